@@ -1,0 +1,72 @@
+// One arena for the whole process, so guest addresses stay stable while the game runs.
+#include "hw/memory.h"
+
+#include <sys/mman.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace hw {
+namespace {
+
+uint8_t* g_base = nullptr;
+uint32_t g_staticNext = kStaticBase;
+
+[[noreturn]] void Fatal(const char* what) {
+    std::fprintf(stderr, "main memory: %s\n", what);
+    std::abort();
+}
+
+} // namespace
+
+uint8_t* MainMemoryBase() {
+    if (!g_base) {
+        void* p = mmap(nullptr, kMainMemorySize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) Fatal("cannot map the 32 MiB arena");
+        g_base = static_cast<uint8_t*>(p);
+    }
+    return g_base;
+}
+
+bool InMainMemory(const void* p, size_t n) {
+    auto* b = MainMemoryBase();
+    auto* q = static_cast<const uint8_t*>(p);
+    if (q < b || q >= b + kMainMemorySize) return false;
+    return n <= static_cast<size_t>(b + kMainMemorySize - q);
+}
+
+bool IsGuestRange(uint32_t addr, uint32_t n) {
+    return addr != 0 && addr < kMainMemorySize && n <= kMainMemorySize - addr;
+}
+
+uint32_t ToGuest(const void* p) {
+    if (!p) return 0;
+    if (!InMainMemory(p)) Fatal("ToGuest: pointer outside main memory");
+    return static_cast<uint32_t>(static_cast<const uint8_t*>(p) - MainMemoryBase());
+}
+
+void* ToHostRaw(uint32_t addr) {
+    if (addr == 0 || addr >= kMainMemorySize) return nullptr;
+    return MainMemoryBase() + addr;
+}
+
+void* StaticAlloc(uint32_t size, uint32_t align, const char* what) {
+    MainMemoryBase();
+    if (align == 0 || (align & (align - 1)) != 0) Fatal("StaticAlloc: alignment is not a power of two");
+    uint32_t start = (g_staticNext + align - 1) & ~(align - 1);
+    if (start > kHeapBase || size > kHeapBase - start) {
+        std::fprintf(stderr, "main memory: static region exhausted by %s (%u bytes)\n", what ? what : "?", size);
+        std::abort();
+    }
+    g_staticNext = start + size;
+    std::memset(g_base + start, 0, size);
+    return g_base + start;
+}
+
+void ResetMainMemory() {
+    std::memset(MainMemoryBase(), 0, kMainMemorySize);
+    g_staticNext = kStaticBase;
+}
+
+} // namespace hw

@@ -1,0 +1,32 @@
+// The sample disc is written by contributors, one per kind of content; each registers itself
+// with a static KvDiscContributor and writes its files below the disc folder (or stages files
+// for the archive) when kvmkdisc runs.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kvdisc {
+
+struct DiscBuild {
+    std::filesystem::path dataDir; // readable sources (data/ of the source tree)
+    std::filesystem::path discDir; // the disc folder being written
+};
+
+using ContributeFn = std::function<bool(const DiscBuild&)>;
+
+struct Contributor {
+    const char* name;
+    int order; // lower runs first; the archive packer runs last
+    ContributeFn fn;
+};
+
+std::vector<Contributor>& Contributors();
+
+struct Register {
+    Register(const char* name, int order, ContributeFn fn) { Contributors().push_back({name, order, std::move(fn)}); }
+};
+
+} // namespace kvdisc
