@@ -12,7 +12,8 @@ namespace kvdisc {
 
 struct DiscBuild {
     std::filesystem::path dataDir; // readable sources (data/ of the source tree)
-    std::filesystem::path discDir; // the disc folder being written
+    std::filesystem::path discDir;    // the disc folder being written
+    std::filesystem::path archiveDir; // files staged here are packed into the disc's archive last
 };
 
 using ContributeFn = std::function<bool(const DiscBuild&)>;

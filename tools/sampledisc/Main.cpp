@@ -17,9 +17,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: kvmkdisc DATA_DIR DISC_DIR\n");
         return 2;
     }
-    kvdisc::DiscBuild build{argv[1], argv[2]};
+    kvdisc::DiscBuild build{argv[1], argv[2], std::filesystem::path(argv[2]).parent_path() / "disc-archive"};
     std::error_code ec;
     std::filesystem::create_directories(build.discDir, ec);
+    if (!ec) std::filesystem::create_directories(build.archiveDir, ec);
     if (ec) {
         std::fprintf(stderr, "kvmkdisc: cannot create %s: %s\n", argv[2], ec.message().c_str());
         return 1;
