@@ -1,37 +1,113 @@
-// Temporary minimal clock: vertical blanks only. To be replaced by the full kernel stand-in.
+// Vertical blank k (counted from the last mode change) falls at anchor + k * 1e9 / rate, computed
+// from the count rather than by adding a rounded period, so 60 Hz never drifts.
 #include "hw/clock.h"
 
-#include <cstdlib>
-#include <string>
+#include "EventQueue.h"
+#include "KernelInternal.h"
+#include "WorkSources.h"
+#include "sce/kernel.h"
+
+#include <algorithm>
 
 namespace hw {
 namespace {
-bool g_pal = false;
-uint64_t g_now = 0;
-uint64_t g_vblanks = 0;
-unsigned g_cap = 0;
-uint64_t FrameNs() { return g_pal ? 20000000ull : 16666667ull; }
+
+constexpr uint64_t kNsPerSecond = 1000000000ull;
+
+struct ClockState {
+    bool pal = false;
+    uint64_t nowNs = 0;
+    uint64_t vblanks = 0;
+    bool field = false;
+    uint64_t lastVBlankNs = 0;
+    uint64_t anchorNs = 0;
+    uint64_t anchorCount = 0;
+    detail::EventQueue events;
+    detail::WorkSources work;
+};
+
+ClockState& State() {
+    static ClockState s;
+    return s;
+}
+
+uint64_t NextVBlankNs() {
+    const ClockState& s = State();
+    uint64_t rate = s.pal ? 50 : 60;
+    uint64_t at = s.anchorNs + (s.vblanks - s.anchorCount + 1) * kNsPerSecond / rate;
+    // A switch to the shorter period can put the next blank in the past: it is due now.
+    return std::max(at, s.nowNs);
+}
+
+void DeliverVBlank() {
+    ClockState& s = State();
+    ++s.vblanks;
+    s.field = !s.field;
+    s.lastVBlankNs = s.nowNs;
+    kernel::RaiseInterrupt(INTC_VBLANK_S);
+}
+
 } // namespace
 
-void SetPalMode(bool pal) { g_pal = pal; }
-bool IsPalMode() { return g_pal; }
-uint64_t NowNs() { return g_now; }
-uint64_t VBlankCount() { return g_vblanks; }
-bool FieldBit() { return (g_vblanks & 1) != 0; }
-uint64_t CycleCount() { return g_now * 294912ull / 1000000ull; }
-void Idle() { g_now += FrameNs(); ++g_vblanks; }
-int AddWorkSource(WorkFn) { return 0; }
-void RemoveWorkSource(int) {}
-int ScheduleEvent(uint64_t, EventFn) { return 0; }
-void CancelEvent(int) {}
-void ResetClock() { g_now = 0; g_vblanks = 0; g_pal = false; }
-void SetRetryCap(unsigned cap) { g_cap = cap; }
-unsigned RetryCap() {
-    if (g_cap) return g_cap;
-    return std::getenv("KV_TEST_MODE") ? 1000u : 0u;
+void SetPalMode(bool pal) {
+    ClockState& s = State();
+    if (s.pal == pal) return;
+    s.pal = pal;
+    s.anchorNs = s.lastVBlankNs;
+    s.anchorCount = s.vblanks;
 }
-void RetryGuard::Failed() {
-    unsigned cap = RetryCap();
-    if (cap && ++m_count >= cap) throw RetryLimitExceeded(std::string("retry limit reached: ") + m_what);
+
+bool IsPalMode() { return State().pal; }
+uint64_t NowNs() { return State().nowNs; }
+uint64_t VBlankCount() { return State().vblanks; }
+bool FieldBit() { return State().field; }
+
+uint64_t CycleCount() {
+    // Split so that the product cannot overflow in any run length.
+    uint64_t ns = State().nowNs;
+    return ns / kNsPerSecond * kCpuClockHz + ns % kNsPerSecond * kCpuClockHz / kNsPerSecond;
 }
+
+void Idle() {
+    ClockState& s = State();
+    if (s.work.RunUntilIdle() && kernel::InInterrupt()) return;
+
+    uint64_t due = NextVBlankNs();
+    if (!s.events.Empty()) due = std::min(due, s.events.EarliestNs());
+    s.nowNs = std::max(s.nowNs, due);
+
+    int horizon = s.events.NextId();
+    EventFn fn;
+    while (s.events.PopDue(s.nowNs, horizon, fn)) fn();
+    // Recomputed: an event may have switched the video mode.
+    if (NextVBlankNs() == s.nowNs) DeliverVBlank();
+
+    s.work.RunUntilIdle();
+}
+
+int AddWorkSource(WorkFn fn) { return State().work.Add(std::move(fn)); }
+void RemoveWorkSource(int id) { State().work.Remove(id); }
+
+int ScheduleEvent(uint64_t delayNs, EventFn fn) {
+    ClockState& s = State();
+    return s.events.Schedule(s.nowNs + delayNs, std::move(fn));
+}
+
+void CancelEvent(int id) { State().events.Cancel(id); }
+
+void ResetClock() {
+    ClockState& s = State();
+    s.events.Clear();
+    s.work.Clear();
+    s.pal = false;
+    s.nowNs = 0;
+    s.vblanks = 0;
+    s.field = false;
+    s.lastVBlankNs = 0;
+    s.anchorNs = 0;
+    s.anchorCount = 0;
+    detail::ResetRetryCap();
+    kernel::Reset();
+}
+
 } // namespace hw

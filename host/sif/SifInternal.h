@@ -1,0 +1,7 @@
+// Hooks between the remote-call layer's own files, for the one public Reset.
+#pragma once
+
+namespace hw::sif::detail {
+void ResetReboot();
+void ResetModuleLoader();
+} // namespace hw::sif::detail
