@@ -1,0 +1,96 @@
+// Game heap throughput: allocation/free pairs for three size mixes with a window of live blocks,
+// and a first-fit search past 10,000 live blocks; the system allocator runs the same mixes as the
+// reference.
+#include "System/Heap/Heap.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kWindow = 256;  // live allocations kept while pairs run
+constexpr int kSizes = 1024;  // precomputed sizes, cycled
+
+struct Mix { unsigned lo, hi; };
+// 8: block heap (default alignment keeps 1-8 bytes out of the pools); 48: pool 64; 4096: block heap.
+const Mix kMixes[] = {{1, 8}, {33, 48}, {3072, 4096}};
+
+std::vector<unsigned> Sizes(int64_t mix) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<unsigned> d(kMixes[mix].lo, kMixes[mix].hi);
+    std::vector<unsigned> sizes(kSizes);
+    for (unsigned& s : sizes) s = d(rng);
+    return sizes;
+}
+
+const char* MixName(int64_t mix) { return mix == 0 ? "8" : mix == 1 ? "48" : "4096"; }
+
+template <class Alloc, class Free>
+void RunPairs(benchmark::State& state, Alloc alloc, Free release) {
+    const std::vector<unsigned> sizes = Sizes(state.range(0));
+    std::vector<void*> window(kWindow);
+    for (int i = 0; i < kWindow; ++i) window[i] = alloc(sizes[i]);
+    size_t n = 0;
+    for (auto _ : state) {
+        const size_t slot = n % kWindow;
+        release(window[slot]);
+        window[slot] = alloc(sizes[n % kSizes]);
+        benchmark::DoNotOptimize(window[slot]);
+        ++n;
+    }
+    for (void* p : window) release(p);
+    state.SetItemsProcessed(int64_t(n));
+    state.SetLabel(std::string(MixName(state.range(0))) + "-byte mix");
+}
+
+void BM_GameHeapPairs(benchmark::State& state) {
+    HeapInit();
+    RunPairs(state, [](unsigned s) { return HeapAllocate(s); }, [](void* p) { HeapFree(p); });
+}
+BENCHMARK(BM_GameHeapPairs)->DenseRange(0, 2);
+
+void BM_SystemMallocPairs(benchmark::State& state) {
+    RunPairs(state, [](unsigned s) { return std::malloc(s); }, [](void* p) { std::free(p); });
+}
+BENCHMARK(BM_SystemMallocPairs)->DenseRange(0, 2);
+
+// 20,000 blocks of 96 bytes with every other one freed: 10,000 live blocks and 10,000 holes too
+// small for the 200-byte request, which has to walk past all of them to the free block at the top.
+void BM_GameHeapFirstFit(benchmark::State& state) {
+    HeapInit();
+    void* top = HeapAllocate(1u << 20);
+    std::vector<void*> blocks(20000);
+    for (void*& p : blocks) p = HeapAllocate(96);
+    for (size_t i = 0; i < blocks.size(); i += 2) HeapFree(blocks[i]);
+    HeapFree(top);
+    HeapAllocate(heap->actualSize);  // the first block used up: the search starts at the first hole
+    for (auto _ : state) {
+        void* p = HeapAllocate(200);
+        benchmark::DoNotOptimize(p);
+        HeapFree(p);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["live"] = double(numUsedBlocks);
+}
+BENCHMARK(BM_GameHeapFirstFit);
+
+void BM_SystemMallocFirstFitPattern(benchmark::State& state) {
+    std::vector<void*> blocks(20000);
+    for (void*& p : blocks) p = std::malloc(96);
+    for (size_t i = 0; i < blocks.size(); i += 2) std::free(blocks[i]);
+    for (auto _ : state) {
+        void* p = std::malloc(200);
+        benchmark::DoNotOptimize(p);
+        std::free(p);
+    }
+    for (size_t i = 1; i < blocks.size(); i += 2) std::free(blocks[i]);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SystemMallocFirstFitPattern);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,217 @@
+// The block heap: first fit from the first free block, new blocks carved from the end of the free
+// block found, neighbours merged on free. Links are guest addresses (see Block.h); sizes and
+// addresses are worked in 64-bit so that no request, however large, can wrap them.
+#include "System/Heap/Heap.h"
+
+#include <cstdint>
+#include <cstring>
+
+Block* heap = nullptr;
+Block* pFirstFreeBlock = nullptr;
+int numUsedBlocks = 0;
+int numFreeBlocks = 0;
+unsigned blockCount = 0;
+unsigned totalUsed = 0;
+unsigned totalFree = 0;
+unsigned maxUsed = 0;
+u128 usedFill = 0;
+
+namespace {
+
+const char* const kFile = "Heap/Heap.cpp";
+constexpr u32 kHeaderSize = sizeof(Block);
+
+u32 HeapEnd() { return hw::kHeapTop; }
+
+// Whole-block size of the free block h after a neighbour has been merged into it.
+u32 SpanOf(const Block* h) { return (h->next ? h->next : HeapEnd()) - h->pointer; }
+
+void NoteUsed(u32 uBytes) {
+    totalFree -= uBytes;
+    totalUsed += uBytes;
+    if (totalUsed > maxUsed) maxUsed = totalUsed;
+}
+
+bool PoolCandidate(unsigned size, int alignment) {
+    return (size <= 4 && alignment <= 4) || (size >= 5 && size <= 8 && alignment <= 8) ||
+           (size >= 9 && size <= 16 && alignment <= 16) || (size >= 17 && size <= 32 && alignment <= 32) ||
+           (size >= 33 && size <= 64 && alignment <= 64);
+}
+
+#ifndef NDEBUG
+bool InHeap(const void* p) {
+    if (!hw::InMainMemory(p)) return false;
+    u32 addr = hw::ToGuest(p);
+    return addr >= hw::kHeapBase + kHeaderSize && addr <= HeapEnd();
+}
+
+// Freeing what the heap did not hand out, or freeing twice, would splice foreign memory into the
+// block list; such a pointer is reported and the heap is left as it was.
+bool FreeIsValid(void* p) {
+    if (!HEAP_ASSERT(kFile, InHeap(p))) return false;
+    const Block* h = reinterpret_cast<const Block*>(static_cast<u8*>(p) - kHeaderSize);
+    if (!HEAP_ASSERT(kFile, h->state == BLOCK_ALLOCATED)) return false;
+    if (!HEAP_ASSERT(kFile, h->pointer == hw::ToGuest(p))) return false;
+    return true;
+}
+#endif
+
+} // namespace
+
+void HeapInit() {
+    HeapSmallInit();
+
+    const u32 areaLength = HeapEnd() - hw::kHeapBase;
+    usedFill = 0;
+    blockCount = 0;
+
+    heap = Block::At(hw::kHeapBase);
+    heap->next = 0;
+    heap->previous = 0;
+    heap->Init(BLOCK_FREE, areaLength - kHeaderSize, areaLength - kHeaderSize, 15, -1, "HeapInit");
+
+    totalFree = areaLength - kHeaderSize;
+    numFreeBlocks = 1;
+    pFirstFreeBlock = heap;
+    numUsedBlocks = 0;
+    totalUsed = 0;
+    maxUsed = 0;
+}
+
+void* HeapAllocate(unsigned size, int alignment, int line, const char* owner) {
+    if (PoolCandidate(size, alignment))
+        if (void* p = HeapSmallAlloc(size)) return p;
+
+    const uint64_t roundedNeed = (uint64_t(size) + 15) & ~uint64_t(15);
+    if (roundedNeed > hw::kHeapTop) return nullptr;
+    uint64_t need = roundedNeed;
+    const uint64_t mask = static_cast<u32>(alignment - 1);
+
+    // With no free block at all the search has nowhere to start.
+    Block* b = HeapFindSpace(pFirstFreeBlock, static_cast<unsigned>(need));
+    while (b) {
+        if (b->actualSize == need && b->align >= static_cast<int64_t>(static_cast<int>(mask))) {
+            b->state = BLOCK_ALLOCATED;
+            b->identity = static_cast<s16>(blockCount++);
+            b->size = size;
+            QuadFill(b->Pointer(), static_cast<unsigned>(need), &usedFill);
+            --numFreeBlocks;
+            ++numUsedBlocks;
+            NoteUsed(kHeaderSize + b->actualSize);
+            if (b == pFirstFreeBlock) pFirstFreeBlock = HeapFindSpace(b, 1);
+            return b->Pointer();
+        }
+
+        const int64_t end = int64_t(b->pointer) + b->actualSize;
+        const int64_t data = (end - int64_t(need)) & ~int64_t(mask);
+        const int64_t header = data - kHeaderSize;
+        const int64_t remainder = header - int64_t(b->pointer);
+        if (remainder < 2) {
+            // Too little would be left to keep a block; try further on for the same placement.
+            need = static_cast<uint64_t>(end - data);
+            if (need > hw::kHeapTop) return nullptr;
+            b = HeapFindSpace(b->Next(), static_cast<unsigned>(need));
+            continue;
+        }
+
+        b->size = b->actualSize = static_cast<u32>(remainder);
+        Block* n = Block::At(static_cast<u32>(header));
+        n->LinkAfter(b);
+        n->Init(BLOCK_ALLOCATED, size, static_cast<unsigned>(end - data), static_cast<int>(mask), line, owner);
+        QuadFill(n->Pointer(), size, &usedFill);
+        ++numUsedBlocks;
+        NoteUsed(kHeaderSize + n->actualSize);
+        return n->Pointer();
+    }
+    return nullptr;
+}
+
+void* HeapFree(void* p, int line, const char* owner) {
+    if (!p) return nullptr;
+    if (HeapSmallFree(p)) return gHeapSmallTable;
+#ifndef NDEBUG
+    if (!FreeIsValid(p)) return nullptr;
+#endif
+
+    Block* h = reinterpret_cast<Block*>(static_cast<u8*>(p) - kHeaderSize);
+    h->state = BLOCK_FREE;
+    totalUsed -= kHeaderSize + h->actualSize;
+    totalFree += kHeaderSize + h->actualSize;
+
+    Block* prev = h->Previous();
+    if (prev && prev->state == BLOCK_FREE) {
+        h->LinkOut();
+        h = prev;
+        h->actualSize = SpanOf(h);
+        --numFreeBlocks;
+    }
+    Block* next = h->Next();
+    if (next && next->state == BLOCK_FREE) {
+        next->LinkOut();
+        h->actualSize = SpanOf(h);
+        --numFreeBlocks;
+    }
+
+    h->size = h->actualSize;
+    --numUsedBlocks;
+    ++numFreeBlocks;
+    // Null means every block was in use; this one is now the only free block.
+    if (!pFirstFreeBlock || h < pFirstFreeBlock) pFirstFreeBlock = h;
+    return heap;
+}
+
+Block* HeapFind(void* p) {
+    for (Block* b = heap; b; b = b->Next())
+        if (b->Pointer() == p) return b;
+    return nullptr;
+}
+
+Block* HeapFindSpace(Block* pFrom, unsigned need) {
+    for (Block* b = pFrom; b; b = b->Next())
+        if (b->state == BLOCK_FREE && b->actualSize >= need) return b;
+    return nullptr;
+}
+
+Block* BlockResize(void* p, unsigned size, int line, const char* owner) {
+    return reinterpret_cast<Block*>(static_cast<u8*>(p) - kHeaderSize);
+}
+
+void QuadFill(void* p, unsigned n, const u128* pPattern) {
+    u8 bytes[16];
+    std::memcpy(bytes, pPattern, sizeof(bytes));
+    u8* q = static_cast<u8*>(p);
+    u8* const end = q + n;
+    while (q < end && (reinterpret_cast<uintptr_t>(q) & 15) != 0) {
+        *q = bytes[reinterpret_cast<uintptr_t>(q) & 15];
+        ++q;
+    }
+    const size_t quads = static_cast<size_t>(end - q) / 16;
+    if (quads >= 8 && std::memcmp(bytes, bytes + 1, 15) == 0) {
+        // A uniform pattern (the usual zero fill) over a long run is a plain byte fill, which the
+        // library does faster.
+        std::memset(q, bytes[0], quads * 16);
+        q += quads * 16;
+    } else {
+        for (size_t i = 0; i < quads; ++i, q += 16) std::memcpy(q, bytes, 16);
+    }
+    for (unsigned k = 0; q < end; ++q, ++k) *q = bytes[k];
+}
+
+BOOL QuadTest(const void* p, unsigned n, u128 pattern) {
+    const u8* q = static_cast<const u8*>(p);
+    for (unsigned i = 0; i < n; ++i, q += 16)
+        if (std::memcmp(q, &pattern, 16) != 0) return FALSE;
+    return TRUE;
+}
+
+void* HeapMalloc(std::size_t n) {
+    if (n > 0xFFFFFFFFu) return nullptr;
+    return HeapAllocate(static_cast<unsigned>(n), 16, -1, "by malloc");
+}
+
+void* HeapMemalign(std::size_t alignment, std::size_t n) {
+    if (n > 0xFFFFFFFFu || alignment > 0x7FFFFFFFu) return nullptr;
+    return HeapAllocate(static_cast<unsigned>(n), static_cast<int>(alignment), -1, "by memalign");
+}
+
+void HeapFreeC(void* p) { HeapFree(p, -1, "by free"); }

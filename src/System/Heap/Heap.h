@@ -1,0 +1,75 @@
+// The game heap: every dynamic allocation of the game, served from main memory [kHeapBase, kHeapTop).
+// Requests of up to 64 bytes go first to five fixed-size pools (bitmaps, no headers); the rest to a
+// first-fit list of blocks with 32-byte headers, carved from the end of free blocks. Not locked.
+#pragma once
+
+#include <cstddef>
+
+#include "System/Heap/Block.h"
+#include "system/Types.h"
+
+// The heap's 128-bit fill pattern; byte k of the value (little-endian) is pattern byte k.
+typedef unsigned __int128 u128;
+
+// ---- Block heap ------------------------------------------------------------------------------
+
+// Makes the whole area one free block and empties the pools. May be called again to start over.
+void HeapInit();
+
+// 0 when there is no space. line and owner name the requester and are not stored.
+void* HeapAllocate(unsigned size, int alignment = 16, int line = -1, const char* owner = "Unspecified");
+
+// HeapFree(0) does nothing and returns 0. Otherwise returns gHeapSmallTable when p lay in the pool
+// table and heap when a block was released. A debug build refuses (reports, and leaves the heap as
+// it was) a pointer the heap did not hand out or has already taken back.
+void* HeapFree(void* p, int line = -1, const char* owner = "Unspecified");
+
+Block* HeapFind(void* p);
+Block* HeapFindSpace(Block* pFrom, unsigned need);
+Block* BlockResize(void* p, unsigned size, int line = -1, const char* owner = "Unspecified");
+
+// Pattern byte k lands on the addresses congruent to k modulo 16.
+void QuadFill(void* p, unsigned n, const u128* pPattern);
+// 1 when the n quadwords from p all equal the pattern.
+BOOL QuadTest(const void* p, unsigned n, u128 pattern);
+
+extern Block* heap;             // the first block
+extern Block* pFirstFreeBlock;  // the first free block; 0 when there is none
+extern int numUsedBlocks;
+extern int numFreeBlocks;
+extern unsigned blockCount;
+extern unsigned totalUsed;      // header + actualSize of every allocated block
+extern unsigned totalFree;      // header + actualSize of every free block, less the first header
+extern unsigned maxUsed;        // high-water mark of totalUsed
+extern u128 usedFill;           // what new blocks are filled with
+
+// ---- Small-block pools -----------------------------------------------------------------------
+
+constexpr unsigned kHeapSmallTableSize = 408320;
+constexpr unsigned kHeapSmallFlagWords = 480;
+
+void HeapSmallInit();
+void* HeapSmallAlloc(unsigned size);
+// 1 when p lay in the pool table (and was released), else 0.
+BOOL HeapSmallFree(void* p);
+
+extern u8* gHeapSmallTable;     // in main memory's static region, 64-byte aligned
+extern u32 gHeapSmallTableFlags[kHeapSmallFlagWords];
+extern u8* gHeapSmallTableStart;
+extern u8* gHeapSmallTableEnd;
+extern u8* gHeapSmallTable04Start;
+extern u8* gHeapSmallTable04End;
+extern u8* gHeapSmallTable08Start;
+extern u8* gHeapSmallTable08End;
+extern u8* gHeapSmallTable16Start;
+extern u8* gHeapSmallTable16End;
+extern u8* gHeapSmallTable32Start;
+extern u8* gHeapSmallTable32End;
+extern u8* gHeapSmallTable64Start;
+extern u8* gHeapSmallTable64End;
+
+// ---- The game's C allocation calls -----------------------------------------------------------
+
+void* HeapMalloc(std::size_t n);
+void* HeapMemalign(std::size_t alignment, std::size_t n);
+void HeapFreeC(void* p);
