@@ -1,0 +1,204 @@
+#include "physics/objects/phObject.h"
+
+#include "physics/broadphase/bpBroadPhase.h"
+#include "physics/model/mmStandIn.h"
+
+#include <cstring>
+
+namespace {
+bool IsDynamic(PHbaseObj* o) { return o->kind == OB_KIND_DYNAMIC; }
+OBobject* Dyn(PHbaseObj* o) { return reinterpret_cast<OBobject*>(o); }
+} // namespace
+
+PHstatus phObjectCreate(PHengine* engine, PHcollisionModel* model, MAv3* position, MAq* orientation, OBobject** out)
+{
+    OBobject* o = nullptr;
+    if (obCreateObject(engine, engine->objects, model, position, orientation, &engine->gravity, &o) != 0) {
+        *out = nullptr;
+        return PH_failed;
+    }
+    bpConsiderObject(engine->broadPhase, &o->head);
+    *out = o;
+    return PH_succeeded;
+}
+
+void phObjectKill(PHbaseObj* o)
+{
+    if (o == nullptr)
+        return;
+    bpRemoveObject(o->engine->broadPhase, o);
+    if (IsDynamic(o))
+        obDestroyObject(Dyn(o));
+    else
+        phGeoObjectKill(reinterpret_cast<PHgeoObject*>(o));
+}
+
+void phObjectApplyForceAtCOG(OBobject* o, MAv3* force) { obApplyForceCG(o, force); }
+void phObjectApplyTorqueAtCOG(OBobject* o, MAv3* torque) { obApplyTorqueCG(o, torque); }
+void phObjectApplyImpulseAtCOG(OBobject* o, MAv3* linear, MAv3* angular) { obApplyImpulseAtCOG(o, linear, angular); }
+void phObjectApplyImpulse(OBobject* o, MAv3* impulse, MAv3* point) { obApplyImpulse(o, impulse, point); }
+
+void phObjectPositionSet(PHbaseObj* o, MAv3* position)
+{
+    if (!IsDynamic(o)) {
+        geoObjectPositionSet(reinterpret_cast<PHgeoObject*>(o), position);
+        return;
+    }
+    DYdynamics* d = &Dyn(o)->dynamics;
+    d->position = *position;
+    _dyWakeUp(d);
+    obUpdateTransMatrix(Dyn(o));
+    bpUpdateBPObject(o);
+}
+
+void phObjectOrientationSet(PHbaseObj* o, MAq* q)
+{
+    if (!IsDynamic(o)) {
+        obMatrixFromQuaternion(&o->toWorld, *q);
+        return;
+    }
+    DYdynamics* d = &Dyn(o)->dynamics;
+    d->orientation = *q;
+    dyUpdateState(d);
+    _dyWakeUp(d);
+    obUpdateTransMatrix(Dyn(o));
+    bpUpdateBPObject(o);
+}
+
+void phObjectVelocitySet(OBobject* o, MAv3* v)
+{
+    o->dynamics.velocity = *v;
+    _dyWakeUp(&o->dynamics);
+}
+
+void phObjectAngularMomentumSet(OBobject* o, MAv3* l)
+{
+    o->dynamics.angularMomentum = *l;
+    dyDeriveOrientationChange(&o->dynamics);
+    _dyWakeUp(&o->dynamics);
+}
+
+void phObjectMassSet(OBobject* o, float mass) { o->dynamics.mass = mass; }
+
+void phObjectMassTensorSet(OBobject* o, MAv3* inertia)
+{
+    o->dynamics.inertia = *inertia;
+    dyUpdateState(&o->dynamics);
+}
+
+void phObjectGravitySet(OBobject* o, MAv3* g) { o->dynamics.gravity = *g; }
+
+void phObjectSleepStatsSet(OBobject* o, PHsleepStats* stats)
+{
+    std::memcpy(static_cast<void*>(&o->dynamics.sleep), stats, sizeof *stats);
+}
+
+PHsleepStats* phObjectSleepStats(OBobject* o) { return reinterpret_cast<PHsleepStats*>(&o->dynamics.sleep); }
+
+void phObjectPreCollisionCallBackDataSet(PHbaseObj* o, int data) { o->preCollisionData = data; }
+void phObjectPostCollisionCallBackDataSet(PHbaseObj* o, int data) { o->postCollisionData = data; }
+int phObjectPreCollisionCallBackData(PHbaseObj* o) { return o->preCollisionData; }
+int phObjectPostCollisionCallBackData(PHbaseObj* o) { return o->postCollisionData; }
+
+void phObjectHashSet(OBobject* o, int hash)
+{
+    o->head.hash = static_cast<uint32_t>(hash);
+    bpOrderOverlapList(o->head.engine->broadPhase);
+    obSortObjectList(o->list);
+}
+
+uint32_t phObjectHashValue(PHbaseObj* o) { return o->hash; }
+
+void phObjectMakeBallistic(OBobject* o)
+{
+    obChangeObjToBallistic(o);
+    o->head.lineCheck &= ~unsigned(OB_LINECHECK_STATIC);
+}
+
+void phObjectMakeStatic(OBobject* o)
+{
+    obChangeObjToStatic(o);
+    o->head.lineCheck |= OB_LINECHECK_STATIC;
+}
+
+void phObjectMakeSleeping(OBobject* o)
+{
+    obChangeObjToStatic(o);
+    o->dynamics.motionType = DY_SLEEPING;
+    o->head.lineCheck &= ~unsigned(OB_LINECHECK_STATIC);
+}
+
+void phObjectWakeUp(PHbaseObj* o)
+{
+    if (IsDynamic(o))
+        _dyWakeUp(&Dyn(o)->dynamics);
+}
+
+void phObjectMakeHackHeavyCar(OBobject* o)
+{
+    o->dynamics.motionType = DY_HEAVY_CAR;
+    o->head.lineCheck &= ~unsigned(OB_LINECHECK_STATIC);
+}
+
+int phObjectMotionType(OBobject* o) { return o->dynamics.motionType; }
+void phObjectSetLineCheck(PHbaseObj* o, unsigned mask) { o->lineCheck = mask; }
+unsigned phObjectGetLineCheck(PHbaseObj* o) { return o->lineCheck; }
+
+void phObjectPrimitiveSetEnable(PHbaseObj* o, int i, int enable)
+{
+    PHprimitive* p = phCMGetPrimitive(o->model, i);
+    if (enable != 0)
+        p->flags &= ~0x80000000u;
+    else
+        p->flags |= 0x80000000u;
+}
+
+int phObjectPrimitiveGetEnable(PHbaseObj* o, int i)
+{
+    return (phCMGetPrimitive(o->model, i)->flags & 0x80000000u) == 0 ? 1 : 0;
+}
+
+float phObjectBoundingRadius(PHbaseObj* o) { return mmBoundingRadius(o->model); }
+
+int phObjectsIntersect(PHbaseObj* a, PHbaseObj* b)
+{
+    if (bpObjectsAreSeparate(a->engine->broadPhase, a, b))
+        return 0;
+    PHclosestPoints* c = nullptr;
+    mmCollisionDetection(a, b, &c);
+    return c->count != 0 ? 1 : 0;
+}
+
+MAm4* phObjectTransform(PHbaseObj* o) { return &o->toWorld; }
+
+MAv3* phObjectPosition(PHbaseObj* o)
+{
+    if (IsDynamic(o))
+        return &Dyn(o)->dynamics.position;
+    // The translation column read as a vector: its fourth lane (1) is not part of the value.
+    return reinterpret_cast<MAv3*>(&o->toWorld[3]);
+}
+
+MAv3* phObjectVelocity(OBobject* o) { return &o->dynamics.velocity; }
+MAv3* phObjectAngularMomentum(OBobject* o) { return &o->dynamics.angularMomentum; }
+MAq* phObjectOrientation(OBobject* o) { return &o->dynamics.orientation; }
+MAv3* phObjectForce(OBobject* o) { return &o->dynamics.force; }
+MAv3* phObjectTorque(OBobject* o) { return &o->dynamics.torque; }
+MAv3* phObjectGravity(OBobject* o) { return &o->dynamics.gravity; }
+MAm3* phObjectToWorldMatrix(OBobject* o) { return &o->dynamics.rotation; }
+MAm3* phObjectInverseMassMatrix(OBobject* o) { return &o->dynamics.invInertia; }
+MAv3* phObjectAngularVelocity(OBobject* o) { return &o->dynamics.angularVelocity; }
+MAq* phObjectOrientationChange(OBobject* o) { return &o->dynamics.orientationRate; }
+MAv3* phObjectMassTensor(OBobject* o) { return &o->dynamics.inertia; }
+float phObjectMass(OBobject* o) { return o->dynamics.mass; }
+void phObjectGetVelocity(OBobject* o, MAv3* out) { *out = o->dynamics.velocity; }
+void phObjectGetAngularVelocity(OBobject* o, MAv3* out) { *out = o->dynamics.angularVelocity; }
+int phObjectPairArePenetrating(PHbaseObj*, PHbaseObj*) { return 0; }
+float phObjectPairDistance(PHbaseObj*, PHbaseObj*) { return 0.0f; }
+int phObjectPrePromotionCallBackData(PHbaseObj*) { return 0; }
+int phObjectPostPromotionCallBackData(PHbaseObj*) { return 0; }
+
+int phGetShortestDistancesToPoint(OBobject* o, MAv3* point, PHclosestPoints** out)
+{
+    return mmGetShortestDistancesToPoint(o, point, out);
+}

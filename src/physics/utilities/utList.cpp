@@ -1,0 +1,132 @@
+#include "physics/utilities/utList.h"
+
+static UTlistItem* ListItems(UTlist* list)
+{
+    return reinterpret_cast<UTlistItem*>(reinterpret_cast<char*>(list) + sizeof(UTlist));
+}
+
+unsigned _utListLocalSizeOf(unsigned n)
+{
+    return utMemAlign(static_cast<unsigned>(sizeof(UTlist) + n * sizeof(UTlistItem)));
+}
+
+unsigned utListSizeOf(unsigned n)
+{
+    return utMemAlign(_utListLocalSizeOf(n));
+}
+
+int utListCreate(UTmemoryBlock* block, unsigned n, UTlist** out)
+{
+    char* p = nullptr;
+    if (utMemAllocate(block, _utListLocalSizeOf(n), &p) != UT_succeeded) {
+        *out = nullptr;
+        return UT_failed;
+    }
+    UTlist* list = reinterpret_cast<UTlist*>(p);
+    _utListInitialise(list, block, n);
+    *out = list;
+    return UT_succeeded;
+}
+
+void _utListInitialise(UTlist* list, UTmemoryBlock* block, unsigned n)
+{
+    list->memory = block;
+    list->capacity = n;
+    utListEmpty(list);
+}
+
+void utListEmpty(UTlist* list)
+{
+    UTlistItem* items = ListItems(list);
+    for (unsigned i = 0; i < list->capacity; ++i) {
+        items[i].previous = i > 0 ? &items[i - 1] : nullptr;
+        items[i].next = i + 1 < list->capacity ? &items[i + 1] : nullptr;
+        items[i].contents = nullptr;
+    }
+    list->freeHead = list->capacity > 0 ? &items[0] : nullptr;
+    list->usedHead = nullptr;
+    list->count = 0;
+}
+
+int utListGetNewItem(UTlist* list, char* contents, UTlistItem** out)
+{
+    UTlistItem* item = list->freeHead;
+    if (item == nullptr) {
+        *out = nullptr;
+        return UT_failed;
+    }
+    list->freeHead = item->next;
+    if (list->freeHead != nullptr)
+        list->freeHead->previous = nullptr;
+    item->contents = contents;
+    item->previous = nullptr;
+    item->next = list->usedHead;
+    if (list->usedHead != nullptr)
+        list->usedHead->previous = item;
+    list->usedHead = item;
+    list->count++;
+    *out = item;
+    return UT_succeeded;
+}
+
+static void Unlink(UTlist* list, UTlistItem* item)
+{
+    if (item->previous != nullptr)
+        item->previous->next = item->next;
+    else
+        list->usedHead = item->next;
+    if (item->next != nullptr)
+        item->next->previous = item->previous;
+    item->next = item->previous = nullptr;
+}
+
+void utListKillItem(UTlist* list, UTlistItem* item)
+{
+    Unlink(list, item);
+    item->contents = nullptr;
+    item->next = list->freeHead;
+    if (list->freeHead != nullptr)
+        list->freeHead->previous = item;
+    list->freeHead = item;
+    list->count--;
+}
+
+void utListInsertAfter(UTlist* list, UTlistItem* item, UTlistItem* after)
+{
+    if (item == after)
+        return;
+    Unlink(list, item);
+    if (after == nullptr) {
+        item->next = list->usedHead;
+        if (list->usedHead != nullptr)
+            list->usedHead->previous = item;
+        list->usedHead = item;
+        return;
+    }
+    item->previous = after;
+    item->next = after->next;
+    if (after->next != nullptr)
+        after->next->previous = item;
+    after->next = item;
+}
+
+int utListGetFirstItem(UTlist* list, UTlistItem** out)
+{
+    *out = list->usedHead;
+    return *out != nullptr ? UT_succeeded : UT_failed;
+}
+
+int utListGetNextItem(UTlistItem* item, UTlistItem** out)
+{
+    *out = item->next;
+    return *out != nullptr ? UT_succeeded : UT_failed;
+}
+
+int utListGetPreviousItem(UTlistItem* item, UTlistItem** out)
+{
+    *out = item->previous;
+    return *out != nullptr ? UT_succeeded : UT_failed;
+}
+
+unsigned utListGetSize(UTlist* list) { return list->capacity; }
+void utListKill(UTlist* list) { utMemFree(list->memory, reinterpret_cast<char*>(list)); }

@@ -1,0 +1,36 @@
+// A pooled doubly linked list: a fixed number of items live behind the header, chained either into
+// the free list or the used list. Taking an item puts it at the head of the used list; callers
+// that keep an order move it with utListInsertAfter.
+#pragma once
+
+#include "physics/utilities/utMemory.h"
+
+struct UTlistItem {
+    UTlistItem* next;
+    UTlistItem* previous;
+    char* contents;
+};
+
+struct UTlist {
+    UTlistItem* freeHead;
+    UTlistItem* usedHead;
+    UTmemoryBlock* memory;
+    unsigned capacity;
+    unsigned count; // items in use
+    // capacity UTlistItem records follow in the same allocation
+};
+
+unsigned utListSizeOf(unsigned n);
+unsigned _utListLocalSizeOf(unsigned n);
+int utListCreate(UTmemoryBlock* block, unsigned n, UTlist** out);
+void _utListInitialise(UTlist* list, UTmemoryBlock* block, unsigned n);
+void utListEmpty(UTlist* list);
+int utListGetNewItem(UTlist* list, char* contents, UTlistItem** out);
+void utListKillItem(UTlist* list, UTlistItem* item);
+void utListInsertAfter(UTlist* list, UTlistItem* item, UTlistItem* after);
+int utListGetFirstItem(UTlist* list, UTlistItem** out);
+int utListGetNextItem(UTlistItem* item, UTlistItem** out);
+int utListGetPreviousItem(UTlistItem* item, UTlistItem** out);
+inline char* utListItemContents(UTlistItem* item) { return item->contents; }
+unsigned utListGetSize(UTlist* list);
+void utListKill(UTlist* list);
