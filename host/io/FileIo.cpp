@@ -6,7 +6,9 @@
 #include "hw/disc.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -27,6 +29,24 @@ constexpr int kMaxFiles = 32;
 OpenFile g_files[kMaxFiles];
 int g_backgroundPolls = 2;
 int g_failNext = 0;
+int g_missingLimit = 100;
+std::string g_missingName;
+int g_missingCount = 0;
+
+// A read-open of a file the disc folder does not hold. The first miss of a name says so; a name
+// missed g_missingLimit times in a row outside test mode ends the run instead of hanging it.
+int Missing(const char* name) {
+    if (g_missingName != name) {
+        g_missingName = name;
+        g_missingCount = 0;
+        std::fprintf(stderr, "disc: \"%s\" is not in the disc folder \"%s\"\n", name, hw::disc::Root().c_str());
+    }
+    if (++g_missingCount >= g_missingLimit && g_missingLimit > 0 && hw::RetryCap() == 0) {
+        std::fprintf(stderr, "disc: giving up on \"%s\" after %d attempts\n", name, g_missingCount);
+        std::exit(EXIT_FAILURE);
+    }
+    return SCE_ENOENT;
+}
 
 bool Injected() {
     if (g_failNext <= 0) return false;
@@ -59,7 +79,8 @@ int sceOpen(const char* name, int flags, ...) {
     std::string path;
     int access = flags & 3;
     if (access == SCE_RDONLY) {
-        if (!hw::disc::Find(name, path)) return SCE_ENOENT;
+        if (!hw::disc::Find(name, path)) return Missing(name);
+        g_missingName.clear();
         f.file = std::fopen(path.c_str(), "rb");
     } else {
         if (!hw::disc::OutputPath(name, path)) return SCE_ENOENT;
@@ -147,7 +168,11 @@ void Reset() {
     }
     g_backgroundPolls = 2;
     g_failNext = 0;
+    g_missingLimit = 100;
+    g_missingName.clear();
+    g_missingCount = 0;
 }
+void SetMissingFileLimit(int opens) { g_missingLimit = opens; }
 int OpenCount() {
     int n = 0;
     for (auto& f : g_files) n += f.file != nullptr;

@@ -44,4 +44,8 @@ void FailNext(int n);
 void Reset();
 // Number of files open now.
 int OpenCount();
+// The console retries a read-open of a missing disc file for ever (a disc may be swapped); the PC
+// disc folder never changes, so after this many failed opens in a row of the same missing name a
+// run that is not capped by test mode (hw::RetryCap() == 0) stops with a message (default 100).
+void SetMissingFileLimit(int opens);
 } // namespace hw::fileio

@@ -1,0 +1,31 @@
+// The cost of one main-loop tick with an empty state stack: the per-tick services (state
+// requests, streamer, mission, pads, the asynchronous slot, sound) without any game state. The
+// stand-in renderer draws every tick here (divisor 0) so that the camera preparation is counted.
+#include <benchmark/benchmark.h>
+
+#include "Mission/Mission.h"
+#include "Renderer/Renderer.h"
+#include "System/ObjectSeam.h"
+#include "System/System.h"
+
+namespace {
+
+void BM_MainLoopTickEmptyStack(benchmark::State& state) {
+    CRenderer renderer;
+    CBasicRenderer* previous = objseam::SetRenderer(&renderer);
+    g_pSystem->m_pMission = CMission::GetInstance();
+    CSystem::SetTickHook([](CSystem* pSystem) { pSystem->Exit(ERR_OK); });
+    for (auto _ : state) {
+        g_pSystem->m_iGameSpeed = state.range(0);
+        g_pSystem->m_bGameActive = 1;
+        benchmark::DoNotOptimize(g_pSystem->MainLoop());
+    }
+    CSystem::SetTickHook(nullptr);
+    objseam::SetRenderer(previous);
+}
+// 0: the tick draws a frame; 1000: it does not.
+BENCHMARK(BM_MainLoopTickEmptyStack)->Arg(0)->Arg(1000);
+
+} // namespace
+
+BENCHMARK_MAIN();

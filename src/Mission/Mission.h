@@ -1,0 +1,49 @@
+// TEMPORARY stand-in for the mission singleton: its 800-entry actor table and the calls that the
+// system and the play state make each tick, each call noted for tests. Replaced by the mission's
+// own CMission (actors, logic nodes, input streams, memory pool).
+#pragma once
+
+#include "Mission/ObjectRecord.h"
+#include "System/IASyncCallback.h"
+#include "system/ClassInfo.h"
+#include "system/Types.h"
+
+class CBasicRenderer;
+class IInputStream;
+
+class CMission : public IASyncCallback {
+public:
+    enum { MAX_ACTORS = 800 };
+
+    static CMission* GetInstance();
+
+    void OnASyncEvent(ASYNC_EVENT status, void* pContext) override;
+
+    // The next unused entry with identity orientation, or 0 when all are taken; entries are not
+    // handed out again before Reset.
+    _tagOBJECT* AllocateActor();
+    void ReleaseActor(_tagOBJECT* pObject);
+    void Reset();
+    void Initialize(unsigned bRecording);
+    void InternalUpdate();
+    void OnUpdate();
+    void OnRender3D(CBasicRenderer* pRenderer);
+    void OnRender2D(CBasicRenderer* pRenderer);
+    void Unload();
+    void UpdateInputStreams();
+
+    HOBJECT m_hPlayer;
+    BOOL m_bRecording;
+    HOBJECT m_hChaseCar;
+    BOOL m_bReplayOutOfMemory;
+    HOBJECT* m_pInstanceHandles;
+    int m_nInputStreams;
+    IInputStream** m_pInputStreams;
+
+    int m_nActors; // entries handed out since the last Reset
+    _tagOBJECT m_Actors[MAX_ACTORS];
+
+private:
+    CMission();
+    void ClearActors();
+};

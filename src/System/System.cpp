@@ -1,0 +1,409 @@
+#include "System/System.h"
+
+#include <cstdio>
+#include <string>
+
+#include "Frontend/UserOptions.h"
+#include "Game/Arena/ArenaReferenceHack.h"
+#include "Game/LevelList.h"
+#include "Mission/Mission.h"
+#include "Renderer/MaterialGroup.h"
+#include "Renderer/Renderer.h"
+#include "Sound/ee/Sound.h"
+#include "System/Director/GameState.h"
+#include "System/FileSeam.h"
+#include "System/FontManager.h"
+#include "System/IStream.h"
+#include "System/LoadModule.h"
+#include "System/MemoryCardSeam.h"
+#include "System/ObjectSeam.h"
+#include "System/PlatformSeam.h"
+#include "hw/clock.h"
+#include "hw/trace.h"
+#include "sce/fileio.h"
+#include "sce/libcdvd.h"
+#include "sce/sif.h"
+#include "system/MathsFunctions.h"
+#include "xavstr/ee/XAVStr.h"
+
+CSystem* g_pSystem = nullptr;
+
+bool CSystem::xav_video_enabled = false;
+bool CSystem::xav_vstate_changed = false;
+const MAv3 CSystem::m_vectGravity(0.0f, -9.81f, 0.0f);
+
+static CSystem gs_System;
+
+namespace {
+
+CSystem::TICKHOOK gs_pTickHook = nullptr;
+// What start-up made: kept so that a second start-up (tests) replaces rather than leaks them.
+CRenderer* gs_pRenderer = nullptr;
+XAVStr* gs_pXAVStr = nullptr;
+
+constexpr const char* kRebootImage = "cdrom0:\\IOPRP243.IMG;1";
+
+// The I/O-processor modules, in the order they must be loaded.
+constexpr const char* kModules[] = {"sio2man.irx", "mcman.irx",   "mcserv.irx",  "padman.irx",
+                                    "libsd.irx",   "iopheap.irx", "soundm.irx", "xavstrm.irx"};
+
+CBasicRenderer* Renderer() { return objseam::GetRenderer(); }
+
+} // namespace
+
+CSystem::CSystem()
+    : m_pMission(nullptr), m_hCamera(nullptr), m_iGameSpeed(0), m_bGameActive(0), m_pASyncStream(nullptr),
+      m_pASyncContext(nullptr), m_pASyncCallback(nullptr), PsxConfiguration{} {
+    g_pSystem = this;
+    g_pStateMem = new CStateMem;
+    objseam::InitializeHandles();
+}
+
+CSystem::~CSystem() {
+    g_pSystem = nullptr;
+    delete g_pStateMem;
+    g_pStateMem = nullptr;
+    objseam::DestroyHandles();
+}
+
+void CSystem::DumpClassList() { objseam::DumpClassList(); }
+const CRuntimeClass* CSystem::GetRuntimeClass() const {
+    static const CRuntimeClass classCSystem = {"CSystem"};
+    return &classCSystem;
+}
+CClassInfo* CSystem::GetClassInfo() const { return nullptr; }
+void CSystem::Dump() {}
+BOOL CSystem::AssertValid() const { return 1; }
+CClassInfo* CSystem::FindClass(const char* pszClassname) { return objseam::FindClass(pszClassname); }
+
+// ---- Start-up and shutdown ------------------------------------------------------------------
+
+ERROR CSystem::Initialize(int argc, char** argv) {
+    fileseam::SetFilePrefix("cdrom0:\\");
+    ERROR result = ProcessCommandLine(argc, argv);
+    if (result < 0) return result;
+    result = ActivatePS2System();
+    if (result < 0) return result;
+    fileseam::FlushFileCache();
+
+    LoadMaterialGroup(MAT_TASKICONS, "Media\\TaskIcon.tsc");
+    LoadMaterialGroup(MAT_OVERLAYS, "Media\\Overlays.tsc");
+    LoadMaterialGroup(MAT_WINFLOOR, "Media\\WinFloor.tsc");
+
+    g_FontManager.Initialize();
+    CLevelList::Initialize();
+    m_PadAccess.Initialize();
+
+    mcseam::SettingsInitialise();
+    SystemCNFData();
+    // A boot file without a complete code leaves the full code empty, and the card layer then
+    // refuses it: saving is off for this run, which is all that is lost.
+    if (!mcseam::SetProductCode(GetFullCode()))
+        std::printf("CSystem::Initialize: no usable product code; the memory card will not be used\n");
+    mcseam::SetDirectory("ZAREDE01");
+    mcseam::Initialise();
+    mcseam::SetDevice(0);
+    mcseam::WaitForCompletion();
+    mcseam::HasDeviceChanged(false);
+
+    m_iGameSpeed = 2;
+    hw::trace::Record("GameSpeed(2)");
+
+    delete gs_pXAVStr;
+    gs_pXAVStr = new XAVStr(2, 3);
+    if (!gs_pXAVStr) return ERR_OUTOFMEMORY;
+    gs_pXAVStr->set_vstate_cback(&CSystem::xav_videostate_cb);
+    gs_pXAVStr->video(false);
+
+    LoadPermanentSamples();
+
+    m_pMission = CMission::GetInstance();
+    hw::trace::Record("CMission::GetInstance");
+    saArenaReferenceHack();
+
+    m_bGameActive = 1;
+    InitializeClient();
+
+    result = MainLoop();
+    UnloadWorld();
+    ShutdownPS2System();
+    return result;
+}
+
+ERROR CSystem::ProcessCommandLine(int, char**) { return ERR_OK; }
+
+ERROR CSystem::ActivatePS2System() {
+    ERROR result = InitializePS2(SCECdDVD);
+    if (result < 0) return result;
+
+    // The renderer from an earlier start-up (tests start up more than once) is replaced.
+    CRenderer* pRenderer = new CRenderer;
+    if (!pRenderer) return ERR_OUTOFMEMORY;
+    objseam::SetRenderer(pRenderer);
+    delete gs_pRenderer;
+    gs_pRenderer = pRenderer;
+    platseam::ResetDma();
+    pRenderer->Initialize();
+    pRenderer->CreateDisplay(512, 256, 32);
+    pRenderer->OnPreLoadWorld();
+    return ERR_OK;
+}
+
+ERROR CSystem::InitializePS2(int iMediaMode) {
+    sceSifInitRpc(0);
+    sceCdInit(SCECdINIT);
+    sceCdMmode(iMediaMode);
+
+    hw::trace::Record(std::string("sceSifRebootIop(") + kRebootImage + ")");
+    hw::RetryGuard reboot("I/O processor reboot");
+    while (!sceSifRebootIop(kRebootImage)) {
+        reboot.Failed();
+        hw::Idle();
+    }
+    hw::RetryGuard sync("I/O processor synchronisation");
+    while (!sceSifSyncIop()) {
+        sync.Failed();
+        hw::Idle();
+    }
+
+    sceSifInitRpc(0);
+    sceSifInitIopHeap();
+    sceCdInit(SCECdINIT);
+    sceCdMmode(iMediaMode);
+    sceFsReset();
+
+    for (const char* pszModule : kModules)
+        if (!LoadModule(pszModule, 0, nullptr)) return ERR_LIBFAIL;
+
+    platseam::CreateDevices();
+    maLoadVu0MicroCode();
+    hw::trace::Record("maLoadVu0MicroCode");
+    return ERR_OK;
+}
+
+void CSystem::ShutdownPS2System() { m_PadAccess.Shutdown(); }
+
+void CSystem::InitializeClient() {
+    hw::trace::Record("SetGameState(1)");
+    SetGameState(GAMESTATE_INITIALISE, nullptr, 0);
+}
+
+// ---- The main loop ---------------------------------------------------------------------------
+
+CSystem::TICKHOOK CSystem::SetTickHook(TICKHOOK pHook) {
+    TICKHOOK pOld = gs_pTickHook;
+    gs_pTickHook = pHook;
+    return pOld;
+}
+
+ERROR CSystem::MainLoop() {
+    SoundFrameUpdate soundUpdate;
+    unsigned n = 0;
+    unsigned d = static_cast<unsigned>(m_iGameSpeed);
+
+    while (m_bGameActive) {
+        ManageGameState();
+        ManageXavState(soundUpdate);
+        DWORD S = g_pCurrentState ? g_pCurrentState->m_dwID : 0;
+        if (CBasicRenderer* pRenderer = Renderer()) pRenderer->OnFrameBegin();
+        if (m_pMission) m_pMission->InternalUpdate();
+        m_PadAccess.FrameUpdate();
+        if (ControlLoop() < 0) break;
+
+        // While a movie's picture is up the states still run, but nothing is drawn or heard.
+        if (!xav_video_enabled) {
+            ++n;
+            if (n >= d || S == GAMESTATE_WINTOYSCREEN) {
+                n = 0;
+                if (S != GAMESTATE_FEVIEWER) d = RenderLoop(1);
+            }
+            soundUpdate(GetCamera());
+        }
+        if (gs_pTickHook) gs_pTickHook(this);
+    }
+
+    if (CBasicRenderer* pRenderer = Renderer()) pRenderer->CloseDisplay();
+    return ERR_OK;
+}
+
+ERROR CSystem::ControlLoop() {
+    UpdateASyncOperation();
+    if (g_pCurrentState) g_pCurrentState->OnUpdate();
+    return ERR_OK;
+}
+
+unsigned CSystem::RenderLoop(unsigned) {
+    CBasicRenderer* pRenderer = Renderer();
+    if (!pRenderer) return 1;
+    PrepareCamera3D();
+    pRenderer->StartOfFrame();
+    if (g_pCurrentState) g_pCurrentState->OnRender3D(pRenderer);
+    pRenderer->OnEndOf3DRendering();
+    PrepareCamera2D();
+    if (g_pCurrentState) g_pCurrentState->OnRender2D(pRenderer);
+    int iBlanks = pRenderer->EndOfFrame();
+    return iBlanks < 0 ? 0u : static_cast<unsigned>(iBlanks);
+}
+
+void CSystem::Exit(ERROR code) {
+    if (code < 0) ReportError(code);
+    m_bGameActive = 0;
+}
+
+const char* CSystem::GetErrorString(ERROR code) {
+    switch (code) {
+    case ERR_RELOAD: return "ERR_RELOAD";
+    case ERR_OK: return "ERR_OK";
+    case ERR_APPEXISTS: return "ERR_APPEXISTS";
+    case ERR_NOAPP: return "ERR_NOAPP";
+    case ERR_APPFAILED: return "ERR_APPFAILED";
+    case ERR_NOCONTROLLERS: return "ERR_NOCONTROLLERS";
+    case ERR_USEREXIT: return "ERR_USEREXIT";
+    case ERR_OUTOFMEMORY: return "ERR_OUTOFMEMORY";
+    case ERR_NOFILE: return "ERR_NOFILE";
+    case ERR_NOTINITIALIZED: return "ERR_NOTINITIALIZED";
+    case ERR_LIBFAIL: return "ERR_LIBFAIL";
+    case ERR_ILLEGALLEVEL: return "ERR_ILLEGALLEVEL";
+    }
+    return "ERROR_UNKNOWN";
+}
+
+void CSystem::ReportError(ERROR) {}
+
+DWORD CSystem::QuerySystem(_tagSYSQUERY* pQuery) {
+    pQuery->dwResult = 0;
+    pQuery->pResult = nullptr;
+    if (pQuery->Query == QUERY_PLATFORM) {
+        pQuery->dwResult = 1;
+        return 1;
+    }
+    return static_cast<DWORD>(pQuery->Query);
+}
+
+// ---- Movie picture ---------------------------------------------------------------------------
+
+int CSystem::xav_videostate_cb(bool bVideoOn) {
+    xav_video_enabled = bVideoOn;
+    xav_vstate_changed = true;
+    return 1;
+}
+
+void CSystem::ManageXavState(SoundFrameUpdate& soundUpdate) {
+    if (xav_vstate_changed) {
+        // The stack may be empty here (before the first state, or after the last has gone).
+        if (xav_video_enabled) {
+            setRenderingGame(false);
+            Sound::bus_set_vol(1, 0.0f);
+            Sound::bus_set_vol(2, 0.0f);
+            Updateable::paused = true;
+            Sound::state_push();
+            soundUpdate(nullptr);
+            if (g_pCurrentState) g_pCurrentState->OnInGameTrailerEnd();
+        } else {
+            setRenderingGame(true);
+            Sound::bus_set_vol(1, GetVoiceVolume());
+            Sound::bus_set_vol(2, GetEffectsVolume());
+            Updateable::paused = false;
+            Sound::state_pop();
+            if (g_pCurrentState) g_pCurrentState->OnInGameTrailerBegin();
+        }
+        xav_vstate_changed = false;
+    }
+    if (gs_pXAVStr) gs_pXAVStr->update();
+}
+
+// ---- Asynchronous read -------------------------------------------------------------------------
+
+BOOL CSystem::RegisterASyncOperation(IStream* pStream, IASyncCallback* pCallback, void* pContext) {
+    if (m_pASyncStream || !pStream) return 0;
+    pStream->AddRef();
+    m_pASyncContext = pContext;
+    m_pASyncStream = pStream;
+    m_pASyncCallback = pCallback;
+    return 1;
+}
+
+void CSystem::UpdateASyncOperation() {
+    if (!m_pASyncStream || !m_pASyncStream->HasCompleted()) return;
+    IASyncCallback* pCallback = m_pASyncCallback;
+    m_pASyncStream->Release();
+    m_pASyncStream = nullptr;
+    m_pASyncCallback = nullptr;
+    if (pCallback) pCallback->OnASyncEvent(ASYNC_COMPLETED, m_pASyncContext);
+}
+
+void CSystem::CancelASyncOperation() {
+    if (!m_pASyncStream) return;
+    IASyncCallback* pCallback = m_pASyncCallback;
+    void* pContext = m_pASyncContext;
+    m_pASyncStream->Release();
+    m_pASyncStream = nullptr;
+    m_pASyncContext = nullptr;
+    m_pASyncCallback = nullptr;
+    if (pCallback) pCallback->OnASyncEvent(ASYNC_CANCELLED, pContext);
+}
+
+// ---- Camera ----------------------------------------------------------------------------------
+
+HOBJECT CSystem::SetCamera(HOBJECT hCamera) {
+    if (hCamera == m_hCamera) return m_hCamera;
+    HOBJECT hOld = m_hCamera;
+    // The current camera may refuse to give up the view.
+    if (hOld && !objseam::SendMessage(hOld, MSG_CAMERA_LOSEFOCUS, hCamera, 0)) return m_hCamera;
+    if (hCamera) objseam::SendMessage(hCamera, MSG_CAMERA_GAINFOCUS, hOld, 0);
+    m_hCamera = hCamera;
+    return hOld;
+}
+
+void CSystem::PrepareCamera3D() {
+    CBasicRenderer* pRenderer = Renderer();
+    if (!pRenderer) return;
+    _tagCAMERA camera;
+    HOBJECT hCamera = m_hCamera;
+    if (!hCamera) {
+        camera.matOrientation.setId();
+    } else {
+        MAv3 p;
+        MAm4 m;
+        objseam::GetObjectPosition(hCamera, p);
+        objseam::GetObjectOrientation(hCamera, &m);
+        // Translation by -p first, then the inverse of the camera's orientation.
+        camera.matOrientation = m.invertRotateTranslate() * MAm4::CreateTranslation(-p[0], -p[1], -p[2]);
+    }
+    camera.fFov = 60.0f;
+    pRenderer->CalculateProjectionMatrix(60.0f, &camera.matProjection);
+    if (hCamera) objseam::SendMessage(hCamera, MSG_CAMERA_PREPARE3D, &camera, 0);
+    pRenderer->m_fFov = camera.fFov;
+    pRenderer->SetTransform(CBasicRenderer::TRANSFORM_WORLDTOCAMERA, camera.matOrientation);
+    pRenderer->SetTransform(CBasicRenderer::TRANSFORM_CAMERATOSCREEN, camera.matProjection);
+}
+
+void CSystem::PrepareCamera2D() {}
+
+// ---- World -------------------------------------------------------------------------------------
+
+void CSystem::OnPreLoadWorld() {
+    if (CBasicRenderer* pRenderer = Renderer()) pRenderer->OnPreLoadWorld();
+}
+
+void CSystem::OnPostLoadWorld() {
+    if (CBasicRenderer* pRenderer = Renderer()) pRenderer->OnPostLoadWorld();
+}
+
+void CSystem::UnloadWorld() {
+    if (CBasicRenderer* pRenderer = Renderer()) pRenderer->OnExitWorld();
+    FlushMission();
+    m_GameWorld.DestroyLevel();
+}
+
+void CSystem::FlushMission() { CMission::GetInstance()->Unload(); }
+
+void CSystem::ResetWorld() {
+    startFrame_renderer();
+    startFrame_renderer();
+    CMission::GetInstance()->Reset();
+}
+
+void CSystem::InitializeWorld(unsigned bRecording) { CMission::GetInstance()->Initialize(bRecording); }
+
+void CSystem::ReInitFont() { g_FontManager.Initialize(); }

@@ -1,0 +1,168 @@
+// Stunt numbering, timer and clock texts, sphere tests and the other system utilities.
+#include "Frontend/UserOptions.h"
+#include "Game/LevelList.h"
+#include "Mission/Base.h"
+#include "System/System.h"
+#include "System/SystemUtilities.h"
+#include "hw/clock.h"
+#include "sce/libcdvd.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct StuntCase {
+    const char* name; // 0: trailer mode
+    int film, mission, stunt, fullStunt;
+};
+
+const StuntCase kStunts[] = {
+    {"stunt 1", 0, 0, 0, 0},       {"stunt 5", 0, 4, 4, 4},       {"stunt 6", 1, 0, 5, 6},
+    {"stunt 8", 1, 2, 7, 8},       {"stunt 12", 2, 3, 11, 13},    {"stunt 13", 3, 0, 12, 15},
+    {"stunt 15", -2, 0, 0, 0},     {"stunt 16", 3, 2, 14, 17},    {"stunt 17", 4, 0, 15, 19},
+    {"stunt 20", 4, 3, 18, 22},    {"stunt 25", 5, 4, 23, 28},    {"stunt 26", -2, 0, 0, 0},
+    {"Arena Stunt 1", 6, 0, 0, 5}, {"Arena Stunt 3", 8, 0, 0, 14}, {"Arena Stunt 5", 10, 0, 0, 23},
+    {"Arena Stunt 6", -2, 0, 0, 0}, {"Stunt Arena", -2, 0, 0, 0},  {"None", -2, 0, 0, 0},
+};
+
+class UtilitiesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CLevelList::s_bTrailerMode = 0;
+        SetCompletedMovie(INVALID_FILM);
+        sysutilseam::Get() = {};
+        hw::ResetClock();
+        hw::cdvd::Reset();
+    }
+    void TearDown() override { SetUp(); }
+    CSystem& system = *g_pSystem; // the game's one system object
+};
+
+TEST_F(UtilitiesTest, StuntNumberingFollowsTheMissionName) {
+    for (const StuntCase& c : kStunts) {
+        CLevelList::s_pszMissionName = c.name;
+        int mission = 0;
+        EXPECT_EQ(system.GetFilmAndMissionNum(mission), c.film) << c.name;
+        EXPECT_EQ(mission, c.mission) << c.name;
+        EXPECT_EQ(system.GetStuntNum(), c.stunt) << c.name;
+        EXPECT_EQ(system.GetFullStuntNum(), c.fullStunt) << c.name;
+    }
+    int mission = 7;
+    EXPECT_EQ(GetFilmAndMissionNumFromName("Arena Stunt 9", mission), -2);
+    EXPECT_EQ(mission, 7) << "an unknown arena stunt leaves the mission alone";
+}
+
+TEST_F(UtilitiesTest, TrailersTakeTheCompletedMovieOrTheFilmographyChoice) {
+    CLevelList::s_bTrailerMode = 1;
+    int mission = 0;
+    EXPECT_EQ(system.GetFilmAndMissionNum(mission), GetFrontendFilmoLevel());
+    SetCompletedMovie(SWITZ_FILM);
+    EXPECT_EQ(GetCompletedMovieID(), SWITZ_FILM);
+    EXPECT_EQ(system.GetFilmAndMissionNum(mission), SWITZ_FILM);
+    EXPECT_EQ(system.GetFullStuntNum(), 15);
+    SetCompletedMovie(ARENASTUNT2);
+    EXPECT_EQ(GetCompletedMovieID(), INVALID_FILM) << "arena films have no movie slots";
+}
+
+TEST_F(UtilitiesTest, TimerTextsCapAt99_59_99) {
+    struct Case { int frames; int minutes, seconds, hundredths, countdown; } cases[] = {
+        {-20, 0, 0, 0, 0},       {0, 0, 0, 0, 0},         {1, 0, 0, 2, 0},           {49, 0, 0, 99, 0},
+        {50, 0, 1, 0, 1},        {3048, 1, 0, 96, 60},    {5049, 1, 40, 99, 0},      {299999, 99, 59, 99, 99},
+        {400000, 99, 59, 99, 99},
+    };
+    for (const Case& c : cases) {
+        u8 m = 1, s = 1, h = 1;
+        EXPECT_EQ(GetPrettyTimeFromUpdateFrames(&m, &s, &h, c.frames), c.hundredths) << c.frames;
+        EXPECT_EQ(std::vector<int>({m, s, h}), std::vector<int>({c.minutes, c.seconds, c.hundredths})) << c.frames;
+        EXPECT_EQ(GetPrettyCountdownTimeFromUpdateFrames(&s, &h, c.frames), c.hundredths) << c.frames;
+        EXPECT_EQ(s, c.countdown) << c.frames;
+    }
+}
+
+TEST_F(UtilitiesTest, ClockTextsComeFromTheDriveAndRunWithVirtualTime) {
+    struct Case { int y, mo, d, h, mi, s; const char* time; const char* date; } cases[] = {
+        {4, 3, 9, 7, 5, 2, "7:5.2", "9 March 2004"},
+        {99, 12, 31, 23, 59, 58, "23:59.58", "31 December 2099"},
+        {0, 1, 1, 0, 0, 0, "0:0.0", "1 January 2000"},
+    };
+    for (const Case& c : cases) {
+        hw::cdvd::SetClock(c.y, c.mo, c.d, c.h, c.mi, c.s);
+        char time[32], date[32];
+        GetTimeString(time);
+        GetDateString(date);
+        EXPECT_STREQ(time, c.time);
+        EXPECT_STREQ(date, c.date);
+    }
+    hw::cdvd::SetClock(4, 2, 28, 23, 59, 59);
+    while (hw::NowNs() < 1000000000ull) hw::Idle();
+    _tagDATE d;
+    GetDate(&d);
+    EXPECT_EQ(std::vector<int>({d.wDay, d.wMonth, d.wYear}), std::vector<int>({29, 1, 2004})) << "a leap day, month from 0";
+}
+
+TEST_F(UtilitiesTest, SphereTests) {
+    struct Case { float x1, r1, x2, r2; bool intersects, contains; } cases[] = {
+        {0, 1, 2.5f, 2, true, false},  // surfaces cross
+        {0, 1, 5, 2, false, false},    // apart
+        {0, 1, 0.5f, 5, false, false}, // sphere 1 wholly inside sphere 2
+        {0, 5, 1, 1, true, true},      // sphere 2 wholly inside sphere 1
+        {0, 3, 1, 2, true, true},      // inside, touching from within
+        {0, 1, 3, 2, true, false},     // touching from outside
+    };
+    for (const Case& c : cases) {
+        MAv3 p1(c.x1, 0.0f, 0.0f), p2(0.0f, c.x2, 0.0f);
+        EXPECT_EQ(BoxIntersects(p1, c.r1, p2, c.r2), c.intersects) << c.x2 << " " << c.r2;
+        EXPECT_EQ(BoxContains(p1, c.r1, p2, c.r2), c.contains) << c.x2 << " " << c.r2;
+    }
+}
+
+TEST_F(UtilitiesTest, RenderScaleSwapsYAndZ) {
+    MAm4 m(2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 7, 8, 9, 1);
+    MAv3 scale;
+    ExtractRenderScaleFromTransform(m, scale);
+    EXPECT_EQ(std::vector<float>({scale[0], scale[1], scale[2]}), std::vector<float>({2, 4, 3}));
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(MAv3(m[i]).length(), 1.0f) << i;
+    EXPECT_EQ(m[3][0], 7.0f) << "the translation is left alone";
+}
+
+struct Recorded {
+    static inline std::vector<std::string> calls;
+};
+
+TEST_F(UtilitiesTest, SeamedServicesGetTheGamesArguments) {
+    Recorded::calls.clear();
+    auto& seams = sysutilseam::Get();
+    seams.pfnTriggerSound = [](int b, int s, float v, unsigned f) {
+        Recorded::calls.push_back("sound " + std::to_string(b) + " " + std::to_string(s) + " " + std::to_string(v) + " " + std::to_string(f));
+    };
+    seams.pfnMeasureText = [](const char*, int* w, int* h) { *w = 100, *h = 10; };
+    seams.pfnDrawText = [](int x, int y, const char* t) { Recorded::calls.push_back(std::to_string(x) + "," + std::to_string(y) + " " + t); };
+    seams.pfnAddSprite = [](int x0, int y0, int x1, int y1, int c, Material*) {
+        Recorded::calls.push_back("sprite " + std::to_string(x0) + " " + std::to_string(y0) + " " + std::to_string(x1) + " " +
+                                  std::to_string(y1) + " " + std::to_string(c));
+    };
+    PlaySound(12);
+    DrawVersionString();
+    DrawSprite(10, 20, 30, 40, reinterpret_cast<Material*>(&seams));
+    DrawSprite(10, 20, 30, 40, nullptr);
+    EXPECT_EQ(Recorded::calls, (std::vector<std::string>{"sound 0 12 " + std::to_string(GetEffectsVolume()) + " 65536",
+                                                         "412,492 Kestrava A2.3", "sprite 10 20 40 60 127"}));
+}
+
+TEST_F(UtilitiesTest, GameTimeAndScratchPadRecord) {
+    CBase::ResetGameFrame();
+    for (int i = 0; i < 75; ++i) CBase::IncreaseGameFrame();
+    EXPECT_FLOAT_EQ(GetGameTime(), 1.5f);
+    EXPECT_EQ(GetInitialFrameMargin(), 50);
+    __DebugLockScratchPad(42, "physics");
+    EXPECT_EQ(g_ScratchPadLock.iLine, 42);
+    EXPECT_TRUE(g_ScratchPadLock.bLocked);
+    __DebugReleaseScratchPad();
+    EXPECT_FALSE(g_ScratchPadLock.bLocked);
+    CBase::ResetGameFrame();
+}
+
+} // namespace

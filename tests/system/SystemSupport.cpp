@@ -1,0 +1,88 @@
+#include "SystemSupport.h"
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+
+#include "System/Director/GameState.h"
+#include "System/Heap/Heap.h"
+#include "hw/clock.h"
+#include "hw/disc.h"
+#include "hw/trace.h"
+#include "sce/fileio.h"
+#include "sce/sif.h"
+
+namespace fs = std::filesystem;
+
+namespace kvtest {
+
+namespace {
+long g_ticksLeft = 0;
+
+void Write(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+} // namespace
+
+TempDisc::TempDisc(const std::string& systemCnf, bool withSystemCnf) {
+    std::random_device rd;
+    m_path = fs::temp_directory_path() / ("kv_system_disc_" + std::to_string(rd()));
+    fs::create_directories(m_path);
+    if (withSystemCnf) Write(m_path / "SYSTEM.CNF", systemCnf);
+    Write(m_path / "IOPRP243.IMG", "image");
+    for (const char* m : {"SIO2MAN.IRX", "MCMAN.IRX", "MCSERV.IRX", "PADMAN.IRX", "LIBSD.IRX", "IOPHEAP.IRX",
+                          "SOUNDM.IRX", "XAVSTRM.IRX"})
+        Write(m_path / "MODULES" / m, m);
+    hw::disc::SetRoot(m_path.string());
+}
+
+TempDisc::~TempDisc() {
+    hw::disc::SetRoot("");
+    std::error_code ec;
+    fs::remove_all(m_path, ec);
+}
+
+void UnwindStates() {
+    gs_dwPendingGameState = 0;
+    while (g_pCurrentState) g_pSystem->RemoveGameState();
+    gs_dwPendingGameState = 0;
+    g_bRemoveGameState = 0;
+}
+
+void ResetConsole() {
+    // Once per process: objects made by an earlier start-up still live in the heap.
+    static bool heapReady = [] {
+        HeapInit();
+        return true;
+    }();
+    (void)heapReady;
+    hw::ResetClock();
+    hw::SetRetryCap(50);
+    hw::sif::Reset();
+    hw::fileio::Reset();
+    UnwindStates();
+    CSystem::xav_video_enabled = false;
+    CSystem::xav_vstate_changed = false;
+    g_pSystem->m_bGameActive = 0;
+    hw::trace::Enable(true);
+    hw::trace::Clear();
+}
+
+void StopAfterTicks(long n) {
+    g_ticksLeft = n;
+    CSystem::SetTickHook([](CSystem* pSystem) {
+        hw::trace::Record("tick");
+        if (--g_ticksLeft <= 0) pSystem->Exit(ERR_OK);
+    });
+}
+
+void ClearTickHook() { CSystem::SetTickHook(nullptr); }
+
+std::vector<std::string> TakeTrace(const std::vector<std::string>& drop) {
+    std::vector<std::string> t = hw::trace::Take();
+    std::erase_if(t, [&](const std::string& e) { return std::find(drop.begin(), drop.end(), e) != drop.end(); });
+    return t;
+}
+
+} // namespace kvtest

@@ -1,0 +1,39 @@
+// Shared fixtures of the system tests: a disc folder made in code, a clean state stack, the call
+// recorder and a tick hook that ends the main loop after a given number of ticks.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "System/System.h"
+
+namespace kvtest {
+
+// Writes a disc with the given boot file, the reboot image and the eight module files into a
+// fresh temporary folder, and makes it the console's disc. Removed on destruction.
+class TempDisc {
+public:
+    explicit TempDisc(const std::string& systemCnf = "BOOT2 = cdrom0:\\SLES_123.45;1\r\nVER = 1.00\r\nVMODE = PAL\r\n",
+                      bool withSystemCnf = true);
+    ~TempDisc();
+    const std::filesystem::path& Path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Pops every state and clears pending requests and the removal flag.
+void UnwindStates();
+
+// Resets the console stand-ins, the recorder (on and empty) and the system's loop state.
+void ResetConsole();
+
+// Ends the main loop after n ticks; each tick appends "tick" to the recorder.
+void StopAfterTicks(long n);
+void ClearTickHook();
+
+// The recorded entries without those in `drop`.
+std::vector<std::string> TakeTrace(const std::vector<std::string>& drop = {});
+
+} // namespace kvtest

@@ -1,0 +1,53 @@
+// Writers of the object model's stored blocks: property blocks of mission nodes and actors, the
+// mission string table, and little-endian field sequences as snapshots hold them. Tests use them
+// to make fixtures, including deliberately broken ones (override a count or a length).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace props {
+
+using Bytes = std::vector<uint8_t>;
+
+// Appends little-endian fields.
+class ByteWriter {
+public:
+    ByteWriter& U8(uint8_t v);
+    ByteWriter& U16(uint16_t v);
+    ByteWriter& U32(uint32_t v);
+    ByteWriter& I32(int32_t v) { return U32(static_cast<uint32_t>(v)); }
+    ByteWriter& F32(float v);
+    ByteWriter& Raw(const void* p, size_t n);
+    ByteWriter& Align(size_t a);
+    const Bytes& bytes() const { return m_bytes; }
+    size_t size() const { return m_bytes.size(); }
+
+private:
+    Bytes m_bytes;
+};
+
+struct PropRecord {
+    uint8_t type = 0;
+    uint16_t nameId = 0;
+    Bytes data;
+    std::optional<int32_t> lengthOverride; // stored iLength when it must lie
+};
+
+PropRecord PropInt(uint16_t nameId, int32_t v, uint8_t type = 1);
+PropRecord PropFloat(uint16_t nameId, float v);
+PropRecord PropBool(uint16_t nameId, bool v);
+PropRecord PropString(uint16_t nameId, uint16_t stringId);
+PropRecord PropVector(uint16_t nameId, float x, float y, float z, float w);
+PropRecord PropWords(uint8_t type, uint16_t nameId, const std::vector<int32_t>& words);
+
+// A count, then each record on a 4-byte boundary (filler bytes are zero).
+Bytes WritePropertyBlock(const std::vector<PropRecord>& records, std::optional<int32_t> countOverride = {});
+
+// nStrings, their entry offsets, then each entry (count, filler, text offsets) and the texts.
+// Offsets are from the table's start, as stored before relocation.
+Bytes WriteStringTable(const std::vector<std::vector<std::string>>& strings);
+
+} // namespace props
