@@ -17,19 +17,6 @@ struct StageRate {
     MAq rate;
 };
 
-MAm3 InverseInertia(const MAm3& r, const MAv3& inertia)
-{
-    // R diag(1/I) R^T, built as the sum of each body axis' outer product over its moment.
-    MAm3 inv;
-    for (int j = 0; j < 3; ++j) {
-        MAv3 column(0.0f, 0.0f, 0.0f);
-        for (int i = 0; i < 3; ++i)
-            column = column + r[i] * (r[i][j] / inertia[i]);
-        inv[j] = column;
-    }
-    return inv;
-}
-
 MAq RateOf(const MAv3& w, const MAq& q)
 {
     // 1/2 (w, 0) (x) q: xyz = 1/2 (q.w w + w x q.xyz), w = -1/2 (w . q.xyz)
@@ -43,7 +30,7 @@ StageRate Derive(const MAq& q, const MAv3& angularMomentum, const MAv3& inertia)
 {
     StageRate s;
     s.rotation = dyRotationFromQuaternion(q);
-    s.invInertia = InverseInertia(s.rotation, inertia);
+    s.invInertia = dyInverseInertia(s.rotation, inertia);
     s.omega = s.invInertia * angularMomentum;
     s.rate = RateOf(s.omega, q);
     return s;
@@ -71,6 +58,19 @@ MAm3 dyRotationFromQuaternion(const MAq& q)
                 2.0f * (x * z + y * w), 2.0f * (y * z - x * w), 1.0f - 2.0f * (x * x + y * y));
 }
 
+MAm3 dyInverseInertia(const MAm3& r, const MAv3& moments)
+{
+    // R diag(1/m) R^T, built as the sum of each body axis' outer product over its moment.
+    MAm3 inv;
+    for (int j = 0; j < 3; ++j) {
+        MAv3 column(0.0f, 0.0f, 0.0f);
+        for (int i = 0; i < 3; ++i)
+            column = column + r[i] * (r[i][j] / moments[i]);
+        inv[j] = column;
+    }
+    return inv;
+}
+
 MAq dyNormalise(const MAq& q)
 {
     const float k = 1.0f / std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
@@ -85,7 +85,7 @@ MAv3 dyRotate(const MAq& q, const MAv3& v)
 void dyDeriveInvMassMatrix(DYdynamics* d)
 {
     d->rotation = dyRotationFromQuaternion(d->orientation);
-    d->invInertia = InverseInertia(d->rotation, d->inertia);
+    d->invInertia = dyInverseInertia(d->rotation, d->inertia);
 }
 
 void dyDeriveOrientationChange(DYdynamics* d)

@@ -76,4 +76,6 @@ void dyPushOut(MAv3* normal, float depth, PHbaseObj* a, PHbaseObj* b);
 // Quaternion helpers shared by the dynamics, the objects and the forces.
 MAm3 dyRotationFromQuaternion(const MAq& q);
 MAq dyNormalise(const MAq& q);
+// The world form R diag(1/m) R^T of a tensor diagonal in the body frame (rotation r).
+MAm3 dyInverseInertia(const MAm3& r, const MAv3& moments);
 MAv3 dyRotate(const MAq& q, const MAv3& v); // q v q*

@@ -81,19 +81,6 @@ MAm3 PrimitiveToWorld(PHbaseObj* o, PHprimitive* p, MAv3* origin)
     return MAm3(w);
 }
 
-MAm3 InvertedInDirections(const MAm3& r, const MAv3& moments)
-{
-    // R diag(1/m) R^T, then inverted: the world form of a body-frame diagonal tensor.
-    MAm3 inv;
-    for (int j = 0; j < 3; ++j) {
-        MAv3 column(0.0f, 0.0f, 0.0f);
-        for (int i = 0; i < 3; ++i)
-            column = column + r[i] * (r[i][j] / moments[i]);
-        inv[j] = column;
-    }
-    return inv;
-}
-
 } // namespace
 
 void phApplyBouyancy(OBobject* body, PHbaseObj* volume)
@@ -145,7 +132,7 @@ void phApplyBouyancy(OBobject* body, PHbaseObj* volume)
     const MAv3 tb = ((centre - d->position).cross(fb)) * 2.0f;
     const float m = d->mass;
     const MAv3 approx(m * (h1 + h2) / 3.0f, m * (h0 + h2) / 3.0f, m * (h0 + h1) / 3.0f);
-    const MAm3 approxInv = InvertedInDirections(d->rotation, approx);
+    const MAm3 approxInv = dyInverseInertia(d->rotation, approx);
     const MAm3 A = approxInv.getInverse();
     const MAm3 I = d->invInertia.getInverse();
     MAv3 force = fb - d->velocity * (2.0f * m);
