@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "System/Heap/Heap.h"
+#include "System/ImgFormat.h"
 #include "System/Main.h"
 #include "System/System.h"
 #include "hw/disc.h"
@@ -83,7 +84,8 @@ bool CheckDisc(const Options& o) {
     }
     hw::disc::SetRoot(o.disc);
     std::string path;
-    for (const char* name : {"cdrom0:\\SYSTEM.CNF;1", "cdrom0:\\IOPRP243.IMG;1"}) {
+    // The I/O processor's boot image, and the archive that holds every game file.
+    for (const char* name : {"cdrom0:\\IOPRP243.IMG;1", IMG_ARCHIVE_DISC_NAME}) {
         if (!hw::disc::Find(name, path)) {
             std::fprintf(stderr, "kestrava: the disc %s has no %s\n", o.disc.c_str(),
                          hw::disc::RelativeName(name).c_str());

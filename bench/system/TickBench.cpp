@@ -3,16 +3,16 @@
 // stand-in renderer draws every tick here (divisor 0) so that the camera preparation is counted.
 #include <benchmark/benchmark.h>
 
+#include "Mission/Base.h"
 #include "Mission/Mission.h"
 #include "Renderer/Renderer.h"
-#include "System/ObjectSeam.h"
 #include "System/System.h"
 
 namespace {
 
 void BM_MainLoopTickEmptyStack(benchmark::State& state) {
     CRenderer renderer;
-    CBasicRenderer* previous = objseam::SetRenderer(&renderer);
+    CBasicRenderer* previous = CBase::SetRenderer(&renderer);
     g_pSystem->m_pMission = CMission::GetInstance();
     CSystem::SetTickHook([](CSystem* pSystem) { pSystem->Exit(ERR_OK); });
     for (auto _ : state) {
@@ -21,7 +21,7 @@ void BM_MainLoopTickEmptyStack(benchmark::State& state) {
         benchmark::DoNotOptimize(g_pSystem->MainLoop());
     }
     CSystem::SetTickHook(nullptr);
-    objseam::SetRenderer(previous);
+    CBase::SetRenderer(previous);
 }
 // 0: the tick draws a frame; 1000: it does not.
 BENCHMARK(BM_MainLoopTickEmptyStack)->Arg(0)->Arg(1000);

@@ -7,13 +7,25 @@
 
 CMission::CMission()
     : m_hPlayer(nullptr), m_bRecording(0), m_hChaseCar(nullptr), m_bReplayOutOfMemory(0), m_pInstanceHandles(nullptr),
-      m_nInputStreams(0), m_pInputStreams(nullptr), m_nActors(0) {
+      m_nInstanceHandles(0), m_nInputStreams(0), m_pInputStreams(nullptr), m_nActors(0) {
     ClearActors();
 }
 
 CMission* CMission::GetInstance() {
     static CMission s_Mission;
     return &s_Mission;
+}
+
+int CMission::GetMovieSlotCount(eFilms eFilm) {
+    switch (eFilm) {
+    case LONDON_FILM: return 6;
+    case LOUISIANA_FILM:
+    case EGYPT_FILM: return 5;
+    case BANGKOK_FILM:
+    case SWITZ_FILM:
+    case MONACO_FILM: return 4;
+    default: return -1;
+    }
 }
 
 void CMission::OnASyncEvent(ASYNC_EVENT, void*) {}
@@ -60,6 +72,16 @@ void CMission::OnRender2D(CBasicRenderer*) { hw::trace::Record("CMission::OnRend
 void CMission::Unload() {
     hw::trace::Record("CMission::Unload");
     ClearActors();
+    m_StringTable.Shutdown();
 }
 
 void CMission::UpdateInputStreams() {}
+
+IInputStream* CMission::ResolveInputStream(int iIndex, HOBJECT) {
+    if (!m_pInputStreams || iIndex < 0 || iIndex >= m_nInputStreams) return nullptr;
+    return m_pInputStreams[iIndex];
+}
+
+void CMission::NotifyNodeSuccess(HOBJECT, unsigned) {}
+void CMission::NotifyNodeFailure(HOBJECT, unsigned) {}
+void CMission::NotifyNodeSpecific(HOBJECT, unsigned) {}

@@ -5,6 +5,8 @@
 
 #include "Mission/ObjectRecord.h"
 #include "System/IASyncCallback.h"
+#include "System/StringTable.h"
+#include "System/SystemUtilities.h"
 #include "system/ClassInfo.h"
 #include "system/Types.h"
 
@@ -16,6 +18,8 @@ public:
     enum { MAX_ACTORS = 800 };
 
     static CMission* GetInstance();
+    // Movie slots of a film (-1 for anything that is not one of the six films).
+    static int GetMovieSlotCount(eFilms eFilm);
 
     void OnASyncEvent(ASYNC_EVENT status, void* pContext) override;
 
@@ -32,16 +36,25 @@ public:
     void Unload();
     void UpdateInputStreams();
 
+    // The input stream of that index of the stream table, or 0 outside the table.
+    IInputStream* ResolveInputStream(int iIndex, HOBJECT hObject);
+    // A logic node's result; no node wiring is loaded yet, so nothing is passed on.
+    void NotifyNodeSuccess(HOBJECT hObject, unsigned uParam);
+    void NotifyNodeFailure(HOBJECT hObject, unsigned uParam);
+    void NotifyNodeSpecific(HOBJECT hObject, unsigned n);
+
     HOBJECT m_hPlayer;
     BOOL m_bRecording;
     HOBJECT m_hChaseCar;
     BOOL m_bReplayOutOfMemory;
     HOBJECT* m_pInstanceHandles;
+    int m_nInstanceHandles; // entries of m_pInstanceHandles
     int m_nInputStreams;
     IInputStream** m_pInputStreams;
 
     int m_nActors; // entries handed out since the last Reset
     _tagOBJECT m_Actors[MAX_ACTORS];
+    CStringTable m_StringTable;
 
 private:
     CMission();

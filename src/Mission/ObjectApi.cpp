@@ -13,7 +13,7 @@ OBobject* LivePhysics(_tagOBJECT* pRecord)
 {
     if (pRecord == nullptr || pRecord->pPhysicsObject == nullptr)
         return nullptr;
-    return AsPhysicsObject(pRecord->pPhysicsObject);
+    return pRecord->pPhysicsObject;
 }
 
 MAm4 Identity()
@@ -90,7 +90,7 @@ void SetPhysicsObject(HOBJECT hObject, OBobject* pObject, unsigned bKeepPose)
         if (phys.Kill != nullptr)
             phys.Kill(pOld);
     }
-    r->pPhysicsObject = reinterpret_cast<decltype(r->pPhysicsObject)>(pObject);
+    r->pPhysicsObject = pObject;
 }
 
 void GetObjectPosition(HOBJECT hObject, MAv3& vectPosition)

@@ -1,6 +1,7 @@
 // The physics operations the object model uses on an actor's physics object, as one table of
-// functions. The system fills it with the physics library's phObject* calls and its engine; while
-// an entry is null, the object model keeps the pose in the actor's record alone.
+// functions. The system object fills it with the physics library's phObject* calls; creation and
+// the motion-type switches stay null until the game sets up its engine. While an entry is null,
+// the object model keeps the pose in the actor's record alone.
 #pragma once
 
 #include "system/Maths.h"
@@ -8,11 +9,6 @@
 struct OBobject;
 struct PHsleepStats;
 struct PHcollisionModel;
-
-// The object records of the mission name the physics object by its other name; both are the
-// same record.
-inline OBobject* AsPhysicsObject(OBobject* p) { return p; }
-template <class T> OBobject* AsPhysicsObject(T* p) { return reinterpret_cast<OBobject*>(p); }
 
 struct ObjectPhysics {
     MAv3* (*Position)(OBobject* o);                          // phObjectPosition

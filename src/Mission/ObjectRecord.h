@@ -2,11 +2,10 @@
 // keeps a fixed table of them; the renderer draws them and the flat object API reads them.
 #pragma once
 
+#include "physics/interface/phTypes.h"
 #include "system/ClassInfo.h"
 #include "system/Maths.h"
 #include "system/Types.h"
-
-struct PHobject;
 
 struct _tagOBJECT {
     MAm4 matOrientation;

@@ -1,6 +1,6 @@
 // What the object model needs from the system and the mission at run time, as one table of
-// functions. The system fills it at start-up; tests fill it with their own worlds. An entry left
-// null gives the quiet answer (no world, no streamer, no actors, no mission).
+// functions. The system object fills it when it is made; tests fill it with their own worlds. An
+// entry left null gives the quiet answer (no world, no streamer, no actors, no mission).
 #pragma once
 
 #include "system/ClassInfo.h"

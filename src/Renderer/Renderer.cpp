@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "System/ObjectSeam.h"
+#include "Mission/Base.h"
 #include "hw/clock.h"
 #include "hw/trace.h"
 
@@ -32,7 +32,7 @@ int CRenderer::CreateDisplay(int iWidth, int iHeight, int iDepth) {
 int CRenderer::EndOfFrame() {
     hw::trace::Record("EndOfFrame");
     int iBlanks = WaitForFrame();
-    objseam::IncreaseFrameCounter();
+    CBase::IncreaseFrameCounter();
     return iBlanks;
 }
 

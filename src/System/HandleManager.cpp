@@ -132,7 +132,7 @@ HOBJECT CHandleManager::CreateActor(const char* pszClassname, _tagCREATESTRUCT* 
     }
     pRecord->uFlags = pCreate->uFlags;
     pRecord->iModelIndex = pCreate->iGeometry;
-    pRecord->pPhysicsObject = reinterpret_cast<decltype(pRecord->pPhysicsObject)>(pCreate->pCollision);
+    pRecord->pPhysicsObject = pCreate->pCollision;
 
     SendMessage(pHandle, MSG_SETHANDLE, pHandle, 0);
     SendMessage(pHandle, MSG_CREATE, pCreate, 0);

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "System/FileSeam.h"
+#include "System/FileName.h"
 #include "hw/trace.h"
 #include "sce/sif.h"
 
@@ -16,7 +16,7 @@ BOOL LoadModule(const char* pszName, int iArgLength, const char* pszArgs) {
     szName[i] = 0;
 
     char szPath[128];
-    std::snprintf(szPath, sizeof szPath, "%sMODULES\\%s;1", fileseam::GetFilePrefix(), szName);
+    std::snprintf(szPath, sizeof szPath, "%sMODULES\\%s;1", GetFilePrefix(), szName);
     hw::trace::Record(std::string("LoadModule(") + szPath + ")");
     return sceSifLoadModule(szPath, iArgLength, pszArgs) >= 0;
 }

@@ -6,20 +6,25 @@
 #include "Frontend/UserOptions.h"
 #include "Game/Arena/ArenaReferenceHack.h"
 #include "Game/LevelList.h"
+#include "Mission/Base.h"
 #include "Mission/Mission.h"
+#include "Mission/ObjectApi.h"
+#include "Mission/ObjectPhysics.h"
+#include "Mission/ObjectWorld.h"
 #include "Renderer/MaterialGroup.h"
 #include "Renderer/Renderer.h"
 #include "Sound/ee/Sound.h"
 #include "System/Director/GameState.h"
-#include "System/FileSeam.h"
+#include "System/FileCache.h"
+#include "System/FileName.h"
 #include "System/FontManager.h"
 #include "System/IStream.h"
 #include "System/LoadModule.h"
 #include "System/MemoryCardSeam.h"
-#include "System/ObjectSeam.h"
 #include "System/PlatformSeam.h"
 #include "hw/clock.h"
 #include "hw/trace.h"
+#include "physics/objects/phObject.h"
 #include "sce/fileio.h"
 #include "sce/libcdvd.h"
 #include "sce/sif.h"
@@ -42,12 +47,75 @@ CRenderer* gs_pRenderer = nullptr;
 XAVStr* gs_pXAVStr = nullptr;
 
 constexpr const char* kRebootImage = "cdrom0:\\IOPRP243.IMG;1";
+constexpr const char* kFilePrefix = "cdrom0:\\";
 
 // The I/O-processor modules, in the order they must be loaded.
 constexpr const char* kModules[] = {"sio2man.irx", "mcman.irx",   "mcserv.irx",  "padman.irx",
                                     "libsd.irx",   "iopheap.irx", "soundm.irx", "xavstrm.irx"};
 
-CBasicRenderer* Renderer() { return objseam::GetRenderer(); }
+CBasicRenderer* Renderer() { return CBase::GetRenderer(); }
+
+// What the object model asks of the running game: the system's handle table, the level, the movie
+// streamer and the mission.
+void ConnectObjectWorld(CHandleManager* pHandles) {
+    ObjectWorld& w = GetObjectWorld();
+    w.pHandles = pHandles;
+    w.IsWorldActive = []() -> BOOL { return g_pSystem ? g_pSystem->m_GameWorld.m_bWorldActive : 0; };
+    w.ServiceStreamer = &XAVStr::OhMyGod;
+    w.AllocateActor = [] { return CMission::GetInstance()->AllocateActor(); };
+    w.ReleaseActor = [](_tagOBJECT* pObject) { CMission::GetInstance()->ReleaseActor(pObject); };
+    w.GetInstanceHandle = [](int iIndex, HOBJECT* phObject) -> BOOL {
+        CMission* pMission = CMission::GetInstance();
+        if (!pMission->m_pInstanceHandles || iIndex < 0 || iIndex >= pMission->m_nInstanceHandles) return 0;
+        *phObject = pMission->m_pInstanceHandles[iIndex];
+        return 1;
+    };
+    w.ResolveInputStream = [](int iIndex, HOBJECT hObject) {
+        return CMission::GetInstance()->ResolveInputStream(iIndex, hObject);
+    };
+    w.NotifyNodeSuccess = [](HOBJECT hObject, unsigned uParam) {
+        CMission::GetInstance()->NotifyNodeSuccess(hObject, uParam);
+    };
+    w.NotifyNodeFailure = [](HOBJECT hObject, unsigned uParam) {
+        CMission::GetInstance()->NotifyNodeFailure(hObject, uParam);
+    };
+    w.NotifyNodeSpecific = [](HOBJECT hObject, unsigned n) { CMission::GetInstance()->NotifyNodeSpecific(hObject, n); };
+    w.GetStringTable = [] { return &CMission::GetInstance()->m_StringTable; };
+}
+
+// The physics calls the object model makes on an actor's physics object. Motion-type switches and
+// creation need the game's engine and sleep statistics, which come with the game's physics set-up.
+void ConnectObjectPhysics() {
+    ObjectPhysics& ph = GetObjectPhysics();
+    ph.Position = [](OBobject* o) { return phObjectPosition(&o->head); };
+    ph.PositionSet = [](OBobject* o, MAv3* p) { phObjectPositionSet(&o->head, p); };
+    ph.Orientation = &phObjectOrientation;
+    ph.OrientationSet = [](OBobject* o, MAq* q) { phObjectOrientationSet(&o->head, q); };
+    ph.Kill = [](OBobject* o) { phObjectKill(&o->head); };
+    ph.PreCollisionCallBackDataSet = [](OBobject* o, int iData) {
+        phObjectPreCollisionCallBackDataSet(&o->head, iData);
+    };
+    ph.PostCollisionCallBackDataSet = [](OBobject* o, int iData) {
+        phObjectPostCollisionCallBackDataSet(&o->head, iData);
+    };
+    ph.MotionType = &phObjectMotionType;
+    ph.HashValue = [](OBobject* o) { return static_cast<int>(phObjectHashValue(&o->head)); };
+    ph.HashSet = &phObjectHashSet;
+    ph.Velocity = &phObjectVelocity;
+    ph.VelocitySet = &phObjectVelocitySet;
+    ph.AngularMomentum = &phObjectAngularMomentum;
+    ph.AngularMomentumSet = &phObjectAngularMomentumSet;
+    ph.SleepStats = &phObjectSleepStats;
+    ph.SleepStatsSet = &phObjectSleepStatsSet;
+    ph.CollisionGroup = [](OBobject* o) { return static_cast<int>(phObjectCollisionGroupGet(&o->head)); };
+    ph.CollisionGroupSet = [](OBobject* o, int iGroup) {
+        phObjectCollisionGroupSet(&o->head, static_cast<unsigned>(iGroup));
+    };
+    ph.GetLineCheck = [](OBobject* o) { return phObjectGetLineCheck(&o->head); };
+    ph.SetLineCheck = [](OBobject* o, unsigned uMask) { phObjectSetLineCheck(&o->head, uMask); };
+    ph.MassSet = &phObjectMassSet;
+    ph.MassTensorSet = &phObjectMassTensorSet;
+}
 
 } // namespace
 
@@ -56,17 +124,20 @@ CSystem::CSystem()
       m_pASyncContext(nullptr), m_pASyncCallback(nullptr), PsxConfiguration{} {
     g_pSystem = this;
     g_pStateMem = new CStateMem;
-    objseam::InitializeHandles();
+    m_Handles.Initialize();
+    ConnectObjectWorld(&m_Handles);
+    ConnectObjectPhysics();
 }
 
 CSystem::~CSystem() {
     g_pSystem = nullptr;
     delete g_pStateMem;
     g_pStateMem = nullptr;
-    objseam::DestroyHandles();
+    m_Handles.Destroy();
+    if (GetObjectWorld().pHandles == &m_Handles) GetObjectWorld() = ObjectWorld{};
 }
 
-void CSystem::DumpClassList() { objseam::DumpClassList(); }
+void CSystem::DumpClassList() { ::DumpClassList(); }
 const CRuntimeClass* CSystem::GetRuntimeClass() const {
     static const CRuntimeClass classCSystem = {"CSystem"};
     return &classCSystem;
@@ -74,17 +145,19 @@ const CRuntimeClass* CSystem::GetRuntimeClass() const {
 CClassInfo* CSystem::GetClassInfo() const { return nullptr; }
 void CSystem::Dump() {}
 BOOL CSystem::AssertValid() const { return 1; }
-CClassInfo* CSystem::FindClass(const char* pszClassname) { return objseam::FindClass(pszClassname); }
+CClassInfo* CSystem::FindClass(const char* pszClassname) { return FindClassInfo(pszClassname); }
 
 // ---- Start-up and shutdown ------------------------------------------------------------------
 
 ERROR CSystem::Initialize(int argc, char** argv) {
-    fileseam::SetFilePrefix("cdrom0:\\");
+    hw::trace::Record(std::string("SetFilePrefix(") + kFilePrefix + ")");
+    SetFilePrefix(kFilePrefix);
     ERROR result = ProcessCommandLine(argc, argv);
     if (result < 0) return result;
     result = ActivatePS2System();
     if (result < 0) return result;
-    fileseam::FlushFileCache();
+    hw::trace::Record("FlushFileCache");
+    FlushFileCache();
 
     LoadMaterialGroup(MAT_TASKICONS, "Media\\TaskIcon.tsc");
     LoadMaterialGroup(MAT_OVERLAYS, "Media\\Overlays.tsc");
@@ -139,7 +212,7 @@ ERROR CSystem::ActivatePS2System() {
     // The renderer from an earlier start-up (tests start up more than once) is replaced.
     CRenderer* pRenderer = new CRenderer;
     if (!pRenderer) return ERR_OUTOFMEMORY;
-    objseam::SetRenderer(pRenderer);
+    CBase::SetRenderer(pRenderer);
     delete gs_pRenderer;
     gs_pRenderer = pRenderer;
     platseam::ResetDma();
@@ -343,14 +416,26 @@ void CSystem::CancelASyncOperation() {
     if (pCallback) pCallback->OnASyncEvent(ASYNC_CANCELLED, pContext);
 }
 
+// ---- Objects ---------------------------------------------------------------------------------
+
+HOBJECT CSystem::CreateActor(const char* pszClassname, _tagCREATESTRUCT* pCreate) {
+    return m_Handles.CreateActor(pszClassname, pCreate);
+}
+
+HOBJECT CSystem::CreateLogicNode(const char* pszClassname, unsigned uIdent, void* pProperties) {
+    return m_Handles.CreateLogicNode(pszClassname, uIdent, pProperties);
+}
+
+void CSystem::DeleteObject(HOBJECT hObject) { m_Handles.DeleteObject(hObject); }
+
 // ---- Camera ----------------------------------------------------------------------------------
 
 HOBJECT CSystem::SetCamera(HOBJECT hCamera) {
     if (hCamera == m_hCamera) return m_hCamera;
     HOBJECT hOld = m_hCamera;
     // The current camera may refuse to give up the view.
-    if (hOld && !objseam::SendMessage(hOld, MSG_CAMERA_LOSEFOCUS, hCamera, 0)) return m_hCamera;
-    if (hCamera) objseam::SendMessage(hCamera, MSG_CAMERA_GAINFOCUS, hOld, 0);
+    if (hOld && !::SendMessage(hOld, MSG_CAMERA_LOSEFOCUS, hCamera, 0)) return m_hCamera;
+    if (hCamera) ::SendMessage(hCamera, MSG_CAMERA_GAINFOCUS, hOld, 0);
     m_hCamera = hCamera;
     return hOld;
 }
@@ -365,14 +450,14 @@ void CSystem::PrepareCamera3D() {
     } else {
         MAv3 p;
         MAm4 m;
-        objseam::GetObjectPosition(hCamera, p);
-        objseam::GetObjectOrientation(hCamera, &m);
+        ::GetObjectPosition(hCamera, p);
+        ::GetObjectOrientation(hCamera, &m);
         // Translation by -p first, then the inverse of the camera's orientation.
         camera.matOrientation = m.invertRotateTranslate() * MAm4::CreateTranslation(-p[0], -p[1], -p[2]);
     }
     camera.fFov = 60.0f;
     pRenderer->CalculateProjectionMatrix(60.0f, &camera.matProjection);
-    if (hCamera) objseam::SendMessage(hCamera, MSG_CAMERA_PREPARE3D, &camera, 0);
+    if (hCamera) ::SendMessage(hCamera, MSG_CAMERA_PREPARE3D, &camera, 0);
     pRenderer->m_fFov = camera.fFov;
     pRenderer->SetTransform(CBasicRenderer::TRANSFORM_WORLDTOCAMERA, camera.matOrientation);
     pRenderer->SetTransform(CBasicRenderer::TRANSFORM_CAMERATOSCREEN, camera.matProjection);

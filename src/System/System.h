@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Level/Level.h"
+#include "System/HandleManager.h"
 #include "System/IASyncCallback.h"
 #include "System/Input.h"
 #include "system/ClassInfo.h"
@@ -104,6 +105,11 @@ public:
     void UpdateASyncOperation();
     void CancelASyncOperation();
 
+    // Objects by class name, through the system's handle table.
+    HOBJECT CreateActor(const char* pszClassname, _tagCREATESTRUCT* pCreate);
+    HOBJECT CreateLogicNode(const char* pszClassname, unsigned uIdent, void* pProperties);
+    void DeleteObject(HOBJECT hObject);
+
     HOBJECT SetCamera(HOBJECT hCamera);
     HOBJECT GetCamera() const { return m_hCamera; }
 
@@ -143,6 +149,7 @@ public:
     void* m_pASyncContext;
     IASyncCallback* m_pASyncCallback;
     PSXCONFIGURATION PsxConfiguration;
+    CHandleManager m_Handles;
 
     static bool xav_video_enabled;
     static bool xav_vstate_changed;

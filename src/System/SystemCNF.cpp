@@ -2,11 +2,11 @@
 // 'S' ("BOOT2 = cdrom0:\\SLES_123.45;1" gives "SLES-12345"); its third letter names the region.
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
+#include "System/File.h"
+#include "System/Heap/Heap.h"
 #include "System/System.h"
 #include "hw/clock.h"
-#include "sce/fileio.h"
 
 namespace {
 // The code is read from p[0] to p[10]: four letters, a separator, three digits, a dot, two digits.
@@ -64,17 +64,14 @@ BOOL ParseSystemCNF(const char* pData, int iLength, PSXCONFIGURATION* pConfig) {
 }
 
 void CSystem::SystemCNFData() {
-    std::vector<char> data;
-    int fd = sceOpen("cdrom0:\\SYSTEM.CNF;1", SCE_RDONLY);
-    if (fd >= 0) {
-        int iLength = sceLseek(fd, 0, SCE_SEEK_END);
-        if (iLength > 0 && sceLseek(fd, 0, SCE_SEEK_SET) == 0) {
-            data.resize(static_cast<size_t>(iLength));
-            int iRead = sceRead(fd, data.data(), iLength);
-            data.resize(iRead > 0 ? static_cast<size_t>(iRead) : 0);
-        }
-        sceClose(fd);
-        ParseSystemCNF(data.data(), static_cast<int>(data.size()), &PsxConfiguration);
+    CFile file;
+    if (file.Open("SYSTEM.CNF", CFILE_READ | CFILE_BUFFERED)) {
+        unsigned uLength = file.GetLength();
+        char* pData = uLength ? static_cast<char*>(HeapAllocate(uLength, 16, -1, "SystemCNFData")) : nullptr;
+        unsigned uRead = pData ? file.Read(pData, uLength) : 0;
+        file.Close();
+        ParseSystemCNF(pData, static_cast<int>(uRead), &PsxConfiguration);
+        HeapFree(pData);
     } else {
         std::printf("CSystem::SystemCNFData: cannot open SYSTEM.CNF; no product code\n");
         PsxConfiguration.sProductCode[0] = 0;

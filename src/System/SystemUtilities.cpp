@@ -3,7 +3,9 @@
 #include "Frontend/UserOptions.h"
 #include "Game/LevelList.h"
 #include "Mission/Base.h"
+#include "Mission/Mission.h"
 #include "System/System.h"
+#include "physics/objects/phObject.h"
 #include "sce/libcdvd.h"
 
 #include <cmath>
@@ -22,12 +24,6 @@ constexpr int kFullStuntArena[5] = {5, 9, 14, 18, 23};
 
 constexpr const char* kMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
                                      "July",    "August",   "September", "October", "November", "December"};
-
-// TEMPORARY: the mission's movie-slot table, until the mission's own GetMovieSlotCount lands.
-int MovieSlotCount(int iFilm) {
-    static const int kSlots[6] = {6, 5, 4, 4, 5, 4};
-    return iFilm >= 0 && iFilm < 6 ? kSlots[iFilm] : -1;
-}
 
 int FromBcd(u8 v) { return (v >> 4) * 10 + (v & 0x0F); }
 
@@ -82,7 +78,9 @@ int CSystem::GetFullStuntNum() {
     return iMission;
 }
 
-void SetCompletedMovie(eFilms eFilm) { s_iCompletedMovie = MovieSlotCount(eFilm) == -1 ? INVALID_FILM : eFilm; }
+void SetCompletedMovie(eFilms eFilm) {
+    s_iCompletedMovie = CMission::GetMovieSlotCount(eFilm) == -1 ? INVALID_FILM : eFilm;
+}
 
 int GetCompletedMovieID() { return s_iCompletedMovie; }
 
@@ -167,6 +165,14 @@ void DrawSprite(int x, int y, int w, int h, Material* pMaterial) {
 bool BoxIntersects(MAv3 p1, float r1, MAv3 p2, float r2) { return std::fabs((p2 - p1).length() - r2) <= r1; }
 
 bool BoxContains(MAv3 p1, float r1, MAv3 p2, float r2) { return std::fabs((p2 - p1).length() - r2) + r2 <= r1; }
+
+bool BoxIntersects(PHobject* pObject1, float r1, PHobject* pObject2, float r2) {
+    return BoxIntersects(*phObjectPosition(&pObject1->head), r1, *phObjectPosition(&pObject2->head), r2);
+}
+
+bool BoxContains(PHobject* pObject1, float r1, PHobject* pObject2, float r2) {
+    return BoxContains(*phObjectPosition(&pObject1->head), r1, *phObjectPosition(&pObject2->head), r2);
+}
 
 void ExtractRenderScaleFromTransform(MAm4& m, MAv3& scale) {
     float afLength[3];

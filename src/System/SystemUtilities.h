@@ -3,6 +3,7 @@
 // the scale of a transform and the scratch-pad owner record. Timer texts cap at 99:59.99.
 #pragma once
 
+#include "physics/interface/phTypes.h"
 #include "system/Maths.h"
 #include "system/Types.h"
 
@@ -73,6 +74,9 @@ void DrawSprite(int x, int y, int w, int h, Material* pMaterial);
 // inside the other).
 bool BoxIntersects(MAv3 p1, float r1, MAv3 p2, float r2);
 bool BoxContains(MAv3 p1, float r1, MAv3 p2, float r2);
+// The same tests about the positions of two physics objects.
+bool BoxIntersects(PHobject* pObject1, float r1, PHobject* pObject2, float r2);
+bool BoxContains(PHobject* pObject1, float r1, PHobject* pObject2, float r2);
 
 // Normalises the first three columns of m and returns their lengths as (x, z, y).
 void ExtractRenderScaleFromTransform(MAm4& m, MAv3& scale);
@@ -87,8 +91,8 @@ void __DebugLockScratchPad(int iLine, const char* pszOwner);
 void __DebugReleaseScratchPad();
 
 // TEMPORARY seams to services that are not part of the game yet (the sound trigger, the debug
-// font's measuring and drawing, the renderer's sprite list and the mission's movie slots). Each
-// is a no-op until set; tests set them to see the calls.
+// font's measuring and drawing and the renderer's sprite list). Each is a no-op until set; tests
+// set them to see the calls.
 namespace sysutilseam {
 struct Seams {
     void (*pfnTriggerSound)(int iBlock, int iSample, float fVolume, unsigned uFlags) = nullptr;

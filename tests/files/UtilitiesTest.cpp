@@ -2,13 +2,16 @@
 #include "Frontend/UserOptions.h"
 #include "Game/LevelList.h"
 #include "Mission/Base.h"
+#include "Mission/Mission.h"
 #include "System/System.h"
 #include "System/SystemUtilities.h"
 #include "hw/clock.h"
+#include "physics/PhysicsFixture.h"
 #include "sce/libcdvd.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -67,6 +70,17 @@ TEST_F(UtilitiesTest, TrailersTakeTheCompletedMovieOrTheFilmographyChoice) {
     EXPECT_EQ(GetCompletedMovieID(), INVALID_FILM) << "arena films have no movie slots";
 }
 
+TEST_F(UtilitiesTest, OnlyTheSixFilmsHaveMovieSlots) {
+    const std::pair<int, int> cases[] = {{INVALID_FILM, -1}, {LONDON_FILM, 6}, {LOUISIANA_FILM, 5}, {BANGKOK_FILM, 4},
+                                         {SWITZ_FILM, 4},    {EGYPT_FILM, 5},  {MONACO_FILM, 4},    {ARENASTUNT1, -1},
+                                         {ARENASTUNT5, -1},  {11, -1}};
+    for (auto [film, slots] : cases) {
+        EXPECT_EQ(CMission::GetMovieSlotCount(static_cast<eFilms>(film)), slots) << film;
+        SetCompletedMovie(static_cast<eFilms>(film));
+        EXPECT_EQ(GetCompletedMovieID(), slots == -1 ? INVALID_FILM : film) << film;
+    }
+}
+
 TEST_F(UtilitiesTest, TimerTextsCapAt99_59_99) {
     struct Case { int frames; int minutes, seconds, hundredths, countdown; } cases[] = {
         {-20, 0, 0, 0, 0},       {0, 0, 0, 0, 0},         {1, 0, 0, 2, 0},           {49, 0, 0, 99, 0},
@@ -103,19 +117,39 @@ TEST_F(UtilitiesTest, ClockTextsComeFromTheDriveAndRunWithVirtualTime) {
     EXPECT_EQ(std::vector<int>({d.wDay, d.wMonth, d.wYear}), std::vector<int>({29, 1, 2004})) << "a leap day, month from 0";
 }
 
+struct SphereCase { float x1, r1, x2, r2; bool intersects, contains; };
+const SphereCase kSpheres[] = {
+    {0, 1, 2.5f, 2, true, false},  // surfaces cross
+    {0, 1, 5, 2, false, false},    // apart
+    {0, 1, 0.5f, 5, false, false}, // sphere 1 wholly inside sphere 2
+    {0, 5, 1, 1, true, true},      // sphere 2 wholly inside sphere 1
+    {0, 3, 1, 2, true, true},      // inside, touching from within
+    {0, 1, 3, 2, true, false},     // touching from outside
+};
+
 TEST_F(UtilitiesTest, SphereTests) {
-    struct Case { float x1, r1, x2, r2; bool intersects, contains; } cases[] = {
-        {0, 1, 2.5f, 2, true, false},  // surfaces cross
-        {0, 1, 5, 2, false, false},    // apart
-        {0, 1, 0.5f, 5, false, false}, // sphere 1 wholly inside sphere 2
-        {0, 5, 1, 1, true, true},      // sphere 2 wholly inside sphere 1
-        {0, 3, 1, 2, true, true},      // inside, touching from within
-        {0, 1, 3, 2, true, false},     // touching from outside
-    };
-    for (const Case& c : cases) {
+    for (const SphereCase& c : kSpheres) {
         MAv3 p1(c.x1, 0.0f, 0.0f), p2(0.0f, c.x2, 0.0f);
         EXPECT_EQ(BoxIntersects(p1, c.r1, p2, c.r2), c.intersects) << c.x2 << " " << c.r2;
         EXPECT_EQ(BoxContains(p1, c.r1, p2, c.r2), c.contains) << c.x2 << " " << c.r2;
+    }
+}
+
+TEST_F(UtilitiesTest, SphereTestsOnPhysicsObjectsUseWhereTheObjectsAre) {
+    // Each pair sits away from the origin, so a test that read anything but the bodies' positions
+    // would give other answers.
+    const MAv3 offset(40.0f, -3.0f, 12.0f);
+    phtest::Engine world(2 * static_cast<int>(std::size(kSpheres)), 0);
+    PHcollisionModel* model = world.Sphere(0.25f);
+    for (const SphereCase& c : kSpheres) {
+        const MAv3 p1(c.x1, 0.0f, 0.0f), p2(0.0f, c.x2, 0.0f);
+        PHobject* o1 = world.Body(model, offset + p1);
+        PHobject* o2 = world.Body(model, offset + p2);
+        ASSERT_TRUE(o1 && o2);
+        EXPECT_EQ(BoxIntersects(o1, c.r1, o2, c.r2), c.intersects) << c.x2 << " " << c.r2;
+        EXPECT_EQ(BoxContains(o1, c.r1, o2, c.r2), c.contains) << c.x2 << " " << c.r2;
+        // Arguments in the other order ask about the other sphere.
+        EXPECT_EQ(BoxContains(o2, c.r2, o1, c.r1), BoxContains(p2, c.r2, p1, c.r1));
     }
 }
 

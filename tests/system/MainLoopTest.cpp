@@ -5,12 +5,12 @@
 #include <cstring>
 #include <deque>
 
+#include "Mission/Base.h"
 #include "Mission/Mission.h"
 #include "Renderer/BasicRenderer.h"
 #include "Sound/ee/Sound.h"
 #include "SystemSupport.h"
 #include "System/Director/GameState.h"
-#include "System/ObjectSeam.h"
 #include "hw/trace.h"
 
 namespace {
@@ -49,14 +49,14 @@ protected:
 
     void SetUp() override {
         kvtest::ResetConsole();
-        previous = objseam::SetRenderer(&renderer);
+        previous = CBase::SetRenderer(&renderer);
         g_pSystem->m_pMission = CMission::GetInstance();
         g_pSystem->m_iGameSpeed = 2;
     }
     void TearDown() override {
         kvtest::ClearTickHook();
         kvtest::UnwindStates();
-        objseam::SetRenderer(previous);
+        CBase::SetRenderer(previous);
         hw::trace::Enable(false);
     }
 

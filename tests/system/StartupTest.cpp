@@ -170,21 +170,24 @@ TEST(SystemCnfTest, ProductCodeRegionAndScreenModeFromTheBootFile) {
 }
 
 TEST(SystemCnfTest, TheDiscsBootFileSetsTheConsolesVideoTiming) {
+    using kvtest::BootFile;
     struct {
         const char* text;
-        bool withFile;
+        BootFile where;
         const char* full;
         bool pal;
     } cases[] = {
-        {"BOOT2 = cdrom0:\\SLES_123.45;1\r\n", true, "BESLES-12345", true},
-        {"BOOT2 = cdrom0:\\SLUS_123.45;1\r\n", true, "BASLUS-12345", false},
-        {"", false, "", false},
+        {"BOOT2 = cdrom0:\\SLES_123.45;1\r\n", BootFile::LooseAndArchived, "BESLES-12345", true},
+        {"BOOT2 = cdrom0:\\SLUS_123.45;1\r\n", BootFile::LooseAndArchived, "BASLUS-12345", false},
+        // The game reads the boot file out of the archive only.
+        {"BOOT2 = cdrom0:\\SLES_123.45;1\r\n", BootFile::LooseOnly, "", false},
+        {"", BootFile::None, "", false},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.text);
         hw::ResetClock();
         hw::SetPalMode(!c.pal);
-        TempDisc disc(c.text, c.withFile);
+        TempDisc disc(c.text, c.where);
         g_pSystem->PsxConfiguration = PSXCONFIGURATION{};
         g_pSystem->SystemCNFData();
         EXPECT_STREQ(g_pSystem->GetFullCode(), c.full);

@@ -4,15 +4,17 @@
 #include <cmath>
 #include <map>
 
+#include "Mission/BaseObject.h"
+#include "Mission/Mission.h"
+#include "Mission/ObjectRecord.h"
+#include "Mission/ObjectWorld.h"
+#include "Mission/ObjectApi.h"
 #include "Renderer/BasicRenderer.h"
 #include "SystemSupport.h"
 #include "System/IStream.h"
-#include "System/ObjectSeam.h"
 #include "hw/trace.h"
 
 namespace {
-
-HOBJECT Handle(uintptr_t n) { return reinterpret_cast<HOBJECT>(n * 16); }
 
 TEST(SystemErrorTest, EveryCodeHasItsNameAndAnythingElseIsUnknown) {
     const std::pair<int, const char*> cases[] = {
@@ -39,48 +41,68 @@ TEST(SystemQueryTest, OnlyThePlatformQueryIsAnswered) {
     }
 }
 
-// Camera objects played through the object seam: each answers message 18 as told.
+// A camera object of the game: created through the system, it notes every camera message it
+// receives and answers message 18 as its test tells it.
 struct Message {
     HOBJECT target;
     DWORD id;
     void* param;
 };
 
+class CTestCamera : public CBaseObject {
+    DECLARE_CREATECLASS(CTestCamera)
+public:
+    static inline std::vector<Message>* s_pSent = nullptr;
+    static inline std::map<HOBJECT, DWORD>* s_pAnswer18 = nullptr; // default 1
+    static inline float s_fFov = 0.0f;                               // written in message 26; 0 = leaves it
+
+    DWORD MessageHandler(_tagMESSAGE* m) override {
+        DWORD id = m->dwMessageID;
+        if (id != MSG_CAMERA_LOSEFOCUS && id != MSG_CAMERA_GAINFOCUS && id != MSG_CAMERA_PREPARE3D)
+            return CBaseObject::MessageHandler(m);
+        s_pSent->push_back({m->hTarget, id, m->pParam});
+        if (id == MSG_CAMERA_LOSEFOCUS) return s_pAnswer18->count(m->hTarget) ? (*s_pAnswer18)[m->hTarget] : 1;
+        if (id == MSG_CAMERA_PREPARE3D && s_fFov != 0.0f) static_cast<_tagCAMERA*>(m->pParam)->fFov = s_fFov;
+        return 1;
+    }
+};
+IMPLEMENT_CREATECLASS(CTestCamera, "CBaseObject", 0)
+
 class CameraTest : public ::testing::Test {
 protected:
     std::vector<Message> sent;
-    std::map<HOBJECT, DWORD> answer18; // default 1
+    std::map<HOBJECT, DWORD> answer18;
+    std::vector<HOBJECT> cameras;
     CBasicRenderer renderer;
     CBasicRenderer* previous = nullptr;
-    MAv3 position{0.0f, 0.0f, 0.0f};
-    MAm4 orientation = MAm4::CreateIdentity();
-    float cameraFov = 0.0f; // the fov a camera writes in message 26; 0 = leaves it
 
     void SetUp() override {
         kvtest::ResetConsole();
         g_pSystem->m_hCamera = nullptr;
-        previous = objseam::SetRenderer(&renderer);
-        objseam::SetHooks({
-            [this](HOBJECT h, DWORD id, void* p, DWORD) -> DWORD {
-                sent.push_back({h, id, p});
-                if (id == MSG_CAMERA_LOSEFOCUS) return answer18.count(h) ? answer18[h] : 1;
-                if (id == MSG_CAMERA_PREPARE3D && cameraFov != 0.0f) static_cast<_tagCAMERA*>(p)->fFov = cameraFov;
-                return 1;
-            },
-            [this](HOBJECT, MAv3& p) { p = position; },
-            [this](HOBJECT, MAm4* m) { *m = orientation; },
-        });
+        previous = CBase::SetRenderer(&renderer);
+        CTestCamera::s_pSent = &sent;
+        CTestCamera::s_pAnswer18 = &answer18;
+        CTestCamera::s_fFov = 0.0f;
     }
     void TearDown() override {
-        objseam::SetHooks({});
-        objseam::SetRenderer(previous);
         g_pSystem->m_hCamera = nullptr;
+        for (HOBJECT h : cameras) g_pSystem->DeleteObject(h);
+        CBase::SetRenderer(previous);
         hw::trace::Enable(false);
+    }
+
+    HOBJECT MakeCamera() {
+        _tagCREATESTRUCT cs{};
+        cs.uSize = CREATESTRUCT_SIZE_TAG;
+        HOBJECT h = g_pSystem->CreateActor("CTestCamera", &cs);
+        EXPECT_NE(h, nullptr);
+        cameras.push_back(h);
+        return h;
     }
 };
 
 TEST_F(CameraTest, SetCameraAsksTheOldCameraAndTellsTheNewOne) {
-    HOBJECT a = Handle(1), b = Handle(2);
+    HOBJECT a = MakeCamera(), b = MakeCamera();
     struct Case {
         const char* name;
         HOBJECT from, to;
@@ -128,10 +150,13 @@ TEST_F(CameraTest, WithoutACameraTheViewIsTheIdentityAt60Degrees) {
 }
 
 TEST_F(CameraTest, TheViewPutsTheCameraAtTheOriginLookingDownItsZAxis) {
-    g_pSystem->m_hCamera = Handle(3);
-    position = MAv3(10.0f, 2.0f, -4.0f);
+    HOBJECT camera = MakeCamera();
+    MAm4 orientation = MAm4::CreateIdentity();
     orientation.setYRotation(1.5707964f); // the camera looks along world +x
-    cameraFov = 45.0f;
+    SetObjectPosition(camera, MAv3(10.0f, 2.0f, -4.0f));
+    SetObjectOrientation(camera, &orientation);
+    g_pSystem->m_hCamera = camera;
+    CTestCamera::s_fFov = 45.0f;
     g_pSystem->PrepareCamera3D();
 
     MAm4 view;
@@ -149,8 +174,45 @@ TEST_F(CameraTest, TheViewPutsTheCameraAtTheOriginLookingDownItsZAxis) {
     }
     // The camera saw the record before the renderer did, and may change the field of view.
     ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].target, camera);
     EXPECT_EQ(sent[0].id, MSG_CAMERA_PREPARE3D);
     EXPECT_FLOAT_EQ(renderer.m_fFov, 45.0f);
+}
+
+// ---- Objects made through the system ------------------------------------------------------------
+
+TEST_F(CameraTest, ActorsTakeTheMissionsRecordsAndPropertiesSeeItsInstanceHandles) {
+    CMission* pMission = CMission::GetInstance();
+    int iNext = pMission->m_nActors;
+    HOBJECT h = MakeCamera();
+    ASSERT_TRUE(g_pSystem->m_Handles.Owns(h));
+    _tagOBJECT* pRecord = GetObjectRecord(h);
+    ASSERT_EQ(pRecord, &pMission->m_Actors[iNext]);
+    EXPECT_EQ(pRecord->hObject, h);
+    SetObjectPosition(h, MAv3(1.0f, 2.0f, 3.0f));
+    g_pSystem->DeleteObject(h);
+    cameras.clear();
+    EXPECT_EQ(GetObjectRecord(h), nullptr);
+    EXPECT_EQ(pRecord->vectPosition[0], 0.0f) << "the mission reset the released record";
+
+    // Actor references in properties go through the mission's instance handles, and only as far
+    // as the mission says it has them.
+    HOBJECT table[3] = {MakeCamera(), MakeCamera(), MakeCamera()};
+    pMission->m_pInstanceHandles = table;
+    pMission->m_nInstanceHandles = 2;
+    const struct {
+        int index;
+        BOOL found;
+        HOBJECT h;
+    } cases[] = {{0, 1, table[0]}, {1, 1, table[1]}, {2, 0, nullptr}, {-1, 0, nullptr}, {1000, 0, nullptr}};
+    for (auto& c : cases) {
+        HOBJECT got = nullptr;
+        EXPECT_EQ(GetObjectWorld().GetInstanceHandle(c.index, &got), c.found) << c.index;
+        EXPECT_EQ(got, c.h) << c.index;
+    }
+    pMission->m_pInstanceHandles = nullptr;
+    pMission->m_nInstanceHandles = 0;
+    EXPECT_EQ(GetObjectWorld().GetStringTable(), &pMission->m_StringTable);
 }
 
 // ---- The asynchronous read slot -----------------------------------------------------------------

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <fstream>
 #include <random>
+#include <stdexcept>
 
 #include "System/Director/GameState.h"
+#include "System/FileCache.h"
 #include "System/Heap/Heap.h"
+#include "System/IMG.h"
+#include "archive/ArchiveWriter.h"
 #include "hw/clock.h"
 #include "hw/disc.h"
 #include "hw/trace.h"
@@ -23,21 +27,48 @@ void Write(const fs::path& p, const std::string& text) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << text;
 }
+
+// Once per process: objects made by an earlier start-up still live in the heap.
+void EnsureHeap() {
+    static bool heapReady = [] {
+        HeapInit();
+        return true;
+    }();
+    (void)heapReady;
+}
+
+// The archive's directory and the file cache belong to the disc they were read from.
+void ForgetDisc() {
+    FlushFileCache();
+    IMGShutdown();
+}
 } // namespace
 
-TempDisc::TempDisc(const std::string& systemCnf, bool withSystemCnf) {
+TempDisc::TempDisc(const std::string& systemCnf, BootFile where) {
     std::random_device rd;
     m_path = fs::temp_directory_path() / ("kv_system_disc_" + std::to_string(rd()));
     fs::create_directories(m_path);
-    if (withSystemCnf) Write(m_path / "SYSTEM.CNF", systemCnf);
+    std::vector<kvarchive::Entry> entries;
+    if (where != BootFile::None) Write(m_path / "SYSTEM.CNF", systemCnf);
+    if (where == BootFile::LooseAndArchived)
+        entries.push_back({"SYSTEM.CNF", std::vector<uint8_t>(systemCnf.begin(), systemCnf.end())});
+    entries.push_back({"MEDIA/README.TXT", {'d', 'i', 's', 'c'}});
+    std::vector<uint8_t> image;
+    std::string error;
+    if (!kvarchive::BuildArchive(entries, {}, image, error) ||
+        !kvarchive::WriteFile(m_path / "KESTRAVA.IMG", image, error))
+        throw std::runtime_error("TempDisc: " + error);
     Write(m_path / "IOPRP243.IMG", "image");
     for (const char* m : {"SIO2MAN.IRX", "MCMAN.IRX", "MCSERV.IRX", "PADMAN.IRX", "LIBSD.IRX", "IOPHEAP.IRX",
                           "SOUNDM.IRX", "XAVSTRM.IRX"})
         Write(m_path / "MODULES" / m, m);
     hw::disc::SetRoot(m_path.string());
+    EnsureHeap();
+    ForgetDisc();
 }
 
 TempDisc::~TempDisc() {
+    ForgetDisc();
     hw::disc::SetRoot("");
     std::error_code ec;
     fs::remove_all(m_path, ec);
@@ -51,12 +82,7 @@ void UnwindStates() {
 }
 
 void ResetConsole() {
-    // Once per process: objects made by an earlier start-up still live in the heap.
-    static bool heapReady = [] {
-        HeapInit();
-        return true;
-    }();
-    (void)heapReady;
+    EnsureHeap();
     hw::ResetClock();
     hw::SetRetryCap(50);
     hw::sif::Reset();

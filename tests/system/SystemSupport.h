@@ -10,12 +10,16 @@
 
 namespace kvtest {
 
-// Writes a disc with the given boot file, the reboot image and the eight module files into a
-// fresh temporary folder, and makes it the console's disc. Removed on destruction.
+// Where a test disc has its boot file: the console boots from the loose copy, the game reads the
+// one in the archive.
+enum class BootFile { LooseAndArchived, LooseOnly, None };
+
+// Writes a disc with the given boot file, an archive, the reboot image and the eight module files
+// into a fresh temporary folder, and makes it the console's disc. Removed on destruction.
 class TempDisc {
 public:
     explicit TempDisc(const std::string& systemCnf = "BOOT2 = cdrom0:\\SLES_123.45;1\r\nVER = 1.00\r\nVMODE = PAL\r\n",
-                      bool withSystemCnf = true);
+                      BootFile where = BootFile::LooseAndArchived);
     ~TempDisc();
     const std::filesystem::path& Path() const { return m_path; }
 
