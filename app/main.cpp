@@ -1,79 +1,27 @@
 // kestrava: the command line, the disc and output folders, then the game's own entry point.
+#include <csignal>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
-#include <string_view>
 
+#include "Options.h"
+#include "StopSignals.h"
 #include "System/Heap/Heap.h"
 #include "System/ImgFormat.h"
 #include "System/Main.h"
+#include "System/StartupFailure.h"
 #include "System/System.h"
 #include "hw/disc.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Options {
-    std::string disc = KV_DEFAULT_DISC;
-    std::string out;
-    std::string card;
-    std::string input;
-    long frames = 0;
-};
+using kestrava::Options;
 
 // Kept for the memory-card and input-script stand-ins.
 Options g_options;
 long g_ticks = 0;
-
-void PrintUsage(std::FILE* to) {
-    std::fprintf(to,
-                 "usage: kestrava [--disc DIR] [--frames N] [--card DIR] [--input FILE] [--out DIR] [--help]\n"
-                 "  --disc DIR    the disc folder to play (default %s)\n"
-                 "  --frames N    stop after N main-loop ticks (0: run until the game exits)\n"
-                 "  --card DIR    the memory-card folder\n"
-                 "  --input FILE  an input script for the pads\n"
-                 "  --out DIR     where files the game writes land (default DISC/../out)\n",
-                 KV_DEFAULT_DISC);
-}
-
-// 0 on success, 1 to exit successfully at once (--help), -1 on a bad command line.
-int ParseArgs(int argc, char** argv, Options& o) {
-    for (int i = 1; i < argc; ++i) {
-        std::string_view a = argv[i];
-        auto value = [&](std::string& into) {
-            if (i + 1 >= argc) return false;
-            into = argv[++i];
-            return true;
-        };
-        if (a == "--help" || a == "-h") {
-            PrintUsage(stdout);
-            return 1;
-        }
-        bool ok = true;
-        if (a == "--disc") ok = value(o.disc);
-        else if (a == "--out") ok = value(o.out);
-        else if (a == "--card") ok = value(o.card);
-        else if (a == "--input") ok = value(o.input);
-        else if (a == "--frames") {
-            std::string n;
-            char* end = nullptr;
-            ok = value(n);
-            if (ok) o.frames = std::strtol(n.c_str(), &end, 10);
-            ok = ok && !n.empty() && *end == 0 && o.frames >= 0;
-        } else {
-            std::fprintf(stderr, "kestrava: unknown option %s\n", argv[i]);
-            return -1;
-        }
-        if (!ok) {
-            std::fprintf(stderr, "kestrava: %.*s needs a %s\n", static_cast<int>(a.size()), a.data(),
-                         a == "--frames" ? "non-negative number" : "value");
-            return -1;
-        }
-    }
-    return 0;
-}
 
 // The console would wait for a disc for ever; on the PC a missing disc is an error up front.
 bool CheckDisc(const Options& o) {
@@ -95,31 +43,50 @@ bool CheckDisc(const Options& o) {
     return true;
 }
 
-void StopAfterFrames(CSystem* pSystem) {
-    if (++g_ticks >= g_options.frames) pSystem->Exit(ERR_OK);
+// Ends the loop after the tick in which a stop signal arrived or the tick count was reached.
+void OnTick(CSystem* pSystem) {
+    ++g_ticks;
+    if (kestrava::StopSignal() || (g_options.frames > 0 && g_ticks >= g_options.frames)) pSystem->Exit(ERR_OK);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    int parsed = ParseArgs(argc, argv, g_options);
-    if (parsed != 0) return parsed > 0 ? 0 : 2;
+    // A log sent to a file keeps every line written before the run was stopped.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+    switch (kestrava::ParseOptions(argc, argv, g_options)) {
+    case kestrava::ParseResult::Help: return 0;
+    case kestrava::ParseResult::Bad: return 2;
+    case kestrava::ParseResult::Run: break;
+    }
     if (!CheckDisc(g_options)) return 1;
 
     fs::path disc = fs::absolute(g_options.disc).lexically_normal();
     if (!disc.has_filename()) disc = disc.parent_path();
     std::string out = g_options.out.empty() ? (disc.parent_path() / "out").string() : g_options.out;
     hw::disc::SetOutputRoot(out);
-    if (g_options.frames > 0) CSystem::SetTickHook(&StopAfterFrames);
+    CSystem::SetTickHook(&OnTick);
+    kestrava::InstallStopSignals();
 
     // The game heap is ready before the game allocates anything, as the console's start-up code
     // leaves it.
     HeapInit();
 
     // The game's own contract: 1 after a clean end, 0 when start-up failed.
-    if (GameMain(argc, argv) == 1) return 0;
+    int completed = GameMain(argc, argv);
+    std::fflush(stdout);
+    if (completed == 1) {
+        if (int sig = kestrava::StopSignal()) {
+            std::fprintf(stderr, "kestrava: stopped by %s after %ld ticks\n", sig == SIGINT ? "SIGINT" : "SIGTERM",
+                         g_ticks);
+            return 128 + sig;
+        }
+        return 0;
+    }
     ERROR error = GameLastError();
-    std::fprintf(stderr, "kestrava: the game stopped with %s (%d)\n", CSystem::GetErrorString(error),
-                 static_cast<int>(error));
+    const char* why = StartupFailureText();
+    std::fprintf(stderr, "kestrava: start-up failed with %s (%d)%s%s\n", CSystem::GetErrorString(error),
+                 static_cast<int>(error), *why ? ": " : "", why);
     return 1;
 }

@@ -7,8 +7,10 @@
 #include "sce/fileio.h"
 #include "sce/libcdvd.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 DISC_FILE* IMG_fileList = nullptr;
 int IMG_nFiles = 0;
@@ -27,6 +29,44 @@ namespace {
 
 // Bytes in the archive, for checking that entries lie inside it.
 long long s_llArchiveLength = 0;
+
+// What was wrong with the last directory read: the first refusal, and how many entries were
+// refused. Start-up and the archive check report it.
+char s_szProblem[512] = "";
+int s_nRefused = 0;
+
+// Prints "FileSystem: <what> refused: <why>" and keeps the first refusal: an archive-level one as
+// its reason alone (the caller names the archive), an entry's with the entry.
+void Refuse(bool bArchive, const char* pszWhat, const char* pszFormat, ...) __attribute__((format(printf, 3, 4)));
+void Refuse(bool bArchive, const char* pszWhat, const char* pszFormat, ...) {
+    char szWhy[200];
+    va_list ap;
+    va_start(ap, pszFormat);
+    std::vsnprintf(szWhy, sizeof szWhy, pszFormat, ap);
+    va_end(ap);
+    std::printf("FileSystem: %s refused: %s\n", pszWhat, szWhy);
+    if (s_szProblem[0]) return;
+    if (bArchive) std::snprintf(s_szProblem, sizeof s_szProblem, "%s", szWhy);
+    else std::snprintf(s_szProblem, sizeof s_szProblem, "%s refused: %s", pszWhat, szWhy);
+}
+
+std::string ArchiveWhat(const char* pDiscName) { return std::string("archive ") + pDiscName; }
+
+// A damaged name may hold any bytes: printable ASCII stays, anything else is shown as \xHH, so a
+// refusal never writes raw bytes to the log.
+void EscapeName(const char* p, size_t n, char* pOut, size_t uOutSize) {
+    size_t o = 0;
+    for (size_t i = 0; i < n && p[i]; ++i) {
+        unsigned char c = static_cast<unsigned char>(p[i]);
+        char sz[5];
+        int k = (c >= 0x20 && c < 0x7F && c != '"') ? std::snprintf(sz, sizeof sz, "%c", c)
+                                                     : std::snprintf(sz, sizeof sz, "\\x%02X", c);
+        if (o + static_cast<size_t>(k) >= uOutSize) break;
+        std::memcpy(pOut + o, sz, static_cast<size_t>(k));
+        o += static_cast<size_t>(k);
+    }
+    pOut[o] = 0;
+}
 
 // A synchronous read keeps the level-loading screen moving while the drive works.
 void DrawLoadingScreenWhileWaiting() {
@@ -111,8 +151,11 @@ int CheckEntries() {
         else if (static_cast<long long>(e.offset) * IMG_SECTOR_SIZE + e.size > s_llArchiveLength)
             pWhy = "it lies outside the archive";
         if (!pWhy) continue;
-        e.fileName[IMG_NAME_SIZE - 1] = 0;
-        std::printf("FileSystem: directory entry %d (\"%s\") refused: %s\n", i, e.fileName, pWhy);
+        char szName[IMG_NAME_SIZE * 4 + 1];
+        EscapeName(e.fileName, IMG_NAME_SIZE, szName, sizeof szName);
+        char szWhat[sizeof szName + 40];
+        std::snprintf(szWhat, sizeof szWhat, "directory entry %d (\"%s\")", i, szName);
+        Refuse(false, szWhat, "%s", pWhy);
         std::memset(e.fileName, 0, IMG_NAME_SIZE);
         ++nRefused;
     }
@@ -123,6 +166,8 @@ int CheckEntries() {
 
 int IMGReadDirectory(const char* pDiscName) {
     ForgetDirectory();
+    s_szProblem[0] = 0;
+    s_nRefused = 0;
     if (IMG_fileHandle >= 0) {
         CloseArchive(IMG_fileHandle);
         IMG_fileHandle = -1;
@@ -131,7 +176,7 @@ int IMGReadDirectory(const char* pDiscName) {
     int fd = OpenArchive(pDiscName, SCE_RDONLY);
     s_llArchiveLength = SeekArchive(fd, 0, SCE_SEEK_END);
     if (s_llArchiveLength < IMG_HEADER_SIZE) {
-        std::printf("FileSystem: archive %s refused: %lld bytes is shorter than its header\n", pDiscName, s_llArchiveLength);
+        Refuse(true, ArchiveWhat(pDiscName).c_str(), "%lld bytes is shorter than its header", s_llArchiveLength);
         CloseArchive(fd);
         return 0;
     }
@@ -141,15 +186,15 @@ int IMGReadDirectory(const char* pDiscName) {
     // A different magic does not stop the reader: the directory decides.
     long long llDirectory = static_cast<long long>(header.nFiles) * sizeof(DISC_FILE);
     if (IMG_HEADER_SIZE + llDirectory > s_llArchiveLength) {
-        std::printf("FileSystem: archive %s refused: a directory of %u files does not fit in its %lld bytes\n", pDiscName,
-                    header.nFiles, s_llArchiveLength);
+        Refuse(true, ArchiveWhat(pDiscName).c_str(), "a directory of %u files does not fit in its %lld bytes",
+               header.nFiles, s_llArchiveLength);
         CloseArchive(fd);
         return 0;
     }
     if (header.nFiles) {
         IMG_fileList = static_cast<DISC_FILE*>(HeapAllocate(static_cast<unsigned>(llDirectory), 16, -1, "Unspecified"));
         if (!IMG_fileList) {
-            std::printf("FileSystem: no memory for the directory of %u files\n", header.nFiles);
+            Refuse(true, ArchiveWhat(pDiscName).c_str(), "no memory for its directory of %u files", header.nFiles);
             CloseArchive(fd);
             return 0;
         }
@@ -161,11 +206,24 @@ int IMGReadDirectory(const char* pDiscName) {
     unsigned char* pBytes = reinterpret_cast<unsigned char*>(IMG_fileList);
     if (IMG_nFiles && IMGCalcCRC(pBytes, static_cast<int>(llDirectory)) == header.checksum)
         IMGDecryptDirectories(pBytes, static_cast<int>(llDirectory));
-    CheckEntries();
+    s_nRefused = CheckEntries();
 
     IMG_fileHandle = OpenArchive(pDiscName, SCE_RDONLY | SCE_NOWAIT);
     return 1;
 }
+
+int IMGCheckArchive(const char* pDiscName) {
+    if (!IMGReadDirectory(pDiscName)) return 0;
+    if (s_nRefused > 1) {
+        char szMore[48];
+        std::snprintf(szMore, sizeof szMore, " (and %d more entries)", s_nRefused - 1);
+        size_t n = std::strlen(s_szProblem);
+        std::snprintf(s_szProblem + n, sizeof s_szProblem - n, "%s", szMore);
+    }
+    return s_nRefused == 0;
+}
+
+const char* IMGArchiveProblem() { return s_szProblem; }
 
 int IMGOpenFile(const char* pDiscName, int iMode) {
     IMG_lastCmdValid = 0;
@@ -333,4 +391,6 @@ void IMGShutdown() {
     IMG_fileSize = -1;
     IMG_lastCmdValid = 0;
     s_llArchiveLength = 0;
+    s_szProblem[0] = 0;
+    s_nRefused = 0;
 }

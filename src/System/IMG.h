@@ -15,6 +15,13 @@ constexpr int IMG_DISC_NAME_SIZE = 32;
 // Reads and checks the directory of the named archive. 0 when it was refused (the reason is
 // printed) or could not be held; the directory is then empty and every open fails.
 int IMGReadDirectory(const char* pDiscName);
+// Reads the directory as IMGReadDirectory does and accepts the archive only when it was read and
+// every entry can be trusted: a damaged directory may have lost any file the game needs. 1 or 0;
+// IMGArchiveProblem then says what was wrong. Start-up, the archive check and its fuzz target all
+// read archives through this.
+int IMGCheckArchive(const char* pDiscName);
+// The first refusal of the last directory read ("" when none); names are shown escaped.
+const char* IMGArchiveProblem();
 // pDiscName is a formed name ("cdrom0:\\MEDIA\\FILE.EXT;1"); iMode IMG_MODE_READ, with
 // IMG_MODE_NOWAIT for background reads. IMG_FILE_HANDLE or -1.
 int IMGOpenFile(const char* pDiscName, int iMode);

@@ -1,5 +1,6 @@
 #include "System/System.h"
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -18,10 +19,12 @@
 #include "System/FileCache.h"
 #include "System/FileName.h"
 #include "System/FontManager.h"
+#include "System/IMG.h"
 #include "System/IStream.h"
 #include "System/LoadModule.h"
 #include "System/MemoryCardSeam.h"
 #include "System/PlatformSeam.h"
+#include "System/StartupFailure.h"
 #include "hw/clock.h"
 #include "hw/trace.h"
 #include "physics/objects/phObject.h"
@@ -54,6 +57,13 @@ constexpr const char* kModules[] = {"sio2man.irx", "mcman.irx",   "mcserv.irx", 
                                     "libsd.irx",   "iopheap.irx", "soundm.irx", "xavstrm.irx"};
 
 CBasicRenderer* Renderer() { return CBase::GetRenderer(); }
+
+// The module's file on the disc, as a person finds it there: "MODULES\SOUNDM.IRX".
+std::string ModuleFileName(const char* pszModule) {
+    std::string s = "MODULES\\";
+    for (const char* p = pszModule; *p; ++p) s += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    return s;
+}
 
 // What the object model asks of the running game: the system's handle table, the level, the movie
 // streamer and the mission.
@@ -158,6 +168,11 @@ ERROR CSystem::Initialize(int argc, char** argv) {
     if (result < 0) return result;
     hw::trace::Record("FlushFileCache");
     FlushFileCache();
+    // Every game file lies in the archive: a damaged one leaves the game nothing to run on.
+    if (!IMGCheckArchive(IMG_ARCHIVE_DISC_NAME)) {
+        StartupFailureSet("the disc archive %s was refused: %s", IMG_ARCHIVE_FILE_NAME, IMGArchiveProblem());
+        return ERR_NOFILE;
+    }
 
     LoadMaterialGroup(MAT_TASKICONS, "Media\\TaskIcon.tsc");
     LoadMaterialGroup(MAT_OVERLAYS, "Media\\Overlays.tsc");
@@ -245,8 +260,12 @@ ERROR CSystem::InitializePS2(int iMediaMode) {
     sceCdMmode(iMediaMode);
     sceFsReset();
 
-    for (const char* pszModule : kModules)
-        if (!LoadModule(pszModule, 0, nullptr)) return ERR_LIBFAIL;
+    for (const char* pszModule : kModules) {
+        if (!LoadModule(pszModule, 0, nullptr)) {
+            StartupFailureSet("the I/O-processor module %s could not be loaded", ModuleFileName(pszModule).c_str());
+            return ERR_LIBFAIL;
+        }
+    }
 
     platseam::CreateDevices();
     maLoadVu0MicroCode();

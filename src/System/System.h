@@ -165,5 +165,7 @@ private:
 extern CSystem* g_pSystem;
 
 // Parses a boot file held in memory into pConfig: both codes are cleared first and stay empty
-// when the file holds no complete product code. Returns 1 when a code was found.
-BOOL ParseSystemCNF(const char* pData, int iLength, PSXCONFIGURATION* pConfig);
+// when the file holds no complete product code. Returns 1 when a code was found; otherwise
+// *ppszWhy (when given) says what is wrong with the file ("is empty", ...). The game, the boot
+// file's check and its fuzz target all parse through this.
+BOOL ParseSystemCNF(const char* pData, int iLength, PSXCONFIGURATION* pConfig, const char** ppszWhy = nullptr);

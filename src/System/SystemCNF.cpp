@@ -5,6 +5,7 @@
 
 #include "System/File.h"
 #include "System/Heap/Heap.h"
+#include "System/ImgFormat.h"
 #include "System/System.h"
 #include "hw/clock.h"
 
@@ -13,17 +14,22 @@ namespace {
 constexpr int kCodeSpan = 11;
 } // namespace
 
-BOOL ParseSystemCNF(const char* pData, int iLength, PSXCONFIGURATION* pConfig) {
+BOOL ParseSystemCNF(const char* pData, int iLength, PSXCONFIGURATION* pConfig, const char** ppszWhy) {
     pConfig->sProductCode[0] = 0;
     pConfig->sFullCode[0] = 0;
+    if (ppszWhy) *ppszWhy = nullptr;
     if (!pData || iLength <= 0) {
-        std::printf("CSystem::SystemCNFData: the boot file is empty; no product code\n");
+        if (ppszWhy) *ppszWhy = "is empty";
         return 0;
     }
     const char* p = static_cast<const char*>(std::memchr(pData, 'S', static_cast<size_t>(iLength)));
     // A code cut short by the end of the file is no code at all: never read past the buffer.
-    if (!p || (pData + iLength) - p < kCodeSpan) {
-        std::printf("CSystem::SystemCNFData: no complete product code in the boot file\n");
+    if (!p) {
+        if (ppszWhy) *ppszWhy = "holds no product code (no capital S)";
+        return 0;
+    }
+    if ((pData + iLength) - p < kCodeSpan) {
+        if (ppszWhy) *ppszWhy = "ends inside its product code";
         return 0;
     }
 
@@ -65,18 +71,23 @@ BOOL ParseSystemCNF(const char* pData, int iLength, PSXCONFIGURATION* pConfig) {
 
 void CSystem::SystemCNFData() {
     CFile file;
+    const char* pszWhy = nullptr;
     if (file.Open("SYSTEM.CNF", CFILE_READ | CFILE_BUFFERED)) {
         unsigned uLength = file.GetLength();
         char* pData = uLength ? static_cast<char*>(HeapAllocate(uLength, 16, -1, "SystemCNFData")) : nullptr;
         unsigned uRead = pData ? file.Read(pData, uLength) : 0;
         file.Close();
-        ParseSystemCNF(pData, static_cast<int>(uRead), &PsxConfiguration);
+        ParseSystemCNF(pData, static_cast<int>(uRead), &PsxConfiguration, &pszWhy);
+        if (uLength && !pData) pszWhy = "does not fit in memory";
         HeapFree(pData);
     } else {
-        std::printf("CSystem::SystemCNFData: cannot open SYSTEM.CNF; no product code\n");
+        // Start-up has checked the archive by now, so the file itself is what is missing.
+        std::printf("CSystem::SystemCNFData: the boot file SYSTEM.CNF is not in the disc archive %s; no product code\n",
+                    IMG_ARCHIVE_FILE_NAME);
         PsxConfiguration.sProductCode[0] = 0;
         PsxConfiguration.sFullCode[0] = 0;
     }
+    if (pszWhy) std::printf("CSystem::SystemCNFData: the boot file SYSTEM.CNF %s; no product code\n", pszWhy);
     // The console's video timing follows the disc's region.
     hw::SetPalMode(IsPAL());
 }

@@ -1,0 +1,95 @@
+#include "Options.h"
+
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+namespace kestrava {
+
+namespace {
+
+// Returns an empty string when the value was taken, else what the option needs.
+using Setter = const char* (*)(Options&, const char* value);
+
+struct OptionRow {
+    const char* name;
+    const char* value; // nullptr for a switch without a value
+    const char* help;
+    Setter set;
+};
+
+template <std::string Options::*Field>
+const char* Text(Options& o, const char* v) {
+    o.*Field = v;
+    return "";
+}
+
+const char* Frames(Options& o, const char* v) { return ParseCount(v, o.frames) ? "" : "a whole number from 0 to 9223372036854775807"; }
+
+const OptionRow kOptions[] = {
+    {"--disc", "DIR", "the disc folder to play (default " KV_DEFAULT_DISC ")", &Text<&Options::disc>},
+    {"--frames", "N",
+     "stop after N main-loop ticks; without it, or with 0, the game runs at full speed until it exits or is "
+     "stopped (Ctrl-C)",
+     &Frames},
+    {"--card", "DIR", "the memory-card folder", &Text<&Options::card>},
+    {"--input", "FILE", "an input script for the pads", &Text<&Options::input>},
+    {"--out", "DIR", "where files the game writes land (default DISC/../out)", &Text<&Options::out>},
+};
+
+} // namespace
+
+bool ParseCount(const char* text, long& out) {
+    if (!text || !*text) return false;
+    const char* end = text + std::strlen(text);
+    long n = 0;
+    auto [at, ec] = std::from_chars(text, end, n);
+    if (ec != std::errc{} || at != end || n < 0 || *text == '-') return false;
+    out = n;
+    return true;
+}
+
+void PrintUsage(std::FILE* to) {
+    std::fprintf(to, "usage: kestrava");
+    for (const OptionRow& r : kOptions) std::fprintf(to, r.value ? " [%s %s]" : " [%s]", r.name, r.value);
+    std::fprintf(to, " [--help]\n");
+    for (const OptionRow& r : kOptions) {
+        std::string head = std::string(r.name) + (r.value ? std::string(" ") + r.value : "");
+        std::fprintf(to, "  %-13s %s\n", head.c_str(), r.help);
+    }
+    std::fprintf(to, "  %-13s %s\n", "--help", "this text");
+    std::fprintf(to, "exit status: 0 after a clean run, 1 when start-up fails, 2 for a bad command line,\n"
+                     "128 + the signal's number when stopped by SIGINT or SIGTERM\n");
+}
+
+ParseResult ParseOptions(int argc, char** argv, Options& options, std::FILE* err) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        if (a == "--help" || a == "-h") {
+            PrintUsage(stdout);
+            return ParseResult::Help;
+        }
+        const OptionRow* row = nullptr;
+        for (const OptionRow& r : kOptions)
+            if (a == r.name) row = &r;
+        if (!row) {
+            std::fprintf(err, "kestrava: unknown option %s (see --help)\n", argv[i]);
+            return ParseResult::Bad;
+        }
+        const char* value = nullptr;
+        if (row->value) {
+            if (i + 1 >= argc) {
+                std::fprintf(err, "kestrava: %s needs a value (%s)\n", row->name, row->value);
+                return ParseResult::Bad;
+            }
+            value = argv[++i];
+        }
+        if (const char* need = row->set(options, value); *need) {
+            std::fprintf(err, "kestrava: %s %s: needs %s\n", row->name, value ? value : "", need);
+            return ParseResult::Bad;
+        }
+    }
+    return ParseResult::Run;
+}
+
+} // namespace kestrava

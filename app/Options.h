@@ -1,0 +1,27 @@
+// The program's command line: one table row per option (name, value, help, setter), so the
+// usage text and the parser never disagree and a new option is one row.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace kestrava {
+
+struct Options {
+    std::string disc = KV_DEFAULT_DISC;
+    std::string out;
+    std::string card;
+    std::string input;
+    long frames = 0; // 0: no limit
+};
+
+enum class ParseResult { Run, Help, Bad };
+
+// Reads argv into options. Help prints the usage to stdout; Bad prints the reason to err.
+ParseResult ParseOptions(int argc, char** argv, Options& options, std::FILE* err = stderr);
+void PrintUsage(std::FILE* to);
+
+// A decimal count from 0 to the largest long; false for anything else (signs, spaces, overflow).
+bool ParseCount(const char* text, long& out);
+
+} // namespace kestrava
