@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstring>
 #include <map>
-#include <regex>
 #include <string>
 
 using namespace heaptest;
@@ -290,8 +289,7 @@ TEST_F(BlockHeap, NullLinkAssertsWithTheHeapsText) {
     testing::internal::CaptureStdout();
     b->LinkAfter(nullptr);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(std::regex_match(out, std::regex("Assertion failed in file Heap/Block\\.cpp, line [0-9]+ \\(pBefore\\)\\.\n")))
-        << out;
+    EXPECT_TRUE(IsAssertion(out, "Heap/Block.cpp", "pBefore")) << out;
     EXPECT_TRUE(Snapshot::Take() == before);
     EXPECT_TRUE(WalkHeap());
 }

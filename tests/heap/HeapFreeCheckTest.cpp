@@ -3,7 +3,6 @@
 #include "HeapWalk.h"
 
 #include <functional>
-#include <regex>
 #include <string>
 
 using namespace heaptest;
@@ -73,10 +72,7 @@ TEST_F(FreeChecks, ForeignAndRepeatedFreesAreRefused) {
         testing::internal::CaptureStdout();
         HeapFree(p);
         const std::string out = testing::internal::GetCapturedStdout();
-        const std::string expected =
-            std::string("Assertion failed in file ") + c.file + ", line [0-9]+ \\(" +
-            std::regex_replace(c.expression, std::regex(R"([()*+.\\|^$?\[\]{}])"), R"(\$&)") + "\\)\\.\n";
-        EXPECT_TRUE(std::regex_match(out, std::regex(expected))) << out;
+        EXPECT_TRUE(IsAssertion(out, c.file, c.expression)) << out;
         EXPECT_TRUE(Snapshot::Take() == before);
         EXPECT_TRUE(WalkHeap());
     }

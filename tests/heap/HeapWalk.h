@@ -20,6 +20,17 @@ inline Block* BlockOf(const void* p) {
 inline u32 Guest(const void* p) { return hw::ToGuest(p); }
 inline u8* AtGuest(u32 addr) { return hw::ToHost<u8>(addr); }
 
+// Whether out is exactly the heap's assertion line "Assertion failed in file FILE, line N (EXPR).\n"
+// for some line number N. A plain comparison: <regex> buries the test log in compiler warnings.
+inline bool IsAssertion(const std::string& out, const std::string& file, const std::string& expression) {
+    const std::string head = "Assertion failed in file " + file + ", line ";
+    const std::string tail = " (" + expression + ").\n";
+    if (out.size() <= head.size() + tail.size() || out.compare(0, head.size(), head) != 0) return false;
+    if (out.compare(out.size() - tail.size(), tail.size(), tail) != 0) return false;
+    const std::string line = out.substr(head.size(), out.size() - head.size() - tail.size());
+    return line.find_first_not_of("0123456789") == std::string::npos;
+}
+
 inline bool InPools(const void* p) {
     auto* q = static_cast<const u8*>(p);
     return q >= gHeapSmallTableStart && q < gHeapSmallTableEnd;
