@@ -1,5 +1,6 @@
 #include "hw/trace.h"
 
+#include <cstdio>
 #include <utility>
 
 namespace hw::trace {
@@ -22,5 +23,34 @@ std::vector<std::string> Take() {
 }
 
 void Clear() { g_entries.clear(); }
+
+namespace {
+std::FILE* g_null = nullptr;
+std::FILE* g_stdout = nullptr;
+std::FILE* g_stderr = nullptr;
+} // namespace
+
+// The standard streams are swapped rather than their descriptors, so that whatever still holds
+// the real streams (or writes to the descriptors) keeps working.
+void SetGameLogQuiet(bool quiet) {
+    if (quiet == (g_null != nullptr)) return;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (quiet) {
+        g_null = std::fopen("/dev/null", "w");
+        if (!g_null) return;
+        g_stdout = stdout;
+        g_stderr = stderr;
+        stdout = g_null;
+        stderr = g_null;
+    } else {
+        stdout = g_stdout;
+        stderr = g_stderr;
+        std::fclose(g_null);
+        g_null = nullptr;
+    }
+}
+
+bool GameLogQuiet() { return g_null != nullptr; }
 
 } // namespace hw::trace

@@ -31,29 +31,38 @@ BOOL CPropStream::OpenReadable(HOBJECT hObject, int nProperties, _tagPROPERTY* p
     return 1;
 }
 
+_tagPROPERTY* CPropStream::NextProperty(int k, u64* puCursor) const
+{
+    if (m_bWriting || m_pProperties == nullptr || k < 0 || k >= m_nProperties)
+        return nullptr;
+    u64 uCursor = (*puCursor + 3) & ~u64{3};
+    if (uCursor + sizeof(_tagPROPERTY) > m_uLength) {
+        std::fprintf(stderr, "CPropStream: record %d of %d lies past the block's end\n", k, m_nProperties);
+        return nullptr;
+    }
+    _tagPROPERTY* pRecord = reinterpret_cast<_tagPROPERTY*>(reinterpret_cast<u8*>(m_pProperties) + uCursor);
+    s32 iLength = pRecord->iLength;
+    if (iLength < 0 || uCursor + sizeof(_tagPROPERTY) + static_cast<u64>(iLength) > m_uLength) {
+        std::fprintf(stderr, "CPropStream: record %d claims %d bytes past the block's end\n", k, iLength);
+        return nullptr;
+    }
+    *puCursor = uCursor + sizeof(_tagPROPERTY) + static_cast<u64>(iLength);
+    return pRecord;
+}
+
 _tagPROPERTY* CPropStream::FindProperty(const char* pszName) const
 {
     if (m_bWriting || m_pProperties == nullptr || pszName == nullptr)
         return nullptr;
     const CStringTable* pStrings = ObjectWorld_GetStringTable();
-    u8* pBase = reinterpret_cast<u8*>(m_pProperties);
     u64 uCursor = 0;
     for (int k = 0; k < m_nProperties; ++k) {
-        uCursor = (uCursor + 3) & ~u64{3};
-        if (uCursor + sizeof(_tagPROPERTY) > m_uLength) {
-            std::fprintf(stderr, "CPropStream: record %d of %d lies past the block's end\n", k, m_nProperties);
+        _tagPROPERTY* pRecord = NextProperty(k, &uCursor);
+        if (pRecord == nullptr)
             return nullptr;
-        }
-        _tagPROPERTY* pRecord = reinterpret_cast<_tagPROPERTY*>(pBase + uCursor);
-        s32 iLength = pRecord->iLength;
-        if (iLength < 0 || uCursor + sizeof(_tagPROPERTY) + static_cast<u64>(iLength) > m_uLength) {
-            std::fprintf(stderr, "CPropStream: record %d claims %d bytes past the block's end\n", k, iLength);
-            return nullptr;
-        }
         const char* pszRecord = pStrings != nullptr ? pStrings->GetSubString(pRecord->NameID, 0) : nullptr;
         if (pszRecord != nullptr && std::strcmp(pszRecord, pszName) == 0)
             return pRecord;
-        uCursor += sizeof(_tagPROPERTY) + static_cast<u64>(iLength);
     }
     return nullptr;
 }

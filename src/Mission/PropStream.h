@@ -47,6 +47,11 @@ public:
 
     // The first record of that exact name, or 0 (also when writing or empty).
     _tagPROPERTY* FindProperty(const char* pszName) const;
+    // The walk FindProperty makes, one record at a time: record k of the block at *puCursor (0 for
+    // the first), or 0 when it does not lie whole inside the block (said on stderr); the cursor
+    // then moves past it. kvcheck lists a block's records with this.
+    _tagPROPERTY* NextProperty(int k, u64* puCursor) const;
+    int GetPropertyCount() const { return m_nProperties; }
     // Hands the records to the object (message 4 with a CPropStreamIn).
     void ProcessPropertyStream();
 

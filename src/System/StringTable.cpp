@@ -86,8 +86,25 @@ void Relocate(u8* pTable, u32 uSize, u32 uBase)
 
 } // namespace
 
+namespace {
+char gs_szRefusal[96] = "";
+
+BOOL Refuse(const char* pszFormat, unsigned uValue)
+{
+    std::snprintf(gs_szRefusal, sizeof gs_szRefusal, pszFormat, uValue);
+    std::fprintf(stderr, "CStringTable: %s\n", gs_szRefusal);
+    return 0;
+}
+} // namespace
+
+const char* CStringTable::GetLastRefusal()
+{
+    return gs_szRefusal;
+}
+
 BOOL CStringTable::Initialize(_tagSTRINGTABLE* pTable, unsigned uSize)
 {
+    gs_szRefusal[0] = 0;
     if (pTable == nullptr) {
         Shutdown();
         return 1;
@@ -95,28 +112,20 @@ BOOL CStringTable::Initialize(_tagSTRINGTABLE* pTable, unsigned uSize)
     if (pTable == m_pStringTable)
         return 1;
     Shutdown();
-    if (!hw::InMainMemory(pTable, uSize)) {
-        std::fprintf(stderr, "CStringTable: the table is not in main memory\n");
-        return 0;
-    }
+    if (!hw::InMainMemory(pTable, uSize))
+        return Refuse("the table of %u bytes is not in main memory", uSize);
     u8* p = reinterpret_cast<u8*>(pTable);
     u32 uBase = hw::ToGuest(pTable);
     // Offsets lie below uSize and addresses at or above uBase: telling them apart needs uBase >= uSize.
-    if (uBase < uSize) {
-        std::fprintf(stderr, "CStringTable: the table at %#x is too low for its size %u\n", uBase, uSize);
-        return 0;
-    }
+    if (uBase < uSize)
+        return Refuse("the table lies too low in memory for its size %u", uSize);
     if (!Check(p, uSize, uBase)) {
-        if (!Check(p, uSize, 0)) {
-            std::fprintf(stderr, "CStringTable: an offset of the table lies outside its %u bytes\n", uSize);
-            return 0;
-        }
+        if (!Check(p, uSize, 0))
+            return Refuse("an offset of the table lies outside its %u bytes", uSize);
         Relocate(p, uSize, uBase);
         // Overlapping entries could have rewritten one another's counts: check the result too.
-        if (!Check(p, uSize, uBase)) {
-            std::fprintf(stderr, "CStringTable: the table's entries overlap\n");
-            return 0;
-        }
+        if (!Check(p, uSize, uBase))
+            return Refuse("the entries of the table's %u bytes overlap", uSize);
     }
     m_pStringTable = pTable;
     m_uSize = uSize;

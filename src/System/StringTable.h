@@ -27,6 +27,8 @@ public:
     // uSize: the bytes of the mission image from the table's start to its end. A null table is
     // accepted (no texts). Returns 0, with the table forgotten, when an offset does not fit.
     BOOL Initialize(_tagSTRINGTABLE* pTable, unsigned uSize);
+    // Why the last Initialize refused its table ("" when it did not).
+    static const char* GetLastRefusal();
     // The j-th text of entry i, or 0 when there is no table or either index is out of range.
     const char* GetSubString(int i, int j) const;
     int GetStringCount() const;

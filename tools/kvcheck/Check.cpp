@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "hw/trace.h"
+
 namespace kvcheck {
 
 namespace {
@@ -40,6 +42,20 @@ std::vector<kvcheck::Format>& Formats() {
     return list;
 }
 
+std::string Printable(std::string_view text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
 const kvcheck::Format* Find(const std::string& name) {
     for (const auto& f : Formats())
         if (name == f.name) return &f;
@@ -55,6 +71,9 @@ int Run(const kvcheck::Format& format, const std::filesystem::path& file, std::F
     std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     Report report;
     bool ok = false;
+    // The loader's own log lines would interleave with the records; its error is in the report.
+    const bool wasQuiet = hw::trace::GameLogQuiet();
+    hw::trace::SetGameLogQuiet(true);
     try {
         ok = format.check(file, bytes, report);
     } catch (const std::exception& e) {
@@ -62,6 +81,7 @@ int Run(const kvcheck::Format& format, const std::filesystem::path& file, std::F
     } catch (...) {
         ok = report.Fail("the loader stopped on an unknown error");
     }
+    hw::trace::SetGameLogQuiet(wasQuiet);
     for (const auto& line : report.records) std::fprintf(out, "%s\n", line.c_str());
     if (ok) return 0;
     std::fprintf(err, "kvcheck: %s: %s: %s\n", format.name, file.string().c_str(),

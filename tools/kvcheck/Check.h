@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kvcheck {
@@ -40,5 +42,9 @@ struct Register {
 // error. Returns 0 (accepted) or 1 (refused); prints records to out and the error to err.
 int Run(const Format& format, const std::filesystem::path& file, std::FILE* out, std::FILE* err);
 const Format* Find(const std::string& name);
+
+// Text from a file as a record may show it: printable ASCII as it is, any other byte as \xHH, so
+// a damaged file never writes raw bytes to the terminal.
+std::string Printable(std::string_view text);
 
 } // namespace kvcheck

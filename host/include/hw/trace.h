@@ -18,4 +18,11 @@ void Record(std::string entry);
 std::vector<std::string> Take();
 void Clear();
 
+// The game's log is what it prints to stdout and stderr. Quiet, it goes nowhere: fuzz targets and
+// kvcheck run the game's loaders on any number of inputs and their own output must stay readable.
+// Output written through a stream taken before the switch (libFuzzer's, kvcheck's report) and
+// sanitizer reports (written straight to the descriptors) are not affected.
+void SetGameLogQuiet(bool quiet);
+bool GameLogQuiet();
+
 } // namespace hw::trace

@@ -1,0 +1,51 @@
+// The game's loaders as kvcheck and the fuzz targets call them: each function hands bytes to the
+// very function the game loads that format with, set up as the game meets it (on the disc; in the
+// guest arena where the loader needs it), so a check and a fuzz target cannot drift from the game. One function per format;
+// each returns false with the loader's own reason in error, and never throws on any input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "System/System.h"
+
+class CPropStream;
+class CStringTable;
+struct _tagPROPERTY;
+struct _tagOBJECT;
+
+namespace kvcheck {
+
+// The game heap, made once per process (every loader allocates on it).
+void GameReady();
+
+// archive: the bytes become the disc's KESTRAVA.IMG in a private disc folder, and the directory
+// is read with IMGCheckArchive, as start-up does. On success IMG_fileList / IMG_nFiles hold it.
+bool LoadArchive(const uint8_t* data, size_t size, std::string& error);
+
+// systemcnf: ParseSystemCNF on the bytes as given (the caller decides where they live).
+bool LoadSystemCnf(const char* data, size_t size, PSXCONFIGURATION& config, std::string& error);
+
+// strings: CStringTable::Initialize on a copy in the game heap, relocated in place. The copy
+// stays until the next call (the table points into it).
+bool LoadStrings(const uint8_t* data, size_t size, CStringTable& table, std::string& error);
+
+// props: CPropStream::OpenReadable on the block where it lies, then every record walked with the
+// bounds checks FindProperty uses. visit (may be null) sees each record in order.
+bool LoadProps(uint8_t* block, size_t size, CPropStream& stream, std::string& error,
+               void (*visit)(const _tagPROPERTY& record, int index, void* context) = nullptr, void* context = nullptr);
+
+// snapshot: an actor's snapshot (message MSG_SERIALISE through a memory stream over the bytes
+// where they lie, as a saved game is restored), then a physics record if bytes remain. The result
+// points at the restored actor's record.
+struct SnapshotResult {
+    const _tagOBJECT* actor = nullptr;
+    uint32_t handleFlags = 0;
+    int waterHits = 0;
+    unsigned physicsBytes = 0; // bytes of the physics record offered (0: none)
+    bool physicsRestored = false;
+};
+bool LoadSnapshot(const uint8_t* data, size_t size, SnapshotResult& result, std::string& error);
+
+} // namespace kvcheck
