@@ -68,7 +68,8 @@ endfunction()
 # kv_add_fuzz(target SOURCES ... [LIBS ...]): a libFuzzer target; CI runs each for a short time.
 function(kv_add_fuzz name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${A_SOURCES})
+  # FuzzSupport.cpp: the game's log is quiet in every target.
+  add_executable(${name} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/FuzzSupport.cpp)
   target_include_directories(${name} PRIVATE ${KV_INCLUDE_DIRS} ${CMAKE_SOURCE_DIR}/tools/lib)
   target_link_libraries(${name} PRIVATE ${A_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)

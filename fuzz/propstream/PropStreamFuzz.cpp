@@ -1,8 +1,11 @@
-// Arbitrary property blocks: every lookup and reader must stay inside the block.
+// Arbitrary property blocks: the walk (kvcheck::LoadProps, as the check walks them) and every
+// lookup and reader must stay inside the block.
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
+#include "Loaders.h"
 #include "Mission/ObjectWorld.h"
 #include "Mission/PropStream.h"
 #include "Mission/PropStreamIn.h"
@@ -14,7 +17,7 @@ namespace {
 CStringTable* Names()
 {
     static CStringTable* s_pTable = [] {
-        HeapInit();
+        kvcheck::GameReady();
         props::Bytes b = props::WriteStringTable({{"A"}, {"B"}, {"C"}, {}, {"D", "x"}});
         void* p = HeapAllocate(static_cast<unsigned>(b.size()));
         std::memcpy(p, b.data(), b.size());
@@ -30,8 +33,12 @@ CStringTable* Names()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Names();
+    // An exact-size copy, so that any read past the end is caught.
     std::vector<uint8_t> block(data, data + size);
     CPropStream s;
+    std::string error;
+    kvcheck::LoadProps(block.data(), block.size(), s, error);
+    // The readers run on whatever the stream accepted, as an object's handler would.
     s.OpenReadable(nullptr, block.data(), static_cast<unsigned>(block.size()));
     CPropStreamIn in(&s);
     int i;

@@ -15,7 +15,7 @@ namespace {
 void* g_pStrings = nullptr;
 } // namespace
 
-bool LoadStrings(const uint8_t* data, size_t size, CStringTable& table, std::string& error) {
+bool LoadStrings(const uint8_t* data, size_t size, CStringTable& table, std::string& error, _tagSTRINGTABLE** where) {
     GameReady();
     table.Shutdown();
     HeapFree(g_pStrings);
@@ -29,6 +29,7 @@ bool LoadStrings(const uint8_t* data, size_t size, CStringTable& table, std::str
         return false;
     }
     std::memcpy(g_pStrings, data, size);
+    if (where) *where = static_cast<_tagSTRINGTABLE*>(g_pStrings);
     if (table.Initialize(static_cast<_tagSTRINGTABLE*>(g_pStrings), static_cast<unsigned>(size))) return true;
     error = CStringTable::GetLastRefusal();
     return false;

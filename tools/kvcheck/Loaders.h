@@ -12,6 +12,7 @@
 
 class CPropStream;
 class CStringTable;
+struct _tagSTRINGTABLE;
 struct _tagPROPERTY;
 struct _tagOBJECT;
 
@@ -28,8 +29,9 @@ bool LoadArchive(const uint8_t* data, size_t size, std::string& error);
 bool LoadSystemCnf(const char* data, size_t size, PSXCONFIGURATION& config, std::string& error);
 
 // strings: CStringTable::Initialize on a copy in the game heap, relocated in place. The copy
-// stays until the next call (the table points into it).
-bool LoadStrings(const uint8_t* data, size_t size, CStringTable& table, std::string& error);
+// stays until the next call (the table points into it); *where (when given) receives it.
+bool LoadStrings(const uint8_t* data, size_t size, CStringTable& table, std::string& error,
+                 _tagSTRINGTABLE** where = nullptr);
 
 // props: CPropStream::OpenReadable on the block where it lies, then every record walked with the
 // bounds checks FindProperty uses. visit (may be null) sees each record in order.

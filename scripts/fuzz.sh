@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds the fuzz preset and runs every libFuzzer target for a short time (KV_FUZZ_SECONDS each,
+# 15 by default), with limits that turn runaway memory into a failure: -rss_limit_mb for growth,
+# -malloc_limit_mb for one allocation sized from the input. AddressSanitizer's quarantine of freed
+# memory is capped, so that its fill (it held 256 MB by default, which looked like a leak) does
+# not hide a real one. Prints each target's final "Done N runs" line; fails on a crash.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${KV_FUZZ_SECONDS:-15}"
+rss_mb="${KV_FUZZ_RSS_MB:-512}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=32}"
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc)"
+
+status=0
+while read -r target; do
+  [ -n "$target" ] || continue
+  bin=$(find build/fuzz/fuzz -type f -name "$target" -perm -u+x | head -n 1)
+  name=${target#kv_fuzz_}
+  corpus="build/fuzz/corpus/$name"
+  mkdir -p "$corpus"
+  seeds=()
+  [ -d "fuzz/$name/seeds" ] && seeds=("fuzz/$name/seeds")
+  log="build/fuzz/$name.log"
+  if "$bin" -max_total_time="$seconds" -rss_limit_mb="$rss_mb" -malloc_limit_mb="$rss_mb" \
+       -artifact_prefix="build/fuzz/$name-" "$corpus" "${seeds[@]}" >"$log" 2>&1; then
+    echo "$name: $(grep -E '^Done [0-9]+ runs' "$log" | tail -n 1) (peak $(grep -oE 'rss: [0-9]+Mb' "$log" | tail -n 1))"
+  else
+    echo "$name: FAILED; the end of $log:"
+    tail -n 40 "$log"
+    status=1
+  fi
+done < build/fuzz/fuzz_targets.txt
+exit $status
