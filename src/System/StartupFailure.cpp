@@ -4,7 +4,7 @@
 #include <cstdio>
 
 namespace {
-char s_szText[256] = "";
+char s_szText[1024] = "";
 }
 
 void StartupFailureSet(const char* pszFormat, ...) {

@@ -1,0 +1,144 @@
+// The program as a user meets it: a damaged archive stops start-up with a clear error, bad
+// counts are refused, and a run stopped by a signal ends cleanly with its log complete.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+
+#include "Process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kvtest::Child;
+
+// A copy of the sample disc the build wrote, and a place for the program's output.
+class KestravaTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static std::atomic<int> counter{0};
+        root = fs::temp_directory_path() / ("kv_app_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+        fs::create_directories(root);
+        fs::copy(kvtest::BuiltProgram("disc"), root / "disc", fs::copy_options::recursive);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    Child Run(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--disc", (root / "disc").string(), "--out", (root / "out").string()});
+        return Child(kvtest::BuiltProgram("app/kestrava"), args, root / "stdout.txt", root / "stderr.txt");
+    }
+    std::vector<uint8_t> Archive() {
+        std::ifstream in(root / "disc" / "KESTRAVA.IMG", std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    void SetArchive(const std::vector<uint8_t>& bytes) {
+        std::ofstream(root / "disc" / "KESTRAVA.IMG", std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    fs::path root;
+};
+
+bool AllPrintable(const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c == '\n' || (c >= 0x20 && c < 0x7F); });
+}
+
+TEST_F(KestravaTest, ADamagedArchiveStopsStartUpWithExit1AndSaysWhy) {
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> damage;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"truncated to 10 bytes", [](auto& v) { v.resize(10); }, "10 bytes is shorter than its header"},
+        {"random bytes over the directory",
+         [](auto& v) {
+             uint32_t n;
+             std::memcpy(&n, v.data() + 4, 4);
+             std::mt19937 random(8);
+             // High bytes only: no terminator, nothing printable.
+             for (size_t i = 12; i < 12 + 56 * size_t(n) && i < v.size(); ++i) v[i] = uint8_t(0x80 | random());
+         },
+         "its name has no terminator"},
+        {"a header claiming 3,684,314,108 files",
+         [](auto& v) {
+             const uint32_t n = 3684314108u;
+             std::memcpy(v.data() + 4, &n, 4);
+         },
+         "a directory of 3684314108 files does not fit"},
+    };
+    const std::vector<uint8_t> good = Archive();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bad = good;
+        c.damage(bad);
+        SetArchive(bad);
+        Child game = Run({"--frames", "5"});
+        ASSERT_TRUE(game.Started());
+        EXPECT_EQ(game.Wait(), 1);
+        const std::string err = game.Err(), out = game.Out();
+        EXPECT_NE(err.find("the disc archive KESTRAVA.IMG was refused"), std::string::npos) << err;
+        EXPECT_NE(err.find(c.why), std::string::npos) << err;
+        EXPECT_EQ(out.find("Program completed"), std::string::npos) << out;
+        EXPECT_TRUE(AllPrintable(out)) << "raw bytes of a damaged name reached the log";
+        EXPECT_TRUE(AllPrintable(err)) << "raw bytes of a damaged name reached the error";
+    }
+}
+
+TEST_F(KestravaTest, BadCountsAreRefusedWithExit2) {
+    for (const char* count : {"99999999999999999999", "9223372036854775808", "-1", "12x", "", "0x10", "+5", " 5", "1e3"}) {
+        SCOPED_TRACE(count);
+        Child game = Run({"--frames", count});
+        EXPECT_EQ(game.Wait(), 2);
+        EXPECT_NE(game.Err().find("--frames"), std::string::npos) << game.Err();
+        EXPECT_EQ(game.Out(), "") << "the game did not start";
+    }
+    Child missing = Run({"--frames"});
+    EXPECT_EQ(missing.Wait(), 2);
+    Child largest = Run({"--frames", "9223372036854775807", "--help"});
+    EXPECT_EQ(largest.Wait(), 0) << "the largest count is accepted: " << largest.Err();
+}
+
+TEST_F(KestravaTest, HelpStatesTheFramesDefault) {
+    Child help = Run({"--help"});
+    EXPECT_EQ(help.Wait(), 0);
+    EXPECT_NE(help.Out().find("--frames N"), std::string::npos);
+    EXPECT_NE(help.Out().find("without it, or with 0, the game runs at full speed until"), std::string::npos)
+        << help.Out();
+}
+
+TEST_F(KestravaTest, AStopSignalEndsTheRunAfterTheTickWithItsLogComplete) {
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(sig));
+        Child game = Run({});
+        ASSERT_TRUE(game.Started());
+        // The log is line-buffered, so the first line is in the file while the game runs.
+        ASSERT_TRUE(game.WaitForOutput("no front end is built yet")) << game.Out() << game.Err();
+        game.Signal(sig);
+        EXPECT_EQ(game.Wait(), 128 + sig);
+        const std::string out = game.Out();
+        ASSERT_GE(out.size(), 18u);
+        EXPECT_EQ(out.substr(out.size() - 18), "Program completed\n") << "the game shut down and its log was flushed";
+        EXPECT_NE(game.Err().find(sig == SIGINT ? "stopped by SIGINT after" : "stopped by SIGTERM after"),
+                  std::string::npos)
+            << game.Err();
+    }
+}
+
+TEST_F(KestravaTest, ACountedRunCompletesWithExit0) {
+    Child game = Run({"--frames", "3"});
+    EXPECT_EQ(game.Wait(), 0) << game.Err();
+    EXPECT_NE(game.Out().find("CSystem::ManageGameState: no front end is built yet; the main loop runs with no game state"),
+              std::string::npos)
+        << game.Out();
+    EXPECT_NE(game.Out().find("Program completed"), std::string::npos);
+}
+
+} // namespace
