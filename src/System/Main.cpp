@@ -2,14 +2,11 @@
 
 #include <cstdio>
 
-#include "System/StartupFailure.h"
-
 namespace {
 ERROR gs_LastError = ERR_OK;
 }
 
 int GameMain(int argc, char** argv) {
-    StartupFailureClear();
     ERROR result = g_pSystem->Initialize(argc, argv);
     gs_LastError = result;
     if (result == ERR_OK) {

@@ -160,6 +160,7 @@ CClassInfo* CSystem::FindClass(const char* pszClassname) { return FindClassInfo(
 // ---- Start-up and shutdown ------------------------------------------------------------------
 
 ERROR CSystem::Initialize(int argc, char** argv) {
+    StartupFailureClear();
     hw::trace::Record(std::string("SetFilePrefix(") + kFilePrefix + ")");
     SetFilePrefix(kFilePrefix);
     ERROR result = ProcessCommandLine(argc, argv);
