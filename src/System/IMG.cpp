@@ -216,7 +216,7 @@ int IMGCheckArchive(const char* pDiscName) {
     if (!IMGReadDirectory(pDiscName)) return 0;
     if (s_nRefused > 1) {
         char szMore[48];
-        std::snprintf(szMore, sizeof szMore, " (and %d more entries)", s_nRefused - 1);
+        std::snprintf(szMore, sizeof szMore, " (%d entries refused)", s_nRefused);
         size_t n = std::strlen(s_szProblem);
         std::snprintf(s_szProblem + n, sizeof s_szProblem - n, "%s", szMore);
     }

@@ -75,9 +75,11 @@ void Describe(const _tagPROPERTY& r, int index, void* context) {
         }
         value += word;
     }
+    // A short record (a bool is one byte) shows its bytes.
+    for (s32 at = 0; r.iLength < 4 && at < r.iLength; ++at) value += " " + std::to_string(data[at]);
     if (r.iLength > 16) value += " ...";
-    report.Record("record %d: name #%u, %s (type %u), %d bytes%s%s", index, r.NameID, TypeName(r.byType), r.byType,
-                  r.iLength, value.empty() ? "" : ":", value.c_str());
+    report.Record("record %d: name #%u, %s (type %u), %d %s%s%s", index, r.NameID, TypeName(r.byType), r.byType,
+                  r.iLength, r.iLength == 1 ? "byte" : "bytes", value.empty() ? "" : ":", value.c_str());
 }
 
 bool CheckProps(const std::filesystem::path&, const std::vector<uint8_t>& bytes, Report& report) {

@@ -1,0 +1,224 @@
+// kvcheck on good and broken files of each format: a record line per top-level record and exit 0,
+// or the loader's own reason and exit 1; never anything else, whatever the input.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Check.h"
+#include "Process.h"
+#include "archive/ArchiveWriter.h"
+#include "props/PropsWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+Bytes Text(const std::string& s) { return {s.begin(), s.end()}; }
+
+struct Outcome {
+    int status;
+    std::vector<std::string> records;
+    std::string error;
+};
+
+std::string ReadAll(std::FILE* f) {
+    std::string s;
+    std::rewind(f);
+    for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
+    return s;
+}
+
+class KvcheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static std::atomic<int> counter{0};
+        dir = fs::temp_directory_path() / ("kv_kvcheck_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    fs::path Write(const Bytes& bytes, const std::string& name = "file.bin") {
+        fs::path p = dir / name;
+        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+        return p;
+    }
+    Outcome Check(const char* format, const Bytes& bytes) {
+        const kvcheck::Format* f = kvcheck::Find(format);
+        EXPECT_NE(f, nullptr) << format;
+        if (!f) return {-1, {}, {}};
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        Outcome o{kvcheck::Run(*f, Write(bytes), out, err), {}, ReadAll(err)};
+        std::string text = ReadAll(out);
+        for (size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
+            o.records.push_back(text.substr(at, nl - at));
+        std::fclose(out);
+        std::fclose(err);
+        return o;
+    }
+    fs::path dir;
+};
+
+// scrambled: false gives a plain directory, which a test can patch in place.
+Bytes GoodArchive(bool scrambled = true) {
+    Bytes image;
+    std::string error;
+    EXPECT_TRUE(kvarchive::BuildArchive({{"SYSTEM.CNF", Text("BOOT2 = cdrom0:\\SLES_123.45;1\r\n")},
+                                         {"media/a.bin", Bytes(5000, 7)}},
+                                        {scrambled}, image, error));
+    return image;
+}
+
+void PutU32(Bytes& v, size_t at, uint32_t x) { std::memcpy(v.data() + at, &x, 4); }
+
+Bytes Snapshot(size_t extra = 0) {
+    props::ByteWriter w;
+    w.I32(3).U32(0x10).U32(7); // water hits, handle flags, frame
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) w.F32(r == c ? 1.0f : 0.0f);
+    w.F32(1).F32(2).F32(3).F32(1).U32(5); // position, flags
+    Bytes b = w.bytes();
+    b.resize(b.size() + extra);
+    return b;
+}
+
+TEST_F(KvcheckTest, GoodFilesGiveOneLinePerRecordAndExit0) {
+    struct Case {
+        const char* format;
+        Bytes bytes;
+        std::vector<std::string> records;
+    };
+    const Case cases[] = {
+        {"archive", GoodArchive(),
+         {"SYSTEM.CNF                               sector      1          31 bytes",
+          "MEDIA\\A.BIN                              sector      2        5000 bytes"}},
+        {"systemcnf", Text("BOOT2 = cdrom0:\\SLUS_204.11;1\r\nVER = 1.00\r\n"),
+         {"product code SLUS-20411, full code BASLUS-20411, region American, 60 Hz"}},
+        {"props", props::WritePropertyBlock({props::PropInt(5, 7), props::PropFloat(6, 1.5f), props::PropBool(9, true)}),
+         {"record 0: name #5, int (type 1), 4 bytes: 7", "record 1: name #6, float (type 2), 4 bytes: 1.5",
+          "record 2: name #9, bool (type 4), 1 byte: 1"}},
+        {"props", props::WritePropertyBlock({}), {}},
+        {"strings", props::WriteStringTable({{"Hello"}, {}, {"a", "b\xff"}}),
+         {"entry 0: \"Hello\"", "entry 1:", "entry 2: \"a\" \"b\\xFF\""}},
+        {"snapshot", Snapshot(),
+         {"actor: water hits 3, handle flags 0x00000010, flags 0x00000005, frame 7, position (1, 2, 3)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        Outcome o = Check(c.format, c.bytes);
+        EXPECT_EQ(o.status, 0) << o.error;
+        EXPECT_EQ(o.records, c.records);
+        EXPECT_EQ(o.error, "");
+    }
+}
+
+TEST_F(KvcheckTest, BrokenFilesGiveTheLoadersReasonAndExit1) {
+    struct Case {
+        const char* what;
+        const char* format;
+        Bytes bytes;
+        const char* reason;
+    };
+    Bytes truncated = GoodArchive();
+    truncated.resize(10);
+    Bytes huge = GoodArchive();
+    PutU32(huge, 4, 3684314108u);
+    Bytes badName = GoodArchive(false);
+    std::memset(badName.data() + 12, 0xFF, 48);
+    Bytes outside = GoodArchive(false);
+    PutU32(outside, 12 + 56 + 48, 100000);
+    Bytes strings = props::WriteStringTable({{"Hello"}});
+    PutU32(strings, 4, 4000);
+    const Case cases[] = {
+        {"an archive shorter than its header", "archive", truncated, ": 10 bytes is shorter than its header\n"},
+        {"an archive claiming 3,684,314,108 files", "archive", huge, "a directory of 3684314108 files does not fit"},
+        {"an unterminated name, shown escaped", "archive", badName,
+         "directory entry 0 (\"\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF"},
+        {"an entry outside the archive", "archive", outside, "directory entry 1 (\"MEDIA\\A.BIN\") refused: it lies outside"},
+        {"an empty boot file", "systemcnf", {}, "SYSTEM.CNF is empty"},
+        {"a boot file without a code", "systemcnf", Text("VER = 1.00\r\n"), "SYSTEM.CNF holds no product code"},
+        {"a boot file cut inside its code", "systemcnf", Text("BOOT2 = cdrom0:\\SLES_12"), "ends inside its product code"},
+        {"a block without its count", "props", Bytes{1, 0}, "a property block of 2 bytes has no count"},
+        {"a count past the records", "props", props::WritePropertyBlock({props::PropInt(5, 7)}, 3),
+         "record 1 of 3 does not lie inside the block's 16 bytes"},
+        {"a record longer than the block", "props",
+         [] {
+             props::PropRecord r = props::PropInt(5, 7);
+             r.lengthOverride = 1000;
+             return props::WritePropertyBlock({r});
+         }(),
+         "record 0 of 1 does not lie inside"},
+        {"a table shorter than its count", "strings", Bytes{1, 0}, "shorter than its count"},
+        {"an entry offset outside the table", "strings", strings, "an offset of the table lies outside its"},
+        {"a snapshot cut short", "snapshot", Bytes(50, 1), "the snapshot ended after 50 bytes; an actor's is 96"},
+        {"a short physics record", "snapshot", Snapshot(10), "10 bytes follow the actor's record; a physics record is 136"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Outcome o = Check(c.format, c.bytes);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_NE(o.error.find(c.reason), std::string::npos) << o.error;
+        EXPECT_EQ(o.error.rfind(std::string("kvcheck: ") + c.format + ": ", 0), 0u) << o.error;
+        for (char ch : o.error) EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7F)) << "raw byte in " << o.error;
+    }
+}
+
+TEST_F(KvcheckTest, AnyInputGivesExit0Or1) {
+    std::mt19937 random(11);
+    std::vector<Bytes> inputs = {{}, Bytes(3, 0xFF), Bytes(4096, 0), Bytes(4096, 0xFF)};
+    for (int n = 0; n < 20; ++n) {
+        Bytes b(random() % 600);
+        for (auto& x : b) x = static_cast<uint8_t>(random());
+        inputs.push_back(b);
+    }
+    for (const kvcheck::Format& f : kvcheck::Formats()) {
+        for (const Bytes& b : inputs) {
+            SCOPED_TRACE(std::string(f.name) + ", " + std::to_string(b.size()) + " bytes");
+            Outcome o = Check(f.name, b);
+            EXPECT_TRUE(o.status == 0 || o.status == 1);
+            EXPECT_EQ(o.status == 1, !o.error.empty());
+        }
+    }
+}
+
+TEST_F(KvcheckTest, TheCommandsExitStatusAndUsage) {
+    const fs::path good = Write(Text("BOOT2 = cdrom0:\\SLES_123.45;1\r\n"), "SYSTEM.CNF");
+    const fs::path bad = Write({}, "EMPTY.CNF");
+    struct {
+        std::vector<std::string> args;
+        int status;
+        const char* inOut;
+        const char* inErr;
+    } runs[] = {
+        {{"systemcnf", good.string()}, 0, "product code SLES-12345", ""},
+        {{"systemcnf", bad.string()}, 1, "", "SYSTEM.CNF is empty"},
+        {{"systemcnf", (dir / "absent").string()}, 1, "", "cannot read"},
+        {{"nosuchformat", good.string()}, 2, "", "unknown format nosuchformat"},
+        {{"systemcnf"}, 2, "", "usage: kvcheck FORMAT FILE"},
+        {{"--help"}, 0, "archive", ""},
+    };
+    for (auto& r : runs) {
+        SCOPED_TRACE(r.args[0]);
+        kvtest::Child kvcheck(kvtest::BuiltProgram("tools/kvcheck/kvcheck"), r.args, dir / "out.txt", dir / "err.txt");
+        EXPECT_EQ(kvcheck.Wait(), r.status);
+        EXPECT_NE(kvcheck.Out().find(r.inOut), std::string::npos) << kvcheck.Out();
+        EXPECT_NE(kvcheck.Err().find(r.inErr), std::string::npos) << kvcheck.Err();
+    }
+    kvtest::Child help(kvtest::BuiltProgram("tools/kvcheck/kvcheck"), {"--help"}, dir / "out.txt", dir / "err.txt");
+    help.Wait();
+    for (const char* format : {"archive", "systemcnf", "props", "strings", "snapshot"})
+        EXPECT_NE(help.Out().find(std::string("  ") + format + " "), std::string::npos) << format;
+}
+
+} // namespace
