@@ -9,6 +9,9 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // A drive that never answers ends the input instead of hanging the fuzzer.
+    static const bool capped = (hw::SetRetryCap(4), true);
+    (void)capped;
     kvarchive::Directory dir;
     kvarchive::ReadDirectory(data, size, dir);
 
