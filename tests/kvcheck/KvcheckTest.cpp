@@ -204,6 +204,7 @@ TEST_F(KvcheckTest, TheCommandsExitStatusAndUsage) {
         {{"systemcnf", good.string()}, 0, "product code SLES-12345", ""},
         {{"systemcnf", bad.string()}, 1, "", "SYSTEM.CNF is empty"},
         {{"systemcnf", (dir / "absent").string()}, 1, "", "cannot read"},
+        {{"archive", dir.string()}, 1, "", "cannot read"},
         {{"nosuchformat", good.string()}, 2, "", "unknown format nosuchformat"},
         {{"systemcnf"}, 2, "", "usage: kvcheck FORMAT FILE"},
         {{"--help"}, 0, "archive", ""},

@@ -63,12 +63,22 @@ const kvcheck::Format* Find(const std::string& name) {
 }
 
 int Run(const kvcheck::Format& format, const std::filesystem::path& file, std::FILE* out, std::FILE* err) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::vector<uint8_t> bytes;
+    std::error_code ec;
+    bool read = !std::filesystem::is_directory(file, ec);
+    if (read) {
+        try {
+            std::ifstream in(file, std::ios::binary);
+            read = static_cast<bool>(in);
+            if (read) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        } catch (const std::exception&) {
+            read = false;
+        }
+    }
+    if (!read) {
         std::fprintf(err, "kvcheck: %s: cannot read %s\n", format.name, file.string().c_str());
         return 1;
     }
-    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     Report report;
     bool ok = false;
     // The loader's own log lines would interleave with the records; its error is in the report.
