@@ -122,8 +122,9 @@ void ControllerDecide(GAMEPAD_ID id, IGamepad** ppConsole, IGamepad** ppUSB) {
     *ppConsole = usable(g_IGamepad);
 }
 
-float StickToAxis(s8 iStick) {
-    float v = static_cast<float>(iStick) / 128.0f;
+float StickToAxis(s8 iStick) { return ApplyDeadZone(static_cast<float>(iStick) / 128.0f); }
+
+float ApplyDeadZone(float v) {
     if (v < 0.0f) {
         v += 0.2f;
         if (v > 0.0f) v = 0.0f;

@@ -69,7 +69,9 @@ int IsValidPad(PADSTATE& state);
 // The usable USB pad and console pad of the id, each 0 when not usable.
 void ControllerDecide(GAMEPAD_ID id, IGamepad** ppConsole, IGamepad** ppUSB);
 void NewPadRead(_tagJOYPADSCAN* pScan, GAMEPAD_ID id);
-// A stick byte (-128 .. 127) as an axis: dead zone 0.2, then scaled by 1.25.
+// An axis after the dead zone of 0.2, scaled by 1.25 back to the full range.
+float ApplyDeadZone(float v);
+// A stick byte (-128 .. 127) as an axis: v / 128 through the dead zone.
 float StickToAxis(s8 iStick);
 
 CInput* GetInput();
