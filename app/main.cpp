@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "InputScript.h"
 #include "System/Heap/Heap.h"
 #include "System/ImgFormat.h"
 #include "System/Main.h"
@@ -105,6 +106,7 @@ int main(int argc, char** argv) {
     int parsed = ParseArgs(argc, argv, g_options);
     if (parsed != 0) return parsed > 0 ? 0 : 2;
     if (!CheckDisc(g_options)) return 1;
+    if (!g_options.input.empty() && !kvapp::LoadInputScript(g_options.input)) return 2;
 
     fs::path disc = fs::absolute(g_options.disc).lexically_normal();
     if (!disc.has_filename()) disc = disc.parent_path();
