@@ -41,6 +41,12 @@ const PadInput& PortInput(int port);
 // has locked the mode, and for a controller without modes.
 void SetPortAnalogue(int port, bool analogue);
 
+// A window backend feeds port 1 from the first game controller (buttons by position, triggers
+// as L2/R2 pressures, sticks as they are) or, without one, from the keyboard with this default
+// map: arrow keys = direction pad, X = cross, C = circle, Z = square, S = triangle, Q / W = L1 / R1,
+// A / D = L2 / R2 (full pressure), Return = start, Space = select, I J K L = left stick, with the
+// left stick also on the numeric keypad 8 4 2 6. A plugged-in controller counts as a DualShock 2.
+
 // The two motor bytes the game last drove (small motor 0 or 255, large motor 0..255), for a
 // backend that shakes a real controller.
 struct Motors {
@@ -59,7 +65,8 @@ Motors PortMotors(int port);
 //   300   1     pull
 //
 // TIME is a pad frame of that port: the n-th time the game polls it (scePadGetState), counting
-// from 0; "+N" is N frames after the previous line. PORT is 1 or 2, as printed on the console.
+// from 0; "+N" is N frames after the previous line. The game polls once per frame; its start-up
+// spends the first 60 frames setting the pad up, so its first tick sees frame 60. PORT is 1 or 2, as printed on the console.
 // Buttons: cross circle square triangle l1 l2 r1 r2 l3 r3 start select up down left right, each
 // at full pressure unless given "=P" (1..255). Sticks: lx ly rx ry "=V" in -128..127, right and
 // down positive. Whatever is held stays held until released; events at the same time apply in
