@@ -33,7 +33,7 @@ const OptionRow kOptions[] = {
      "stopped (Ctrl-C)",
      &Frames},
     {"--card", "DIR", "the memory-card folder", &Text<&Options::card>},
-    {"--input", "FILE", "an input script for the pads", &Text<&Options::input>},
+    {"--input", "FILE", "a pad script that holds the pads (without it no pad is connected)", &Text<&Options::input>},
     {"--out", "DIR", "where files the game writes land (default DISC/../out)", &Text<&Options::out>},
 };
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "InputScript.h"
 #include "Options.h"
 #include "StopSignals.h"
 #include "System/Heap/Heap.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
     case kestrava::ParseResult::Run: break;
     }
     if (!CheckDisc(g_options)) return 1;
+    if (!g_options.input.empty() && !kvapp::LoadInputScript(g_options.input)) return 2;
 
     fs::path disc = fs::absolute(g_options.disc).lexically_normal();
     if (!disc.has_filename()) disc = disc.parent_path();

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "System/InputStream.h"
 #include "hw/trace.h"
 
 CMission::CMission()
@@ -75,7 +76,10 @@ void CMission::Unload() {
     m_StringTable.Shutdown();
 }
 
-void CMission::UpdateInputStreams() {}
+void CMission::UpdateInputStreams() {
+    for (int i = 0; m_pInputStreams && i < m_nInputStreams; ++i)
+        if (m_pInputStreams[i]) m_pInputStreams[i]->Update();
+}
 
 IInputStream* CMission::ResolveInputStream(int iIndex, HOBJECT) {
     if (!m_pInputStreams || iIndex < 0 || iIndex >= m_nInputStreams) return nullptr;

@@ -34,7 +34,10 @@ public:
     void OnRender3D(CBasicRenderer* pRenderer);
     void OnRender2D(CBasicRenderer* pRenderer);
     void Unload();
+    // Update of every stream of the stream table.
     void UpdateInputStreams();
+    void SetChaseCar(HOBJECT hCar) { m_hChaseCar = hCar; }
+    void SetReplayOutOfMemory() { m_bReplayOutOfMemory = 1; }
 
     // The input stream of that index of the stream table, or 0 outside the table.
     IInputStream* ResolveInputStream(int iIndex, HOBJECT hObject);

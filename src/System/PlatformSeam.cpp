@@ -1,14 +1,22 @@
 // TEMPORARY: see PlatformSeam.h.
 #include "System/PlatformSeam.h"
 
+#include "System/Device.h"
+#include "System/USBDevice.h"
 #include "hw/trace.h"
 
 namespace platseam {
 
 void CreateDevices() {
-    for (const char* p : {"CreateDevice", "CreateGamepad", "CreateUSBDevice", "CreateUSBGamepad", "CreateMemory",
-                          "CreateMemorySettings"})
-        hw::trace::Record(p);
+    hw::trace::Record("CreateDevice");
+    CreateDevice();
+    hw::trace::Record("CreateGamepad");
+    CreateGamepad();
+    hw::trace::Record("CreateUSBDevice");
+    CreateUSBDevice();
+    hw::trace::Record("CreateUSBGamepad");
+    CreateUSBGamepad();
+    for (const char* p : {"CreateMemory", "CreateMemorySettings"}) hw::trace::Record(p);
 }
 
 void ResetDma() { hw::trace::Record("ResetDma"); }

@@ -1,7 +1,7 @@
-// TEMPORARY seam to the device layers that platform start-up creates: the pad device and
-// gamepad, the USB device and gamepad, the memory-card device and settings (CreateDevice,
-// CreateGamepad, CreateUSBDevice, CreateUSBGamepad, CreateMemory, CreateMemorySettings and the
-// g_I* pointers), and the DMA controller reset. Wired to those layers when they land.
+// TEMPORARY seam to the device layers that platform start-up creates: the pad devices (wired:
+// CreateDevice, CreateGamepad, CreateUSBDevice, CreateUSBGamepad), the memory-card device and
+// settings (CreateMemory, CreateMemorySettings), and the DMA controller reset. The card and DMA
+// parts are wired when those layers land.
 #pragma once
 
 namespace platseam {
