@@ -9,6 +9,7 @@
 #include "System/ImgFormat.h"
 #include "System/Main.h"
 #include "System/System.h"
+#include "CardFolder.h"
 #include "hw/disc.h"
 
 namespace {
@@ -105,6 +106,7 @@ int main(int argc, char** argv) {
     int parsed = ParseArgs(argc, argv, g_options);
     if (parsed != 0) return parsed > 0 ? 0 : 2;
     if (!CheckDisc(g_options)) return 1;
+    if (!g_options.card.empty() && !AttachCardFolder(g_options.card)) return 1;
 
     fs::path disc = fs::absolute(g_options.disc).lexically_normal();
     if (!disc.has_filename()) disc = disc.parent_path();
