@@ -53,6 +53,7 @@ struct PollHook {
 };
 
 Slot g_slots[kPorts];
+CardImage g_pulled[kPorts];
 Descriptor g_fds[kMaxDescriptors];
 std::optional<Request> g_pending;
 uint32_t g_nextSession = 1;
@@ -187,6 +188,7 @@ void Index(Slot& s) {
 void Insert(int port, const CardImage& card) {
     if (port < 0 || port >= kPorts) return;
     CloseDescriptorsOf(port);
+    if (g_slots[port].card.state != CardState::None) g_pulled[port] = g_slots[port].card;
     PutCard(port, card);
 }
 
@@ -199,6 +201,11 @@ bool Present(int port) { return port >= 0 && port < kPorts && g_slots[port].card
 CardImage Contents(int port) {
     if (port < 0 || port >= kPorts) return CardImage{CardState::None, {}};
     return g_slots[port].card;
+}
+
+CardImage Pulled(int port) {
+    if (port < 0 || port >= kPorts) return CardImage{CardState::None, {}};
+    return g_pulled[port];
 }
 
 bool AttachFolder(int port, const std::string& folder, std::string& error) {
@@ -220,6 +227,7 @@ void DetachFolder(int port) {
 void Reset() {
     for (Descriptor& d : g_fds) d = Descriptor{};
     for (Slot& s : g_slots) s = Slot{};
+    for (CardImage& c : g_pulled) c = CardImage{CardState::None, {}};
     g_nextSession = 1;
     PutCard(0, CardImage{CardState::Formatted, {}});
     g_pending.reset();

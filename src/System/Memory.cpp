@@ -411,10 +411,16 @@ bool CMemory::Delete(const char* pszName) {
     Issue([&] { return sceMcDelete(mc_port, mc_slot, path); });
     WaitForCompletion();
     bool bDeleted = GetResult();
+    MC_ERROR error = mc_lasterror;
     InvalidateListing();
     mc_status = MC_STATUS_CHECKING;
     Issue([&] { return sceMcGetInfo(mc_port, mc_slot, nullptr, &mc_free, nullptr); });
     WaitForCompletion();
+    // The re-read of the free space must not hide a failed delete.
+    if (!bDeleted) {
+        mc_cmdsuccess = false;
+        mc_lasterror = error;
+    }
     return bDeleted;
 }
 
@@ -458,6 +464,9 @@ bool CMemory::Poll() {
         mc_lasterror = MCERR_CARDNOTSET;
         return false;
     }
+    // The status this poll acts on is the one the operation ran under: completion handling makes
+    // most operations idle, and the formatting step must still see that a format finished.
+    MC_STATUS status = mc_status;
     int command = 0, result = 0;
     bool done = false;
     switch (sceMcSync(sceMcSyncNoWait, &command, &result)) {
@@ -474,18 +483,28 @@ bool CMemory::Poll() {
     }
 
     char pattern[32];
-    switch (mc_status) {
+    switch (status) {
     case MC_STATUS_IDLE:
         if (bDirNeedsUpdate) {
             bDirNeedsUpdate = false;
             InvalidateListing();
             if (FileOpen() && mc_handle.write == (SCE_MC_CREAT | SCE_MC_WRONLY)) {
+                // The free count is refreshed behind the caller's back: the result of the operation
+                // that just finished is what the caller will ask for, so it is kept.
+                bool bSuccess = mc_cmdsuccess;
+                MC_ERROR error = mc_lasterror;
+                int iBytes = mc_bytecount;
                 mc_status = MC_STATUS_CHECKING;
                 Issue([&] { return sceMcGetInfo(mc_port, mc_slot, nullptr, &mc_free, nullptr); });
                 WaitForCompletion();
+                mc_cmdsuccess = bSuccess;
+                mc_lasterror = error;
+                mc_bytecount = iBytes;
             }
+            // The card is checked and listed from the next idle poll on, not within this one, so
+            // a check cannot overwrite the result of the operation that just finished.
+            break;
         }
-        if (mc_status != MC_STATUS_IDLE) break;
         if (mc_idledelay == 0) {
             mc_idledelay = 10;
             mc_status = MC_STATUS_CHECKING;

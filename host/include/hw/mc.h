@@ -79,6 +79,9 @@ void FormatExternally(int port);
 bool Present(int port);
 // A copy of the card's contents (state None when the slot is empty).
 CardImage Contents(int port);
+// The card last taken out of the port (by Remove, Insert or a pull during a request), as it was
+// when it came out; state None when none was.
+CardImage Pulled(int port);
 
 // Keeps port's card as a PC folder: loads the folder (an absent or empty folder is a formatted
 // empty card) and from then on mirrors every change there, writing each file aside and renaming it
