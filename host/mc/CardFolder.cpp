@@ -230,5 +230,33 @@ bool LoadFolder(const std::string& root, CardImage& card, std::string& error) {
 } // namespace hw::mc::detail
 
 namespace hw::mc {
+
 void FailHostWriteAfter(long bytes) { detail::g_hostWriteBudget = bytes < 0 ? -1 : bytes; }
+
+bool WriteCardFolder(const std::string& folder, const CardImage& card, std::string& error) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (!fs::is_directory(folder, ec)) {
+        error = "cannot make the folder " + folder;
+        return false;
+    }
+    for (const CardFolder& d : card.folders) {
+        if (fs::exists(fs::path(folder) / d.name, ec)) {
+            error = (fs::path(folder) / d.name).string() + " exists already";
+            return false;
+        }
+        if (!detail::MirrorMkdir(folder, d.name)) {
+            error = "cannot make " + (fs::path(folder) / d.name).string();
+            return false;
+        }
+        for (const CardFile& f : d.files)
+            if (!detail::MirrorFile(folder, d.name, f)) {
+                error = "cannot write " + (fs::path(folder) / d.name / f.name).string();
+                return false;
+            }
+    }
+    detail::MirrorIndex(folder, card);
+    return true;
+}
+
 } // namespace hw::mc

@@ -157,4 +157,15 @@ TEST_F(CardFolder, FormatRemovesTheCardsFoldersOnly) {
     EXPECT_TRUE(hw::mc::Contents(0).folders.empty());
 }
 
+TEST_F(CardFolder, ACardWrittenAsAFolderReadsBackTheSame) {
+    hw::mc::CardImage card = kvmc::SaveFolderCard(kvtest::kSaveFolder, "config.ico", {kvmc::File("Config", 5400)});
+    card.folders.push_back(kvmc::Folder("OTHER", {kvmc::File("Z", 1), kvmc::File("A", 2)}));
+    std::string error;
+    ASSERT_TRUE(hw::mc::WriteCardFolder(dir.string(), card, error)) << error;
+    EXPECT_FALSE(hw::mc::WriteCardFolder(dir.string(), card, error)) << "never over a card already there";
+    Attach();
+    hw::mc::CardImage back = hw::mc::Contents(0);
+    EXPECT_EQ(kvmc::WriteCardImage(back), kvmc::WriteCardImage(card));
+}
+
 } // namespace

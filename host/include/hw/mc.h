@@ -90,6 +90,9 @@ CardImage Pulled(int port);
 // folder cannot be read or does not fit on a card.
 bool AttachFolder(int port, const std::string& folder, std::string& error);
 void DetachFolder(int port);
+// Writes a whole card into a folder that holds no card folders yet, in the layout AttachFolder
+// reads (for tools that turn card images into folders). False, with a reason, on any failure.
+bool WriteCardFolder(const std::string& folder, const CardImage& card, std::string& error);
 constexpr const char* kIndexFileName = "KVCARD.IDX";
 
 // ---- Test hooks -------------------------------------------------------------------------------
