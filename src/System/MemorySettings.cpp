@@ -32,6 +32,8 @@ CMemorySettings::~CMemorySettings() {
 }
 
 bool CMemorySettings::Initialise() {
+    // Initialised again (a second start-up): what is parked is given back, not lost.
+    if (bInitialised && pHeap && pHeap == CRemoteHeap::me) FreeParked();
     bProductCodeSet = bDirectorySet = false;
     bInitialised = true;
     pHeap = CRemoteHeap::get();

@@ -315,6 +315,11 @@ TEST_F(MemoryDevice, SlotSelectionNeedsTheSettings) {
     g_IMemorySettings = nullptr;
     EXPECT_FALSE(g_IMemory->SetDevice(0));
     g_IMemorySettings = settings;
+    // Without a product code (a boot file that had none) no card is chosen.
+    g_IMemorySettings->Initialise();
+    EXPECT_FALSE(g_IMemory->SetDevice(0));
+    EXPECT_EQ(g_IMemory->GetLastError(), MCERR_INVALIDPRODUCTCODE);
+    EXPECT_EQ(g_IMemory->WaitForCompletion(), -1);
     EXPECT_FALSE(g_IMemory->Initialise()) << "already initialised";
     EXPECT_EQ(g_IMemory->GetLastError(), MCERR_ALREADYINITIALISED);
 }

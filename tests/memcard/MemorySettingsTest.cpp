@@ -140,6 +140,9 @@ TEST_F(MemorySettings, ParkingRefusesBadCountsAndBuffersWithoutLosingWhatIsParke
     GenerateSysFile(&sys, "config.ico", "Kestrava : Options");
     EXPECT_EQ(std::memcmp(hw::sif::IopMemory(parked, 964), &sys, 964), 0);
 
+    EXPECT_TRUE(g_IMemorySettings->Initialise());
+    EXPECT_EQ(hw::sif::IopHeapBlocks(), 0) << "initialising again gives the parked buffers back";
+    Prepare();
     EXPECT_TRUE(g_IMemorySettings->Release());
     EXPECT_EQ(hw::sif::IopHeapBlocks(), 0) << "release frees the parked buffers";
 }
