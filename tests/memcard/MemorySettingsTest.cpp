@@ -255,6 +255,22 @@ TEST_F(MemorySettings, AFailedWriteRemovesThePartFileAndLeavesTheDeviceUsable) {
     EXPECT_TRUE(Saved(kSaveFolder).has_value());
 }
 
+TEST_F(MemorySettings, ASaveOnACardKeptAsAFolderLandsOnThePc) {
+    std::filesystem::path folder = root / "card";
+    std::string error;
+    ASSERT_TRUE(hw::mc::AttachFolder(0, folder.string(), error)) << error;
+    Select();
+    Prepare(500);
+    ASSERT_TRUE(g_IMemorySettings->SavePS2Data());
+    std::filesystem::path save = folder / kSaveFolder;
+    EXPECT_EQ(std::filesystem::file_size(save / "icon.sys"), 964u);
+    EXPECT_EQ(std::filesystem::file_size(save / "config.ico"), 500u);
+    EXPECT_EQ(std::filesystem::file_size(save / kSaveFolder), 1024u);
+    hw::mc::Reset();
+    ASSERT_TRUE(hw::mc::AttachFolder(0, folder.string(), error)) << error;
+    EXPECT_EQ(FindFolder(hw::mc::Contents(0), kSaveFolder)->files.size(), 3u) << "and reads back as the card";
+}
+
 TEST_F(MemorySettings, NothingWithoutADeviceOrInitialisation) {
     CMemorySettings s;
     unsigned int nNew = 5;
