@@ -40,7 +40,6 @@ int sceSifSyncIop() {
     return 1;
 }
 
-int sceSifInitIopHeap() { return 0; }
 
 namespace hw::sif {
 

@@ -1,5 +1,5 @@
 // The remote-call layer needs no set-up of its own: its servers are in-process stand-ins that
-// are ready from the start.
+// are ready from the start (the heap server is in IopHeap.cpp).
 #include "sce/sif.h"
 
 #include "SifInternal.h"
@@ -11,5 +11,6 @@ namespace hw::sif {
 void Reset() {
     detail::ResetReboot();
     detail::ResetModuleLoader();
+    detail::ResetIopHeap();
 }
 } // namespace hw::sif

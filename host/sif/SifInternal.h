@@ -4,4 +4,5 @@
 namespace hw::sif::detail {
 void ResetReboot();
 void ResetModuleLoader();
+void ResetIopHeap();
 } // namespace hw::sif::detail

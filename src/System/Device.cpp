@@ -1,4 +1,5 @@
 #include "System/Device.h"
+#include "sce/libmc.h"
 
 #include "System/PS2Controller.h"
 #include "hw/clock.h"
@@ -37,7 +38,7 @@ bool CDevice::Initialise(unsigned char nPorts, bool bLockAnalogue) {
     if (nPorts == 0) return false;
     maxPorts = maxPads = nPorts > MAX_PORTS ? MAX_PORTS : static_cast<unsigned>(nPorts);
     maxSlots = 1;
-    // The card library's start-up call belongs here too, before the pad library's.
+    sceMcInit();
     scePadInit(0);
     for (unsigned p = 0; p < maxPorts; ++p) {
         nPortPads[p] = 1;

@@ -3,6 +3,8 @@
 // (CDevice) and the USB wheel (CUSBDevice) both implement them; each object is its own gamepad.
 #pragma once
 
+#include "System/Interface.h"
+
 #include "system/Types.h"
 
 enum GAMEPAD_ID { GAMEPAD1 = 0, GAMEPAD2 = 1, GAMEPAD3 = 2, GAMEPAD4 = 3, NUM_GAMEPADS = 4 };
@@ -81,11 +83,6 @@ struct FORCE_EFFECT {
     u32 Duration;
     u8 Params[28]; // the wheel's effect parameters; the console pads do not read them
     float* pWaveform;
-};
-
-class IInterface {
-public:
-    virtual ~IInterface() = default;
 };
 
 class IGamepad : public virtual IInterface {

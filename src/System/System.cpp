@@ -22,7 +22,8 @@
 #include "System/IMG.h"
 #include "System/IStream.h"
 #include "System/LoadModule.h"
-#include "System/MemoryCardSeam.h"
+#include "System/Memory.h"
+#include "System/MemorySettings.h"
 #include "System/PlatformSeam.h"
 #include "System/StartupFailure.h"
 #include "hw/clock.h"
@@ -183,17 +184,17 @@ ERROR CSystem::Initialize(int argc, char** argv) {
     CLevelList::Initialize();
     m_PadAccess.Initialize();
 
-    mcseam::SettingsInitialise();
+    g_IMemorySettings->Initialise();
     SystemCNFData();
     // A boot file without a complete code leaves the full code empty, and the card layer then
     // refuses it: saving is off for this run, which is all that is lost.
-    if (!mcseam::SetProductCode(GetFullCode()))
+    if (!g_IMemorySettings->SetProductCode(GetFullCode()))
         std::printf("CSystem::Initialize: no usable product code; the memory card will not be used\n");
-    mcseam::SetDirectory("ZAREDE01");
-    mcseam::Initialise();
-    mcseam::SetDevice(0);
-    mcseam::WaitForCompletion();
-    mcseam::HasDeviceChanged(false);
+    g_IMemorySettings->SetDirectory("ZAREDE01");
+    g_IMemory->Initialise();
+    g_IMemory->SetDevice(0);
+    g_IMemory->WaitForCompletion();
+    g_IMemory->HasDeviceChanged(false);
 
     m_iGameSpeed = 2;
     hw::trace::Record("GameSpeed(2)");

@@ -52,8 +52,10 @@ TEST_F(StartupTest, RunsEveryStepInOrderThenTicksAndShutsDown) {
         "LoadMaterialGroup(0,Media\\Overlays.tsc)",
         "LoadMaterialGroup(6,Media\\WinFloor.tsc)",
         "CFontManager::Initialize", "CLevelList::Initialize", "CInput::Initialize",
-        "MemorySettings::Initialise", "SetProductCode(BESLES-12345)", "SetDirectory(ZAREDE01)",
-        "Memory::Initialise", "SetDevice(0)", "WaitForCompletion", "HasDeviceChanged(0)",
+        // The memory card: the first check of slot 1 finds a new formatted card without the save
+        // folder, lists it and reads its free space.
+        "sceMcGetInfo(0,0)", "sceMcGetDir(0,0,BESLES-12345ZAREDE01/*)",
+        "sceMcGetEntSpace(0,0,BESLES-12345ZAREDE01)", "sceMcGetInfo(0,0)",
         "GameSpeed(2)",
         "XAVStr(2,3)", "XAVStr::set_vstate_cback", "XAVStr::video(0)",
         "LoadPermanentSamples",
@@ -72,7 +74,9 @@ TEST_F(StartupTest, RunsEveryStepInOrderThenTicksAndShutsDown) {
         // Shutdown.
         "CloseDisplay", "OnExitWorld", "CMission::Unload", "CLevel::DestroyLevel", "CInput::Shutdown",
     };
-    EXPECT_EQ(kvtest::TakeTrace(), expected);
+    // The heap server's client and the card device are set up once per process, so their first
+    // calls are not always here.
+    EXPECT_EQ(kvtest::TakeTrace({"sceSifCallRpc(256)", "sceMcInit"}), expected);
     EXPECT_EQ(g_pSystem->GetGameSpeed(), 2);
     EXPECT_EQ(g_pSystem->m_pMission, CMission::GetInstance());
     EXPECT_EQ(g_pCurrentState, nullptr);

@@ -12,6 +12,7 @@
 #include "archive/ArchiveWriter.h"
 #include "hw/clock.h"
 #include "hw/disc.h"
+#include "hw/mc.h"
 #include "hw/trace.h"
 #include "sce/fileio.h"
 #include "sce/sif.h"
@@ -87,6 +88,7 @@ void ResetConsole() {
     hw::SetRetryCap(50);
     hw::sif::Reset();
     hw::fileio::Reset();
+    hw::mc::Reset();
     UnwindStates();
     CSystem::xav_video_enabled = false;
     CSystem::xav_vstate_changed = false;

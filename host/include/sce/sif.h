@@ -3,6 +3,7 @@
 // in-process stand-in of that name is registered (host/iop).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,53 @@ int sceSifRebootIop(const char* image);
 // (hw::Idle), as the processor only gets there while time passes.
 int sceSifSyncIop();
 int sceSifInitIopHeap(); // 0
+// Blocks of I/O-processor memory from the heap server's region: an address (16-aligned, never 0),
+// or 0 when there is no room. sceSifFreeIopHeap: 0 when freed, -1 for an address it did not give.
+void* sceSifAllocIopHeap(unsigned int size);
+int sceSifFreeIopHeap(void* addr);
 // Loads and starts a module: >= 0 on success, negative on failure (one of the values below,
 // or the result a test injected).
 int sceSifLoadModule(const char* path, int argLength, const char* args);
 constexpr int SIF_MODULE_NO_FILE = -2;     // the module file is not on the disc
 constexpr int SIF_MODULE_UNKNOWN = -3;     // no stand-in plays a module of that name
+
+// ---- Remote calls ------------------------------------------------------------------------------
+// A client of one server. After a successful bind, serve is non-null once the server is there.
+struct sceSifClientData {
+    unsigned int command;
+    void* buff;
+    void* cbuff;
+    void (*end_function)(void*);
+    void* end_param;
+    void* serve;
+};
+typedef void (*sceSifEndFunc)(void*);
+// 0 when the request was accepted (check serve for the server), negative when refused.
+int sceSifBindRpc(sceSifClientData* client, unsigned int serverId, unsigned int mode);
+// Runs the server's function on the send buffer and writes its answer into the receive buffer
+// before returning: 0 when accepted, negative when refused (the call did not run).
+int sceSifCallRpc(sceSifClientData* client, unsigned int fno, unsigned int mode, void* send, int ssize,
+                  void* receive, int rsize, sceSifEndFunc end, void* endParam);
+// 0 when the client's last call has finished (calls finish before sceSifCallRpc returns).
+int sceSifCheckStatRpc(sceSifClientData* client);
+
+// ---- Sub-processor DMA ---------------------------------------------------------------------------
+struct sceSifDmaData {
+    unsigned int data; // main-memory (guest) address of the source
+    unsigned int addr; // I/O-processor address of the destination
+    unsigned int size; // bytes
+    unsigned int mode; // attributes; 0
+};
+// Queues count transfers: a transfer id (non-zero), or 0 when refused. Each transfer copies from
+// main memory into I/O-processor memory; a copy outside the arena, or not inside one block the heap
+// server gave out, is a fault and stops the program with a message.
+unsigned int sceSifSetDma(sceSifDmaData* transfers, int count);
+// Negative once the transfer has finished, else its position in the queue (0 = running).
+int sceSifDmaStat(unsigned int id);
+
+// ---- The I/O-processor heap server ("iopheap") ----------------------------------------------------
+constexpr unsigned int kIopHeapServerId = 0x21166779;
+constexpr unsigned int kIopMemorySize = 2u * 1024u * 1024u;
 
 namespace hw::sif {
 // Tests: refuse the next n reboot requests; after an accepted reboot, the first n polls of
@@ -38,6 +81,24 @@ const std::vector<std::string>& LoadedModules();
 // start-up are registered from the beginning.
 void RegisterModule(const char* fileName);
 // Tests: no refusals or injected failures, sync after the default polls, an empty load log,
-// only the default modules registered.
+// only the default modules registered, an empty I/O-processor heap of the default size.
 void Reset();
+
+// The heap server manages [base, base + size) of I/O-processor memory (default 1 MiB at 1 MiB);
+// a smaller size makes allocation failures easy to reach. Forgets every block.
+void SetIopHeapSize(unsigned int size);
+// The next n binds leave the client without a server; the next n calls / DMA requests are refused.
+void DelayBind(int n);
+void RefuseCalls(int n);
+void RefuseDma(int n);
+// sceSifDmaStat reports a transfer running for this many polls (default 1).
+void SetDmaPolls(int polls);
+// Host view of I/O-processor memory (nullptr outside it), and what the server has given out.
+uint8_t* IopMemory(unsigned int addr, unsigned int size);
+unsigned int IopHeapFree();
+int IopHeapBlocks();
+// Remote calls run so far, by function number (0 = all).
+int RpcCalls(unsigned int fno = 0);
+// The two words the machine-id function answers.
+constexpr unsigned int kMachineIdWords[2] = {0x4B565354u, 0x00000101u};
 } // namespace hw::sif

@@ -1,0 +1,171 @@
+// A card kept as a PC folder: every change lands there, the folder reads back as the same card,
+// and a write the PC refuses part-way leaves the file that was there before whole.
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "CardFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kvtest::RunMc;
+
+std::vector<uint8_t> ReadPc(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class CardFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static std::atomic<int> counter{0};
+        dir = fs::temp_directory_path() / ("kv_card_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+        kvtest::ResetCardConsole();
+    }
+    void TearDown() override {
+        hw::mc::Reset();
+        fs::remove_all(dir);
+    }
+    void Attach() {
+        std::string error;
+        ASSERT_TRUE(hw::mc::AttachFolder(0, dir.string(), error)) << error;
+    }
+    int WriteFile(const char* path, const std::vector<uint8_t>& data) {
+        int fd = RunMc([&] { return sceMcOpen(0, 0, path, SCE_MC_CREAT | SCE_MC_WRONLY); });
+        if (fd < 0) return fd;
+        int n = RunMc([&] { return sceMcWrite(fd, data.data(), static_cast<int>(data.size())); });
+        RunMc([&] { return sceMcClose(fd); });
+        return n;
+    }
+    std::vector<fs::path> Leftovers() {
+        std::vector<fs::path> out;
+        for (auto& e : fs::recursive_directory_iterator(dir))
+            if (e.path().string().ends_with(".kvtmp")) out.push_back(e.path());
+        return out;
+    }
+    fs::path dir;
+};
+
+TEST_F(CardFolder, AnAbsentFolderIsAnEmptyCardAndChangesLandThere) {
+    Attach();
+    EXPECT_TRUE(fs::is_directory(dir));
+    hw::mc::CardImage card = hw::mc::Contents(0);
+    EXPECT_EQ(card.state, hw::mc::CardState::Formatted);
+    EXPECT_TRUE(card.folders.empty());
+
+    ASSERT_EQ(RunMc([] { return sceMcMkdir(0, 0, "SAVE"); }), 0);
+    EXPECT_EQ(WriteFile("SAVE/Config", {1, 2, 3}), 3);
+    EXPECT_EQ(ReadPc(dir / "SAVE" / "Config"), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(RunMc([] { return sceMcRename(0, 0, "SAVE/Config", "Options"); }), 0);
+    EXPECT_FALSE(fs::exists(dir / "SAVE" / "Config"));
+    EXPECT_EQ(ReadPc(dir / "SAVE" / "Options").size(), 3u);
+    EXPECT_EQ(RunMc([] { return sceMcDelete(0, 0, "SAVE/Options"); }), 0);
+    EXPECT_FALSE(fs::exists(dir / "SAVE" / "Options"));
+    EXPECT_TRUE(fs::exists(dir / hw::mc::kIndexFileName));
+    EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(CardFolder, TheFolderReadsBackAsTheSameCard) {
+    Attach();
+    ASSERT_EQ(RunMc([] { return sceMcMkdir(0, 0, "SAVE"); }), 0);
+    for (const char* name : {"SAVE/Zed", "SAVE/Alpha", "SAVE/Mid"}) EXPECT_EQ(WriteFile(name, kvtest::Pattern(1500)), 1500);
+    sceMcTblGetDir info{};
+    info.AttrFile = 0x8417;
+    ASSERT_EQ(RunMc([&] { return sceMcSetFileInfo(0, 0, "SAVE/Alpha", &info, sceMcFileInfoAttr); }), 0);
+    hw::mc::CardImage before = hw::mc::Contents(0);
+
+    hw::mc::Reset();
+    Attach();
+    hw::mc::CardImage after = hw::mc::Contents(0);
+    ASSERT_EQ(after.folders.size(), 1u);
+    ASSERT_EQ(after.folders[0].files.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        const auto &a = before.folders[0].files[i], &b = after.folders[0].files[i];
+        EXPECT_EQ(a.name, b.name) << "creation order kept";
+        EXPECT_EQ(a.attr, b.attr);
+        EXPECT_EQ(a.data, b.data);
+        EXPECT_EQ(std::memcmp(&a.modified, &b.modified, sizeof a.modified), 0);
+    }
+    EXPECT_EQ(after.folders[0].files[1].attr, 0x8417);
+}
+
+TEST_F(CardFolder, AWriteThePcRefusesAtAnyPointLeavesTheOldFileWhole) {
+    Attach();
+    ASSERT_EQ(RunMc([] { return sceMcMkdir(0, 0, "SAVE"); }), 0);
+    const std::vector<uint8_t> old = kvtest::Pattern(3000, 1);
+    ASSERT_EQ(WriteFile("SAVE/Config", old), 3000);
+    const std::vector<uint8_t> fresh = kvtest::Pattern(5000, 9);
+    for (long after : {0L, 1L, 512L, 2999L, 3000L, 4095L, 4999L}) {
+        SCOPED_TRACE(after);
+        hw::mc::FailHostWriteAfter(after);
+        EXPECT_EQ(WriteFile("SAVE/Config", fresh), sceMcResFailure);
+        hw::mc::FailHostWriteAfter(-1);
+        EXPECT_EQ(ReadPc(dir / "SAVE" / "Config"), old) << "the PC copy is the old file";
+        EXPECT_EQ(hw::mc::Contents(0).folders[0].files[0].data, old) << "and so is the card";
+        EXPECT_TRUE(Leftovers().empty());
+    }
+    EXPECT_EQ(WriteFile("SAVE/Config", fresh), 5000);
+    EXPECT_EQ(ReadPc(dir / "SAVE" / "Config"), fresh);
+}
+
+TEST_F(CardFolder, FilesThePlayerCopiedInAreTakenAndLeftoversIgnored) {
+    fs::create_directories(dir / "SAVE");
+    std::ofstream(dir / "SAVE" / "B", std::ios::binary) << "bb";
+    std::ofstream(dir / "SAVE" / "A", std::ios::binary) << "a";
+    std::ofstream(dir / "SAVE" / "A.kvtmp", std::ios::binary) << "half-written";
+    std::ofstream(dir / "SAVE" / std::string(40, 'L'), std::ios::binary) << "name too long for a card";
+    // The index knows B first and a file that is gone.
+    std::ofstream(dir / hw::mc::kIndexFileName) << "KVCARD\t1\nstate\tformatted\n"
+                                                << "folder\tSAVE\t33831\t2004-06-01 12:00:00\t2004-06-01 12:00:00\n"
+                                                << "file\tSAVE\tB\t5\t2004-06-01 12:00:01\t2004-06-01 12:00:02\n"
+                                                << "file\tSAVE\tGone\t5\t2004-06-01 12:00:01\t2004-06-01 12:00:02\n"
+                                                << "garbage line\n";
+    Attach();
+    hw::mc::CardImage card = hw::mc::Contents(0);
+    ASSERT_EQ(card.folders.size(), 1u);
+    ASSERT_EQ(card.folders[0].files.size(), 2u);
+    EXPECT_EQ(card.folders[0].files[0].name, "B");
+    EXPECT_EQ(card.folders[0].files[0].attr, 5);
+    EXPECT_EQ(card.folders[0].files[0].modified.Sec, 2);
+    EXPECT_EQ(card.folders[0].files[1].name, "A");
+    EXPECT_EQ(card.folders[0].files[1].attr, sceMcFileAttrFileDefault);
+}
+
+TEST_F(CardFolder, AFolderBiggerThanACardIsRefused) {
+    fs::create_directories(dir / "SAVE");
+    { std::ofstream(dir / "SAVE" / "HUGE") << ""; }
+    fs::resize_file(dir / "SAVE" / "HUGE", 9u * 1024u * 1024u);
+    std::string error;
+    EXPECT_FALSE(hw::mc::AttachFolder(0, dir.string(), error));
+    EXPECT_NE(error.find("8 MB"), std::string::npos) << error;
+}
+
+TEST_F(CardFolder, FormatRemovesTheCardsFoldersOnly) {
+    Attach();
+    ASSERT_EQ(RunMc([] { return sceMcMkdir(0, 0, "SAVE"); }), 0);
+    ASSERT_EQ(WriteFile("SAVE/Config", {1}), 1);
+    std::ofstream(dir / "README.txt") << "the player's own note";
+    ASSERT_EQ(RunMc([] { return sceMcFormat(0, 0); }), 0);
+    EXPECT_FALSE(fs::exists(dir / "SAVE"));
+    EXPECT_TRUE(fs::exists(dir / "README.txt"));
+    hw::mc::Reset();
+    Attach();
+    EXPECT_TRUE(hw::mc::Contents(0).folders.empty());
+}
+
+TEST_F(CardFolder, ACardWrittenAsAFolderReadsBackTheSame) {
+    hw::mc::CardImage card = kvmc::SaveFolderCard(kvtest::kSaveFolder, "config.ico", {kvmc::File("Config", 5400)});
+    card.folders.push_back(kvmc::Folder("OTHER", {kvmc::File("Z", 1), kvmc::File("A", 2)}));
+    std::string error;
+    ASSERT_TRUE(hw::mc::WriteCardFolder(dir.string(), card, error)) << error;
+    EXPECT_FALSE(hw::mc::WriteCardFolder(dir.string(), card, error)) << "never over a card already there";
+    Attach();
+    hw::mc::CardImage back = hw::mc::Contents(0);
+    EXPECT_EQ(kvmc::WriteCardImage(back), kvmc::WriteCardImage(card));
+}
+
+} // namespace
