@@ -164,3 +164,9 @@ inline kvfep::Texture TestTexture(int w, int h, int bpp, bool coded = false) {
 }
 
 } // namespace fetest
+
+namespace fetest {
+// A three-screen project: "MAIN" (pictures, a rotated picture, text icons of each alignment with
+// value and position draw commands, three buttons), "OPTS" (can drop back), "MOVI" (movie 4).
+kvfep::Project MenuFixture();
+} // namespace fetest
