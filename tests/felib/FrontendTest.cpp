@@ -139,6 +139,20 @@ TEST_F(Interface, SampleMainMenuFramesFollowTheProject) {
     EXPECT_EQ(Handler().log.back(), (Message{131, 1, false}));
 }
 
+TEST_F(Interface, SampleDiscHoldsTheFrontEndProjects) {
+    hw::disc::SetRoot(KV_SAMPLE_DISC);
+    ResetFileLayer();
+    Open(true, kvfep::kMainMenuName);
+    ASSERT_NE(fe->GetScreenLabel(), nullptr);
+    EXPECT_EQ(std::string(fe->GetScreenLabel(), 4), "MAIN");
+    EXPECT_EQ(Project()->GetTextCount(), 8u);
+    EXPECT_EQ(Project()->GetScreen(0)->GetButton(0)->m_Select[0], 131u | (1u << 16));
+    DeleteFEInterface(fe);
+    Open(false, kvfep::kCardName);
+    ASSERT_NE(fe->GetScreenLabel(), nullptr);
+    EXPECT_EQ(Project()->GetScreenCount(), 2u);
+}
+
 TEST_F(Interface, OwnedDisplayDestructorClearsTwoFrames) {
     WriteProject(kvfep::CardProject(), kvfep::kCardName);
     Open(true, kvfep::kCardName);

@@ -56,7 +56,7 @@ protected:
     CTexture tex;
     static u8* Guest(const std::vector<uint8_t>& v) {
         auto* p = static_cast<u8*>(HeapAllocate(static_cast<unsigned>(v.size() + 16), 16));
-        std::memcpy(p, v.data(), v.size());
+        if (!v.empty()) std::memcpy(p, v.data(), v.size());
         return p;
     }
     bool Read(const std::vector<uint8_t>& file) {

@@ -101,7 +101,9 @@ CRender::CRender() = default;
 CRender::~CRender() {
     CloseDisplay();
     DestroyTextures();
-    DeallocateDecompressionBuffer();
+    // Only a renderer with a display of its own decodes images; another instance drawing through
+    // the game's routines must not take the ring away from it.
+    if (m_iInitMethod == 1) DeallocateDecompressionBuffer();
 }
 
 bool CRender::OpenDisplay(DISPLAY_SETTINGS* settings) {
