@@ -65,7 +65,9 @@ TEST_F(ProjectLoad, WrittenProjectLoadsBackEqual) {
         if (!t) continue;
         ++texts;
         EXPECT_EQ(t->m_pFont, pr->GetFont(0));
-        if (t->m_iAlignment == 0) EXPECT_EQ(t->m_DrawCommands.size(), 2u);
+        if (t->m_iAlignment == 0) {
+            EXPECT_EQ(t->m_DrawCommands.size(), 2u);
+        }
     }
     EXPECT_EQ(texts, 3);
     EXPECT_EQ(pr->GetCurrentScreen(), main);
