@@ -1,0 +1,121 @@
+// A front-end project: the screens of a ".FEP" file with the textures, fonts and texts of its
+// companion files, the screen stack and the pending screen and button requests. Every count,
+// size and offset of the files is checked before use; a bad file loads what fits and says so.
+#pragma once
+
+#include "felib/Source/feServices.h"
+
+class IFrontend;
+class CRender;
+class CfeScreen;
+class CQonFont;
+class CTexture;
+
+constexpr const char FE_PROJECT_TAG[] = "[FEC_PS2]:";
+constexpr float FE_PROJECT_VERSION = 3.2f;
+constexpr u32 FE_IMG_MARKER = 0x57494C4C;
+constexpr unsigned FE_PROJECT_HEADER_BYTES = 29;
+
+enum EFepResult {
+    FEP_OK = 0,
+    FEP_TOO_SHORT,   // not even a header
+    FEP_BAD_TAG,     // not built for this platform
+    FEP_BAD_VERSION, // built for another library version
+    FEP_CUT_SHORT,   // a screen record runs past the end of the file
+};
+const char* FepResultText(EFepResult r);
+
+struct FE_PROJECT_HEADER {
+    bool depthDescending;
+    float version;
+    u16 screenCount, textureCount, textCount, fontCount;
+    u8 startScreen;
+};
+
+class CfeProject {
+    FE_HEAP_NEW
+    explicit CfeProject(IFrontend* owner);
+    ~CfeProject();
+
+    void LoadProject(const char* name);
+    static EFepResult ParseHeader(const u8* data, u32 size, FE_PROJECT_HEADER& header);
+    // Reads the screen records that follow the header; stops (keeping what it read) at the end.
+    EFepResult ReadScreens(const u8* data, u32 size, const FE_PROJECT_HEADER& header);
+    // The project file alone (no companions): header, then screens. The checks and the fuzz
+    // target load through this, as LoadProject does.
+    EFepResult LoadProjectData(const u8* data, u32 size);
+    // Companion parsers; each takes the whole file.
+    u32 ReadTextureRecords(const u8* pst, u32 size, u16 headerCount);
+    void ReadFonts(const u8* bks, u32 size, u16 fontCount, u32 textureBase);
+    void ReadTexts(const u8* txt, u32 size, u16 count);
+
+    // Accessors.
+    CQonFont* GetFont(int n);
+    u16* GetTextString(int n);
+    unsigned GetFontCount() const { return static_cast<unsigned>(m_Fonts.size()); }
+    unsigned GetTextCount() const { return static_cast<unsigned>(m_Texts.size()); }
+    unsigned GetScreenCount() const { return static_cast<unsigned>(m_Screens.size()); }
+    CfeScreen* GetScreen(unsigned n) const { return n < m_Screens.size() ? m_Screens[n] : nullptr; }
+    CfeScreen* GetCurrentScreen() const { return m_pCurrentScreen; }
+    int GetScreenIndex(const CfeScreen* s) const;
+    unsigned GetStackDepth() const { return static_cast<unsigned>(m_ScreenStack.size()); }
+    const char* GetDirectory() const { return m_acDirectory; }
+    const char* GetBaseName() const { return m_acBase; }
+    bool DepthDescending() const { return m_bDepthDescending; }
+
+    FE_MESSAGE_HANDLER GetMessageHandler() const { return m_pMessageHandler; }
+    FE_MESSAGE_HANDLER SetMessageHandler(FE_MESSAGE_HANDLER h) {
+        FE_MESSAGE_HANDLER old = m_pMessageHandler;
+        m_pMessageHandler = h;
+        return old;
+    }
+    void SetRenderer(CRender* r) { m_pRender = r; }
+    CRender* GetRenderer() const { return m_pRender; }
+    void SetOwnsDisplay(bool b) { m_bOwnsDisplay = b; }
+    bool OwnsDisplay() const { return m_bOwnsDisplay; }
+    void SetExiting() { m_bExiting = true; }
+    bool IsExiting() const { return m_bExiting; }
+
+    // Screens, stack and input.
+    void RequestScreenChange(u16 request, bool withButton);
+    void RequestButtonChange(u16 button);
+    void ClearScreenStack() { m_bClearStackOnNextChange = true; }
+    void SetIgnoreScreenFlag() { m_bPushOnNextChange = false; }
+    bool PopOffStack();
+    void SetActiveScreen(const char* label, bool clearStack, bool pushCurrent, bool resetButtons);
+    int HandleUserInput(unsigned int pad);
+    void Display();
+    void DisplayScreen();
+    void DrawNotice();
+    u8 RequestedScreen() const { return m_uRequestedScreen; }
+    u8 RequestedButton() const { return m_uRequestedButton; }
+
+private:
+    void DeriveNames(const char* name);
+    void LoadImages(const char* path);
+    void DisplayLoadingScreen();
+    bool ReadWholeFile(const char* path, u8*& data, u32& size, u32 round = 16);
+
+    FE_MESSAGE_HANDLER m_pMessageHandler = nullptr;
+    bool m_bOwnsDisplay = false;
+    bool m_bExiting = false;
+    IFrontend* m_pOwner;
+    CRender* m_pRender = nullptr;
+    u8* m_pImageData = nullptr;
+    u32 m_uImageSize = 0;
+    bool m_bDepthDescending = false;
+    feVector<CfeScreen*> m_ScreenStack;
+    char m_acDirectory[128] = {};
+    char m_acBase[128] = {};
+    u8 m_uRequestedScreen = 0xFF;
+    u8 m_uRequestedButton = 0xFF;
+    u16 m_uScreenCount = 0;
+    feVector<CfeScreen*> m_Screens;
+    feVector<CQonFont*> m_Fonts;
+    feVector<u16*> m_Texts;
+    CfeScreen* m_pCurrentScreen = nullptr;
+    u16 m_uTextCount = 0;
+    bool m_bClearStackOnNextChange = false;
+    bool m_bPushOnNextChange = true;
+    CTexture* m_pLoadingPicture = nullptr;
+};

@@ -1,0 +1,32 @@
+// Run-length image codec: each byte of a 32-bit pixel is coded as its own plane of packets
+// (c < 128: c + 1 literal bytes; c >= 128: one byte repeated c - 127 times). Every decoder here
+// is bounded on both sides: it never reads past the coded size nor writes past the output limit.
+#pragma once
+
+#include "felib/Source/feTypes.h"
+
+enum ERLEResult {
+    RLE_OK = 0,
+    RLE_BAD_PLANES = 1,   // a plane offset lies outside the coded image or inside the plane table
+    RLE_INPUT_SHORT = 2,  // a packet runs past its plane's end
+    RLE_OUTPUT_FULL = 3,  // the output limit would be exceeded
+};
+
+// Decodes an RGBA image into out[k], out[k + 4], ... for plane k. Returns the bytes written over
+// the four planes; *pResult (optional) says whether decoding stopped on an error.
+unsigned RLEDecompressRGBA(const unsigned char* coded, unsigned char* out, unsigned codedSize, unsigned outLimit,
+                           ERLEResult* pResult = nullptr);
+// The texture decoder's entry: RLEDecompressRGBA.
+unsigned DecompressImage(const unsigned char* coded, unsigned char* out, unsigned codedSize, unsigned outLimit,
+                         ERLEResult* pResult = nullptr);
+// Single-plane form: consecutive output bytes. Nothing for a size of 0.
+unsigned RLEDecompress(const unsigned char* coded, unsigned char* out, unsigned codedSize, unsigned outLimit,
+                       ERLEResult* pResult = nullptr);
+unsigned rle_decode(const unsigned char* coded, int codedSize, unsigned char* out, unsigned outLimit);
+
+// The shared 4 MB decoding ring (game heap, 16-byte aligned).
+constexpr unsigned FE_DECOMPRESSION_BUFFER_SIZE = 0x400000;
+extern unsigned char* compressionBuffer;
+extern unsigned char* pCompressionBuffer;
+bool AllocateDecompressionBuffer();
+void DeallocateDecompressionBuffer();
