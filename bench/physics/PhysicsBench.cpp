@@ -3,7 +3,8 @@
 // line printed is ratio_vs_bullet=R (our time per frame over Bullet's).
 #include "physics/broadphase/bpBroadPhase.h"
 #include "physics/interface/phEngine.h"
-#include "physics/model/mmStandIn.h"
+#include "pdl/PdlWriter.h"
+#include "physics/model/mmTerrain.h"
 #include "physics/objects/phObject.h"
 
 #include <benchmark/benchmark.h>
@@ -46,8 +47,6 @@ struct FreeDeleter {
 struct Scene {
     std::unique_ptr<char, FreeDeleter> block;
     PHengine* engine = nullptr;
-    std::deque<PHprimitive> prims;
-    std::deque<PHcollisionModel> models;
     std::vector<OBobject*> bodies;
 
     Scene(int maxObjects, unsigned maxGeo)
@@ -60,17 +59,10 @@ struct Scene {
         phEngineMaterialCallBackSet(engine, Material);
     }
     ~Scene() { phEngineKill(engine); }
-    PHcollisionModel* Sphere(float r)
-    {
-        mmStandInMakeSphere(&prims.emplace_back(), r, 1);
-        mmStandInMakeModel(&models.emplace_back(), &prims.back());
-        return &models.back();
-    }
+    PHcollisionModel* Sphere(float r) { return mmGetModel(kvpdl::Load({kvpdl::Model{{kvpdl::Sphere(r, 1)}, {}}}), 0); }
     PHcollisionModel* Box(MAv3 h)
     {
-        mmStandInMakeBox(&prims.emplace_back(), h, 1);
-        mmStandInMakeModel(&models.emplace_back(), &prims.back());
-        return &models.back();
+        return mmGetModel(kvpdl::Load({kvpdl::Model{{kvpdl::Box(2 * h[0], 2 * h[1], 2 * h[2], 1)}, {}}}), 0);
     }
 };
 

@@ -1,7 +1,7 @@
 #include "physics/broadphase/bpBroadPhase.h"
 
 #include "physics/interface/phEngine.h"
-#include "physics/model/mmStandIn.h"
+#include "physics/model/mmTerrain.h"
 #include "physics/objects/obObject.h"
 
 #include <cstdio>

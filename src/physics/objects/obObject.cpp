@@ -3,7 +3,7 @@
 #include "physics/broadphase/bpBroadPhase.h"
 #include "physics/impulse/dyCollision.h"
 #include "physics/interface/phEngine.h"
-#include "physics/model/mmStandIn.h"
+#include "physics/model/mmTerrain.h"
 #include "physics/objects/dynamics/dyForces.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "physics/objects/phObject.h"
 
 #include "physics/broadphase/bpBroadPhase.h"
-#include "physics/model/mmStandIn.h"
+#include "physics/model/mmTerrain.h"
 
 #include <cstring>
 
