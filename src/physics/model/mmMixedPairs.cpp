@@ -215,12 +215,14 @@ int RadialCheck(const BoxCylinder& s, BoxPenetration* out)
 int AxisCheck(const BoxCylinder& s, BoxPenetration* out)
 {
     const float sigma = s.b[1] >= 0.0f ? 1.0f : -1.0f;
-    float overlap = s.cyl.halfHeight - std::fabs(s.b[1]);
+    // Sums first, then the distance: ties with the box's own face check stay exact ties.
+    float overlap = s.cyl.halfHeight;
     MAv3 corner = s.b;
     for (int i = 0; i < 3; ++i) {
         overlap += std::fabs(s.v[i][1]);
         corner -= s.v[i] * (sigma * Sign(s.v[i][1]));
     }
+    overlap -= std::fabs(s.b[1]);
     if (overlap < 0.0f)
         return 0;
     if (overlap < out->depth) {
@@ -247,10 +249,11 @@ int RimEdgeCheck(const BoxCylinder& s, int i, BoxPenetration* out)
     const MAv3 t = y.cross(c1).getNormal() * s.cyl.radius;
     const float tn = t.dot(n), yn = n[1];
     const MAv3 p = t * Sign(tn) + y * (s.cyl.halfHeight * Sign(yn));
-    float overlap = std::fabs(tn) + std::fabs(s.cyl.halfHeight * yn) - std::fabs(n.dot(s.b));
+    float overlap = std::fabs(tn) + std::fabs(s.cyl.halfHeight * yn);
     for (int j = 0; j < 3; ++j)
         if (j != i)
             overlap += std::fabs(s.v[j].dot(n));
+    overlap -= std::fabs(n.dot(s.b));
     if (overlap < 0.0f)
         return 0;
     if (overlap > 0.0f && overlap < out->depth) {
