@@ -319,7 +319,8 @@ int obObjToObjCollision(PHbaseObj* a, PHbaseObj* b, PHmaterialCB material, unsig
 
 int obObjectToTerrainCollision(OBobject* object, OBobject* terrainDummy, PHterrainCB terrain, PHmaterialCB material)
 {
-    if (dyImmuneToCollisions(&object->dynamics))
+    // An engine without ground callbacks has no terrain to meet.
+    if (terrain == nullptr || material == nullptr || dyImmuneToCollisions(&object->dynamics))
         return 6;
     PHclosestPoints c;
     std::memset(static_cast<void*>(&c), 0, sizeof c);
