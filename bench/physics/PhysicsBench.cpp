@@ -16,7 +16,7 @@
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btTriangleMesh.h>
 
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -229,15 +229,22 @@ struct Figures {
     int contacts;
 };
 
+double ThreadMicroseconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
 template <class Pile> Figures Measure(Pile& pile, int frames)
 {
     for (int i = 0; i < kWarmUp; ++i)
         pile.Frame();
-    const auto start = std::chrono::steady_clock::now();
+    // Processor time of this thread: the figure does not depend on what else the machine runs.
+    const double start = ThreadMicroseconds();
     for (int i = 0; i < frames; ++i)
         pile.Frame();
-    const auto end = std::chrono::steady_clock::now();
-    const double us = std::chrono::duration<double, std::micro>(end - start).count() / frames;
+    const double us = (ThreadMicroseconds() - start) / frames;
     return {us, pile.Asleep(), pile.Contacts()};
 }
 
