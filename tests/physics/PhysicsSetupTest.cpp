@@ -1,6 +1,7 @@
 // The game's physics set-up and callbacks: collision groups, the level's static objects, terrain
 // from the grid, the material table, contact messages, and whole scenes on a terrain grid.
 #include "Mission/BaseObject.h"
+#include "Mission/ObjectRecord.h"
 #include "Mission/Mission.h"
 #include "Mission/ObjectPhysics.h"
 #include "Mission/ObjectSnapshot.h"
@@ -520,6 +521,43 @@ TEST_F(PhysicsSetup, SnapshotsRestoreEveryMotionType)
         phObjectKill(&src->head);
         phObjectKill(&dst->head);
     }
+}
+
+} // namespace
+
+namespace {
+
+// An actor's snapshot: handle flags, frame reference, orientation matrix, position, object flags.
+TEST_F(PhysicsSetup, AnActorsSnapshotHasItsLayout)
+{
+    HOBJECT h = Actor(nullptr);
+    _tagOBJECT* r = static_cast<_tagHANDLE*>(h)->pObject;
+    ASSERT_NE(r, nullptr);
+    r->uFrameReference = 0x11223344;
+    r->matOrientation = MAm4(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
+    r->vectPosition = MAv4(21, 22, 23, 1);
+    r->uFlags = 0x55;
+    u8 buffer[128] = {};
+    CMemoryStream mem;
+    mem.Open(buffer, sizeof buffer);
+    {
+        SerialiseOut out(&mem);
+        ASSERT_TRUE(SerialiseObjectHandle(h, out));
+    }
+    ASSERT_EQ(mem.GetPosition(), 4u + 4u + 64u + 16u + 4u);
+    const u32 handleFlags = static_cast<_tagHANDLE*>(h)->uFlags;
+    std::vector<u8> expected(92);
+    std::memcpy(&expected[0], &handleFlags, 4);
+    std::memcpy(&expected[4], &r->uFrameReference, 4);
+    for (int i = 0; i < 16; ++i) {
+        const float f = static_cast<float>(i + 1);
+        std::memcpy(&expected[8 + 4 * static_cast<size_t>(i)], &f, 4);
+    }
+    const float pos[4] = {21, 22, 23, 1};
+    std::memcpy(&expected[72], pos, 16);
+    const u32 flags = 0x55;
+    std::memcpy(&expected[88], &flags, 4);
+    EXPECT_EQ(std::vector<u8>(buffer, buffer + 92), expected);
 }
 
 } // namespace
