@@ -239,6 +239,11 @@ void Diagonalise(Tensor* t, float v[3][3])
 
 void mmSetAllocator(void* (*allocate)(unsigned), void (*release)(void*))
 {
+    // The current context's blocks must go back where they came from.
+    if (CC != nullptr) {
+        __mmSetError(CC, MM_INVALID_OPERATION);
+        return;
+    }
     g_allocate = allocate != nullptr ? allocate : DefaultAllocate;
     g_release = release != nullptr ? release : DefaultRelease;
 }

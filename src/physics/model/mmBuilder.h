@@ -69,7 +69,7 @@ struct MMcontext {
 };
 
 // Where the builder's context and arrays come from (the C allocation calls by default); a null
-// answer is an allocation failure (4102).
+// answer is an allocation failure (4102). Refused (4099) while a context is current.
 void mmSetAllocator(void* (*allocate)(unsigned size), void (*release)(void* p));
 
 unsigned mmInit();
