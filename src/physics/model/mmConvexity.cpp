@@ -67,7 +67,7 @@ void WriteCylinder(Writer& w, const PHprimitive& p)
     PHvertex* bottom[MM_CYLINDER_SEGMENTS];
     for (int k = 0; k < MM_CYLINDER_SEGMENTS; ++k) {
         float s, c;
-        mmSinCos(static_cast<float>(k) * (6.28318531f / MM_CYLINDER_SEGMENTS), &s, &c);
+        mmSinCos(static_cast<float>(k) * (6.28318531f / static_cast<float>(MM_CYLINDER_SEGMENTS)), &s, &c);
         top[k] = w.Vertex(ToModel(p, MAv3(r * c, h, r * s)));
         bottom[k] = w.Vertex(ToModel(p, MAv3(r * c, -h, r * s)));
     }
