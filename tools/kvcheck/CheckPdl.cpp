@@ -5,7 +5,9 @@
 #include "System/Heap/Heap.h"
 #include "physics/model/mmNarrowPhase.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -40,11 +42,10 @@ bool CheckPdl(const std::filesystem::path&, const std::vector<uint8_t>& bytes, k
         std::string kinds;
         for (int j = 0; j < phCMGetCount(m); ++j) {
             PHprimitive* p = phCMGetPrimitive(m, j);
-            kinds += j ? " " : "";
-            kinds += TypeName(mmPrimitiveType(p));
-            kinds += "/" + std::to_string(phCMPrimitiveGetMaterial(p));
-            if (mmPrimitiveDisabled(p))
-                kinds += "(off)";
+            char one[48];
+            std::snprintf(one, sizeof one, "%s%s/%d%s", j ? " " : "", TypeName(mmPrimitiveType(p)),
+                          phCMPrimitiveGetMaterial(p), mmPrimitiveDisabled(p) ? "(off)" : "");
+            kinds += one;
         }
         report.Record("model %d: %d primitives, radius %g: %s", i, phCMGetCount(m), static_cast<double>(m->boundingRadius),
                       kinds.c_str());

@@ -3,6 +3,7 @@
 #include "hw/memory.h"
 #include "physics/model/mmBuilder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -88,7 +89,7 @@ std::vector<uint8_t> Write(const std::vector<Model>& models)
 void SetVersion(std::vector<uint8_t>& block, const char* version)
 {
     char field[16] = {};
-    std::strncpy(field, version, sizeof field);
+    std::memcpy(field, version, std::min(std::strlen(version), sizeof field)); // no terminator needed
     std::memcpy(block.data() + 16, field, sizeof field);
 }
 
