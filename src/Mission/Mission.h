@@ -46,6 +46,10 @@ public:
     void NotifyNodeFailure(HOBJECT hObject, unsigned uParam);
     void NotifyNodeSpecific(HOBJECT hObject, unsigned n);
 
+    // The mission's test volumes (none until missions load theirs).
+    int GetTestVolumeCount() const { return m_nTestVolumes; }
+    int m_nTestVolumes = 0;
+
     HOBJECT m_hPlayer;
     BOOL m_bRecording;
     HOBJECT m_hChaseCar;

@@ -141,6 +141,7 @@ CSystem::CSystem()
 }
 
 CSystem::~CSystem() {
+    DestroyPhysicsEngine();
     g_pSystem = nullptr;
     delete g_pStateMem;
     g_pStateMem = nullptr;

@@ -110,6 +110,10 @@ public:
     HOBJECT CreateLogicNode(const char* pszClassname, unsigned uIdent, void* pProperties);
     void DeleteObject(HOBJECT hObject);
 
+    // The game's physics engine for the loaded level (System/PhysicsSetup.cpp): 1 when made.
+    int CreatePhysicsEngine(int iObjects, int iGeometryObjects, bool bMissionVolumes);
+    void DestroyPhysicsEngine();
+
     HOBJECT SetCamera(HOBJECT hCamera);
     HOBJECT GetCamera() const { return m_hCamera; }
 

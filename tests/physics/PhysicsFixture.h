@@ -1,10 +1,11 @@
 // Engine fixtures for the physics tests: a caller-owned block, flat terrain at a chosen height,
-// one material table, and models made with the stand-in builders.
+// one material table, and models written by the block writer and resolved in main memory.
 #pragma once
 
 #include "physics/broadphase/bpBroadPhase.h"
 #include "physics/interface/phEngine.h"
-#include "physics/model/mmStandIn.h"
+#include "pdl/PdlWriter.h"
+#include "physics/model/mmTerrain.h"
 #include "physics/objects/phObject.h"
 
 #include <gtest/gtest.h>
@@ -45,8 +46,6 @@ struct FreeDeleter {
 struct Engine {
     std::unique_ptr<char, FreeDeleter> block;
     PHengine* engine = nullptr;
-    std::deque<PHprimitive> primitives;
-    std::deque<PHcollisionModel> models;
 
     Engine(int maxObjects, unsigned maxGeo, MAv3 gravity = MAv3(0.0f, -10.0f, 0.0f), float step = 1.0f / 150.0f)
     {
@@ -60,17 +59,18 @@ struct Engine {
     }
     ~Engine() { phEngineKill(engine); }
 
-    PHcollisionModel* Sphere(float r, int material = 1)
-    {
-        mmStandInMakeSphere(&primitives.emplace_back(), r, material);
-        mmStandInMakeModel(&models.emplace_back(), &primitives.back());
-        return &models.back();
-    }
+    PHcollisionModel* Sphere(float r, int material = 1) { return Model({kvpdl::Sphere(r, material)}); }
     PHcollisionModel* Box(MAv3 half, int material = 1)
     {
-        mmStandInMakeBox(&primitives.emplace_back(), half, material);
-        mmStandInMakeModel(&models.emplace_back(), &primitives.back());
-        return &models.back();
+        return Model({kvpdl::Box(2.0f * half[0], 2.0f * half[1], 2.0f * half[2], material)});
+    }
+    PHcollisionModel* Cylinder(float radius, float halfHeight, int material = 1)
+    {
+        return Model({kvpdl::Cylinder(radius, 2.0f * halfHeight, material)});
+    }
+    PHcollisionModel* Model(std::vector<kvpdl::Solid> solids)
+    {
+        return mmGetModel(kvpdl::Load({kvpdl::Model{std::move(solids), {}}}), 0);
     }
     OBobject* Body(PHcollisionModel* model, MAv3 at)
     {

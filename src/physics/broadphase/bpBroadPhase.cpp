@@ -1,7 +1,7 @@
 #include "physics/broadphase/bpBroadPhase.h"
 
 #include "physics/interface/phEngine.h"
-#include "physics/model/mmStandIn.h"
+#include "physics/model/mmTerrain.h"
 #include "physics/objects/obObject.h"
 
 #include <cstdio>
@@ -298,12 +298,12 @@ int bpciIsSmaller(BPbroadPhase* bp, const _BPcoordItem* a, const _BPcoordItem* b
     return obObjectIsSmallerThan(ItemObject(bp, a), ItemObject(bp, b));
 }
 
-unsigned bpSizeOf(unsigned maxObjects, unsigned maxGeo)
+unsigned bpSizeOf(unsigned maxObjects, unsigned maxGeo, unsigned maxPairs)
 {
     const unsigned item = sizeof(_BPcoordItem);
     const unsigned size = utMemAlign(sizeof(BPbroadPhase)) + utMemAlign(maxObjects * sizeof(_BPobject)) +
                           utMemAlign(maxGeo * sizeof(_BPobject)) + utMemAlign(utASsizeOf(maxObjects, 1)) +
-                          utMemAlign(utASsizeOf(maxGeo, 1)) + utMemAlign(BPPairArraySizeOf(maxObjects, maxGeo)) +
+                          utMemAlign(utASsizeOf(maxGeo, 1)) + utMemAlign(BPPairArraySizeOf(maxObjects, maxGeo, maxPairs)) +
                           2 * utMemAlign(2 * (maxObjects + maxGeo) * item) + 2 * utMemAlign(4 * maxGeo * item);
     std::printf("%d,\t  ", static_cast<int>(size));
     return size;
@@ -317,7 +317,7 @@ static void MakeList(UTmemoryBlock* block, _BPcoordList* list, unsigned capacity
     list->limit = list->first + capacity;
 }
 
-int bpBroadPhaseCreate(UTmemoryBlock* block, int maxObjects, int maxGeo, BPbroadPhase** out)
+int bpBroadPhaseCreate(UTmemoryBlock* block, int maxObjects, int maxGeo, BPbroadPhase** out, unsigned maxPairs)
 {
     char* const before = utMemCurrent(block);
     char* p = nullptr;
@@ -344,7 +344,7 @@ int bpBroadPhaseCreate(UTmemoryBlock* block, int maxObjects, int maxGeo, BPbroad
         r->inactive = 0;
         utASunusedItemAdd(StackOf(bp, static_cast<unsigned>(i)), reinterpret_cast<char*>(r));
     }
-    BPPairArrayCreate(block, static_cast<unsigned>(maxObjects), static_cast<unsigned>(maxGeo), &bp->pairs);
+    BPPairArrayCreate(block, static_cast<unsigned>(maxObjects), static_cast<unsigned>(maxGeo), &bp->pairs, maxPairs);
     const unsigned all = static_cast<unsigned>(maxObjects + maxGeo);
     MakeList(block, &bp->xList, 2 * all);
     MakeList(block, &bp->zList, 2 * all);

@@ -59,8 +59,9 @@ struct BPbroadPhase {
     int geoZSplitEnd;
 };
 
-unsigned bpSizeOf(unsigned maxObjects, unsigned maxGeo);
-int bpBroadPhaseCreate(UTmemoryBlock* block, int maxObjects, int maxGeo, BPbroadPhase** out);
+// maxPairs: the overlap list's capacity (0: the game's 2000).
+unsigned bpSizeOf(unsigned maxObjects, unsigned maxGeo, unsigned maxPairs = 0);
+int bpBroadPhaseCreate(UTmemoryBlock* block, int maxObjects, int maxGeo, BPbroadPhase** out, unsigned maxPairs = 0);
 void bpBroadPhaseKill(BPbroadPhase* bp);
 int bpConsiderObject(BPbroadPhase* bp, PHbaseObj* object);
 void bpRemoveObject(BPbroadPhase* bp, PHbaseObj* object);

@@ -4,15 +4,15 @@
 
 #include <cstdio>
 
-unsigned BPPairArraySizeOf(unsigned n, unsigned g)
+unsigned BPPairArraySizeOf(unsigned n, unsigned g, unsigned maxPairs)
 {
     const unsigned dynamicSlots = n * (n - 1) / 2;
     return utMemAlign(static_cast<unsigned>(dynamicSlots * sizeof(BPPair))) +
            utMemAlign(static_cast<unsigned>(n * g * sizeof(BPPair))) + utMemAlign(sizeof(BPPairArray)) +
-           utListSizeOf(BP_OVERLAP_LIST_SIZE);
+           utListSizeOf(BPPairCapacity(maxPairs));
 }
 
-int BPPairArrayCreate(UTmemoryBlock* block, unsigned n, unsigned g, BPPairArray** out)
+int BPPairArrayCreate(UTmemoryBlock* block, unsigned n, unsigned g, BPPairArray** out, unsigned maxPairs)
 {
     char* p = nullptr;
     utMemAllocate(block, sizeof(BPPairArray), &p);
@@ -22,7 +22,9 @@ int BPPairArrayCreate(UTmemoryBlock* block, unsigned n, unsigned g, BPPairArray*
     a->dynamicPairs = reinterpret_cast<BPPair*>(p);
     utMemAllocate(block, static_cast<unsigned>(n * g * sizeof(BPPair)), &p);
     a->geometryPairs = reinterpret_cast<BPPair*>(p);
-    utListCreate(block, BP_OVERLAP_LIST_SIZE, &a->overlapList);
+    a->listCapacity = BPPairCapacity(maxPairs);
+    a->cursor = nullptr;
+    utListCreate(block, a->listCapacity, &a->overlapList);
     a->maxObjects = n;
     a->maxGeo = g;
     a->maxAll = n + g;
@@ -68,6 +70,8 @@ void BPPairArrayUnlist(BPPairArray* a, BPPair* pair)
 {
     if (pair->listItem == nullptr)
         return;
+    if (a->cursor == pair->listItem)
+        a->cursor = a->cursor->next;
     utListKillItem(a->overlapList, pair->listItem);
     pair->listItem = nullptr;
 }
@@ -77,6 +81,7 @@ void BPPairArrayClearList(BPPairArray* a)
     for (UTlistItem* item = a->overlapList->usedHead; item != nullptr; item = item->next)
         PairOf(item)->listItem = nullptr;
     utListEmpty(a->overlapList);
+    a->cursor = nullptr;
 }
 
 void BPPairArrayKill(BPPairArray* a)
@@ -88,6 +93,21 @@ void BPPairArrayKill(BPPairArray* a)
 BPPair* BPPairArrayGetFirstPair(BPPairArray* a)
 {
     return a->overlapList->usedHead != nullptr ? PairOf(a->overlapList->usedHead) : nullptr;
+}
+
+BPPair* BPPairArrayPassBegin(BPPairArray* a)
+{
+    a->cursor = a->overlapList->usedHead;
+    return BPPairArrayPassNext(a);
+}
+
+BPPair* BPPairArrayPassNext(BPPairArray* a)
+{
+    UTlistItem* item = a->cursor;
+    if (item == nullptr)
+        return nullptr;
+    a->cursor = item->next;
+    return PairOf(item);
 }
 
 BPPair* BPPairArrayGetNextPair(BPPair* pair)

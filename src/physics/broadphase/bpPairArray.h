@@ -1,5 +1,6 @@
 // One slot for every possible pair of broad-phase records, indexed directly by the two record
-// numbers, and an ordered overlap list of at most 2000 of them. When the list is full a pair keeps
+// numbers, and an ordered overlap list of a fixed capacity (the game's 2000 unless the engine is
+// made with another). When the list is full a pair keeps
 // its overlap bits but is not listed (and is counted), so a later change can still list it.
 #pragma once
 
@@ -32,12 +33,21 @@ struct BPPairArray {
     unsigned maxGeo;
     unsigned maxAll;
     unsigned droppedPairs; // pairs that found the overlap list full
+    unsigned listCapacity;
+    UTlistItem* cursor;    // the pair pass's next item; kept right when a pair is unlisted
 };
+
+// 0 stands for the game's capacity.
+inline unsigned BPPairCapacity(unsigned maxPairs) { return maxPairs != 0 ? maxPairs : unsigned(BP_OVERLAP_LIST_SIZE); }
 
 struct BPbroadPhase;
 
-unsigned BPPairArraySizeOf(unsigned n, unsigned g);
-int BPPairArrayCreate(UTmemoryBlock* block, unsigned n, unsigned g, BPPairArray** out);
+unsigned BPPairArraySizeOf(unsigned n, unsigned g, unsigned maxPairs = 0);
+int BPPairArrayCreate(UTmemoryBlock* block, unsigned n, unsigned g, BPPairArray** out, unsigned maxPairs = 0);
+// The pair pass: the first listed pair, then each next one. A pair unlisted meanwhile (by a
+// callback that kills a body) is stepped over, never followed.
+BPPair* BPPairArrayPassBegin(BPPairArray* array);
+BPPair* BPPairArrayPassNext(BPPairArray* array);
 void BPPairArrayInsert(BPbroadPhase* bp, BPPairArray* array, BPPair* pair);
 void BPPairArrayUnlist(BPPairArray* array, BPPair* pair);
 void BPPairArrayClearList(BPPairArray* array);

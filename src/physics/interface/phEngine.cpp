@@ -17,20 +17,20 @@ void CallOhMyGod(void)
 
 void (*phProgressHook(void))(void) { return g_progress; }
 
-unsigned phEngineSizeOfEx(unsigned maxObjects, unsigned maxGeo, unsigned, unsigned, unsigned, int)
+unsigned phEngineSizeOfEx(unsigned maxObjects, unsigned maxGeo, unsigned maxPairs, unsigned, unsigned, int)
 {
     return utMemAlign(sizeof(PHengine)) + utMemAlign(sizeof(UTmemoryBlock)) +
            utMemAlign(phGeoSizeOfObjectList(maxGeo)) + utMemAlign(obSizeOfObjectList(maxObjects)) +
-           utMemAlign(bpSizeOf(maxObjects, maxGeo));
+           utMemAlign(bpSizeOf(maxObjects, maxGeo, maxPairs));
 }
 
-unsigned phEngineSizeOf(unsigned maxObjects, unsigned a, unsigned b, unsigned c, int d)
+unsigned phEngineSizeOf(unsigned maxObjects, unsigned, unsigned b, unsigned c, int d)
 {
-    return phEngineSizeOfEx(maxObjects, 1, a, b, c, d);
+    return phEngineSizeOfEx(maxObjects, 1, 0, b, c, d);
 }
 
 void phEngineCreateEx(char* block, unsigned size, int maxObjects, unsigned maxGeo, MAv3* gravity, float step,
-                      PHengine** out, int, int, int, int last)
+                      PHengine** out, int maxPairs, int, int, int last)
 {
     g_progress = nullptr;
     UTmemoryBlock* arena = reinterpret_cast<UTmemoryBlock*>(block);
@@ -49,7 +49,7 @@ void phEngineCreateEx(char* block, unsigned size, int maxObjects, unsigned maxGe
     e->gravity = *gravity;
     obCreateObjectList(arena, &e->objects, static_cast<unsigned>(maxObjects), static_cast<unsigned>(last));
     phGeoCreateObjectList(arena, &e->geometry, maxGeo);
-    bpBroadPhaseCreate(arena, maxObjects, static_cast<int>(maxGeo), &e->broadPhase);
+    bpBroadPhaseCreate(arena, maxObjects, static_cast<int>(maxGeo), &e->broadPhase, static_cast<unsigned>(maxPairs));
     obTerrainDummyObjectInitialise(&e->terrainDummy, e, e->objects, &e->gravity);
     *out = e;
     for (auto& row : e->groups)
@@ -57,10 +57,10 @@ void phEngineCreateEx(char* block, unsigned size, int maxObjects, unsigned maxGe
             v = 2;
 }
 
-void phEngineCreate(char* block, unsigned size, int maxObjects, MAv3* gravity, float step, PHengine** out, int a,
+void phEngineCreate(char* block, unsigned size, int maxObjects, MAv3* gravity, float step, PHengine** out, int,
                     int b, int c, int last)
 {
-    phEngineCreateEx(block, size, maxObjects, 1, gravity, step, out, a, b, c, last);
+    phEngineCreateEx(block, size, maxObjects, 1, gravity, step, out, 0, b, c, last);
 }
 
 void phEngineKill(PHengine* engine)
@@ -92,14 +92,13 @@ void _phObjectToTerrainCollisionsHandle(OBlist* list, OBobject* terrainDummy, PH
 
 void _phPromotedPairsHandleCollisions(PHengine* engine, BPbroadPhase* bp, OBobject* terrainDummy, PHterrainCB terrain)
 {
-    _BPobjectPair* pair = nullptr;
-    for (bpGetFirstPair(bp, &pair); pair != nullptr;) {
-        // The response never changes the overlap list, so the next pair can be taken afterwards.
-        _BPobjectPair* next = nullptr;
+    // The pass cursor lives in the pair array: a callback that kills a body unlists its pairs, and
+    // the cursor steps over them instead of following a pair that is gone.
+    for (_BPobjectPair* pair = BPPairArrayPassBegin(bp->pairs); pair != nullptr; pair = BPPairArrayPassNext(bp->pairs)) {
         PHbaseObj* a = BP_OBJA(bp, pair);
         PHbaseObj* b = BP_OBJB(bp, pair);
-        bpGetNextPair(bp, pair, &next);
-        pair = next;
+        if (a == nullptr || b == nullptr)
+            continue;
         const DYdynamics* da = &reinterpret_cast<OBobject*>(a)->dynamics;
         if (b->kind != OB_KIND_DYNAMIC) {
             if (dyImmuneToCollisions(da))
@@ -122,7 +121,8 @@ void _phPromotedPairsHandleCollisions(PHengine* engine, BPbroadPhase* bp, OBobje
         if (obObjToObjCollision(a, b, engine->material, value == 2) != 0)
             continue;
         OBobject* oa = reinterpret_cast<OBobject*>(a);
-        if (oa->terrainTested == 0) {
+        // The collision callbacks may have killed either body.
+        if (oa->head.kind == OB_KIND_DYNAMIC && oa->terrainTested == 0) {
             obObjectToTerrainCollision(oa, terrainDummy, terrain, engine->material);
             oa->terrainTested = 1;
         }

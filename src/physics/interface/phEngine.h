@@ -25,9 +25,11 @@ struct PHengine {
     int groups[PH_GROUPS][PH_GROUPS];
 };
 
-unsigned phEngineSizeOfEx(unsigned maxObjects, unsigned maxGeo, unsigned, unsigned, unsigned, int);
+// maxPairs: the capacity of the broad phase's overlap list, 0 for the game's 2000; the size and
+// the creation must be given the same value.
+unsigned phEngineSizeOfEx(unsigned maxObjects, unsigned maxGeo, unsigned maxPairs, unsigned, unsigned, int);
 void phEngineCreateEx(char* block, unsigned size, int maxObjects, unsigned maxGeo, MAv3* gravity, float step,
-                      PHengine** out, int, int, int, int last);
+                      PHengine** out, int maxPairs, int, int, int last);
 unsigned phEngineSizeOf(unsigned maxObjects, unsigned, unsigned, unsigned, int);
 void phEngineCreate(char* block, unsigned size, int maxObjects, MAv3* gravity, float step, PHengine** out, int, int,
                     int, int last);

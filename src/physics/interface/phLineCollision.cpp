@@ -2,7 +2,7 @@
 // dynamic objects in list order, then a sampled walk over the terrain.
 #include "physics/broadphase/bpBroadPhase.h"
 #include "physics/interface/phEngine.h"
-#include "physics/model/mmStandIn.h"
+#include "physics/model/mmTerrain.h"
 
 PHstatus phLineCollision(PHengine* engine, OBobject* exclude, MAv3* point, MAv3* direction, float length,
                          float* intercept, int* material, MAv3* normal, unsigned char lineCheck, OBobject** hitObj,

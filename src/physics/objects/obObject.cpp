@@ -3,7 +3,7 @@
 #include "physics/broadphase/bpBroadPhase.h"
 #include "physics/impulse/dyCollision.h"
 #include "physics/interface/phEngine.h"
-#include "physics/model/mmStandIn.h"
+#include "physics/model/mmTerrain.h"
 #include "physics/objects/dynamics/dyForces.h"
 
 #include <cmath>
@@ -12,7 +12,7 @@
 unsigned obSizeOfObjectList(unsigned capacity)
 {
     return utMemAlign(sizeof(OBlist)) + utMemAlign(static_cast<unsigned>(capacity * sizeof(OBobject))) +
-           utMemAlign(utASsizeOf(capacity, 1));
+           utMemAlign(utASsizeOf(capacity, OB_LIST_ITERATORS));
 }
 
 void obCreateObjectList(UTmemoryBlock* block, OBlist** out, unsigned capacity, unsigned)
@@ -23,7 +23,7 @@ void obCreateObjectList(UTmemoryBlock* block, OBlist** out, unsigned capacity, u
     list->memory = block;
     utMemAllocate(block, static_cast<unsigned>(capacity * sizeof(OBobject)), &p);
     list->objects = reinterpret_cast<OBobject*>(p);
-    utAScreate(block, capacity, 1, &list->stack);
+    utAScreate(block, capacity, OB_LIST_ITERATORS, &list->stack);
     for (unsigned i = 0; i < capacity; ++i) {
         list->objects[i].head.hash = i;
         utASunusedItemAdd(list->stack, reinterpret_cast<char*>(&list->objects[i]));
@@ -69,7 +69,7 @@ void obSortObjectList(OBlist* list)
             const OBobject* upper = reinterpret_cast<OBobject*>(p[0]);
             if (!(lower->head.hash > upper->head.hash))
                 break;
-            utASswapItems(p - 1, p);
+            utASswapItemsTracked(s, p - 1, p);
         }
     }
 }
@@ -143,6 +143,7 @@ int obCreateObject(PHengine* engine, OBlist* list, PHcollisionModel* model, MAv3
 
 void obDestroyObject(OBobject* object)
 {
+    object->head.kind = OB_KIND_DEAD; // a pass still holding it sees that it is gone
     utASusedItemFree(object->list->stack, reinterpret_cast<char*>(object));
 }
 
@@ -212,8 +213,11 @@ void obEvolveAll(OBlist* list, float dt)
         DYdynamics* d = &o->dynamics;
         if (d->motionType == DY_STATIC)
             return;
-        if (list->explosionRadius > 0.0f)
+        if (list->explosionRadius > 0.0f) {
             dyExplode(d, o, &list->explosionCentre, list->explosionRadius, list->explosionStrength);
+            if (o->head.kind != OB_KIND_DYNAMIC)
+                return; // killed by a callback of the explosion
+        }
         if (d->motionType == DY_SLEEPING) {
             _dyCheckSuport(d);
             return;
@@ -315,7 +319,8 @@ int obObjToObjCollision(PHbaseObj* a, PHbaseObj* b, PHmaterialCB material, unsig
 
 int obObjectToTerrainCollision(OBobject* object, OBobject* terrainDummy, PHterrainCB terrain, PHmaterialCB material)
 {
-    if (dyImmuneToCollisions(&object->dynamics))
+    // An engine without ground callbacks has no terrain to meet.
+    if (terrain == nullptr || material == nullptr || dyImmuneToCollisions(&object->dynamics))
         return 6;
     PHclosestPoints c;
     std::memset(static_cast<void*>(&c), 0, sizeof c);

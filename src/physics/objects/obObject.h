@@ -10,7 +10,7 @@
 
 struct _BPobject;
 
-enum { OB_KIND_DYNAMIC = 0, OB_KIND_GEOMETRY = 1 };
+enum { OB_KIND_DYNAMIC = 0, OB_KIND_GEOMETRY = 1, OB_KIND_DEAD = -1 };
 enum { OB_LINECHECK_DEFAULT = 47, OB_LINECHECK_STATIC = 0x20 };
 
 struct PHbaseObj {
@@ -85,10 +85,25 @@ void obApplyForceWorld(OBobject* object, MAv3* force, MAv3* point);
 void obApplyImpulseAtCOG(OBobject* object, MAv3* linear, MAv3* angular);
 void obApplyImpulse(OBobject* object, MAv3* impulse, MAv3* point);
 
-// The list's used objects in processing order; visit returns nothing.
+// Iterators of an object list: one per pass that can be under way at once (a pass, a line query
+// from one of its callbacks, ...).
+enum { OB_LIST_ITERATORS = 4 };
+
+// The list's used objects in processing order; visit returns nothing. The walk runs on one of the
+// list's iterators, so a visit that kills or creates objects neither skips nor repeats the others.
 template <class F> void obForEach(OBlist* list, F&& visit)
 {
     UTallocationStack* s = list->stack;
-    for (char** slot = s->slots; slot < s->used.position; ++slot)
+    if (utStackIsEmpty(s->iteratorPool)) {
+        // Every iterator busy (passes nested deeper than planned): a plain walk of the slots.
+        for (char** slot = s->slots; slot < s->used.position; ++slot)
+            visit(reinterpret_cast<OBobject*>(*slot));
+        return;
+    }
+    UTasIterator* it = nullptr;
+    utASiteratorGet(s, &it);
+    char** slot = nullptr;
+    while (utASiteratorItemNextGet(it, &slot) == UT_succeeded)
         visit(reinterpret_cast<OBobject*>(*slot));
+    utASiteratorFree(it);
 }

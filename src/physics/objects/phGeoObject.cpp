@@ -2,7 +2,7 @@
 
 #include "physics/broadphase/bpBroadPhase.h"
 #include "physics/interface/phEngine.h"
-#include "physics/model/mmStandIn.h"
+#include "physics/model/mmTerrain.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "physics/objects/phObject.h"
 
 #include "physics/broadphase/bpBroadPhase.h"
-#include "physics/model/mmStandIn.h"
+#include "physics/model/mmTerrain.h"
 
 #include <cstring>
 
@@ -88,12 +88,32 @@ void phObjectMassTensorSet(OBobject* o, MAv3* inertia)
 
 void phObjectGravitySet(OBobject* o, MAv3* g) { o->dynamics.gravity = *g; }
 
+// Inside the object a support is an offset from its own record. A block handed out for saving
+// holds them as offsets from the engine's block instead, so that it means the same supports when
+// it is restored into another object (a snapshot restores into a newly created body).
+static char* EngineBase(OBobject* o) { return o->head.engine->memory->start; }
+
 void phObjectSleepStatsSet(OBobject* o, PHsleepStats* stats)
 {
-    std::memcpy(static_cast<void*>(&o->dynamics.sleep), stats, sizeof *stats);
+    DYsleepBlock block;
+    std::memcpy(static_cast<void*>(&block), stats, sizeof block);
+    char* const self = reinterpret_cast<char*>(&o->dynamics);
+    for (int32_t& s : block.supports)
+        if (s != 0)
+            s = static_cast<int32_t>((EngineBase(o) + s) - self);
+    o->dynamics.sleep = block;
 }
 
-PHsleepStats* phObjectSleepStats(OBobject* o) { return reinterpret_cast<PHsleepStats*>(&o->dynamics.sleep); }
+PHsleepStats* phObjectSleepStats(OBobject* o)
+{
+    static DYsleepBlock portable;
+    portable = o->dynamics.sleep;
+    char* const self = reinterpret_cast<char*>(&o->dynamics);
+    for (int32_t& s : portable.supports)
+        if (s != 0)
+            s = static_cast<int32_t>((self + s) - EngineBase(o));
+    return reinterpret_cast<PHsleepStats*>(&portable);
+}
 
 void phObjectPreCollisionCallBackDataSet(PHbaseObj* o, int data) { o->preCollisionData = data; }
 void phObjectPostCollisionCallBackDataSet(PHbaseObj* o, int data) { o->postCollisionData = data; }

@@ -20,6 +20,8 @@ void phObjectMassSet(OBobject* o, float mass);
 void phObjectMassTensorSet(OBobject* o, MAv3* inertia);
 void phObjectGravitySet(OBobject* o, MAv3* gravity);
 void phObjectSleepStatsSet(OBobject* o, PHsleepStats* stats);
+// A copy of the sleep block for saving (valid until the next call), its supports made independent
+// of the object; phObjectSleepStatsSet takes such a block back into any object of the engine.
 PHsleepStats* phObjectSleepStats(OBobject* o);
 void phObjectPreCollisionCallBackDataSet(PHbaseObj* o, int data);
 void phObjectPostCollisionCallBackDataSet(PHbaseObj* o, int data);

@@ -167,6 +167,18 @@ void utASswapItems(char** a, char** b)
     *b = t;
 }
 
+void utASswapItemsTracked(UTallocationStack* stack, char** a, char** b)
+{
+    utASswapItems(a, b);
+    for (unsigned i = 0; i < stack->iteratorPool->capacity; ++i) {
+        UTasIterator* it = &stack->iterators[i];
+        if (it->position == a)
+            it->position = b;
+        else if (it->position == b)
+            it->position = a;
+    }
+}
+
 int utASvalidate(UTallocationStack* stack)
 {
     if (stack->used.position != stack->slots + stack->used.count)

@@ -45,6 +45,9 @@ void utASusedItemsSeedGet(UTallocationStack* stack, char*** out);
 int utASusedItemNextGet(UTallocationStack* stack, char** slot, char*** out);
 int utASusedItemPreviousGet(UTallocationStack* stack, char** slot, char*** out);
 void utASswapItems(char** a, char** b);
+// Swaps two used slots; an iterator on either follows its item, so a walk neither repeats nor
+// skips an item that a re-ordering moved.
+void utASswapItemsTracked(UTallocationStack* stack, char** a, char** b);
 inline char* utASitemContents(char** slot) { return *slot; }
 
 // Debug check of the layout invariants; returns 1 when they hold.

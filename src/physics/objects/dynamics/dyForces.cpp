@@ -1,7 +1,7 @@
 #include "physics/objects/dynamics/dyForces.h"
 
 #include "physics/interface/phEngine.h"
-#include "physics/model/mmStandIn.h"
+#include "physics/model/mmTerrain.h"
 
 #include <cmath>
 #include <cstring>
