@@ -99,9 +99,11 @@ TEST(CallbackSafety, KillingABodyFromAnExplosionCallbackLeavesTheOthersTheirPush
     phSetExplosion(e.engine, &centre, 30.0f, 100.0f);
     phEngineRun(e.engine, 1.0f / 150.0f);
     ASSERT_NE(g_victim, nullptr);
-    for (OBobject* o : bodies)
-        if (o != g_victim)
+    for (OBobject* o : bodies) {
+        if (o != g_victim) {
             EXPECT_GT(o->dynamics.velocity.dot(o->dynamics.position), 0.0f) << "a body missed the explosion";
+        }
+    }
 }
 
 std::set<std::pair<PHbaseObj*, PHbaseObj*>> g_resolved;
