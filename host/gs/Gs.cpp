@@ -321,6 +321,8 @@ Picture DisplayedPicture() {
         }
         w = int(Bits(d, 32, 12) + 1) / int(Bits(d, 23, 4) + 1);
         h = int(Bits(d, 44, 11) + 1);
+        // A field-mode buffer line covers two picture lines, even when DH counts an odd number.
+        if (fieldMode) h = (h + 1) & ~1;
     };
     int w[2], h[2];
     geometry(0, w[0], h[0]);
