@@ -21,6 +21,7 @@ struct Draw {
     // Frame and Z buffers.
     uint32_t fbp, fbw, fpsm, fbmsk;
     uint32_t zbp, zpsm, zmax;
+    Surface frameSurf, zSurf;
     bool zmsk;
     // Tests.
     bool ate, date, datm, zte;
@@ -36,6 +37,7 @@ struct Draw {
     uint64_t tex0, tex1, clampReg;
     uint32_t tpsm, tw, th, tcc, tfx, cpsm, csa;
     TexLevel levels[7];
+    Surface texSurf[7];
     int mxl;
     bool lcm;
     int lodL;
@@ -66,8 +68,8 @@ uint32_t ClutColour(const Draw& d, uint32_t index) {
     return rgb | TexaAlpha(s, rgb, (c & 0x8000) != 0, true) << 24;
 }
 
-uint32_t Texel(const Draw& d, const TexLevel& lv, uint32_t x, uint32_t y) {
-    uint32_t raw = ReadPixel(d.mem, d.tpsm, lv.tbp, lv.tbw, x, y);
+uint32_t Texel(const Draw& d, int level, uint32_t x, uint32_t y) {
+    uint32_t raw = d.texSurf[level].Read(x, y);
     switch (d.tpsm) {
     case PSMCT32: case PSMZ32: return raw;
     case PSMCT24: case PSMZ24: return raw | TexaAlpha(*d.s, raw, false, false) << 24;
@@ -95,7 +97,7 @@ uint32_t Fetch(const Draw& d, int level, int x, int y) {
     int minv = int(Bits(d.clampReg, 24, 10)) >> level, maxv = int(Bits(d.clampReg, 34, 10)) >> level;
     x = Wrap(x, int(lv.w), wms, minu, maxu);
     y = Wrap(y, int(lv.h), wmt, minv, maxv);
-    return Texel(d, lv, uint32_t(x) & 2047, uint32_t(y) & 2047);
+    return Texel(d, level, uint32_t(x) & 2047, uint32_t(y) & 2047);
 }
 
 uint32_t Lerp4(uint32_t a, uint32_t b, uint32_t c, uint32_t e, int fu, int fv) {
@@ -207,14 +209,14 @@ void Fragment(const Draw& d, int x, int y, uint32_t z, uint32_t col, uint8_t fog
     }
     const bool is16 = (d.fpsm & 0xF) == PSMCT16 || (d.fpsm & 0xF) == PSMCT16S;
     const bool is24 = d.fpsm == PSMCT24 || d.fpsm == PSMZ24;
-    uint32_t dstRaw = ReadPixel(d.mem, d.fpsm, d.fbp, d.fbw, uint32_t(x), uint32_t(y));
+    uint32_t dstRaw = d.frameSurf.Read(uint32_t(x), uint32_t(y));
     if (d.date && !is24) {
         bool bit = is16 ? (dstRaw & 0x8000) != 0 : (dstRaw & 0x80000000u) != 0;
         if (bit != d.datm) return;
     }
     if (d.zte) {
         uint32_t zs = std::min(z, d.zmax);
-        uint32_t zd = ReadPixel(d.mem, d.zpsm, d.zbp, d.fbw, uint32_t(x), uint32_t(y));
+        uint32_t zd = d.zSurf.Read(uint32_t(x), uint32_t(y));
         bool pass;
         switch (d.ztst) {
         case 0: pass = false; break;
@@ -223,9 +225,9 @@ void Fragment(const Draw& d, int x, int y, uint32_t z, uint32_t col, uint8_t fog
         default: pass = zs > zd; break;
         }
         if (!pass) return;
-        if (zWrite) WritePixel(d.mem, d.zpsm, d.zbp, d.fbw, uint32_t(x), uint32_t(y), zs);
+        if (zWrite) d.zSurf.Write(uint32_t(x), uint32_t(y), zs);
     } else if (zWrite) {
-        WritePixel(d.mem, d.zpsm, d.zbp, d.fbw, uint32_t(x), uint32_t(y), std::min(z, d.zmax));
+        d.zSurf.Write(uint32_t(x), uint32_t(y), std::min(z, d.zmax));
     }
     if (!fbWrite) return;
 
@@ -254,10 +256,10 @@ void Fragment(const Draw& d, int x, int y, uint32_t z, uint32_t col, uint8_t fog
         uint32_t packed = Pack16(out), mask16 = Pack16(keep);
         if (!alphaWrite) mask16 |= 0x8000;
         packed = (packed & ~mask16) | (dstRaw & mask16);
-        WritePixel(d.mem, d.fpsm, d.fbp, d.fbw, uint32_t(x), uint32_t(y), packed);
+        d.frameSurf.Write(uint32_t(x), uint32_t(y), packed);
     } else {
         out = (out & ~keep) | (dst & keep);
-        WritePixel(d.mem, d.fpsm, d.fbp, d.fbw, uint32_t(x), uint32_t(y), out);
+        d.frameSurf.Write(uint32_t(x), uint32_t(y), out);
     }
     d.s->pixelsWritten++;
 }
@@ -282,6 +284,8 @@ Draw Setup(GsState& s) {
     d.zpsm = 0x30 | uint32_t(Bits(c.zbuf, 24, 4));
     d.zmax = (d.zpsm == PSMZ32) ? 0xFFFFFFFFu : (d.zpsm == PSMZ24) ? 0xFFFFFFu : 0xFFFFu;
     d.zmsk = Bits(c.zbuf, 32, 1);
+    d.frameSurf = MakeSurface(d.mem, d.fpsm, d.fbp, d.fbw);
+    d.zSurf = MakeSurface(d.mem, d.zpsm, d.zbp, d.fbw);
     d.ate = Bits(c.test, 0, 1);
     d.atst = int(Bits(c.test, 1, 3));
     d.aref = uint32_t(Bits(c.test, 4, 8));
@@ -344,6 +348,7 @@ Draw Setup(GsState& s) {
             lv.h = lh;
             d.levels[l] = lv;
         }
+        for (int l = 0; l <= d.mxl; ++l) d.texSurf[l] = MakeSurface(d.mem, d.tpsm, d.levels[l].tbp, d.levels[l].tbw);
     }
     return d;
 }
@@ -353,6 +358,31 @@ uint32_t TexturedColour(const Draw& d, uint32_t col, int32_t u, int32_t v, float
 }
 
 int CeilDiv16(int32_t v) { return (v + 15) >> 4; }
+
+int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// c0 + floor((p * 16 - e0) * dc / de) for p = p0, p0 + 1, ...: quotient and remainder stepped
+// exactly (de > 0).
+struct Stepper {
+    int64_t q = 0, rem = 0, qStep = 0, rStep = 0, den = 1;
+    Stepper(int64_t c0, int64_t dc, int64_t e0, int64_t de, int p0) {
+        if (de <= 0) return;
+        den = de;
+        int64_t num = (int64_t(p0) * 16 - e0) * dc;
+        q = c0 + FloorDiv(num, de);
+        rem = num - FloorDiv(num, de) * de;
+        qStep = FloorDiv(16 * dc, de);
+        rStep = 16 * dc - qStep * de;
+    }
+    void Next() {
+        q += qStep;
+        rem += rStep;
+        if (rem >= den) {
+            rem -= den;
+            ++q;
+        }
+    }
+};
 
 void DrawSprite(const Draw& d, const Vertex& a, const Vertex& b) {
     int32_t x0 = a.x, x1 = b.x, y0 = a.y, y1 = b.y;
@@ -372,23 +402,17 @@ void DrawSprite(const Draw& d, const Vertex& a, const Vertex& b) {
     if (px0 > px1 || py0 > py1) return;
     const uint32_t col = b.rgba;
     const uint32_t z = b.z;
-    for (int py = py0; py <= py1; ++py) {
-        int32_t v = 0;
-        if (d.tme) {
-            int64_t num = int64_t(py * 16 - y0) * (v1 - v0);
-            int64_t den = y1 - y0;
-            v = int32_t(v0 + (num >= 0 ? num / den : -((-num + den - 1) / den)));
+    // Texture coordinates step exactly as u0 + floor((p * 16 - x0) * du / dx), without a division
+    // per pixel.
+    Stepper su(u0, u1 - u0, x0, x1 - x0, px0), sv(v0, v1 - v0, y0, y1 - y0, py0);
+    for (int py = py0; py <= py1; ++py, sv.Next()) {
+        if (!d.tme) {
+            for (int px = px0; px <= px1; ++px) Fragment(d, px, py, z, col, b.fog);
+            continue;
         }
-        for (int px = px0; px <= px1; ++px) {
-            uint32_t c = col;
-            if (d.tme) {
-                int64_t num = int64_t(px * 16 - x0) * (u1 - u0);
-                int64_t den = x1 - x0;
-                int32_t u = int32_t(u0 + (num >= 0 ? num / den : -((-num + den - 1) / den)));
-                c = TexturedColour(d, col, u, v, b.q);
-            }
-            Fragment(d, px, py, z, c, b.fog);
-        }
+        Stepper u = su;
+        for (int px = px0; px <= px1; ++px, u.Next())
+            Fragment(d, px, py, z, TexturedColour(d, col, int32_t(u.q), int32_t(sv.q), b.q), b.fog);
     }
 }
 
