@@ -22,6 +22,8 @@ struct Draw {
     uint32_t fbp, fbw, fpsm, fbmsk;
     uint32_t zbp, zpsm, zmax;
     Surface frameSurf, zSurf;
+    bool is16, is24, needDst, zRead;
+    int wms, wmt, minu, maxu, minv, maxv;
     bool zmsk;
     // Tests.
     bool ate, date, datm, zte;
@@ -92,11 +94,8 @@ int Wrap(int c, int size, int mode, int minv, int maxv) {
 
 uint32_t Fetch(const Draw& d, int level, int x, int y) {
     const TexLevel& lv = d.levels[level];
-    int wms = int(Bits(d.clampReg, 0, 2)), wmt = int(Bits(d.clampReg, 2, 2));
-    int minu = int(Bits(d.clampReg, 4, 10)) >> level, maxu = int(Bits(d.clampReg, 14, 10)) >> level;
-    int minv = int(Bits(d.clampReg, 24, 10)) >> level, maxv = int(Bits(d.clampReg, 34, 10)) >> level;
-    x = Wrap(x, int(lv.w), wms, minu, maxu);
-    y = Wrap(y, int(lv.h), wmt, minv, maxv);
+    x = Wrap(x, int(lv.w), d.wms, d.minu >> level, d.maxu >> level);
+    y = Wrap(y, int(lv.h), d.wmt, d.minv >> level, d.maxv >> level);
     return Texel(d, level, uint32_t(x) & 2047, uint32_t(y) & 2047);
 }
 
@@ -117,6 +116,15 @@ uint32_t SampleLevel(const Draw& d, int level, int32_t u, int32_t v, bool linear
     if (!linear) return Fetch(d, level, u >> 4, v >> 4);
     int32_t uu = u - 8, vv = v - 8;
     int x0 = uu >> 4, y0 = vv >> 4, fu = uu & 15, fv = vv & 15;
+    const TexLevel& lv = d.levels[level];
+    const Surface& sf = d.texSurf[level];
+    if (sf.xo && d.tpsm == PSMCT32 && d.wms < 2 && d.wmt < 2 && x0 >= 0 && y0 >= 0 &&
+        x0 + 1 < int(lv.w) && y0 + 1 < int(lv.h)) {
+        // The whole footprint is inside the texture: no wrapping, direct reads.
+        uint32_t a = sf.Addr(uint32_t(x0), uint32_t(y0)), b = sf.Addr(uint32_t(x0 + 1), uint32_t(y0));
+        uint32_t c = sf.Addr(uint32_t(x0), uint32_t(y0 + 1)), e = sf.Addr(uint32_t(x0 + 1), uint32_t(y0 + 1));
+        return Lerp4(Load32(d.mem, a), Load32(d.mem, b), Load32(d.mem, c), Load32(d.mem, e), fu, fv);
+    }
     return Lerp4(Fetch(d, level, x0, y0), Fetch(d, level, x0 + 1, y0), Fetch(d, level, x0, y0 + 1),
                  Fetch(d, level, x0 + 1, y0 + 1), fu, fv);
 }
@@ -207,28 +215,20 @@ void Fragment(const Draw& d, int x, int y, uint32_t z, uint32_t col, uint8_t fog
         default: zWrite = false; alphaWrite = false; break;
         }
     }
-    const bool is16 = (d.fpsm & 0xF) == PSMCT16 || (d.fpsm & 0xF) == PSMCT16S;
-    const bool is24 = d.fpsm == PSMCT24 || d.fpsm == PSMZ24;
-    uint32_t dstRaw = d.frameSurf.Read(uint32_t(x), uint32_t(y));
+    const bool is16 = d.is16, is24 = d.is24;
+    // The destination is read only when something needs it.
+    uint32_t dstRaw = d.needDst ? d.frameSurf.Read(uint32_t(x), uint32_t(y)) : 0;
     if (d.date && !is24) {
         bool bit = is16 ? (dstRaw & 0x8000) != 0 : (dstRaw & 0x80000000u) != 0;
         if (bit != d.datm) return;
     }
-    if (d.zte) {
-        uint32_t zs = std::min(z, d.zmax);
+    if (d.zte && d.ztst == 0) return;
+    uint32_t zs = std::min(z, d.zmax);
+    if (d.zRead) {
         uint32_t zd = d.zSurf.Read(uint32_t(x), uint32_t(y));
-        bool pass;
-        switch (d.ztst) {
-        case 0: pass = false; break;
-        case 1: pass = true; break;
-        case 2: pass = zs >= zd; break;
-        default: pass = zs > zd; break;
-        }
-        if (!pass) return;
-        if (zWrite) d.zSurf.Write(uint32_t(x), uint32_t(y), zs);
-    } else if (zWrite) {
-        d.zSurf.Write(uint32_t(x), uint32_t(y), std::min(z, d.zmax));
+        if (d.ztst == 2 ? zs < zd : zs <= zd) return;
     }
+    if (zWrite) d.zSurf.Write(uint32_t(x), uint32_t(y), zs);
     if (!fbWrite) return;
 
     uint32_t dst = is16 ? Expand16(dstRaw) : is24 ? (dstRaw | 0x80000000u) : dstRaw;
@@ -285,6 +285,8 @@ Draw Setup(GsState& s) {
     d.zmax = (d.zpsm == PSMZ32) ? 0xFFFFFFFFu : (d.zpsm == PSMZ24) ? 0xFFFFFFu : 0xFFFFu;
     d.zmsk = Bits(c.zbuf, 32, 1);
     d.frameSurf = MakeSurface(d.mem, d.fpsm, d.fbp, d.fbw);
+    d.is16 = (d.fpsm & 0xF) == PSMCT16 || (d.fpsm & 0xF) == PSMCT16S;
+    d.is24 = d.fpsm == PSMCT24 || d.fpsm == PSMZ24;
     d.zSurf = MakeSurface(d.mem, d.zpsm, d.zbp, d.fbw);
     d.ate = Bits(c.test, 0, 1);
     d.atst = int(Bits(c.test, 1, 3));
@@ -303,6 +305,8 @@ Draw Setup(GsState& s) {
     d.pabe = Bits(s.pabe, 0, 1);
     d.clamp = Bits(s.colclamp, 0, 1);
     d.fba = Bits(c.fba, 0, 1);
+    d.needDst = d.date || d.abe || d.fbmsk != 0 || (d.ate && d.afail == 3);
+    d.zRead = d.zte && d.ztst >= 2;
     d.sx0 = int(Bits(c.scissor, 0, 11));
     d.sx1 = int(Bits(c.scissor, 16, 11));
     d.sy0 = int(Bits(c.scissor, 32, 11));
@@ -312,6 +316,12 @@ Draw Setup(GsState& s) {
         d.tex0 = c.tex0;
         d.tex1 = c.tex1;
         d.clampReg = c.clamp;
+        d.wms = int(Bits(c.clamp, 0, 2));
+        d.wmt = int(Bits(c.clamp, 2, 2));
+        d.minu = int(Bits(c.clamp, 4, 10));
+        d.maxu = int(Bits(c.clamp, 14, 10));
+        d.minv = int(Bits(c.clamp, 24, 10));
+        d.maxv = int(Bits(c.clamp, 34, 10));
         d.tpsm = uint32_t(Bits(c.tex0, 20, 6));
         d.tw = std::min<uint32_t>(uint32_t(Bits(c.tex0, 26, 4)), 10);
         d.th = std::min<uint32_t>(uint32_t(Bits(c.tex0, 30, 4)), 10);
