@@ -23,6 +23,7 @@ struct Draw {
     uint32_t zbp, zpsm, zmax;
     Surface frameSurf, zSurf;
     bool is16, is24, needDst, zRead;
+    bool simple; // a plain 32-bit write: no fog, tests, blending or mask
     int wms, wmt, minu, maxu, minv, maxv;
     bool zmsk;
     // Tests.
@@ -99,14 +100,17 @@ uint32_t Fetch(const Draw& d, int level, int x, int y) {
     return Texel(d, level, uint32_t(x) & 2047, uint32_t(y) & 2047);
 }
 
+// Bilinear weights in sixteenths, two channels at a time: every intermediate fits its 16-bit
+// lane (255 * 16 * 16 < 65536), so the result is the per-channel integer formula exactly.
 uint32_t Lerp4(uint32_t a, uint32_t b, uint32_t c, uint32_t e, int fu, int fv) {
-    uint32_t out = 0;
-    for (int sh = 0; sh < 32; sh += 8) {
-        int ca = (a >> sh) & 255, cb = (b >> sh) & 255, cc = (c >> sh) & 255, ce = (e >> sh) & 255;
-        int top = ca * (16 - fu) + cb * fu, bottom = cc * (16 - fu) + ce * fu;
-        out |= uint32_t((top * (16 - fv) + bottom * fv) >> 8) << sh;
-    }
-    return out;
+    const uint32_t m = 0x00FF00FF, iu = uint32_t(16 - fu), ju = uint32_t(fu);
+    const uint32_t iv = uint32_t(16 - fv), jv = uint32_t(fv);
+    uint32_t rbTop = (a & m) * iu + (b & m) * ju, rbBottom = (c & m) * iu + (e & m) * ju;
+    uint32_t gaTop = ((a >> 8) & m) * iu + ((b >> 8) & m) * ju;
+    uint32_t gaBottom = ((c >> 8) & m) * iu + ((e >> 8) & m) * ju;
+    uint32_t rb = ((rbTop * iv + rbBottom * jv) >> 8) & m;
+    uint32_t ga = ((gaTop * iv + gaBottom * jv) >> 8) & m;
+    return rb | ga << 8;
 }
 
 // u, v in 1/16 texels of level 0.
@@ -161,6 +165,7 @@ uint32_t Sample(const Draw& d, int32_t u, int32_t v, float q) {
 }
 
 uint32_t Combine(const Draw& d, uint32_t f, uint32_t t) {
+    if (d.tfx == 1) return d.tcc ? t : (t & 0xFFFFFF) | (f & 0xFF000000u); // DECAL
     int fa = int(f >> 24), ta = int(t >> 24);
     uint32_t out = 0;
     for (int sh = 0; sh < 24; sh += 8) {
@@ -264,6 +269,13 @@ void Fragment(const Draw& d, int x, int y, uint32_t z, uint32_t col, uint8_t fog
     d.s->pixelsWritten++;
 }
 
+// The common case of clears and copies, without the pipeline's branches.
+inline void SimpleFragment(const Draw& d, int x, int y, uint32_t z, uint32_t col) {
+    Store32(d.mem, d.frameSurf.Addr(uint32_t(x), uint32_t(y)), d.fba ? col | 0x80000000u : col);
+    if (!d.zmsk) d.zSurf.Write(uint32_t(x), uint32_t(y), std::min(z, d.zmax));
+    d.s->pixelsWritten++;
+}
+
 Draw Setup(GsState& s) {
     Draw d{};
     d.s = &s;
@@ -307,6 +319,8 @@ Draw Setup(GsState& s) {
     d.fba = Bits(c.fba, 0, 1);
     d.needDst = d.date || d.abe || d.fbmsk != 0 || (d.ate && d.afail == 3);
     d.zRead = d.zte && d.ztst >= 2;
+    d.simple = !d.fge && !d.ate && !d.date && !d.abe && d.fbmsk == 0 && d.fpsm == PSMCT32 &&
+               (!d.zte || d.ztst == 1) && d.frameSurf.xo;
     d.sx0 = int(Bits(c.scissor, 0, 11));
     d.sx1 = int(Bits(c.scissor, 16, 11));
     d.sy0 = int(Bits(c.scissor, 32, 11));
@@ -417,12 +431,18 @@ void DrawSprite(const Draw& d, const Vertex& a, const Vertex& b) {
     Stepper su(u0, u1 - u0, x0, x1 - x0, px0), sv(v0, v1 - v0, y0, y1 - y0, py0);
     for (int py = py0; py <= py1; ++py, sv.Next()) {
         if (!d.tme) {
-            for (int px = px0; px <= px1; ++px) Fragment(d, px, py, z, col, b.fog);
+            if (d.simple)
+                for (int px = px0; px <= px1; ++px) SimpleFragment(d, px, py, z, col);
+            else
+                for (int px = px0; px <= px1; ++px) Fragment(d, px, py, z, col, b.fog);
             continue;
         }
         Stepper u = su;
-        for (int px = px0; px <= px1; ++px, u.Next())
-            Fragment(d, px, py, z, TexturedColour(d, col, int32_t(u.q), int32_t(sv.q), b.q), b.fog);
+        for (int px = px0; px <= px1; ++px, u.Next()) {
+            uint32_t c = TexturedColour(d, col, int32_t(u.q), int32_t(sv.q), b.q);
+            if (d.simple) SimpleFragment(d, px, py, z, c);
+            else Fragment(d, px, py, z, c, b.fog);
+        }
     }
 }
 
