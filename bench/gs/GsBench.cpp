@@ -120,7 +120,7 @@ void BM_FixedPassesFrame(benchmark::State& state) {
         alphaClear.Ad(gs::XYZ2, Xyz(i * 32 * 16, 0, 0)).Ad(gs::XYZ2, Xyz((i + 1) * 32 * 16, 512 * 16, 0));
     alphaClear.Ad(gs::XYOFFSET_1, 0x7000 | uint64_t(0x7000) << 32).Ad(gs::ALPHA_1, 0x44);
     copy.Ad(gs::TEST_1, 0x30000).Ad(gs::FRAME_1, 0xA0080).Ad(gs::TEX0_1, 0x6A8020000ull).Ad(gs::TEX1_1, 0x61)
-        .Ad(gs::SCISSOR_1, 0xFF000027F0000ull).Ad(gs::PRIM, 0x116).Ad(gs::RGBAQ, 0x808080);
+        .Ad(gs::SCISSOR_1, 0x00FF0000027F0000ull).Ad(gs::PRIM, 0x116).Ad(gs::RGBAQ, 0x808080);
     Strips(copy, 640, 256, 0, true, 8, 256 * 16 + 8, 32);
     copy.Ad(gs::FRAME_1, 0x80000).Ad(gs::SCISSOR_1, 0x1FF000001FF0000ull);
     shrink.Ad(gs::TEST_1, 0x30000).Ad(gs::TEX0_1, 0x6A8020000ull).Ad(gs::TEX1_1, 0x61).Ad(gs::PRIM, 0x116)
