@@ -167,6 +167,10 @@ uint32_t Sample(const Draw& d, int32_t u, int32_t v, float q) {
 uint32_t Combine(const Draw& d, uint32_t f, uint32_t t) {
     if (d.tfx == 1) return d.tcc ? t : (t & 0xFFFFFF) | (f & 0xFF000000u); // DECAL
     int fa = int(f >> 24), ta = int(t >> 24);
+    if (d.tfx == 0 && (f & 0xFFFFFF) == 0x808080) {
+        // MODULATE by 1.0 (0x80) leaves the texel's colour as it is.
+        return (t & 0xFFFFFF) | uint32_t(d.tcc ? Clamp255((fa * ta) >> 7) : fa) << 24;
+    }
     uint32_t out = 0;
     for (int sh = 0; sh < 24; sh += 8) {
         int cf = (f >> sh) & 255, ct = (t >> sh) & 255, c;
@@ -238,7 +242,10 @@ void Fragment(const Draw& d, int x, int y, uint32_t z, uint32_t col, uint8_t fog
 
     uint32_t dst = is16 ? Expand16(dstRaw) : is24 ? (dstRaw | 0x80000000u) : dstRaw;
     uint32_t rgb = col & 0xFFFFFF;
-    if (d.abe && (!d.pabe || (as & 0x80))) {
+    if (d.abe && (!d.pabe || (as & 0x80)) && d.ba == d.bb) {
+        // (A - A) * C + D: the colour is D's, as the alpha clear's "colour kept" uses.
+        rgb = d.bd == 0 ? col & 0xFFFFFF : d.bd == 1 ? dst & 0xFFFFFF : 0;
+    } else if (d.abe && (!d.pabe || (as & 0x80))) {
         int cfac = d.bc == 0 ? int(as) : d.bc == 1 ? int(dst >> 24) : d.fix;
         uint32_t out = 0;
         for (int sh = 0; sh < 24; sh += 8) {
