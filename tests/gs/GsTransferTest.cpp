@@ -238,3 +238,32 @@ TEST_F(GsTransfer, GifPackedAndReglistModes) {
 }
 
 } // namespace
+
+namespace {
+
+// The renderer's odd-field display: circuit 1 over circuit 2 one line lower, fixed alpha 0x80.
+TEST_F(GsTransfer, OddFieldBlendsTheBufferWithItselfOneLineLower) {
+    for (uint32_t y = 0; y < 257; ++y)
+        for (uint32_t x = 0; x < 640; ++x) gs::WritePixel(PSMCT32, kDisplayBlock, kDisplayWidth, x, y, y & 1 ? 200 : 0);
+    uint64_t display = uint64_t(748) | uint64_t(50) << 12 | uint64_t(3) << 23 | uint64_t(2559) << 32 | uint64_t(510) << 44;
+    hw::Write64(hw::GS_PMODE, 0x8067);
+    hw::Write64(hw::GS_SMODE2, 3);
+    hw::Write64(hw::GS_DISPFB1, 0x1480);
+    hw::Write64(hw::GS_DISPFB2, 0x80000001480ull);
+    hw::Write64(hw::GS_DISPLAY1, display);
+    hw::Write64(hw::GS_DISPLAY2, display);
+    gs::Picture p = gs::DisplayedPicture();
+    for (int y : {0, 1, 2, 3, 510, 511}) {
+        uint32_t top = (y / 2) & 1 ? 200 : 0, under = (y / 2 + 1) & 1 ? 200 : 0;
+        uint32_t r = (top * 0x80 + under * (255 - 0x80)) / 255;
+        EXPECT_EQ(p.rgba[size_t(y) * 640 + 7], 0xFF000000u | r) << "line " << y;
+    }
+    // The even field shows circuit 2 alone.
+    hw::Write64(hw::GS_PMODE, 0x66);
+    hw::Write64(hw::GS_DISPFB2, 0x1480);
+    p = gs::DisplayedPicture();
+    EXPECT_EQ(p.rgba[size_t(2) * 640], 0xFF0000C8u);
+    EXPECT_EQ(p.rgba[0], 0xFF000000u);
+}
+
+} // namespace
