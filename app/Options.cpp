@@ -26,6 +26,19 @@ const char* Text(Options& o, const char* v) {
 
 const char* Frames(Options& o, const char* v) { return ParseCount(v, o.frames) ? "" : "a whole number from 0 to 9223372036854775807"; }
 
+const char* Every(Options& o, const char* v) {
+    long n = 0;
+    if (!ParseCount(v, n) || n == 0) return "a whole number from 1 to 9223372036854775807";
+    o.screenshotEvery = n;
+    return "";
+}
+
+template <bool Options::*Field>
+const char* Switch(Options& o, const char*) {
+    o.*Field = true;
+    return "";
+}
+
 const OptionRow kOptions[] = {
     {"--disc", "DIR", "the disc folder to play (default " KV_DEFAULT_DISC ")", &Text<&Options::disc>},
     {"--frames", "N",
@@ -35,6 +48,10 @@ const OptionRow kOptions[] = {
     {"--card", "DIR", "the memory-card folder", &Text<&Options::card>},
     {"--input", "FILE", "a pad script that holds the pads (without it no pad is connected)", &Text<&Options::input>},
     {"--out", "DIR", "where files the game writes land (default DISC/../out)", &Text<&Options::out>},
+    {"--screenshots", "DIR", "write the displayed picture as DIR/frame-NNNNNN.png (by tick)", &Text<&Options::screenshots>},
+    {"--screenshot-every", "N", "every N ticks (default 50), and once at exit", &Every},
+    {"--window", nullptr, "show the picture in a window; the keyboard and a game controller play", &Switch<&Options::window>},
+    {"--realtime", nullptr, "pace the virtual clock to the wall clock", &Switch<&Options::realtime>},
 };
 
 } // namespace
@@ -55,9 +72,9 @@ void PrintUsage(std::FILE* to) {
     std::fprintf(to, " [--help]\n");
     for (const OptionRow& r : kOptions) {
         std::string head = std::string(r.name) + (r.value ? std::string(" ") + r.value : "");
-        std::fprintf(to, "  %-13s %s\n", head.c_str(), r.help);
+        std::fprintf(to, "  %-21s %s\n", head.c_str(), r.help);
     }
-    std::fprintf(to, "  %-13s %s\n", "--help", "this text");
+    std::fprintf(to, "  %-21s %s\n", "--help", "this text");
     std::fprintf(to, "exit status: 0 after a clean run, 1 when start-up fails, 2 for a bad command line,\n"
                      "128 + the signal's number when stopped by SIGINT or SIGTERM\n");
 }

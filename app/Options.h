@@ -13,6 +13,10 @@ struct Options {
     std::string card;
     std::string input;
     long frames = 0; // 0: no limit
+    std::string screenshots;  // folder for PNGs of the displayed picture; empty: none
+    long screenshotEvery = 50; // ticks between screenshots
+    bool window = false;
+    bool realtime = false;
 };
 
 enum class ParseResult { Run, Help, Bad };

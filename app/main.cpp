@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "Display.h"
 #include "InputScript.h"
 #include "Options.h"
 #include "StopSignals.h"
@@ -72,6 +73,8 @@ int main(int argc, char** argv) {
     hw::disc::SetOutputRoot(out);
     CSystem::SetTickHook(&OnTick);
     kestrava::InstallStopSignals();
+    if (!app::StartDisplay({g_options.screenshots, g_options.screenshotEvery, g_options.window, g_options.realtime}))
+        return 1;
 
     // The game heap is ready before the game allocates anything, as the console's start-up code
     // leaves it.
@@ -79,6 +82,7 @@ int main(int argc, char** argv) {
 
     // The game's own contract: 1 after a clean end, 0 when start-up failed.
     int completed = GameMain(argc, argv);
+    app::FinishDisplay();
     std::fflush(stdout);
     if (completed == 1) {
         if (int sig = kestrava::StopSignal()) {
