@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "Display.h"
 #include "System/Heap/Heap.h"
 #include "System/ImgFormat.h"
 #include "System/Main.h"
@@ -25,6 +26,7 @@ struct Options {
 
 // Kept for the memory-card and input-script stand-ins.
 Options g_options;
+app::DisplayOptions g_display;
 long g_ticks = 0;
 
 void PrintUsage(std::FILE* to) {
@@ -36,6 +38,7 @@ void PrintUsage(std::FILE* to) {
                  "  --input FILE  an input script for the pads\n"
                  "  --out DIR     where files the game writes land (default DISC/../out)\n",
                  KV_DEFAULT_DISC);
+    app::PrintDisplayUsage(to);
 }
 
 // 0 on success, 1 to exit successfully at once (--help), -1 on a bad command line.
@@ -62,6 +65,8 @@ int ParseArgs(int argc, char** argv, Options& o) {
             ok = value(n);
             if (ok) o.frames = std::strtol(n.c_str(), &end, 10);
             ok = ok && !n.empty() && *end == 0 && o.frames >= 0;
+        } else if (int taken = app::ParseDisplayOption(argc, argv, i, g_display)) {
+            if (taken < 0) return -1;
         } else {
             std::fprintf(stderr, "kestrava: unknown option %s\n", argv[i]);
             return -1;
@@ -111,13 +116,16 @@ int main(int argc, char** argv) {
     std::string out = g_options.out.empty() ? (disc.parent_path() / "out").string() : g_options.out;
     hw::disc::SetOutputRoot(out);
     if (g_options.frames > 0) CSystem::SetTickHook(&StopAfterFrames);
+    if (!app::StartDisplay(g_display)) return 1;
 
     // The game heap is ready before the game allocates anything, as the console's start-up code
     // leaves it.
     HeapInit();
 
     // The game's own contract: 1 after a clean end, 0 when start-up failed.
-    if (GameMain(argc, argv) == 1) return 0;
+    int result = GameMain(argc, argv);
+    app::FinishDisplay();
+    if (result == 1) return 0;
     ERROR error = GameLastError();
     std::fprintf(stderr, "kestrava: the game stopped with %s (%d)\n", CSystem::GetErrorString(error),
                  static_cast<int>(error));
