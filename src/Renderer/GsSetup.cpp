@@ -5,7 +5,7 @@
 
 #include "Renderer/FrontEnd.h"
 #include "Renderer/GsPackets.h"
-#include "Renderer/HardwareSeam.h"
+#include "hw/registers.h"
 #include "hw/clock.h"
 #include "hw/memory.h"
 
@@ -107,10 +107,11 @@ const u64* lightingCLUTLoaderRegs() { return P()->clut[0]; }
 const u64* gsDisplayPrivRegs(int field) { return P()->priv[field & 1]; }
 
 void sendToGS(const void* packet, int bytes) {
-    rhw::Write32(rhw::D2_QWC, static_cast<u32>(bytes / 16));
-    rhw::Write32(rhw::D2_MADR, hw::ToGuest(packet));
-    rhw::Write32(rhw::D2_CHCR, 0x101);
-    while (rhw::Read32(rhw::D2_CHCR) & 0x100) hw::Idle();
+    hw::Write32(hw::D2_QWC, static_cast<u32>(bytes / 16));
+    hw::Write32(hw::D2_MADR, hw::ToGuest(packet));
+    hw::Write32(hw::D2_CHCR, 0x101);
+    int spins = 0;
+    while (hw::Read32(hw::D2_CHCR) & 0x100) dmaWaitStep(spins);
 }
 
 void initDoubleBuffer() {
@@ -208,7 +209,7 @@ void initDoubleBuffer() {
 void clearVRAM() { sendToGS(P()->clearVram, sizeof P()->clearVram); }
 
 void initGS() {
-    rhw::Write64(rhw::GS_CSR, 0x100);
+    hw::Write64(hw::GS_CSR, 0x100);
     clearVRAM();
 }
 
@@ -220,12 +221,12 @@ void initialiseDisplay() {
 
 void setGSPriv(int field) {
     const u64* r = P()->priv[field & 1];
-    rhw::Write64(rhw::GS_PMODE, r[0]);
-    rhw::Write64(rhw::GS_SMODE2, r[1]);
-    rhw::Write64(rhw::GS_DISPFB1, r[2]);
-    rhw::Write64(rhw::GS_DISPLAY1, r[3]);
-    rhw::Write64(rhw::GS_DISPFB2, r[4]);
-    rhw::Write64(rhw::GS_DISPLAY2, r[5]);
+    hw::Write64(hw::GS_PMODE, r[0]);
+    hw::Write64(hw::GS_SMODE2, r[1]);
+    hw::Write64(hw::GS_DISPFB1, r[2]);
+    hw::Write64(hw::GS_DISPLAY1, r[3]);
+    hw::Write64(hw::GS_DISPFB2, r[4]);
+    hw::Write64(hw::GS_DISPLAY2, r[5]);
 }
 
 void setFrameBuffer(int) {

@@ -1,0 +1,226 @@
+// The front end over the graphics stand-in: initial state, pacing, service passes, the first
+// pictures, the watchdog and cancelRendering.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Renderer/FrontEnd.h"
+#include "Renderer/GsPackets.h"
+#include "Renderer/GsSetup.h"
+#include "RendererFixture.h"
+#include "hw/clock.h"
+#include "hw/dmac.h"
+#include "hw/gs.h"
+#include "hw/memory.h"
+
+namespace {
+
+using kvtest::RendererTest;
+
+constexpr uint32_t kPsmct32 = 0x00, kPsmz24 = 0x31;
+
+class FrameTest : public RendererTest {
+protected:
+    void SetUp() override {
+        RendererTest::SetUp();
+        defaultBackgroundColour_g = 0x00302010;
+        initialise_renderer(2);
+        setRenderingGame(true);
+    }
+    void TearDown() override {
+        hw::dmac::SetChannel1Hang(false);
+        defaultBackgroundColour_g = 0;
+    }
+    // Waits until the list being sent has gone through VIF1.
+    void waitForTransfer() {
+        for (int i = 0; i < 20 && !isFinished(&renderer_m().sending->vif1Chain); ++i) hw::Idle();
+        ASSERT_TRUE(isFinished(&renderer_m().sending->vif1Chain));
+    }
+    // Closes the frame being built and sends it: the next frame's start swaps the lists.
+    void drawFrame() {
+        startFrame_renderer();
+        startFrame_renderer();
+        waitForTransfer();
+    }
+    static uint32_t pixel(int x, int y) { return hw::gs::ReadPixel(kPsmct32, 0, 8, x, y); }
+};
+
+// A 16-quadword routine-0 packet drawing an untextured sprite (x0..x1, y0..y1 in pixels).
+struct SpritePacket {
+    alignas(16) uint64_t q[6][2];
+};
+SpritePacket* MakeSpritePacket(uint32_t rgba, int x0, int y0, int x1, int y1) {
+    auto* p = static_cast<SpritePacket*>(hw::StaticAlloc(sizeof(SpritePacket), 16, "sprite"));
+    gifTagAD(p->q[0], 5, true);
+    auto xyz = [](int x, int y) { return uint64_t(0x7000 + 16 * x) | uint64_t(0x7000 + 16 * y) << 16; };
+    gifAD(p->q[1], 0, GS_PRIM, 6);
+    gifAD(p->q[1], 1, GS_RGBAQ, rgba);
+    gifAD(p->q[1], 2, GS_XYZ2, xyz(x0, y0));
+    gifAD(p->q[1], 3, GS_XYZ2, xyz(x1, y1));
+    gifAD(p->q[1], 4, GS_TEXFLUSH, 0);
+    return p;
+}
+
+TEST_F(FrameTest, InitialisationSetsTheDocumentedState) {
+    const Renderer& r = renderer_m();
+    const uint32_t order[21] = {2, 6, 8, 11, 17, 5, 7, 12, 10, 13, 18, 19, 20, 3, 4, 0, 1, 16, 15, 14, 9};
+    EXPECT_EQ(std::memcmp(r.binOrder, order, sizeof order), 0);
+    EXPECT_FLOAT_EQ(r.grow[0], 1.0001f);
+    EXPECT_FLOAT_EQ(r.grow[3], 1.0f);
+    EXPECT_FLOAT_EQ(lightColours_g[0][0], 0.1f);
+    EXPECT_FLOAT_EQ(lightColours_g[1][2], 0.9f);
+    EXPECT_EQ(rendererStatics()->dummyGif[0], 0x1000000000008000ull);
+    EXPECT_EQ(rendererStatics()->dummyGif[1], 0xFu);
+    EXPECT_EQ(contextRestorer.vuDataSize, 15u);
+    EXPECT_EQ(contextRestorer.gifPacketSize, 6u);
+    unsigned char* base = rendererStatics()->rendererDMA;
+    EXPECT_EQ(reinterpret_cast<unsigned char*>(r.displayList[0].gifChain.chain.get()), base);
+    EXPECT_EQ(reinterpret_cast<unsigned char*>(r.displayList[1].gifChain.chain.get()), base + 491520);
+    EXPECT_EQ(reinterpret_cast<unsigned char*>(r.displayList[0].vif1Chain.chain.get()), base + 983040);
+    EXPECT_EQ(reinterpret_cast<unsigned char*>(r.displayList[1].vif1Chain.chain.get()), base + 1871872);
+    EXPECT_EQ(spareBuffer_g, base + 1347584);
+    EXPECT_EQ(r.mipMapKAdj, 0);
+    EXPECT_FALSE(r.notWobblyText);
+}
+
+TEST_F(FrameTest, FrameStartWaitsForTwoBlanksAndReturnsOneWhenNotRenderingTheGame) {
+    startFrame_renderer();
+    uint64_t before = hw::VBlankCount();
+    EXPECT_EQ(startFrame_renderer(), 2);
+    EXPECT_EQ(hw::VBlankCount() - before, 2u);
+    setRenderingGame(false);
+    before = hw::VBlankCount();
+    EXPECT_EQ(startFrame_renderer(), 1);
+    EXPECT_EQ(hw::VBlankCount(), before);
+}
+
+TEST_F(FrameTest, AnEmptyFrameGetsOnlyThePostAndPreShadowDummies) {
+    drawFrame();
+    const DisplayList* l = renderer_m().building;
+    startFrame_renderer();
+    // The closed list: bins 2 and 20 hold the two dummies' partitions, and nothing else.
+    int withPartitions = 0;
+    for (int b = 0; b < 21; ++b) {
+        int n = 0;
+        for (VramBlock* v = l->gifChain.bin[b].seed_m.next_m.get(); v; v = v->next_m.get()) ++n;
+        if (n > 1) ++withPartitions; // the dummy partition heads every bin
+        EXPECT_EQ(n, (b == 2 || b == 20) ? 2 : 1) << "bin " << b;
+    }
+    EXPECT_EQ(withPartitions, 2);
+}
+
+TEST_F(FrameTest, AModelThatIsNeverDrawnAddsNothingAndIsNotCounted) {
+    RendererModel* m = renderer_m().shrinkerModel;
+    uint16_t flags = m->objectFlags;
+    m->objectFlags |= MODEL_FLAG_NEVER_DRAWN;
+    int usedBefore = renderer_m().building->vif1Chain.chain->used;
+    addDummyInstance_renderer(m, nullptr);
+    EXPECT_EQ(addedInstances, 0);
+    EXPECT_EQ(renderer_m().building->vif1Chain.chain->used, usedBefore);
+    m->objectFlags = flags;
+}
+
+TEST_F(FrameTest, DistancesCheatsAndTheFrameCounter) {
+    shadowDrawDistance_g = pedDrawDistance_g = 100.0f;
+    setDrawDistance(200.0f);
+    EXPECT_EQ(shadowDrawDistance_g, 100.0f);
+    setDrawDistance(50.0f);
+    EXPECT_EQ(shadowDrawDistance_g, 50.0f);
+    EXPECT_EQ(pedDrawDistance_g, 50.0f);
+    setRendererCheats(5);
+    EXPECT_TRUE(renderer_m().cheats.wireframe);
+    EXPECT_FALSE(renderer_m().cheats.vozove2);
+    EXPECT_TRUE(renderer_m().cheats.clippedGreen);
+    setRendererCheats(0);
+    uint32_t frame = renderer_m().frame;
+    drawFrame();
+    EXPECT_EQ(renderer_m().frame, frame + 1);
+}
+
+TEST_F(FrameTest, AFrameOfServicePassesOnlyShowsTheBackgroundColour) {
+    clearFrameBuffer();
+    drawFrame();
+    drawFrame();
+    int wrong = 0;
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x)
+            if ((pixel(x, y) & 0xFFFFFF) != 0x302010) ++wrong;
+    EXPECT_EQ(wrong, 0);
+    // The display buffer has the top half stretched to 640 pixels: a flat colour stays flat.
+    int wrongShown = 0;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 640; ++x)
+            if ((hw::gs::ReadPixel(kPsmct32, 0x1000, 10, x, y) & 0xFFFFFF) != 0x302010) ++wrongShown;
+    EXPECT_EQ(wrongShown, 0);
+}
+
+TEST_F(FrameTest, ARoutineZeroSpriteLeavesExactlyItsRectangle) {
+    SpritePacket* p = MakeSpritePacket(0x800000FF, 0, 0, 32, 16); // red, alpha 0x80
+    VuInstanceGifPacket packet{6, hw::GPtr<unsigned char>::FromGuest(hw::ToGuest(p))};
+    GSSetter setter(packet, 5);
+    clearFrameBuffer();
+    startFrame_renderer(); // the list being built is the next to go
+    addDummyInstance_renderer(setter.getRendererModel(), nullptr);
+    drawFrame();
+    // A frame with instances ends with the shrink pass, which halves the picture vertically
+    // (line pairs averaged): the 32 x 16 sprite becomes 32 x 8.
+    int red = 0, background = 0, other = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            uint32_t c = pixel(x, y) & 0xFFFFFF;
+            bool inside = x < 32 && y < 8;
+            if (c == 0x0000FF && inside) ++red;
+            else if (c == 0x302010 && !inside) ++background;
+            else ++other;
+        }
+    EXPECT_EQ(red, 256);
+    EXPECT_EQ(other, 0);
+    EXPECT_EQ(background, 64 * 64 - 256);
+}
+
+TEST_F(FrameTest, TheAlphaClearKeepsThePictureAndSetsAlpha) {
+    // Fill the frame with a pattern of colours with alpha 0, then send the alpha clear.
+    for (int y = 0; y < 512; y += 7)
+        for (int x = 0; x < 512; x += 5) hw::gs::WritePixel(kPsmct32, 0, 8, x, y, (x * 131 + y * 7) & 0xFFFFFF);
+    clearFrameBufferAlpha_gs();
+    int wrong = 0;
+    for (int y = 0; y < 512; y += 7)
+        for (int x = 0; x < 512; x += 5)
+            if (pixel(x, y) != (0xFF000000u | ((x * 131 + y * 7) & 0xFFFFFF))) ++wrong;
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(hw::gs::ReadPixel(kPsmz24, 0x1A00, 8, 100, 100), 0u);
+}
+
+TEST_F(FrameTest, TheWatchdogCancelsAHungTransferAndBothListsGetTheServiceDummies) {
+    drawFrame();
+    startFrame_renderer();
+    startFrame_renderer(); // starts the transfer...
+    hw::dmac::SetChannel1Hang(true); // ...which now never ends
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 12 && !cancellingRenderer; ++i) hw::Idle();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(cancellingRenderer);
+    EXPECT_FALSE(*startFramePending);
+    hw::dmac::SetChannel1Hang(false);
+    auto partitionOf = [](RendererModel* m) -> VramBlock* {
+        return m->buffer[0].geometry->textureClump->partition.get();
+    };
+    for (const DisplayList& l : renderer_m().displayList) {
+        std::vector<VramBlock*> bin20;
+        int others = 0;
+        for (int b = 0; b < 21; ++b)
+            for (VramBlock* v = l.gifChain.bin[b].seed_m.next_m.get(); v; v = v->next_m.get())
+                if (b == 20) bin20.push_back(v);
+                else ++others;
+        EXPECT_EQ(others, 0);
+        EXPECT_EQ(bin20, (std::vector<VramBlock*>{partitionOf(renderer_m().postShadowModel),
+                                                  partitionOf(renderer_m().lightingModel)}));
+    }
+    // The game goes on: the next frames are drawn.
+    startFrame_renderer();
+    drawFrame();
+    EXPECT_FALSE(cancellingRenderer);
+}
+
+} // namespace
