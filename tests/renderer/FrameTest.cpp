@@ -8,6 +8,7 @@
 #include "Renderer/FrontEnd.h"
 #include "Renderer/GsPackets.h"
 #include "Renderer/GsSetup.h"
+#include "Renderer/Substance.h"
 #include "RendererFixture.h"
 #include "hw/clock.h"
 #include "hw/dmac.h"
@@ -177,6 +178,61 @@ TEST_F(FrameTest, ARoutineZeroSpriteLeavesExactlyItsRectangle) {
     EXPECT_EQ(red, 256);
     EXPECT_EQ(other, 0);
     EXPECT_EQ(background, 64 * 64 - 256);
+}
+
+// An overlay texture of 32 x 32 texels whose colour encodes the texel's place.
+struct alignas(16) OverlaySet {
+    TexturePartition partition;
+    alignas(16) Texture texture;
+    alignas(16) Substance substance;
+    alignas(16) Material material;
+    alignas(16) uint64_t packet[2][2];
+    alignas(16) uint32_t pixels[32 * 32];
+};
+
+TEST_F(FrameTest, ATexturedSpriteAppearsWhereTheUserCoordinatesPutIt) {
+    auto* o = static_cast<OverlaySet*>(hw::StaticAlloc(sizeof(OverlaySet), 128, "overlay"));
+    for (int v = 0; v < 32; ++v)
+        for (int u = 0; u < 32; ++u) o->pixels[32 * v + u] = uint32_t(u * 8) | uint32_t(v * 8) << 8 | 0x55u << 16;
+    o->partition.bin = BinId{0, 5};
+    o->partition.frame = 0xFFFFFFFFu;
+    o->partition.numClumps = 1;
+    o->partition.clump[0].partition = &o->partition;
+    o->texture.TEX0 = 1ull << 14 | 5ull << 26 | 5ull << 30; // TBW 1, PSMCT32, 32 x 32, RGB only
+    o->texture.rawTexture = reinterpret_cast<unsigned char*>(o->pixels);
+    o->texture.clump = &o->partition.clump[0];
+    o->texture.previousInstance = 0xFFFFFFFFu;
+    gifTagRegList(o->packet[0], 1, 2, GS_PRIM | GS_TEX0_1 << 4, false);
+    o->packet[1][0] = 0x156;
+    o->packet[1][1] = o->texture.TEX0;
+    o->substance.gifPacket.sizeInQuadWords = 2;
+    o->substance.gifPacket.packet = reinterpret_cast<unsigned char*>(o->packet);
+    o->substance.numTextureReferences = 1;
+    o->substance.texture[0].texture = &o->texture;
+    o->substance.texture[0].textureAddressDestination.destinationMask = 0x3FFF;
+    o->substance.texture[0].textureAddressDestination.destination = &o->packet[1][1];
+    o->material.numSubstances = 1;
+    o->material.substance[0] = &o->substance;
+
+    // User (50, 35) .. (90, 63) on the 640 x 448 screen is pixels (40, 40) .. (72, 72).
+    auto at = [](int x, int y) { return XYZ{int16_t(x * 16), int16_t(y * 16), 0}; };
+    Sprite sp{&o->material, RGBA{128, 128, 128, 128}, {{UV{0, 0}, at(50, 35)}, {UV{512, 512}, at(90, 63)}}};
+    clearFrameBuffer();
+    startFrame_renderer();
+    addSprite_renderer(&sp);
+    drawFrame();
+    // The GS samples a pixel at its top-left corner and texels have their centres at +0.5, so
+    // with UV 0 at the sprite's left edge each pixel falls between texels u - 1 and u (the
+    // texture repeats) and the frame's bilinear filter (TEX1_1 0x61) gives their average.
+    auto channel = [](int t) { return uint32_t((((t + 31) % 32) * 8 + t * 8) / 2); };
+    int wrong = 0;
+    for (int y = 30; y < 82; ++y)
+        for (int x = 30; x < 82; ++x) {
+            bool inside = x >= 40 && x < 72 && y >= 40 && y < 72;
+            uint32_t expect = inside ? channel(x - 40) | channel(y - 40) << 8 | 0x55u << 16 : 0x302010u;
+            if ((pixel(x, y) & 0xFFFFFF) != expect) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(FrameTest, TheAlphaClearKeepsThePictureAndSetsAlpha) {
