@@ -192,8 +192,9 @@ void initDoubleBuffer() {
     }
     {
         AD ad(p->clearVram);
+        // One 1,024 x 1,024 sprite over all 4 MiB, then the drawing environment back.
         ad(GS_FRAME_1, 16ull << 16);
-        ad(GS_ZBUF_1, 0x310000D0ull | 1ull << 32);
+        ad(GS_ZBUF_1, 0x310000D0ull);
         ad(GS_TEST_1, kTestZAlways);
         ad(GS_SCISSOR_1, scissor(0, 1023, 0, 1023));
         ad(GS_XYOFFSET_1, 0);
@@ -202,6 +203,9 @@ void initDoubleBuffer() {
         ad(GS_XYZ2, xyz(0, 0, 0));
         ad(GS_XYZ2, xyz(1024 << 4, 1024 << 4, 0));
         ad(GS_FRAME_1, 0x80000);
+        ad(GS_SCISSOR_1, scissor(0, 511, 0, 511));
+        ad(GS_XYOFFSET_1, kXYOffset);
+        ad(GS_TEST_1, kTestDraw);
         ad.end();
     }
 }

@@ -20,7 +20,7 @@ struct GsContextRestorerData {
 
 // Packet sizes in quadwords.
 constexpr u32 kDrawingEnvQwords = 9, kClearQwords = 41, kAlphaClearQwords = 42, kZClearQwords = 43,
-              kCopyQwords = 75, kShrinkQwords = 75, kLightingClutQwords = 70, kClearVramQwords = 11;
+              kCopyQwords = 75, kShrinkQwords = 75, kLightingClutQwords = 70, kClearVramQwords = 14;
 
 void initialiseDisplay();
 void initGS();
