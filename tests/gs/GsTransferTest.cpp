@@ -180,3 +180,24 @@ TEST_F(GsTransfer, TwoRunsOfTheSamePacketsGiveIdenticalPixels) {
 }
 
 } // namespace
+
+namespace {
+
+// A NEXT tag that points at itself keeps channel 2 busy for ever; the hardware step yields so
+// that time still moves, and stopping the channel ends it.
+TEST_F(GsTransfer, AChainThatLoopsForeverDoesNotStopTime) {
+    Chain c(64);
+    uint32_t self = c.Here();
+    c.Tag(2, 0, self);
+    hw::Write32(hw::D2_TADR, self);
+    hw::Write32(hw::D2_CHCR, 0x105);
+    uint64_t before = hw::VBlankCount();
+    hw::Idle();
+    EXPECT_EQ(hw::VBlankCount(), before + 1);
+    EXPECT_TRUE(hw::dmac::ChannelRunning(2));
+    hw::Write32(hw::D2_CHCR, 0);
+    hw::Idle();
+    EXPECT_FALSE(hw::dmac::ChannelRunning(2));
+}
+
+} // namespace
