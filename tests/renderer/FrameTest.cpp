@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Renderer/FrontEnd.h"
@@ -14,6 +15,8 @@
 #include "hw/dmac.h"
 #include "hw/gs.h"
 #include "hw/memory.h"
+#include "hw/vu1.h"
+#include "vu/VuContract.h"
 
 namespace {
 
@@ -277,6 +280,78 @@ TEST_F(FrameTest, TheWatchdogCancelsAHungTransferAndBothListsGetTheServiceDummie
     startFrame_renderer();
     drawFrame();
     EXPECT_FALSE(cancellingRenderer);
+}
+
+TEST_F(FrameTest, TheFramesCameraReachesVectorUnitOneAndContextBlocksSwitchAndRestoreIt) {
+    // The camera of frame k travels ahead of frame k's instances.
+    MAm4 camera = MAm4::CreateIdentity();
+    camera[3] = MAv4(1, 2, 3, 1);
+    setPerFrameData_renderer(3.14159265f / 3.0f, &camera, MAv4(0.25f, 0.5f, 0.75f, 0), MAv4(1, 1, 1, 0),
+                             MAv4(0, -1, 0, 0));
+    SpritePacket* p = MakeSpritePacket(0x80000000, 0, 0, 1, 1);
+    VuInstanceGifPacket packet{6, hw::GPtr<unsigned char>::FromGuest(hw::ToGuest(p))};
+    GSSetter setter(packet, 5);
+    startFrame_renderer();
+    // A tinted dummy: its context block writes the tint colours at quadwords 15-16; the restore
+    // block puts the camera (0-14) back but leaves 15-16 as the switch wrote them.
+    InstanceData data;
+    setDummyInstance(&data);
+    alignas(16) float colours[2][4] = {{1, 2, 3, 4}, {5, 6, 7, 8}};
+    alignas(16) uint64_t test[2][2];
+    gifTagAD(test[0], 1, true);
+    gifAD(test[1], 0, 0x3D, 0x5360D);
+    ContextInstanceData context = {colours, 2, test, 2};
+    setContextInstance(&data, &context);
+    addInstance_renderer(setter.getRendererModel(), &data);
+    drawFrame();
+    const hw::vu1::Quadword* vu = hw::vu1::DataMemory();
+    EXPECT_EQ(vu[vu::kWorldToCamera + 3].f[2], 3.0f);
+    EXPECT_NEAR(vu[vu::kCameraToScreen].f[0], -443.405f, 0.01f);
+    EXPECT_EQ(vu[vu::kAmbient].f[0], 1.0f) << "the tint colours of the switch";
+    EXPECT_EQ(vu[vu::kLightColour].f[3], 8.0f);
+    EXPECT_EQ(hw::gs::RegisterValue(0x3D), 0x5360Du) << "the switch's GIF packet was sent";
+    EXPECT_EQ(hw::gs::RegisterValue(hw::gs::TEST_1), 0x5360Du) << "and the restore's";
+}
+
+TEST_F(FrameTest, AFrameThatOverflowsItsChainIsNotSentAndTheGameGoesOn) {
+    SpritePacket* p = MakeSpritePacket(0x800000FF, 0, 0, 32, 16);
+    VuInstanceGifPacket packet{6, hw::GPtr<unsigned char>::FromGuest(hw::ToGuest(p))};
+    GSSetter setter(packet, 5);
+    clearFrameBuffer();
+    startFrame_renderer();
+    while (*startFramePending) hw::Idle();
+    startRendererDMA(); // the lists swap: the frame being built is now the one to fill
+    // Leave room for a few quadwords only: the instance is refused, nothing is overwritten.
+    DmaChain* vif = renderer_m().building->vif1Chain.chain.get();
+    int max = vif->maxQWords;
+    vif->maxQWords = vif->used + 4;
+    addDummyInstance_renderer(setter.getRendererModel(), nullptr);
+    EXPECT_EQ(vif->overflow, 1);
+    EXPECT_LE(vif->used, vif->maxQWords);
+    vif->maxQWords = max;
+    testing::internal::CaptureStdout();
+    drawFrame();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("\n\n\nDMA chain overflow!\n\n\n"), std::string::npos);
+    EXPECT_EQ(pixel(0, 0) & 0xFFFFFF, 0x302010u) << "the overflowing frame drew nothing";
+    // The following frames are sent normally.
+    addDummyInstance_renderer(setter.getRendererModel(), nullptr);
+    drawFrame();
+    EXPECT_EQ(pixel(0, 0) & 0xFFFFFF, 0x0000FFu);
+}
+
+TEST_F(FrameTest, SetGsRegisterRewritesEverySubstanceThatHasTheRegister) {
+    SpritePacket* p = MakeSpritePacket(0x800000FF, 0, 0, 32, 16);
+    VuInstanceGifPacket packet{6, hw::GPtr<unsigned char>::FromGuest(hw::ToGuest(p))};
+    GSSetter setter(packet, 5);
+    Material* m = getMaterialFromModel(setter.getRendererModel(), 0);
+    EXPECT_EQ(findRegister(&p->q[0][0], 6, GS_RGBAQ), 2);
+    EXPECT_EQ(findRegister(&p->q[0][0], 6, GS_TEST_1), -1);
+    setGSRegister(m, GS_RGBAQ, 0x80FF0000);
+    EXPECT_EQ(p->q[2][0], 0x80FF0000u);
+    testing::internal::CaptureStdout();
+    setGSRegister(m, GS_TEST_1, 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n\n\nFailed to change register\n\n\n");
 }
 
 } // namespace
