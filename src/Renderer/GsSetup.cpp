@@ -8,6 +8,7 @@
 #include "hw/registers.h"
 #include "hw/clock.h"
 #include "hw/memory.h"
+#include "sce/libgraph.h"
 
 u32 defaultBackgroundColour_g = 0;
 s32 lightingThreshold_g = 44;
@@ -213,6 +214,11 @@ void initDoubleBuffer() {
 void clearVRAM() { sendToGS(P()->clearVram, sizeof P()->clearVram); }
 
 void initGS() {
+    // Interlaced, NTSC output timing, field mode. The console's vertical-blank rate stays what
+    // start-up chose from the boot file's video mode.
+    bool pal = hw::IsPalMode();
+    sceGsResetGraph(0, 1, 2, 1);
+    hw::SetPalMode(pal);
     hw::Write64(hw::GS_CSR, 0x100);
     clearVRAM();
 }
