@@ -51,6 +51,8 @@ void vuRoutine22(uint32_t block) {
     }
     std::memmove(Qw(dest), Qw(block + 2), 16 * n);
     if (size > n + 2) kick(block + 2 + n, size - n - 2);
+    // A restore of the camera record also puts back the frame's drawing state.
+    if (dest == 0 && n == vu::kContextRestorerQwords) kick(vu::kRestoreData, 16);
 }
 
 void vuTransformPreprocessor(const hw::vu1::Call& call) {
