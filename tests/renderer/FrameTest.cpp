@@ -180,6 +180,9 @@ TEST_F(FrameTest, ARoutineZeroSpriteLeavesExactlyItsRectangle) {
         }
     EXPECT_EQ(red, 256);
     EXPECT_EQ(other, 0);
+    EXPECT_EQ(hw::dmac::ChannelError(1), "");
+    EXPECT_EQ(hw::dmac::ChannelError(2), "");
+    EXPECT_EQ(hw::vif1::Errors(), 0u);
     EXPECT_EQ(background, 64 * 64 - 256);
 }
 
