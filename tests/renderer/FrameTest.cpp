@@ -239,6 +239,10 @@ TEST_F(FrameTest, ATexturedSpriteAppearsWhereTheUserCoordinatesPutIt) {
             if ((pixel(x, y) & 0xFFFFFF) != expect) ++wrong;
         }
     EXPECT_EQ(wrong, 0);
+    // Every split was sent by the VIF1 interrupts, each re-arming the watchdog.
+    const GifChainSplits& splits = renderer_m().sending->gifChainSplits;
+    EXPECT_GT(splits.numSplits, 21u);
+    EXPECT_EQ(splits.nextSplit, splits.numSplits);
 }
 
 TEST_F(FrameTest, TheAlphaClearKeepsThePictureAndSetsAlpha) {
@@ -341,6 +345,46 @@ TEST_F(FrameTest, AFrameThatOverflowsItsChainIsNotSentAndTheGameGoesOn) {
     addDummyInstance_renderer(setter.getRendererModel(), nullptr);
     drawFrame();
     EXPECT_EQ(pixel(0, 0) & 0xFFFFFF, 0x0000FFu);
+}
+
+TEST_F(FrameTest, InstanceSettersChooseTheRoutines) {
+    MAm4 m = MAm4::CreateIdentity();
+    InstanceData d;
+    setNormalInstance(&d, &m, nullptr, 1.0f, true);
+    EXPECT_EQ(d.preprocessRoutine, -1);
+    EXPECT_EQ(d.drawingRoutine, 8);
+    setNormalInstance(&d, &m, nullptr, 1.0f, false);
+    EXPECT_EQ(d.drawingRoutine, 6);
+    setMorphingInstance(&d, 0.25f);
+    EXPECT_EQ(d.drawingRoutine, 24) << "the non-clipping morph routine";
+    EXPECT_EQ(d.preprocessRoutine, -1);
+    setNormalInstance(&d, &m, nullptr, 1.0f, true);
+    setMorphingInstance(&d, 0.25f);
+    EXPECT_EQ(d.drawingRoutine, 8);
+    EXPECT_EQ(d.preprocessRoutine, 2);
+    MAm4* mats[2] = {&m, &m};
+    setCharacterInstance(&d, mats, 2);
+    EXPECT_EQ(d.preprocessRoutine, 4);
+    setDummyInstance(&d);
+    EXPECT_EQ(d.drawingRoutine, 0);
+    EXPECT_FALSE(d.contextSwitch);
+    ContextInstanceData noPacket = {nullptr, 0, nullptr, 0};
+    setContextInstance(&d, &noPacket);
+    EXPECT_TRUE(d.contextSwitch);
+    EXPECT_EQ(d.contextSwitchInfo.gifPacket, rendererStatics()->dummyGif);
+    EXPECT_EQ(d.contextSwitchInfo.gifPacketSize, 1u);
+    EXPECT_EQ(d.contextRestoreInfo.vuDataSize, 15u);
+    EXPECT_EQ(d.contextRestoreInfo.gifPacketSize, 6u);
+    // Sizes per routine: the substance packet plus the routine's record.
+    struct { int routine; uint32_t size; } sizes[] = {{0, 5}, {6, 10}, {8, 13}, {10, 14}, {12, 15},
+                                                      {14, 17}, {18, 5}, {20, 13}, {24, 9}};
+    VuInstanceGifPacket gif{2, {}};
+    for (const auto& c : sizes) {
+        setDummyInstance(&d);
+        d.drawingRoutine = c.routine;
+        finaliseInstance(&d, &gif);
+        EXPECT_EQ(d.drawingInstanceDataSize, c.size) << "routine " << c.routine;
+    }
 }
 
 TEST_F(FrameTest, SetGsRegisterRewritesEverySubstanceThatHasTheRegister) {
