@@ -8,6 +8,7 @@
 #include "hw/registers.h"
 #include "hw/clock.h"
 #include "hw/memory.h"
+#include "sce/kernel.h"
 #include "sce/libgraph.h"
 
 u32 defaultBackgroundColour_g = 0;
@@ -31,6 +32,7 @@ struct alignas(16) GsPackets {
     u64 clearVram[kClearVramQwords][2];
     u64 xyOffset[2][2][2];
     u64 priv[2][6];
+    u64 grab[7][2];
 };
 
 GsPackets* P() {
@@ -285,3 +287,43 @@ void setScreenOffsets(int x, int y) {
     xOffset = x;
     yOffset = y;
 }
+
+void grabVRAM(char* dest, int block, int width, int height) {
+    Renderer& r = renderer_m();
+    int spins = 0;
+    while (!isFinished(&r.sending->vif1Chain) || (hw::Read32(hw::VIF1_STAT) & 0x1F000003) != 0 ||
+           (hw::Read32(hw::D1_CHCR) & 0x100))
+        dmaWaitStep(spins);
+    DIntr();
+    FlushCache(0);
+    hw::Write64(hw::GS_CSR, 2);
+    GsPackets* p = P();
+    u32* v = reinterpret_cast<u32*>(p->grab[0]);
+    v[0] = 0;                      // NOP
+    v[1] = 0;                      // NOP
+    v[2] = 0x13000000;             // FLUSHA
+    v[3] = 0x50000000 | 6;         // DIRECT 6
+    AD ad(p->grab + 1);
+    ad(GS_BITBLTBUF, static_cast<u64>(block & 0x3FFF) | static_cast<u64>((width + 63) / 64) << 16);
+    ad(GS_TRXPOS, 0);
+    ad(GS_TRXREG, static_cast<u64>(width) | static_cast<u64>(height) << 32);
+    ad(GS_FINISH, 1);
+    ad(GS_TRXDIR, 1);
+    ad.end();
+    hw::Write32(hw::D1_QWC, 7);
+    hw::Write32(hw::D1_MADR, hw::ToGuest(p->grab));
+    hw::Write32(hw::D1_CHCR, 0x101);
+    spins = 0;
+    while ((hw::Read32(hw::D1_CHCR) & 0x100) || !(hw::Read64(hw::GS_CSR) & 2)) dmaWaitStep(spins);
+    // The bus turns round: the GS sends, channel 1 reads from VIF1 into main memory.
+    hw::Write64(hw::GS_BUSDIR, 1);
+    hw::Write32(hw::D1_QWC, static_cast<u32>(width) * static_cast<u32>(height) * 4 / 16);
+    hw::Write32(hw::D1_MADR, hw::ToGuest(dest));
+    hw::Write32(hw::D1_CHCR, 0x100);
+    spins = 0;
+    while (hw::Read32(hw::D1_CHCR) & 0x100) dmaWaitStep(spins);
+    hw::Write64(hw::GS_BUSDIR, 0);
+    EIntr();
+}
+
+void grabFrameBuffer(char* dest) { grabVRAM(dest, framebuffer1Addr_g, 640, 256); }

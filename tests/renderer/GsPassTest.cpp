@@ -6,6 +6,8 @@
 #include "Renderer/GsSetup.h"
 #include "RendererFixture.h"
 #include "hw/gs.h"
+#include "hw/memory.h"
+#include "hw/registers.h"
 
 namespace {
 
@@ -91,6 +93,20 @@ TEST_F(GsPassTest, TheShrinkAveragesLinePairs) {
         for (int x = 0; x < 512; x += 3)
             if ((frame(x, y) & 0xFFFF) != (uint32_t(y) | 75u << 8)) ++wrong;
     EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(GsPassTest, TheGrabReadsTheDisplayedFieldByteForByte) {
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 640; ++x)
+            hw::gs::WritePixel(kPsmct32, 0x1000, 10, x, y, uint32_t(x) | uint32_t(y) << 12 | 0x5A000000u);
+    auto* dest = static_cast<uint32_t*>(hw::StaticAlloc(640 * 256 * 4, 16, "grab"));
+    grabFrameBuffer(reinterpret_cast<char*>(dest));
+    int wrong = 0;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 640; ++x)
+            if (dest[640 * y + x] != (uint32_t(x) | uint32_t(y) << 12 | 0x5A000000u)) ++wrong;
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(hw::Read64(hw::GS_BUSDIR), 0u) << "the bus is turned back";
 }
 
 } // namespace
