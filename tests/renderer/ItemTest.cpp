@@ -176,28 +176,25 @@ TEST_F(ItemTest, SetBitFieldKeepsTheOtherBits) {
 }
 
 TEST_F(ItemTest, TextureLodLevels) {
-    const uint64_t mxl2 = 2ull << 2;
-    const uint64_t k0 = 0x1000ull << 32; // K = 0: d = 0x1000
+    auto tex1 = [](uint64_t mxl, uint64_t k) { return mxl << 2 | k << 32; };
+    // K = 0xFF0 gives d = 16 and m = 256 >> 1 = 128, so v = (128 z) >> 8 = z / 2.
     struct {
         uint64_t tex1;
         float z;
         int level;
     } cases[] = {
-        {mxl2, -1.0f, 0},           // behind the camera
-        {mxl2 | 1, 5000.0f, 0},     // fixed LOD
-        {mxl2, 0.0f, 0},
-        {6ull << 2 | (0xFF0ull << 32), 64.0f, 6}, // d = 16: m = 128; v = 32 -> 5... clamped by MXL 6
-        {mxl2 | (0xFF0ull << 32), 1e6f, 2},       // never above MXL
+        {tex1(6, 0xFF0), -1.0f, 0},     // behind the camera
+        {tex1(6, 0xFF0) | 1, 64.0f, 0}, // fixed LOD (LCM)
+        {tex1(6, 0xFF0), 0.0f, 0},      // v = 0: -1, raised to 0
+        {tex1(6, 0xFF0), 1.0f, 0},      // v = 0
+        {tex1(6, 0xFF0), 4.0f, 1},      // v = 2
+        {tex1(6, 0xFF0), 64.0f, 5},     // v = 32
+        {tex1(2, 0xFF0), 64.0f, 2},     // never above MXL
+        {tex1(6, 0xFFF), 64.0f, 5},     // d = 1: m = 256 - (256 >> 5) = 248, v = 62
+        {tex1(6, 0), 1e6f, 0},          // K = 0: d = 4096, m = 0
+        {tex1(6, 0xFE8), 64.0f, 4},     // d = 24: m = 128 - (8 x 128 >> 5) = 96, v = 24
     };
-    (void)k0;
-    for (const auto& c : cases) EXPECT_LE(textureLodLevel(c.tex1, c.z), 6);
-    EXPECT_EQ(textureLodLevel(cases[0].tex1, cases[0].z), 0);
-    EXPECT_EQ(textureLodLevel(cases[1].tex1, cases[1].z), 0);
-    EXPECT_EQ(textureLodLevel(cases[2].tex1, cases[2].z), 0);
-    EXPECT_EQ(textureLodLevel(cases[4].tex1, cases[4].z), 2);
-    // K = 0xFF0: d = 16, m = 256 >> 1 = 128; z = 64 gives v = 32, level floor(log2 32) = 5.
-    EXPECT_EQ(textureLodLevel(6ull << 2 | (0xFF0ull << 32), 64.0f), 5);
-    EXPECT_EQ(textureLodLevel(6ull << 2 | (0xFF0ull << 32), 1.0f), 0) << "v = 0 gives -1, clamped";
+    for (const auto& c : cases) EXPECT_EQ(textureLodLevel(c.tex1, c.z), c.level) << std::hex << c.tex1 << " z " << c.z;
 }
 
 TEST_F(ItemTest, CameraFigures) {
