@@ -51,7 +51,7 @@ GifChainBin* getBin(GifChain* gifChain, BinId bin) { return &gifChain->bin[bin.b
 void finalise(GifChain* gifChain) {
     for (int i = 0; i < kNumBins; ++i) {
         TexturePartition* p = dummyPartition(i);
-        std::memset(p, 0, sizeof *p);
+        std::memset(static_cast<void*>(p), 0, sizeof *p);
         p->bin = BinId{0, static_cast<u8>(i)};
         p->frame = 0;
         p->numClumps = 1;
