@@ -347,6 +347,34 @@ TEST_F(FrameTest, AFrameThatOverflowsItsChainIsNotSentAndTheGameGoesOn) {
     EXPECT_EQ(pixel(0, 0) & 0xFFFFFF, 0x0000FFu);
 }
 
+TEST_F(FrameTest, AnInstanceWaitsForTheBlankThatReleasesTheClosedFrame) {
+    startFrame_renderer();
+    ASSERT_TRUE(*startFramePending);
+    uint64_t before = hw::VBlankCount();
+    uint32_t frame = renderer_m().frame;
+    addDummyInstance_renderer(renderer_m().shrinkerModel, nullptr);
+    EXPECT_GE(hw::VBlankCount(), before + 1);
+    EXPECT_FALSE(*startFramePending);
+    EXPECT_EQ(renderer_m().frame, frame + 1) << "the lists swapped and the closed one went out";
+}
+
+TEST_F(FrameTest, TheWireframeCheatClearsEveryFrame) {
+    SpritePacket* p = MakeSpritePacket(0x800000FF, 0, 0, 32, 16);
+    VuInstanceGifPacket packet{6, hw::GPtr<unsigned char>::FromGuest(hw::ToGuest(p))};
+    GSSetter setter(packet, 5);
+    startFrame_renderer();
+    addDummyInstance_renderer(setter.getRendererModel(), nullptr);
+    drawFrame();
+    ASSERT_EQ(pixel(0, 0) & 0xFFFFFF, 0x0000FFu);
+    drawFrame();
+    EXPECT_EQ(pixel(0, 0) & 0xFFFFFF, 0x0000FFu) << "without a request only Z and alpha are cleared";
+    setRendererCheats(1);
+    drawFrame();
+    drawFrame();
+    EXPECT_EQ(pixel(0, 0) & 0xFFFFFF, 0x302010u);
+    setRendererCheats(0);
+}
+
 TEST_F(FrameTest, InstanceSettersChooseTheRoutines) {
     MAm4 m = MAm4::CreateIdentity();
     InstanceData d;

@@ -204,6 +204,24 @@ TEST_F(PacketTest, MoreSplitsThanTheListHoldsStopAtTheLimit) {
     EXPECT_EQ(after, guard) << "nothing written past the list";
 }
 
+TEST_F(PacketTest, EveryVifBinStartsWithAnInterruptingFlushAndTexFlushWritesFinish) {
+    finalise(&list->vif1Chain);
+    for (int b = 0; b < 21; ++b) {
+        DmaEntry* head = dmaEntryLink(list->vif1Chain.bin[b].get());
+        EXPECT_EQ(dmaEntryQwc(head), 0u);
+        EXPECT_EQ(dmaEntryVif(head)[1], 0x93000000u) << "bin " << b;
+    }
+    DmaEntry* t = addTexFlush(list->gifChain.chain.get(), nullptr);
+    const uint64_t* q = static_cast<const uint64_t*>(dmaPacketData(t));
+    EXPECT_EQ(q[0], 2u | 1ull << 60);
+    EXPECT_EQ(q[3], 0x3Fu);
+    EXPECT_EQ(q[5], 0x61u);
+    const uint64_t* d = reinterpret_cast<const uint64_t*>(dummyChain());
+    EXPECT_EQ(d[0], 2u | uint64_t(DMA_ID_END) << 24) << "END with two quadwords";
+    EXPECT_EQ(d[5], 0x61u);
+    EXPECT_EQ(d[4], 1u);
+}
+
 TEST_F(PacketTest, PerFramePacketLayout) {
     const PerFrameVifPacket& p = list->vuFrameData;
     EXPECT_EQ(p.stcycl, 0x01000404u);
