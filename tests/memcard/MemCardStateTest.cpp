@@ -17,6 +17,7 @@
 #include "System/SystemUtilities.h"
 #include "System/language/LocalText.h"
 #include "fep/FepWriter.h"
+#include "fep/SampleMenus.h"
 #include "mc/IconFiles.h"
 #include "felib/Source/IFrontend.h"
 #include "felib/System/renderer/RLE.h"
@@ -223,6 +224,23 @@ TEST_F(MemCardState, StartsItsOwnProjectWithTheMenuBitsAndNoWobblyText) {
     EXPECT_EQ(reinterpret_cast<const unsigned char*>(CMemoryCardState::spriteTSC)[199], 0x7E);
     Finish();
     EXPECT_EQ(CMemoryCardState::spriteTSC, nullptr);
+}
+
+TEST_F(MemCardState, IsRegisteredUnderItsIdAndFitsTheStateArena) {
+    const CGameStateExporter* e = CGameStateExporter::FindGameState(0x5112001);
+    ASSERT_NE(e, nullptr);
+    EXPECT_STREQ(e->m_pszClassname, "CMemoryCardState");
+    EXPECT_LT(CGameState::ArenaSize(sizeof(CMemoryCardState)), int{CStateMem::STATE_MEMORY_SIZE} / 4);
+}
+
+TEST_F(MemCardState, WithoutItsProjectTheCheckStillRunsAndTheCommandsStillWork) {
+    WriteArchive({{"MEDIA/OTHER.BIN", {1, 2, 3}}});
+    Start(Card(CardState::None));
+    Frame();
+    EXPECT_EQ(m_pState->m_cardState, CARD_NONE);
+    EXPECT_EQ(m_pState->piMenus->GetScreenLabel(), nullptr);
+    Command(4);
+    EXPECT_TRUE(Removed());
 }
 
 TEST_F(MemCardState, WithoutItsTextureSetTheCardScreensStillRun) {
@@ -448,6 +466,49 @@ TEST_F(MemCardState, TheHandlerLeavesAnotherStateOnTopAlone) {
     EXPECT_EQ(buffer[0], 0);
     EXPECT_FALSE(Removed());
     g_pCurrentState = m_pState;
+}
+
+TEST_F(MemCardState, TheShippedCardProjectTakesThePlayerFromAnUnformattedCardToSavedOptions) {
+    m_Project = kvfep::CardProject();
+    WriteDisc();
+    Start(Card(CardState::Unformatted));
+    Frame();
+    ASSERT_EQ(Shown(), "UFCA");
+    Frame(MENU_SELECT); // "FORMAT"
+    EXPECT_EQ(Shown(), "FORM");
+    Frames(CMemoryCardState::FORMAT_DELAY + CMemoryCardState::SAVE_DELAY);
+    EXPECT_TRUE(Removed());
+    EXPECT_EQ(CardFileBytes(0, "Config").size(), ConfigSaver::CONFIG_FILE_SIZE);
+}
+
+TEST_F(MemCardState, TheShippedCardProjectLetsThePlayerGoOnWithoutACard) {
+    m_Project = kvfep::CardProject();
+    WriteDisc();
+    Start(Card(CardState::None));
+    Frame();
+    ASSERT_EQ(Shown(), "NOCA");
+    Frame(MENU_SELECT); // "OK": look again, still nothing
+    EXPECT_EQ(Shown(), "NOCA");
+    EXPECT_FALSE(Removed());
+    Frame(MENU_DOWN);
+    Frame(MENU_SELECT); // "CONTINUE WITHOUT SAVING"
+    EXPECT_TRUE(Removed());
+}
+
+TEST_F(MemCardState, TheLibrarysSpritesGoToTheGamesSpriteHook) {
+    static int s_sprites, s_withMaterial;
+    s_sprites = s_withMaterial = 0;
+    sysutilseam::Get().pfnFEDrawSprite = [](FE_SPRITE*, externalTextureInfo*, Material* m) {
+        ++s_sprites;
+        s_withMaterial += m != nullptr;
+    };
+    m_Project = kvfep::CardProject();
+    WriteDisc();
+    Start(Card(CardState::None));
+    Frame();
+    m_pState->OnRender2D(nullptr);
+    EXPECT_GT(s_sprites, 0);
+    EXPECT_EQ(s_withMaterial, 0); // no texture set resolves materials yet
 }
 
 // ---- Failures -------------------------------------------------------------------------------------
