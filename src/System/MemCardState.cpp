@@ -145,6 +145,7 @@ void CMemoryCardState::UpdateWithInput(unsigned int uPad) {
 }
 
 void CMemoryCardState::RunRequest() {
+    if (!g_IMemory) return;
     switch (m_cardState) {
     case CARD_REQ_FORMAT: {
         g_IMemory->WaitForCompletion();
@@ -245,7 +246,9 @@ void CMemoryCardState::RequestFormat() {
 }
 
 void CMemoryCardState::RequestSave() {
-    if (!g_IMemory->IsDeviceFormatted()) {
+    if (!g_IMemory) {
+        Finish();
+    } else if (!g_IMemory->IsDeviceFormatted()) {
         ShowScreen("UFCA", true);
         m_cardState = CARD_UNFORMATTED;
     } else if (m_spaceRemaining > ConfigSaver::CalcConfigSpace()) {
@@ -272,7 +275,7 @@ void CMemoryCardState::RequestLoad() {
 
 void CMemoryCardState::MemCardMessageHandler(unsigned short message, unsigned short item, unsigned short* pData) {
     CMemoryCardState* pState = CurrentCardState();
-    if (!pState) return;
+    if (!pState || !g_IMemory) return;
     switch (message) {
     case 5:
     case 128:
