@@ -89,21 +89,52 @@ Project MainMenuProject(const std::vector<std::u16string>& texts) {
 
 Project CardProject() {
     Project p;
-    p.texts = {u"CHECKING MEMORY CARD", u"NO MEMORY CARD", u"OK", u"PLEASE CONNECT A CONTROLLER"};
+    // The controller-removed notice stays the last text.
+    p.texts = {u"CHECKING MEMORY CARD",
+               u"NO MEMORY CARD",
+               u"OK",
+               u"RETRY",
+               u"CONTINUE WITHOUT SAVING",
+               u"THE MEMORY CARD IS UNFORMATTED",
+               u"FORMAT",
+               u"NOT ENOUGH FREE SPACE FOR A CAREER",
+               u"FORMATTING",
+               u"SAVING OPTIONS",
+               u"LOADING OPTIONS",
+               u"FORMAT FAILED",
+               u"SAVE FAILED",
+               u"LOAD FAILED",
+               u"PLEASE CONNECT A CONTROLLER"};
     p.fonts.push_back(kvfont::BuildFontBlock(kvfont::DrawnFont(2)));
     p.textures.push_back(Gradient(128, 32, 4, false, 0));
-    Screen check;
-    check.label = "CHEK";
-    check.icons.push_back(Text(0, 200, 640, 260, 0, 0, 2));
-    p.screens.push_back(check);
-    Screen none;
-    none.label = "NOCA";
-    none.icons.push_back(Text(0, 160, 640, 220, 1, 0, 2));
-    Button ok = MenuButton(0, 2, {{131, 0}}, 1);
-    ok.lists[kUp].clear();
-    ok.lists[kDown].clear();
-    none.buttons.push_back(ok);
-    p.screens.push_back(none);
+    auto screen = [&](const char* label, uint16_t text) {
+        Screen s;
+        s.label = label;
+        s.icons.push_back(Text(0, 160, 640, 220, text, 0, 2));
+        return s;
+    };
+    // A choice screen: its first button sends `first`, its second continues without a card
+    // (command 4).
+    auto choice = [&](const char* label, uint16_t text, uint16_t firstText, uint16_t first) {
+        Screen s = screen(label, text);
+        s.buttons.push_back(MenuButton(0, firstText, {{131, first}}, 2));
+        s.buttons.push_back(MenuButton(1, 4, {{131, 4}}, 2));
+        return s;
+    };
+    p.screens.push_back(screen("CHEK", 0));
+    p.screens.push_back(choice("NOCA", 1, 2, 0));
+    p.screens.push_back(choice("UFCA", 5, 6, 0));
+    Screen full = choice("NOSP", 7, 3, 1);
+    Icon space = Text(0, 220, 640, 260, 7, 0, 2);
+    space.draw = {{128, 0}}; // the space a career needs, from the game
+    full.icons.push_back(space);
+    p.screens.push_back(full);
+    p.screens.push_back(screen("FORM", 8));
+    p.screens.push_back(screen("SAVI", 9));
+    p.screens.push_back(screen("LOCO", 10));
+    p.screens.push_back(choice("FOFA", 11, 3, 0));
+    p.screens.push_back(choice("SAFA", 12, 3, 2));
+    p.screens.push_back(choice("LOFA", 13, 3, 8));
     return p;
 }
 

@@ -1,5 +1,6 @@
 // The sample disc's front-end projects, described in code: the main menu ("REZADE") whose start
-// button sends the game command 131 with argument 1, and the small memory-card check project.
+// button sends the game command 131 with argument 1, and the memory-card check project (one screen
+// per card situation, its buttons sending the card check's commands).
 // Tests drive the same projects.
 #pragma once
 
