@@ -4,7 +4,9 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "Display.h"
 #include "Options.h"
 #include "StopSignals.h"
 #include "System/Heap/Heap.h"
@@ -21,7 +23,19 @@ using kestrava::Options;
 
 // Kept for the memory-card and input-script stand-ins.
 Options g_options;
+app::DisplayOptions g_display;
 long g_ticks = 0;
+
+// Takes the display options out of argv (they have their own parser); -1 for a bad one.
+int TakeDisplayOptions(int argc, char** argv, std::vector<char*>& rest) {
+    rest.assign(argv, argv + 1);
+    for (int i = 1; i < argc; ++i) {
+        int taken = app::ParseDisplayOption(argc, argv, i, g_display);
+        if (taken < 0) return -1;
+        if (taken == 0) rest.push_back(argv[i]);
+    }
+    return 0;
+}
 
 // The console would wait for a disc for ever; on the PC a missing disc is an error up front.
 bool CheckDisc(const Options& o) {
@@ -55,8 +69,10 @@ int main(int argc, char** argv) {
     // A log sent to a file keeps every line written before the run was stopped.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
-    switch (kestrava::ParseOptions(argc, argv, g_options)) {
-    case kestrava::ParseResult::Help: return 0;
+    std::vector<char*> args;
+    if (TakeDisplayOptions(argc, argv, args) < 0) return 2;
+    switch (kestrava::ParseOptions(static_cast<int>(args.size()), args.data(), g_options)) {
+    case kestrava::ParseResult::Help: app::PrintDisplayUsage(stdout); return 0;
     case kestrava::ParseResult::Bad: return 2;
     case kestrava::ParseResult::Run: break;
     }
@@ -68,6 +84,7 @@ int main(int argc, char** argv) {
     hw::disc::SetOutputRoot(out);
     CSystem::SetTickHook(&OnTick);
     kestrava::InstallStopSignals();
+    if (!app::StartDisplay(g_display)) return 1;
 
     // The game heap is ready before the game allocates anything, as the console's start-up code
     // leaves it.
@@ -76,6 +93,7 @@ int main(int argc, char** argv) {
     // The game's own contract: 1 after a clean end, 0 when start-up failed.
     int completed = GameMain(argc, argv);
     std::fflush(stdout);
+    app::FinishDisplay();
     if (completed == 1) {
         if (int sig = kestrava::StopSignal()) {
             std::fprintf(stderr, "kestrava: stopped by %s after %ld ticks\n", sig == SIGINT ? "SIGINT" : "SIGTERM",

@@ -1,7 +1,6 @@
-// TEMPORARY stand-in for the game's renderer: frames are paced to the vertical blank like the
-// real one (EndOfFrame waits for the next blank and reports how many passed since the previous
-// frame start, at most 3) but nothing is drawn. Replaced by the renderer's own CRenderer and its
-// front end (which owns setRenderingGame).
+// TEMPORARY stand-in for the render-state class over the renderer's front end: start-up
+// initialises the front end, and a frame ends with its frame start. Replaced by the renderer's
+// own CRenderer (camera, lights and models handed to the front end each frame).
 #pragma once
 
 #include "Renderer/BasicRenderer.h"
@@ -10,12 +9,12 @@ class CRenderer : public CBasicRenderer {
 public:
     CRenderer();
 
+    int Initialize() override;
     int EndOfFrame() override;
     int CreateDisplay(int iWidth, int iHeight, int iDepth) override;
 };
 
-// Game rendering on or off (off while a movie owns the screen).
-void setRenderingGame(bool bOn);
+// The front end's calls that start-up and the main loop make (FrontEnd.h has the rest).
+void setRenderingGame(bool on);
 bool isRenderingGame();
-// Waits for the next vertical blank; returns the blanks since the previous frame start.
 int startFrame_renderer();

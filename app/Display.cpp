@@ -1,0 +1,143 @@
+#include "Display.h"
+
+#include "System/System.h"
+#include "backend/Png.h"
+#include "backend/Window.h"
+#include "hw/clock.h"
+#include "hw/gs.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+#include <thread>
+
+namespace app {
+namespace {
+
+struct DisplayState {
+    DisplayOptions options;
+    CSystem::TICKHOOK previous = nullptr;
+    long tick = 0;
+    long lastShot = -1;
+    bool active = false;
+    std::chrono::steady_clock::time_point wallStart;
+    uint64_t virtualStart = 0;
+};
+
+DisplayState& S() {
+    static DisplayState s;
+    return s;
+}
+
+void Shoot(long tick) {
+    DisplayState& s = S();
+    if (s.options.screenshots.empty() || s.lastShot == tick) return;
+    s.lastShot = tick;
+    WriteScreenshot(ScreenshotPath(s.options.screenshots, tick));
+}
+
+void OnTick(CSystem* pSystem) {
+    DisplayState& s = S();
+    if (s.previous) s.previous(pSystem);
+    ++s.tick;
+    if (!s.options.screenshots.empty() && s.tick % s.options.every == 0) Shoot(s.tick);
+    if (backend::WindowIsOpen()) {
+        backend::WindowPresent(hw::gs::DisplayedPicture().rgba);
+        if (!backend::WindowPump()) pSystem->Exit(ERR_OK);
+    }
+    if (s.options.realtime) {
+        // Virtual time runs ahead of the wall clock only by as much as we sleep here.
+        auto due = s.wallStart + std::chrono::nanoseconds(hw::NowNs() - s.virtualStart);
+        if (due > std::chrono::steady_clock::now()) std::this_thread::sleep_until(due);
+    }
+}
+
+} // namespace
+
+int ParseDisplayOption(int argc, char** argv, int& i, DisplayOptions& o) {
+    std::string_view a = argv[i];
+    if (a == "--window") {
+        o.window = true;
+        return 1;
+    }
+    if (a == "--realtime") {
+        o.realtime = true;
+        return 1;
+    }
+    if (a != "--screenshots" && a != "--screenshot-every") return 0;
+    if (i + 1 >= argc) {
+        std::fprintf(stderr, "kestrava: %s needs a value\n", argv[i]);
+        return -1;
+    }
+    const char* v = argv[++i];
+    if (a == "--screenshots") {
+        o.screenshots = v;
+        return o.screenshots.empty() ? -1 : 1;
+    }
+    char* end = nullptr;
+    long n = std::strtol(v, &end, 10);
+    if (*v == 0 || *end != 0 || n <= 0) {
+        std::fprintf(stderr, "kestrava: --screenshot-every needs a positive number\n");
+        return -1;
+    }
+    o.every = n;
+    return 1;
+}
+
+void PrintDisplayUsage(std::FILE* to) {
+    std::fprintf(to,
+                 "  --screenshots DIR       write the displayed picture as DIR/frame-NNNNNN.png (by tick)\n"
+                 "  --screenshot-every N    every N ticks (default 50), and once at exit\n"
+                 "  --window                show the picture in a window; keyboard and controller play%s\n"
+                 "  --realtime              pace the virtual clock to the wall clock\n",
+                 backend::WindowAvailable() ? "" : " (not in this build)");
+}
+
+bool StartDisplay(const DisplayOptions& o) {
+    DisplayState& s = S();
+    s.options = o;
+    if (!o.screenshots.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(o.screenshots, ec);
+        if (!std::filesystem::is_directory(o.screenshots, ec)) {
+            std::fprintf(stderr, "kestrava: cannot create the screenshot folder %s\n", o.screenshots.c_str());
+            return false;
+        }
+    }
+    if (o.window) {
+        if (!backend::WindowAvailable()) {
+            std::fprintf(stderr, "kestrava: this build has no window (built without SDL2)\n");
+            return false;
+        }
+        if (!backend::WindowOpen("Kestrava", hw::gs::kPictureWidth, hw::gs::kPictureHeight)) return false;
+    }
+    if (o.screenshots.empty() && !o.window && !o.realtime) return true;
+    s.wallStart = std::chrono::steady_clock::now();
+    s.virtualStart = hw::NowNs();
+    s.previous = CSystem::SetTickHook(&OnTick);
+    s.active = true;
+    return true;
+}
+
+void FinishDisplay() {
+    DisplayState& s = S();
+    if (!s.active) return;
+    Shoot(s.tick);
+    backend::WindowClose();
+    CSystem::SetTickHook(s.previous);
+    s.active = false;
+}
+
+std::string ScreenshotPath(const std::string& dir, long tick) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%06ld.png", tick);
+    return (std::filesystem::path(dir) / name).string();
+}
+
+bool WriteScreenshot(const std::string& path) {
+    hw::gs::Picture p = hw::gs::DisplayedPicture();
+    return backend::WritePng(path, p.width, p.height, p.rgba);
+}
+
+} // namespace app

@@ -1,0 +1,379 @@
+// GS registers, the vertex queue, transfers between host and local memory, and the privileged
+// registers with the display circuit's picture.
+#include "GsMemory.h"
+#include "GsState.h"
+#include "hw/clock.h"
+#include "hw/registers.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace hw::gs {
+namespace detail {
+
+GsState& State() {
+    static GsState s = [] {
+        GsState g;
+        g.mem.assign(gslayout::kLocalMemoryBytes, 0);
+        return g;
+    }();
+    return s;
+}
+
+namespace {
+
+using namespace gslayout;
+
+int VerticesFor(int type) {
+    static const int n[8] = {1, 2, 2, 3, 3, 3, 2, 0};
+    return n[type & 7];
+}
+
+void AddVertex(GsState& s, uint64_t v, bool withFog, bool kick) {
+    uint64_t attr = s.prmodecont ? s.prim : s.prmode;
+    const Context& c = s.ctx[Bits(attr, 9, 1)];
+    Vertex vx;
+    vx.x = int32_t(Bits(v, 0, 16)) - int32_t(Bits(c.xyoffset, 0, 16));
+    vx.y = int32_t(Bits(v, 16, 16)) - int32_t(Bits(c.xyoffset, 32, 16));
+    vx.z = withFog ? uint32_t(Bits(v, 32, 24)) : uint32_t(Bits(v, 32, 32));
+    vx.fog = withFog ? uint8_t(Bits(v, 56, 8)) : s.fog;
+    vx.rgba = s.rgba;
+    vx.s = s.s;
+    vx.t = s.t;
+    vx.q = s.q;
+    vx.u = s.u;
+    vx.v = s.v;
+    int type = int(Bits(s.prim, 0, 3));
+    int need = VerticesFor(type);
+    if (need == 0) return;
+    s.queue[s.queued++] = vx;
+    if (s.queued < need) return;
+    if (kick) DrawKick(s);
+    switch (type) {
+    case 2: s.queue[0] = s.queue[1]; s.queued = 1; break;
+    case 4: s.queue[0] = s.queue[1]; s.queue[1] = s.queue[2]; s.queued = 2; break;
+    case 5: s.queue[1] = s.queue[2]; s.queued = 2; break;
+    default: s.queued = 0; break;
+    }
+}
+
+uint32_t TransferBits(uint32_t psm) {
+    switch (psm) {
+    case PSMCT24: case PSMZ24: return 24;
+    case PSMCT16: case PSMCT16S: case PSMZ16: case PSMZ16S: return 16;
+    case PSMT8: case PSMT8H: return 8;
+    case PSMT4: case PSMT4HL: case PSMT4HH: return 4;
+    default: return 32;
+    }
+}
+
+void StartTransfer(GsState& s, uint32_t dir) {
+    s.trxX = s.trxY = 0;
+    s.pending.clear();
+    s.trxDir = -1;
+    uint32_t rrw = uint32_t(Bits(s.trxreg, 0, 12)), rrh = uint32_t(Bits(s.trxreg, 32, 12));
+    if (rrw == 0 || rrh == 0) return;
+    if (dir == 0) {
+        s.trxDir = 0;
+        return;
+    }
+    uint32_t sbp = uint32_t(Bits(s.bitbltbuf, 0, 14)), sbw = uint32_t(Bits(s.bitbltbuf, 16, 6));
+    uint32_t spsm = uint32_t(Bits(s.bitbltbuf, 24, 6));
+    uint32_t sx = uint32_t(Bits(s.trxpos, 0, 11)), sy = uint32_t(Bits(s.trxpos, 16, 11));
+    if (dir == 1) {
+        s.readback.clear();
+        s.readbackPos = 0;
+        uint32_t bits = TransferBits(spsm);
+        uint8_t nib = 0;
+        for (uint32_t y = 0; y < rrh; ++y) {
+            for (uint32_t x = 0; x < rrw; ++x) {
+                uint32_t v = ReadPixel(s.mem.data(), spsm, sbp, sbw, (sx + x) & 2047, (sy + y) & 2047);
+                if (bits == 4) {
+                    if ((x + y * rrw) & 1) s.readback.push_back(uint8_t(nib | (v << 4)));
+                    else nib = uint8_t(v & 0xF);
+                } else {
+                    for (uint32_t b = 0; b < bits / 8; ++b) s.readback.push_back(uint8_t(v >> (8 * b)));
+                }
+            }
+        }
+        return;
+    }
+    if (dir == 2) {
+        uint32_t dbp = uint32_t(Bits(s.bitbltbuf, 32, 14)), dbw = uint32_t(Bits(s.bitbltbuf, 48, 6));
+        uint32_t dpsm = uint32_t(Bits(s.bitbltbuf, 56, 6));
+        uint32_t dx = uint32_t(Bits(s.trxpos, 32, 11)), dy = uint32_t(Bits(s.trxpos, 48, 11));
+        for (uint32_t y = 0; y < rrh; ++y)
+            for (uint32_t x = 0; x < rrw; ++x)
+                WritePixel(s.mem.data(), dpsm, dbp, dbw, (dx + x) & 2047, (dy + y) & 2047,
+                           ReadPixel(s.mem.data(), spsm, sbp, sbw, (sx + x) & 2047, (sy + y) & 2047));
+    }
+}
+
+void PutTransferPixel(GsState& s, uint32_t value) {
+    uint32_t rrw = uint32_t(Bits(s.trxreg, 0, 12)), rrh = uint32_t(Bits(s.trxreg, 32, 12));
+    uint32_t dbp = uint32_t(Bits(s.bitbltbuf, 32, 14)), dbw = uint32_t(Bits(s.bitbltbuf, 48, 6));
+    uint32_t dpsm = uint32_t(Bits(s.bitbltbuf, 56, 6));
+    uint32_t dx = uint32_t(Bits(s.trxpos, 32, 11)), dy = uint32_t(Bits(s.trxpos, 48, 11));
+    WritePixel(s.mem.data(), dpsm, dbp, dbw, (dx + s.trxX) & 2047, (dy + s.trxY) & 2047, value);
+    if (++s.trxX >= rrw) {
+        s.trxX = 0;
+        if (++s.trxY >= rrh) s.trxDir = -1;
+    }
+}
+
+uint32_t DisplayColour(const uint8_t* mem, uint64_t dispfb, uint32_t x, uint32_t y) {
+    uint32_t fbp = uint32_t(Bits(dispfb, 0, 9)) * 32, fbw = uint32_t(Bits(dispfb, 9, 6));
+    uint32_t psm = uint32_t(Bits(dispfb, 15, 5));
+    uint32_t dbx = uint32_t(Bits(dispfb, 32, 11)), dby = uint32_t(Bits(dispfb, 43, 11));
+    uint32_t v = ReadPixel(mem, psm, fbp, fbw, (x + dbx) & 2047, (y + dby) & 2047);
+    if (psm == PSMCT16 || psm == PSMCT16S) return Expand16(v);
+    if (psm == PSMCT24) return v | 0x80000000u;
+    return v;
+}
+
+} // namespace
+} // namespace detail
+
+using namespace detail;
+
+void WriteRegister(uint32_t addr, uint64_t value) {
+    GsState& s = State();
+    addr &= 0xFF;
+    s.regs[addr] = value;
+    switch (addr) {
+    case PRIM: s.prim = value & 0x7FF; s.queued = 0; break;
+    case RGBAQ:
+        s.rgba = uint32_t(value);
+        std::memcpy(&s.q, reinterpret_cast<const char*>(&value) + 4, 4);
+        break;
+    case ST: {
+        uint32_t lo = uint32_t(value), hi = uint32_t(value >> 32);
+        std::memcpy(&s.s, &lo, 4);
+        std::memcpy(&s.t, &hi, 4);
+        break;
+    }
+    case UV: s.u = uint32_t(Bits(value, 0, 14)); s.v = uint32_t(Bits(value, 16, 14)); break;
+    case XYZF2: AddVertex(s, value, true, true); break;
+    case XYZ2: AddVertex(s, value, false, true); break;
+    case XYZF3: AddVertex(s, value, true, false); break;
+    case XYZ3: AddVertex(s, value, false, false); break;
+    case FOG: s.fog = uint8_t(Bits(value, 56, 8)); break;
+    case TEX0_1: case TEX0_2: s.ctx[addr - TEX0_1].tex0 = value; LoadClut(s, value); break;
+    case TEX2_1: case TEX2_2: {
+        Context& c = s.ctx[addr - TEX2_1];
+        const uint64_t keep = (uint64_t(0x3F) << 20) | (~uint64_t(0) << 37);
+        c.tex0 = (c.tex0 & ~keep) | (value & keep);
+        c.tex2 = value;
+        LoadClut(s, c.tex0);
+        break;
+    }
+    case CLAMP_1: case CLAMP_2: s.ctx[addr - CLAMP_1].clamp = value; break;
+    case TEX1_1: case TEX1_2: s.ctx[addr - TEX1_1].tex1 = value; break;
+    case XYOFFSET_1: case XYOFFSET_2: s.ctx[addr - XYOFFSET_1].xyoffset = value; break;
+    case PRMODECONT: s.prmodecont = value & 1; break;
+    case PRMODE: s.prmode = value & 0x7F8; break;
+    case MIPTBP1_1: case MIPTBP1_2: s.ctx[addr - MIPTBP1_1].miptbp1 = value; break;
+    case MIPTBP2_1: case MIPTBP2_2: s.ctx[addr - MIPTBP2_1].miptbp2 = value; break;
+    case TEXA: s.texa = value; break;
+    case FOGCOL: s.fogcol = value; break;
+    case SCISSOR_1: case SCISSOR_2: s.ctx[addr - SCISSOR_1].scissor = value; break;
+    case ALPHA_1: case ALPHA_2: s.ctx[addr - ALPHA_1].alpha = value; break;
+    case DTHE: s.dthe = value; break;
+    case COLCLAMP: s.colclamp = value; break;
+    case TEST_1: case TEST_2: s.ctx[addr - TEST_1].test = value; break;
+    case PABE: s.pabe = value; break;
+    case FBA_1: case FBA_2: s.ctx[addr - FBA_1].fba = value; break;
+    case FRAME_1: case FRAME_2: s.ctx[addr - FRAME_1].frame = value; break;
+    case ZBUF_1: case ZBUF_2: s.ctx[addr - ZBUF_1].zbuf = value; break;
+    case SCANMSK: s.scanmsk = value; break;
+    case BITBLTBUF: s.bitbltbuf = value; break;
+    case TRXPOS: s.trxpos = value; break;
+    case TRXREG: s.trxreg = value; break;
+    case TRXDIR: StartTransfer(s, uint32_t(value & 3)); break;
+    case HWREG: {
+        uint8_t b[8];
+        std::memcpy(b, &value, 8);
+        WriteImageData(b, 8);
+        break;
+    }
+    case FINISH: s.finish = true; break;
+    case SIGNAL: s.signal = true; break;
+    default: break;
+    }
+}
+
+uint64_t RegisterValue(uint32_t addr) { return State().regs[addr & 0xFF]; }
+
+void WriteImageData(const uint8_t* data, size_t bytes) {
+    GsState& s = State();
+    if (s.trxDir != 0) return;
+    uint32_t dpsm = uint32_t(Bits(s.bitbltbuf, 56, 6));
+    uint32_t bits = TransferBits(dpsm);
+    if (bits == 4) {
+        for (size_t i = 0; i < bytes && s.trxDir == 0; ++i) {
+            PutTransferPixel(s, data[i] & 0xF);
+            if (s.trxDir == 0) PutTransferPixel(s, data[i] >> 4);
+        }
+        return;
+    }
+    uint32_t step = bits / 8;
+    size_t i = 0;
+    // Finish a pixel split across two calls first.
+    while (!s.pending.empty() && i < bytes) {
+        s.pending.push_back(data[i++]);
+        if (s.pending.size() == step) {
+            uint32_t v = 0;
+            for (uint32_t b = 0; b < step; ++b) v |= uint32_t(s.pending[b]) << (8 * b);
+            s.pending.clear();
+            PutTransferPixel(s, v);
+            if (s.trxDir != 0) return;
+        }
+    }
+    for (; i + step <= bytes && s.trxDir == 0; i += step) {
+        uint32_t v = 0;
+        for (uint32_t b = 0; b < step; ++b) v |= uint32_t(data[i + b]) << (8 * b);
+        PutTransferPixel(s, v);
+    }
+    if (s.trxDir == 0)
+        for (; i < bytes; ++i) s.pending.push_back(data[i]);
+}
+
+size_t ReadBackAvailable() {
+    const GsState& s = State();
+    return s.readback.size() - s.readbackPos;
+}
+
+size_t ReadBack(uint8_t* out, size_t bytes) {
+    GsState& s = State();
+    size_t n = std::min(bytes, ReadBackAvailable());
+    std::memcpy(out, s.readback.data() + s.readbackPos, n);
+    s.readbackPos += n;
+    return n;
+}
+
+uint8_t* LocalMemory() { return State().mem.data(); }
+
+uint32_t ReadPixel(uint32_t psm, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y) {
+    return detail::ReadPixel(State().mem.data(), psm, bp, bw, x, y);
+}
+
+void WritePixel(uint32_t psm, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t value) {
+    detail::WritePixel(State().mem.data(), psm, bp, bw, x, y, value);
+}
+
+void WritePrivileged(uint32_t address, uint64_t value) {
+    GsState& s = State();
+    switch (address) {
+    case GS_PMODE: s.pmode = value; break;
+    case GS_SMODE2: s.smode2 = value; break;
+    case GS_DISPFB1: s.dispfb[0] = value; break;
+    case GS_DISPLAY1: s.display[0] = value; break;
+    case GS_DISPFB2: s.dispfb[1] = value; break;
+    case GS_DISPLAY2: s.display[1] = value; break;
+    case GS_BGCOLOR: s.bgcolor = value; break;
+    case GS_CSR:
+        if (value & 2) s.finish = false;
+        if (value & 1) s.signal = false;
+        if (value & 0x200) ResetDrawing();
+        break;
+    case GS_IMR: s.imr = value; break;
+    case GS_BUSDIR: s.busdir = value; break;
+    default: break;
+    }
+}
+
+uint64_t ReadPrivileged(uint32_t address) {
+    const GsState& s = State();
+    switch (address) {
+    case GS_PMODE: return s.pmode;
+    case GS_SMODE2: return s.smode2;
+    case GS_DISPFB1: return s.dispfb[0];
+    case GS_DISPLAY1: return s.display[0];
+    case GS_DISPFB2: return s.dispfb[1];
+    case GS_DISPLAY2: return s.display[1];
+    case GS_BGCOLOR: return s.bgcolor;
+    case GS_CSR:
+        // FIFO empty (bit 14), the field bit, FINISH and SIGNAL events.
+        return (uint64_t(s.signal) << 0) | (uint64_t(s.finish) << 1) | (uint64_t(1) << 14) |
+               (uint64_t(hw::FieldBit()) << 13);
+    case GS_IMR: return s.imr;
+    case GS_BUSDIR: return s.busdir;
+    default: return 0;
+    }
+}
+
+Picture DisplayedPicture() {
+    const GsState& s = State();
+    Picture p;
+    p.rgba.assign(size_t(p.width) * p.height, 0xFF000000u);
+    bool en[2] = {Bits(s.pmode, 0, 1) != 0, Bits(s.pmode, 1, 1) != 0};
+    if (!en[0] && !en[1]) return p;
+    bool fieldMode = Bits(s.smode2, 0, 1) && Bits(s.smode2, 1, 1);
+    uint32_t bg = uint32_t(Bits(s.bgcolor, 0, 24));
+    uint32_t alp = uint32_t(Bits(s.pmode, 8, 8));
+    bool mmod = Bits(s.pmode, 5, 1);
+    auto geometry = [&](int c, int& w, int& h) {
+        uint64_t d = s.display[c];
+        if (d == 0) {
+            w = kPictureWidth;
+            h = kPictureHeight;
+            return;
+        }
+        w = int(Bits(d, 32, 12) + 1) / int(Bits(d, 23, 4) + 1);
+        h = int(Bits(d, 44, 11) + 1);
+        // A field-mode buffer line covers two picture lines, even when DH counts an odd number.
+        if (fieldMode) h = (h + 1) & ~1;
+    };
+    int w[2], h[2];
+    geometry(0, w[0], h[0]);
+    geometry(1, w[1], h[1]);
+    for (int y = 0; y < p.height; ++y) {
+        uint32_t sy = fieldMode ? uint32_t(y >> 1) : uint32_t(y);
+        for (int x = 0; x < p.width; ++x) {
+            uint32_t under = bg;
+            if (en[1] && x < w[1] && y < h[1]) under = DisplayColour(s.mem.data(), s.dispfb[1], x, sy);
+            uint32_t out = under;
+            if (en[0] && x < w[0] && y < h[0]) {
+                uint32_t top = DisplayColour(s.mem.data(), s.dispfb[0], x, sy);
+                uint32_t a = mmod ? alp : std::min<uint32_t>(255, (top >> 24) * 2);
+                out = 0;
+                for (int sh = 0; sh < 24; sh += 8) {
+                    uint32_t ct = (top >> sh) & 255, cu = (under >> sh) & 255;
+                    out |= ((ct * a + cu * (255 - a)) / 255) << sh;
+                }
+            } else if (!en[1] || x >= w[1] || y >= h[1]) {
+                out = 0;
+            }
+            p.rgba[size_t(y) * p.width + x] = (out & 0xFFFFFF) | 0xFF000000u;
+        }
+    }
+    return p;
+}
+
+bool FinishPending() { return State().finish; }
+uint64_t PixelsWritten() { return State().pixelsWritten; }
+
+void ResetDrawing() {
+    GsState& s = State();
+    std::vector<uint8_t> mem = std::move(s.mem);
+    uint64_t pmode = s.pmode, smode2 = s.smode2, dispfb0 = s.dispfb[0], dispfb1 = s.dispfb[1];
+    uint64_t display0 = s.display[0], display1 = s.display[1], pixels = s.pixelsWritten;
+    s = GsState{};
+    s.mem = std::move(mem);
+    s.pmode = pmode;
+    s.smode2 = smode2;
+    s.dispfb[0] = dispfb0;
+    s.dispfb[1] = dispfb1;
+    s.display[0] = display0;
+    s.display[1] = display1;
+    s.pixelsWritten = pixels;
+}
+
+void Reset() {
+    GsState& s = State();
+    s = GsState{};
+    s.mem.assign(gslayout::kLocalMemoryBytes, 0);
+    hw::gif::ResetPaths();
+}
+
+} // namespace hw::gs

@@ -1,0 +1,560 @@
+// The rasterizer and the per-pixel pipeline. Pixels are sampled at integer positions of the
+// 12.4 window coordinates, with the top-left rule, so that sprites and triangles sharing an edge
+// never overlap or leave a gap. The pipeline runs in the hardware's order: texture and fog,
+// alpha test, destination alpha test, depth test, blending, clamp, FBA, masked write.
+#include "GsMemory.h"
+#include "GsState.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace hw::gs::detail {
+namespace {
+
+using namespace gslayout;
+
+struct Draw {
+    GsState* s;
+    uint8_t* mem;
+    int type;
+    bool iip, tme, fge, abe, fst;
+    // Frame and Z buffers.
+    uint32_t fbp, fbw, fpsm, fbmsk;
+    uint32_t zbp, zpsm, zmax;
+    bool zmsk;
+    // Tests.
+    bool ate, date, datm, zte;
+    int atst, afail, ztst;
+    uint32_t aref;
+    // Blending.
+    int ba, bb, bc, bd;
+    int fix;
+    bool pabe, clamp, fba;
+    // Scissor (inclusive pixels).
+    int sx0, sx1, sy0, sy1;
+    // Texture.
+    uint64_t tex0, tex1, clampReg;
+    uint32_t tpsm, tw, th, tcc, tfx, cpsm, csa;
+    TexLevel levels[7];
+    int mxl;
+    bool lcm;
+    int lodL;
+    float lodK;
+    int mmag, mmin;
+    uint32_t fogcol;
+};
+
+int Clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+
+uint32_t TexaAlpha(const GsState& s, uint32_t rgb, bool bit15Set, bool has15) {
+    bool aem = Bits(s.texa, 15, 1) != 0;
+    if (has15 && bit15Set) return uint32_t(Bits(s.texa, 32, 8));
+    if (aem && (rgb & 0xFFFFFF) == 0) return 0;
+    return uint32_t(Bits(s.texa, 0, 8));
+}
+
+uint32_t ClutColour(const Draw& d, uint32_t index) {
+    const GsState& s = *d.s;
+    bool four = d.tpsm == PSMT4 || d.tpsm == PSMT4HL || d.tpsm == PSMT4HH;
+    if (d.cpsm == PSMCT32 || d.cpsm == PSMCT24) {
+        uint32_t i = ((four ? (d.csa & 15) * 16 : 0) + index) & 255;
+        return uint32_t(s.clut[i]) | uint32_t(s.clut[i + 256]) << 16;
+    }
+    uint32_t i = ((four ? d.csa * 16 : 0) + index) & 511;
+    uint32_t c = s.clut[i];
+    uint32_t rgb = Expand16(c) & 0xFFFFFF;
+    return rgb | TexaAlpha(s, rgb, (c & 0x8000) != 0, true) << 24;
+}
+
+uint32_t Texel(const Draw& d, const TexLevel& lv, uint32_t x, uint32_t y) {
+    uint32_t raw = ReadPixel(d.mem, d.tpsm, lv.tbp, lv.tbw, x, y);
+    switch (d.tpsm) {
+    case PSMCT32: case PSMZ32: return raw;
+    case PSMCT24: case PSMZ24: return raw | TexaAlpha(*d.s, raw, false, false) << 24;
+    case PSMCT16: case PSMCT16S: case PSMZ16: case PSMZ16S: {
+        uint32_t rgb = Expand16(raw) & 0xFFFFFF;
+        return rgb | TexaAlpha(*d.s, rgb, (raw & 0x8000) != 0, true) << 24;
+    }
+    default: return ClutColour(d, raw);
+    }
+}
+
+int Wrap(int c, int size, int mode, int minv, int maxv) {
+    switch (mode) {
+    case 0: return c & (size - 1);
+    case 1: return std::clamp(c, 0, size - 1);
+    case 2: return std::clamp(c, minv, maxv);
+    default: return (c & minv) | maxv;
+    }
+}
+
+uint32_t Fetch(const Draw& d, int level, int x, int y) {
+    const TexLevel& lv = d.levels[level];
+    int wms = int(Bits(d.clampReg, 0, 2)), wmt = int(Bits(d.clampReg, 2, 2));
+    int minu = int(Bits(d.clampReg, 4, 10)) >> level, maxu = int(Bits(d.clampReg, 14, 10)) >> level;
+    int minv = int(Bits(d.clampReg, 24, 10)) >> level, maxv = int(Bits(d.clampReg, 34, 10)) >> level;
+    x = Wrap(x, int(lv.w), wms, minu, maxu);
+    y = Wrap(y, int(lv.h), wmt, minv, maxv);
+    return Texel(d, lv, uint32_t(x) & 2047, uint32_t(y) & 2047);
+}
+
+uint32_t Lerp4(uint32_t a, uint32_t b, uint32_t c, uint32_t e, int fu, int fv) {
+    uint32_t out = 0;
+    for (int sh = 0; sh < 32; sh += 8) {
+        int ca = (a >> sh) & 255, cb = (b >> sh) & 255, cc = (c >> sh) & 255, ce = (e >> sh) & 255;
+        int top = ca * (16 - fu) + cb * fu, bottom = cc * (16 - fu) + ce * fu;
+        out |= uint32_t((top * (16 - fv) + bottom * fv) >> 8) << sh;
+    }
+    return out;
+}
+
+// u, v in 1/16 texels of level 0.
+uint32_t SampleLevel(const Draw& d, int level, int32_t u, int32_t v, bool linear) {
+    u >>= level;
+    v >>= level;
+    if (!linear) return Fetch(d, level, u >> 4, v >> 4);
+    int32_t uu = u - 8, vv = v - 8;
+    int x0 = uu >> 4, y0 = vv >> 4, fu = uu & 15, fv = vv & 15;
+    return Lerp4(Fetch(d, level, x0, y0), Fetch(d, level, x0 + 1, y0), Fetch(d, level, x0, y0 + 1),
+                 Fetch(d, level, x0 + 1, y0 + 1), fu, fv);
+}
+
+uint32_t Sample(const Draw& d, int32_t u, int32_t v, float q) {
+    float lod = d.lodK;
+    if (!d.lcm) {
+        float invq = q != 0.0f ? 1.0f / std::fabs(q) : 1.0f;
+        lod = std::log2(invq) * float(1 << d.lodL) + d.lodK;
+    }
+    if (lod <= 0.0f || d.mxl == 0) return SampleLevel(d, 0, u, v, d.mmag == 1);
+    switch (d.mmin) {
+    case 0: return SampleLevel(d, 0, u, v, false);
+    case 1: return SampleLevel(d, 0, u, v, true);
+    case 2: case 4: {
+        int level = std::min(int(lod + 0.5f), d.mxl);
+        return SampleLevel(d, level, u, v, d.mmin == 4);
+    }
+    default: {
+        int level = std::min(int(lod), d.mxl);
+        bool linear = d.mmin == 5;
+        uint32_t a = SampleLevel(d, level, u, v, linear);
+        if (level >= d.mxl) return a;
+        uint32_t b = SampleLevel(d, level + 1, u, v, linear);
+        int f = int((lod - float(int(lod))) * 256.0f);
+        uint32_t out = 0;
+        for (int sh = 0; sh < 32; sh += 8) {
+            int ca = (a >> sh) & 255, cb = (b >> sh) & 255;
+            out |= uint32_t((ca * (256 - f) + cb * f) >> 8) << sh;
+        }
+        return out;
+    }
+    }
+}
+
+uint32_t Combine(const Draw& d, uint32_t f, uint32_t t) {
+    int fa = int(f >> 24), ta = int(t >> 24);
+    uint32_t out = 0;
+    for (int sh = 0; sh < 24; sh += 8) {
+        int cf = (f >> sh) & 255, ct = (t >> sh) & 255, c;
+        switch (d.tfx) {
+        case 0: c = Clamp255((cf * ct) >> 7); break;
+        case 1: c = ct; break;
+        default: c = Clamp255(((cf * ct) >> 7) + fa); break;
+        }
+        out |= uint32_t(c) << sh;
+    }
+    int a;
+    switch (d.tfx) {
+    case 0: a = d.tcc ? Clamp255((fa * ta) >> 7) : fa; break;
+    case 1: a = d.tcc ? ta : fa; break;
+    case 2: a = d.tcc ? Clamp255(ta + fa) : fa; break;
+    default: a = d.tcc ? ta : fa; break;
+    }
+    return out | uint32_t(a) << 24;
+}
+
+bool AlphaPasses(int atst, uint32_t a, uint32_t ref) {
+    switch (atst) {
+    case 0: return false;
+    case 1: return true;
+    case 2: return a < ref;
+    case 3: return a <= ref;
+    case 4: return a == ref;
+    case 5: return a >= ref;
+    case 6: return a > ref;
+    default: return a != ref;
+    }
+}
+
+// One fragment at pixel (x, y), inside the scissor, with its final source colour.
+void Fragment(const Draw& d, int x, int y, uint32_t z, uint32_t col, uint8_t fog) {
+    if (d.fge) {
+        uint32_t out = col & 0xFF000000u;
+        for (int sh = 0; sh < 24; sh += 8) {
+            int c = (col >> sh) & 255, fc = (d.fogcol >> sh) & 255;
+            out |= uint32_t((fog * c + (255 - fog) * fc) >> 8) << sh;
+        }
+        col = out;
+    }
+    uint32_t as = col >> 24;
+    bool fbWrite = true, zWrite = !d.zmsk, alphaWrite = true;
+    if (d.ate && !AlphaPasses(d.atst, as, d.aref)) {
+        switch (d.afail) {
+        case 0: return;
+        case 1: zWrite = false; break;
+        case 2: fbWrite = false; break;
+        default: zWrite = false; alphaWrite = false; break;
+        }
+    }
+    const bool is16 = (d.fpsm & 0xF) == PSMCT16 || (d.fpsm & 0xF) == PSMCT16S;
+    const bool is24 = d.fpsm == PSMCT24 || d.fpsm == PSMZ24;
+    uint32_t dstRaw = ReadPixel(d.mem, d.fpsm, d.fbp, d.fbw, uint32_t(x), uint32_t(y));
+    if (d.date && !is24) {
+        bool bit = is16 ? (dstRaw & 0x8000) != 0 : (dstRaw & 0x80000000u) != 0;
+        if (bit != d.datm) return;
+    }
+    if (d.zte) {
+        uint32_t zs = std::min(z, d.zmax);
+        uint32_t zd = ReadPixel(d.mem, d.zpsm, d.zbp, d.fbw, uint32_t(x), uint32_t(y));
+        bool pass;
+        switch (d.ztst) {
+        case 0: pass = false; break;
+        case 1: pass = true; break;
+        case 2: pass = zs >= zd; break;
+        default: pass = zs > zd; break;
+        }
+        if (!pass) return;
+        if (zWrite) WritePixel(d.mem, d.zpsm, d.zbp, d.fbw, uint32_t(x), uint32_t(y), zs);
+    } else if (zWrite) {
+        WritePixel(d.mem, d.zpsm, d.zbp, d.fbw, uint32_t(x), uint32_t(y), std::min(z, d.zmax));
+    }
+    if (!fbWrite) return;
+
+    uint32_t dst = is16 ? Expand16(dstRaw) : is24 ? (dstRaw | 0x80000000u) : dstRaw;
+    uint32_t rgb = col & 0xFFFFFF;
+    if (d.abe && (!d.pabe || (as & 0x80))) {
+        int cfac = d.bc == 0 ? int(as) : d.bc == 1 ? int(dst >> 24) : d.fix;
+        uint32_t out = 0;
+        for (int sh = 0; sh < 24; sh += 8) {
+            int cs = (col >> sh) & 255, cd = (dst >> sh) & 255;
+            int a = d.ba == 0 ? cs : d.ba == 1 ? cd : 0;
+            int b = d.bb == 0 ? cs : d.bb == 1 ? cd : 0;
+            int e = d.bd == 0 ? cs : d.bd == 1 ? cd : 0;
+            int v = (((a - b) * cfac) >> 7) + e;
+            v = d.clamp ? Clamp255(v) : (v & 0xFF);
+            out |= uint32_t(v) << sh;
+        }
+        rgb = out;
+    }
+    uint32_t outA = as;
+    if (d.fba) outA |= 0x80;
+    uint32_t out = rgb | outA << 24;
+    uint32_t keep = d.fbmsk;
+    if (!alphaWrite) keep |= 0xFF000000u;
+    if (is16) {
+        uint32_t packed = Pack16(out), mask16 = Pack16(keep);
+        if (!alphaWrite) mask16 |= 0x8000;
+        packed = (packed & ~mask16) | (dstRaw & mask16);
+        WritePixel(d.mem, d.fpsm, d.fbp, d.fbw, uint32_t(x), uint32_t(y), packed);
+    } else {
+        out = (out & ~keep) | (dst & keep);
+        WritePixel(d.mem, d.fpsm, d.fbp, d.fbw, uint32_t(x), uint32_t(y), out);
+    }
+    d.s->pixelsWritten++;
+}
+
+Draw Setup(GsState& s) {
+    Draw d{};
+    d.s = &s;
+    d.mem = s.mem.data();
+    d.type = int(Bits(s.prim, 0, 3));
+    uint64_t attr = s.prmodecont ? s.prim : s.prmode;
+    d.iip = Bits(attr, 3, 1);
+    d.tme = Bits(attr, 4, 1);
+    d.fge = Bits(attr, 5, 1);
+    d.abe = Bits(attr, 6, 1);
+    d.fst = Bits(attr, 8, 1);
+    const Context& c = s.ctx[Bits(attr, 9, 1)];
+    d.fbp = uint32_t(Bits(c.frame, 0, 9)) * 32;
+    d.fbw = uint32_t(Bits(c.frame, 16, 6));
+    d.fpsm = uint32_t(Bits(c.frame, 24, 6));
+    d.fbmsk = uint32_t(Bits(c.frame, 32, 32));
+    d.zbp = uint32_t(Bits(c.zbuf, 0, 9)) * 32;
+    d.zpsm = 0x30 | uint32_t(Bits(c.zbuf, 24, 4));
+    d.zmax = (d.zpsm == PSMZ32) ? 0xFFFFFFFFu : (d.zpsm == PSMZ24) ? 0xFFFFFFu : 0xFFFFu;
+    d.zmsk = Bits(c.zbuf, 32, 1);
+    d.ate = Bits(c.test, 0, 1);
+    d.atst = int(Bits(c.test, 1, 3));
+    d.aref = uint32_t(Bits(c.test, 4, 8));
+    d.afail = int(Bits(c.test, 12, 2));
+    d.date = Bits(c.test, 14, 1);
+    d.datm = Bits(c.test, 15, 1);
+    // A depth test switched off behaves as "always" (the hardware forbids ZTE = 0).
+    d.zte = Bits(c.test, 16, 1);
+    d.ztst = int(Bits(c.test, 17, 2));
+    d.ba = int(Bits(c.alpha, 0, 2));
+    d.bb = int(Bits(c.alpha, 2, 2));
+    d.bc = int(Bits(c.alpha, 4, 2));
+    d.bd = int(Bits(c.alpha, 6, 2));
+    d.fix = int(Bits(c.alpha, 32, 8));
+    d.pabe = Bits(s.pabe, 0, 1);
+    d.clamp = Bits(s.colclamp, 0, 1);
+    d.fba = Bits(c.fba, 0, 1);
+    d.sx0 = int(Bits(c.scissor, 0, 11));
+    d.sx1 = int(Bits(c.scissor, 16, 11));
+    d.sy0 = int(Bits(c.scissor, 32, 11));
+    d.sy1 = int(Bits(c.scissor, 48, 11));
+    d.fogcol = uint32_t(Bits(s.fogcol, 0, 24));
+    if (d.tme) {
+        d.tex0 = c.tex0;
+        d.tex1 = c.tex1;
+        d.clampReg = c.clamp;
+        d.tpsm = uint32_t(Bits(c.tex0, 20, 6));
+        d.tw = std::min<uint32_t>(uint32_t(Bits(c.tex0, 26, 4)), 10);
+        d.th = std::min<uint32_t>(uint32_t(Bits(c.tex0, 30, 4)), 10);
+        d.tcc = uint32_t(Bits(c.tex0, 34, 1));
+        d.tfx = uint32_t(Bits(c.tex0, 35, 2));
+        d.cpsm = uint32_t(Bits(c.tex0, 51, 4));
+        d.csa = uint32_t(Bits(c.tex0, 56, 5));
+        d.lcm = Bits(c.tex1, 0, 1);
+        d.mxl = std::min(int(Bits(c.tex1, 2, 3)), 6);
+        d.mmag = int(Bits(c.tex1, 5, 1));
+        d.mmin = int(Bits(c.tex1, 6, 3));
+        d.lodL = int(Bits(c.tex1, 19, 2));
+        int k = int(Bits(c.tex1, 32, 12));
+        if (k & 0x800) k -= 0x1000;
+        d.lodK = float(k) / 16.0f;
+        uint32_t w = 1u << d.tw, h = 1u << d.th;
+        d.levels[0] = {uint32_t(Bits(c.tex0, 0, 14)), uint32_t(Bits(c.tex0, 14, 6)), w, h};
+        bool mtba = Bits(c.tex1, 9, 1);
+        uint32_t bpp = GeometryOf(d.tpsm).bitsPerPixel == 24 ? 32 : GeometryOf(d.tpsm).bitsPerPixel;
+        for (int l = 1; l <= 6; ++l) {
+            uint32_t lw = std::max(1u, w >> l), lh = std::max(1u, h >> l);
+            TexLevel lv{};
+            if (mtba) {
+                const TexLevel& prev = d.levels[l - 1];
+                lv.tbp = prev.tbp + (prev.w * prev.h * bpp / 8 + 255) / 256;
+                lv.tbw = std::max(1u, prev.tbw / 2);
+            } else {
+                uint64_t r = l <= 3 ? c.miptbp1 : c.miptbp2;
+                int i = (l - 1) % 3;
+                lv.tbp = uint32_t(Bits(r, i * 20, 14));
+                lv.tbw = uint32_t(Bits(r, i * 20 + 14, 6));
+            }
+            lv.w = lw;
+            lv.h = lh;
+            d.levels[l] = lv;
+        }
+    }
+    return d;
+}
+
+uint32_t TexturedColour(const Draw& d, uint32_t col, int32_t u, int32_t v, float q) {
+    return Combine(d, col, Sample(d, u, v, q));
+}
+
+int CeilDiv16(int32_t v) { return (v + 15) >> 4; }
+
+void DrawSprite(const Draw& d, const Vertex& a, const Vertex& b) {
+    int32_t x0 = a.x, x1 = b.x, y0 = a.y, y1 = b.y;
+    // Texture coordinates at each corner, in 1/16 texels.
+    int64_t u0, u1, v0, v1;
+    if (d.fst) {
+        u0 = a.u; u1 = b.u; v0 = a.v; v1 = b.v;
+    } else {
+        float tw = float(1u << d.tw) * 16.0f, th = float(1u << d.th) * 16.0f;
+        u0 = int64_t(std::floor(a.s / a.q * tw)); u1 = int64_t(std::floor(b.s / b.q * tw));
+        v0 = int64_t(std::floor(a.t / a.q * th)); v1 = int64_t(std::floor(b.t / b.q * th));
+    }
+    if (x0 > x1) { std::swap(x0, x1); std::swap(u0, u1); }
+    if (y0 > y1) { std::swap(y0, y1); std::swap(v0, v1); }
+    int px0 = std::max(CeilDiv16(x0), d.sx0), px1 = std::min(CeilDiv16(x1) - 1, d.sx1);
+    int py0 = std::max(CeilDiv16(y0), d.sy0), py1 = std::min(CeilDiv16(y1) - 1, d.sy1);
+    if (px0 > px1 || py0 > py1) return;
+    const uint32_t col = b.rgba;
+    const uint32_t z = b.z;
+    for (int py = py0; py <= py1; ++py) {
+        int32_t v = 0;
+        if (d.tme) {
+            int64_t num = int64_t(py * 16 - y0) * (v1 - v0);
+            int64_t den = y1 - y0;
+            v = int32_t(v0 + (num >= 0 ? num / den : -((-num + den - 1) / den)));
+        }
+        for (int px = px0; px <= px1; ++px) {
+            uint32_t c = col;
+            if (d.tme) {
+                int64_t num = int64_t(px * 16 - x0) * (u1 - u0);
+                int64_t den = x1 - x0;
+                int32_t u = int32_t(u0 + (num >= 0 ? num / den : -((-num + den - 1) / den)));
+                c = TexturedColour(d, col, u, v, b.q);
+            }
+            Fragment(d, px, py, z, c, b.fog);
+        }
+    }
+}
+
+void DrawTriangle(const Draw& d, const Vertex* v0, const Vertex* v1, const Vertex* v2) {
+    auto edge = [](const Vertex& a, const Vertex& b, int64_t px, int64_t py) {
+        return int64_t(b.x - a.x) * (py - a.y) - int64_t(b.y - a.y) * (px - a.x);
+    };
+    const Vertex* last = v2; // flat shading takes the colour of the last vertex sent
+    int64_t area = edge(*v0, *v1, v2->x, v2->y);
+    if (area == 0) return;
+    if (area < 0) { std::swap(v1, v2); area = -area; }
+    const Vertex* V[3] = {v0, v1, v2};
+    // Edge i is opposite vertex i: from V[(i+1)%3] to V[(i+2)%3].
+    int64_t A[3], B[3], bias[3];
+    for (int i = 0; i < 3; ++i) {
+        const Vertex& a = *V[(i + 1) % 3];
+        const Vertex& b = *V[(i + 2) % 3];
+        A[i] = -int64_t(b.y - a.y);
+        B[i] = int64_t(b.x - a.x);
+        bool topLeft = A[i] > 0 || (A[i] == 0 && B[i] > 0);
+        bias[i] = topLeft ? 0 : -1;
+    }
+    int minx = std::min({v0->x, v1->x, v2->x}), maxx = std::max({v0->x, v1->x, v2->x});
+    int miny = std::min({v0->y, v1->y, v2->y}), maxy = std::max({v0->y, v1->y, v2->y});
+    int px0 = std::max(CeilDiv16(minx), d.sx0), px1 = std::min(maxx >> 4, d.sx1);
+    int py0 = std::max(CeilDiv16(miny), d.sy0), py1 = std::min(maxy >> 4, d.sy1);
+    if (px0 > px1 || py0 > py1) return;
+    const double inv = 1.0 / double(area);
+    float tw = float(1u << d.tw) * 16.0f, th = float(1u << d.th) * 16.0f;
+    for (int py = py0; py <= py1; ++py) {
+        for (int px = px0; px <= px1; ++px) {
+            int64_t e[3];
+            bool inside = true;
+            for (int i = 0; i < 3; ++i) {
+                const Vertex& a = *V[(i + 1) % 3];
+                e[i] = edge(a, *V[(i + 2) % 3], int64_t(px) * 16, int64_t(py) * 16);
+                if (e[i] + bias[i] < 0) { inside = false; break; }
+            }
+            if (!inside) continue;
+            double l0 = double(e[0]) * inv, l1 = double(e[1]) * inv, l2 = 1.0 - l0 - l1;
+            double zf = l0 * V[0]->z + l1 * V[1]->z + l2 * V[2]->z;
+            uint32_t z = zf >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(zf < 0 ? 0 : zf);
+            uint32_t col = last->rgba;
+            if (d.iip) {
+                col = 0;
+                for (int sh = 0; sh < 32; sh += 8) {
+                    double c = l0 * ((V[0]->rgba >> sh) & 255) + l1 * ((V[1]->rgba >> sh) & 255) +
+                               l2 * ((V[2]->rgba >> sh) & 255);
+                    col |= uint32_t(std::clamp(int(c), 0, 255)) << sh;
+                }
+            }
+            uint8_t fog = uint8_t(std::clamp(int(l0 * V[0]->fog + l1 * V[1]->fog + l2 * V[2]->fog), 0, 255));
+            if (d.tme) {
+                int32_t u, v;
+                float q = 1.0f;
+                if (d.fst) {
+                    u = int32_t(std::floor(l0 * V[0]->u + l1 * V[1]->u + l2 * V[2]->u));
+                    v = int32_t(std::floor(l0 * V[0]->v + l1 * V[1]->v + l2 * V[2]->v));
+                } else {
+                    double s = l0 * V[0]->s + l1 * V[1]->s + l2 * V[2]->s;
+                    double t = l0 * V[0]->t + l1 * V[1]->t + l2 * V[2]->t;
+                    q = float(l0 * V[0]->q + l1 * V[1]->q + l2 * V[2]->q);
+                    double qq = q != 0.0f ? q : 1.0;
+                    u = int32_t(std::floor(s / qq * tw));
+                    v = int32_t(std::floor(t / qq * th));
+                }
+                col = TexturedColour(d, col, u, v, q);
+            }
+            Fragment(d, px, py, z, col, fog);
+        }
+    }
+}
+
+void DrawLine(const Draw& d, const Vertex& a, const Vertex& b) {
+    int dx = b.x - a.x, dy = b.y - a.y;
+    int steps = std::max(std::abs(dx), std::abs(dy)) >> 4;
+    for (int i = 0; i < steps; ++i) {
+        double f = steps ? double(i) / steps : 0.0;
+        int px = (a.x + int(dx * f) + 8) >> 4, py = (a.y + int(dy * f) + 8) >> 4;
+        if (px < d.sx0 || px > d.sx1 || py < d.sy0 || py > d.sy1) continue;
+        uint32_t col = b.rgba;
+        if (d.iip) {
+            col = 0;
+            for (int sh = 0; sh < 32; sh += 8) {
+                double c = ((a.rgba >> sh) & 255) * (1 - f) + ((b.rgba >> sh) & 255) * f;
+                col |= uint32_t(std::clamp(int(c), 0, 255)) << sh;
+            }
+        }
+        uint32_t z = uint32_t(double(a.z) * (1 - f) + double(b.z) * f);
+        Fragment(d, px, py, z, col, b.fog);
+    }
+}
+
+} // namespace
+
+void DrawKick(GsState& s) {
+    Draw d = Setup(s);
+    Vertex* q = s.queue;
+    switch (d.type) {
+    case 0: {
+        int px = (q[0].x + 8) >> 4, py = (q[0].y + 8) >> 4;
+        if (px >= d.sx0 && px <= d.sx1 && py >= d.sy0 && py <= d.sy1) {
+            uint32_t c = q[0].rgba;
+            if (d.tme) {
+                int32_t u = d.fst ? int32_t(q[0].u) : int32_t(q[0].s / q[0].q * float(16u << d.tw));
+                int32_t v = d.fst ? int32_t(q[0].v) : int32_t(q[0].t / q[0].q * float(16u << d.th));
+                c = TexturedColour(d, c, u, v, q[0].q);
+            }
+            Fragment(d, px, py, q[0].z, c, q[0].fog);
+        }
+        break;
+    }
+    case 1: case 2: DrawLine(d, q[0], q[1]); break;
+    case 3: case 4: case 5: DrawTriangle(d, &q[0], &q[1], &q[2]); break;
+    case 6: DrawSprite(d, q[0], q[1]); break;
+    default: break;
+    }
+}
+
+void LoadClut(GsState& s, uint64_t tex0) {
+    uint32_t cld = uint32_t(Bits(tex0, 61, 3));
+    uint32_t cbp = uint32_t(Bits(tex0, 37, 14));
+    switch (cld) {
+    case 0: return;
+    case 1: break;
+    case 2: s.cbp0 = cbp; break;
+    case 3: s.cbp1 = cbp; break;
+    case 4: if (s.cbp0 == cbp) return; s.cbp0 = cbp; break;
+    case 5: if (s.cbp1 == cbp) return; s.cbp1 = cbp; break;
+    default: return;
+    }
+    uint32_t psm = uint32_t(Bits(tex0, 20, 6));
+    uint32_t cpsm = uint32_t(Bits(tex0, 51, 4));
+    bool csm2 = Bits(tex0, 55, 1);
+    uint32_t csa = uint32_t(Bits(tex0, 56, 5));
+    bool four = psm == PSMT4 || psm == PSMT4HL || psm == PSMT4HH;
+    bool eight = psm == PSMT8 || psm == PSMT8H;
+    if (!four && !eight) return;
+    uint32_t n = four ? 16 : 256;
+    bool c32 = cpsm == PSMCT32 || cpsm == PSMCT24;
+    uint32_t off = four ? (c32 ? (csa & 15) * 16 : csa * 16) : 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        uint32_t x, y;
+        if (csm2) {
+            x = uint32_t(Bits(s.regs[TEXCLUT], 6, 6)) * 16 + i;
+            y = uint32_t(Bits(s.regs[TEXCLUT], 12, 10));
+        } else if (four) {
+            x = i & 7;
+            y = i >> 3;
+        } else {
+            // CSM1 stores the 256 entries with bits 3 and 4 of the index swapped.
+            uint32_t j = (i & ~0x18u) | ((i & 0x08) << 1) | ((i & 0x10) >> 1);
+            x = j & 15;
+            y = j >> 4;
+        }
+        uint32_t bw = csm2 ? uint32_t(Bits(s.regs[TEXCLUT], 0, 6)) : 1;
+        if (c32 && !csm2) {
+            uint32_t c = ReadPixel(s.mem.data(), PSMCT32, cbp, bw, x, y);
+            uint32_t e = (off + i) & 255;
+            s.clut[e] = uint16_t(c);
+            s.clut[e + 256] = uint16_t(c >> 16);
+        } else {
+            uint32_t c = ReadPixel(s.mem.data(), cpsm == PSMCT16S ? PSMCT16S : PSMCT16, cbp, bw, x, y);
+            s.clut[(off + i) & 511] = uint16_t(c);
+        }
+    }
+}
+
+} // namespace hw::gs::detail

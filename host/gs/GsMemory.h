@@ -1,0 +1,74 @@
+// Pixel access to the GS local memory in any storage format, for the rasterizer, the transfers
+// and the tests. Values are the stored bits; 24-bit and high-byte formats leave the rest of their
+// 32-bit word alone.
+#pragma once
+
+#include "hw/gslayout.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace hw::gs::detail {
+
+inline uint32_t Load32(const uint8_t* mem, uint32_t a) {
+    uint32_t v;
+    std::memcpy(&v, mem + a, 4);
+    return v;
+}
+inline void Store32(uint8_t* mem, uint32_t a, uint32_t v) { std::memcpy(mem + a, &v, 4); }
+inline uint16_t Load16(const uint8_t* mem, uint32_t a) {
+    uint16_t v;
+    std::memcpy(&v, mem + a, 2);
+    return v;
+}
+inline void Store16(uint8_t* mem, uint32_t a, uint16_t v) { std::memcpy(mem + a, &v, 2); }
+
+inline uint32_t ReadPixel(const uint8_t* mem, uint32_t psm, uint32_t bp, uint32_t bw, uint32_t x,
+                          uint32_t y) {
+    using namespace gslayout;
+    uint32_t a = PixelAddress(psm, x, y, bp, bw);
+    switch (psm) {
+    case PSMCT32: case PSMZ32: return Load32(mem, a);
+    case PSMCT24: case PSMZ24: return Load32(mem, a) & 0xFFFFFF;
+    case PSMCT16: case PSMCT16S: case PSMZ16: case PSMZ16S: return Load16(mem, a);
+    case PSMT8: return mem[a];
+    case PSMT4: return (mem[a >> 1] >> ((a & 1) * 4)) & 0xF;
+    case PSMT8H: return mem[a + 3];
+    case PSMT4HL: return mem[a + 3] & 0xF;
+    case PSMT4HH: return mem[a + 3] >> 4;
+    default: return Load32(mem, a);
+    }
+}
+
+inline void WritePixel(uint8_t* mem, uint32_t psm, uint32_t bp, uint32_t bw, uint32_t x,
+                       uint32_t y, uint32_t v) {
+    using namespace gslayout;
+    uint32_t a = PixelAddress(psm, x, y, bp, bw);
+    switch (psm) {
+    case PSMCT32: case PSMZ32: Store32(mem, a, v); break;
+    case PSMCT24: case PSMZ24: Store32(mem, a, (Load32(mem, a) & 0xFF000000u) | (v & 0xFFFFFF)); break;
+    case PSMCT16: case PSMCT16S: case PSMZ16: case PSMZ16S: Store16(mem, a, uint16_t(v)); break;
+    case PSMT8: mem[a] = uint8_t(v); break;
+    case PSMT4: {
+        uint8_t& b = mem[a >> 1];
+        b = (a & 1) ? uint8_t((b & 0x0F) | ((v & 0xF) << 4)) : uint8_t((b & 0xF0) | (v & 0xF));
+        break;
+    }
+    case PSMT8H: mem[a + 3] = uint8_t(v); break;
+    case PSMT4HL: mem[a + 3] = uint8_t((mem[a + 3] & 0xF0) | (v & 0xF)); break;
+    case PSMT4HH: mem[a + 3] = uint8_t((mem[a + 3] & 0x0F) | ((v & 0xF) << 4)); break;
+    default: Store32(mem, a, v); break;
+    }
+}
+
+// 16-bit colour (5:5:5:1) to 32-bit with the alpha bit as 0x80, and back.
+inline uint32_t Expand16(uint32_t c) {
+    uint32_t r = (c & 0x1F) << 3, g = ((c >> 5) & 0x1F) << 3, b = ((c >> 10) & 0x1F) << 3;
+    return r | (g << 8) | (b << 16) | ((c & 0x8000) ? 0x80000000u : 0);
+}
+inline uint32_t Pack16(uint32_t c) {
+    return ((c >> 3) & 0x1F) | (((c >> 11) & 0x1F) << 5) | (((c >> 19) & 0x1F) << 10) |
+           ((c >> 31) << 15);
+}
+
+} // namespace hw::gs::detail

@@ -1,0 +1,75 @@
+// The GS stand-in's state, shared by its register, drawing, transfer and display files.
+#pragma once
+
+#include "hw/gs.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace hw::gs::detail {
+
+inline uint64_t Bits(uint64_t v, int lo, int n) { return (v >> lo) & ((uint64_t(1) << n) - 1); }
+
+struct Vertex {
+    int32_t x = 0, y = 0; // 1/16 pixel, window relative (offset already subtracted)
+    uint32_t z = 0;
+    uint32_t rgba = 0;
+    uint8_t fog = 0;
+    float s = 0, t = 0, q = 1;
+    uint32_t u = 0, v = 0; // 1/16 texel
+};
+
+struct Context {
+    uint64_t tex0 = 0, tex1 = 0, tex2 = 0, clamp = 0, miptbp1 = 0, miptbp2 = 0;
+    uint64_t xyoffset = 0, scissor = 0, alpha = 0, test = 0, fba = 0, frame = 0, zbuf = 0;
+};
+
+// Decoded texture level for sampling.
+struct TexLevel {
+    uint32_t tbp, tbw, w, h;
+};
+
+struct GsState {
+    std::vector<uint8_t> mem;
+    std::array<uint64_t, 256> regs{};
+    Context ctx[2];
+    uint64_t prim = 0, prmode = 0;
+    bool prmodecont = true;
+    uint32_t rgba = 0x80000000u;
+    float q = 1.0f;
+    float s = 0, t = 0;
+    uint32_t u = 0, v = 0;
+    uint8_t fog = 0;
+    uint64_t texa = 0, fogcol = 0, colclamp = 1, pabe = 0, dthe = 0, scanmsk = 0;
+    // CLUT buffer: 512 halfword entries; a 32-bit entry i keeps its low half at i, its high half
+    // at i + 256 (so 16- and 32-bit CLUTs share the same space as on the console).
+    std::array<uint16_t, 512> clut{};
+    uint32_t cbp0 = 0, cbp1 = 0;
+
+    Vertex queue[3];
+    int queued = 0;
+    int fanFirst = 0;
+
+    // Transfers.
+    uint64_t bitbltbuf = 0, trxpos = 0, trxreg = 0;
+    int trxDir = -1; // -1 none, 0 host->local active
+    uint32_t trxX = 0, trxY = 0;
+    std::vector<uint8_t> pending; // partial pixel bytes of the active host->local transfer
+    std::vector<uint8_t> readback;
+    size_t readbackPos = 0;
+
+    // Privileged.
+    uint64_t pmode = 0, smode2 = 0, dispfb[2] = {0, 0}, display[2] = {0, 0}, bgcolor = 0;
+    uint64_t imr = 0, busdir = 0;
+    bool finish = false, signal = false;
+    uint64_t pixelsWritten = 0;
+};
+
+GsState& State();
+
+// Drawing (GsDraw.cpp).
+void DrawKick(GsState& s);  // the queue is full for the current primitive: draw it
+void LoadClut(GsState& s, uint64_t tex0);
+
+} // namespace hw::gs::detail

@@ -1,0 +1,257 @@
+// VIF1: the codes the renderer and the front end send (NOP, STCYCL, OFFSET, BASE, ITOP, STMOD,
+// MARK, FLUSH*, MSCAL/MSCALF/MSCNT, STMASK, STROW, STCOL, MPG, DIRECT/DIRECTHL, UNPACK) with the
+// double buffer of VU1 data memory and the interrupt-bit stall.
+#include "Vif1.h"
+
+#include "hw/dmac.h"
+#include "hw/gs.h"
+#include "hw/vu1.h"
+
+#include <cstring>
+#include <vector>
+
+namespace hw::vif1 {
+namespace {
+
+struct Vif1 {
+    // Registers.
+    uint32_t cl = 1, wl = 1;
+    uint32_t base = 0, offset = 0, tops = 0, top = 0, itop = 0, itops = 0;
+    uint32_t mode = 0, mask = 0, mark = 0, err = 0;
+    uint32_t row[4] = {0, 0, 0, 0}, col[4] = {0, 0, 0, 0};
+    bool dbf = false;
+    // Decoder.
+    bool inCode = false;
+    uint32_t code = 0;
+    uint32_t need = 0; // data words still to take for the current code
+    std::vector<uint32_t> data;
+    uint32_t mpgAddress = 0;
+    uint32_t directWords = 0;
+    uint32_t directBuf[4] = {0, 0, 0, 0};
+    // Stall.
+    bool stalled = false;
+    bool interrupt = false;
+    uint32_t errors = 0;
+};
+
+Vif1& V() {
+    static Vif1 v;
+    return v;
+}
+
+uint32_t Cmd(uint32_t code) { return (code >> 24) & 0x7F; }
+uint32_t Num(uint32_t code) { return (code >> 16) & 0xFF; }
+uint32_t Imm(uint32_t code) { return code & 0xFFFF; }
+
+void CallMicroprogram(Vif1& v, uint32_t address, bool continued) {
+    v.itops = v.itop;
+    v.top = v.tops;
+    v.dbf = !v.dbf;
+    v.tops = v.base + (v.dbf ? v.offset : 0);
+    hw::vu1::Start(address, continued, v.top, v.itops);
+}
+
+uint32_t UnpackWords(uint32_t code) {
+    uint32_t cmd = Cmd(code);
+    uint32_t vn = (cmd >> 2) & 3, vl = cmd & 3;
+    uint32_t num = Num(code) ? Num(code) : 256;
+    uint32_t bits = vl == 3 ? 16 : (32u >> vl) * (vn + 1);
+    return (num * bits + 31) / 32;
+}
+
+void Unpack(Vif1& v) {
+    uint32_t cmd = Cmd(v.code);
+    uint32_t vn = (cmd >> 2) & 3, vl = cmd & 3;
+    uint32_t num = Num(v.code) ? Num(v.code) : 256;
+    uint32_t imm = Imm(v.code);
+    bool usn = (imm >> 14) & 1;
+    uint32_t addr = (imm & 0x3FF) + (((imm >> 15) & 1) ? v.tops : 0);
+    uint32_t comps = vn + 1;
+    uint32_t elemBits = vl == 3 ? 16 : 32u >> vl;
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(v.data.data());
+    hw::vu1::Quadword* mem = hw::vu1::DataMemory();
+    uint32_t cl = v.cl ? v.cl : 1, wl = v.wl ? v.wl : 1;
+    size_t bit = 0;
+    auto take = [&](uint32_t n) {
+        uint32_t value = 0;
+        for (uint32_t k = 0; k < n; k += 8) value |= uint32_t(bytes[(bit + k) / 8]) << k;
+        bit += n;
+        return value;
+    };
+    for (uint32_t k = 0; k < num; ++k) {
+        uint32_t qw = cl >= wl ? addr + (k / wl) * cl + (k % wl) : addr + k;
+        hw::vu1::Quadword& q = mem[qw % hw::vu1::kDataQuadwords];
+        uint32_t f[4];
+        uint32_t nf = comps;
+        if (vl == 3) {
+            uint32_t c = take(16);
+            f[0] = (c & 0x1F) << 3;
+            f[1] = ((c >> 5) & 0x1F) << 3;
+            f[2] = ((c >> 10) & 0x1F) << 3;
+            f[3] = ((c >> 15) & 1) << 7;
+            nf = 4;
+        } else {
+            for (uint32_t c = 0; c < comps; ++c) {
+                uint32_t x = take(elemBits);
+                if (!usn && elemBits < 32 && (x >> (elemBits - 1)) & 1) x |= ~0u << elemBits;
+                f[c] = x;
+            }
+            if (comps == 1) { f[1] = f[2] = f[3] = f[0]; nf = 4; } // a scalar fills the quadword
+        }
+        for (uint32_t c = 0; c < nf; ++c) {
+            uint32_t x = f[c];
+            if (v.mode == 1) x += v.row[c];
+            else if (v.mode == 2) { x += v.row[c]; v.row[c] = x; }
+            q.u[c] = x;
+        }
+    }
+}
+
+// Runs a code whose data (if any) has arrived.
+void Execute(Vif1& v) {
+    uint32_t cmd = Cmd(v.code), imm = Imm(v.code);
+    switch (cmd) {
+    case 0x00: case 0x10: case 0x11: case 0x13: break; // NOP, FLUSHE, FLUSH, FLUSHA: all done already
+    case 0x01: v.cl = imm & 0xFF; v.wl = (imm >> 8) & 0xFF; break;
+    case 0x02: v.offset = imm & 0x3FF; v.dbf = false; v.tops = v.base; break;
+    case 0x03: v.base = imm & 0x3FF; break;
+    case 0x04: v.itop = imm & 0x3FF; break;
+    case 0x05: v.mode = imm & 3; break;
+    case 0x07: v.mark = imm; break;
+    case 0x14: case 0x15: CallMicroprogram(v, imm * 8, false); break;
+    case 0x17: CallMicroprogram(v, 0, true); break;
+    case 0x20: v.mask = v.data[0]; break;
+    case 0x30: std::memcpy(v.row, v.data.data(), 16); break;
+    case 0x31: std::memcpy(v.col, v.data.data(), 16); break;
+    case 0x4A: case 0x50: case 0x51: break; // streamed as the data came
+    default:
+        if (cmd >= 0x60) Unpack(v);
+        break;
+    }
+}
+
+bool StartCode(Vif1& v, uint32_t code) {
+    v.code = code;
+    v.data.clear();
+    uint32_t cmd = Cmd(code);
+    switch (cmd) {
+    case 0x20: v.need = 1; break;
+    case 0x30: case 0x31: v.need = 4; break;
+    case 0x4A:
+        v.need = (Num(code) ? Num(code) : 256) * 2;
+        v.mpgAddress = Imm(code) * 8;
+        break;
+    case 0x50: case 0x51:
+        v.need = (Imm(code) ? Imm(code) : 65536u) * 4;
+        v.directWords = 0;
+        break;
+    default:
+        if (cmd >= 0x60) {
+            v.need = UnpackWords(code);
+            break;
+        }
+        v.need = 0;
+        switch (cmd) {
+        case 0x00: case 0x01: case 0x02: case 0x03: case 0x04: case 0x05: case 0x06: case 0x07:
+        case 0x10: case 0x11: case 0x13: case 0x14: case 0x15: case 0x17: break;
+        default: return false;
+        }
+        break;
+    }
+    return true;
+}
+
+void FinishCode(Vif1& v) {
+    Execute(v);
+    v.inCode = false;
+    if (v.code & 0x80000000u) {
+        v.stalled = true;
+        v.interrupt = true;
+    }
+}
+
+} // namespace
+
+namespace detail {
+
+size_t Feed(const uint32_t* words, size_t n) {
+    Vif1& v = V();
+    size_t i = 0;
+    while (i < n && !v.stalled) {
+        if (!v.inCode) {
+            uint32_t code = words[i++];
+            if (!StartCode(v, code)) {
+                ++v.errors;
+                continue;
+            }
+            v.inCode = true;
+            if (v.need == 0) FinishCode(v);
+            continue;
+        }
+        uint32_t cmd = Cmd(v.code);
+        uint32_t take = uint32_t(std::min<size_t>(n - i, v.need));
+        if (cmd == 0x4A) {
+            uint8_t* micro = hw::vu1::MicroMemory();
+            for (uint32_t k = 0; k < take; ++k) {
+                std::memcpy(micro + (v.mpgAddress % hw::vu1::kMicroBytes), &words[i + k], 4);
+                v.mpgAddress += 4;
+            }
+        } else if (cmd == 0x50 || cmd == 0x51) {
+            for (uint32_t k = 0; k < take; ++k) {
+                v.directBuf[v.directWords++] = words[i + k];
+                if (v.directWords == 4) {
+                    hw::gif::Send(2, v.directBuf, 1);
+                    v.directWords = 0;
+                }
+            }
+        } else {
+            v.data.insert(v.data.end(), words + i, words + i + take);
+        }
+        i += take;
+        v.need -= take;
+        if (v.need == 0) FinishCode(v);
+    }
+    return i;
+}
+
+bool TakeInterrupt() {
+    Vif1& v = V();
+    bool was = v.interrupt;
+    v.interrupt = false;
+    return was;
+}
+
+bool Busy() { return V().inCode; }
+
+void WriteFbrst(uint32_t value) {
+    Vif1& v = V();
+    if (value & 1) {
+        v = Vif1{};
+        return;
+    }
+    if (value & 0x6) v.stalled = true;  // force break, stop
+    if (value & 0x8) v.stalled = false; // cancel the stall: VIF1 resumes
+}
+
+void WriteErr(uint32_t value) { V().err = value; }
+void WriteMark(uint32_t value) { V().mark = value; }
+
+} // namespace detail
+
+uint32_t Stat() {
+    const Vif1& v = V();
+    uint32_t s = 0;
+    if (v.inCode) s |= 3;            // VPS: decoding data
+    if (v.dbf) s |= 1u << 7;
+    if (v.stalled) s |= 1u << 10;     // VIS
+    if (v.stalled && (v.code & 0x80000000u)) s |= 1u << 11; // INT
+    return s;
+}
+uint32_t Tops() { return V().tops; }
+uint32_t Itops() { return V().itops; }
+uint32_t Row(int i) { return V().row[i & 3]; }
+bool Stalled() { return V().stalled; }
+uint32_t Errors() { return V().errors; }
+void Reset() { V() = Vif1{}; }
+
+} // namespace hw::vif1

@@ -1,0 +1,78 @@
+// The graphics synthesizer of the virtual console: drawing registers, the 4 MiB local memory in
+// the console's swizzled layouts, host <-> local transfers, the primitives with texturing and the
+// per-pixel pipeline, and the display circuit. Everything is synchronous: a primitive is drawn
+// when its last vertex arrives, so FINISH is reported at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace hw::gs {
+
+// Drawing register addresses (as written by A+D or REGLIST).
+enum Reg : uint32_t {
+    PRIM = 0x00, RGBAQ = 0x01, ST = 0x02, UV = 0x03, XYZF2 = 0x04, XYZ2 = 0x05,
+    TEX0_1 = 0x06, TEX0_2 = 0x07, CLAMP_1 = 0x08, CLAMP_2 = 0x09, FOG = 0x0A,
+    XYZF3 = 0x0C, XYZ3 = 0x0D,
+    TEX1_1 = 0x14, TEX1_2 = 0x15, TEX2_1 = 0x16, TEX2_2 = 0x17,
+    XYOFFSET_1 = 0x18, XYOFFSET_2 = 0x19, PRMODECONT = 0x1A, PRMODE = 0x1B, TEXCLUT = 0x1C,
+    SCANMSK = 0x22, MIPTBP1_1 = 0x34, MIPTBP1_2 = 0x35, MIPTBP2_1 = 0x36, MIPTBP2_2 = 0x37,
+    TEXA = 0x3B, FOGCOL = 0x3D, TEXFLUSH = 0x3F,
+    SCISSOR_1 = 0x40, SCISSOR_2 = 0x41, ALPHA_1 = 0x42, ALPHA_2 = 0x43, DIMX = 0x44,
+    DTHE = 0x45, COLCLAMP = 0x46, TEST_1 = 0x47, TEST_2 = 0x48, PABE = 0x49,
+    FBA_1 = 0x4A, FBA_2 = 0x4B, FRAME_1 = 0x4C, FRAME_2 = 0x4D, ZBUF_1 = 0x4E, ZBUF_2 = 0x4F,
+    BITBLTBUF = 0x50, TRXPOS = 0x51, TRXREG = 0x52, TRXDIR = 0x53, HWREG = 0x54,
+    SIGNAL = 0x60, FINISH = 0x61, LABEL = 0x62,
+};
+
+// Writes one drawing register. Unknown addresses are ignored.
+void WriteRegister(uint32_t addr, uint64_t value);
+uint64_t RegisterValue(uint32_t addr); // the last value written (tests)
+
+// Privileged registers by their console address (hw/registers.h routes them here too).
+void WritePrivileged(uint32_t address, uint64_t value);
+uint64_t ReadPrivileged(uint32_t address);
+
+// Image data of the active host-to-local transfer (GIF IMAGE mode or HWREG), in the transfer's
+// pixel format. Data beyond the transfer rectangle is dropped.
+void WriteImageData(const uint8_t* data, size_t bytes);
+// Local-to-host transfer: the bytes waiting in the read-back FIFO, and taking them.
+size_t ReadBackAvailable();
+size_t ReadBack(uint8_t* out, size_t bytes);
+
+// Local memory, and one pixel of it in a given storage format (x, y in pixels; bp in 256-byte
+// blocks; bw in 64-pixel units). Values are the stored bits: 32, 24, 16, 8 or 4 wide.
+uint8_t* LocalMemory();
+uint32_t ReadPixel(uint32_t psm, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y);
+void WritePixel(uint32_t psm, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t value);
+
+// The displayed picture, composed from PMODE, DISPFB and DISPLAY: 640 x 512 pixels, each
+// 0xAABBGGRR (alpha 0xFF). Field-mode buffers are line-doubled. Black when no circuit is on.
+constexpr int kPictureWidth = 640;
+constexpr int kPictureHeight = 512;
+struct Picture {
+    int width = kPictureWidth;
+    int height = kPictureHeight;
+    std::vector<uint32_t> rgba;
+};
+Picture DisplayedPicture();
+
+// FINISH event (CSR bit 1) and the counters a test or benchmark may read.
+bool FinishPending();
+uint64_t PixelsWritten();
+
+// Back to the power-on state: registers zero, memory cleared, FIFO empty.
+void Reset();
+// sceGsResetGraph-style reset: drawing state and queues cleared, memory kept.
+void ResetDrawing();
+
+} // namespace hw::gs
+
+namespace hw::gif {
+// Feeds quadwords (16 bytes each) into a GIF path (1 VU1, 2 VIF1 DIRECT, 3 DMA channel 2). A
+// path keeps its place inside a packet between calls.
+void Send(int path, const void* quadwords, size_t count);
+// GIF_CTRL reset: every path forgets its packet.
+void ResetPaths();
+} // namespace hw::gif

@@ -1,0 +1,349 @@
+#include "Renderer/Substance.h"
+
+#include <cstring>
+
+#include "Renderer/FrontEnd.h"
+#include "Renderer/GsPackets.h"
+#include "hw/clock.h"
+
+namespace {
+
+// Substance records carry numTextureReferences entries in place of the declared one.
+const TextureReference& ref(const Substance* s, int i) { return (&s->texture[0])[i]; }
+
+Texture* firstTexture(const Substance* s) { return s->numTextureReferences ? ref(s, 0).texture.get() : nullptr; }
+
+bool isPaletted(u64 tex0) {
+    u32 psm = (tex0 >> 20) & 0x3F;
+    return psm == 0x13 || psm == 0x14 || psm == 0x1B || psm == 0x24 || psm == 0x2C;
+}
+
+int vramBlock(const TexturePartition* p, const Texture* t) { return p->address_m + t->vramOffset; }
+
+u64 rgbaq(RGBA c) {
+    const float one = 1.0f;
+    u32 q;
+    std::memcpy(&q, &one, 4);
+    return c.red | c.green << 8 | c.blue << 16 | static_cast<u64>(c.alpha) << 24 | static_cast<u64>(q) << 32;
+}
+
+u64 uvValue(UV uv, bool snapV) {
+    u32 v = uv.v;
+    if (snapV) v = (v & 0xFFF0) + 0x10;
+    return (uv.u & 0x3FFF) | static_cast<u64>(v & 0x3FFF) << 16;
+}
+
+// Steps 1 and 2 shared by every 2D item: the partition and substance enter the frame, and the
+// item's packet (DIRECT code, headQwords of the item's own set-up, the substance's packet, then
+// tailQwords of the item's data) goes behind the clump's geometry destination. Returns the
+// start of the DIRECT data.
+u64* addItem(DisplayList* list, Material* m, unsigned frame, u32 headQwords, u32 tailQwords, Substance** out) {
+    if (!m || m->numSubstances == 0) return nullptr;
+    Substance* s = m->substance[0].get();
+    TextureClump* clump = s ? textureClump(s) : nullptr;
+    TexturePartition* p = clump ? clump->partition.get() : nullptr;
+    if (!p) return nullptr; // only loaded materials with textures can be drawn as 2D items
+    if (!isUsedThisFrame(p, frame)) {
+        addPartition(p, &list->gifChain, frame);
+        addPartition(p, &list->vif1Chain);
+    }
+    addSubstance(s, &list->gifChain, 0.0f, nullptr);
+    u32 sq = s->gifPacket.sizeInQuadWords;
+    // The DIRECT count is the packet's real length: VIF1 hands exactly that many quadwords to
+    // the GIF, and anything else would be read as VIF codes.
+    u32* data = addDirectPacket(&list->vif1Chain, clump, list->gifChain.chain.get(), headQwords + sq + tailQwords);
+    if (!data) return nullptr;
+    std::memcpy(data + 4 * headQwords, s->gifPacket.packet.get(), 16 * sq);
+    *out = s;
+    return reinterpret_cast<u64*>(data);
+}
+
+int binOf(const Substance* s) {
+    const TextureClump* c = textureClump(s);
+    const TexturePartition* p = c ? c->partition.get() : nullptr;
+    return p ? p->bin.bin : 0;
+}
+
+} // namespace
+
+TextureClump* textureClump(const Substance* s) {
+    Texture* t = firstTexture(s);
+    return t ? t->clump.get() : nullptr;
+}
+
+TexturePartition* texturePartition(const Substance* s) {
+    TextureClump* c = textureClump(s);
+    return c ? c->partition.get() : nullptr;
+}
+
+void _setBitField(const BitFieldAddress* field, long value) {
+    if (field->destinationMask == 0) return;
+    u64* d = field->destination.get();
+    if (!d) return;
+    *d = (*d & ~field->destinationMask) | ((static_cast<u64>(value) << field->shift) & field->destinationMask);
+}
+
+int textureLodLevel(unsigned long tex1, float z) {
+    if (z < 0.0f) return 0;
+    if (tex1 & 1) return 0;
+    int mxl = static_cast<int>((tex1 >> 2) & 7);
+    int k = static_cast<int>((tex1 >> 32) & 0xFFF);
+    int d = 0x1000 - k;
+    int sh = d >> 4;
+    int base = sh < 31 ? (256 >> sh) : 0;
+    int m = base - (((d & 15) * base) >> 5);
+    s32 v = static_cast<s32>(static_cast<long>(static_cast<float>(m) * z) >> 8);
+    int level;
+    if (v == 0) level = -1;
+    else {
+        int lead = __builtin_clrsb(v); // leading bits equal to the sign bit, less one
+        level = 30 - lead;
+    }
+    if (level < 0) level = 0;
+    if (level > mxl) level = mxl;
+    return level;
+}
+
+bool addSubstance(Substance* s, GifChain* gifChain, float closestZ, unsigned char* clut) {
+    Texture* first = firstTexture(s);
+    if (!first) return true;
+    unsigned frame = renderer_m().frame;
+    if (first->previousInstance == frame) return true;
+    first->previousInstance = frame;
+    TextureClump* clump = first->clump.get();
+    TexturePartition* p = clump ? clump->partition.get() : nullptr;
+    if (!p) return false;
+    DmaChain* chain = gifChain->chain.get();
+
+    int culled = s->numCulledMipmaps & 0x7F;
+    if (culled > 0) {
+        // The mipmap base registers of the levels kept: the packet's size is what the frame's
+        // budget counts; its writes are texture-cache flushes around MIPTBP1/2.
+        int qwords = 9 * culled + 5 + (isPaletted(first->TEX0) ? 14 : 0);
+        DmaEntry* e = addDmaPacket(chain, clump->firstEntry.get(), qwords);
+        if (e) {
+            u64* q = static_cast<u64*>(dmaPacketData(e));
+            gifTagAD(q, static_cast<u32>(qwords - 1), false);
+            for (int i = 0; i < qwords - 1; ++i) gifAD(q + 2, i, GS_TEXFLUSH, 0);
+            gifAD(q + 2, 0, GS_MIPTBP1_1, 0);
+            gifAD(q + 2, 1, GS_MIPTBP2_1, 0);
+        }
+    }
+
+    int clutBlock = 0;
+    const Texture* compressed = s->compressedClut.texture.get();
+    if (compressed) clutBlock = vramBlock(p, compressed);
+    for (int i = s->numTextureReferences - 1; i >= 0; --i) {
+        Texture* t = ref(s, i).texture.get();
+        if (!t) continue;
+        int block = vramBlock(p, t);
+        if (t->rawTexture) addTexture(clump, t, gifChain, t->vramOffset, clut, clutBlock);
+        _setBitField(&ref(s, i).textureAddressDestination, block);
+    }
+    if (compressed && compressed->rawTexture)
+        addTexture(clump, const_cast<Texture*>(compressed), gifChain, compressed->vramOffset, nullptr, 0);
+    if (s->gifPacketTEX1) (void)textureLodLevel(*s->gifPacketTEX1.get(), closestZ);
+    return true;
+}
+
+int addMaterial(Material* m, GifChain* gifChain, float closestZ, u32& id, Substance** primary, Substance** secondary,
+                bool& alwaysLit, unsigned char* clut) {
+    u32 n = m->numSubstances;
+    if (n == 0) return 0;
+    auto sub = [&](u32 i) { return m->substance[0].get() ? (&m->substance[0])[i].get() : nullptr; };
+    u32 f = m->numFramesPerSubstance, t = animVsyncCounter;
+    int count = 0;
+    auto add = [&](u32 p, int s2) {
+        Substance* s = sub(p);
+        if (!s) return;
+        addSubstance(s, gifChain, closestZ, clut);
+        primary[count] = s;
+        secondary[count] = s2 >= 0 ? sub(static_cast<u32>(s2)) : nullptr;
+        if (secondary[count]) addSubstance(secondary[count], gifChain, closestZ, clut);
+        ++count;
+    };
+    switch (m->materialType) {
+    case 0:
+        if (id > n - 1) id = n - 1;
+        alwaysLit = sub(0) && sub(0)->alwaysLit == 1;
+        add(0, -1);
+        if (id) add(id, -1);
+        break;
+    case 1:
+        if (n < 2) return 0;
+        if (id > n / 2 - 1) id = n / 2 - 1;
+        alwaysLit = sub(0) && sub(0)->alwaysLit == 1;
+        add(0, 1);
+        if (id) add(2 * id, static_cast<int>(2 * id + 1));
+        break;
+    case 2:
+        if (id > (n + 1) / 2 - 1) id = (n + 1) / 2 - 1;
+        alwaysLit = sub(0) && sub(0)->alwaysLit == 1;
+        add(0, -1);
+        if (id) add(2 * id, -1);
+        break;
+    case 3:
+    case 4:
+        if (f >= 1 && f <= 254) {
+            u32 k = (t / f) % (m->materialType == 3 ? n : 2 * n);
+            id = m->materialType == 3 || k < n ? k : 2 * n - k;
+        }
+        if (id > n - 1) id = n - 1;
+        alwaysLit = sub(id) && sub(id)->alwaysLit == 1;
+        add(id, -1);
+        break;
+    default: return 0;
+    }
+    return count;
+}
+
+u64 gsCoordsFromUserCoords(XYZ p, bool scale, int bin) {
+    int x = p.x, y = p.y;
+    if (scale) {
+        x = (x * 512) / 640;
+        y = (y * 512) / 448;
+    }
+    if (bin >= 13) {
+        y /= 2;
+        if (renderer_m().notWobblyText) y = (y / 16) * 16;
+    }
+    return static_cast<u64>((x + 0x7000) & 0xFFFF) | static_cast<u64>((y + 0x7000) & 0xFFFF) << 16 |
+           static_cast<u64>(p.z) << 32;
+}
+
+u64 gsXYZFromSpriteXYZ(XYZ p) {
+    return static_cast<u64>(static_cast<u16>(p.x)) | static_cast<u64>(static_cast<u16>(p.y)) << 16 |
+           static_cast<u64>(p.z) << 32;
+}
+
+void addSprite(DisplayList* list, const Sprite* sprite, unsigned frame) {
+    Substance* s = nullptr;
+    u64* q = addItem(list, sprite->material, frame, 4, kSpriteItemQwords - 4, &s);
+    if (!q) return;
+    int bin = binOf(s);
+    bool snap = renderer_m().notWobblyText != 0;
+    gifTagAD(q, 3, false);
+    gifAD(q + 2, 0, GS_TEST_1, 0x5360D);
+    gifAD(q + 2, 1, GS_ALPHA_1, 0x44);
+    gifAD(q + 2, 2, GS_TEXFLUSH, 0);
+    u64* r = q + 2 * (4 + s->gifPacket.sizeInQuadWords);
+    gifTagRegList(r, 1, 5, GS_RGBAQ | GS_UV << 4 | GS_XYZ2 << 8 | GS_UV << 12 | GS_XYZ2 << 16, false);
+    r[2] = rgbaq(sprite->colour);
+    r[3] = uvValue(sprite->vertex[0].uv, snap);
+    r[4] = gsCoordsFromUserCoords(sprite->vertex[0].xyz, true, bin);
+    r[5] = uvValue(sprite->vertex[1].uv, snap);
+    r[6] = gsCoordsFromUserCoords(sprite->vertex[1].xyz, true, bin);
+    r[7] = 0;
+    gifTagAD(r + 8, 1, true);
+    gifAD(r + 10, 0, GS_ALPHA_1, 0x44);
+}
+
+void addQuad(DisplayList* list, const Quad* quad, unsigned frame) {
+    Substance* s = nullptr;
+    u64* q = addItem(list, quad->material, frame, 0, kQuadItemQwords, &s);
+    if (!q) return;
+    q += 2 * s->gifPacket.sizeInQuadWords;
+    int bin = binOf(s);
+    // The corners as a triangle strip: the substance's own PRIM is a sprite, which would draw
+    // the four corners as two rectangles.
+    gifTagRegList(q, 1, 10, GS_PRIM | GS_RGBAQ << 4 | 0x53535353ull << 8, true);
+    q[2] = 0x15C; // triangle strip, textured, blended, UV coordinates
+    q[3] = rgbaq(quad->colour);
+    for (int i = 0; i < 4; ++i) {
+        q[4 + 2 * i] = uvValue(quad->vertex[i].uv, false);
+        q[5 + 2 * i] = gsCoordsFromUserCoords(quad->vertex[i].xyz, true, bin);
+    }
+    gifTagAD(q + 12, 1, true);
+    gifAD(q + 14, 0, GS_ALPHA_1, 0x44);
+}
+
+void addColourfulQuad(DisplayList* list, const ColourfulQuad* quad, unsigned frame) {
+    Substance* s = nullptr;
+    u64* q = addItem(list, quad->material, frame, 0, kColourfulQuadItemQwords, &s);
+    if (!q) return;
+    q += 2 * s->gifPacket.sizeInQuadWords;
+    int bin = binOf(s);
+    // PRIM, then RGBAQ, UV and XYZ2 per corner: 13 registers (REGLIST NREG 0 would mean 16, so
+    // the list is written as 13 entries of one loop padded to a quadword).
+    u64 regs = GS_PRIM;
+    for (int i = 0; i < 4; ++i) regs |= (GS_RGBAQ | GS_UV << 4 | GS_XYZ2 << 8) << (4 + 12 * i);
+    gifTagRegList(q, 1, 13, regs, true);
+    q[2] = 0x15C;
+    for (int i = 0; i < 4; ++i) {
+        RGBA c = quad->vertex[i].colour;
+        q[3 + 3 * i] = rgbaq(c);
+        q[4 + 3 * i] = uvValue(quad->vertex[i].uv, false);
+        q[5 + 3 * i] = gsCoordsFromUserCoords(quad->vertex[i].xyz, true, bin);
+    }
+    q[15] = 0;
+    gifTagAD(q + 16, 1, true);
+    gifAD(q + 18, 0, GS_ALPHA_1, 0x44);
+}
+
+void addOccludedSprite(DisplayList* list, const OccludedSprite* sprite, unsigned frame) {
+    Substance* s = nullptr;
+    u64* q = addItem(list, sprite->material, frame, 0, kOccludedSpriteItemQwords, &s);
+    if (!q) return;
+    q += 2 * s->gifPacket.sizeInQuadWords;
+    int bin = binOf(s);
+    const u64* sp = reinterpret_cast<const u64*>(s->gifPacket.packet.get());
+    int tex0At = findRegister(sp, static_cast<int>(s->gifPacket.sizeInQuadWords), GS_TEX0_1);
+    int tex1At = findRegister(sp, static_cast<int>(s->gifPacket.sizeInQuadWords), GS_TEX1_1);
+    u64 occluder = gsCoordsFromUserCoords(sprite->occluder, true, bin);
+    gifTagAD(q, 23, true);
+    u64* r = q + 2;
+    int i = 0;
+    // (1) mark the occluder's pixel: alpha 0, colour kept.
+    gifAD(r, i++, GS_TEXFLUSH, 0);
+    gifAD(r, i++, GS_ALPHA_1, 0x8000000065ull);
+    gifAD(r, i++, GS_FBA_1, 0);
+    gifAD(r, i++, GS_TEST_1, 0x31001);
+    gifAD(r, i++, GS_RGBAQ, 0);
+    gifAD(r, i++, GS_PRIM, 0x140);
+    gifAD(r, i++, GS_XYZ2, occluder);
+    // (2) where the occluder is not behind nearer geometry, set the alpha's top bit.
+    gifAD(r, i++, GS_TEXFLUSH, 0);
+    gifAD(r, i++, GS_TEST_1, 0x51001);
+    gifAD(r, i++, GS_RGBAQ, 0x80000000ull);
+    gifAD(r, i++, GS_XYZ2, occluder);
+    // (3) the sprite, only where the destination alpha's top bit is set.
+    gifAD(r, i++, GS_TEXFLUSH, 0);
+    gifAD(r, i++, GS_TEX0_1, tex0At > 0 ? sp[2 * tex0At] : 0);
+    gifAD(r, i++, GS_TEX1_1, tex1At > 0 ? sp[2 * tex1At] : 0x61);
+    gifAD(r, i++, GS_PRIM, 0x156);
+    gifAD(r, i++, GS_TEST_1, 0x3F001);
+    gifAD(r, i++, GS_UV, uvValue(sprite->vertex[0].uv, false));
+    gifAD(r, i++, GS_XYZ2, gsXYZFromSpriteXYZ(sprite->vertex[0].xyz));
+    gifAD(r, i++, GS_UV, uvValue(sprite->vertex[1].uv, false));
+    gifAD(r, i++, GS_XYZ2, gsXYZFromSpriteXYZ(sprite->vertex[1].xyz));
+    // (4) restore.
+    gifAD(r, i++, GS_TEXFLUSH, 0);
+    gifAD(r, i++, GS_ALPHA_1, 0x44);
+    gifAD(r, i++, GS_TEST_1, 0x5360D);
+}
+
+// 2D items wait like instances: never into a list that is closed and waiting to be sent.
+static void waitAndStart() {
+    while (*startFramePending) hw::Idle();
+    startRendererDMA();
+}
+
+void addSprite_renderer(const Sprite* sprite) {
+    if (!enableOverlays) return;
+    waitAndStart();
+    addSprite(renderer_m().building, sprite, renderer_m().frame);
+}
+void addOccludedSprite_renderer(const OccludedSprite* sprite) {
+    waitAndStart();
+    addOccludedSprite(renderer_m().building, sprite, renderer_m().frame);
+}
+void addQuad_renderer(const Quad* quad) {
+    if (!enableOverlays) return;
+    waitAndStart();
+    addQuad(renderer_m().building, quad, renderer_m().frame);
+}
+void addColourfulQuad_renderer(const ColourfulQuad* quad) {
+    if (!enableOverlays) return;
+    waitAndStart();
+    addColourfulQuad(renderer_m().building, quad, renderer_m().frame);
+}

@@ -1,0 +1,72 @@
+// Substances, 2D items and texture LOD: a substance's textures enter the frame's uploads and
+// their VRAM addresses are patched into its GIF packet; sprites and quads are GIF packets sent
+// over VIF1 with DIRECT, in the VIF1 bin of their material's texture partition.
+#pragma once
+
+#include "Renderer/DisplayList.h"
+#include "Renderer/TextureSet.h"
+#include "system/Types.h"
+
+struct XYZ {
+    s16 x, y; // 12.4 fixed point on the 640 x 448 user screen
+    u32 z;
+};
+struct UV {
+    u16 u, v;
+};
+struct RGBA {
+    u8 red, green, blue, alpha;
+};
+struct SpriteVertex {
+    UV uv;
+    XYZ xyz;
+};
+struct ColourfulSpriteVertex {
+    UV uv;
+    XYZ xyz;
+    RGBA colour;
+};
+struct Sprite {
+    Material* material;
+    RGBA colour;
+    SpriteVertex vertex[2];
+};
+struct OccludedSprite {
+    Material* material;
+    RGBA colour;
+    SpriteVertex vertex[2];
+    XYZ occluder;
+};
+struct Quad {
+    Material* material;
+    RGBA colour;
+    SpriteVertex vertex[4];
+};
+struct ColourfulQuad {
+    Material* material;
+    ColourfulSpriteVertex vertex[4];
+};
+
+// Item packet sizes after the substance's own packet (quadwords).
+constexpr u32 kSpriteItemQwords = 10, kQuadItemQwords = 8, kColourfulQuadItemQwords = 10,
+              kOccludedSpriteItemQwords = 24;
+
+u64 gsCoordsFromUserCoords(XYZ p, bool scale, int bin);
+u64 gsXYZFromSpriteXYZ(XYZ p);
+bool addSubstance(Substance* s, GifChain* gifChain, float closestZ, unsigned char* clut);
+TexturePartition* texturePartition(const Substance* s);
+TextureClump* textureClump(const Substance* s);
+void _setBitField(const BitFieldAddress* field, long value);
+int textureLodLevel(unsigned long tex1, float z);
+// Which substances of a material an instance draws (primary first); returns how many.
+int addMaterial(Material* material, GifChain* gifChain, float closestZ, u32& substanceId, Substance** primary,
+                Substance** secondary, bool& alwaysLit, unsigned char* clut);
+
+void addSprite(DisplayList* list, const Sprite* sprite, unsigned frame);
+void addOccludedSprite(DisplayList* list, const OccludedSprite* sprite, unsigned frame);
+void addQuad(DisplayList* list, const Quad* quad, unsigned frame);
+void addColourfulQuad(DisplayList* list, const ColourfulQuad* quad, unsigned frame);
+void addSprite_renderer(const Sprite* sprite);
+void addOccludedSprite_renderer(const OccludedSprite* sprite);
+void addQuad_renderer(const Quad* quad);
+void addColourfulQuad_renderer(const ColourfulQuad* quad);

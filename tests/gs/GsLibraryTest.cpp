@@ -1,0 +1,80 @@
+// The graphics, DMA and VIF1-packet libraries driving the stand-in as the front end and the movie
+// display do: a VIF1 packet with DIRECT sections and an image reference, the double buffer.
+#include "GsTestUtil.h"
+
+#include "hw/registers.h"
+#include "sce/libdma.h"
+#include "sce/libgraph.h"
+#include "sce/libvifpk.h"
+
+using namespace gstest;
+namespace gs = hw::gs;
+
+namespace {
+
+class GsLibrary : public ::testing::Test {
+protected:
+    void SetUp() override { ResetAndSetUp(); }
+};
+
+TEST_F(GsLibrary, VifPacketWithDirectSectionsAndAnImageReference) {
+    auto* image = static_cast<uint32_t*>(hw::StaticAlloc(8 * 8 * 4, 16, "test image"));
+    for (uint32_t i = 0; i < 64; ++i) image[i] = 0x80000000u | i;
+    auto* buffer = hw::StaticAlloc(4096, 16, "test packet");
+    sceVif1Packet pk;
+    sceVif1PkInit(&pk, buffer);
+    sceVif1PkRefLoadImage(&pk, 0x2A80, 0, 1, image, 16, 0, 0, 8, 8);
+    sceVif1PkCnt(&pk, 0);
+    sceVif1PkOpenDirectCode(&pk, 0);
+    sceVif1PkOpenGifTag(&pk, uint64_t(1) << 15 | uint64_t(1) << 60, 0xE);
+    sceVif1PkAddGsAD(&pk, gs::TEX0_1, Tex0(0x2A80, 1, PSMCT32, 3, 3, true, 1));
+    sceVif1PkAddGsAD(&pk, gs::PRIM, 6 | 0x10 | 0x100);
+    sceVif1PkAddGsAD(&pk, gs::UV, Uv(0, 0));
+    sceVif1PkAddGsAD(&pk, gs::XYZ2, Xyz(16 * 16, 0, 0));
+    sceVif1PkAddGsAD(&pk, gs::UV, Uv(128, 128));
+    sceVif1PkAddGsAD(&pk, gs::XYZ2, Xyz(24 * 16, 8 * 16, 0));
+    sceVif1PkCloseGifTag(&pk);
+    sceVif1PkCloseDirectCode(&pk);
+    sceVif1PkEnd(&pk, 0);
+    EXPECT_GT(sceVif1PkTerminate(&pk), 0u);
+    ASSERT_EQ(sceDmaSend(sceDmaGetChan(SCE_DMA_VIF1), buffer), 0);
+    EXPECT_EQ(sceGsSyncPath(0, 0), 0);
+    std::vector<uint32_t> expect(image, image + 64);
+    EXPECT_TRUE(RectIs("vifpk", PSMCT32, 0, 8, 16, 0, 8, 8, expect));
+    EXPECT_EQ(hw::vif1::Errors(), 0u);
+}
+
+TEST_F(GsLibrary, DoubleBufferDrawsOneBufferAndShowsTheOther) {
+    sceGsResetGraph(0, SCE_GS_INTERLACE, SCE_GS_PAL, SCE_GS_FIELD);
+    EXPECT_TRUE(hw::IsPalMode());
+    auto* db = static_cast<sceGsDBuff*>(hw::StaticAlloc(sizeof(sceGsDBuff), 16, "test dbuff"));
+    sceGsSetDefDBuff(db, SCE_GS_PSMCT32, 640, 256, SCE_GS_ZNOUSE, SCE_GS_PSMZ24, SCE_GS_CLEAR);
+    // Side 0 draws buffer 0 (page 0) and shows buffer 1 (page 80, the 640 x 256 buffer after it).
+    EXPECT_EQ(db->draw0.frame1.FBP, 0u);
+    EXPECT_EQ(db->disp[0].dispfb.FBP, 80u);
+    EXPECT_EQ(db->disp[0].display.DW, 2559u);
+    EXPECT_EQ(db->disp[0].display.DH, 511u);
+    sceGsSwapDBuff(db, 0);
+    // Drawing through side 0's environment: centred at 2048, so (2048 - 320, 2048 - 128) is (0, 0).
+    Sprite(2048 - 320, 2048 - 128, 2048 - 318, 2048 - 127, Rgba(50, 60, 70, 0x80));
+    EXPECT_EQ(gs::ReadPixel(PSMCT32, 0, 10, 0, 0), 0x80463C32u);
+    EXPECT_EQ(gs::ReadPixel(PSMCT32, 0, 10, 2, 0), 0u);
+    // Side 1 shows buffer 0: the picture carries the sprite, line-doubled.
+    sceGsSwapDBuff(db, 1);
+    gs::Picture p = gs::DisplayedPicture();
+    EXPECT_EQ(p.rgba[0], 0xFF463C32u);
+    EXPECT_EQ(p.rgba[640], 0xFF463C32u);
+    EXPECT_EQ(p.rgba[2], 0xFF000000u);
+    // The swap's clear wiped buffer 1 drawn through side 1.
+    EXPECT_EQ(gs::ReadPixel(PSMCT32, 80 * 32, 10, 5, 5), 0u);
+}
+
+TEST_F(GsLibrary, SyncVWaitsForTheNextVerticalBlankAndReportsTheField) {
+    uint64_t before = hw::VBlankCount();
+    int field = sceGsSyncV(0);
+    EXPECT_EQ(hw::VBlankCount(), before + 1);
+    EXPECT_EQ(field, hw::FieldBit() ? 1 : 0);
+    EXPECT_NE(sceGsSyncV(0), field);
+}
+
+} // namespace

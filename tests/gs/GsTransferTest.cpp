@@ -1,0 +1,182 @@
+// Host-to-local uploads through DMA channel 2 chains, local-to-host read-back through channel 1,
+// the displayed picture, and run-to-run determinism.
+#include "GsTestUtil.h"
+
+#include "hw/registers.h"
+
+#include <cstring>
+
+using namespace gstest;
+namespace gs = hw::gs;
+
+namespace {
+
+// A quadword buffer in main memory for chains and packets.
+struct Chain {
+    uint8_t* base;
+    uint32_t guest;
+    size_t used = 0;
+    explicit Chain(uint32_t bytes) {
+        base = static_cast<uint8_t*>(hw::StaticAlloc(bytes, 16, "gs test chain"));
+        guest = hw::ToGuest(base);
+    }
+    uint32_t Here() const { return guest + uint32_t(used); }
+    uint32_t Add(const void* data, size_t bytes) {
+        uint32_t at = Here();
+        std::memcpy(base + used, data, bytes);
+        used += (bytes + 15) & ~size_t(15);
+        return at;
+    }
+    uint32_t Tag(uint32_t id, uint32_t qwc, uint32_t addr, uint32_t code0 = 0, uint32_t code1 = 0) {
+        uint32_t t[4] = {qwc | id << 28, addr, code0, code1};
+        return Add(t, 16);
+    }
+};
+
+void RunHardware() {
+    for (int i = 0; i < 4; ++i) hw::Idle();
+}
+
+class GsTransfer : public ::testing::Test {
+protected:
+    void SetUp() override { ResetAndSetUp(); }
+};
+
+TEST_F(GsTransfer, ChainOnChannel2UploadsAnImageAndStopsAtEnd) {
+    Chain c(4096);
+    std::vector<uint32_t> pixels(16 * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint32_t(i * 0x01020304u);
+    uint32_t pix = c.Add(pixels.data(), pixels.size() * 4);
+    auto setup = Packet()
+                     .Ad(gs::BITBLTBUF, uint64_t(0x2A80) << 32 | uint64_t(1) << 48 | uint64_t(PSMCT32) << 56)
+                     .Ad(gs::TRXPOS, uint64_t(3) << 32 | uint64_t(5) << 48)
+                     .Ad(gs::TRXREG, 16 | uint64_t(4) << 32)
+                     .Ad(gs::TRXDIR, 0)
+                     .Build();
+    uint64_t imageTag[2] = {GifTag(16, true, 2, 0), 0};
+    uint32_t start = c.Here();
+    c.Tag(1, uint32_t(setup.size() / 2 + 1), 0); // CNT: the packet and the IMAGE tag follow
+    c.Add(setup.data(), setup.size() * 8);
+    c.Add(imageTag, 16);
+    c.Tag(3, 16, pix);     // REF: the pixels
+    uint32_t end = c.Tag(7, 0, 0x1234); // END
+    hw::Write32(hw::D2_QWC, 0);
+    hw::Write32(hw::D2_TADR, start);
+    hw::Write32(hw::D2_CHCR, 0x105);
+    EXPECT_TRUE(hw::dmac::ChannelRunning(2)); // runs in the hardware step, not at the write
+    RunHardware();
+    EXPECT_FALSE(hw::dmac::ChannelRunning(2));
+    EXPECT_EQ(hw::Read32(hw::D2_TADR), end);
+    EXPECT_TRUE(hw::Read32(hw::D_STAT) & 4);
+    hw::Write32(hw::D_STAT, 4);
+    EXPECT_FALSE(hw::Read32(hw::D_STAT) & 4);
+    EXPECT_TRUE(RectIs("upload", PSMCT32, 0x2A80, 1, 3, 5, 16, 4, pixels));
+}
+
+TEST_F(GsTransfer, CallRetRefeAndTheStopAddress) {
+    Chain c(4096);
+    auto a = Packet().Ad(gs::RGBAQ, Rgba(1, 2, 3, 4)).Build();
+    auto b = Packet().Ad(gs::PRIM, 6).Ad(gs::XYZ2, Xyz(0, 0, 0)).Ad(gs::XYZ2, Xyz(16, 16, 0)).Build();
+    uint32_t bData = c.Add(b.data(), b.size() * 8);
+    // Callee: RET with the colour packet.
+    uint32_t callee = c.Tag(6, uint32_t(a.size() / 2), 0);
+    c.Add(a.data(), a.size() * 8);
+    uint32_t start = c.Tag(5, 0, callee);       // CALL
+    uint32_t refe = c.Tag(0, uint32_t(b.size() / 2), bData); // REFE: the sprite, then stop
+    hw::Write32(hw::D2_TADR, start);
+    hw::Write32(hw::D2_CHCR, 0x105);
+    RunHardware();
+    EXPECT_FALSE(hw::dmac::ChannelRunning(2));
+    EXPECT_EQ(hw::Read32(hw::D2_TADR), refe + 16); // one quadword past the REFE tag
+    EXPECT_EQ(gs::ReadPixel(PSMCT32, 0, 8, 0, 0), 0x04030201u);
+
+    // A tag outside main memory stops the channel with an error instead of crashing.
+    hw::Write32(hw::D2_TADR, 0xFFFFFF0);
+    hw::Write32(hw::D2_CHCR, 0x105);
+    RunHardware();
+    EXPECT_FALSE(hw::dmac::ChannelRunning(2));
+    EXPECT_FALSE(hw::dmac::ChannelError(2).empty());
+}
+
+TEST_F(GsTransfer, ReadBackThroughChannel1GivesTheDisplayBufferBytes) {
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 640; ++x) gs::WritePixel(PSMCT32, kDisplayBlock, kDisplayWidth, x, y, x * 7 + y * 0x10000);
+    Packet()
+        .Ad(gs::BITBLTBUF, uint64_t(kDisplayBlock) | uint64_t(kDisplayWidth) << 16 | uint64_t(PSMCT32) << 24)
+        .Ad(gs::TRXPOS, 0)
+        .Ad(gs::TRXREG, 640 | uint64_t(4) << 32)
+        .Ad(gs::TRXDIR, 1)
+        .Send();
+    hw::Write32(hw::GS_BUSDIR, 1);
+    Chain c(640 * 4 * 4);
+    hw::Write32(hw::D1_MADR, c.guest);
+    hw::Write32(hw::D1_QWC, 640 * 4 * 4 / 16);
+    hw::Write32(hw::D1_CHCR, 0x100); // normal mode, to memory
+    RunHardware();
+    EXPECT_FALSE(hw::dmac::ChannelRunning(1));
+    const uint32_t* got = reinterpret_cast<const uint32_t*>(c.base);
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 640; ++x) ASSERT_EQ(got[y * 640 + x], x * 7 + y * 0x10000) << x << "," << y;
+}
+
+TEST_F(GsTransfer, PackedFormatsOfHostToLocalTransfers) {
+    struct Case { uint32_t psm; std::vector<uint8_t> bytes; std::vector<uint32_t> pixels; };
+    const Case cases[] = {
+        {PSMCT24, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, {0x030201, 0x060504, 0x090807, 0x0C0B0A}},
+        {PSMCT16, {0x34, 0x12, 0x78, 0x56, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0}, {0x1234, 0x5678, 1, 2}},
+        {PSMT4, {0x21, 0x43, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {1, 2, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        Packet()
+            .Ad(gs::BITBLTBUF, uint64_t(0x2A80) << 32 | uint64_t(2) << 48 | uint64_t(c.psm) << 56)
+            .Ad(gs::TRXPOS, 0)
+            .Ad(gs::TRXREG, 4 | uint64_t(1) << 32)
+            .Ad(gs::TRXDIR, 0)
+            .Send();
+        uint64_t tag[2] = {GifTag(1, true, 2, 0), 0};
+        hw::gif::Send(3, tag, 1);
+        hw::gif::Send(3, c.bytes.data(), 1);
+        EXPECT_EQ(ReadRect(c.psm, 0x2A80, 2, 0, 0, 4, 1), c.pixels) << "psm " << c.psm;
+    }
+}
+
+TEST_F(GsTransfer, DisplayedPictureDoublesTheFieldBuffer) {
+    for (uint32_t y = 0; y < 256; ++y)
+        for (uint32_t x = 0; x < 640; ++x) gs::WritePixel(PSMCT32, kDisplayBlock, kDisplayWidth, x, y, (y & 0xFF) | (x & 0xFF) << 8);
+    hw::Write64(hw::GS_PMODE, 0xFF21);  // circuit 1, fixed alpha 0xFF
+    hw::Write64(hw::GS_SMODE2, 3);      // interlaced, field mode
+    hw::Write64(hw::GS_DISPFB1, uint64_t(kDisplayBlock / 32) | uint64_t(kDisplayWidth) << 9);
+    hw::Write64(hw::GS_DISPLAY1, uint64_t(2559) << 32 | uint64_t(3) << 23 | uint64_t(511) << 44);
+    gs::Picture p = gs::DisplayedPicture();
+    ASSERT_EQ(p.width, 640);
+    ASSERT_EQ(p.height, 512);
+    for (int y : {0, 1, 2, 3, 300, 511})
+        for (int x : {0, 1, 255, 639})
+            EXPECT_EQ(p.rgba[size_t(y) * 640 + x], 0xFF000000u | uint32_t((y / 2) & 0xFF) | uint32_t(x & 0xFF) << 8)
+                << x << "," << y;
+    hw::Write64(hw::GS_PMODE, 0);
+    EXPECT_EQ(gs::DisplayedPicture().rgba[1000], 0xFF000000u); // no circuit: black
+}
+
+TEST_F(GsTransfer, TwoRunsOfTheSamePacketsGiveIdenticalPixels) {
+    auto run = [] {
+        ResetAndSetUp();
+        Packet().Ad(gs::ALPHA_1, 0x44).Send();
+        for (int i = 0; i < 40; ++i) {
+            Packet()
+                .Ad(gs::PRIM, 3 | 8 | 0x40)
+                .Ad(gs::RGBAQ, Rgba(i * 5, 255 - i * 3, i * 11 & 255, 0x40 + i))
+                .Ad(gs::XYZ2, Xyz((i * 37) % 400 * 16 + 3, (i * 53) % 300 * 16 + 7, 0))
+                .Ad(gs::RGBAQ, Rgba(i * 2, i, 9, 0x70))
+                .Ad(gs::XYZ2, Xyz((i * 37) % 400 * 16 + 1500, (i * 53) % 300 * 16 + 200, 0))
+                .Ad(gs::XYZ2, Xyz((i * 37) % 400 * 16 + 400, (i * 53) % 300 * 16 + 1900, 0))
+                .Send();
+        }
+        return ReadRect(PSMCT32, 0, 8, 0, 0, 512, 512);
+    };
+    auto first = run();
+    EXPECT_EQ(run(), first);
+    EXPECT_GT(std::count_if(first.begin(), first.end(), [](uint32_t v) { return v != 0; }), 1000);
+}
+
+} // namespace

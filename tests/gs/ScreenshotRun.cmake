@@ -1,0 +1,21 @@
+# Runs the program headless with screenshots and checks the files it must write: every N ticks
+# and one at exit, named by tick number.
+file(REMOVE_RECURSE ${OUT})
+execute_process(COMMAND ${KESTRAVA} --frames 60 --screenshots ${OUT} --screenshot-every 25
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "kestrava failed (${rc}): ${err}")
+endif()
+file(GLOB shots RELATIVE ${OUT} ${OUT}/*.png)
+list(SORT shots)
+if(NOT shots STREQUAL "frame-000025.png;frame-000050.png;frame-000060.png")
+  message(FATAL_ERROR "unexpected screenshots: ${shots}")
+endif()
+file(READ ${OUT}/frame-000060.png head LIMIT 8 HEX)
+if(NOT head STREQUAL "89504e470d0a1a0a")
+  message(FATAL_ERROR "not a PNG file: ${head}")
+endif()
+execute_process(COMMAND ${KESTRAVA} --screenshot-every 0 RESULT_VARIABLE rc2 OUTPUT_QUIET ERROR_QUIET)
+if(rc2 EQUAL 0)
+  message(FATAL_ERROR "--screenshot-every 0 was accepted")
+endif()
