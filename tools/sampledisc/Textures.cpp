@@ -1,5 +1,6 @@
 // The permanent texture sets and models: the three material groups start-up loads (task icons,
-// overlays, the winner's floor), the winner's floor geometry, and a sample model to look at,
+// overlays, the winner's floor), the effects' four sets, the winner's floor geometry, and a
+// sample model to look at,
 // all written from the pictures in data/textures/.
 #include <cstdio>
 #include <fstream>
@@ -53,6 +54,13 @@ bool WriteTextures(const kvdisc::DiscBuild& build) {
         !WriteSet(build, "overlays.png", tsc::Format::T8, 1, "Overlays.tsc") ||
         !WriteSet(build, "winfloor.png", tsc::Format::Compressed, 0, "WinFloor.tsc") ||
         !WriteSet(build, "sample.png", tsc::Format::T4, 0, "Sample.tsc"))
+        return false;
+    // The effects' sets, loaded by the renderer's start-up (placeholder pictures until the
+    // effects have their own).
+    if (!WriteSet(build, "overlays.png", tsc::Format::T8, 1, "sfx.tsc") ||
+        !WriteSet(build, "taskicon.png", tsc::Format::CT32, 1, "pedshad.tsc") ||
+        !WriteSet(build, "winfloor.png", tsc::Format::T8, 1, "skidmark.tsc") ||
+        !WriteSet(build, "sample.png", tsc::Format::T4, 0, "cardebri.tsc"))
         return false;
     gps::ModelSpec floor;
     floor.buffers.push_back({0, gps::Box(8.0f, 0.1f, 8.0f)});
