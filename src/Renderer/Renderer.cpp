@@ -33,8 +33,8 @@ const DWORD gs_SunColours[MAX_SUN_DIRECTIONS] = {6, 7, 9, 16, 8, 17, 18, 19, 20}
 
 // The fixed turn of camera-facing objects: 1024 radians reduced to [-pi, pi].
 float BillboardAngle() {
-    const float kTwoPi = 6.28318531f;
-    return 1024.0f - kTwoPi * std::floor(1024.0f / kTwoPi + 0.5f);
+    const double kTwoPi = 6.283185307179586;
+    return static_cast<float>(1024.0 - kTwoPi * std::floor(1024.0 / kTwoPi + 0.5));
 }
 
 HOBJECT CurrentCamera() { return g_pSystem ? g_pSystem->GetCamera() : nullptr; }
