@@ -22,6 +22,8 @@ namespace {
 
 enum class Phase { Tag, Codes, Data };
 
+constexpr int kTagsPerStep = 1 << 16;
+
 struct Channel {
     uint32_t chcr = 0, madr = 0, qwc = 0, tadr = 0, asr[2] = {0, 0}, sadr = 0;
     Phase phase = Phase::Tag;
@@ -173,7 +175,10 @@ bool RunChannel(Dmac& d, int n) {
         Stop(d, n);
         return true;
     }
-    for (;;) {
+    // A chain that loops on itself would never end; after this many tags the step yields, so
+    // virtual time moves on (and a watchdog can stop the channel) as on the console.
+    for (int tags = 0;; ++tags) {
+        if (tags >= kTagsPerStep) return false;
         if (c.phase == Phase::Tag) {
             if (!ReadTag(d, n)) return true;
             moved = true;

@@ -21,6 +21,10 @@ struct Draw {
     // Frame and Z buffers.
     uint32_t fbp, fbw, fpsm, fbmsk;
     uint32_t zbp, zpsm, zmax;
+    Surface frameSurf, zSurf;
+    bool is16, is24, needDst, zRead;
+    bool simple; // a plain 32-bit write: no fog, tests, blending or mask
+    int wms, wmt, minu, maxu, minv, maxv;
     bool zmsk;
     // Tests.
     bool ate, date, datm, zte;
@@ -36,6 +40,7 @@ struct Draw {
     uint64_t tex0, tex1, clampReg;
     uint32_t tpsm, tw, th, tcc, tfx, cpsm, csa;
     TexLevel levels[7];
+    Surface texSurf[7];
     int mxl;
     bool lcm;
     int lodL;
@@ -66,8 +71,8 @@ uint32_t ClutColour(const Draw& d, uint32_t index) {
     return rgb | TexaAlpha(s, rgb, (c & 0x8000) != 0, true) << 24;
 }
 
-uint32_t Texel(const Draw& d, const TexLevel& lv, uint32_t x, uint32_t y) {
-    uint32_t raw = ReadPixel(d.mem, d.tpsm, lv.tbp, lv.tbw, x, y);
+uint32_t Texel(const Draw& d, int level, uint32_t x, uint32_t y) {
+    uint32_t raw = d.texSurf[level].Read(x, y);
     switch (d.tpsm) {
     case PSMCT32: case PSMZ32: return raw;
     case PSMCT24: case PSMZ24: return raw | TexaAlpha(*d.s, raw, false, false) << 24;
@@ -90,22 +95,22 @@ int Wrap(int c, int size, int mode, int minv, int maxv) {
 
 uint32_t Fetch(const Draw& d, int level, int x, int y) {
     const TexLevel& lv = d.levels[level];
-    int wms = int(Bits(d.clampReg, 0, 2)), wmt = int(Bits(d.clampReg, 2, 2));
-    int minu = int(Bits(d.clampReg, 4, 10)) >> level, maxu = int(Bits(d.clampReg, 14, 10)) >> level;
-    int minv = int(Bits(d.clampReg, 24, 10)) >> level, maxv = int(Bits(d.clampReg, 34, 10)) >> level;
-    x = Wrap(x, int(lv.w), wms, minu, maxu);
-    y = Wrap(y, int(lv.h), wmt, minv, maxv);
-    return Texel(d, lv, uint32_t(x) & 2047, uint32_t(y) & 2047);
+    x = Wrap(x, int(lv.w), d.wms, d.minu >> level, d.maxu >> level);
+    y = Wrap(y, int(lv.h), d.wmt, d.minv >> level, d.maxv >> level);
+    return Texel(d, level, uint32_t(x) & 2047, uint32_t(y) & 2047);
 }
 
+// Bilinear weights in sixteenths, two channels at a time: every intermediate fits its 16-bit
+// lane (255 * 16 * 16 < 65536), so the result is the per-channel integer formula exactly.
 uint32_t Lerp4(uint32_t a, uint32_t b, uint32_t c, uint32_t e, int fu, int fv) {
-    uint32_t out = 0;
-    for (int sh = 0; sh < 32; sh += 8) {
-        int ca = (a >> sh) & 255, cb = (b >> sh) & 255, cc = (c >> sh) & 255, ce = (e >> sh) & 255;
-        int top = ca * (16 - fu) + cb * fu, bottom = cc * (16 - fu) + ce * fu;
-        out |= uint32_t((top * (16 - fv) + bottom * fv) >> 8) << sh;
-    }
-    return out;
+    const uint32_t m = 0x00FF00FF, iu = uint32_t(16 - fu), ju = uint32_t(fu);
+    const uint32_t iv = uint32_t(16 - fv), jv = uint32_t(fv);
+    uint32_t rbTop = (a & m) * iu + (b & m) * ju, rbBottom = (c & m) * iu + (e & m) * ju;
+    uint32_t gaTop = ((a >> 8) & m) * iu + ((b >> 8) & m) * ju;
+    uint32_t gaBottom = ((c >> 8) & m) * iu + ((e >> 8) & m) * ju;
+    uint32_t rb = ((rbTop * iv + rbBottom * jv) >> 8) & m;
+    uint32_t ga = ((gaTop * iv + gaBottom * jv) >> 8) & m;
+    return rb | ga << 8;
 }
 
 // u, v in 1/16 texels of level 0.
@@ -115,6 +120,15 @@ uint32_t SampleLevel(const Draw& d, int level, int32_t u, int32_t v, bool linear
     if (!linear) return Fetch(d, level, u >> 4, v >> 4);
     int32_t uu = u - 8, vv = v - 8;
     int x0 = uu >> 4, y0 = vv >> 4, fu = uu & 15, fv = vv & 15;
+    const TexLevel& lv = d.levels[level];
+    const Surface& sf = d.texSurf[level];
+    if (sf.xo && d.tpsm == PSMCT32 && d.wms < 2 && d.wmt < 2 && x0 >= 0 && y0 >= 0 &&
+        x0 + 1 < int(lv.w) && y0 + 1 < int(lv.h)) {
+        // The whole footprint is inside the texture: no wrapping, direct reads.
+        uint32_t a = sf.Addr(uint32_t(x0), uint32_t(y0)), b = sf.Addr(uint32_t(x0 + 1), uint32_t(y0));
+        uint32_t c = sf.Addr(uint32_t(x0), uint32_t(y0 + 1)), e = sf.Addr(uint32_t(x0 + 1), uint32_t(y0 + 1));
+        return Lerp4(Load32(d.mem, a), Load32(d.mem, b), Load32(d.mem, c), Load32(d.mem, e), fu, fv);
+    }
     return Lerp4(Fetch(d, level, x0, y0), Fetch(d, level, x0 + 1, y0), Fetch(d, level, x0, y0 + 1),
                  Fetch(d, level, x0 + 1, y0 + 1), fu, fv);
 }
@@ -151,7 +165,12 @@ uint32_t Sample(const Draw& d, int32_t u, int32_t v, float q) {
 }
 
 uint32_t Combine(const Draw& d, uint32_t f, uint32_t t) {
+    if (d.tfx == 1) return d.tcc ? t : (t & 0xFFFFFF) | (f & 0xFF000000u); // DECAL
     int fa = int(f >> 24), ta = int(t >> 24);
+    if (d.tfx == 0 && (f & 0xFFFFFF) == 0x808080) {
+        // MODULATE by 1.0 (0x80) leaves the texel's colour as it is.
+        return (t & 0xFFFFFF) | uint32_t(d.tcc ? Clamp255((fa * ta) >> 7) : fa) << 24;
+    }
     uint32_t out = 0;
     for (int sh = 0; sh < 24; sh += 8) {
         int cf = (f >> sh) & 255, ct = (t >> sh) & 255, c;
@@ -205,33 +224,28 @@ void Fragment(const Draw& d, int x, int y, uint32_t z, uint32_t col, uint8_t fog
         default: zWrite = false; alphaWrite = false; break;
         }
     }
-    const bool is16 = (d.fpsm & 0xF) == PSMCT16 || (d.fpsm & 0xF) == PSMCT16S;
-    const bool is24 = d.fpsm == PSMCT24 || d.fpsm == PSMZ24;
-    uint32_t dstRaw = ReadPixel(d.mem, d.fpsm, d.fbp, d.fbw, uint32_t(x), uint32_t(y));
+    const bool is16 = d.is16, is24 = d.is24;
+    // The destination is read only when something needs it.
+    uint32_t dstRaw = d.needDst ? d.frameSurf.Read(uint32_t(x), uint32_t(y)) : 0;
     if (d.date && !is24) {
         bool bit = is16 ? (dstRaw & 0x8000) != 0 : (dstRaw & 0x80000000u) != 0;
         if (bit != d.datm) return;
     }
-    if (d.zte) {
-        uint32_t zs = std::min(z, d.zmax);
-        uint32_t zd = ReadPixel(d.mem, d.zpsm, d.zbp, d.fbw, uint32_t(x), uint32_t(y));
-        bool pass;
-        switch (d.ztst) {
-        case 0: pass = false; break;
-        case 1: pass = true; break;
-        case 2: pass = zs >= zd; break;
-        default: pass = zs > zd; break;
-        }
-        if (!pass) return;
-        if (zWrite) WritePixel(d.mem, d.zpsm, d.zbp, d.fbw, uint32_t(x), uint32_t(y), zs);
-    } else if (zWrite) {
-        WritePixel(d.mem, d.zpsm, d.zbp, d.fbw, uint32_t(x), uint32_t(y), std::min(z, d.zmax));
+    if (d.zte && d.ztst == 0) return;
+    uint32_t zs = std::min(z, d.zmax);
+    if (d.zRead) {
+        uint32_t zd = d.zSurf.Read(uint32_t(x), uint32_t(y));
+        if (d.ztst == 2 ? zs < zd : zs <= zd) return;
     }
+    if (zWrite) d.zSurf.Write(uint32_t(x), uint32_t(y), zs);
     if (!fbWrite) return;
 
     uint32_t dst = is16 ? Expand16(dstRaw) : is24 ? (dstRaw | 0x80000000u) : dstRaw;
     uint32_t rgb = col & 0xFFFFFF;
-    if (d.abe && (!d.pabe || (as & 0x80))) {
+    if (d.abe && (!d.pabe || (as & 0x80)) && d.ba == d.bb) {
+        // (A - A) * C + D: the colour is D's, as the alpha clear's "colour kept" uses.
+        rgb = d.bd == 0 ? col & 0xFFFFFF : d.bd == 1 ? dst & 0xFFFFFF : 0;
+    } else if (d.abe && (!d.pabe || (as & 0x80))) {
         int cfac = d.bc == 0 ? int(as) : d.bc == 1 ? int(dst >> 24) : d.fix;
         uint32_t out = 0;
         for (int sh = 0; sh < 24; sh += 8) {
@@ -254,11 +268,18 @@ void Fragment(const Draw& d, int x, int y, uint32_t z, uint32_t col, uint8_t fog
         uint32_t packed = Pack16(out), mask16 = Pack16(keep);
         if (!alphaWrite) mask16 |= 0x8000;
         packed = (packed & ~mask16) | (dstRaw & mask16);
-        WritePixel(d.mem, d.fpsm, d.fbp, d.fbw, uint32_t(x), uint32_t(y), packed);
+        d.frameSurf.Write(uint32_t(x), uint32_t(y), packed);
     } else {
         out = (out & ~keep) | (dst & keep);
-        WritePixel(d.mem, d.fpsm, d.fbp, d.fbw, uint32_t(x), uint32_t(y), out);
+        d.frameSurf.Write(uint32_t(x), uint32_t(y), out);
     }
+    d.s->pixelsWritten++;
+}
+
+// The common case of clears and copies, without the pipeline's branches.
+inline void SimpleFragment(const Draw& d, int x, int y, uint32_t z, uint32_t col) {
+    Store32(d.mem, d.frameSurf.Addr(uint32_t(x), uint32_t(y)), d.fba ? col | 0x80000000u : col);
+    if (!d.zmsk) d.zSurf.Write(uint32_t(x), uint32_t(y), std::min(z, d.zmax));
     d.s->pixelsWritten++;
 }
 
@@ -282,6 +303,10 @@ Draw Setup(GsState& s) {
     d.zpsm = 0x30 | uint32_t(Bits(c.zbuf, 24, 4));
     d.zmax = (d.zpsm == PSMZ32) ? 0xFFFFFFFFu : (d.zpsm == PSMZ24) ? 0xFFFFFFu : 0xFFFFu;
     d.zmsk = Bits(c.zbuf, 32, 1);
+    d.frameSurf = MakeSurface(d.mem, d.fpsm, d.fbp, d.fbw);
+    d.is16 = (d.fpsm & 0xF) == PSMCT16 || (d.fpsm & 0xF) == PSMCT16S;
+    d.is24 = d.fpsm == PSMCT24 || d.fpsm == PSMZ24;
+    d.zSurf = MakeSurface(d.mem, d.zpsm, d.zbp, d.fbw);
     d.ate = Bits(c.test, 0, 1);
     d.atst = int(Bits(c.test, 1, 3));
     d.aref = uint32_t(Bits(c.test, 4, 8));
@@ -299,6 +324,10 @@ Draw Setup(GsState& s) {
     d.pabe = Bits(s.pabe, 0, 1);
     d.clamp = Bits(s.colclamp, 0, 1);
     d.fba = Bits(c.fba, 0, 1);
+    d.needDst = d.date || d.abe || d.fbmsk != 0 || (d.ate && d.afail == 3);
+    d.zRead = d.zte && d.ztst >= 2;
+    d.simple = !d.fge && !d.ate && !d.date && !d.abe && d.fbmsk == 0 && d.fpsm == PSMCT32 &&
+               (!d.zte || d.ztst == 1) && d.frameSurf.xo;
     d.sx0 = int(Bits(c.scissor, 0, 11));
     d.sx1 = int(Bits(c.scissor, 16, 11));
     d.sy0 = int(Bits(c.scissor, 32, 11));
@@ -308,6 +337,12 @@ Draw Setup(GsState& s) {
         d.tex0 = c.tex0;
         d.tex1 = c.tex1;
         d.clampReg = c.clamp;
+        d.wms = int(Bits(c.clamp, 0, 2));
+        d.wmt = int(Bits(c.clamp, 2, 2));
+        d.minu = int(Bits(c.clamp, 4, 10));
+        d.maxu = int(Bits(c.clamp, 14, 10));
+        d.minv = int(Bits(c.clamp, 24, 10));
+        d.maxv = int(Bits(c.clamp, 34, 10));
         d.tpsm = uint32_t(Bits(c.tex0, 20, 6));
         d.tw = std::min<uint32_t>(uint32_t(Bits(c.tex0, 26, 4)), 10);
         d.th = std::min<uint32_t>(uint32_t(Bits(c.tex0, 30, 4)), 10);
@@ -344,6 +379,7 @@ Draw Setup(GsState& s) {
             lv.h = lh;
             d.levels[l] = lv;
         }
+        for (int l = 0; l <= d.mxl; ++l) d.texSurf[l] = MakeSurface(d.mem, d.tpsm, d.levels[l].tbp, d.levels[l].tbw);
     }
     return d;
 }
@@ -353,6 +389,31 @@ uint32_t TexturedColour(const Draw& d, uint32_t col, int32_t u, int32_t v, float
 }
 
 int CeilDiv16(int32_t v) { return (v + 15) >> 4; }
+
+int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// c0 + floor((p * 16 - e0) * dc / de) for p = p0, p0 + 1, ...: quotient and remainder stepped
+// exactly (de > 0).
+struct Stepper {
+    int64_t q = 0, rem = 0, qStep = 0, rStep = 0, den = 1;
+    Stepper(int64_t c0, int64_t dc, int64_t e0, int64_t de, int p0) {
+        if (de <= 0) return;
+        den = de;
+        int64_t num = (int64_t(p0) * 16 - e0) * dc;
+        q = c0 + FloorDiv(num, de);
+        rem = num - FloorDiv(num, de) * de;
+        qStep = FloorDiv(16 * dc, de);
+        rStep = 16 * dc - qStep * de;
+    }
+    void Next() {
+        q += qStep;
+        rem += rStep;
+        if (rem >= den) {
+            rem -= den;
+            ++q;
+        }
+    }
+};
 
 void DrawSprite(const Draw& d, const Vertex& a, const Vertex& b) {
     int32_t x0 = a.x, x1 = b.x, y0 = a.y, y1 = b.y;
@@ -372,22 +433,22 @@ void DrawSprite(const Draw& d, const Vertex& a, const Vertex& b) {
     if (px0 > px1 || py0 > py1) return;
     const uint32_t col = b.rgba;
     const uint32_t z = b.z;
-    for (int py = py0; py <= py1; ++py) {
-        int32_t v = 0;
-        if (d.tme) {
-            int64_t num = int64_t(py * 16 - y0) * (v1 - v0);
-            int64_t den = y1 - y0;
-            v = int32_t(v0 + (num >= 0 ? num / den : -((-num + den - 1) / den)));
+    // Texture coordinates step exactly as u0 + floor((p * 16 - x0) * du / dx), without a division
+    // per pixel.
+    Stepper su(u0, u1 - u0, x0, x1 - x0, px0), sv(v0, v1 - v0, y0, y1 - y0, py0);
+    for (int py = py0; py <= py1; ++py, sv.Next()) {
+        if (!d.tme) {
+            if (d.simple)
+                for (int px = px0; px <= px1; ++px) SimpleFragment(d, px, py, z, col);
+            else
+                for (int px = px0; px <= px1; ++px) Fragment(d, px, py, z, col, b.fog);
+            continue;
         }
-        for (int px = px0; px <= px1; ++px) {
-            uint32_t c = col;
-            if (d.tme) {
-                int64_t num = int64_t(px * 16 - x0) * (u1 - u0);
-                int64_t den = x1 - x0;
-                int32_t u = int32_t(u0 + (num >= 0 ? num / den : -((-num + den - 1) / den)));
-                c = TexturedColour(d, col, u, v, b.q);
-            }
-            Fragment(d, px, py, z, c, b.fog);
+        Stepper u = su;
+        for (int px = px0; px <= px1; ++px, u.Next()) {
+            uint32_t c = TexturedColour(d, col, int32_t(u.q), int32_t(sv.q), b.q);
+            if (d.simple) SimpleFragment(d, px, py, z, c);
+            else Fragment(d, px, py, z, c, b.fog);
         }
     }
 }

@@ -72,3 +72,53 @@ inline uint32_t Pack16(uint32_t c) {
 }
 
 } // namespace hw::gs::detail
+
+namespace hw::gs::detail {
+
+// A buffer of one storage format in local memory, with per-format address tables: in every
+// format except PSMT8 and PSMT4 the x and y coordinates contribute independent bits to a
+// pixel's address, so an address is base + xo[x] + yo[y] (wrapped at 4 MiB).
+struct Surface {
+    uint8_t* mem = nullptr;
+    uint32_t psm = 0, bp = 0, bw = 0;
+    uint32_t base = 0;
+    const uint32_t* xo = nullptr; // null: a format without tables (PSMT8, PSMT4)
+    const uint32_t* yo = nullptr;
+
+    uint32_t Addr(uint32_t x, uint32_t y) const {
+        return (base + xo[x & 2047] + yo[y & 2047]) & (gslayout::kLocalMemoryBytes - 1);
+    }
+    uint32_t Read(uint32_t x, uint32_t y) const {
+        using namespace gslayout;
+        if (!xo) return ReadPixel(mem, psm, bp, bw, x & 2047, y & 2047);
+        uint32_t a = Addr(x, y);
+        switch (psm) {
+        case PSMCT32: case PSMZ32: return Load32(mem, a);
+        case PSMCT24: case PSMZ24: return Load32(mem, a) & 0xFFFFFF;
+        case PSMT8H: return mem[a + 3];
+        case PSMT4HL: return mem[a + 3] & 0xF;
+        case PSMT4HH: return mem[a + 3] >> 4;
+        default: return Load16(mem, a);
+        }
+    }
+    void Write(uint32_t x, uint32_t y, uint32_t v) const {
+        using namespace gslayout;
+        if (!xo) {
+            WritePixel(mem, psm, bp, bw, x & 2047, y & 2047, v);
+            return;
+        }
+        uint32_t a = Addr(x, y);
+        switch (psm) {
+        case PSMCT32: case PSMZ32: Store32(mem, a, v); break;
+        case PSMCT24: case PSMZ24: Store32(mem, a, (Load32(mem, a) & 0xFF000000u) | (v & 0xFFFFFF)); break;
+        case PSMT8H: mem[a + 3] = uint8_t(v); break;
+        case PSMT4HL: mem[a + 3] = uint8_t((mem[a + 3] & 0xF0) | (v & 0xF)); break;
+        case PSMT4HH: mem[a + 3] = uint8_t((mem[a + 3] & 0x0F) | ((v & 0xF) << 4)); break;
+        default: Store16(mem, a, uint16_t(v)); break;
+        }
+    }
+};
+
+Surface MakeSurface(uint8_t* mem, uint32_t psm, uint32_t bp, uint32_t bw);
+
+} // namespace hw::gs::detail

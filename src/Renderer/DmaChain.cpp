@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "Renderer/HardwareSeam.h"
+#include "hw/registers.h"
+#include "hw/clock.h"
 #include "sce/kernel.h"
 
 namespace {
@@ -150,25 +151,30 @@ void startDmaAt(DmaChain* chain, const DmaEntry* entry, bool inInterrupt) {
         DIntr();
     }
     u32 base = _dmaBaseAddr[chain->channel];
-    rhw::Write32(base + 0x20, 0);
-    rhw::Write32(rhw::D_PCR, rhw::Read32(rhw::D_PCR) | (1u << chain->channel) | (1u << (chain->channel + 16)));
-    rhw::Write32(rhw::D_STAT, 1u << chain->channel);
-    rhw::Write32(base + 0x30, hw::ToGuest(entry) & 0x0FFFFFFF);
-    rhw::Write32(base, chain->channel == 1 ? 0x145 : 0x105);
+    hw::Write32(base + 0x20, 0);
+    hw::Write32(hw::D_PCR, hw::Read32(hw::D_PCR) | (1u << chain->channel) | (1u << (chain->channel + 16)));
+    hw::Write32(hw::D_STAT, 1u << chain->channel);
+    hw::Write32(base + 0x30, hw::ToGuest(entry) & 0x0FFFFFFF);
+    hw::Write32(base, chain->channel == 1 ? 0x145 : 0x105);
     if (!inInterrupt) EIntr();
 }
 
 bool isDmaFinished(DmaChain* chain) {
     if (!chain->running) return true;
     u32 base = _dmaBaseAddr[chain->channel];
-    if (rhw::Read32(base) & DMA_CHCR_STR) return false;
-    rhw::Write32(rhw::D_STAT, 1u << chain->channel);
+    if (hw::Read32(base) & DMA_CHCR_STR) return false;
+    hw::Write32(hw::D_STAT, 1u << chain->channel);
     chain->running = 0;
-    u32 tadr = rhw::Read32(base + 0x30);
+    u32 tadr = hw::Read32(base + 0x30);
     if (tadr & 0x80000000u) tadr |= 0x70000000u;
     if (tadr) {
         const _sceDmaTag* t = hw::ToHost<_sceDmaTag>(tadr & 0x0FFFFFFF);
         chain->nextSplitToSend = hw::GPtr<DmaEntry>::FromGuest(t ? static_cast<u32>(t->tag >> 32) & 0x7FFFFFFF : 0);
     }
     return true;
+}
+
+void dmaWaitStep(int& spins) {
+    if (++spins < 64) hw::ScheduleEvent(0, [] {});
+    hw::Idle();
 }

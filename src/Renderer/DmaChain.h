@@ -66,3 +66,8 @@ DmaEntry* dmaEntryLink(const DmaEntry* e);
 inline u32* dmaEntryVif(DmaEntry* e) { return e->tag[0].vif; }
 
 constexpr u32 DMA_CHCR_STR = 0x100;
+
+// A busy-wait step for a transfer the game waits on at once (a few quadwords, microseconds on
+// the console): runs the pending device work without letting a vertical blank pass, unless
+// the work has not moved for a while, when time goes on as in any wait.
+void dmaWaitStep(int& spins);

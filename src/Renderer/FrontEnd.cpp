@@ -9,7 +9,8 @@
 #include "System/Heap/Heap.h"
 #include "Renderer/GsPackets.h"
 #include "Renderer/GsSetup.h"
-#include "Renderer/HardwareSeam.h"
+#include "hw/registers.h"
+#include "hw/vu1.h"
 #include "Renderer/ServicePackets.h"
 #include "hw/clock.h"
 #include "hw/memory.h"
@@ -144,7 +145,10 @@ void setPauseFlag(bool on) { renderer_m().pauseFlag = on; }
 void setWobblyTextFlag(bool on) { renderer_m().notWobblyText = !on; }
 void setCameraInCar(bool on) {
     renderer_m().cameraInCar = on;
-    renderer_m().binOrder[8] = on ? 5 : 8;
+    // The entry that holds bin 8 at start (index 2, the one the shadow code reads): the car's
+    // own bin is drawn in its place while the camera is inside it. Index 2 keeps the start-up
+    // table as listed (2, 6, 8, ...) when the camera is outside.
+    renderer_m().binOrder[2] = on ? 5 : 8;
 }
 void setRendererCheats(int cheats) {
     CheatFlags& c = renderer_m().cheats;
@@ -186,8 +190,8 @@ void initialise_renderer(int numberFrames) {
 
     initialiseDisplay();
 
-    rhw::Write32(rhw::GIF_MODE, 4);
-    rhw::Write32(rhw::VIF1_ERR, 2);
+    hw::Write32(hw::GIF_MODE, 4);
+    hw::Write32(hw::VIF1_ERR, 2);
     setUpGifChainInterrupts();
     if (gs_iVsyncHandler > 0) RemoveIntcHandler(INTC_VBLANK_S, gs_iVsyncHandler);
     gs_iVsyncHandler = AddIntcHandler(INTC_VBLANK_S, vsyncHandler, 0);
@@ -259,7 +263,7 @@ void setPerFrameData_renderer(float fov, const MAm4* worldToCamera, MAv4 ambient
 int waitForVsync() {
     u32 v = vsyncCounter;
     while (vsyncCounter == v) hw::Idle();
-    return (rhw::Read64(rhw::GS_CSR) >> 13) & 1;
+    return (hw::Read64(hw::GS_CSR) >> 13) & 1;
 }
 
 int skipField_renderer() {
@@ -299,15 +303,15 @@ int vsyncHandler(int) {
     Renderer& r = renderer_m();
     vsyncCounter += 1;
     if (!r.pauseFlag) animVsyncCounter += 1;
-    r.oddEven = static_cast<s32>((rhw::Read64(rhw::GS_CSR) >> 13) & 1);
+    r.oddEven = static_cast<s32>((hw::Read64(hw::GS_CSR) >> 13) & 1);
     if (r.renderingGame) setGSPriv(r.oddEven);
     rendererWatchdog_g -= 1;
     if (*startFramePending && !disableDMA && rendererWatchdog_g < 0 && !isFinished(&r.sending->vif1Chain))
         cancelRendering();
     if (!cancellingRenderer && *startFramePending && !disableDMA && isFinished(&r.sending->vif1Chain) &&
-        (rhw::Read32(rhw::VIF1_STAT) & 0x1F000003) == 0) {
+        (hw::Read32(hw::VIF1_STAT) & 0x1F000003) == 0) {
         *startFramePending = false;
-        rhw::Write32(rhw::GIF_MODE, 4);
+        hw::Write32(hw::GIF_MODE, 4);
         if (r.renderingGame) {
             setFrameBuffer(r.oddEven);
             setXYOffset(r.oddEven);
@@ -322,13 +326,13 @@ int vsyncHandler(int) {
 void cancelRendering() {
     Renderer& r = renderer_m();
     cancellingRenderer = true;
-    rhw::Write32(rhw::D1_CHCR, 0);
-    rhw::Write32(rhw::D2_CHCR, 0);
-    rhw::Write32(rhw::VIF1_FBRST, 1);
-    rhw::Write32(rhw::GIF_CTRL, 1);
-    rhw::ResetVu1();
-    rhw::Write32(rhw::GIF_MODE, 4);
-    rhw::Write32(rhw::VIF1_ERR, 2);
+    hw::Write32(hw::D1_CHCR, 0);
+    hw::Write32(hw::D2_CHCR, 0);
+    hw::Write32(hw::VIF1_FBRST, 1);
+    hw::Write32(hw::GIF_CTRL, 1);
+    hw::vu1::Reset();
+    hw::Write32(hw::GIF_MODE, 4);
+    hw::Write32(hw::VIF1_ERR, 2);
     *startFramePending = false;
     initialiseChainsAndLists();
     InstanceData data;

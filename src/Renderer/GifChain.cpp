@@ -6,7 +6,7 @@
 #include "Renderer/DisplayList.h"
 #include "Renderer/FrontEnd.h"
 #include "Renderer/GsPackets.h"
-#include "Renderer/HardwareSeam.h"
+#include "hw/registers.h"
 #include "hw/clock.h"
 #include "sce/kernel.h"
 
@@ -51,7 +51,7 @@ GifChainBin* getBin(GifChain* gifChain, BinId bin) { return &gifChain->bin[bin.b
 void finalise(GifChain* gifChain) {
     for (int i = 0; i < kNumBins; ++i) {
         TexturePartition* p = dummyPartition(i);
-        std::memset(p, 0, sizeof *p);
+        std::memset(static_cast<void*>(p), 0, sizeof *p);
         p->bin = BinId{0, static_cast<u8>(i)};
         p->frame = 0;
         p->numClumps = 1;
@@ -221,12 +221,12 @@ int _vif1InterruptHandler(int) {
     GifChainSplits* splits = &renderer_m().sending->gifChainSplits;
     DmaChain* chain = _textureUploadInterruptData.runningGIFChain;
     if (chain && splits->nextSplit < splits->numSplits) {
-        rhw::Write64(rhw::GS_CSR, 2);
+        hw::Write64(hw::GS_CSR, 2);
         startDmaAt(chain, splits->split[splits->nextSplit].get(), true);
-        while (!(rhw::Read64(rhw::GS_CSR) & 2)) hw::Idle();
+        while (!(hw::Read64(hw::GS_CSR) & 2)) hw::Idle();
         splits->nextSplit += 1;
     }
-    rhw::Write32(rhw::VIF1_FBRST, 8);
+    hw::Write32(hw::VIF1_FBRST, 8);
     return 0;
 }
 

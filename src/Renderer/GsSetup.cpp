@@ -5,9 +5,11 @@
 
 #include "Renderer/FrontEnd.h"
 #include "Renderer/GsPackets.h"
-#include "Renderer/HardwareSeam.h"
+#include "hw/registers.h"
 #include "hw/clock.h"
 #include "hw/memory.h"
+#include "sce/kernel.h"
+#include "sce/libgraph.h"
 
 u32 defaultBackgroundColour_g = 0;
 s32 lightingThreshold_g = 44;
@@ -30,6 +32,7 @@ struct alignas(16) GsPackets {
     u64 clearVram[kClearVramQwords][2];
     u64 xyOffset[2][2][2];
     u64 priv[2][6];
+    u64 grab[7][2];
 };
 
 GsPackets* P() {
@@ -107,10 +110,11 @@ const u64* lightingCLUTLoaderRegs() { return P()->clut[0]; }
 const u64* gsDisplayPrivRegs(int field) { return P()->priv[field & 1]; }
 
 void sendToGS(const void* packet, int bytes) {
-    rhw::Write32(rhw::D2_QWC, static_cast<u32>(bytes / 16));
-    rhw::Write32(rhw::D2_MADR, hw::ToGuest(packet));
-    rhw::Write32(rhw::D2_CHCR, 0x101);
-    while (rhw::Read32(rhw::D2_CHCR) & 0x100) hw::Idle();
+    hw::Write32(hw::D2_QWC, static_cast<u32>(bytes / 16));
+    hw::Write32(hw::D2_MADR, hw::ToGuest(packet));
+    hw::Write32(hw::D2_CHCR, 0x101);
+    int spins = 0;
+    while (hw::Read32(hw::D2_CHCR) & 0x100) dmaWaitStep(spins);
 }
 
 void initDoubleBuffer() {
@@ -191,8 +195,9 @@ void initDoubleBuffer() {
     }
     {
         AD ad(p->clearVram);
+        // One 1,024 x 1,024 sprite over all 4 MiB, then the drawing environment back.
         ad(GS_FRAME_1, 16ull << 16);
-        ad(GS_ZBUF_1, 0x310000D0ull | 1ull << 32);
+        ad(GS_ZBUF_1, 0x310000D0ull);
         ad(GS_TEST_1, kTestZAlways);
         ad(GS_SCISSOR_1, scissor(0, 1023, 0, 1023));
         ad(GS_XYOFFSET_1, 0);
@@ -201,6 +206,9 @@ void initDoubleBuffer() {
         ad(GS_XYZ2, xyz(0, 0, 0));
         ad(GS_XYZ2, xyz(1024 << 4, 1024 << 4, 0));
         ad(GS_FRAME_1, 0x80000);
+        ad(GS_SCISSOR_1, scissor(0, 511, 0, 511));
+        ad(GS_XYOFFSET_1, kXYOffset);
+        ad(GS_TEST_1, kTestDraw);
         ad.end();
     }
 }
@@ -208,7 +216,12 @@ void initDoubleBuffer() {
 void clearVRAM() { sendToGS(P()->clearVram, sizeof P()->clearVram); }
 
 void initGS() {
-    rhw::Write64(rhw::GS_CSR, 0x100);
+    // Interlaced, NTSC output timing, field mode. The console's vertical-blank rate stays what
+    // start-up chose from the boot file's video mode.
+    bool pal = hw::IsPalMode();
+    sceGsResetGraph(0, 1, 2, 1);
+    hw::SetPalMode(pal);
+    hw::Write64(hw::GS_CSR, 0x100);
     clearVRAM();
 }
 
@@ -220,12 +233,12 @@ void initialiseDisplay() {
 
 void setGSPriv(int field) {
     const u64* r = P()->priv[field & 1];
-    rhw::Write64(rhw::GS_PMODE, r[0]);
-    rhw::Write64(rhw::GS_SMODE2, r[1]);
-    rhw::Write64(rhw::GS_DISPFB1, r[2]);
-    rhw::Write64(rhw::GS_DISPLAY1, r[3]);
-    rhw::Write64(rhw::GS_DISPFB2, r[4]);
-    rhw::Write64(rhw::GS_DISPLAY2, r[5]);
+    hw::Write64(hw::GS_PMODE, r[0]);
+    hw::Write64(hw::GS_SMODE2, r[1]);
+    hw::Write64(hw::GS_DISPFB1, r[2]);
+    hw::Write64(hw::GS_DISPLAY1, r[3]);
+    hw::Write64(hw::GS_DISPFB2, r[4]);
+    hw::Write64(hw::GS_DISPLAY2, r[5]);
 }
 
 void setFrameBuffer(int) {
@@ -274,3 +287,43 @@ void setScreenOffsets(int x, int y) {
     xOffset = x;
     yOffset = y;
 }
+
+void grabVRAM(char* dest, int block, int width, int height) {
+    Renderer& r = renderer_m();
+    int spins = 0;
+    while (!isFinished(&r.sending->vif1Chain) || (hw::Read32(hw::VIF1_STAT) & 0x1F000003) != 0 ||
+           (hw::Read32(hw::D1_CHCR) & 0x100))
+        dmaWaitStep(spins);
+    DIntr();
+    FlushCache(0);
+    hw::Write64(hw::GS_CSR, 2);
+    GsPackets* p = P();
+    u32* v = reinterpret_cast<u32*>(p->grab[0]);
+    v[0] = 0;                      // NOP
+    v[1] = 0;                      // NOP
+    v[2] = 0x13000000;             // FLUSHA
+    v[3] = 0x50000000 | 6;         // DIRECT 6
+    AD ad(p->grab + 1);
+    ad(GS_BITBLTBUF, static_cast<u64>(block & 0x3FFF) | static_cast<u64>((width + 63) / 64) << 16);
+    ad(GS_TRXPOS, 0);
+    ad(GS_TRXREG, static_cast<u64>(width) | static_cast<u64>(height) << 32);
+    ad(GS_FINISH, 1);
+    ad(GS_TRXDIR, 1);
+    ad.end();
+    hw::Write32(hw::D1_QWC, 7);
+    hw::Write32(hw::D1_MADR, hw::ToGuest(p->grab));
+    hw::Write32(hw::D1_CHCR, 0x101);
+    spins = 0;
+    while ((hw::Read32(hw::D1_CHCR) & 0x100) || !(hw::Read64(hw::GS_CSR) & 2)) dmaWaitStep(spins);
+    // The bus turns round: the GS sends, channel 1 reads from VIF1 into main memory.
+    hw::Write64(hw::GS_BUSDIR, 1);
+    hw::Write32(hw::D1_QWC, static_cast<u32>(width) * static_cast<u32>(height) * 4 / 16);
+    hw::Write32(hw::D1_MADR, hw::ToGuest(dest));
+    hw::Write32(hw::D1_CHCR, 0x100);
+    spins = 0;
+    while (hw::Read32(hw::D1_CHCR) & 0x100) dmaWaitStep(spins);
+    hw::Write64(hw::GS_BUSDIR, 0);
+    EIntr();
+}
+
+void grabFrameBuffer(char* dest) { grabVRAM(dest, framebuffer1Addr_g, 640, 256); }

@@ -20,7 +20,7 @@ struct GsContextRestorerData {
 
 // Packet sizes in quadwords.
 constexpr u32 kDrawingEnvQwords = 9, kClearQwords = 41, kAlphaClearQwords = 42, kZClearQwords = 43,
-              kCopyQwords = 75, kShrinkQwords = 75, kLightingClutQwords = 70, kClearVramQwords = 11;
+              kCopyQwords = 75, kShrinkQwords = 75, kLightingClutQwords = 70, kClearVramQwords = 14;
 
 void initialiseDisplay();
 void initGS();
@@ -37,6 +37,10 @@ void copyFramebuffer();
 void setGsContextRestore(GsContextRestorerData* data, int field, int frame = 0);
 void fillLightingClut(MAv4 ambient);
 void setScreenOffsets(int x, int y);
+// Reads a rectangle of 32-bit pixels of local memory into dest (main memory) once the frame
+// being sent has finished; grabFrameBuffer reads the displayed field (block 0x1000, 640 x 256).
+void grabVRAM(char* dest, int block, int width, int height);
+void grabFrameBuffer(char* dest);
 
 // The packets, for the service models and tests.
 const u64* gsFramebufferRegs();

@@ -293,15 +293,15 @@ void addOccludedSprite(DisplayList* list, const OccludedSprite* sprite, unsigned
     gifTagAD(q, 23, true);
     u64* r = q + 2;
     int i = 0;
-    // (1) mark the occluder's pixel: alpha 0, colour kept.
+    // (1) mark the occluder's pixel, colour kept.
     gifAD(r, i++, GS_TEXFLUSH, 0);
     gifAD(r, i++, GS_ALPHA_1, 0x8000000065ull);
-    gifAD(r, i++, GS_FBA_1, 0);
+    gifAD(r, i++, GS_FBA_1, 1);
     gifAD(r, i++, GS_TEST_1, 0x31001);
     gifAD(r, i++, GS_RGBAQ, 0);
     gifAD(r, i++, GS_PRIM, 0x140);
     gifAD(r, i++, GS_XYZ2, occluder);
-    // (2) where the occluder is not behind nearer geometry, set the alpha's top bit.
+    // (2) the same point again, reaching the frame only where the occluder is not hidden.
     gifAD(r, i++, GS_TEXFLUSH, 0);
     gifAD(r, i++, GS_TEST_1, 0x51001);
     gifAD(r, i++, GS_RGBAQ, 0x80000000ull);

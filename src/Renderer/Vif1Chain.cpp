@@ -7,6 +7,7 @@
 #include "Renderer/FrontEnd.h"
 #include "Renderer/GsPackets.h"
 #include "hw/clock.h"
+#include "vu/Microcode.h"
 #include "vu/VuContract.h"
 
 namespace {
@@ -168,11 +169,13 @@ void start(Vif1Chain* vif1Chain) { startDma(vif1Chain->chain.get()); }
 bool isFinished(Vif1Chain* vif1Chain) { return isDmaFinished(vif1Chain->chain.get()); }
 
 void uploadVU1Code(_sceDmaTag* code) {
+    vuRegisterRoutines();
     DmaChain* chain = reinterpret_cast<DmaChain*>(rendererStatics()->microcodeChain);
     initialiseDmaChain(chain, 1, 5);
     addDmaDataByCall(chain, nullptr, code);
     startDma(chain);
-    while (!isDmaFinished(chain)) hw::Idle();
+    int spins = 0;
+    while (!isDmaFinished(chain)) dmaWaitStep(spins);
 }
 
 void addFrameData(DmaChain* vif1Chain, PerFrameVifPacket* packet) {
@@ -180,7 +183,8 @@ void addFrameData(DmaChain* vif1Chain, PerFrameVifPacket* packet) {
     initialiseDmaChain(vif1Chain, 1, buffer);
     addDmaDataByRef(vif1Chain, nullptr, reinterpret_cast<const unsigned char*>(packet), 50);
     startDma(vif1Chain);
-    while (!isDmaFinished(vif1Chain)) hw::Idle();
+    int spins = 0;
+    while (!isDmaFinished(vif1Chain)) dmaWaitStep(spins);
     initialiseDmaChain(vif1Chain, 1, buffer);
 }
 

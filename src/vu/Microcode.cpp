@@ -2,28 +2,43 @@
 
 #include <cstring>
 
-#include "Renderer/HardwareSeam.h"
+#include "hw/gs.h"
 #include "hw/memory.h"
 #include "hw/trace.h"
 #include "vu/VuContract.h"
 
 namespace {
 
-uint32_t* Qw(uint32_t q) { return rhw::VuMemory() + 4 * (q & 1023); }
+constexpr uint32_t kRunRoutines = 0x338, kDummy = 0x408;
 
-// Blocks waiting for geometry when a batch's drawing routine is not in this microcode yet.
+uint32_t* Qw(uint32_t q) { return hw::vu1::DataMemory()[q & 1023].u; }
+
+void kick(uint32_t q, uint32_t qwords) {
+    // A kick never wraps past the end of data memory.
+    if ((q & 1023) + qwords > hw::vu1::kDataQuadwords) qwords = hw::vu1::kDataQuadwords - (q & 1023);
+    hw::gif::Send(1, Qw(q), qwords);
+}
+
 uint32_t gs_uPendingBlocks = 0;
+
+// MSCNT of a batch's routine packet: the geometry is not there yet; the next MSCNT (at the end
+// of the batch's geometry) runs the drawing routines.
+void vuDummy(const hw::vu1::Call&) { hw::vu1::SetContinueAddress(kRunRoutines); }
+
+void vuRunRoutines(const hw::vu1::Call&) { hw::vu1::SetContinueAddress(kRunRoutines); }
 
 } // namespace
 
-void vuGlobalPreprocessor() {
-    // The frame's data is already in place at 0-47; kick the restore packet once per frame.
-    rhw::GifKick(Qw(vu::kRestoreData), 16);
+uint32_t vuPendingDrawingBlocks() { return gs_uPendingBlocks; }
+
+void vuGlobalPreprocessor(const hw::vu1::Call&) {
+    // The frame's data is already in place at 0-47; the restore packet sets the drawing state.
+    kick(vu::kRestoreData, 16);
 }
 
 void vuRoutine0(uint32_t block) {
     uint32_t size = Qw(block)[3];
-    if (size > 3) rhw::GifKick(Qw(block + 3), size - 3);
+    if (size > 3) kick(block + 3, size - 3);
 }
 
 void vuRoutine22(uint32_t block) {
@@ -35,45 +50,51 @@ void vuRoutine22(uint32_t block) {
         return;
     }
     std::memmove(Qw(dest), Qw(block + 2), 16 * n);
-    if (size > n + 2) rhw::GifKick(Qw(block + 2 + n), size - n - 2);
-    // A restore also puts back the drawing state that a switch may have changed.
-    if (dest == 0 && n == vu::kContextRestorerQwords) rhw::GifKick(Qw(vu::kRestoreData), 16);
+    if (size > n + 2) kick(block + 2 + n, size - n - 2);
+    // A restore of the camera record also puts back the frame's drawing state.
+    if (dest == 0 && n == vu::kContextRestorerQwords) kick(vu::kRestoreData, 16);
 }
 
-void vuTransformPreprocessor(uint32_t itops) {
+void vuTransformPreprocessor(const hw::vu1::Call& call) {
     uint32_t block = vu::kInstanceData;
-    for (uint32_t i = 0; i < itops && block < vu::kInstanceData + vu::kMaxInstanceQwords; ++i) {
+    for (uint32_t i = 0; i < call.itop && block < vu::kInstanceData + vu::kMaxInstanceQwords; ++i) {
         const uint32_t* header = Qw(block);
         uint32_t routine = header[0] & vu::kVuRoutineMask, size = header[3];
         if (size == 0) break;
         switch (routine) {
         case 0: vuRoutine0(block); break;
         case 22: vuRoutine22(block); break;
-        default: ++gs_uPendingBlocks; break; // drawn by routines that come with the models
+        case 2:
+        case 4: break; // preprocess data, read by the drawing routines
+        default: ++gs_uPendingBlocks; break; // drawn by the routines that come with the models
         }
         block += size;
     }
+    hw::vu1::SetContinueAddress(kDummy);
 }
 
-void vuCall(uint32_t address, uint32_t itops, uint32_t) {
-    if (address == vu::kGlobalPreprocessor) vuGlobalPreprocessor();
-    else if (address == vu::kTransformPreprocessor) vuTransformPreprocessor(itops);
+void vuRegisterRoutines() {
+    hw::vu1::RegisterRoutine(vu::kGlobalPreprocessor, vuGlobalPreprocessor);
+    hw::vu1::RegisterRoutine(vu::kTransformPreprocessor, vuTransformPreprocessor);
+    hw::vu1::RegisterRoutine(kRunRoutines, vuRunRoutines);
+    hw::vu1::RegisterRoutine(kDummy, vuDummy);
 }
 
 const void* vuCodeImage() {
     static uint8_t* image = nullptr;
-    if (image) return image;
+    static uint32_t* check = nullptr;
+    if (image && check && *check == (kVuCodeImageQwords | 1u << 28)) return image;
     image = static_cast<uint8_t*>(hw::StaticAlloc(16 * (kVuCodeImageQwords + 2), 16, "VU1 code"));
     uint32_t* w = reinterpret_cast<uint32_t*>(image);
+    check = w;
     w[0] = kVuCodeImageQwords | 1u << 28; // CNT
     uint32_t* p = w + 4;
     uint32_t dwordsLeft = vu::kCodeBytes / 8, address = 0;
     while (dwordsLeft) {
         uint32_t n = dwordsLeft > 256 ? 256 : dwordsLeft;
-        *p++ = 0;                                                           // NOP: keeps the data 64-bit aligned
+        *p++ = 0;                                                      // NOP: keeps the code 64-bit aligned
         *p++ = 0x4A000000u | (n == 256 ? 0 : n) << 16 | (address / 8); // MPG
-        // The code words: the routines live in C++, so the image carries only their names.
-        std::memset(p, 0, 8 * n);
+        // The code itself: the routines are C++, so the words are zero.
         p += 2 * n;
         address += 8 * n;
         dwordsLeft -= n;

@@ -1,19 +1,22 @@
-// The vector-unit-1 microcode: entry by code address, as VIF1's MSCAL and MSCNT reach it. Each
-// routine reads the data memory laid out by VuContract.h and kicks GIF packets on path 1.
+// The vector-unit-1 microcode: C++ routines at the code addresses of VuContract.h, reached by
+// VIF1's MSCAL and MSCNT. Each reads the data memory as the renderer laid it out and sends GIF
+// packets on path 1.
 #pragma once
 
 #include <cstdint>
 
-constexpr uint32_t kVuContinue = 0xFFFFFFFFu; // MSCNT: continue where the program stopped
+#include "hw/vu1.h"
 
-// Runs the program at a code address (bytes) with ITOPS and TOPS latched by VIF1.
-void vuCall(uint32_t address, uint32_t itops, uint32_t tops);
+// Makes the routines callable at their code addresses (what the upload of the code does).
+void vuRegisterRoutines();
 
-// The routines this folder provides; each takes the address of its block.
-void vuGlobalPreprocessor();
-void vuTransformPreprocessor(uint32_t itops);
+void vuGlobalPreprocessor(const hw::vu1::Call& call);
+void vuTransformPreprocessor(const hw::vu1::Call& call);
+// The blocks, by the quadword address of their header.
 void vuRoutine0(uint32_t block);
 void vuRoutine22(uint32_t block);
+// Drawing blocks seen whose routines come with the models (a count, for tests).
+uint32_t vuPendingDrawingBlocks();
 
 // The code image the renderer uploads: a DMA CNT packet of eight MPG blocks (0x3840 bytes at
 // code address 0) followed by RET, in main memory. Built on first use.

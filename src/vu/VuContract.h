@@ -41,18 +41,20 @@
 // GEOMETRY STREAMS (batch k vertices at TOPS; TOPS+0 word 0 (x of the V4-8 header) = k)
 //   Gps2: vertex i at TOPS+1+3i position, +2+3i colour, +3+3i texture coordinate.
 //     Position: V3-16 unsigned in offset mode with ROW (0, 0, 0x4B000000, 0x4B007F82): x and y
-//     arrive as integers, z as the float 2^23 + z (subtract 8388608.0 to get z), and w, which the
-//     unpack does not write, becomes 0 + 0x4B007F82 = the float 8388608 + 32642 (the marker of a
-//     quantised position). Dequantised position = (x, y, z - 2^23) as signed 16-bit values x
-//     the block's scaleAndSubstanceAlpha.xyz (instance scale x model scale x grow), i.e. the
-//     writers store round(p / modelScale) in the 16-bit fields.
+//     arrive as the integers 0-65535, z as the float 2^23 + z (the integer added to the bits of
+//     8388608.0f), so z = f - 8388608.0 needs no conversion; w is not written by a V3 unpack
+//     and the routines never read it. The writers store q = round(p / s) + 32768 per component,
+//     and the routine dequantises p = (q - 32768) x the block's scaleAndSubstanceAlpha.xyz (the
+//     instance scale x model scale x grow, so s is the model's scale).
 //     Colour: V4-8 unsigned: r, g, b (0-255 vertex colour) and a = 0-128 vertex alpha; for lit
 //     routines (r, g, b) is the vertex colour and the normal is not carried (Gps2 normals are
 //     the lighting pass's job; see LIGHTING).
-//     Texture coordinate: V2-16 signed with ROW w = 0x45000000: s and t in 1/4096 texel-space
-//     units (1.0 = 4096 = one texture width).
-//   HiGps2: as Gps2 but positions V3-32 floats, not scaled by the model scale; the colour
-//     unpack runs in offset mode, so its w field reads 0x4B007F82 + a.
+//     Texture coordinate: V2-16 unsigned, still in offset mode with ROW (0, 0, 0, 0x45000000):
+//     s and t arrive as the integers 0-65535 in 1/4096 of the texture (4096 = one width, so
+//     coordinates run 0-16 widths); z and w are not written (the ROW's w is never added).
+//   HiGps2: as Gps2 but positions V3-32 floats in model units x the model scale; the colour
+//     unpack runs in offset mode: r and g read as integers, b as the float 2^23 + b and a as
+//     the bits 0x4B007F82 + a.
 //   Pps2 (routine 18): particle i at TOPS+1+4i position (3 floats), +2/+3 size and UV (V4-16:
 //     width, height, u0, v0 / u1, v1, 0, 0), +4 colour (V4-8).
 //   ShadowGps2 (routine 20): V3-16 positions as Gps2; stream 2 is V4-16 with word 3 bit 7

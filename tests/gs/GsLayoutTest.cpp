@@ -87,3 +87,25 @@ TEST(GsLayout, TwentyFourBitAndHighByteFormatsShareTheThirtyTwoBitWord) {
 }
 
 } // namespace
+
+#include "gs/GsMemory.h"
+
+namespace {
+
+// The stand-in's address tables assume x and y contribute independently to an address; this
+// holds for every format it builds tables for, over several pages and a wrapped base.
+TEST(GsLayout, SeparableAddressTablesAgreeWithTheLayout) {
+    std::vector<uint8_t> mem(kLocalMemoryBytes);
+    for (uint32_t psm : {PSMCT32, PSMCT24, PSMCT16, PSMCT16S, PSMZ32, PSMZ24, PSMZ16, PSMZ16S, PSMT8H}) {
+        for (uint32_t bw : {1u, 8u, 10u}) {
+            auto s = hw::gs::detail::MakeSurface(mem.data(), psm, 0x3FF0, bw);
+            ASSERT_NE(s.xo, nullptr);
+            for (uint32_t y = 0; y < 130; y += 3)
+                for (uint32_t x = 0; x < 700; x += 7)
+                    ASSERT_EQ(s.Addr(x, y), PixelAddress(psm, x, y, 0x3FF0, bw) % kLocalMemoryBytes)
+                        << "psm " << psm << " bw " << bw << " (" << x << ", " << y << ")";
+        }
+    }
+}
+
+} // namespace

@@ -229,4 +229,28 @@ TEST_F(GsTexture, PerspectiveTexturingThroughStq) {
     EXPECT_TRUE(RectIs("stq", PSMCT32, 0, 8, 0, 0, 8, 1, expect));
 }
 
+TEST_F(GsTexture, ClutLoadControl) {
+    // A 4-bit texel of index 1; CLUT entry 1 is red 10 at first, then memory changes to red 20.
+    gs::WritePixel(PSMT4, kTexBlock, 2, 0, 0, 1);
+    auto draw = [](uint32_t cld, uint32_t cbp) {
+        Packet().Ad(gs::TEX0_1, Tex0(kTexBlock, 2, PSMT4, 0, 0, true, 1, cbp, PSMCT32, 0, 0, cld)).Send();
+        TexturedSprite(0, 0, 1, 1, 0, 0, 16, 16);
+        return gs::ReadPixel(PSMCT32, 0, 8, 0, 0) & 0xFF;
+    };
+    struct Step { uint32_t cld, cbp, memory, expect; };
+    const Step steps[] = {
+        {1, kClutBlock, 10, 10}, // load
+        {0, kClutBlock, 20, 10}, // keep
+        {2, kClutBlock, 20, 20}, // load, CBP0 = CBP
+        {4, kClutBlock, 30, 20}, // CBP0 is the same: no load
+        {4, kClutBlock + 4, 40, 40}, // another CBP: load (entry 1 of the other CLUT holds 40)
+        {3, kClutBlock, 50, 50}, // load, CBP1 = CBP
+        {5, kClutBlock, 60, 50}, // CBP1 the same: no load
+    };
+    for (const auto& st : steps) {
+        gs::WritePixel(PSMCT32, st.cbp, 1, 1, 0, 0x80000000u | st.memory);
+        EXPECT_EQ(draw(st.cld, st.cbp), st.expect) << "cld " << st.cld;
+    }
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "hw/registers.h"
 
+#include <array>
 #include <cstring>
 
 using namespace gstest;
@@ -177,6 +178,92 @@ TEST_F(GsTransfer, TwoRunsOfTheSamePacketsGiveIdenticalPixels) {
     auto first = run();
     EXPECT_EQ(run(), first);
     EXPECT_GT(std::count_if(first.begin(), first.end(), [](uint32_t v) { return v != 0; }), 1000);
+}
+
+} // namespace
+
+namespace {
+
+// A NEXT tag that points at itself keeps channel 2 busy for ever; the hardware step yields so
+// that time still moves, and stopping the channel ends it.
+TEST_F(GsTransfer, AChainThatLoopsForeverDoesNotStopTime) {
+    Chain c(64);
+    uint32_t self = c.Here();
+    c.Tag(2, 0, self);
+    hw::Write32(hw::D2_TADR, self);
+    hw::Write32(hw::D2_CHCR, 0x105);
+    uint64_t before = hw::VBlankCount();
+    hw::Idle();
+    EXPECT_EQ(hw::VBlankCount(), before + 1);
+    EXPECT_TRUE(hw::dmac::ChannelRunning(2));
+    hw::Write32(hw::D2_CHCR, 0);
+    hw::Idle();
+    EXPECT_FALSE(hw::dmac::ChannelRunning(2));
+}
+
+} // namespace
+
+namespace {
+
+// GIF modes: PACKED with PRE and the ADC bit, REGLIST with an odd register count, and tags that
+// carry nothing.
+TEST_F(GsTransfer, GifPackedAndReglistModes) {
+    auto qw = [](uint64_t lo, uint64_t hi) { return std::array<uint64_t, 2>{lo, hi}; };
+    std::vector<std::array<uint64_t, 2>> p;
+    p.push_back(qw(GifTag(0, false, 0, 1), 0xF));                      // nothing behind it
+    // PACKED, PRE with a sprite, registers RGBAQ, XYZ2.
+    p.push_back(qw(GifTag(2, false, 0, 2, true, 6), 0x51));
+    p.push_back(qw(uint64_t(7) | uint64_t(8) << 32, uint64_t(9) | uint64_t(0x80) << 32));
+    p.push_back(qw(uint64_t(16 * 16) | uint64_t(0) << 32, 0));          // XYZ2 (16, 0)
+    p.push_back(qw(uint64_t(7) | uint64_t(8) << 32, uint64_t(9) | uint64_t(0x80) << 32));
+    p.push_back(qw(uint64_t(18 * 16) | uint64_t(2 * 16) << 32, 0));     // XYZ2 (18, 2): kicks
+    // The same corner sent with ADC (bit 111) does not kick.
+    p.push_back(qw(GifTag(2, false, 0, 1), 0x5));
+    p.push_back(qw(uint64_t(30 * 16), 0));
+    p.push_back(qw(uint64_t(32 * 16) | uint64_t(2 * 16) << 32, uint64_t(1) << 47));
+    // REGLIST: PRIM, XYZ2, XYZ2 (three registers, one loop): the last quadword's upper half pads.
+    // Writing PRIM empties the vertex queue, so the vertex sent with ADC is forgotten.
+    p.push_back(qw(GifTag(1, true, 1, 3), 0x550));
+    p.push_back(qw(6, Xyz(0, 4 * 16, 0)));
+    p.push_back(qw(Xyz(32 * 16, 6 * 16, 0), 0xDEADBEEF));
+    hw::gif::Send(3, p.data(), p.size());
+    Sprite(40, 0, 41, 1, Rgba(5, 0, 0, 0)); // the path is at a tag again after the padding
+    EXPECT_EQ(gs::ReadPixel(PSMCT32, 0, 8, 16, 0), 0x80090807u);
+    EXPECT_EQ(gs::ReadPixel(PSMCT32, 0, 8, 17, 1), 0x80090807u);
+    EXPECT_EQ(gs::ReadPixel(PSMCT32, 0, 8, 30, 0), 0u);
+    EXPECT_EQ(gs::ReadPixel(PSMCT32, 0, 8, 0, 4), 0x80090807u);
+    EXPECT_EQ(gs::ReadPixel(PSMCT32, 0, 8, 31, 5), 0x80090807u);
+    EXPECT_EQ(gs::ReadPixel(PSMCT32, 0, 8, 0, 6), 0u);
+    EXPECT_EQ(gs::ReadPixel(PSMCT32, 0, 8, 40, 0), 5u);
+}
+
+} // namespace
+
+namespace {
+
+// The renderer's odd-field display: circuit 1 over circuit 2 one line lower, fixed alpha 0x80.
+TEST_F(GsTransfer, OddFieldBlendsTheBufferWithItselfOneLineLower) {
+    for (uint32_t y = 0; y < 257; ++y)
+        for (uint32_t x = 0; x < 640; ++x) gs::WritePixel(PSMCT32, kDisplayBlock, kDisplayWidth, x, y, y & 1 ? 200 : 0);
+    uint64_t display = uint64_t(748) | uint64_t(50) << 12 | uint64_t(3) << 23 | uint64_t(2559) << 32 | uint64_t(510) << 44;
+    hw::Write64(hw::GS_PMODE, 0x8067);
+    hw::Write64(hw::GS_SMODE2, 3);
+    hw::Write64(hw::GS_DISPFB1, 0x1480);
+    hw::Write64(hw::GS_DISPFB2, 0x80000001480ull);
+    hw::Write64(hw::GS_DISPLAY1, display);
+    hw::Write64(hw::GS_DISPLAY2, display);
+    gs::Picture p = gs::DisplayedPicture();
+    for (int y : {0, 1, 2, 3, 510, 511}) {
+        uint32_t top = (y / 2) & 1 ? 200 : 0, under = (y / 2 + 1) & 1 ? 200 : 0;
+        uint32_t r = (top * 0x80 + under * (255 - 0x80)) / 255;
+        EXPECT_EQ(p.rgba[size_t(y) * 640 + 7], 0xFF000000u | r) << "line " << y;
+    }
+    // The even field shows circuit 2 alone.
+    hw::Write64(hw::GS_PMODE, 0x66);
+    hw::Write64(hw::GS_DISPFB2, 0x1480);
+    p = gs::DisplayedPicture();
+    EXPECT_EQ(p.rgba[size_t(2) * 640], 0xFF0000C8u);
+    EXPECT_EQ(p.rgba[0], 0xFF000000u);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "Renderer/FrontEnd.h"
 #include "RendererFixture.h"
 #include "hw/clock.h"
+#include "hw/dmac.h"
+#include "hw/gs.h"
 #include "hw/memory.h"
 #include "vu/Microcode.h"
 
@@ -88,19 +90,20 @@ TEST_F(RendererTest, StartWithNothingUsedStartsNothing) {
     startDma(b.chain);
     EXPECT_EQ(b.chain->running, 0);
     EXPECT_TRUE(isDmaFinished(b.chain));
-    EXPECT_EQ(rhw::Read32(rhw::D2_CHCR), 0u);
+    EXPECT_EQ(hw::Read32(hw::D2_CHCR), 0u);
 }
 
 TEST_F(RendererTest, AChainSplitTwiceIsSentInThreePiecesAndRestartEndsAfterTheLast) {
     ChainBuffer b(64);
-    // Each piece writes a distinct register through an A+D packet: the GS log shows what was sent.
+    // Each piece writes its number into FOGCOL through an A+D packet; after each piece the GS
+    // holds that piece's number.
     auto piece = [&](uint64_t value) {
         DmaEntry* e = addDmaPacket(b.chain, b.chain->currentSplit.lastEntry.get(), 2);
         uint64_t* q = static_cast<uint64_t*>(dmaPacketData(e));
-        q[0] = 1 | 1ull << 60;
+        q[0] = 1 | 1ull << 15 | 1ull << 60;
         q[1] = 0xE;
         q[2] = value;
-        q[3] = 0x61; // FINISH, carrying the piece's number
+        q[3] = hw::gs::FOGCOL;
     };
     piece(1);
     splitDmaChain(b.chain);
@@ -111,13 +114,13 @@ TEST_F(RendererTest, AChainSplitTwiceIsSentInThreePiecesAndRestartEndsAfterTheLa
     std::vector<uint64_t> sent;
     for (int guard = 0; guard < 5; ++guard) {
         while (!isDmaFinished(b.chain)) hw::Idle();
-        sent = kvtest::GsWritesOf(0x61);
+        sent.push_back(hw::gs::RegisterValue(hw::gs::FOGCOL));
         if (!restartDma(b.chain, false)) break;
     }
     EXPECT_EQ(sent, (std::vector<uint64_t>{1, 2, 3}));
     EXPECT_EQ(b.chain->nextSplitToSend.get(), nullptr);
-    EXPECT_EQ(rhw::Read32(rhw::D2_CHCR), 0x005u) << "started as 0x105, STR cleared at the end";
-    EXPECT_EQ(rhw::Read32(rhw::D2_TADR) & 0xF0000000u, 0u);
+    EXPECT_EQ(hw::Read32(hw::D2_CHCR) & 0xFFFF, 0x005u) << "started as 0x105, STR cleared at the end";
+    EXPECT_EQ(hw::dmac::ChannelError(2), "");
 }
 
 TEST_F(RendererTest, OverflowIsRefusedAtTheAddNeverWrittenPastTheBufferAndTheChainIsNotSent) {
@@ -134,34 +137,45 @@ TEST_F(RendererTest, OverflowIsRefusedAtTheAddNeverWrittenPastTheBufferAndTheCha
     startDma(b.chain);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n\n\nDMA chain overflow!\n\n\n");
     EXPECT_EQ(b.chain->running, 0);
-    EXPECT_EQ(rhw::Read32(rhw::D2_CHCR), 0u);
+    EXPECT_EQ(hw::Read32(hw::D2_CHCR), 0u);
 }
 
 TEST_F(RendererTest, ChannelOneChainsTransferTagsWithTheirVifCodes) {
     ChainBuffer b(16, 1);
-    DmaEntry* e = addDmaPacket(b.chain, nullptr, 0);
-    dmaEntryVif(e)[0] = 0x04000007; // ITOP 7
-    dmaEntryVif(e)[1] = 0x01000404; // STCYCL 4,4
+    DmaEntry* e = addDmaPacket(b.chain, nullptr, 1);
+    dmaEntryVif(e)[1] = 0x30000000; // STROW, its four words in the packet
+    uint32_t* row = static_cast<uint32_t*>(dmaPacketData(e));
+    row[0] = 11; row[1] = 22; row[2] = 33; row[3] = 44;
     startDma(b.chain);
     while (!isDmaFinished(b.chain)) hw::Idle();
-    EXPECT_EQ(rhw::Read32(rhw::D1_CHCR), 0x045u);
-    EXPECT_EQ(rhw::VifCodeLog(), (std::vector<uint32_t>{0x04000007, 0x01000404}));
+    EXPECT_EQ(hw::Read32(hw::D1_CHCR) & 0xFFFF, 0x045u);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(hw::vif1::Row(i), 11u * (i + 1));
 }
 
 TEST_F(RendererTest, MicrocodeUploadIsACallOfEightMpgBlocks) {
-    const uint32_t* image = static_cast<const uint32_t*>(vuCodeImage());
-    EXPECT_EQ(image[0], 904u | 1u << 28);
-    uploadVU1Code(static_cast<_sceDmaTag*>(const_cast<void*>(vuCodeImage())));
-    std::vector<uint32_t> mpg;
-    uint32_t bytes = 0;
-    for (uint32_t code : rhw::VifCodeLog())
-        if ((code >> 24) == 0x4A) {
-            mpg.push_back(code);
-            uint32_t n = (code >> 16) & 0xFF;
-            bytes += 8 * (n ? n : 256);
-        }
-    EXPECT_EQ(mpg.size(), 8u);
+    const uint32_t* w = static_cast<const uint32_t*>(vuCodeImage());
+    EXPECT_EQ(w[0], 904u | 1u << 28) << "one CNT packet";
+    // Walk the VIF codes of the image as VIF1 would.
+    uint32_t at = 4, blocks = 0, bytes = 0;
+    while (at < 4 + 4 * 904) {
+        uint32_t code = w[at++];
+        if ((code >> 24) != 0x4A) continue;
+        uint32_t n = (code >> 16) & 0xFF;
+        n = n ? n : 256;
+        EXPECT_EQ((code & 0xFFFF) * 8, bytes) << "each block loads after the previous";
+        EXPECT_EQ(at % 2, 0u) << "the code words start 64-bit aligned";
+        ++blocks;
+        bytes += 8 * n;
+        at += 2 * n;
+    }
+    EXPECT_EQ(at, 4u + 4 * 904);
+    EXPECT_EQ(blocks, 8u);
     EXPECT_EQ(bytes, 0x3840u);
+    EXPECT_EQ(w[4 * 905] >> 28, 6u) << "RET";
+    uploadVU1Code(static_cast<_sceDmaTag*>(const_cast<void*>(vuCodeImage())));
+    EXPECT_EQ(hw::dmac::ChannelError(1), "");
+    EXPECT_EQ(hw::vif1::Errors(), 0u);
+    EXPECT_FALSE(hw::dmac::ChannelRunning(1));
 }
 
 } // namespace

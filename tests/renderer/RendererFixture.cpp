@@ -2,6 +2,9 @@
 
 #include "System/Heap/Heap.h"
 #include "hw/clock.h"
+#include "hw/dmac.h"
+#include "hw/gs.h"
+#include "hw/vu1.h"
 #include "hw/memory.h"
 #include "sce/kernel.h"
 
@@ -12,14 +15,9 @@ void ResetRendererConsole() {
     hw::kernel::Reset();
     hw::ResetMainMemory();
     HeapInit();
-    rhw::Reset();
-}
-
-std::vector<uint64_t> GsWritesOf(uint8_t reg) {
-    std::vector<uint64_t> out;
-    for (const rhw::GsWrite& w : rhw::GsLog())
-        if (w.reg == reg) out.push_back(w.value);
-    return out;
+    hw::dmac::Reset();
+    hw::gs::Reset();
+    hw::vu1::Reset();
 }
 
 } // namespace kvtest

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "Renderer/HardwareSeam.h"
+#include "hw/registers.h"
 
 namespace kvtest {
 
@@ -18,7 +18,5 @@ protected:
     void SetUp() override { ResetRendererConsole(); }
 };
 
-// The GS register writes of one register, in order.
-std::vector<uint64_t> GsWritesOf(uint8_t reg);
 
 } // namespace kvtest

@@ -1,0 +1,140 @@
+// Fill rate of the GS stand-in (Mpixel/s) for 32-pixel sprite strips, flat and bilinear
+// textured, and for small triangles; and the time of a frame's fixed passes on the 512 x 512
+// picture: clear, alpha clear, copy into the 640-wide display buffer and vertical shrink.
+#include "hw/gs.h"
+#include "hw/gslayout.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace {
+
+namespace gs = hw::gs;
+
+struct Packet {
+    std::vector<uint64_t> q{0, 0xE};
+    Packet& Ad(uint32_t reg, uint64_t v) {
+        q.push_back(v);
+        q.push_back(reg);
+        return *this;
+    }
+    void Send() {
+        q[0] = uint64_t((q.size() - 2) / 2) | uint64_t(1) << 15 | uint64_t(1) << 60;
+        hw::gif::Send(3, q.data(), q.size() / 2);
+    }
+};
+
+uint64_t Xyz(int x16, int y16, uint32_t z) {
+    return uint64_t(uint32_t(x16) & 0xFFFF) | uint64_t(uint32_t(y16) & 0xFFFF) << 16 | uint64_t(z) << 32;
+}
+
+// The drawing environment of the game's picture: frame 0 (512 wide), Z24 at block 0x1A00,
+// offset 1792.0 so that 2048 +- 256 covers the picture.
+void DrawingEnvironment() {
+    Packet()
+        .Ad(gs::FRAME_1, 0x80000)
+        .Ad(gs::ZBUF_1, 0x310000D0)
+        .Ad(gs::SCISSOR_1, 0x1FF000001FF0000ull)
+        .Ad(gs::XYOFFSET_1, 0x7000 | uint64_t(0x7000) << 32)
+        .Ad(gs::PRMODECONT, 1)
+        .Ad(gs::COLCLAMP, 1)
+        .Ad(gs::TEST_1, 0x30000)
+        .Ad(gs::ALPHA_1, 0x44)
+        .Send();
+}
+
+// 16 strips of 32 pixels over (x0, y0)-(x0 + 512 * sx, y0 + h), textured from (u0, v0) when uv.
+void Strips(Packet& p, int dstW, int h, int y0, bool uv, int v0, int v1, int srcStripW) {
+    int stripW = dstW / 16;
+    for (int i = 0; i < 16; ++i) {
+        if (uv) p.Ad(gs::UV, uint64_t(i * srcStripW * 16 + 8) | uint64_t(v0) << 16);
+        p.Ad(gs::XYZ2, Xyz(0x7000 + i * stripW * 16, 0x7000 + y0 * 16, 0));
+        if (uv) p.Ad(gs::UV, uint64_t((i + 1) * srcStripW * 16 + 8) | uint64_t(v1) << 16);
+        p.Ad(gs::XYZ2, Xyz(0x7000 + (i + 1) * stripW * 16, 0x7000 + (y0 + h) * 16, 0));
+    }
+}
+
+void BM_SpriteStripsFlat(benchmark::State& state) {
+    gs::Reset();
+    DrawingEnvironment();
+    Packet p;
+    p.Ad(gs::PRIM, 6).Ad(gs::RGBAQ, 0x80402010);
+    Strips(p, 512, 512, 0, false, 0, 0, 32);
+    for (auto _ : state) p.Send();
+    state.counters["Mpixel/s"] = benchmark::Counter(double(state.iterations()) * 512 * 512 / 1e6,
+                                                    benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SpriteStripsFlat)->Unit(benchmark::kMillisecond);
+
+void BM_SpriteStripsBilinear(benchmark::State& state) {
+    gs::Reset();
+    DrawingEnvironment();
+    Packet p;
+    p.Ad(gs::FRAME_1, 0xA0080)
+        .Ad(gs::TEX0_1, 0x6A8020000ull)
+        .Ad(gs::TEX1_1, 0x61)
+        .Ad(gs::XYOFFSET_1, 0x7000 | uint64_t(0x7000) << 32)
+        .Ad(gs::PRIM, 0x116)
+        .Ad(gs::RGBAQ, 0x808080);
+    Strips(p, 512, 512, 0, true, 8, 512 * 16 + 8, 32);
+    for (auto _ : state) p.Send();
+    state.counters["Mpixel/s"] = benchmark::Counter(double(state.iterations()) * 512 * 512 / 1e6,
+                                                    benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SpriteStripsBilinear)->Unit(benchmark::kMillisecond);
+
+void BM_SmallTriangles(benchmark::State& state) {
+    gs::Reset();
+    DrawingEnvironment();
+    Packet p;
+    p.Ad(gs::PRIM, 3 | 8).Ad(gs::TEST_1, 0x50000); // Gouraud, Z GEQUAL
+    int n = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x, ++n) {
+            int bx = 0x7000 + x * 16 * 16, by = 0x7000 + y * 16 * 16;
+            p.Ad(gs::RGBAQ, 0x80000000u | uint32_t(x * 8)).Ad(gs::XYZ2, Xyz(bx, by, 100 + n));
+            p.Ad(gs::RGBAQ, 0x80000000u | uint32_t(y * 8) << 8).Ad(gs::XYZ2, Xyz(bx + 12 * 16, by + 3 * 16, 100 + n));
+            p.Ad(gs::RGBAQ, 0x80FF0000u).Ad(gs::XYZ2, Xyz(bx + 4 * 16, by + 12 * 16, 100 + n));
+        }
+    uint64_t before = gs::PixelsWritten();
+    for (auto _ : state) p.Send();
+    double pixels = double(gs::PixelsWritten() - before);
+    state.counters["Mpixel/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsRate);
+    state.counters["pixels/tri"] = pixels / double(state.iterations()) / n;
+}
+BENCHMARK(BM_SmallTriangles)->Unit(benchmark::kMillisecond);
+
+// The fixed passes of one frame, as the renderer's packets draw them.
+void BM_FixedPassesFrame(benchmark::State& state) {
+    gs::Reset();
+    DrawingEnvironment();
+    Packet clear, alphaClear, copy, shrink;
+    clear.Ad(gs::TEST_1, 0x30000).Ad(gs::PRIM, 6).Ad(gs::RGBAQ, 0).Ad(gs::XYOFFSET_1, 0);
+    for (int i = 0; i < 16; ++i)
+        clear.Ad(gs::XYZ2, Xyz(i * 32 * 16, 0, 0)).Ad(gs::XYZ2, Xyz((i + 1) * 32 * 16, 512 * 16, 0));
+    clear.Ad(gs::XYOFFSET_1, 0x7000 | uint64_t(0x7000) << 32);
+    alphaClear.Ad(gs::TEST_1, 0x30000).Ad(gs::ALPHA_1, 0x8000000065ull).Ad(gs::PRIM, 0x46)
+        .Ad(gs::RGBAQ, 0xFF000000u).Ad(gs::XYOFFSET_1, 0);
+    for (int i = 0; i < 16; ++i)
+        alphaClear.Ad(gs::XYZ2, Xyz(i * 32 * 16, 0, 0)).Ad(gs::XYZ2, Xyz((i + 1) * 32 * 16, 512 * 16, 0));
+    alphaClear.Ad(gs::XYOFFSET_1, 0x7000 | uint64_t(0x7000) << 32).Ad(gs::ALPHA_1, 0x44);
+    copy.Ad(gs::TEST_1, 0x30000).Ad(gs::FRAME_1, 0xA0080).Ad(gs::TEX0_1, 0x6A8020000ull).Ad(gs::TEX1_1, 0x61)
+        .Ad(gs::SCISSOR_1, 0x00FF0000027F0000ull).Ad(gs::PRIM, 0x116).Ad(gs::RGBAQ, 0x808080);
+    Strips(copy, 640, 256, 0, true, 8, 256 * 16 + 8, 32);
+    copy.Ad(gs::FRAME_1, 0x80000).Ad(gs::SCISSOR_1, 0x1FF000001FF0000ull);
+    shrink.Ad(gs::TEST_1, 0x30000).Ad(gs::TEX0_1, 0x6A8020000ull).Ad(gs::TEX1_1, 0x61).Ad(gs::PRIM, 0x116)
+        .Ad(gs::RGBAQ, 0x808080);
+    Strips(shrink, 512, 256, 0, true, 16, 513 * 16, 32);
+    for (auto _ : state) {
+        clear.Send();
+        alphaClear.Send();
+        copy.Send();
+        shrink.Send();
+    }
+}
+BENCHMARK(BM_FixedPassesFrame)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
