@@ -2,7 +2,6 @@
 #include "Sfx/SfxServices.h"
 
 CSfxWater gSfxWater;
-SCompiledTsdHeader* gSfxTextureSets[4] = {};
 
 void CSfxWater::SetModels(int iTopHiLod, int iBottomHiLod, int iTopMidLod, int iBottomMidLod) {
     m_iWaterTopHiLodModelNumber = iTopHiLod;
@@ -12,9 +11,5 @@ void CSfxWater::SetModels(int iTopHiLod, int iBottomHiLod, int iTopMidLod, int i
 }
 
 CSfxWater* InitSfx() {
-    static const char* const kSets[4] = {"media\\sfx.tsc", "media\\pedshad.tsc", "media\\skidmark.tsc",
-                                         "media\\cardebri.tsc"};
-    for (int i = 0; i < 4; ++i)
-        if (!gSfxTextureSets[i]) gSfxTextureSets[i] = loadTsc(kSets[i]);
     return &gSfxWater;
 }

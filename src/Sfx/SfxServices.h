@@ -1,9 +1,8 @@
 // TEMPORARY: the least of the special effects that the renderer's start-up needs, until the
-// effects are built: InitSfx loads the effects' four texture sets and hands back the water
-// effect, whose only service here is keeping the level's water model numbers.
+// effects are built: InitSfx hands back the water effect, whose only service here is keeping
+// the level's water model numbers. The effects' four texture sets (on the sample disc) are
+// loaded by the effects themselves once they exist; nothing reads them before.
 #pragma once
-
-#include "Renderer/CompiledTextureSet.h"
 
 class CSfxWater {
 public:
@@ -16,8 +15,5 @@ public:
 };
 
 extern CSfxWater gSfxWater;
-
-// The effects' texture sets, in load order; null when a set is missing or refused.
-extern SCompiledTsdHeader* gSfxTextureSets[4];
 
 CSfxWater* InitSfx();
