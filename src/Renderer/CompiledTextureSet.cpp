@@ -5,6 +5,7 @@
 
 #include "Renderer/FrontEnd.h"
 #include "Renderer/GsPackets.h"
+#include "Renderer/RelocationClaims.h"
 #include "Renderer/Substance.h"
 #include "System/File.h"
 #include "System/Heap/Heap.h"
@@ -16,7 +17,9 @@ char gs_szTscError[160] = "";
 // The stored words of a set, read before anything is changed. Offsets are from the header.
 class CTscBlock {
 public:
-    CTscBlock(const u8* pBase, u32 uLength) : m_pBase(pBase), m_uLength(uLength) {}
+    CTscBlock(const u8* pBase, u32 uLength) : m_pBase(pBase), m_uLength(uLength), m_Claims(uLength) {}
+    bool Ready() const { return m_Claims.Ready(); }
+    bool Claim(u64 uOffset, u64 uSize) { return m_Claims.Claim(uOffset, uSize); }
 
     // True when [uOffset, uOffset + uSize) lies in the block and uOffset is a multiple of uAlign.
     bool Fits(u64 uOffset, u64 uSize, u32 uAlign = 4) const {
@@ -38,6 +41,7 @@ public:
 private:
     const u8* m_pBase;
     u32 m_uLength;
+    CRelocationClaims m_Claims;
 };
 
 bool Refuse(const char* pszFormat, u64 a = 0, u64 b = 0) {
@@ -47,16 +51,18 @@ bool Refuse(const char* pszFormat, u64 a = 0, u64 b = 0) {
 }
 
 // A table: a count word, then uEntryBytes per entry (after uSkip bytes).
-bool CheckTable(const CTscBlock& b, u32 uStart, u32 uEntryBytes, u32 uSkip, u32 uAlign, const char* pszName,
+bool CheckTable(CTscBlock& b, u32 uStart, u32 uEntryBytes, u32 uSkip, u32 uAlign, const char* pszName,
                 u32& uCount) {
     if (!b.Fits(uStart, 4 + uSkip, uAlign)) return Refuse(pszName), false;
     uCount = b.U32(uStart);
     if (!b.Fits(uStart + 4 + uSkip, static_cast<u64>(uCount) * uEntryBytes, 1))
         return Refuse("%llu entries run past the block", uCount), false;
+    if (!b.Claim(uStart, 4 + uSkip + static_cast<u64>(uCount) * uEntryBytes))
+        return Refuse("a table overlaps another record"), false;
     return true;
 }
 
-bool CheckPartitions(const CTscBlock& b, u32 uTsp, u32& uNumClumps) {
+bool CheckPartitions(CTscBlock& b, u32 uTsp, u32& uNumClumps) {
     if (!CheckTable(b, uTsp, 4, 0, 4, "the partition table lies outside the block", uNumClumps)) return false;
     u64 uPreviousClump = 0, uPartitionEnd = 0;
     u32 uIndexInPartition = 0, uPartitionClumps = 0;
@@ -64,6 +70,7 @@ bool CheckPartitions(const CTscBlock& b, u32 uTsp, u32& uNumClumps) {
         u64 uClump = static_cast<u64>(uTsp) + b.U32(uTsp + 4 + 4 * i);
         if (!b.Fits(uClump, kTextureClumpBytes)) return Refuse("clump %llu lies outside the block", i);
         u64 uPartition = static_cast<u64>(uTsp) + b.U32(static_cast<u32>(uClump) + 12);
+        if (!b.Claim(uClump + 12, 4)) return Refuse("clump %llu overlaps another record", i);
         // Clumps are listed in block order, each partition's clumps together and in their order,
         // so no record is relocated twice and every partition's bin is remapped once.
         if (i > 0 && uIndexInPartition + 1 < uPartitionClumps) {
@@ -80,6 +87,7 @@ bool CheckPartitions(const CTscBlock& b, u32 uTsp, u32& uNumClumps) {
                 return Refuse("the partition of clump %llu runs past the block", i);
             if (uPartition + kTexturePartitionBytes != uClump)
                 return Refuse("clump %llu is not the first clump of its partition", i);
+            if (!b.Claim(uPartition + 8, 4)) return Refuse("the partition of clump %llu overlaps another record", i);
             if (i > 0 && uPartition < uPartitionEnd) return Refuse("the partition of clump %llu overlaps another", i);
             uIndexInPartition = 0;
             uPartitionEnd = uPartition + kTexturePartitionBytes + kTextureClumpBytes * uPartitionClumps;
@@ -89,7 +97,7 @@ bool CheckPartitions(const CTscBlock& b, u32 uTsp, u32& uNumClumps) {
     return true;
 }
 
-bool CheckTextures(const CTscBlock& b, u32 uTst, u32 uNumClumps, u32& uNumTextures) {
+bool CheckTextures(CTscBlock& b, u32 uTst, u32 uNumClumps, u32& uNumTextures) {
     if (!CheckTable(b, uTst, kTextureBytes, 4, 8, "the texture table lies outside the block", uNumTextures))
         return false;
     for (u32 i = 0; i < uNumTextures; ++i) {
@@ -105,16 +113,21 @@ bool CheckTextures(const CTscBlock& b, u32 uTst, u32 uNumClumps, u32& uNumTextur
     return true;
 }
 
-bool CheckReference(const CTscBlock& b, u32 uTss, u32 uReference, u32 uNumTextures, u32 uSubstance) {
+bool CheckReference(CTscBlock& b, u32 uTss, u32 uReference, u32 uNumTextures, u32 uSubstance, u64 uPacket,
+                    u64 uPacketBytes) {
     u32 uTexture = b.U32(uReference + 16);
     if (uTexture == 0xFFFFFFFFu) return true;
     if (uTexture >= uNumTextures) return Refuse("substance %llu names texture %llu, past the table", uSubstance, uTexture);
-    if (!b.Fits(static_cast<u64>(uTss) + b.U32(uReference + 8), 8, 8) || b.U8(uReference + 12) > 63)
-        return Refuse("a texture address of substance %llu lies outside the block", uSubstance);
+    // The patched word is in the packet, except for a reference that patches nothing.
+    u64 uWord = static_cast<u64>(uTss) + b.U32(uReference + 8);
+    bool bPatches = b.U64(uReference) != 0;
+    bool bInPacket = uWord >= uPacket && uWord + 8 <= uPacket + uPacketBytes && uWord % 8 == 0;
+    if ((bPatches && !bInPacket) || (!bPatches && !b.Fits(uWord, 8, 8)) || b.U8(uReference + 12) > 63)
+        return Refuse("a texture address of substance %llu lies outside its packet", uSubstance);
     return true;
 }
 
-bool CheckSubstances(const CTscBlock& b, u32 uTss, u32 uNumTextures, u32& uNumSubstances) {
+bool CheckSubstances(CTscBlock& b, u32 uTss, u32 uNumTextures, u32& uNumSubstances) {
     if (!CheckTable(b, uTss, 4, 0, 4, "the substance table lies outside the block", uNumSubstances)) return false;
     u64 uEnd = 0;
     for (u32 i = 0; i < uNumSubstances; ++i) {
@@ -126,22 +139,26 @@ bool CheckSubstances(const CTscBlock& b, u32 uTss, u32 uNumTextures, u32& uNumSu
         if (i > 0 && s < uEnd) return Refuse("substance %llu overlaps the one before it", i);
         uEnd = s + uBytes;
         u32 uS = static_cast<u32>(s);
-        u64 uPacketBytes = 16ull * b.U32(uS);
-        if (!b.Fits(static_cast<u64>(uTss) + b.U32(uS + 4), uPacketBytes, 16))
+        u64 uPacketBytes = 16ull * b.U32(uS), uPacket = static_cast<u64>(uTss) + b.U32(uS + 4);
+        if (!b.Fits(uPacket, uPacketBytes, 16))
             return Refuse("the GIF packet of substance %llu lies outside the block", i);
+        if (!b.Claim(s, uBytes) || !b.Claim(uPacket, uPacketBytes))
+            return Refuse("substance %llu or its packet overlaps another record", i);
+        // The words read and patched at draw time lie in the substance's own packet.
+        auto inPacket = [&](u64 uWord) { return uWord >= uPacket && uWord + 8 <= uPacket + uPacketBytes && uWord % 8 == 0; };
         u32 uTex1 = b.U32(uS + 12);
-        if (uTex1 != kTex1None1 && uTex1 != kTex1None2 && uTex1 != kTex1None3 &&
-            !b.Fits(static_cast<u64>(uTss) + uTex1, 8, 8))
-            return Refuse("the TEX1 word of substance %llu lies outside the block", i);
-        if (!CheckReference(b, uTss, uS + 16, uNumTextures, i)) return false;
+        if (uTex1 != kTex1None1 && uTex1 != kTex1None2 && uTex1 != kTex1None3 && !inPacket(static_cast<u64>(uTss) + uTex1))
+            return Refuse("the TEX1 word of substance %llu lies outside its packet", i);
+        if (!CheckReference(b, uTss, uS + 16, uNumTextures, i, uPacket, uPacketBytes)) return false;
         for (u32 r = 0; r < uRefs; ++r)
-            if (!CheckReference(b, uTss, uS + kSubstanceBytes + kTextureReferenceBytes * r, uNumTextures, i))
+            if (!CheckReference(b, uTss, uS + kSubstanceBytes + kTextureReferenceBytes * r, uNumTextures, i, uPacket,
+                                uPacketBytes))
                 return false;
     }
     return true;
 }
 
-bool CheckMaterials(const CTscBlock& b, u32 uTsm, u32 uNumSubstances) {
+bool CheckMaterials(CTscBlock& b, u32 uTsm, u32 uNumSubstances) {
     u32 uNumMaterials;
     if (!CheckTable(b, uTsm, 4, 0, 4, "the material table lies outside the block", uNumMaterials)) return false;
     u64 uEnd = 0;
@@ -151,7 +168,7 @@ bool CheckMaterials(const CTscBlock& b, u32 uTsm, u32 uNumSubstances) {
         u32 uCount = b.U32(static_cast<u32>(m)) & 0xFFFF;
         u64 uBytes = kMaterialBytes + 4ull * uCount;
         if (!b.Fits(m, uBytes)) return Refuse("material %llu runs past the block", i);
-        if (i > 0 && m < uEnd) return Refuse("material %llu overlaps the one before it", i);
+        if ((i > 0 && m < uEnd) || !b.Claim(m, uBytes)) return Refuse("material %llu overlaps another record", i);
         uEnd = m + uBytes;
         for (u32 k = 0; k < uCount; ++k)
             if (b.U32(static_cast<u32>(m) + 4 + 4 * k) >= uNumSubstances)
@@ -204,6 +221,8 @@ SCompiledTsdHeader* resolvePointers(SCompiledTsdHeader* h, unsigned int uLength)
     if (h->versionNumber < kTscVersion) std::printf("Warning: Old TSC version\n");
 
     CTscBlock b(reinterpret_cast<const u8*>(h), uLength);
+    if (!b.Ready()) return Refuse("no memory to check the set"), nullptr;
+    b.Claim(0, sizeof(SCompiledTsdHeader));
     u32 uNumClumps, uNumTextures, uNumSubstances;
     if (!CheckPartitions(b, h->startPartitions, uNumClumps) ||
         !CheckTextures(b, h->startTextures, uNumClumps, uNumTextures) ||

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Renderer/RelocationClaims.h"
 #include "System/File.h"
 #include "System/Heap/Heap.h"
 #include "System/IStream.h"
@@ -217,6 +218,9 @@ bool CheckGeometry(const ConvertedGeometry* g, u32 uLength) {
     if (!Fits(0, 4, uLength, 4)) return Refuse("the block is shorter than its model count");
     u32 n = g->numRendererModels;
     if (!Fits(4, 4ull * n, uLength, 4)) return Refuse("%llu models run past the block", n);
+    CRelocationClaims claims(uLength);
+    if (!claims.Ready()) return Refuse("no memory to check the block");
+    claims.Claim(0, 4 + 4ull * n);
     u64 uModelEnd = 0, uBufferEnd = 0;
     for (u32 i = 0; i < n; ++i) {
         u64 m = Word(g, 4 + 4ull * i);
@@ -224,13 +228,15 @@ bool CheckGeometry(const ConvertedGeometry* g, u32 uLength) {
         u32 uBuffers = Word(g, m + 16) & 0xFFFF;
         if (!Fits(m, 20 + 8ull * uBuffers, uLength, 4)) return Refuse("model %llu runs past the block", i);
         // Models and geometry buffers are stored in order, each once, so none is relocated twice.
-        if (i > 0 && m < uModelEnd) return Refuse("model %llu overlaps the one before it", i);
+        if ((i > 0 && m < uModelEnd) || !claims.Claim(m, 20 + 8ull * uBuffers))
+            return Refuse("model %llu overlaps another record", i);
         uModelEnd = m + 20 + 8ull * uBuffers;
         for (u32 k = 0; k < uBuffers; ++k) {
             u64 b = Word(g, m + 20 + 8ull * k);
             if (!Fits(b, sizeof(GeometryBuffer), uLength, 4))
                 return Refuse("a geometry buffer of model %llu lies outside the block", i);
-            if (uBufferEnd && b < uBufferEnd) return Refuse("a geometry buffer of model %llu is shared or out of order", i);
+            if ((uBufferEnd && b < uBufferEnd) || !claims.Claim(b, sizeof(GeometryBuffer)))
+                return Refuse("a geometry buffer of model %llu is shared or overlaps another record", i);
             uBufferEnd = b + sizeof(GeometryBuffer);
             u32 uRaw = Word(g, b), uEntries = Word(g, b + 4);
             const auto* stored = reinterpret_cast<const GeometryBuffer*>(reinterpret_cast<const unsigned char*>(g) + b);

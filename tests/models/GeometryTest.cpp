@@ -211,6 +211,7 @@ TEST_F(ModelsTest, DamagedGeometryBlocksAreRefusedWhole) {
         {"buffer count", model + 16, 0xFFFF, size},
         {"buffer offset", model + 20, size - 4, size},
         {"shared buffer", model + 28, buffer0, size},
+        {"buffer on its model", model + 20, model, size},
         {"raw offset", buffer0, size, size},
         {"misaligned raw", buffer0, Word(good.data(), buffer0) + 4, size},
         {"entries beyond the raw size", buffer0 + 4, 1000, size},

@@ -231,6 +231,8 @@ TEST_F(ModelsTest, DamagedSetsAreRefusedWhole) {
         {"material table", [&](uint8_t* b) { Poke<uint32_t>(b, 32, size - 2); }, size},
         {"material count", [&](uint8_t* b) { Poke<uint32_t>(b, L.tsm, 0x3FFFFFFFu); }, size},
         {"material offset", [&](uint8_t* b) { Poke<uint32_t>(b, L.tsm + 4, size); }, size},
+        {"material on its own table", [&](uint8_t* b) { Poke<uint32_t>(b, L.tsm + 4, 0); }, size},
+        {"substance on the texture table", [&](uint8_t* b) { Poke<uint32_t>(b, L.tss + 4, L.tst + 8 - L.tss); }, size},
         {"material substance count", [&](uint8_t* b) { Poke<uint16_t>(b, m0, 0xFFFF); }, size},
         {"material substance index", [&](uint8_t* b) { Poke<uint32_t>(b, m0 + 4, 2); }, size},
     };
