@@ -23,7 +23,7 @@ bool LoadTsc(const uint8_t* data, size_t size, SCompiledTsdHeader** set, std::st
         error = "the set does not fit in the game heap (" + std::to_string(size) + " bytes)";
         return false;
     }
-    std::memcpy(g_pTsc, data, size);
+    if (size) std::memcpy(g_pTsc, data, size);
     *set = resolvePointers(static_cast<SCompiledTsdHeader*>(g_pTsc), static_cast<unsigned>(size));
     if (*set) return true;
     error = tscLastError();
