@@ -216,22 +216,31 @@ void DrawTriangle(const Draw& d, const Vertex* v0, const Vertex* v1, const Verte
     const bool general = gGeneralPathOnly;
     for (int py = py0; py <= py1; ++py) {
         const uint32_t fRow = d.frameSurf.Row(uint32_t(py)), zRow = d.zSurf.Row(uint32_t(py));
-        // The edge functions are exact integers, stepped by 16 * A per pixel instead of two
-        // products; the general path evaluates them afresh at every pixel.
+        // The edge functions are exact integers, linear in x: the pixels where all three pass form
+        // one run, found by division, and inside it each edge steps by 16 * A. The general path
+        // tests every pixel of the bounding box afresh.
         int64_t rowE[3];
-        for (int i = 0; i < 3; ++i)
+        int runX0 = px0, runX1 = px1;
+        for (int i = 0; i < 3; ++i) {
             rowE[i] = edge(*V[(i + 1) % 3], *V[(i + 2) % 3], int64_t(px0) * 16, int64_t(py) * 16);
-        for (int px = px0; px <= px1; ++px) {
+            if (general) continue;
+            // e(px0 + k) + bias = rowE + bias + 16 * A * k >= 0.
+            const int64_t c = rowE[i] + bias[i], step = 16 * A[i];
+            if (step > 0) runX0 = int(std::max<int64_t>(runX0, px0 - FloorDiv(c, step)));
+            else if (step < 0) runX1 = int(std::min<int64_t>(runX1, px0 + FloorDiv(c, -step)));
+            else if (c < 0) runX1 = runX0 - 1;
+        }
+        for (int px = runX0; px <= runX1; ++px) {
             int64_t e[3];
             bool inside = true;
             for (int i = 0; i < 3; ++i) {
                 if (general) {
                     const Vertex& a = *V[(i + 1) % 3];
                     e[i] = edge(a, *V[(i + 2) % 3], int64_t(px) * 16, int64_t(py) * 16);
+                    if (e[i] + bias[i] < 0) { inside = false; break; }
                 } else {
                     e[i] = rowE[i] + A[i] * 16 * (px - px0);
                 }
-                if (e[i] + bias[i] < 0) { inside = false; break; }
             }
             if (!inside) continue;
             double l0 = double(e[0]) * inv, l1 = double(e[1]) * inv, l2 = 1.0 - l0 - l1;

@@ -16,8 +16,6 @@ namespace {
 
 using namespace gslayout;
 
-int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-
 // c0 + floor((p * 16 - e0) * dc / de) for p = p0, p0 + 1, ...: quotient and remainder stepped
 // exactly (de > 0).
 struct Stepper {
