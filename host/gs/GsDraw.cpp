@@ -214,6 +214,22 @@ void DrawTriangle(const Draw& d, const Vertex* v0, const Vertex* v1, const Verte
     const double inv = 1.0 / double(area);
     float tw = float(1u << d.tw) * 16.0f, th = float(1u << d.th) * 16.0f;
     const bool general = gGeneralPathOnly;
+    // The corners' values as doubles (exact conversions), in locals: Fragment's stores could alias
+    // the vertex queue, so values read through V would be reloaded at every pixel.
+    double cz[3], cc[4][3], cfog[3], cu[3], cv[3], cs[3], ct[3], cq[3];
+    for (int k = 0; k < 3; ++k) {
+        const Vertex& vk = *V[k];
+        cz[k] = vk.z;
+        for (int ch = 0; ch < 4; ++ch) cc[ch][k] = (vk.rgba >> (ch * 8)) & 255;
+        cfog[k] = vk.fog;
+        cu[k] = vk.u;
+        cv[k] = vk.v;
+        cs[k] = vk.s;
+        ct[k] = vk.t;
+        cq[k] = vk.q;
+    }
+    const uint32_t flat = last->rgba;
+    const bool iip = d.iip, fge = d.fge, tme = d.tme, fst = d.fst;
     for (int py = py0; py <= py1; ++py) {
         const uint32_t fRow = d.frameSurf.Row(uint32_t(py)), zRow = d.zSurf.Row(uint32_t(py));
         // The edge functions are exact integers, linear in x: the pixels where all three pass form
@@ -243,32 +259,27 @@ void DrawTriangle(const Draw& d, const Vertex* v0, const Vertex* v1, const Verte
                 }
             }
             if (!inside) continue;
-            double l0 = double(e[0]) * inv, l1 = double(e[1]) * inv, l2 = 1.0 - l0 - l1;
-            double zf = l0 * V[0]->z + l1 * V[1]->z + l2 * V[2]->z;
+            const double l[3] = {double(e[0]) * inv, double(e[1]) * inv, 1.0 - double(e[0]) * inv - double(e[1]) * inv};
+            auto lerp = [&l](const double* c) { return l[0] * c[0] + l[1] * c[1] + l[2] * c[2]; };
+            double zf = lerp(cz);
             uint32_t z = zf >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(zf < 0 ? 0 : zf);
-            uint32_t col = last->rgba;
-            if (d.iip) {
+            uint32_t col = flat;
+            if (iip) {
                 col = 0;
-                for (int sh = 0; sh < 32; sh += 8) {
-                    double c = l0 * ((V[0]->rgba >> sh) & 255) + l1 * ((V[1]->rgba >> sh) & 255) +
-                               l2 * ((V[2]->rgba >> sh) & 255);
-                    col |= uint32_t(std::clamp(int(c), 0, 255)) << sh;
-                }
+                for (int ch = 0; ch < 4; ++ch) col |= uint32_t(std::clamp(int(lerp(cc[ch])), 0, 255)) << (ch * 8);
             }
             // Fog is read only when fogging is on.
-            uint8_t fog = d.fge
-                              ? uint8_t(std::clamp(int(l0 * V[0]->fog + l1 * V[1]->fog + l2 * V[2]->fog), 0, 255))
-                              : 0;
-            if (d.tme) {
+            uint8_t fog = fge ? uint8_t(std::clamp(int(lerp(cfog)), 0, 255)) : 0;
+            if (tme) {
                 int32_t u, v;
                 float q = 1.0f;
-                if (d.fst) {
-                    u = int32_t(std::floor(l0 * V[0]->u + l1 * V[1]->u + l2 * V[2]->u));
-                    v = int32_t(std::floor(l0 * V[0]->v + l1 * V[1]->v + l2 * V[2]->v));
+                if (fst) {
+                    u = int32_t(std::floor(lerp(cu)));
+                    v = int32_t(std::floor(lerp(cv)));
                 } else {
-                    double s = l0 * V[0]->s + l1 * V[1]->s + l2 * V[2]->s;
-                    double t = l0 * V[0]->t + l1 * V[1]->t + l2 * V[2]->t;
-                    q = float(l0 * V[0]->q + l1 * V[1]->q + l2 * V[2]->q);
+                    double s = lerp(cs);
+                    double t = lerp(ct);
+                    q = float(lerp(cq));
                     double qq = q != 0.0f ? q : 1.0;
                     u = int32_t(std::floor(s / qq * tw));
                     v = int32_t(std::floor(t / qq * th));
