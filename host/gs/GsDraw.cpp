@@ -25,10 +25,36 @@ bool AlphaPasses(int atst, uint32_t a, uint32_t ref) {
     }
 }
 
+// Fragment for a plain frame (Draw::plainZ): only the depth test and blending remain, each
+// address is computed once, and the fields are read before the stores.
+void PlainZFragment(const Draw& d, int x, uint32_t fRow, uint32_t zRow, uint32_t z, uint32_t col) {
+    const Surface& zsf = d.zSurf;
+    uint8_t* const mem = d.mem;
+    const uint32_t fa = d.frameSurf.AddrIn(fRow, uint32_t(x)), za = zsf.AddrIn(zRow, uint32_t(x));
+    const uint32_t as = col >> 24, outA = (as | (d.fba ? 0x80 : 0)) << 24;
+    const bool blend = d.abe && (!d.pabe || (as & 0x80)), zWrite = !d.zmsk;
+    const BlendEq eq = BlendOf(d);
+    const uint32_t dst = d.abe ? Load32(mem, fa) : 0;
+    if (d.zte && d.ztst == 0) return;
+    const uint32_t zs = std::min(z, d.zmax);
+    if (d.zRead) {
+        const uint32_t zd = zsf.ReadAt(za);
+        if (d.ztst == 2 ? zs < zd : zs <= zd) return;
+    }
+    if (zWrite) zsf.WriteAt(za, zs);
+    const uint32_t rgb = blend ? BlendRgb(eq, col, dst) : col & 0xFFFFFF;
+    Store32(mem, fa, rgb | outA);
+    d.s->pixelsWritten++;
+}
+
 } // namespace
 
 // The general pipeline, for any state; spans take shortcuts only where they give its pixels.
 void Fragment(const Draw& d, int x, uint32_t fRow, uint32_t zRow, uint32_t z, uint32_t col, uint8_t fog) {
+    if (d.plainZ) {
+        PlainZFragment(d, x, fRow, zRow, z, col);
+        return;
+    }
     if (d.fge) {
         uint32_t out = col & 0xFF000000u;
         for (int sh = 0; sh < 24; sh += 8) {
@@ -129,6 +155,8 @@ Draw Setup(GsState& s) {
     d.plain = !d.fge && !d.ate && !d.date && d.fbmsk == 0 && d.fpsm == PSMCT32 &&
               (!d.zte || d.ztst == 1) && d.frameSurf.xo && !gGeneralPathOnly;
     d.simple = d.plain && !d.abe;
+    d.plainZ = !d.fge && !d.ate && !d.date && d.fbmsk == 0 && d.fpsm == PSMCT32 && d.frameSurf.xo &&
+               d.zSurf.xo && !gGeneralPathOnly;
     d.sx0 = int(Bits(c.scissor, 0, 11));
     d.sx1 = int(Bits(c.scissor, 16, 11));
     d.sy0 = int(Bits(c.scissor, 32, 11));

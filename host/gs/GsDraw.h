@@ -28,6 +28,7 @@ struct Draw {
     // A 32-bit frame with no fog, test or mask: only blending may read the frame.
     bool plain;
     bool simple; // plain, without blending: a 32-bit write
+    bool plainZ; // plain but for a depth test
     int wms, wmt, minu, maxu, minv, maxv;
     bool zmsk;
     // Tests.

@@ -103,6 +103,10 @@ const Case kCases[] = {
     {"Frame16Bit", [](Packet& p) { p.Ad(gs::FRAME_1, Frame(0, 8, PSMCT16)); Sprites(p, 6, Rgba(200, 100, 50, 0x80), false); }},
     {"DepthGreaterSprites", [](Packet& p) { p.Ad(gs::TEST_1, TestReg(false, 0, 0, 0, false, false, 3)); Sprites(p, 6, Rgba(5, 6, 7, 8), false); }},
     {"GouraudTrianglesGequal", [](Packet& p) { p.Ad(gs::TEST_1, TestReg(false, 0, 0, 0, false, false, 2)); Triangles(p, 3 | 8); }},
+    {"BlendedTrianglesGreaterPabe", [](Packet& p) {
+         p.Ad(gs::TEST_1, TestReg(false, 0, 0, 0, false, false, 3)).Ad(gs::ALPHA_1, Alpha(0, 1, 0, 1)).Ad(gs::PABE, 1);
+         Triangles(p, 3 | 8 | 0x40);
+     }},
     {"TexturedTrianglesScissored", [](Packet& p) {
          p.Ad(gs::SCISSOR_1, Scissor(13, 300, 7, 200)).Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT32, 6, 6, true, 0))
              .Ad(gs::TEX1_1, kLinear);
