@@ -2,8 +2,7 @@
 // 12.4 window coordinates, with the top-left rule, so that sprites and triangles sharing an edge
 // never overlap or leave a gap. The pipeline runs in the hardware's order: texture and fog,
 // alpha test, destination alpha test, depth test, blending, clamp, FBA, masked write.
-#include "GsMemory.h"
-#include "GsState.h"
+#include "GsDraw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,184 +11,6 @@ namespace hw::gs::detail {
 namespace {
 
 using namespace gslayout;
-
-struct Draw {
-    GsState* s;
-    uint8_t* mem;
-    int type;
-    bool iip, tme, fge, abe, fst;
-    // Frame and Z buffers.
-    uint32_t fbp, fbw, fpsm, fbmsk;
-    uint32_t zbp, zpsm, zmax;
-    Surface frameSurf, zSurf;
-    bool is16, is24, needDst, zRead;
-    bool simple; // a plain 32-bit write: no fog, tests, blending or mask
-    int wms, wmt, minu, maxu, minv, maxv;
-    bool zmsk;
-    // Tests.
-    bool ate, date, datm, zte;
-    int atst, afail, ztst;
-    uint32_t aref;
-    // Blending.
-    int ba, bb, bc, bd;
-    int fix;
-    bool pabe, clamp, fba;
-    // Scissor (inclusive pixels).
-    int sx0, sx1, sy0, sy1;
-    // Texture.
-    uint64_t tex0, tex1, clampReg;
-    uint32_t tpsm, tw, th, tcc, tfx, cpsm, csa;
-    TexLevel levels[7];
-    Surface texSurf[7];
-    int mxl;
-    bool lcm;
-    int lodL;
-    float lodK;
-    int mmag, mmin;
-    uint32_t fogcol;
-};
-
-int Clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
-
-uint32_t TexaAlpha(const GsState& s, uint32_t rgb, bool bit15Set, bool has15) {
-    bool aem = Bits(s.texa, 15, 1) != 0;
-    if (has15 && bit15Set) return uint32_t(Bits(s.texa, 32, 8));
-    if (aem && (rgb & 0xFFFFFF) == 0) return 0;
-    return uint32_t(Bits(s.texa, 0, 8));
-}
-
-uint32_t ClutColour(const Draw& d, uint32_t index) {
-    const GsState& s = *d.s;
-    bool four = d.tpsm == PSMT4 || d.tpsm == PSMT4HL || d.tpsm == PSMT4HH;
-    if (d.cpsm == PSMCT32 || d.cpsm == PSMCT24) {
-        uint32_t i = ((four ? (d.csa & 15) * 16 : 0) + index) & 255;
-        return uint32_t(s.clut[i]) | uint32_t(s.clut[i + 256]) << 16;
-    }
-    uint32_t i = ((four ? d.csa * 16 : 0) + index) & 511;
-    uint32_t c = s.clut[i];
-    uint32_t rgb = Expand16(c) & 0xFFFFFF;
-    return rgb | TexaAlpha(s, rgb, (c & 0x8000) != 0, true) << 24;
-}
-
-uint32_t Texel(const Draw& d, int level, uint32_t x, uint32_t y) {
-    uint32_t raw = d.texSurf[level].Read(x, y);
-    switch (d.tpsm) {
-    case PSMCT32: case PSMZ32: return raw;
-    case PSMCT24: case PSMZ24: return raw | TexaAlpha(*d.s, raw, false, false) << 24;
-    case PSMCT16: case PSMCT16S: case PSMZ16: case PSMZ16S: {
-        uint32_t rgb = Expand16(raw) & 0xFFFFFF;
-        return rgb | TexaAlpha(*d.s, rgb, (raw & 0x8000) != 0, true) << 24;
-    }
-    default: return ClutColour(d, raw);
-    }
-}
-
-int Wrap(int c, int size, int mode, int minv, int maxv) {
-    switch (mode) {
-    case 0: return c & (size - 1);
-    case 1: return std::clamp(c, 0, size - 1);
-    case 2: return std::clamp(c, minv, maxv);
-    default: return (c & minv) | maxv;
-    }
-}
-
-uint32_t Fetch(const Draw& d, int level, int x, int y) {
-    const TexLevel& lv = d.levels[level];
-    x = Wrap(x, int(lv.w), d.wms, d.minu >> level, d.maxu >> level);
-    y = Wrap(y, int(lv.h), d.wmt, d.minv >> level, d.maxv >> level);
-    return Texel(d, level, uint32_t(x) & 2047, uint32_t(y) & 2047);
-}
-
-// Bilinear weights in sixteenths, two channels at a time: every intermediate fits its 16-bit
-// lane (255 * 16 * 16 < 65536), so the result is the per-channel integer formula exactly.
-uint32_t Lerp4(uint32_t a, uint32_t b, uint32_t c, uint32_t e, int fu, int fv) {
-    const uint32_t m = 0x00FF00FF, iu = uint32_t(16 - fu), ju = uint32_t(fu);
-    const uint32_t iv = uint32_t(16 - fv), jv = uint32_t(fv);
-    uint32_t rbTop = (a & m) * iu + (b & m) * ju, rbBottom = (c & m) * iu + (e & m) * ju;
-    uint32_t gaTop = ((a >> 8) & m) * iu + ((b >> 8) & m) * ju;
-    uint32_t gaBottom = ((c >> 8) & m) * iu + ((e >> 8) & m) * ju;
-    uint32_t rb = ((rbTop * iv + rbBottom * jv) >> 8) & m;
-    uint32_t ga = ((gaTop * iv + gaBottom * jv) >> 8) & m;
-    return rb | ga << 8;
-}
-
-// u, v in 1/16 texels of level 0.
-uint32_t SampleLevel(const Draw& d, int level, int32_t u, int32_t v, bool linear) {
-    u >>= level;
-    v >>= level;
-    if (!linear) return Fetch(d, level, u >> 4, v >> 4);
-    int32_t uu = u - 8, vv = v - 8;
-    int x0 = uu >> 4, y0 = vv >> 4, fu = uu & 15, fv = vv & 15;
-    const TexLevel& lv = d.levels[level];
-    const Surface& sf = d.texSurf[level];
-    if (sf.xo && d.tpsm == PSMCT32 && d.wms < 2 && d.wmt < 2 && x0 >= 0 && y0 >= 0 &&
-        x0 + 1 < int(lv.w) && y0 + 1 < int(lv.h)) {
-        // The whole footprint is inside the texture: no wrapping, direct reads.
-        uint32_t a = sf.Addr(uint32_t(x0), uint32_t(y0)), b = sf.Addr(uint32_t(x0 + 1), uint32_t(y0));
-        uint32_t c = sf.Addr(uint32_t(x0), uint32_t(y0 + 1)), e = sf.Addr(uint32_t(x0 + 1), uint32_t(y0 + 1));
-        return Lerp4(Load32(d.mem, a), Load32(d.mem, b), Load32(d.mem, c), Load32(d.mem, e), fu, fv);
-    }
-    return Lerp4(Fetch(d, level, x0, y0), Fetch(d, level, x0 + 1, y0), Fetch(d, level, x0, y0 + 1),
-                 Fetch(d, level, x0 + 1, y0 + 1), fu, fv);
-}
-
-uint32_t Sample(const Draw& d, int32_t u, int32_t v, float q) {
-    float lod = d.lodK;
-    if (!d.lcm) {
-        float invq = q != 0.0f ? 1.0f / std::fabs(q) : 1.0f;
-        lod = std::log2(invq) * float(1 << d.lodL) + d.lodK;
-    }
-    if (lod <= 0.0f || d.mxl == 0) return SampleLevel(d, 0, u, v, d.mmag == 1);
-    switch (d.mmin) {
-    case 0: return SampleLevel(d, 0, u, v, false);
-    case 1: return SampleLevel(d, 0, u, v, true);
-    case 2: case 4: {
-        int level = std::min(int(lod + 0.5f), d.mxl);
-        return SampleLevel(d, level, u, v, d.mmin == 4);
-    }
-    default: {
-        int level = std::min(int(lod), d.mxl);
-        bool linear = d.mmin == 5;
-        uint32_t a = SampleLevel(d, level, u, v, linear);
-        if (level >= d.mxl) return a;
-        uint32_t b = SampleLevel(d, level + 1, u, v, linear);
-        int f = int((lod - float(int(lod))) * 256.0f);
-        uint32_t out = 0;
-        for (int sh = 0; sh < 32; sh += 8) {
-            int ca = (a >> sh) & 255, cb = (b >> sh) & 255;
-            out |= uint32_t((ca * (256 - f) + cb * f) >> 8) << sh;
-        }
-        return out;
-    }
-    }
-}
-
-uint32_t Combine(const Draw& d, uint32_t f, uint32_t t) {
-    if (d.tfx == 1) return d.tcc ? t : (t & 0xFFFFFF) | (f & 0xFF000000u); // DECAL
-    int fa = int(f >> 24), ta = int(t >> 24);
-    if (d.tfx == 0 && (f & 0xFFFFFF) == 0x808080) {
-        // MODULATE by 1.0 (0x80) leaves the texel's colour as it is.
-        return (t & 0xFFFFFF) | uint32_t(d.tcc ? Clamp255((fa * ta) >> 7) : fa) << 24;
-    }
-    uint32_t out = 0;
-    for (int sh = 0; sh < 24; sh += 8) {
-        int cf = (f >> sh) & 255, ct = (t >> sh) & 255, c;
-        switch (d.tfx) {
-        case 0: c = Clamp255((cf * ct) >> 7); break;
-        case 1: c = ct; break;
-        default: c = Clamp255(((cf * ct) >> 7) + fa); break;
-        }
-        out |= uint32_t(c) << sh;
-    }
-    int a;
-    switch (d.tfx) {
-    case 0: a = d.tcc ? Clamp255((fa * ta) >> 7) : fa; break;
-    case 1: a = d.tcc ? ta : fa; break;
-    case 2: a = d.tcc ? Clamp255(ta + fa) : fa; break;
-    default: a = d.tcc ? ta : fa; break;
-    }
-    return out | uint32_t(a) << 24;
-}
 
 bool AlphaPasses(int atst, uint32_t a, uint32_t ref) {
     switch (atst) {
@@ -204,8 +25,36 @@ bool AlphaPasses(int atst, uint32_t a, uint32_t ref) {
     }
 }
 
-// One fragment at pixel (x, y), inside the scissor, with its final source colour.
-void Fragment(const Draw& d, int x, int y, uint32_t z, uint32_t col, uint8_t fog) {
+// Fragment for a plain frame (Draw::plainZ): only the depth test and blending remain, each
+// address is computed once, and the fields are read before the stores.
+void PlainZFragment(const Draw& d, int x, uint32_t fRow, uint32_t zRow, uint32_t z, uint32_t col) {
+    const Surface& zsf = d.zSurf;
+    uint8_t* const mem = d.mem;
+    const uint32_t fa = d.frameSurf.AddrIn(fRow, uint32_t(x)), za = zsf.AddrIn(zRow, uint32_t(x));
+    const uint32_t as = col >> 24, outA = (as | (d.fba ? 0x80 : 0)) << 24;
+    const bool blend = d.abe && (!d.pabe || (as & 0x80)), zWrite = !d.zmsk;
+    const BlendEq eq = BlendOf(d);
+    const uint32_t dst = d.abe ? Load32(mem, fa) : 0;
+    if (d.zte && d.ztst == 0) return;
+    const uint32_t zs = std::min(z, d.zmax);
+    if (d.zRead) {
+        const uint32_t zd = zsf.ReadAt(za);
+        if (d.ztst == 2 ? zs < zd : zs <= zd) return;
+    }
+    if (zWrite) zsf.WriteAt(za, zs);
+    const uint32_t rgb = blend ? BlendRgb(eq, col, dst) : col & 0xFFFFFF;
+    Store32(mem, fa, rgb | outA);
+    d.s->pixelsWritten++;
+}
+
+} // namespace
+
+// The general pipeline, for any state; spans take shortcuts only where they give its pixels.
+void Fragment(const Draw& d, int x, uint32_t fRow, uint32_t zRow, uint32_t z, uint32_t col, uint8_t fog) {
+    if (d.plainZ) {
+        PlainZFragment(d, x, fRow, zRow, z, col);
+        return;
+    }
     if (d.fge) {
         uint32_t out = col & 0xFF000000u;
         for (int sh = 0; sh < 24; sh += 8) {
@@ -226,7 +75,7 @@ void Fragment(const Draw& d, int x, int y, uint32_t z, uint32_t col, uint8_t fog
     }
     const bool is16 = d.is16, is24 = d.is24;
     // The destination is read only when something needs it.
-    uint32_t dstRaw = d.needDst ? d.frameSurf.Read(uint32_t(x), uint32_t(y)) : 0;
+    uint32_t dstRaw = d.needDst ? d.frameSurf.ReadIn(fRow, uint32_t(x)) : 0;
     if (d.date && !is24) {
         bool bit = is16 ? (dstRaw & 0x8000) != 0 : (dstRaw & 0x80000000u) != 0;
         if (bit != d.datm) return;
@@ -234,31 +83,15 @@ void Fragment(const Draw& d, int x, int y, uint32_t z, uint32_t col, uint8_t fog
     if (d.zte && d.ztst == 0) return;
     uint32_t zs = std::min(z, d.zmax);
     if (d.zRead) {
-        uint32_t zd = d.zSurf.Read(uint32_t(x), uint32_t(y));
+        uint32_t zd = d.zSurf.ReadIn(zRow, uint32_t(x));
         if (d.ztst == 2 ? zs < zd : zs <= zd) return;
     }
-    if (zWrite) d.zSurf.Write(uint32_t(x), uint32_t(y), zs);
+    if (zWrite) d.zSurf.WriteIn(zRow, uint32_t(x), zs);
     if (!fbWrite) return;
 
     uint32_t dst = is16 ? Expand16(dstRaw) : is24 ? (dstRaw | 0x80000000u) : dstRaw;
     uint32_t rgb = col & 0xFFFFFF;
-    if (d.abe && (!d.pabe || (as & 0x80)) && d.ba == d.bb) {
-        // (A - A) * C + D: the colour is D's, as the alpha clear's "colour kept" uses.
-        rgb = d.bd == 0 ? col & 0xFFFFFF : d.bd == 1 ? dst & 0xFFFFFF : 0;
-    } else if (d.abe && (!d.pabe || (as & 0x80))) {
-        int cfac = d.bc == 0 ? int(as) : d.bc == 1 ? int(dst >> 24) : d.fix;
-        uint32_t out = 0;
-        for (int sh = 0; sh < 24; sh += 8) {
-            int cs = (col >> sh) & 255, cd = (dst >> sh) & 255;
-            int a = d.ba == 0 ? cs : d.ba == 1 ? cd : 0;
-            int b = d.bb == 0 ? cs : d.bb == 1 ? cd : 0;
-            int e = d.bd == 0 ? cs : d.bd == 1 ? cd : 0;
-            int v = (((a - b) * cfac) >> 7) + e;
-            v = d.clamp ? Clamp255(v) : (v & 0xFF);
-            out |= uint32_t(v) << sh;
-        }
-        rgb = out;
-    }
+    if (d.abe && (!d.pabe || (as & 0x80))) rgb = BlendRgb(BlendOf(d), col, dst);
     uint32_t outA = as;
     if (d.fba) outA |= 0x80;
     uint32_t out = rgb | outA << 24;
@@ -268,18 +101,11 @@ void Fragment(const Draw& d, int x, int y, uint32_t z, uint32_t col, uint8_t fog
         uint32_t packed = Pack16(out), mask16 = Pack16(keep);
         if (!alphaWrite) mask16 |= 0x8000;
         packed = (packed & ~mask16) | (dstRaw & mask16);
-        d.frameSurf.Write(uint32_t(x), uint32_t(y), packed);
+        d.frameSurf.WriteIn(fRow, uint32_t(x), packed);
     } else {
         out = (out & ~keep) | (dst & keep);
-        d.frameSurf.Write(uint32_t(x), uint32_t(y), out);
+        d.frameSurf.WriteIn(fRow, uint32_t(x), out);
     }
-    d.s->pixelsWritten++;
-}
-
-// The common case of clears and copies, without the pipeline's branches.
-inline void SimpleFragment(const Draw& d, int x, int y, uint32_t z, uint32_t col) {
-    Store32(d.mem, d.frameSurf.Addr(uint32_t(x), uint32_t(y)), d.fba ? col | 0x80000000u : col);
-    if (!d.zmsk) d.zSurf.Write(uint32_t(x), uint32_t(y), std::min(z, d.zmax));
     d.s->pixelsWritten++;
 }
 
@@ -326,8 +152,11 @@ Draw Setup(GsState& s) {
     d.fba = Bits(c.fba, 0, 1);
     d.needDst = d.date || d.abe || d.fbmsk != 0 || (d.ate && d.afail == 3);
     d.zRead = d.zte && d.ztst >= 2;
-    d.simple = !d.fge && !d.ate && !d.date && !d.abe && d.fbmsk == 0 && d.fpsm == PSMCT32 &&
-               (!d.zte || d.ztst == 1) && d.frameSurf.xo;
+    d.plain = !d.fge && !d.ate && !d.date && d.fbmsk == 0 && d.fpsm == PSMCT32 &&
+              (!d.zte || d.ztst == 1) && d.frameSurf.xo && !gGeneralPathOnly;
+    d.simple = d.plain && !d.abe;
+    d.plainZ = !d.fge && !d.ate && !d.date && d.fbmsk == 0 && d.fpsm == PSMCT32 && d.frameSurf.xo &&
+               d.zSurf.xo && !gGeneralPathOnly;
     d.sx0 = int(Bits(c.scissor, 0, 11));
     d.sx1 = int(Bits(c.scissor, 16, 11));
     d.sy0 = int(Bits(c.scissor, 32, 11));
@@ -384,74 +213,7 @@ Draw Setup(GsState& s) {
     return d;
 }
 
-uint32_t TexturedColour(const Draw& d, uint32_t col, int32_t u, int32_t v, float q) {
-    return Combine(d, col, Sample(d, u, v, q));
-}
-
-int CeilDiv16(int32_t v) { return (v + 15) >> 4; }
-
-int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-
-// c0 + floor((p * 16 - e0) * dc / de) for p = p0, p0 + 1, ...: quotient and remainder stepped
-// exactly (de > 0).
-struct Stepper {
-    int64_t q = 0, rem = 0, qStep = 0, rStep = 0, den = 1;
-    Stepper(int64_t c0, int64_t dc, int64_t e0, int64_t de, int p0) {
-        if (de <= 0) return;
-        den = de;
-        int64_t num = (int64_t(p0) * 16 - e0) * dc;
-        q = c0 + FloorDiv(num, de);
-        rem = num - FloorDiv(num, de) * de;
-        qStep = FloorDiv(16 * dc, de);
-        rStep = 16 * dc - qStep * de;
-    }
-    void Next() {
-        q += qStep;
-        rem += rStep;
-        if (rem >= den) {
-            rem -= den;
-            ++q;
-        }
-    }
-};
-
-void DrawSprite(const Draw& d, const Vertex& a, const Vertex& b) {
-    int32_t x0 = a.x, x1 = b.x, y0 = a.y, y1 = b.y;
-    // Texture coordinates at each corner, in 1/16 texels.
-    int64_t u0, u1, v0, v1;
-    if (d.fst) {
-        u0 = a.u; u1 = b.u; v0 = a.v; v1 = b.v;
-    } else {
-        float tw = float(1u << d.tw) * 16.0f, th = float(1u << d.th) * 16.0f;
-        u0 = int64_t(std::floor(a.s / a.q * tw)); u1 = int64_t(std::floor(b.s / b.q * tw));
-        v0 = int64_t(std::floor(a.t / a.q * th)); v1 = int64_t(std::floor(b.t / b.q * th));
-    }
-    if (x0 > x1) { std::swap(x0, x1); std::swap(u0, u1); }
-    if (y0 > y1) { std::swap(y0, y1); std::swap(v0, v1); }
-    int px0 = std::max(CeilDiv16(x0), d.sx0), px1 = std::min(CeilDiv16(x1) - 1, d.sx1);
-    int py0 = std::max(CeilDiv16(y0), d.sy0), py1 = std::min(CeilDiv16(y1) - 1, d.sy1);
-    if (px0 > px1 || py0 > py1) return;
-    const uint32_t col = b.rgba;
-    const uint32_t z = b.z;
-    // Texture coordinates step exactly as u0 + floor((p * 16 - x0) * du / dx), without a division
-    // per pixel.
-    Stepper su(u0, u1 - u0, x0, x1 - x0, px0), sv(v0, v1 - v0, y0, y1 - y0, py0);
-    for (int py = py0; py <= py1; ++py, sv.Next()) {
-        if (!d.tme) {
-            if (d.simple)
-                for (int px = px0; px <= px1; ++px) SimpleFragment(d, px, py, z, col);
-            else
-                for (int px = px0; px <= px1; ++px) Fragment(d, px, py, z, col, b.fog);
-            continue;
-        }
-        Stepper u = su;
-        for (int px = px0; px <= px1; ++px, u.Next()) {
-            uint32_t c = TexturedColour(d, col, int32_t(u.q), int32_t(sv.q), b.q);
-            if (d.simple) SimpleFragment(d, px, py, z, c);
-            else Fragment(d, px, py, z, c, b.fog);
-        }
-    }
-}
+namespace {
 
 void DrawTriangle(const Draw& d, const Vertex* v0, const Vertex* v1, const Vertex* v2) {
     auto edge = [](const Vertex& a, const Vertex& b, int64_t px, int64_t py) {
@@ -479,46 +241,80 @@ void DrawTriangle(const Draw& d, const Vertex* v0, const Vertex* v1, const Verte
     if (px0 > px1 || py0 > py1) return;
     const double inv = 1.0 / double(area);
     float tw = float(1u << d.tw) * 16.0f, th = float(1u << d.th) * 16.0f;
+    const bool general = gGeneralPathOnly;
+    // The corners' values as doubles (exact conversions), in locals: Fragment's stores could alias
+    // the vertex queue, so values read through V would be reloaded at every pixel.
+    double cz[3], cc[4][3], cfog[3], cu[3], cv[3], cs[3], ct[3], cq[3];
+    for (int k = 0; k < 3; ++k) {
+        const Vertex& vk = *V[k];
+        cz[k] = vk.z;
+        for (int ch = 0; ch < 4; ++ch) cc[ch][k] = (vk.rgba >> (ch * 8)) & 255;
+        cfog[k] = vk.fog;
+        cu[k] = vk.u;
+        cv[k] = vk.v;
+        cs[k] = vk.s;
+        ct[k] = vk.t;
+        cq[k] = vk.q;
+    }
+    const uint32_t flat = last->rgba;
+    const bool iip = d.iip, fge = d.fge, tme = d.tme, fst = d.fst;
     for (int py = py0; py <= py1; ++py) {
-        for (int px = px0; px <= px1; ++px) {
+        const uint32_t fRow = d.frameSurf.Row(uint32_t(py)), zRow = d.zSurf.Row(uint32_t(py));
+        // The edge functions are exact integers, linear in x: the pixels where all three pass form
+        // one run, found by division, and inside it each edge steps by 16 * A. The general path
+        // tests every pixel of the bounding box afresh.
+        int64_t rowE[3];
+        int runX0 = px0, runX1 = px1;
+        for (int i = 0; i < 3; ++i) {
+            rowE[i] = edge(*V[(i + 1) % 3], *V[(i + 2) % 3], int64_t(px0) * 16, int64_t(py) * 16);
+            if (general) continue;
+            // e(px0 + k) + bias = rowE + bias + 16 * A * k >= 0.
+            const int64_t c = rowE[i] + bias[i], step = 16 * A[i];
+            if (step > 0) runX0 = int(std::max<int64_t>(runX0, px0 - FloorDiv(c, step)));
+            else if (step < 0) runX1 = int(std::min<int64_t>(runX1, px0 + FloorDiv(c, -step)));
+            else if (c < 0) runX1 = runX0 - 1;
+        }
+        for (int px = runX0; px <= runX1; ++px) {
             int64_t e[3];
             bool inside = true;
             for (int i = 0; i < 3; ++i) {
-                const Vertex& a = *V[(i + 1) % 3];
-                e[i] = edge(a, *V[(i + 2) % 3], int64_t(px) * 16, int64_t(py) * 16);
-                if (e[i] + bias[i] < 0) { inside = false; break; }
-            }
-            if (!inside) continue;
-            double l0 = double(e[0]) * inv, l1 = double(e[1]) * inv, l2 = 1.0 - l0 - l1;
-            double zf = l0 * V[0]->z + l1 * V[1]->z + l2 * V[2]->z;
-            uint32_t z = zf >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(zf < 0 ? 0 : zf);
-            uint32_t col = last->rgba;
-            if (d.iip) {
-                col = 0;
-                for (int sh = 0; sh < 32; sh += 8) {
-                    double c = l0 * ((V[0]->rgba >> sh) & 255) + l1 * ((V[1]->rgba >> sh) & 255) +
-                               l2 * ((V[2]->rgba >> sh) & 255);
-                    col |= uint32_t(std::clamp(int(c), 0, 255)) << sh;
+                if (general) {
+                    const Vertex& a = *V[(i + 1) % 3];
+                    e[i] = edge(a, *V[(i + 2) % 3], int64_t(px) * 16, int64_t(py) * 16);
+                    if (e[i] + bias[i] < 0) { inside = false; break; }
+                } else {
+                    e[i] = rowE[i] + A[i] * 16 * (px - px0);
                 }
             }
-            uint8_t fog = uint8_t(std::clamp(int(l0 * V[0]->fog + l1 * V[1]->fog + l2 * V[2]->fog), 0, 255));
-            if (d.tme) {
+            if (!inside) continue;
+            const double l[3] = {double(e[0]) * inv, double(e[1]) * inv, 1.0 - double(e[0]) * inv - double(e[1]) * inv};
+            auto lerp = [&l](const double* c) { return l[0] * c[0] + l[1] * c[1] + l[2] * c[2]; };
+            double zf = lerp(cz);
+            uint32_t z = zf >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(zf < 0 ? 0 : zf);
+            uint32_t col = flat;
+            if (iip) {
+                col = 0;
+                for (int ch = 0; ch < 4; ++ch) col |= uint32_t(std::clamp(int(lerp(cc[ch])), 0, 255)) << (ch * 8);
+            }
+            // Fog is read only when fogging is on.
+            uint8_t fog = fge ? uint8_t(std::clamp(int(lerp(cfog)), 0, 255)) : 0;
+            if (tme) {
                 int32_t u, v;
                 float q = 1.0f;
-                if (d.fst) {
-                    u = int32_t(std::floor(l0 * V[0]->u + l1 * V[1]->u + l2 * V[2]->u));
-                    v = int32_t(std::floor(l0 * V[0]->v + l1 * V[1]->v + l2 * V[2]->v));
+                if (fst) {
+                    u = int32_t(std::floor(lerp(cu)));
+                    v = int32_t(std::floor(lerp(cv)));
                 } else {
-                    double s = l0 * V[0]->s + l1 * V[1]->s + l2 * V[2]->s;
-                    double t = l0 * V[0]->t + l1 * V[1]->t + l2 * V[2]->t;
-                    q = float(l0 * V[0]->q + l1 * V[1]->q + l2 * V[2]->q);
+                    double s = lerp(cs);
+                    double t = lerp(ct);
+                    q = float(lerp(cq));
                     double qq = q != 0.0f ? q : 1.0;
                     u = int32_t(std::floor(s / qq * tw));
                     v = int32_t(std::floor(t / qq * th));
                 }
                 col = TexturedColour(d, col, u, v, q);
             }
-            Fragment(d, px, py, z, col, fog);
+            Fragment(d, px, fRow, zRow, z, col, fog);
         }
     }
 }
@@ -539,7 +335,7 @@ void DrawLine(const Draw& d, const Vertex& a, const Vertex& b) {
             }
         }
         uint32_t z = uint32_t(double(a.z) * (1 - f) + double(b.z) * f);
-        Fragment(d, px, py, z, col, b.fog);
+        Fragment(d, px, d.frameSurf.Row(uint32_t(py)), d.zSurf.Row(uint32_t(py)), z, col, b.fog);
     }
 }
 
@@ -558,7 +354,7 @@ void DrawKick(GsState& s) {
                 int32_t v = d.fst ? int32_t(q[0].v) : int32_t(q[0].t / q[0].q * float(16u << d.th));
                 c = TexturedColour(d, c, u, v, q[0].q);
             }
-            Fragment(d, px, py, q[0].z, c, q[0].fog);
+            Fragment(d, px, d.frameSurf.Row(uint32_t(py)), d.zSurf.Row(uint32_t(py)), q[0].z, c, q[0].fog);
         }
         break;
     }

@@ -89,9 +89,37 @@ struct Surface {
         return (base + xo[x & 2047] + yo[y & 2047]) & (gslayout::kLocalMemoryBytes - 1);
     }
     uint32_t Read(uint32_t x, uint32_t y) const {
-        using namespace gslayout;
         if (!xo) return ReadPixel(mem, psm, bp, bw, x & 2047, y & 2047);
-        uint32_t a = Addr(x, y);
+        return ReadAt(Addr(x, y));
+    }
+    void Write(uint32_t x, uint32_t y, uint32_t v) const {
+        if (!xo) {
+            WritePixel(mem, psm, bp, bw, x & 2047, y & 2047, v);
+            return;
+        }
+        WriteAt(Addr(x, y), v);
+    }
+
+    // Spans look a row up once: a pixel's address is then the row plus the x table (the same sum
+    // as Addr). Without tables the "row" is just y, for the per-pixel formula.
+    uint32_t Row(uint32_t y) const { return xo ? base + yo[y & 2047] : (y & 2047); }
+    uint32_t AddrIn(uint32_t row, uint32_t x) const {
+        return (row + xo[x & 2047]) & (gslayout::kLocalMemoryBytes - 1);
+    }
+    uint32_t ReadIn(uint32_t row, uint32_t x) const {
+        if (!xo) return ReadPixel(mem, psm, bp, bw, x & 2047, row);
+        return ReadAt(AddrIn(row, x));
+    }
+    void WriteIn(uint32_t row, uint32_t x, uint32_t v) const {
+        if (!xo) {
+            WritePixel(mem, psm, bp, bw, x & 2047, row, v);
+            return;
+        }
+        WriteAt(AddrIn(row, x), v);
+    }
+
+    uint32_t ReadAt(uint32_t a) const {
+        using namespace gslayout;
         switch (psm) {
         case PSMCT32: case PSMZ32: return Load32(mem, a);
         case PSMCT24: case PSMZ24: return Load32(mem, a) & 0xFFFFFF;
@@ -101,13 +129,8 @@ struct Surface {
         default: return Load16(mem, a);
         }
     }
-    void Write(uint32_t x, uint32_t y, uint32_t v) const {
+    void WriteAt(uint32_t a, uint32_t v) const {
         using namespace gslayout;
-        if (!xo) {
-            WritePixel(mem, psm, bp, bw, x & 2047, y & 2047, v);
-            return;
-        }
-        uint32_t a = Addr(x, y);
         switch (psm) {
         case PSMCT32: case PSMZ32: Store32(mem, a, v); break;
         case PSMCT24: case PSMZ24: Store32(mem, a, (Load32(mem, a) & 0xFF000000u) | (v & 0xFFFFFF)); break;

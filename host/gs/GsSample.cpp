@@ -1,0 +1,117 @@
+// Texture sampling: texel formats and CLUTs, wrap modes, nearest and bilinear filtering with the
+// GS texel-centre convention, and the mip level choice.
+#include "GsDraw.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace hw::gs::detail {
+namespace {
+
+using namespace gslayout;
+
+uint32_t TexaAlpha(const GsState& s, uint32_t rgb, bool bit15Set, bool has15) {
+    bool aem = Bits(s.texa, 15, 1) != 0;
+    if (has15 && bit15Set) return uint32_t(Bits(s.texa, 32, 8));
+    if (aem && (rgb & 0xFFFFFF) == 0) return 0;
+    return uint32_t(Bits(s.texa, 0, 8));
+}
+
+uint32_t ClutColour(const Draw& d, uint32_t index) {
+    const GsState& s = *d.s;
+    bool four = d.tpsm == PSMT4 || d.tpsm == PSMT4HL || d.tpsm == PSMT4HH;
+    if (d.cpsm == PSMCT32 || d.cpsm == PSMCT24) {
+        uint32_t i = ((four ? (d.csa & 15) * 16 : 0) + index) & 255;
+        return uint32_t(s.clut[i]) | uint32_t(s.clut[i + 256]) << 16;
+    }
+    uint32_t i = ((four ? d.csa * 16 : 0) + index) & 511;
+    uint32_t c = s.clut[i];
+    uint32_t rgb = Expand16(c) & 0xFFFFFF;
+    return rgb | TexaAlpha(s, rgb, (c & 0x8000) != 0, true) << 24;
+}
+
+uint32_t Texel(const Draw& d, int level, uint32_t x, uint32_t y) {
+    uint32_t raw = d.texSurf[level].Read(x, y);
+    switch (d.tpsm) {
+    case PSMCT32: case PSMZ32: return raw;
+    case PSMCT24: case PSMZ24: return raw | TexaAlpha(*d.s, raw, false, false) << 24;
+    case PSMCT16: case PSMCT16S: case PSMZ16: case PSMZ16S: {
+        uint32_t rgb = Expand16(raw) & 0xFFFFFF;
+        return rgb | TexaAlpha(*d.s, rgb, (raw & 0x8000) != 0, true) << 24;
+    }
+    default: return ClutColour(d, raw);
+    }
+}
+
+int Wrap(int c, int size, int mode, int minv, int maxv) {
+    switch (mode) {
+    case 0: return c & (size - 1);
+    case 1: return std::clamp(c, 0, size - 1);
+    case 2: return std::clamp(c, minv, maxv);
+    default: return (c & minv) | maxv;
+    }
+}
+
+uint32_t Fetch(const Draw& d, int level, int x, int y) {
+    const TexLevel& lv = d.levels[level];
+    x = Wrap(x, int(lv.w), d.wms, d.minu >> level, d.maxu >> level);
+    y = Wrap(y, int(lv.h), d.wmt, d.minv >> level, d.maxv >> level);
+    return Texel(d, level, uint32_t(x) & 2047, uint32_t(y) & 2047);
+}
+
+} // namespace
+
+// u, v in 1/16 texels of level 0.
+uint32_t SampleLevel(const Draw& d, int level, int32_t u, int32_t v, bool linear) {
+    u >>= level;
+    v >>= level;
+    if (!linear) return Fetch(d, level, u >> 4, v >> 4);
+    int32_t uu = u - 8, vv = v - 8;
+    int x0 = uu >> 4, y0 = vv >> 4, fu = uu & 15, fv = vv & 15;
+    const TexLevel& lv = d.levels[level];
+    const Surface& sf = d.texSurf[level];
+    if (sf.xo && d.tpsm == PSMCT32 && d.wms < 2 && d.wmt < 2 && x0 >= 0 && y0 >= 0 &&
+        x0 + 1 < int(lv.w) && y0 + 1 < int(lv.h)) {
+        // The whole footprint is inside the texture: no wrapping, direct reads.
+        uint32_t a = sf.Addr(uint32_t(x0), uint32_t(y0)), b = sf.Addr(uint32_t(x0 + 1), uint32_t(y0));
+        uint32_t c = sf.Addr(uint32_t(x0), uint32_t(y0 + 1)), e = sf.Addr(uint32_t(x0 + 1), uint32_t(y0 + 1));
+        return Lerp4(Load32(d.mem, a), Load32(d.mem, b), Load32(d.mem, c), Load32(d.mem, e), fu, fv);
+    }
+    return Lerp4(Fetch(d, level, x0, y0), Fetch(d, level, x0 + 1, y0), Fetch(d, level, x0, y0 + 1),
+                 Fetch(d, level, x0 + 1, y0 + 1), fu, fv);
+}
+
+Lod ResolveLod(const Draw& d, float q) {
+    float lod = d.lodK;
+    if (!d.lcm) {
+        float invq = q != 0.0f ? 1.0f / std::fabs(q) : 1.0f;
+        lod = std::log2(invq) * float(1 << d.lodL) + d.lodK;
+    }
+    if (lod <= 0.0f || d.mxl == 0) return {0, d.mmag == 1, -1};
+    switch (d.mmin) {
+    case 0: return {0, false, -1};
+    case 1: return {0, true, -1};
+    case 2: case 4: return {std::min(int(lod + 0.5f), d.mxl), d.mmin == 4, -1};
+    default: {
+        int level = std::min(int(lod), d.mxl);
+        bool linear = d.mmin == 5;
+        if (level >= d.mxl) return {level, linear, -1};
+        return {level, linear, int((lod - float(int(lod))) * 256.0f)};
+    }
+    }
+}
+
+uint32_t SampleWith(const Draw& d, const Lod& lod, int32_t u, int32_t v) {
+    uint32_t a = SampleLevel(d, lod.level, u, v, lod.linear);
+    if (lod.blend < 0) return a;
+    uint32_t b = SampleLevel(d, lod.level + 1, u, v, lod.linear);
+    const int f = lod.blend;
+    uint32_t out = 0;
+    for (int sh = 0; sh < 32; sh += 8) {
+        int ca = (a >> sh) & 255, cb = (b >> sh) & 255;
+        out |= uint32_t((ca * (256 - f) + cb * f) >> 8) << sh;
+    }
+    return out;
+}
+
+} // namespace hw::gs::detail

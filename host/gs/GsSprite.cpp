@@ -1,0 +1,226 @@
+// Sprites: the clears, copies and passes that fill most of a frame. A sprite is drawn row by row;
+// everything constant over it (the mip level and filter, which texture reads can skip wrapping,
+// whether the plain 32-bit write applies) is decided once, and each row looks its addresses up
+// once. Each pixel is still sampled and written before the next is sampled, as in the general
+// path, so a texture that overlaps the frame reads exactly what the general path reads.
+#include "GsDraw.h"
+
+#include <algorithm>
+#include <cmath>
+
+// A row shader runs once per pixel: inline it into each row loop rather than call it.
+#define GS_SHADE_INLINE __attribute__((always_inline))
+
+namespace hw::gs::detail {
+namespace {
+
+using namespace gslayout;
+
+// c0 + floor((p * 16 - e0) * dc / de) for p = p0, p0 + 1, ...: quotient and remainder stepped
+// exactly (de > 0).
+struct Stepper {
+    int64_t q = 0, rem = 0, qStep = 0, rStep = 0, den = 1;
+    Stepper(int64_t c0, int64_t dc, int64_t e0, int64_t de, int p0) {
+        if (de <= 0) return;
+        den = de;
+        int64_t num = (int64_t(p0) * 16 - e0) * dc;
+        q = c0 + FloorDiv(num, de);
+        rem = num - FloorDiv(num, de) * de;
+        qStep = FloorDiv(16 * dc, de);
+        rStep = 16 * dc - qStep * de;
+    }
+    void Next() {
+        q += qStep;
+        rem += rStep;
+        if (rem >= den) {
+            rem -= den;
+            ++q;
+        }
+    }
+};
+
+// Z stores by format, chosen once per row rather than per pixel.
+enum class ZStore { None, Z32, Z24, Other };
+
+template <ZStore kZ>
+inline void StoreZ(const Surface& zsf, uint32_t zRow, uint32_t x, uint32_t zs) {
+    if constexpr (kZ == ZStore::Z32) {
+        Store32(zsf.mem, zsf.AddrIn(zRow, x), zs);
+    } else if constexpr (kZ == ZStore::Z24) {
+        const uint32_t a = zsf.AddrIn(zRow, x);
+        Store32(zsf.mem, a, (Load32(zsf.mem, a) & 0xFF000000u) | (zs & 0xFFFFFF));
+    } else if constexpr (kZ == ZStore::Other) {
+        zsf.WriteIn(zRow, x, zs);
+    }
+}
+
+// A row of a plain sprite (see Draw::plain), in Fragment's order: read the frame, write Z, blend,
+// write the frame.
+template <ZStore kZ, bool kBlend, class Shade>
+void PlainRow(const Draw& d, uint32_t fRow, uint32_t zRow, int px0, int px1, uint32_t z, Shade shade) {
+    uint8_t* const mem = d.mem;
+    const uint32_t* const fxo = d.frameSurf.xo;
+    const Surface zsf = d.zSurf;
+    const uint32_t zs = std::min(z, d.zmax), fbaBit = d.fba ? 0x80000000u : 0;
+    const BlendEq eq = BlendOf(d);
+    const bool pabe = d.pabe;
+    for (int px = px0; px <= px1; ++px) {
+        const uint32_t a = (fRow + fxo[px & 2047]) & (kLocalMemoryBytes - 1);
+        const uint32_t col = shade();
+        if constexpr (kBlend) {
+            const uint32_t dst = Load32(mem, a);
+            StoreZ<kZ>(zsf, zRow, uint32_t(px), zs);
+            const uint32_t as = col >> 24;
+            const uint32_t rgb = !pabe || (as & 0x80) ? BlendRgb(eq, col, dst) : col & 0xFFFFFF;
+            Store32(mem, a, rgb | (as << 24) | fbaBit);
+        } else {
+            // Without blending the frame is written first, as the plain write always did.
+            Store32(mem, a, col | fbaBit);
+            StoreZ<kZ>(zsf, zRow, uint32_t(px), zs);
+        }
+    }
+}
+
+template <bool kBlend, class Shade>
+void PlainRow(const Draw& d, uint32_t fRow, uint32_t zRow, int px0, int px1, uint32_t z, Shade shade) {
+    const uint32_t zpsm = d.zSurf.psm;
+    if (d.zmsk) PlainRow<ZStore::None, kBlend>(d, fRow, zRow, px0, px1, z, shade);
+    else if (zpsm == PSMZ24 && d.zSurf.xo) PlainRow<ZStore::Z24, kBlend>(d, fRow, zRow, px0, px1, z, shade);
+    else if (zpsm == PSMZ32 && d.zSurf.xo) PlainRow<ZStore::Z32, kBlend>(d, fRow, zRow, px0, px1, z, shade);
+    else PlainRow<ZStore::Other, kBlend>(d, fRow, zRow, px0, px1, z, shade);
+}
+
+// One row of pixels px0..px1, each coloured by shade() just before it is written. Pixels are
+// stored through bytes, which may alias anything, so what the loops read is copied to locals
+// first (the shader too, with its texture stepper): otherwise the compiler reloads it from memory
+// after every store.
+template <class Shade>
+void SpanRow(const Draw& d, int py, int px0, int px1, uint32_t z, uint8_t fog, Shade shade) {
+    const uint32_t fRow = d.frameSurf.Row(uint32_t(py)), zRow = d.zSurf.Row(uint32_t(py));
+    if (!d.plain) {
+        for (int px = px0; px <= px1; ++px) Fragment(d, px, fRow, zRow, z, shade(), fog);
+        return;
+    }
+    if (d.simple) PlainRow<false>(d, fRow, zRow, px0, px1, z, shade);
+    else PlainRow<true>(d, fRow, zRow, px0, px1, z, shade);
+    d.s->pixelsWritten += uint64_t(px1 - px0 + 1);
+}
+
+// How the texture function combines a sprite's one vertex colour with its texels: MODULATE by
+// 1.0 and DECAL keep the texel's RGB, with its own alpha or one fixed alpha; anything else goes
+// through the general formula.
+struct TexCombine {
+    enum Kind { Texel, FixedAlpha, General } kind;
+    uint32_t alpha; // FixedAlpha: the alpha byte, in place
+};
+
+TexCombine CombineFor(const Draw& d, uint32_t col) {
+    const uint32_t fa = col >> 24;
+    if (d.tfx == 1) return d.tcc ? TexCombine{TexCombine::Texel, 0} : TexCombine{TexCombine::FixedAlpha, fa << 24};
+    if (d.tfx == 0 && (col & 0xFFFFFF) == 0x808080) {
+        if (!d.tcc) return {TexCombine::FixedAlpha, fa << 24};
+        if (fa == 0) return {TexCombine::FixedAlpha, 0};
+        if (fa == 0x80) return {TexCombine::Texel, 0};
+    }
+    return {TexCombine::General, 0};
+}
+
+// Texture reads that need no wrapping: a 32-bit texture, repeat or clamp, one level.
+bool DirectTexture(const Draw& d, const Lod& lod) {
+    return !gGeneralPathOnly && lod.blend < 0 && d.tpsm == PSMCT32 && d.texSurf[lod.level].xo &&
+           d.wms < 2 && d.wmt < 2;
+}
+
+// A textured row at v (1/16 texels of level 0). Footprints inside the texture are read straight
+// from two texel rows; the rest (and every other case) go through the general sampler.
+void TexturedRow(const Draw& d, const Lod& lod, int py, int px0, int px1, uint32_t col, uint32_t z,
+                 uint8_t fog, Stepper u, int32_t v) {
+    const int level = lod.level;
+    const Surface& sf = d.texSurf[level];
+    const int w = int(d.levels[level].w), h = int(d.levels[level].h);
+    const uint32_t tfx = d.tfx, tcc = d.tcc;
+    const TexCombine tc = gGeneralPathOnly ? TexCombine{TexCombine::General, 0} : CombineFor(d, col);
+    auto combine = [tfx, tcc, tc, col](uint32_t t) {
+        switch (tc.kind) {
+        case TexCombine::Texel: return t;
+        case TexCombine::FixedAlpha: return (t & 0xFFFFFF) | tc.alpha;
+        default: return CombineWith(tfx, tcc, col, t);
+        }
+    };
+    const uint8_t* const mem = d.mem;
+    const uint32_t* const txo = sf.xo;
+    auto texel = [mem, txo](uint32_t row, uint32_t x) {
+        return Load32(mem, (row + txo[x & 2047]) & (kLocalMemoryBytes - 1));
+    };
+    if (DirectTexture(d, lod) && lod.linear) {
+        const int32_t vv = (v >> level) - 8;
+        const int y0 = vv >> 4, fv = vv & 15;
+        if (y0 >= 0 && y0 + 1 < h) {
+            const uint32_t r0 = sf.Row(uint32_t(y0)), r1 = sf.Row(uint32_t(y0 + 1));
+            SpanRow(d, py, px0, px1, z, fog, [u, level, w, v, r0, r1, fv, col, combine, texel, &d]() mutable GS_SHADE_INLINE {
+                const int32_t uq = int32_t(u.q);
+                const int32_t uu = (uq >> level) - 8;
+                const int x0 = uu >> 4;
+                u.Next();
+                if (x0 < 0 || x0 + 1 >= w) return Combine(d, col, SampleLevel(d, level, uq, v, true));
+                const uint32_t xa = uint32_t(x0), xb = uint32_t(x0 + 1);
+                return combine(Lerp4(texel(r0, xa), texel(r0, xb), texel(r1, xa), texel(r1, xb), uu & 15, fv));
+            });
+            return;
+        }
+    }
+    if (DirectTexture(d, lod) && !lod.linear) {
+        const int y = (v >> level) >> 4;
+        if (y >= 0 && y < h) {
+            const uint32_t r = sf.Row(uint32_t(y));
+            SpanRow(d, py, px0, px1, z, fog, [u, level, w, v, r, col, combine, texel, &d]() mutable GS_SHADE_INLINE {
+                const int32_t uq = int32_t(u.q);
+                const int x = (uq >> level) >> 4;
+                u.Next();
+                if (x < 0 || x >= w) return Combine(d, col, SampleLevel(d, level, uq, v, false));
+                return combine(texel(r, uint32_t(x)));
+            });
+            return;
+        }
+    }
+    SpanRow(d, py, px0, px1, z, fog, [u, v, col, &lod, &d]() mutable GS_SHADE_INLINE {
+        const int32_t uq = int32_t(u.q);
+        u.Next();
+        return Combine(d, col, SampleWith(d, lod, uq, v));
+    });
+}
+
+} // namespace
+
+void DrawSprite(const Draw& d, const Vertex& a, const Vertex& b) {
+    int32_t x0 = a.x, x1 = b.x, y0 = a.y, y1 = b.y;
+    // Texture coordinates at each corner, in 1/16 texels.
+    int64_t u0, u1, v0, v1;
+    if (d.fst) {
+        u0 = a.u; u1 = b.u; v0 = a.v; v1 = b.v;
+    } else {
+        float tw = float(1u << d.tw) * 16.0f, th = float(1u << d.th) * 16.0f;
+        u0 = int64_t(std::floor(a.s / a.q * tw)); u1 = int64_t(std::floor(b.s / b.q * tw));
+        v0 = int64_t(std::floor(a.t / a.q * th)); v1 = int64_t(std::floor(b.t / b.q * th));
+    }
+    if (x0 > x1) { std::swap(x0, x1); std::swap(u0, u1); }
+    if (y0 > y1) { std::swap(y0, y1); std::swap(v0, v1); }
+    int px0 = std::max(CeilDiv16(x0), d.sx0), px1 = std::min(CeilDiv16(x1) - 1, d.sx1);
+    int py0 = std::max(CeilDiv16(y0), d.sy0), py1 = std::min(CeilDiv16(y1) - 1, d.sy1);
+    if (px0 > px1 || py0 > py1) return;
+    const uint32_t col = b.rgba;
+    const uint32_t z = b.z;
+    if (!d.tme) {
+        for (int py = py0; py <= py1; ++py) SpanRow(d, py, px0, px1, z, b.fog, [col] { return col; });
+        return;
+    }
+    // The sprite has one Q, so one level of detail.
+    const Lod lod = ResolveLod(d, b.q);
+    // Texture coordinates step exactly as u0 + floor((p * 16 - x0) * du / dx), without a division
+    // per pixel.
+    Stepper su(u0, u1 - u0, x0, x1 - x0, px0), sv(v0, v1 - v0, y0, y1 - y0, py0);
+    for (int py = py0; py <= py1; ++py, sv.Next())
+        TexturedRow(d, lod, py, px0, px1, col, z, b.fog, su, int32_t(sv.q));
+}
+
+} // namespace hw::gs::detail
