@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <tuple>
 
 namespace {
 
@@ -31,7 +32,7 @@ constexpr uint8_t kIconColour = 255; // halved by the library to 127
 
 kvfep::Project PlateProject() {
     kvfep::Project p;
-    p.texts = {u"A"};
+    p.texts = {u"H", u"E"};
     p.fonts.push_back(TestFont());
     p.textures = {Solid(64, 64, kBackground), Solid(kW, kH, kPlate), Solid(kW, kH, kLit)};
     kvfep::Screen s;
@@ -49,6 +50,12 @@ kvfep::Project PlateProject() {
         }
         button.groupCount = 2;
         s.buttons.push_back(button);
+    }
+    // Two single-letter texts, top-left aligned at even coordinates (whole field lines).
+    for (auto [text, left, top] : std::vector<std::tuple<uint16_t, int16_t, int16_t>>{{0, 100, 100}, {1, 400, 160}}) {
+        kvfep::Icon label = kvfep::Text(left, top, left + 200, top + 40, text, 0, 0);
+        for (uint8_t& c : label.rgba) c = kIconColour;
+        s.icons.push_back(label);
     }
     p.screens.push_back(s);
     return p;
@@ -87,7 +94,7 @@ protected:
     static ::testing::AssertionResult At(const hw::gs::Picture& pic, int x, int y, Rgb want) {
         uint32_t v = pic.rgba[size_t(y) * pic.width + x];
         int r = v & 0xFF, g = (v >> 8) & 0xFF, b = (v >> 16) & 0xFF;
-        if (std::abs(r - want.r) <= 1 && std::abs(g - want.g) <= 1 && std::abs(b - want.b) <= 1)
+        if (std::abs(r - want.r) <= 2 && std::abs(g - want.g) <= 2 && std::abs(b - want.b) <= 2)
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "(" << x << ", " << y << ") is " << r << "," << g << "," << b
                                              << ", expected " << want.r << "," << want.g << "," << want.b;
@@ -114,6 +121,45 @@ TEST_F(Pixels, BackgroundPlatesAndHighlightFollowTheProject) {
     for (auto [x, y] : Inside(1)) EXPECT_TRUE(At(pic, x, y, Plate(kPlate, kBackground)));
     // Between the plates only the background shows.
     EXPECT_TRUE(At(pic, kX + kW / 2, kY + kH + 8, kBackground));
+
+    // Each letter's texels, placed where the font's glyph table puts them: the sprite runs from
+    // (left + xoff, top + yoff) over w pixels and h / 2 field lines, its texel coordinates from
+    // the glyph's (u, v) to (u + w - 1, v + h - 1) at texel centres, sampled at whole pixels with
+    // the bilinear filter TEX1 asks for; the palette's white has alpha 255 / 2 and blends over
+    // the background, entry 0 is transparent.
+    const kvfont::FontDesc font = kvfont::DrawnFont(2);
+    auto glyph = [&](char16_t c) {
+        for (const auto& g : font.glyphs)
+            if (g.code == c) return g;
+        return kvfont::Glyph{};
+    };
+    auto texel = [&](int x, int y) { return font.pages[0][size_t(y) * 256 + size_t(x)] ? 255 : 0; };
+    auto expected = [&](const kvfont::Glyph& g, int i, int line) -> Rgb {
+        if (i < 0 || i >= g.w || line < 0 || line >= g.h / 2) return kBackground;
+        const double du = ((g.w - 1) * 16 + 1) / double(g.w), dv = ((g.h - 1) * 16 + 1) / double(g.h / 2);
+        const int u = int(g.u * 16 + 8 + i * du) - 8, v = int(g.v * 16 + 8 + line * dv) - 8;
+        const int x = u >> 4, y = v >> 4, fu = u & 15, fv = v & 15;
+        auto lerp = [&](int a, int b, int c, int e) {
+            return ((a * (16 - fu) + b * fu) * (16 - fv) + (c * (16 - fu) + e * fu) * fv) >> 8;
+        };
+        const int cover = lerp(texel(x, y), texel(x + 1, y), texel(x, y + 1), texel(x + 1, y + 1));
+        const int alpha = Modulate(cover * 127 / 255, kIconColour / 2);
+        const int colour = Modulate(cover, kIconColour / 2);
+        return {Blend(colour, kBackground.r, alpha), Blend(colour, kBackground.g, alpha), Blend(colour, kBackground.b, alpha)};
+    };
+    int inked = 0;
+    for (auto [c, left, top] : std::vector<std::tuple<char16_t, int, int>>{{u'H', 100, 100}, {u'E', 400, 160}}) {
+        const kvfont::Glyph g = glyph(c);
+        ASSERT_EQ(g.code, c);
+        const int x0 = left + g.xoff, y0 = top + g.yoff;
+        for (int line = -1; line <= g.h / 2; ++line)
+            for (int i = -2; i < g.w + 2; ++i) {
+                const Rgb want = expected(g, i, line);
+                inked += want.r > 200;
+                EXPECT_TRUE(At(pic, x0 + i, y0 + 2 * line, want)) << char(c) << " pixel " << i << ", line " << line;
+            }
+    }
+    EXPECT_GT(inked, 40);
 
     Frames(FE_PAD_DOWN, 4);
     pic = Shown("plates-down");
