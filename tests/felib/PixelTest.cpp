@@ -5,6 +5,7 @@
 #include "FelibFixture.h"
 
 #include "backend/Png.h"
+#include "fep/SampleMenus.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -79,6 +80,8 @@ protected:
     hw::gs::Picture Shown(const std::string& name) {
         const uint64_t frame = hw::gs::RegisterValue(hw::gs::FRAME_1);
         const uint32_t fbp = uint32_t(frame & 0x1FF) * 32, fbw = uint32_t(frame >> 16) & 0x3F;
+        // The second buffer is drawn for the odd field, half a line down.
+        m_iField = fbp != 0 ? 1 : 0;
         hw::gs::Picture pic;
         pic.rgba.resize(size_t(pic.width) * pic.height);
         for (int y = 0; y < pic.height; ++y)
@@ -104,6 +107,7 @@ protected:
         int x0 = kX + 3, x1 = kX + kW - 4, y0 = kY + b * kStep + 3, y1 = kY + b * kStep + kH - 4;
         return {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}, {kX + kW / 2, kY + b * kStep + kH / 2}};
     }
+    int m_iField = 0;
     void Frames(unsigned pad, int n) {
         fe->Update(pad);
         for (int i = 1; i < n; ++i) fe->Update(0);
@@ -137,7 +141,7 @@ TEST_F(Pixels, BackgroundPlatesAndHighlightFollowTheProject) {
     auto expected = [&](const kvfont::Glyph& g, int i, int line) -> Rgb {
         if (i < 0 || i >= g.w || line < 0 || line >= g.h / 2) return kBackground;
         const double du = ((g.w - 1) * 16 + 1) / double(g.w), dv = ((g.h - 1) * 16 + 1) / double(g.h / 2);
-        const int u = int(g.u * 16 + 8 + i * du) - 8, v = int(g.v * 16 + 8 + line * dv) - 8;
+        const int u = int(g.u * 16 + 8 + i * du) - 8, v = int(g.v * 16 + 8 + (line + 0.5 * m_iField) * dv) - 8;
         const int x = u >> 4, y = v >> 4, fu = u & 15, fv = v & 15;
         auto lerp = [&](int a, int b, int c, int e) {
             return ((a * (16 - fu) + b * fu) * (16 - fv) + (c * (16 - fu) + e * fu) * fv) >> 8;
@@ -165,6 +169,91 @@ TEST_F(Pixels, BackgroundPlatesAndHighlightFollowTheProject) {
     pic = Shown("plates-down");
     for (auto [x, y] : Inside(0)) EXPECT_TRUE(At(pic, x, y, Plate(kPlate, kBackground)));
     for (auto [x, y] : Inside(1)) EXPECT_TRUE(At(pic, x, y, Plate(kLit, kBackground))) << "the highlight moved down";
+}
+
+// One texel of a project texture as the hardware holds it: memory row 0 is the image's bottom
+// row, indices go through the palette; r, g, b, a with alpha 128 for one.
+struct Rgba {
+    int r, g, b, a;
+};
+Rgba TexelOf(const kvfep::Texture& t, int x, int row) {
+    x = ((x % t.width) + t.width) % t.width;
+    row = ((row % t.height) + t.height) % t.height;
+    const size_t i = size_t(t.height - 1 - row) * t.width + size_t(x);
+    if (t.bpp >= 24) return {t.pixels[i * 4], t.pixels[i * 4 + 1], t.pixels[i * 4 + 2], t.pixels[i * 4 + 3]};
+    const size_t e = t.pixels[i] * 4u;
+    return {t.palette[e], t.palette[e + 1], t.palette[e + 2], t.palette[e + 3]};
+}
+
+// What a sprite drawn by the library leaves at (px, field line): texel coordinates run from
+// (u0, v0) at the first corner to (u1, v1) + one sixteenth at the second, texel centres, sampled
+// at whole pixels with the bilinear filter; modulated by the sprite's colour, blended by alpha.
+struct SpriteDesc {
+    const kvfep::Texture* texture;
+    float x0, y0, x1, y1; // screen pixels (y in frame lines; fields halve it)
+    float u0, v0, u1, v1;
+    int colour, alpha;
+};
+Rgb Over(const SpriteDesc& s, int px, int line, Rgb under, int nudge = 0) {
+    const double U0 = s.u0 * 16 + 8, U1 = s.u1 * 16 + 9, V0 = s.v0 * 16 + 8, V1 = s.v1 * 16 + 9;
+    const double fx0 = s.x0, fy0 = s.y0 / 2, fx1 = s.x1, fy1 = s.y1 / 2;
+    const int u = int(U0 + (px - fx0) * (U1 - U0) / (fx1 - fx0)) - 8;
+    const int v = int(V0 + (line - fy0) * (V1 - V0) / (fy1 - fy0)) - 8 + nudge;
+    const int x = u >> 4, y = v >> 4, fu = u & 15, fv = v & 15;
+    const Rgba a = TexelOf(*s.texture, x, y), b = TexelOf(*s.texture, x + 1, y), c = TexelOf(*s.texture, x, y + 1),
+               e = TexelOf(*s.texture, x + 1, y + 1);
+    auto lerp = [&](int Rgba::*m) {
+        return ((a.*m * (16 - fu) + b.*m * fu) * (16 - fv) + (c.*m * (16 - fu) + e.*m * fu) * fv) >> 8;
+    };
+    const int alpha = Modulate(lerp(&Rgba::a), s.alpha);
+    return {Blend(Modulate(lerp(&Rgba::r), s.colour), under.r, alpha),
+            Blend(Modulate(lerp(&Rgba::g), s.colour), under.g, alpha),
+            Blend(Modulate(lerp(&Rgba::b), s.colour), under.b, alpha)};
+}
+
+::testing::AssertionResult AnyNudge(const hw::gs::Picture& pic, int x, int line, const std::function<Rgb(int)>& at) {
+    for (int n = -16; n <= 16; ++n) {
+        Rgb want = at(n);
+        uint32_t v = pic.rgba[size_t(line * 2) * pic.width + x];
+        if (std::abs(int(v & 0xFF) - want.r) <= 2 && std::abs(int((v >> 8) & 0xFF) - want.g) <= 2 &&
+            std::abs(int((v >> 16) & 0xFF) - want.b) <= 2)
+            return ::testing::AssertionSuccess();
+    }
+    Rgb want = at(0);
+    uint32_t v = pic.rgba[size_t(line * 2) * pic.width + x];
+    return ::testing::AssertionFailure() << "is " << (v & 0xFF) << "," << ((v >> 8) & 0xFF) << "," << ((v >> 16) & 0xFF)
+                                         << ", expected about " << want.r << "," << want.g << "," << want.b;
+}
+
+TEST_F(Pixels, SampleMainMenuBackgroundAndPlates) {
+    const kvfep::Project p = kvfep::MainMenuProject();
+    WriteProject(p, kvfep::kMainMenuName);
+    Open(true, kvfep::kMainMenuName);
+    Frames(0, 3);
+    auto pic = Shown("main-menu");
+    using L = kvfep::MenuLayout;
+    // The background: texture 0 over the whole screen, upright, full colour over the cleared black.
+    const kvfep::Texture& bg = p.textures[0];
+    const SpriteDesc back{&bg, 0, 0, 640, 512, 0, float(bg.height - 1), float(bg.width - 1), 0, 128, 128};
+    auto background = [&](int x, int line) { return Over(back, x, line, Rgb{0, 0, 0}); };
+    for (int x : {12, 40, 600, 627})
+        for (int line : {4, 20, 100, 150, 200, 250}) EXPECT_TRUE(At(pic, x, line * 2, background(x, line)));
+    for (int line : {180, 210, 250}) EXPECT_TRUE(At(pic, 320, line * 2, background(320, line)));
+    // The plates, each at its button's place with the icon's colour halved (128 -> 64): the
+    // default button shows its highlighted plate (texture 2), the others the plain one
+    // (texture 1). Points left and right of the centred labels.
+    for (int b = 0; b < 3; ++b) {
+        const kvfep::Texture& t = p.textures[b == 0 ? 2 : 1];
+        const float top = float(L::y + b * L::step);
+        const SpriteDesc plate{&t, float(L::x), top, float(L::x + L::w), top + L::h, 0, float(t.height - 1),
+                               float(t.width - 1), 0, 64, 64};
+        for (int x : {L::x + 3, L::x + 12, L::x + L::w - 12, L::x + L::w - 4})
+            for (int line : {int(top) / 2 + 2, int(top) / 2 + 8, int(top) / 2 + 13})
+                // Where inside a field line the hardware takes v is its own business: any v within
+                // half a line (16 sixteenths) of the line's top is accepted.
+                EXPECT_TRUE(AnyNudge(pic, x, line, [&](int n) { return Over(plate, x, line, background(x, line), n); }))
+                    << "button " << b << " at " << x << ", line " << line;
+    }
 }
 
 } // namespace

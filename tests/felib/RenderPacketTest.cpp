@@ -251,3 +251,29 @@ TEST_F(RenderPacketDeathTest, OverfullFrameStopsTheProgram) {
 }
 
 } // namespace
+
+namespace {
+// A 4-bit 128 x 32 image covers twelve blocks of its page, not the eight its record counts: its
+// palette must land behind all of them, or the upload overwrites the image's own texels.
+TEST_F(RenderPacket, FourBitImageSurvivesItsPaletteInVideoMemory) {
+    u32 n = render->CreateTexture(128, 32, 4);
+    CTexture* t = render->GetTexture(n);
+    t->m_pImage = static_cast<u8*>(HeapAllocate(t->PlainBytes(), 16));
+    auto texel = [](unsigned x, unsigned y) { return (x * 3 + y * 5 + 1) & 15u; };
+    for (unsigned y = 0; y < 32; ++y)
+        for (unsigned x = 0; x < 128; x += 2) t->m_pImage[y * 64 + x / 2] = u8(texel(x, y) | texel(x + 1, y) << 4);
+    std::vector<uint8_t> pal(64, 0xEE);
+    render->AddTexturePalette(n, 0, pal.data(), 16);
+    render->LoadTexture(*t);
+    FE_SPRITE s = Sprite(n, 0, 0, 128, 32);
+    render->BeginScene();
+    render->DrawSprite(&s);
+    render->EndScene();
+    render->Present(0, 0, 640, 512);
+    unsigned bad = 0;
+    for (unsigned y = 0; y < 32; ++y)
+        for (unsigned x = 0; x < 128; ++x) bad += hw::gs::ReadPixel(0x14, t->m_uTbp, t->m_uTbw, x, y) != texel(x, y);
+    EXPECT_EQ(bad, 0u);
+    EXPECT_EQ(hw::gs::ReadPixel(0, t->m_uCbp[0], 1, 0, 0), 0x77EEEEEEu) << "the palette is there too, alpha halved";
+}
+} // namespace

@@ -7,6 +7,7 @@
 
 #include "felib/Source/feIcon.h"
 #include "felib/System/renderer/RLE.h"
+#include "hw/gslayout.h"
 #include "hw/memory.h"
 #include "sce/libdev.h"
 #include "sce/kernel.h"
@@ -48,6 +49,24 @@ u64 Tex0(const externalTextureInfo& t, s32 palette) {
 
 // A PACKED GIF tag of A+D writes; closing it counts them.
 u64 GifTagAD(bool eop) { return (eop ? 0x8000ull : 0) | (1ull << 60); }
+
+// Blocks from the texture's base that its image really covers in the GS's swizzled layout: the
+// block count of the texture record assumes blocks in a row, but a 4-bit image of 128 x 32 (and
+// other shapes that are not whole pages) reaches past it, and a palette placed at the record's
+// count would overwrite the image's own texels.
+u32 ImageFootprint(const CTexture& t) {
+    const gslayout::Geometry g = gslayout::GeometryOf(t.m_uPsm);
+    u32 last = 0;
+    for (u32 y = 0; y < t.m_uStoredHeight; y += g.blockH)
+        for (u32 x = 0; x < t.m_uStoredWidth; x += g.blockW)
+            last = std::max(last, gslayout::BlockNumber(t.m_uPsm, x, y, 0, t.m_uTbw));
+    return t.m_uStoredWidth && t.m_uStoredHeight ? last + 1 : 0;
+}
+
+// Palette `which` follows the image, four blocks apart.
+u32 PaletteBlock(const CTexture& t, int which) {
+    return t.m_uTbp + std::max(t.m_uVramBlocks, ImageFootprint(t)) + 4u * static_cast<u32>(which);
+}
 
 void OpenAD(sceVif1Packet* p) { sceVif1PkOpenGifTag(p, GifTagAD(false), kAD); }
 
@@ -271,7 +290,7 @@ CTexture* CRender::GetTexture(unsigned int number) {
 
 void CRender::LoadTexture(CTexture& t) {
     t.m_uTbp = m_pTextMemRequester();
-    for (int i = 0; i < 2; ++i) t.m_uCbp[i] = static_cast<u16>(t.m_uTbp + t.m_uVramBlocks + 4 * i);
+    for (int i = 0; i < 2; ++i) t.m_uCbp[i] = static_cast<u16>(PaletteBlock(t, i));
 }
 
 void CRender::LoadTexture(unsigned int number, void* pixels) {
@@ -368,7 +387,7 @@ void CRender::UploadTexture(CTexture* t) {
     for (int i = 0; i < 2; ++i) {
         const unsigned units = t->m_uCw * t->m_uCh * 4 / 16;
         if (!t->m_pPalette[i] || !hw::InMainMemory(t->m_pPalette[i], units * 16u)) continue;
-        unsigned bp = t->m_uTbp + t->m_uVramBlocks + 4u * i;
+        unsigned bp = PaletteBlock(*t, i);
         sceVif1PkRefLoadImage(&m_Packet, static_cast<u16>(bp), static_cast<u8>(t->m_uCpsm), static_cast<u16>(t->m_uCbw),
                               t->m_pPalette[i], units, 0, 0, t->m_uCw, t->m_uCh);
     }
