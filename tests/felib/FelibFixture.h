@@ -15,9 +15,11 @@
 #include "felib/System/font/QonFont.h"
 #include "felib/System/renderer/RLE.h"
 #include "felib/System/renderer/Render.h"
-#include "felib/System/renderer/ps2/feGs.h"
 #include "font/FontWriter.h"
+#include "hw/clock.h"
+#include "hw/gs.h"
 #include "hw/memory.h"
+#include "hw/registers.h"
 
 #include <cstring>
 #include <functional>
@@ -115,7 +117,7 @@ protected:
     static void ResetLibrary() {
         Handler() = {};
         DrawLog().clear();
-        feGsResetRecord();
+        feSentLogReset();
         alphaShift = 0;
         fadeShift = 1;
         bPadRemoved = false;

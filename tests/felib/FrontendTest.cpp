@@ -88,7 +88,7 @@ TEST_F(Interface, SampleMainMenuFramesFollowTheProject) {
     Open(true, kvfep::kMainMenuName);
     auto frame = [&](unsigned pad) {
         fe->Update(pad);
-        return Sprites(ReadChain(feGsRecord().packets.back()));
+        return Sprites(ReadChain(feSentLog().packets.back()));
     };
     using L = kvfep::MenuLayout;
     auto plate = [](const std::vector<FrameSprite>& f, int b) {
@@ -156,9 +156,9 @@ TEST_F(Interface, SampleDiscHoldsTheFrontEndProjects) {
 TEST_F(Interface, OwnedDisplayDestructorClearsTwoFrames) {
     WriteProject(kvfep::CardProject(), kvfep::kCardName);
     Open(true, kvfep::kCardName);
-    int swaps = feGsRecord().swaps;
+    int swaps = feSentLog().swaps;
     DeleteFEInterface(fe);
-    EXPECT_EQ(feGsRecord().swaps, swaps) << "begin, clear and end twice, without presenting";
+    EXPECT_EQ(feSentLog().swaps, swaps) << "begin, clear and end twice, without presenting";
     fe = nullptr;
 }
 

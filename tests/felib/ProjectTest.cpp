@@ -89,7 +89,7 @@ TEST_F(ProjectLoad, OwnedDisplayReadsImagesAndShowsTheLoadingPicture) {
     std::vector<uint8_t> picture(64 * 32, 1);
     p.loadingPicture = kvbmp::WriteBmp(64, 32, 8, picture, std::vector<uint8_t>(768, 90));
     WriteProject(p);
-    size_t swapsBefore = static_cast<size_t>(feGsRecord().swaps);
+    size_t swapsBefore = static_cast<size_t>(feSentLog().swaps);
     Open(true);
     CRender* r = static_cast<CFrontend*>(fe)->GetRenderer();
     for (unsigned i = 0; i < 4; ++i) ASSERT_NE(r->GetTexture(i)->m_pImage, nullptr) << i;
@@ -97,7 +97,7 @@ TEST_F(ProjectLoad, OwnedDisplayReadsImagesAndShowsTheLoadingPicture) {
     EXPECT_NE(compressionBuffer, nullptr);
     EXPECT_EQ(r->GetTexture(0)->m_uTbp, CRender::vrampos);
     // Two frames at start-up, four of the loading picture, at least one of progress.
-    EXPECT_GE(static_cast<size_t>(feGsRecord().swaps) - swapsBefore, 7u);
+    EXPECT_GE(static_cast<size_t>(feSentLog().swaps) - swapsBefore, 7u);
     EXPECT_EQ(alphaShift, 0) << "progress is cleared once loaded";
     // The image cursor follows the file: texture 1's image starts after texture 0's and palette.
     const u8* t0 = r->GetTexture(0)->m_pImage;

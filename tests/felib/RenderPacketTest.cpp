@@ -12,7 +12,7 @@ class RenderPacket : public testing::Test {
 protected:
     void SetUp() override {
         HeapInit();
-        feGsResetRecord();
+        feSentLogReset();
         alphaShift = 0;
         fadeShift = 1;
         pLastUpload = nullptr;
@@ -28,8 +28,8 @@ protected:
         render->BeginScene();
         draw();
         render->EndScene();
-        const u8* p = render->Packet().Data();
-        return ReadChain(std::vector<uint8_t>(p, p + render->Packet().Size()));
+        const u8* p = render->PacketData();
+        return ReadChain(std::vector<uint8_t>(p, p + render->PacketSize()));
     }
 
     // An 8-bit 100 x 50 texture with its own pixels and palette in main memory.
@@ -62,9 +62,8 @@ protected:
 };
 
 TEST_F(RenderPacket, OpenDisplaySetsTheBlendAndThePicturePosition) {
-    const auto& rec = feGsRecord();
-    EXPECT_EQ(rec.resets, 1);
-    EXPECT_TRUE(rec.pal);
+    const auto& rec = feSentLog();
+    EXPECT_TRUE(hw::IsPalMode()) << "video mode 0 is PAL";
     ASSERT_FALSE(rec.packets.empty());
     auto first = ReadChain(rec.packets.front());
     ASSERT_EQ(Only(first, GS_TEX1_1).size(), 1u);
@@ -73,8 +72,14 @@ TEST_F(RenderPacket, OpenDisplaySetsTheBlendAndThePicturePosition) {
     EXPECT_EQ(CRender::vrampos, 10240);
     // The display position moves with the offset, DX in 12 bits and DY in 11.
     render->ScreenAdjust(-12, 7);
-    EXPECT_EQ(feDisplayDX(rec.display[0]), uint64_t(felibScreenXPos - 12) & 0xFFF);
-    EXPECT_EQ(feDisplayDY(rec.display[1]), uint64_t(felibScreenYPos + 7) & 0x7FF);
+    EXPECT_EQ(render->DBuff()->disp[0].display.DX, uint64_t(felibScreenXPos - 12) & 0xFFF);
+    EXPECT_EQ(render->DBuff()->disp[1].display.DY, uint64_t(felibScreenYPos + 7) & 0x7FF);
+    // The swap puts the moved position into the display register.
+    render->BeginScene();
+    render->EndScene();
+    render->Present(0, 0, 640, 512);
+    EXPECT_EQ(feDisplayDX(hw::Read64(hw::GS_DISPLAY1)), uint64_t(felibScreenXPos - 12) & 0xFFF);
+    EXPECT_EQ(feDisplayDY(hw::Read64(hw::GS_DISPLAY2)), uint64_t(felibScreenYPos + 7) & 0x7FF);
     int x = 0, y = 0;
     render->GetScreenAdjust(&x, &y);
     EXPECT_EQ(x, -12);
@@ -111,7 +116,7 @@ TEST_F(RenderPacket, TexturedSpriteWritesItsGeometryAndTexture) {
     EXPECT_EQ(images[0].value, hw::ToGuest(t->m_pImage));
     EXPECT_EQ(images[0].qwc, 512u);
     EXPECT_EQ(images[1].qwc, 64u);
-    auto blit = Only(w, GS_BITBLTBUF);
+    auto blit = Only(w, hw::gs::BITBLTBUF);
     EXPECT_EQ((blit[0].value >> 32) & 0x3FFF, 10240u);
     EXPECT_EQ((blit[1].value >> 32) & 0x3FFF, 10240u + t->m_uVramBlocks);
 }
@@ -220,16 +225,16 @@ TEST_F(RenderPacket, MovieSpriteReadsTheMoviePicture) {
 }
 
 TEST_F(RenderPacket, PresentSendsTheFramePacket) {
-    size_t before = feGsRecord().packets.size();
-    int swaps = feGsRecord().swaps;
+    size_t before = feSentLog().packets.size();
+    int swaps = feSentLog().swaps;
     FE_SPRITE s = Sprite(0xFFFF, 0, 0, 5, 5);
     render->BeginScene();
     render->DrawSprite(&s);
     render->EndScene();
     render->Present(0, 0, 640, 512);
-    EXPECT_EQ(feGsRecord().swaps, swaps + 1);
-    ASSERT_EQ(feGsRecord().packets.size(), std::min<size_t>(before + 1, 8));
-    EXPECT_EQ(Only(ReadChain(feGsRecord().packets.back()), GS_PRIM).size(), 1u);
+    EXPECT_EQ(feSentLog().swaps, swaps + 1);
+    ASSERT_EQ(feSentLog().packets.size(), std::min<size_t>(before + 1, 8));
+    EXPECT_EQ(Only(ReadChain(feSentLog().packets.back()), GS_PRIM).size(), 1u);
 }
 
 using RenderPacketDeathTest = RenderPacket;
@@ -245,4 +250,30 @@ TEST_F(RenderPacketDeathTest, OverfullFrameStopsTheProgram) {
         "WARNING: Exceeded VIF packet size!");
 }
 
+} // namespace
+
+namespace {
+// A 4-bit 128 x 32 image covers twelve blocks of its page, not the eight its record counts: its
+// palette must land behind all of them, or the upload overwrites the image's own texels.
+TEST_F(RenderPacket, FourBitImageSurvivesItsPaletteInVideoMemory) {
+    u32 n = render->CreateTexture(128, 32, 4);
+    CTexture* t = render->GetTexture(n);
+    t->m_pImage = static_cast<u8*>(HeapAllocate(t->PlainBytes(), 16));
+    auto texel = [](unsigned x, unsigned y) { return (x * 3 + y * 5 + 1) & 15u; };
+    for (unsigned y = 0; y < 32; ++y)
+        for (unsigned x = 0; x < 128; x += 2) t->m_pImage[y * 64 + x / 2] = u8(texel(x, y) | texel(x + 1, y) << 4);
+    std::vector<uint8_t> pal(64, 0xEE);
+    render->AddTexturePalette(n, 0, pal.data(), 16);
+    render->LoadTexture(*t);
+    FE_SPRITE s = Sprite(n, 0, 0, 128, 32);
+    render->BeginScene();
+    render->DrawSprite(&s);
+    render->EndScene();
+    render->Present(0, 0, 640, 512);
+    unsigned bad = 0;
+    for (unsigned y = 0; y < 32; ++y)
+        for (unsigned x = 0; x < 128; ++x) bad += hw::gs::ReadPixel(0x14, t->m_uTbp, t->m_uTbw, x, y) != texel(x, y);
+    EXPECT_EQ(bad, 0u);
+    EXPECT_EQ(hw::gs::ReadPixel(0, t->m_uCbp[0], 1, 0, 0), 0x77EEEEEEu) << "the palette is there too, alpha halved";
+}
 } // namespace

@@ -34,7 +34,7 @@ struct POLY {
     float u0, v0, u1, v1, u2, v2, u3, v3;
 };
 
-class CVif1Packet;
+struct sceVif1Packet;
 
 struct externalTextureInfo {
     u16 tbp;
@@ -44,7 +44,7 @@ struct externalTextureInfo {
     u16 cbp[2];
     u32 cpsm;
     u32 csm;
-    CVif1Packet* gifPacket;
+    sceVif1Packet* gifPacket;
     u16 textID;
     void* clut_raw;
 };

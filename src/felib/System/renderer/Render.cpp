@@ -1,12 +1,15 @@
 #include "felib/System/renderer/Render.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
 #include "felib/Source/feIcon.h"
 #include "felib/System/renderer/RLE.h"
-#include "felib/System/renderer/ps2/feGs.h"
+#include "hw/gslayout.h"
+#include "hw/memory.h"
+#include "sce/libdev.h"
 #include "sce/kernel.h"
 
 float Y_ADJUST = 1920.0f;
@@ -44,7 +47,30 @@ u64 Tex0(const externalTextureInfo& t, s32 palette) {
            (static_cast<u64>(t.csm & 1) << 55) | (1ull << 61);
 }
 
-void OpenAD(CVif1Packet* p) { p->sceVif1PkOpenGifTag(GifTagAD(0, false), kAD); }
+// A PACKED GIF tag of A+D writes; closing it counts them.
+u64 GifTagAD(bool eop) { return (eop ? 0x8000ull : 0) | (1ull << 60); }
+
+// Blocks from the texture's base that its image really covers in the GS's swizzled layout: the
+// block count of the texture record assumes blocks in a row, but a 4-bit image of 128 x 32 (and
+// other shapes that are not whole pages) reaches past it, and a palette placed at the record's
+// count would overwrite the image's own texels.
+u32 ImageFootprint(const CTexture& t) {
+    const gslayout::Geometry g = gslayout::GeometryOf(t.m_uPsm);
+    u32 last = 0;
+    for (u32 y = 0; y < t.m_uStoredHeight; y += g.blockH)
+        for (u32 x = 0; x < t.m_uStoredWidth; x += g.blockW)
+            last = std::max(last, gslayout::BlockNumber(t.m_uPsm, x, y, 0, t.m_uTbw));
+    return t.m_uStoredWidth && t.m_uStoredHeight ? last + 1 : 0;
+}
+
+// Palette `which` follows the image, four blocks apart.
+u32 PaletteBlock(const CTexture& t, int which) {
+    return t.m_uTbp + std::max(t.m_uVramBlocks, ImageFootprint(t)) + 4u * static_cast<u32>(which);
+}
+
+void OpenAD(sceVif1Packet* p) { sceVif1PkOpenGifTag(p, GifTagAD(false), kAD); }
+
+FeSentLog s_sentLog;
 
 } // namespace
 
@@ -53,43 +79,43 @@ void OpenAD(CVif1Packet* p) { p->sceVif1PkOpenGifTag(GifTagAD(0, false), kAD); }
 void internalDrawSprite(FE_SPRITE* s, externalTextureInfo* info) {
     int a = static_cast<int>(s->colour.a) - static_cast<int>(alphaShift);
     if (a <= 0 || !info || !info->gifPacket) return;
-    CVif1Packet* p = info->gifPacket;
+    sceVif1Packet* p = info->gifPacket;
     OpenAD(p);
     if (info->tw != 0) {
         unsigned f = fadeShift ? fadeShift : 1;
-        p->sceVif1PkAddGsAD(GS_PRIM, 0x156);
-        p->sceVif1PkAddGsAD(GS_TEX0_1, Tex0(*info, s->palID));
-        p->sceVif1PkAddGsAD(GS_RGBAQ, Rgbaq(s->colour.r / f, s->colour.g / f, s->colour.b / f, static_cast<unsigned>(a)));
-        p->sceVif1PkAddGsAD(GS_UV, Uv(s->u0, s->v0, 0));
-        p->sceVif1PkAddGsAD(GS_XYZ2, Xyz(s->x0, s->y, s->z));
+        sceVif1PkAddGsAD(p, GS_PRIM, 0x156);
+        sceVif1PkAddGsAD(p, GS_TEX0_1, Tex0(*info, s->palID));
+        sceVif1PkAddGsAD(p, GS_RGBAQ, Rgbaq(s->colour.r / f, s->colour.g / f, s->colour.b / f, static_cast<unsigned>(a)));
+        sceVif1PkAddGsAD(p, GS_UV, Uv(s->u0, s->v0, 0));
+        sceVif1PkAddGsAD(p, GS_XYZ2, Xyz(s->x0, s->y, s->z));
         // The far corner is nudged by a sixteenth of a texel so that the last texel is reached.
-        p->sceVif1PkAddGsAD(GS_UV, Uv(s->u1, s->v1, 1));
-        p->sceVif1PkAddGsAD(GS_XYZ2, Xyz(s->x1, s->yy, s->z));
+        sceVif1PkAddGsAD(p, GS_UV, Uv(s->u1, s->v1, 1));
+        sceVif1PkAddGsAD(p, GS_XYZ2, Xyz(s->x1, s->yy, s->z));
     } else {
-        p->sceVif1PkAddGsAD(GS_PRIM, 0x44);
-        p->sceVif1PkAddGsAD(GS_RGBAQ, Rgbaq(s->colour.r, s->colour.g, s->colour.b, s->colour.a));
-        p->sceVif1PkAddGsAD(GS_XYZ2, Xyz(s->x0, s->y, s->z));
-        p->sceVif1PkAddGsAD(GS_XYZ2, Xyz(s->x1, s->y, s->z));
-        p->sceVif1PkAddGsAD(GS_XYZ2, Xyz(s->x0, s->yy, s->z));
-        p->sceVif1PkAddGsAD(GS_XYZ2, Xyz(s->x1, s->yy, s->z));
+        sceVif1PkAddGsAD(p, GS_PRIM, 0x44);
+        sceVif1PkAddGsAD(p, GS_RGBAQ, Rgbaq(s->colour.r, s->colour.g, s->colour.b, s->colour.a));
+        sceVif1PkAddGsAD(p, GS_XYZ2, Xyz(s->x0, s->y, s->z));
+        sceVif1PkAddGsAD(p, GS_XYZ2, Xyz(s->x1, s->y, s->z));
+        sceVif1PkAddGsAD(p, GS_XYZ2, Xyz(s->x0, s->yy, s->z));
+        sceVif1PkAddGsAD(p, GS_XYZ2, Xyz(s->x1, s->yy, s->z));
     }
-    p->sceVif1PkCloseGifTag();
+    sceVif1PkCloseGifTag(p);
 }
 
 void internalDrawPoly(POLY* q, externalTextureInfo* info) {
     if (!info || !info->gifPacket) return;
-    CVif1Packet* p = info->gifPacket;
+    sceVif1Packet* p = info->gifPacket;
     const float xs[4] = {q->x0, q->x1, q->x2, q->x3}, ys[4] = {q->y, q->yy, q->y2, q->y3};
     const float us[4] = {q->u0, q->u1, q->u2, q->u3}, vs[4] = {q->v0, q->v1, q->v2, q->v3};
     OpenAD(p);
-    p->sceVif1PkAddGsAD(GS_PRIM, info->tw != 0 ? 0x154 : 0x44);
-    if (info->tw != 0) p->sceVif1PkAddGsAD(GS_TEX0_1, Tex0(*info, q->palID));
-    p->sceVif1PkAddGsAD(GS_RGBAQ, Rgbaq(q->colour.r, q->colour.g, q->colour.b, q->colour.a));
+    sceVif1PkAddGsAD(p, GS_PRIM, info->tw != 0 ? 0x154 : 0x44);
+    if (info->tw != 0) sceVif1PkAddGsAD(p, GS_TEX0_1, Tex0(*info, q->palID));
+    sceVif1PkAddGsAD(p, GS_RGBAQ, Rgbaq(q->colour.r, q->colour.g, q->colour.b, q->colour.a));
     for (int i = 0; i < 4; ++i) {
-        if (info->tw != 0) p->sceVif1PkAddGsAD(GS_UV, Uv(us[i], vs[i], 0));
-        p->sceVif1PkAddGsAD(GS_XYZ2, Xyz(xs[i], ys[i], 0.0f));
+        if (info->tw != 0) sceVif1PkAddGsAD(p, GS_UV, Uv(us[i], vs[i], 0));
+        sceVif1PkAddGsAD(p, GS_XYZ2, Xyz(xs[i], ys[i], 0.0f));
     }
-    p->sceVif1PkCloseGifTag();
+    sceVif1PkCloseGifTag(p);
 }
 
 unsigned short internalRequestTextMemPos() { return CRender::vrampos; }
@@ -106,34 +132,54 @@ CRender::~CRender() {
     if (m_iInitMethod == 1) DeallocateDecompressionBuffer();
 }
 
+FeSentLog& feSentLog() { return s_sentLog; }
+void feSentLogReset() { s_sentLog = FeSentLog{}; }
+
+unsigned CRender::PacketSize() const {
+    if (!m_pPacketBuffer || !m_Packet.pCurrent) return 0;
+    return static_cast<unsigned>(reinterpret_cast<const u8*>(m_Packet.pCurrent) - m_pPacketBuffer);
+}
+
 bool CRender::OpenDisplay(DISPLAY_SETTINGS* settings) {
     CloseDisplay();
     m_iInitMethod = 1;
     m_Settings = *settings;
     if (m_Settings.reset) {
-        feGsReset(m_Settings.videoMode == 0);
+        sceDevVif0Reset();
+        sceDevVu0Reset();
+        sceGsResetPath();
+        sceDmaReset(1);
+        sceGsResetGraph(0, SCE_GS_INTERLACE, m_Settings.videoMode == 0 ? SCE_GS_PAL : SCE_GS_NTSC, SCE_GS_FIELD);
         Y_ADJUST = 1920.0f;
     }
-    u64 display = feGsSetDefDBuff(m_Settings.width, m_Settings.height);
+    m_pDBuff = static_cast<sceGsDBuff*>(feAlloc(sizeof(sceGsDBuff), 16));
+    if (!m_pDBuff) return false;
+    sceGsSetDefDBuff(m_pDBuff, SCE_GS_PSMCT32, static_cast<short>(m_Settings.width),
+                     static_cast<short>(m_Settings.height / 2), SCE_GS_ZGEQUAL, SCE_GS_PSMZ32, SCE_GS_CLEAR);
+    sceGsSetHalfOffset(&m_pDBuff->draw0, 2048, 2048, 0);
+    sceGsSetHalfOffset(&m_pDBuff->draw1, 2048, 2048, 0);
     FlushCache(0);
-    felibScreenXPos = static_cast<int>(feDisplayDX(display));
-    felibScreenYPos = static_cast<int>(feDisplayDY(display));
-    m_uDisplay[0] = m_uDisplay[1] = display;
+    felibScreenXPos = static_cast<int>(m_pDBuff->disp[0].display.DX);
+    felibScreenYPos = static_cast<int>(m_pDBuff->disp[0].display.DY);
     ScreenAdjust(felibScreenXOffset, felibScreenYOffset);
-    m_pPacketBuffer = static_cast<u8*>(feAlloc(FE_PACKET_BYTES, 16));
+    sceDmaEnv env;
+    sceDmaGetEnv(&env);
+    sceDmaPutEnv(&env);
+    m_pDmaChan = sceDmaGetChan(SCE_DMA_VIF1);
+    m_pPacketBuffer = static_cast<u8*>(feAlloc(FE_PACKET_BYTES + FE_PACKET_SLACK, 16));
     if (!m_pPacketBuffer) return false;
-    m_Packet.sceVif1PkInit(m_pPacketBuffer, FE_PACKET_BYTES);
-    m_Packet.sceVif1PkCnt();
-    m_Packet.sceVif1PkOpenDirectCode();
-    m_Packet.sceVif1PkOpenGifTag(GifTagAD(0, true), kAD);
-    m_Packet.sceVif1PkAddGsAD(GS_TEX1_1, 0x261);
-    m_Packet.sceVif1PkAddGsAD(GS_ALPHA_1, 0x88 | (128ull << 32));
-    m_Packet.sceVif1PkCloseGifTag();
-    m_Packet.sceVif1PkCloseDirectCode();
-    m_Packet.sceVif1PkEnd();
+    sceVif1PkInit(&m_Packet, m_pPacketBuffer);
+    sceVif1PkCnt(&m_Packet, 0);
+    sceVif1PkOpenDirectCode(&m_Packet, 0);
+    sceVif1PkOpenGifTag(&m_Packet, GifTagAD(true), kAD);
+    sceVif1PkAddGsAD(&m_Packet, GS_TEX1_1, 0x261);
+    sceVif1PkAddGsAD(&m_Packet, GS_ALPHA_1, 0x88 | (128ull << 32));
+    sceVif1PkCloseGifTag(&m_Packet);
+    sceVif1PkCloseDirectCode(&m_Packet);
+    sceVif1PkEnd(&m_Packet, 0);
+    sceVif1PkTerminate(&m_Packet);
     FlushCache(0);
-    feDmaSendVif1(m_pPacketBuffer, m_Packet.Size());
-    feGsSyncPath();
+    Send();
     vrampos = static_cast<u16>((m_Settings.width * m_Settings.height / 64) * 2);
     m_DrawList.reserve(400);
     for (int i = 0; i < 2; ++i) {
@@ -143,35 +189,51 @@ bool CRender::OpenDisplay(DISPLAY_SETTINGS* settings) {
     return true;
 }
 
+void CRender::Send() {
+    if (!m_pPacketBuffer || !m_pDmaChan) return;
+    const unsigned bytes = std::min(PacketSize(), FE_PACKET_BYTES + FE_PACKET_SLACK);
+    auto& log = s_sentLog.packets;
+    log.emplace_back(m_pPacketBuffer, m_pPacketBuffer + bytes);
+    // Only the latest frames matter to a reader; keep the log from growing without end.
+    if (log.size() > 8) log.erase(log.begin());
+    sceDmaSend(m_pDmaChan, m_pPacketBuffer);
+    sceGsSyncPath(0, 0);
+}
+
 void CRender::CloseDisplay() {
     if (m_pPacketBuffer) {
         feFree(m_pPacketBuffer);
         m_pPacketBuffer = nullptr;
-        m_Packet.sceVif1PkInit(nullptr, 0);
+        m_Packet = sceVif1Packet{};
         DestroyTextures();
     }
+    feFree(m_pDBuff);
+    m_pDBuff = nullptr;
+    m_pDmaChan = nullptr;
 }
 
 void CRender::FixGSBug() {
-    m_Packet.sceVif1PkOpenGifTag(GifTagAD(0, false), kAD);
-    m_Packet.sceVif1PkAddGsAD(GS_PRMODECONT, 0);
-    m_Packet.sceVif1PkAddGsAD(GS_PRMODE, 0);
-    m_Packet.sceVif1PkAddGsAD(GS_PRMODECONT, 1);
-    m_Packet.sceVif1PkCloseGifTag();
+    sceVif1PkOpenGifTag(&m_Packet, GifTagAD(false), kAD);
+    sceVif1PkAddGsAD(&m_Packet, GS_PRMODECONT, 0);
+    sceVif1PkAddGsAD(&m_Packet, GS_PRMODE, 0);
+    sceVif1PkAddGsAD(&m_Packet, GS_PRMODECONT, 1);
+    sceVif1PkCloseGifTag(&m_Packet);
 }
 
 void CRender::BeginScene() {
-    m_Packet.sceVif1PkReset();
-    m_Packet.sceVif1PkCnt();
-    m_Packet.sceVif1PkOpenDirectCode();
+    if (!m_pPacketBuffer) return;
+    sceVif1PkReset(&m_Packet);
+    sceVif1PkCnt(&m_Packet, 0);
+    sceVif1PkOpenDirectCode(&m_Packet, 0);
     FixGSBug();
 }
 
 void CRender::EndScene() {
-    m_Packet.sceVif1PkCloseDirectCode();
-    m_Packet.sceVif1PkEnd();
-    m_Packet.sceVif1PkTerminate();
-    if (m_Packet.Size() > FE_PACKET_BYTES) {
+    if (!m_pPacketBuffer) return;
+    sceVif1PkCloseDirectCode(&m_Packet);
+    sceVif1PkEnd(&m_Packet, 0);
+    sceVif1PkTerminate(&m_Packet);
+    if (PacketSize() > FE_PACKET_BYTES) {
         std::printf("WARNING: Exceeded VIF packet size!\n");
         feFatal();
     }
@@ -179,23 +241,24 @@ void CRender::EndScene() {
 
 void CRender::Present(int, int, int, int) {
     FlushCache(0);
-    feGsWaitVSync();
-    int field = feGsField();
-    feGsSwapDBuff(field);
-    if (m_pPacketBuffer) feDmaSendVif1(m_pPacketBuffer, std::min(m_Packet.Size(), m_Packet.Capacity()));
-    feGsSyncPath();
+    int field = sceGsSyncV(0);
+    if (!m_pDBuff) return;
+    sceGsSetHalfOffset(field ? &m_pDBuff->draw1 : &m_pDBuff->draw0, 2048, 2048, static_cast<short>(field));
+    sceGsSwapDBuff(m_pDBuff, field);
+    ++s_sentLog.swaps;
+    Send();
 }
 
 void CRender::ScreenAdjust(int x, int y) {
-    for (int i = 0; i < 2; ++i) {
-        m_uDisplay[i] = feDisplaySetPos(m_uDisplay[i], static_cast<u64>(felibScreenXPos + x),
-                                        static_cast<u64>(felibScreenYPos + y));
-        feGsSetDisplay(i, m_uDisplay[i]);
+    if (m_pDBuff) {
+        for (sceGsDispEnv& d : m_pDBuff->disp) {
+            d.display.DX = static_cast<u64>(felibScreenXPos + x) & 0xFFF;
+            d.display.DY = static_cast<u64>(felibScreenYPos + y) & 0x7FF;
+        }
     }
     felibScreenXOffset = x;
     felibScreenYOffset = y;
 }
-
 void CRender::GetScreenAdjust(int* x, int* y) {
     if (x) *x = felibScreenXOffset;
     if (y) *y = felibScreenYOffset;
@@ -227,7 +290,7 @@ CTexture* CRender::GetTexture(unsigned int number) {
 
 void CRender::LoadTexture(CTexture& t) {
     t.m_uTbp = m_pTextMemRequester();
-    for (int i = 0; i < 2; ++i) t.m_uCbp[i] = static_cast<u16>(t.m_uTbp + t.m_uVramBlocks + 4 * i);
+    for (int i = 0; i < 2; ++i) t.m_uCbp[i] = static_cast<u16>(PaletteBlock(t, i));
 }
 
 void CRender::LoadTexture(unsigned int number, void* pixels) {
@@ -288,15 +351,15 @@ void CRender::CheckResidentTextures(CTexture* texture, const u8* start, unsigned
 }
 
 void CRender::UploadTexture(CTexture* t) {
-    if (!t || t == pLastUpload) return;
-    m_Packet.sceVif1PkCloseDirectCode();
+    if (!t || t == pLastUpload || !m_pPacketBuffer) return;
+    sceVif1PkCloseDirectCode(&m_Packet);
     const u8* source = t->m_pImage;
     u32 need = t->PlainBytes();
     if (t->m_uCodedSize && !t->m_pDecoded) {
         // An image larger than the ring, or no ring at all, cannot be decoded.
         if (!compressionBuffer || need > FE_DECOMPRESSION_BUFFER_SIZE || !t->m_pImage) {
             std::printf("[FELIB] UploadTexture : Decompression Error , aborting \n");
-            m_Packet.sceVif1PkOpenDirectCode();
+            sceVif1PkOpenDirectCode(&m_Packet, 0);
             return;
         }
         if (static_cast<u32>(compressionBuffer + FE_DECOMPRESSION_BUFFER_SIZE - pCompressionBuffer) < need)
@@ -305,7 +368,7 @@ void CRender::UploadTexture(CTexture* t) {
         if (n != need) {
             std::printf("[FELIB] UploadTexture : Decompression Error , aborting \n");
             CheckResidentTextures(t, pCompressionBuffer, n);
-            m_Packet.sceVif1PkOpenDirectCode();
+            sceVif1PkOpenDirectCode(&m_Packet, 0);
             return;
         }
         CheckResidentTextures(t, pCompressionBuffer, need);
@@ -313,25 +376,34 @@ void CRender::UploadTexture(CTexture* t) {
         pCompressionBuffer += need;
     }
     if (t->m_uCodedSize) source = t->m_pDecoded;
-    pLastUpload = t;
-    m_Packet.sceVif1PkRefLoadImage(t->m_uTbp, t->m_uPsm, t->m_uTbw, source, t->m_uImageUnits, t->m_uStoredWidth,
-                                   t->m_uStoredHeight);
-    for (int i = 0; i < 2; ++i) {
-        if (!t->m_pPalette[i]) continue;
-        unsigned bp = t->m_uTbp + t->m_uVramBlocks + 4u * i;
-        m_Packet.sceVif1PkRefLoadImage(bp, t->m_uCpsm, t->m_uCbw, t->m_pPalette[i], t->m_uCw * t->m_uCh * 4 / 16,
-                                       t->m_uCw, t->m_uCh);
+    // The transfer reads the image by DMA: it must lie in main memory.
+    if (!source || !hw::InMainMemory(source, t->m_uImageUnits * 16u)) {
+        sceVif1PkOpenDirectCode(&m_Packet, 0);
+        return;
     }
-    m_Packet.sceVif1PkOpenDirectCode();
-    m_Packet.sceVif1PkOpenGifTag(GifTagAD(0, false), kAD);
-    // The default alpha environment: Cs blended over Cd by As, texture alpha expanded to 0x80.
-    m_Packet.sceVif1PkAddGsAD(GS_ALPHA_1, 0x44);
-    m_Packet.sceVif1PkAddGsAD(GS_PABE, 0);
-    m_Packet.sceVif1PkAddGsAD(GS_TEXA, 0x80ull << 32);
-    m_Packet.sceVif1PkAddGsAD(GS_FBA_1, 0);
-    m_Packet.sceVif1PkAddGsAD(GS_TEXFLUSH, 0);
-    m_Packet.sceVif1PkCloseGifTag();
-    if (m_Packet.Size() > FE_PACKET_BYTES) std::printf("[FELIB.A] : Packet Buffer overrun ..\n");
+    pLastUpload = t;
+    sceVif1PkRefLoadImage(&m_Packet, t->m_uTbp, static_cast<u8>(t->m_uPsm), static_cast<u16>(t->m_uTbw), source,
+                          t->m_uImageUnits, 0, 0, t->m_uStoredWidth, t->m_uStoredHeight);
+    for (int i = 0; i < 2; ++i) {
+        const unsigned units = t->m_uCw * t->m_uCh * 4 / 16;
+        if (!t->m_pPalette[i] || !hw::InMainMemory(t->m_pPalette[i], units * 16u)) continue;
+        unsigned bp = PaletteBlock(*t, i);
+        sceVif1PkRefLoadImage(&m_Packet, static_cast<u16>(bp), static_cast<u8>(t->m_uCpsm), static_cast<u16>(t->m_uCbw),
+                              t->m_pPalette[i], units, 0, 0, t->m_uCw, t->m_uCh);
+    }
+    sceVif1PkCnt(&m_Packet, 0);
+    sceVif1PkOpenDirectCode(&m_Packet, 0);
+    sceVif1PkOpenGifTag(&m_Packet, GifTagAD(false), kAD);
+    sceGsAlphaEnv alpha;
+    sceGsSetDefAlphaEnv(&alpha, 0);
+    sceVif1PkAddGsAD(&m_Packet, GS_ALPHA_1, std::bit_cast<u64>(alpha.alpha1));
+    sceVif1PkAddGsAD(&m_Packet, GS_PABE, std::bit_cast<u64>(alpha.pabe));
+    // Texture alpha of 24-bit texels expands to 0x80 (one).
+    sceVif1PkAddGsAD(&m_Packet, GS_TEXA, 0x80ull << 32);
+    sceVif1PkAddGsAD(&m_Packet, GS_FBA_1, std::bit_cast<u64>(alpha.fba1));
+    sceVif1PkAddGsAD(&m_Packet, GS_TEXFLUSH, 0);
+    sceVif1PkCloseGifTag(&m_Packet);
+    if (PacketFull()) std::printf("[FELIB.A] : Packet Buffer overrun ..\n");
 }
 
 void CRender::FillInfo(externalTextureInfo& info, CTexture* t, s32, u32 number) {
@@ -350,8 +422,9 @@ void CRender::FillInfo(externalTextureInfo& info, CTexture* t, s32, u32 number) 
 
 void CRender::DrawSprite(FE_SPRITE* s) {
     if (static_cast<int>(s->colour.a) - static_cast<int>(alphaShift) < 1) return;
+    if (m_iInitMethod == 1 && PacketFull()) return; // EndScene reports the overrun
     externalTextureInfo info{};
-    info.gifPacket = &m_Packet;
+    info.gifPacket = m_pPacketBuffer ? &m_Packet : nullptr;
     info.textID = static_cast<u16>(s->texID);
     CTexture* t = GetTexture(s->texID);
     if (t && m_iInitMethod == 1) {
@@ -367,8 +440,9 @@ void CRender::DrawSprite(FE_SPRITE* s) {
 }
 
 void CRender::DrawPoly(POLY* q) {
+    if (m_iInitMethod == 1 && PacketFull()) return;
     externalTextureInfo info{};
-    info.gifPacket = &m_Packet;
+    info.gifPacket = m_pPacketBuffer ? &m_Packet : nullptr;
     info.textID = static_cast<u16>(q->texID);
     CTexture* t = GetTexture(q->texID);
     if (t && (m_iInitMethod != 1 || t == pLastUpload)) FillInfo(info, t, q->palID, q->texID);
@@ -391,7 +465,7 @@ void CRender::DrawSprite(float x, float y, float w, float h, CTexture* t) {
     s.u1 = 639;
     s.v1 = 0;
     externalTextureInfo info{};
-    info.gifPacket = &m_Packet;
+    info.gifPacket = m_pPacketBuffer ? &m_Packet : nullptr;
     if (t == pLastUpload) FillInfo(info, t, 0, t->m_uNumber);
     m_pSpriteRoutine(&s, &info);
 }
@@ -407,7 +481,7 @@ void CRender::ShowMovie(bool fullScreen, int x, int y, int w, int h) {
     s.colour = {128, 128, 128, 128};
     s.u0 = 0, s.v0 = 0, s.u1 = 639, s.v1 = 447;
     externalTextureInfo info{};
-    info.gifPacket = &m_Packet;
+    info.gifPacket = m_pPacketBuffer ? &m_Packet : nullptr;
     info.tbp = 11904;
     info.tbw = 10;
     info.tpsm = 0;

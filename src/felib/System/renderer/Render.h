@@ -7,11 +7,39 @@
 #include "felib/Source/feServices.h"
 #include "felib/System/renderer/FontRenderer.h"
 #include "felib/System/renderer/Texture.h"
-#include "felib/System/renderer/ps2/Vif1Packet.h"
+#include "sce/libdma.h"
+#include "sce/libgraph.h"
+#include "sce/libvifpk.h"
+
+#include <vector>
 
 class CfeIcon;
 
 constexpr unsigned FE_PACKET_BYTES = 65536;
+// Room behind the 64 KB a frame may use: the builders write before anyone can measure, so a
+// frame that has passed the limit stops taking primitives and the last one still lands in memory
+// of its own; EndScene then reports the overrun.
+constexpr unsigned FE_PACKET_SLACK = 4096;
+
+// GS registers the library writes through A+D.
+enum {
+    GS_PRIM = 0x00, GS_RGBAQ = 0x01, GS_UV = 0x03, GS_XYZ2 = 0x05, GS_TEX0_1 = 0x06, GS_TEX1_1 = 0x14,
+    GS_PRMODECONT = 0x1A, GS_PRMODE = 0x1B, GS_TEXA = 0x3B, GS_TEXFLUSH = 0x3F, GS_ALPHA_1 = 0x42,
+    GS_PABE = 0x49, GS_FBA_1 = 0x4A,
+};
+
+// What Present handed to the hardware: the buffer swaps and the latest frame packets (their own
+// bytes), kept for tests and for a look at the frame from outside.
+struct FeSentLog {
+    int swaps = 0;
+    std::vector<std::vector<u8>> packets;
+};
+FeSentLog& feSentLog();
+void feSentLogReset();
+
+// DISPLAY register fields.
+inline u64 feDisplayDX(u64 d) { return d & 0xFFF; }
+inline u64 feDisplayDY(u64 d) { return (d >> 12) & 0x7FF; }
 
 extern float Y_ADJUST;
 extern int felibScreenXPos, felibScreenYPos, felibScreenXOffset, felibScreenYOffset;
@@ -81,17 +109,25 @@ class CRender : public CFontRenderer {
     int Width() const { return m_Settings.width; }
     int Height() const { return m_Settings.height; }
     void SetSize(int w, int h) { m_Settings.width = w; m_Settings.height = h; }
-    CVif1Packet& Packet() { return m_Packet; }
+    sceVif1Packet& Packet() { return m_Packet; }
+    // Bytes of this frame's packet so far.
+    unsigned PacketSize() const;
+    const u8* PacketData() const { return m_pPacketBuffer; }
+    // The double-buffer settings (display registers of both buffers); null while no display is open.
+    const sceGsDBuff* DBuff() const { return m_pDBuff; }
 
     static u16 vrampos;
 
 private:
     void FillInfo(externalTextureInfo& info, CTexture* texture, s32 palette, u32 number);
     void FixGSBug();
+    void Send(); // the packet on DMA channel 1, then wait for the path
+    bool PacketFull() const { return PacketSize() > FE_PACKET_BYTES; }
 
+    sceDmaChan* m_pDmaChan = nullptr;
     u8* m_pPacketBuffer = nullptr;
-    u64 m_uDisplay[2] = {0, 0};
-    CVif1Packet m_Packet;
+    sceGsDBuff* m_pDBuff = nullptr; // in main memory: the swap sends its drawing environments by DMA
+    sceVif1Packet m_Packet{};
     feVector<CTexture*> m_Textures;
     int m_iInitMethod = 2;
     DISPLAY_SETTINGS m_Settings = {640, 512, 0, 0};
