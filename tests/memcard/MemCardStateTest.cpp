@@ -22,7 +22,7 @@
 #include "felib/Source/IFrontend.h"
 #include "felib/System/renderer/RLE.h"
 #include "felib/System/renderer/Render.h"
-#include "felib/System/renderer/ps2/feGs.h"
+#include "felib/System/renderer/Render.h"
 #include "hw/memory.h"
 
 namespace {
@@ -132,7 +132,7 @@ protected:
         MemoryCardTest::TearDown();
     }
     static void ResetLibrary() {
-        feGsResetRecord();
+        feSentLogReset();
         alphaShift = 0;
         fadeShift = 1;
         bPadRemoved = false;
