@@ -173,6 +173,15 @@ private:
         return out;
     }
 
+    // The faces a region needs: its triangles, and one more when part of it has no ground.
+    static size_t Needed(const Poly& region, const std::vector<Cand>& cands)
+    {
+        double covered = 0;
+        for (const Cand& c : cands)
+            covered += Area(c.poly);
+        return cands.size() + (Area(region) - covered > 1e-7 ? 1 : 0);
+    }
+
     uint32_t Largest(const std::vector<Cand>& cands)
     {
         if (cands.empty())
@@ -189,10 +198,11 @@ private:
     {
         auto leaf = [&](uint32_t face) { return -static_cast<int>(Leaf(face) - firstLeaf); };
         const bool full = m_branches.size() - root >= 127 || m_leaves.size() - 1 - firstLeaf >= 126;
-        if (cands.size() <= 1 || depth >= 24 || full)
+        const size_t needed = Needed(region, cands);
+        if (needed <= 1 || depth >= 24 || full)
             return leaf(Largest(cands));
         std::optional<Line> best;
-        size_t bestScore = cands.size() * 2;
+        size_t bestScore = needed * 2;
         for (const Cand& c : cands) {
             const Poly t = Local(c.tri, column, row);
             for (int e = 0; e < 3; ++e) {
@@ -202,10 +212,10 @@ private:
                 const Poly front = Clip(region, l->a, l->b, l->c, true), back = Clip(region, l->a, l->b, l->c, false);
                 if (front.size() < 3 || back.size() < 3 || Area(front) < kEps || Area(back) < kEps)
                     continue;
-                const size_t nf = Side(cands, *l, true).size(), nb = Side(cands, *l, false).size();
-                if (nf >= cands.size() && nb >= cands.size())
+                const size_t nf = Needed(front, Side(cands, *l, true)), nb = Needed(back, Side(cands, *l, false));
+                if (nf >= needed && nb >= needed)
                     continue;
-                const size_t score = std::max(nf, nb) * 2 + (nf + nb > cands.size() ? 1 : 0);
+                const size_t score = std::max(nf, nb) * 2 + (nf + nb > needed ? 1 : 0);
                 if (score < bestScore)
                     bestScore = score, best = l;
             }
@@ -228,9 +238,10 @@ private:
     {
         if (cands.empty())
             return {kSplitX, 0};
-        if (cands.size() == 1)
+        const size_t needed = Needed(region, cands);
+        if (needed == 1)
             return {0, Leaf(static_cast<uint32_t>(cands[0].tri))};
-        if (depth < m_layout.maxDepth && cands.size() > 2) {
+        if (depth < m_layout.maxDepth && needed > 2) {
             const bool acrossX = depth % 2 == 0;
             const double x0 = region[0][0], z0 = region[0][1], x1 = region[2][0], z1 = region[2][1];
             const Poly lower = acrossX ? Rect(x0, z0, (x0 + x1) / 2, z1) : Rect(x0, z0, x1, (z0 + z1) / 2);
