@@ -237,3 +237,151 @@ TEST_F(LevelTest, DamagedFilesAreRefusedAndTheLevelStaysInert)
 }
 
 } // namespace
+
+// The frame walk over the small level's tree: a root of radius 12 at (8, 0, 8) whose two
+// children (radius 4) sit at x = 4 and x = 12; the camera looks down -z from (8, 0, 8 + d).
+namespace {
+
+std::vector<const LodInstance*>& Drawn()
+{
+    static std::vector<const LodInstance*> s;
+    return s;
+}
+
+class LodWalkTest : public LevelTest {
+protected:
+    void SetUp() override
+    {
+        LevelTest::SetUp();
+        Publish(kvlevel::Write(SmallLevel()));
+        Load();
+        ASSERT_TRUE(level.AssertValid());
+        root = &level.m_pLodTree->root;
+        previous = lodSetAddInstance([](const LodInstance* i, const LodModel*, bool, float) { Drawn().push_back(i); });
+        View(1000.0f);
+        setVisibleZones(0xFFFFFFFFu);
+        setZoneBoundingSpheres(0, nullptr, nullptr);
+    }
+    void TearDown() override
+    {
+        lodSetAddInstance(previous);
+        setVisibleZones(0xFFFFFFFFu);
+        setZoneBoundingSpheres(0, nullptr, nullptr);
+        drawDistance_g = 6500.0f;
+        LevelTest::TearDown();
+    }
+
+    void View(float d, float tanHalf = 1.0f)
+    {
+        LodFrameView v{};
+        v.camera = MAv4(8.0f, 0.0f, 8.0f + d, 1.0f);
+        v.tanHalfFieldOfView = tanHalf;
+        for (MAv4& p : v.culling.plane_m)
+            p = MAv4(0.0f, 0.0f, 0.0f, 1e6f);
+        v.clipping = v.culling;
+        v.clipping.plane_m[0] = MAv4(0.0f, 0.0f, -1.0f, 8.0f + d); // the near plane at the camera
+        lodSetFrameView(v);
+    }
+
+    std::vector<const LodInstance*> Walk()
+    {
+        Drawn().clear();
+        level.OnRender3D(nullptr);
+        return Drawn();
+    }
+
+    const LodInstance* Root() const { return root->instance(); }
+    const LodInstance* Child(unsigned i) const { return root->child(i)->instance(); }
+
+    const LodNode* root = nullptr;
+    LODADDINSTANCE previous = nullptr;
+};
+
+using Drawing = std::vector<const LodInstance*>;
+
+TEST_F(LodWalkTest, ANodeHandsOverToItsChildrenAboveItsThreshold)
+{
+    View(1000.0f);
+    EXPECT_EQ(Walk(), Drawing{Root()});
+    View(20.0f);
+    EXPECT_EQ(Walk(), (Drawing{Child(0), Child(1)}));
+    // Exactly at the threshold the node draws itself; just below it hands over.
+    LodModel* model = Root()->model();
+    const MAv4 centre = model->volume()->worldPosition_m(Root()->instanceToWorld_m, 1.0f);
+    const float keep = model->threshold_m;
+    model->threshold_m = model->volume()->measure(centre, 1.0f);
+    EXPECT_EQ(Walk(), Drawing{Root()});
+    model->threshold_m = std::nextafter(model->threshold_m, 0.0f);
+    EXPECT_EQ(Walk(), (Drawing{Child(0), Child(1)}));
+    model->threshold_m = keep;
+}
+
+TEST_F(LodWalkTest, SpheresBehindAViewPlaneAreDroppedWithTheirSubtree)
+{
+    LodFrameView v = lodFrameView();
+    v.culling.plane_m[2] = MAv4(1.0f, 0.0f, 0.0f, -30.0f); // centre 22 behind, radius 12
+    lodSetFrameView(v);
+    EXPECT_TRUE(Walk().empty());
+    v.culling.plane_m[2] = MAv4(1.0f, 0.0f, 0.0f, -15.0f); // 7 behind: partly in view
+    lodSetFrameView(v);
+    EXPECT_EQ(Walk(), Drawing{Root()});
+    drawDistance_g = 10.0f; // the root's nearest point is 1000 - 12 away
+    EXPECT_TRUE(Walk().empty());
+}
+
+TEST_F(LodWalkTest, ZonesShowAndHideInstances)
+{
+    View(20.0f);
+    level.SetVisibleZones(~0x4u);
+    EXPECT_EQ(level.GetVisibleZones(), ~0x4u);
+    EXPECT_EQ(Walk(), Drawing{Child(0)}); // the second child lives in zone 0x4 only
+    level.SetVisibleZones(0x4u);
+    EXPECT_EQ(Walk(), (Drawing{Child(0), Child(1)})); // the first is in every zone
+    level.SetVisibleZones(0);
+    EXPECT_TRUE(Walk().empty()); // bit 0 set and no zone on: nothing of the subtree
+
+    // Two marker spheres stand for zone 0x4: it stays on while either is in view.
+    level.SetVisibleZones(0xFFFFFFFFu);
+    MAv4 spheres[2] = {MAv4(0.0f, 0.0f, 0.0f, 1.0f), MAv4(100.0f, 0.0f, 0.0f, 1.0f)};
+    int zones[2] = {0x4, 0x4};
+    setZoneBoundingSpheres(2, spheres, zones);
+    LodFrameView v = lodFrameView();
+    v.culling.plane_m[3] = MAv4(-1.0f, 0.0f, 0.0f, 50.0f); // x > 51 is out of view
+    lodSetFrameView(v);
+    EXPECT_EQ(findVisibleZones(0xFFFFFFFFu), 0xFFFFFFFFu);
+    spheres[0] = MAv4(200.0f, 0.0f, 0.0f, 1.0f);
+    EXPECT_EQ(findVisibleZones(0xFFFFFFFFu), ~0x4u);
+    EXPECT_EQ(Walk(), Drawing{Child(0)});
+    setZoneBoundingSpheres(0, nullptr, nullptr);
+    EXPECT_EQ(findVisibleZones(0x1234u), 0x1234u);
+}
+
+TEST(LodTree, MeasureEncodingAndSpheresFromVertices)
+{
+    LodFrameView v{};
+    v.camera = MAv4(1.0f, 2.0f, 3.0f, 1.0f);
+    v.tanHalfFieldOfView = 0.5f;
+    lodSetFrameView(v);
+    BoundingSphere s{};
+    s.initialise(MAv4(0, 0, 0, 1), 4.0f);
+    // A camera inside the sphere: r^2 / (0.5 r^2 tan^2).
+    EXPECT_FLOAT_EQ(s.measure(MAv4(1.0f, 2.0f, 3.0f, 1.0f), 1.0f), 16.0f / (8.0f * 0.25f));
+    EXPECT_FLOAT_EQ(s.measure(MAv4(1.0f, 2.0f, 13.0f, 1.0f), 1.0f), 16.0f / (84.0f * 0.25f));
+
+    EXPECT_EQ(encodeNormal(MAv3(1, 0, 0)), 511u << 20);
+    EXPECT_EQ(encodeNormal(MAv3(0, 1, 0)), 511u << 10);
+    EXPECT_EQ(encodeNormal(MAv3(0, 0, -1)), 0x201u);
+
+    BoundingSphere b{};
+    b.StartInitialisationFromVertices(MAv3(-1, -2, -3));
+    b.AddInitialisationVertex(MAv3(3, 2, 1));
+    b.AddInitialisationVertex(MAv3(0, 0, 0));
+    b.EndInitialisationFromVertices();
+    EXPECT_FLOAT_EQ(b.position_m[0], 1.0f);
+    EXPECT_FLOAT_EQ(b.position_m[1], 0.0f);
+    EXPECT_FLOAT_EQ(b.position_m[2], -1.0f);
+    EXPECT_FLOAT_EQ(b.radius_m, std::sqrt(48.0f) / 2.0f);
+    lodSetFrameView(LodFrameView{MAv4(0, 0, 0, 1), 1.0f, {}, {}});
+}
+
+} // namespace
