@@ -58,6 +58,29 @@ BOOL CLevel::OpenLevel(const char* pName)
     return 1;
 }
 
+BOOL CLevel::LoadLevelImage(const void* pFile, unsigned uSize)
+{
+    DestroyLevel();
+    if (pFile == nullptr || uSize < sizeof m_FileHeader)
+        return 0;
+    std::memcpy(&m_FileHeader, pFile, sizeof m_FileHeader);
+    if (std::memcmp(m_FileHeader.Ident, kIdent, 4) != 0) {
+        m_FileHeader = {};
+        return 0;
+    }
+    void* pBody = HeapAllocate(m_FileHeader.Length, 128, __LINE__, "Unspecified");
+    if (pBody == nullptr) {
+        m_FileHeader = {};
+        return 0;
+    }
+    m_pKestravaLevel = reinterpret_cast<uintptr_t>(pBody);
+    m_uFileLength = uSize;
+    const unsigned uAvailable = uSize - sizeof m_FileHeader;
+    std::memcpy(pBody, static_cast<const uint8_t*>(pFile) + sizeof m_FileHeader,
+                m_FileHeader.Length < uAvailable ? m_FileHeader.Length : uAvailable);
+    return LoadLevel();
+}
+
 BOOL CLevel::OnUpdateRead()
 {
     if (!m_bReadPending)
@@ -78,6 +101,7 @@ bool CLevel::Fits(int64_t offset, int64_t size, int64_t align) const
 BOOL CLevel::Refuse(const char* pWhy)
 {
     std::printf("CLevel: level refused: %s\n", pWhy);
+    m_pszRefusal = pWhy;
     ClearPointers();
     return 0;
 }
@@ -102,6 +126,7 @@ void CLevel::ClearPointers()
 
 BOOL CLevel::LoadLevel()
 {
+    m_pszRefusal = nullptr;
     m_WaterInfo = {-1, -1, -1, -1};
     uint8_t* pBody = Body();
     if (pBody == nullptr)

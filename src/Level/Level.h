@@ -83,6 +83,9 @@ public:
     BOOL OnUpdateRead();
     int GetBytesRemaining() const { return 0; }
     BOOL LoadLevel();
+    // A whole level file already in memory (tools and checks): the header tests of OpenLevel,
+    // one block for the body, then LoadLevel. False when no block is had or LoadLevel refuses.
+    BOOL LoadLevelImage(const void* pFile, unsigned uSize);
     BOOL Activate(BOOL bActive);
     BOOL IsActive() const { return m_bWorldActive; }
     void DestroyLevel();
@@ -94,6 +97,8 @@ public:
     LodModel* GetModel(int i) const;
     _tagPHYSICS_HEADER* GetPhysicsHeader() const { return m_pPhysicsHeader; }
     MMmodelList* GetPhysicsModels() const { return m_pPhysicsModels; }
+    // Why the last LoadLevel refused the level (null when it did not).
+    const char* GetRefusal() const { return m_pszRefusal; }
     void Dump() const {}
     bool AssertValid() const { return m_pModelHeader != nullptr; }
 
@@ -128,5 +133,6 @@ private:
     void ClearPointers();
 
     bool m_bReadPending = false;
+    const char* m_pszRefusal = nullptr;
     unsigned m_uFileLength = 0; // length of the open file, for the header's Length
 };

@@ -289,11 +289,23 @@ std::vector<uint8_t> Builder::Build()
         throw std::runtime_error("grid: a grid needs at least one cell of positive size");
     m_cells.resize(static_cast<size_t>(columns) * rows);
     const Poly unit = Rect(0, 0, 1, 1);
+    std::vector<std::array<double, 4>> boxes; // each triangle's extent in cell units: x0, z0, x1, z1
+    for (size_t t = 0; t < m_tris.size(); ++t) {
+        const Poly p = Local(t, 0, 0);
+        std::array<double, 4> b{p[0][0], p[0][1], p[0][0], p[0][1]};
+        for (const P& q : p)
+            b = {std::min(b[0], q[0]), std::min(b[1], q[1]), std::max(b[2], q[0]), std::max(b[3], q[1])};
+        boxes.push_back(b);
+    }
     for (int c = 0; c < columns; ++c)
         for (int r = 0; r < rows; ++r) {
             std::vector<Cand> all;
-            for (size_t t = 0; t < m_tris.size(); ++t)
-                all.push_back({t, Local(t, c, r)});
+            for (size_t t = 0; t < m_tris.size(); ++t) {
+                // Far triangles are skipped before any clipping.
+                const auto& box = boxes[t];
+                if (box[2] > c && box[0] < c + 1 && box[3] > r && box[1] < r + 1)
+                    all.push_back({t, Local(t, c, r)});
+            }
             m_cells[static_cast<size_t>(c) * rows + r] = Cell(unit, Within(all, unit), 0, c, r);
         }
 
