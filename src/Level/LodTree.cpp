@@ -162,6 +162,44 @@ void ResolveNode(uint8_t* body, uint32_t base, uint32_t offset, Bitmap& instance
     }
 }
 
+// After resolution, everything the walk follows is checked again as addresses: records that
+// overlap in a damaged body can have been relocated twice, and the walk must still stay inside.
+struct ResolvedCheck {
+    uint32_t base, length, modelsBegin, modelsEnd;
+    Bitmap& nodes;
+
+    bool Inside(uint32_t address, uint64_t size) const
+    {
+        return address >= base && static_cast<uint64_t>(address - base) + size <= length;
+    }
+
+    bool Node(uint32_t address, int depth)
+    {
+        if (depth > kMaxTreeDepth || !Inside(address, sizeof(LodNode)) || nodes.test(address - base))
+            return false;
+        nodes.set(address - base);
+        const LodNode* n = hw::ToHost<LodNode>(address);
+        if (n->model_m != 0) {
+            if (!Inside(n->model_m, sizeof(LodInstance)) || (n->model_m - base) % 16 != 0)
+                return false;
+            const uint32_t model = hw::ToHost<LodInstance>(n->model_m)->model_m;
+            if (model < modelsBegin || model >= modelsEnd || (model - modelsBegin) % sizeof(LodModel) != 0)
+                return false;
+            const uint32_t volume = hw::ToHost<LodModel>(model)->volume_m;
+            if (!Inside(volume, sizeof(BoundingSphere)) || (volume - base) % 16 != 0)
+                return false;
+        }
+        if (n->numChildren_m == 0)
+            return true;
+        if (!Inside(n->child_m, 4ull * n->numChildren_m))
+            return false;
+        for (unsigned i = 0; i < n->numChildren_m; ++i)
+            if (!Node(hw::ToHost<uint32_t>(n->child_m)[i], depth + 1))
+                return false;
+        return true;
+    }
+};
+
 } // namespace
 
 // --- BoundingSphere ---
@@ -318,6 +356,12 @@ bool lodResolveTree(uint32_t base, uint32_t length, uint32_t rootOffset, uint32_
     if (!check.Node(rootOffset, 0))
         return false;
     ResolveNode(body, base, rootOffset, instances);
+    Bitmap resolved(length);
+    if (resolved.bits == nullptr)
+        return false;
+    ResolvedCheck after{base, length, base + modelsOffset, base + static_cast<uint32_t>(modelsEnd), resolved};
+    if (!after.Node(base + rootOffset, 0))
+        return false;
     *tree = reinterpret_cast<LodTree*>(body + rootOffset);
     return true;
 }
