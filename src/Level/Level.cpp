@@ -25,7 +25,13 @@ CLevel::CLevel()
 {
 }
 
-CLevel::~CLevel() { DestroyLevel(); }
+CLevel::~CLevel()
+{
+    // At the end of the program the system around the game world is already being taken apart:
+    // the level gives back only what it holds itself.
+    m_bDestructing = true;
+    DestroyLevel();
+}
 
 BOOL CLevel::OpenLevel(const char* pName)
 {
@@ -258,9 +264,11 @@ BOOL CLevel::Activate(BOOL bActive)
 
 void CLevel::DestroyLevel()
 {
-    hw::trace::Record("CLevel::DestroyLevel");
-    if (g_pSystem != nullptr && this == &g_pSystem->m_GameWorld)
-        g_pSystem->DestroyPhysicsEngine();
+    if (!m_bDestructing) {
+        hw::trace::Record("CLevel::DestroyLevel");
+        if (g_pSystem != nullptr && this == &g_pSystem->m_GameWorld)
+            g_pSystem->DestroyPhysicsEngine();
+    }
     if (m_bReadPending) {
         // The body read must finish before its block goes back to the heap.
         m_LevelFile.WaitForCompletion();

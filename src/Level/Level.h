@@ -133,6 +133,7 @@ private:
     void ClearPointers();
 
     bool m_bReadPending = false;
+    bool m_bDestructing = false;
     const char* m_pszRefusal = nullptr;
     unsigned m_uFileLength = 0; // length of the open file, for the header's Length
 };
