@@ -1,14 +1,302 @@
-// TEMPORARY: see Level.h.
 #include "Level/Level.h"
 
+#include "Level/LevelServices.h"
+#include "System/Heap/Heap.h"
+#include "System/System.h"
+#include "hw/memory.h"
 #include "hw/trace.h"
+#include "physics/model/mmModels.h"
 
-CLevel::CLevel() : m_bWorldActive(0) {}
-CLevel::~CLevel() = default;
+#include <cstdio>
+#include <cstring>
 
-void CLevel::OnRender3D(CBasicRenderer*) { hw::trace::Record("CLevel::OnRender3D"); }
+namespace {
+constexpr char kIdent[4] = {'S', 'E', 'T', '*'};
+// Record offset 64 of a shadow caster holds a shadow-file header; its third word is the distance
+// from there to the caster's shadow model.
+constexpr int kCasterHeader = 64, kCasterModelWord = 72;
+} // namespace
 
-void CLevel::DestroyLevel() {
-    hw::trace::Record("CLevel::DestroyLevel");
+CLevel::CLevel()
+    : m_bWorldActive(0), m_pKestravaLevel(0), m_FileHeader{}, m_iCurrentActor(0), m_pCollisionData(nullptr),
+      m_pLodTree(nullptr), m_pLodModels(nullptr), m_WaterInfo{-1, -1, -1, -1}, m_pInstances(nullptr),
+      m_pModelHeader(nullptr), m_pLevelHeader(nullptr), m_pVisualHeader(nullptr), m_pTextureInfo(nullptr),
+      m_dwShadowModels(0), m_pShadows(nullptr), m_ppShadowModels(nullptr)
+{
+}
+
+CLevel::~CLevel()
+{
+    // At the end of the program the system around the game world is already being taken apart:
+    // the level gives back only what it holds itself.
+    m_bDestructing = true;
+    DestroyLevel();
+}
+
+BOOL CLevel::OpenLevel(const char* pName)
+{
+    DestroyLevel();
+    char szPath[96];
+    if (pName == nullptr || std::snprintf(szPath, sizeof szPath, "levels\\%s", pName) >= static_cast<int>(sizeof szPath))
+        return 0;
+    if (!m_LevelFile.Open(szPath, CFILE_READ | CFILE_ASYNC)) {
+        m_LevelFile.Close();
+        return 0;
+    }
+    m_uFileLength = m_LevelFile.GetLength();
+    const unsigned uRead = m_LevelFile.Read(&m_FileHeader, sizeof m_FileHeader);
+    m_LevelFile.WaitForCompletion();
+    if (uRead != sizeof m_FileHeader || std::memcmp(m_FileHeader.Ident, kIdent, 4) != 0) {
+        m_LevelFile.Close();
+        return 0;
+    }
+    void* pBody = HeapAllocate(m_FileHeader.Length, 128, __LINE__, "Unspecified");
+    if (pBody == nullptr) {
+        // No block to read into: the level cannot load.
+        m_LevelFile.Close();
+        return 0;
+    }
+    m_pKestravaLevel = reinterpret_cast<uintptr_t>(pBody);
+    // Never past the file's end; a Length larger than the file is refused by LoadLevel.
+    const unsigned uAvailable = m_uFileLength - sizeof m_FileHeader;
+    m_LevelFile.Read(pBody, m_FileHeader.Length < uAvailable ? m_FileHeader.Length : uAvailable);
+    m_bReadPending = true;
+    return 1;
+}
+
+BOOL CLevel::LoadLevelImage(const void* pFile, unsigned uSize)
+{
+    DestroyLevel();
+    if (pFile == nullptr || uSize < sizeof m_FileHeader)
+        return 0;
+    std::memcpy(&m_FileHeader, pFile, sizeof m_FileHeader);
+    if (std::memcmp(m_FileHeader.Ident, kIdent, 4) != 0) {
+        m_FileHeader = {};
+        return 0;
+    }
+    void* pBody = HeapAllocate(m_FileHeader.Length, 128, __LINE__, "Unspecified");
+    if (pBody == nullptr) {
+        m_FileHeader = {};
+        return 0;
+    }
+    m_pKestravaLevel = reinterpret_cast<uintptr_t>(pBody);
+    m_uFileLength = uSize;
+    const unsigned uAvailable = uSize - sizeof m_FileHeader;
+    std::memcpy(pBody, static_cast<const uint8_t*>(pFile) + sizeof m_FileHeader,
+                m_FileHeader.Length < uAvailable ? m_FileHeader.Length : uAvailable);
+    return LoadLevel();
+}
+
+BOOL CLevel::OnUpdateRead()
+{
+    if (!m_bReadPending)
+        return 1;
+    if (!m_LevelFile.HasCompleted())
+        return 0;
+    m_LevelFile.Close();
+    m_bReadPending = false;
+    LoadLevel();
+    return 1;
+}
+
+bool CLevel::Fits(int64_t offset, int64_t size, int64_t align) const
+{
+    return offset > 0 && size >= 0 && offset % align == 0 && offset + size <= static_cast<int64_t>(m_FileHeader.Length);
+}
+
+BOOL CLevel::Refuse(const char* pWhy)
+{
+    std::printf("CLevel: level refused: %s\n", pWhy);
+    m_pszRefusal = pWhy;
+    ClearPointers();
+    return 0;
+}
+
+void CLevel::ClearPointers()
+{
+    m_pCollisionData = nullptr;
+    m_pTerrainGrid = nullptr;
+    m_pPhysicsModels = nullptr;
+    m_pPhysicsHeader = nullptr;
+    m_pLodTree = nullptr;
+    m_pLodModels = nullptr;
+    m_pInstances = nullptr;
+    m_pModelHeader = nullptr;
+    m_pLevelHeader = nullptr;
+    m_pVisualHeader = nullptr;
+    m_pTextureInfo = nullptr;
+    m_dwShadowModels = 0;
+    m_pShadows = nullptr;
+    m_ppShadowModels = nullptr;
+}
+
+BOOL CLevel::LoadLevel()
+{
+    m_pszRefusal = nullptr;
+    m_WaterInfo = {-1, -1, -1, -1};
+    uint8_t* pBody = Body();
+    if (pBody == nullptr)
+        return Refuse("no body");
+    if (std::memcmp(m_FileHeader.Ident, kIdent, 4) != 0 || m_FileHeader.iVersion != LEVEL_VERSION)
+        return Refuse("not a version 9 \"SET*\" file");
+    if (m_FileHeader.Length < sizeof(_tagLEVELHEADER) || m_uFileLength < sizeof m_FileHeader ||
+        m_FileHeader.Length > m_uFileLength - sizeof m_FileHeader)
+        return Refuse("the body's length does not match the file");
+
+    m_pLevelHeader = reinterpret_cast<_tagLEVELHEADER*>(pBody);
+    const _tagLEVELHEADER& h = *m_pLevelHeader;
+    if (!Fits(h.iOffsetVisuals, sizeof(_tagVISUALHEADER), 4))
+        return Refuse("visual header outside the body");
+    m_pVisualHeader = reinterpret_cast<_tagVISUALHEADER*>(pBody + h.iOffsetVisuals);
+    if (h.iOffsetPhysics != 0 && !PreparePhysics())
+        return 0;
+    if ((h.iOffsetCollision != 0 && !Fits(h.iOffsetCollision, sizeof(TCworldGrid), 4)) ||
+        (h.iOffsetTextures != 0 && !Fits(h.iOffsetTextures, 16, 16)))
+        return Refuse("collision or texture section outside the body");
+    m_pCollisionData = h.iOffsetCollision != 0 ? pBody + h.iOffsetCollision : nullptr;
+    m_pTextureInfo = h.iOffsetTextures != 0 ? pBody + h.iOffsetTextures : nullptr;
+    if (!PrepareLevelData())
+        return 0;
+    gSfxWater.SetModels(m_WaterInfo.iTopWaterA, m_WaterInfo.iBottomWaterA, m_WaterInfo.iTopWaterB,
+                        m_WaterInfo.iBottomWaterB);
+    return 1;
+}
+
+bool CLevel::PreparePhysics()
+{
+    uint8_t* pBody = Body();
+    const int iOffset = m_pLevelHeader->iOffsetPhysics;
+    if (!Fits(iOffset, sizeof(_tagPHYSICS_HEADER), 16))
+        return Refuse("physics block outside the body");
+    _tagPHYSICS_HEADER* pHeader = reinterpret_cast<_tagPHYSICS_HEADER*>(pBody + iOffset);
+    if (pHeader->nObjects < 0)
+        return Refuse("negative static object count");
+    m_pPhysicsHeader = pHeader;
+    m_pPhysicsModels = nullptr;
+    if (pHeader->nObjects == 0)
+        return true;
+    // Physics takes model i for object i: every object needs its placement and its model.
+    if (!Fits(pHeader->pTransforms, 32ll * pHeader->nObjects, 16))
+        return Refuse("static object placements outside the body");
+    char* pBlock = reinterpret_cast<char*>(pBody + iOffset + sizeof(_tagPHYSICS_HEADER));
+    const unsigned uAvailable = m_FileHeader.Length - static_cast<unsigned>(iOffset) - sizeof(_tagPHYSICS_HEADER);
+    MMmodelList* pList = nullptr;
+    const unsigned uResult = mmResolveModelsSized(pBlock, uAvailable, &pList);
+    if (pList == nullptr) {
+        std::printf("CLevel: collision models refused: %u %s\n", uResult, mmErrorString(uResult));
+        return Refuse("static object collision models");
+    }
+    if (mmModelsCount(pList) != pHeader->nObjects)
+        return Refuse("static object count differs from the collision-model count");
+    pHeader->pTransforms += hw::ToGuest(pBody);
+    m_pPhysicsModels = pList;
+    return true;
+}
+
+bool CLevel::PrepareLevelData()
+{
+    uint8_t* pBody = Body();
+    const uint32_t uBase = hw::ToGuest(pBody);
+    const uint32_t uLength = m_FileHeader.Length;
+    const _tagVISUALHEADER v = *m_pVisualHeader;
+    if (!Fits(v.iOffsetScene, 8, 4) || (v.iOffsetWater != 0 && !Fits(v.iOffsetWater, sizeof(_tagWATER_INFO), 4)) ||
+        (v.iOffsetShadows != 0 && !Fits(v.iOffsetShadows, 4, 4)))
+        return Refuse("scene, water or shadows block outside the body");
+    int32_t scene[2];
+    std::memcpy(scene, pBody + v.iOffsetScene, sizeof scene);
+    if (!Fits(scene[1], sizeof(_tagMODELHEADER), 4))
+        return Refuse("model header outside the body");
+    _tagMODELHEADER* pModels = reinterpret_cast<_tagMODELHEADER*>(pBody + scene[1]);
+    if (pModels->nModels < 0 || (pModels->nModels > 0 && !Fits(pModels->iLodModels, 16ll * pModels->nModels, 4)))
+        return Refuse("model records outside the body");
+    if (v.iOffsetShadows != 0 && !CheckShadows(v.iOffsetShadows))
+        return Refuse("shadow casters outside the body");
+
+    // Relocation proper: nothing above wrote to the block (the physics block excepted).
+    LodModel* pLodModels = reinterpret_cast<LodModel*>(pBody + pModels->iLodModels);
+    if (!lodResolveModels(uBase, uLength, pLodModels, static_cast<unsigned>(pModels->nModels)))
+        return Refuse("model geometry or bounding sphere outside the body");
+    LodTree* pTree = nullptr;
+    if (!lodResolveTree(uBase, uLength, static_cast<uint32_t>(scene[0]), static_cast<uint32_t>(pModels->iLodModels),
+                        static_cast<unsigned>(pModels->nModels), &pTree))
+        return Refuse("the model tree is damaged (outside the body, shared or cyclic)");
+    m_pModelHeader = pModels;
+    m_pLodTree = pTree;
+    if (v.iOffsetWater != 0)
+        std::memcpy(&m_WaterInfo, pBody + v.iOffsetWater, sizeof m_WaterInfo);
+    if (m_pCollisionData != nullptr) {
+        const int iResult = tcGridResolveSized(static_cast<char*>(m_pCollisionData),
+                                               uLength - static_cast<uint32_t>(m_pLevelHeader->iOffsetCollision),
+                                               &m_pTerrainGrid);
+        if (m_pTerrainGrid == nullptr)
+            std::printf("CLevel: terrain grid refused (%d): no ground\n", iResult);
+    }
+    // Static shadow casters are built by the shadow builder; until it is part of the game the
+    // checked block yields no shadow records.
+    return true;
+}
+
+bool CLevel::CheckShadows(int iOffsetShadows) const
+{
+    const uint8_t* pBody = Body();
+    int32_t n = 0;
+    std::memcpy(&n, pBody + iOffsetShadows, 4);
+    if (n < 0 || !Fits(iOffsetShadows, 4ll + 4ll * n, 4))
+        return false;
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t record = 0, distance = 0;
+        std::memcpy(&record, pBody + iOffsetShadows + 4 + 4 * i, 4);
+        if (!Fits(record, kCasterModelWord + 4, 16))
+            return false;
+        std::memcpy(&distance, pBody + record + kCasterModelWord, 4);
+        if (!Fits(static_cast<int64_t>(record) + kCasterHeader + distance, 16, 4))
+            return false;
+    }
+    return true;
+}
+
+BOOL CLevel::Activate(BOOL bActive)
+{
+    const BOOL bWas = m_bWorldActive;
+    m_bWorldActive = bActive;
+    return bWas;
+}
+
+void CLevel::DestroyLevel()
+{
+    if (!m_bDestructing) {
+        hw::trace::Record("CLevel::DestroyLevel");
+        if (g_pSystem != nullptr && this == &g_pSystem->m_GameWorld)
+            g_pSystem->DestroyPhysicsEngine();
+    }
+    if (m_bReadPending) {
+        // The body read must finish before its block goes back to the heap.
+        m_LevelFile.WaitForCompletion();
+        m_LevelFile.Close();
+        m_bReadPending = false;
+    }
+    HeapFree(Body(), __LINE__, "Unspecified");
+    m_pKestravaLevel = 0;
+    m_FileHeader = {};
     m_bWorldActive = 0;
+    m_uFileLength = 0;
+    ClearPointers();
+}
+
+void CLevel::OnRender3D(CBasicRenderer*)
+{
+    hw::trace::Record("CLevel::OnRender3D");
+    // Static shadow volumes first (none until the shadow builder exists), then the model tree.
+    if (m_pLodTree != nullptr)
+        m_pLodTree->render();
+}
+
+void CLevel::SetVisibleZones(unsigned uMask) { setVisibleZones(uMask); }
+unsigned CLevel::GetVisibleZones() const { return getVisibleZones(); }
+
+LodModel* CLevel::GetModel(int i) const
+{
+    if (m_pModelHeader == nullptr || i < 0 || i >= m_pModelHeader->nModels)
+        return nullptr;
+    return reinterpret_cast<LodModel*>(Body() + m_pModelHeader->iLodModels) + i;
 }

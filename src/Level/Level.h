@@ -1,8 +1,16 @@
-// TEMPORARY stand-in for the level package: no level is ever loaded. Replaced by the level's
-// own CLevel (package, terrain grid, LOD tree).
+// The loaded level: one "SET*" file holding a city's scenery (a tree of placed models), its
+// terrain collision grid, its compiled textures, its static shadow casters, its water model
+// numbers and the collision models of its static objects. The body is read with one
+// asynchronous read into one heap block and every stored offset is turned into a pointer in place.
+//
+// Design choice: every offset, count and length is checked against the body before it is used;
+// a level that fails any check stays loaded but inert (no scenery, no ground, no static objects)
+// until the next DestroyLevel.
 #pragma once
 
+#include "Level/LodTree.h"
 #include "Level/TerrainGrid.h"
+#include "System/File.h"
 #include "system/Types.h"
 
 #include <cstdint>
@@ -10,8 +18,43 @@
 class CBasicRenderer;
 struct MMmodelList;
 
+struct _tagSCCHUNKHEADER {
+    char Ident[4]; // "SET*"
+    int iVersion;  // 9
+    unsigned Length;
+    unsigned pad;
+};
+static_assert(sizeof(_tagSCCHUNKHEADER) == 16);
+
+struct _tagLEVELHEADER {
+    int iOffsetVisuals;
+    int iOffsetCollision;
+    int iOffsetTextures;
+    int iOffsetPhysics;
+};
+
+struct _tagVISUALHEADER {
+    int iOffsetScene;
+    int iOffsetShadows;
+    int iOffsetWater;
+    int iPad;
+};
+
+struct _tagMODELHEADER {
+    int nModels;
+    int iLodModels;
+    int iPad[2];
+};
+
+struct _tagWATER_INFO {
+    int iTopWaterA;
+    int iTopWaterB;
+    int iBottomWaterA;
+    int iBottomWaterB;
+};
+
 // The level's static collision objects: object i is model i of the level's model list, placed by
-// transform i. pTransforms is a guest address (a relocated package pointer).
+// transform i. pTransforms is a guest address once the level is resolved.
 struct _tagPHYSICS_TRANSFORM {
     MAv3 position;
     MAq orientation;
@@ -24,18 +67,73 @@ struct _tagPHYSICS_HEADER {
     uint32_t pTransforms;
     int iPad;
 };
+static_assert(sizeof(_tagPHYSICS_HEADER) == 16);
+
+struct ShadowModel;
+struct _tagSHADOW;
+
+enum { LEVEL_VERSION = 9 };
 
 class CLevel {
 public:
     CLevel();
     ~CLevel();
 
-    void OnRender3D(CBasicRenderer* pRenderer);
+    BOOL OpenLevel(const char* pName);
+    BOOL OnUpdateRead();
+    int GetBytesRemaining() const { return 0; }
+    BOOL LoadLevel();
+    // A whole level file already in memory (tools and checks): the header tests of OpenLevel,
+    // one block for the body, then LoadLevel. False when no block is had or LoadLevel refuses.
+    BOOL LoadLevelImage(const void* pFile, unsigned uSize);
+    BOOL Activate(BOOL bActive);
+    BOOL IsActive() const { return m_bWorldActive; }
     void DestroyLevel();
+    void OnRender3D(CBasicRenderer* pRenderer);
+    void SetVisibleZones(unsigned uMask);
+    unsigned GetVisibleZones() const;
+
+    TCworldGrid* GetTerrain() const { return m_pTerrainGrid; }
+    LodModel* GetModel(int i) const;
+    _tagPHYSICS_HEADER* GetPhysicsHeader() const { return m_pPhysicsHeader; }
+    MMmodelList* GetPhysicsModels() const { return m_pPhysicsModels; }
+    // Why the last LoadLevel refused the level (null when it did not).
+    const char* GetRefusal() const { return m_pszRefusal; }
+    void Dump() const {}
+    bool AssertValid() const { return m_pModelHeader != nullptr; }
 
     BOOL m_bWorldActive;
-    // What the physics set-up reads of a loaded level; all null while no level is loaded.
+    uint64_t m_pKestravaLevel; // the body block (a host pointer)
+    _tagSCCHUNKHEADER m_FileHeader;
+    int m_iCurrentActor;
+    void* m_pCollisionData;
     MMmodelList* m_pPhysicsModels = nullptr;
     _tagPHYSICS_HEADER* m_pPhysicsHeader = nullptr;
+    LodTree* m_pLodTree;
+    LodModel* m_pLodModels;
+    _tagWATER_INFO m_WaterInfo;
+    void* m_pInstances;
+    _tagMODELHEADER* m_pModelHeader;
+    _tagLEVELHEADER* m_pLevelHeader;
+    _tagVISUALHEADER* m_pVisualHeader;
+    void* m_pTextureInfo; // the compiled texture set inside the block (not yet resolved)
+    CFile m_LevelFile;
+    uint64_t m_dwShadowModels;
+    _tagSHADOW* m_pShadows;
+    ShadowModel** m_ppShadowModels;
     TCworldGrid* m_pTerrainGrid = nullptr;
+
+private:
+    uint8_t* Body() const { return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(m_pKestravaLevel)); }
+    bool Fits(int64_t offset, int64_t size, int64_t align) const;
+    bool PreparePhysics();
+    bool PrepareLevelData();
+    bool CheckShadows(int iOffsetShadows) const;
+    BOOL Refuse(const char* pWhy);
+    void ClearPointers();
+
+    bool m_bReadPending = false;
+    bool m_bDestructing = false;
+    const char* m_pszRefusal = nullptr;
+    unsigned m_uFileLength = 0; // length of the open file, for the header's Length
 };

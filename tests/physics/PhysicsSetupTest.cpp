@@ -10,12 +10,14 @@
 #include "System/PhysicsSetup.h"
 #include "System/Serialise.h"
 #include "System/System.h"
+#include "grid/GridWriter.h"
 #include "pdl/PdlWriter.h"
 #include "physics/broadphase/bpBroadPhase.h"
 #include "physics/objects/phObject.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -53,16 +55,29 @@ public:
 };
 IMPLEMENT_CREATECLASS(CContactActor, "CBaseObject", 0)
 
-// A terrain grid of 8 x 8 cells of 4 m from (-16, -16), one plane for all, material 3.
+// A terrain grid of 8 x 8 cells of 4 m from (-16, -16), one plane for all, material 3: two
+// triangles from the grid writer, resolved in a heap block.
 struct Grid {
-    std::vector<TCface> faces;
-    TCworldGrid grid{};
+    char* section = nullptr;
+    TCworldGrid* grid = nullptr;
     explicit Grid(MAv3 normal = MAv3(0, 1, 0), float d = 0.0f, int matRef = 3)
     {
         normal = normal.getNormal();
-        faces.assign(64, TCface{{normal[0], normal[1], normal[2], d}, matRef});
-        grid = TCworldGrid{-16.0f, -16.0f, 4.0f, 8, 8, faces.data()};
+        const std::array<float, 4> plane{normal[0], normal[1], normal[2], d};
+        const std::vector<kvgrid::Triangle> tris{{{{{-16, 0, -16}, {16, 0, -16}, {16, 0, 16}}}, matRef, plane},
+                                                 {{{{-16, 0, -16}, {16, 0, 16}, {-16, 0, 16}}}, matRef, plane}};
+        kvgrid::Layout layout;
+        layout.originX = layout.originZ = -16.0f;
+        layout.cellSize = 4.0f;
+        layout.columns = layout.rows = 8;
+        const std::vector<uint8_t> bytes = kvgrid::Write(tris, layout);
+        section = static_cast<char*>(HeapAllocate(static_cast<unsigned>(bytes.size()), 16));
+        std::memcpy(section, bytes.data(), bytes.size());
+        EXPECT_EQ(tcGridResolve(section, &grid), 0);
     }
+    ~Grid() { HeapFree(section); }
+    Grid(const Grid&) = delete;
+    Grid& operator=(const Grid&) = delete;
 };
 
 struct PhysicsSetup : ::testing::Test {
@@ -214,11 +229,11 @@ TEST_F(PhysicsSetup, TerrainFromTheGrid)
     const float lowest = -3.4028235e38f;
     const Case cases[] = {
         {nullptr, MAv3(0, 0, 0), lowest, 1.0f, 0},
-        {&flat.grid, MAv3(1, 9, 1), 2.0f, 1.0f, 6},
-        {&flat.grid, MAv3(40, 9, 1), lowest, 1.0f, 0}, // outside the grid
-        {&tilted.grid, MAv3(4, 0, 3), 2.0f, 2.0f / std::sqrt(5.0f), 8},
-        {&wall.grid, MAv3(1, 0, 1), lowest, 1.0f, 0},
-        {&hole.grid, MAv3(1, 0, 1), lowest, 1.0f, 0},
+        {flat.grid, MAv3(1, 9, 1), 2.0f, 1.0f, 6},
+        {flat.grid, MAv3(40, 9, 1), lowest, 1.0f, 0}, // outside the grid
+        {tilted.grid, MAv3(4, 0, 3), 2.0f, 2.0f / std::sqrt(5.0f), 8},
+        {wall.grid, MAv3(1, 0, 1), lowest, 1.0f, 0},
+        {hole.grid, MAv3(1, 0, 1), lowest, 1.0f, 0},
     };
     for (const Case& c : cases) {
         level().m_pTerrainGrid = c.grid;
@@ -333,7 +348,7 @@ TEST_F(PhysicsSetup, ThePlayersCarEntersAsMaterial33AndIsReportedAs11)
 TEST_F(PhysicsSetup, ACarSizedBoxHittingACrateReportsTheImpulseToBoth)
 {
     Grid ground;
-    level().m_pTerrainGrid = &ground.grid;
+    level().m_pTerrainGrid = ground.grid;
     for (PHYSMATERIAL& m : kMaterials)
         m = {0.2f, 0.5f, 1.0f, 1.0f};
     ASSERT_EQ(g_pSystem->CreatePhysicsEngine(4, 0, false), 1);
@@ -375,7 +390,7 @@ TEST_F(PhysicsSetup, ACarSizedBoxHittingACrateReportsTheImpulseToBoth)
 TEST_F(PhysicsSetup, TheMaterialTableDecidesFriction)
 {
     Grid ground(MAv3(0, 1, 0), 0.0f, 3);
-    level().m_pTerrainGrid = &ground.grid;
+    level().m_pTerrainGrid = ground.grid;
     float travelled[2];
     for (int k = 0; k < 2; ++k) {
         for (PHYSMATERIAL& m : kMaterials)
@@ -395,7 +410,7 @@ TEST_F(PhysicsSetup, TheMaterialTableDecidesFriction)
 TEST_F(PhysicsSetup, ABoxDroppedOnTheGridComesToRestAndSleeps)
 {
     Grid ground;
-    level().m_pTerrainGrid = &ground.grid;
+    level().m_pTerrainGrid = ground.grid;
     for (PHYSMATERIAL& m : kMaterials)
         m = {0.2f, 0.6f, 1.0f, 1.0f};
     ASSERT_EQ(g_pSystem->CreatePhysicsEngine(4, 0, false), 1);
@@ -414,7 +429,7 @@ TEST_F(PhysicsSetup, ACylinderRollsDownASlope)
     // Falls towards +x, steeper than the 22.5 degrees between the rim samples: on a gentler slope
     // the sampled rim rests on its lowest sample as on a flat.
     Grid slope(MAv3(0.6f, 1, 0), 0.0f, 3);
-    level().m_pTerrainGrid = &slope.grid;
+    level().m_pTerrainGrid = slope.grid;
     for (PHYSMATERIAL& m : kMaterials)
         m = {0.1f, 0.9f, 1.0f, 1.0f};
     ASSERT_EQ(g_pSystem->CreatePhysicsEngine(4, 0, false), 1);

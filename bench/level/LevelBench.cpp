@@ -1,0 +1,149 @@
+// The level's hot paths: a terrain face query at random points of a large grid, the relocation
+// of a 10 MB level body (loaded from memory; the plain copy of the same bytes is the reference),
+// and one frame's walk of a 10,000-node tree.
+#include "Level/Level.h"
+#include "System/Heap/Heap.h"
+#include "level/LevelWriter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+void HeapReady()
+{
+    static const bool ready = [] { HeapInit(); return true; }();
+    (void)ready;
+}
+
+// 64 x 64 top cells of 4 m: a bumpy height field of 2 m quads, with a fan of slanted triangles
+// in every 16 m block so that branch trees appear too.
+std::vector<kvgrid::Triangle> LargeTerrain()
+{
+    std::vector<kvgrid::Triangle> t;
+    auto h = [](float x, float z) { return 0.1f * x + 0.05f * z + ((static_cast<int>(x + z) % 6 == 0) ? 0.5f : 0.0f); };
+    for (float bx = 0; bx < 256; bx += 16)
+        for (float bz = 0; bz < 256; bz += 16) {
+            for (float x = bx; x < bx + 16; x += 2)
+                for (float z = bz; z < bz + 16; z += 2)
+                    if (!(x >= bx + 4 && x < bx + 12 && z >= bz + 4 && z < bz + 12))
+                        kvgrid::Quad(t, x, z, x + 2, z + 2, h(x, z), h(x + 2, z), h(x, z + 2), h(x + 2, z + 2), 1);
+            const float ring[][2] = {{4, 4}, {8, 4}, {12, 4}, {12, 8}, {12, 12}, {8, 12}, {4, 12}, {4, 8}};
+            for (int i = 0; i < 8; ++i) {
+                const float ax = bx + ring[i][0], az = bz + ring[i][1];
+                const float cx = bx + ring[(i + 1) % 8][0], cz = bz + ring[(i + 1) % 8][1];
+                t.push_back({{{{bx + 8, 2, bz + 8}, {ax, h(ax, az), az}, {cx, h(cx, cz), cz}}}, 2, std::nullopt});
+            }
+        }
+    return t;
+}
+
+void BM_QueryFace(benchmark::State& state)
+{
+    HeapReady();
+    kvgrid::Layout l;
+    l.cellSize = 4.0f;
+    l.columns = l.rows = 64;
+    l.maxDepth = 2;
+    const std::vector<uint8_t> bytes = kvgrid::Write(LargeTerrain(), l);
+    char* section = static_cast<char*>(HeapAllocate(static_cast<unsigned>(bytes.size()), 16));
+    std::memcpy(section, bytes.data(), bytes.size());
+    TCworldGrid* grid = nullptr;
+    tcGridResolve(section, &grid);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> any(0.0f, 256.0f);
+    std::vector<std::pair<float, float>> points(4096);
+    for (auto& p : points)
+        p = {any(rng), any(rng)};
+    size_t i = 0;
+    for (auto _ : state) {
+        TCface* f = nullptr;
+        const auto& p = points[i++ & 4095];
+        benchmark::DoNotOptimize(tcQueryFace(grid, p.first, p.second, &f));
+        benchmark::DoNotOptimize(f);
+    }
+    state.counters["grid_bytes"] = static_cast<double>(bytes.size());
+    HeapFree(section);
+}
+BENCHMARK(BM_QueryFace);
+
+// A tree of 1 + 100 + 100 x 99 nodes; every node placed, the leaves small and near.
+kvlevel::Level BigTree(int mid, int leaves)
+{
+    kvlevel::Level l;
+    l.models.push_back({{}, {{0, 0, 0}, 2000.0f}, 0.0f, 0}); // always hands over
+    l.models.push_back({{}, {{0, 0, 0}, 40.0f}, 0.0f, 0});
+    l.models.push_back({{}, {{0, 0, 0}, 2.0f}, 1e9f, 0});
+    l.nodes.push_back({kvlevel::Placed(0, 0, 0, 0), {}});
+    for (int m = 0; m < mid; ++m) {
+        const int index = static_cast<int>(l.nodes.size());
+        l.nodes[0].children.push_back(index);
+        l.nodes.push_back({kvlevel::Placed(1, 50.0f * (m % 10), 0, 50.0f * (m / 10)), {}});
+        for (int k = 0; k < leaves; ++k) {
+            l.nodes[index].children.push_back(static_cast<int>(l.nodes.size()));
+            l.nodes.push_back({kvlevel::Placed(2, 50.0f * (m % 10) + (k % 10) * 4.0f, 0, 50.0f * (m / 10) + (k / 10) * 4.0f), {}});
+        }
+    }
+    return l;
+}
+
+void BM_RelocateLevel10MB(benchmark::State& state)
+{
+    HeapReady();
+    // About 90,000 placed nodes make a 10 MB body.
+    const std::vector<uint8_t> file = kvlevel::Write(BigTree(300, 299));
+    CLevel level;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(level.LoadLevelImage(file.data(), static_cast<unsigned>(file.size())));
+        state.PauseTiming();
+        level.DestroyLevel();
+        state.ResumeTiming();
+    }
+    state.counters["body_MB"] = static_cast<double>(file.size()) / 1e6;
+}
+BENCHMARK(BM_RelocateLevel10MB)->Unit(benchmark::kMillisecond);
+
+void BM_CopyLevel10MB(benchmark::State& state)
+{
+    const std::vector<uint8_t> file = kvlevel::Write(BigTree(300, 299));
+    std::vector<uint8_t> to(file.size());
+    for (auto _ : state) {
+        std::memcpy(to.data(), file.data(), file.size());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_CopyLevel10MB)->Unit(benchmark::kMillisecond);
+
+int gs_nDrawn = 0;
+
+void BM_TreeWalk10000(benchmark::State& state)
+{
+    HeapReady();
+    const std::vector<uint8_t> file = kvlevel::Write(BigTree(100, 99));
+    CLevel level;
+    level.LoadLevelImage(file.data(), static_cast<unsigned>(file.size()));
+    LodFrameView v{};
+    v.camera = MAv4(250.0f, 30.0f, 250.0f, 1.0f);
+    v.tanHalfFieldOfView = 0.577f;
+    for (MAv4& p : v.culling.plane_m)
+        p = MAv4(0.0f, 0.0f, 0.0f, 1e6f);
+    v.clipping = v.culling;
+    v.clipping.plane_m[0] = MAv4(0.0f, -1.0f, 0.0f, 30.0f); // the near plane: looking down from 30 m
+    lodSetFrameView(v);
+    const LODADDINSTANCE previous = lodSetAddInstance([](const LodInstance*, const LodModel*, bool, float) { ++gs_nDrawn; });
+    for (auto _ : state) {
+        gs_nDrawn = 0;
+        level.m_pLodTree->render();
+        benchmark::DoNotOptimize(gs_nDrawn);
+    }
+    state.counters["nodes"] = 10001;
+    state.counters["drawn"] = gs_nDrawn;
+    lodSetAddInstance(previous);
+}
+BENCHMARK(BM_TreeWalk10000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+BENCHMARK_MAIN();

@@ -1,0 +1,67 @@
+// Arbitrary bytes as a level file: the game's CLevel checks and relocates them in a heap block;
+// an accepted level has its tree walked, its ground queried and its static objects counted, and
+// gives every byte back. Each input is tried as the file itself and XORed over a written level.
+#include "Level/Level.h"
+#include "System/Heap/Heap.h"
+#include "level/LevelWriter.h"
+#include "physics/model/mmModels.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+void Load(const uint8_t* data, size_t size)
+{
+    static CLevel level;
+    const unsigned before = totalFree;
+    if (level.LoadLevelImage(data, static_cast<unsigned>(size))) {
+        level.OnRender3D(nullptr);
+        TCface* f = nullptr;
+        for (float x = -8.0f; x < 40.0f; x += 1.5f)
+            tcQueryFace(level.GetTerrain(), x, x * 0.5f, &f);
+        if (level.GetPhysicsModels() != nullptr && mmModelsCount(level.GetPhysicsModels()) != level.GetPhysicsHeader()->nObjects)
+            __builtin_trap();
+    }
+    level.DestroyLevel();
+    if (totalFree != before)
+        __builtin_trap();
+}
+
+const std::vector<uint8_t>& Template()
+{
+    static const std::vector<uint8_t> file = [] {
+        kvlevel::Level l;
+        kvgrid::Quad(l.ground, 0, 0, 16, 16, 0, 2, 0, 2, 1);
+        l.gridLayout.cellSize = 8.0f;
+        l.gridLayout.columns = l.gridLayout.rows = 2;
+        l.models.push_back({{}, {{0, 0, 0}, 10.0f}, 0.5f, 0});
+        l.models.push_back({{}, {{0, 0, 0}, 3.0f}, 0.5f, 1});
+        l.nodes.push_back({kvlevel::Placed(0, 8, 0, 8), {1, 2}});
+        l.nodes.push_back({kvlevel::Placed(1, 4, 0, 8, 1.0f, 3), {}});
+        l.nodes.push_back({std::nullopt, {}});
+        l.water = std::array<int, 4>{1, -1, 2, -1};
+        kvlevel::StaticObject o;
+        o.model.solids.push_back(kvpdl::Box(1, 1, 1, 2));
+        l.objects.push_back(o);
+        l.casters.push_back({});
+        return kvlevel::Write(l);
+    }();
+    return file;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool ready = [] { HeapInit(); return true; }();
+    (void)ready;
+    if (size == 0 || size > (1u << 20))
+        return 0;
+    Load(data, size);
+    std::vector<uint8_t> patched = Template();
+    for (size_t i = 0; i < size && i < patched.size(); ++i)
+        patched[i] ^= data[i];
+    Load(patched.data(), patched.size());
+    return 0;
+}

@@ -1,0 +1,413 @@
+#include "Level/LodTree.h"
+
+#include "System/Heap/Heap.h"
+#include "hw/memory.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+unsigned allVisibleZones_g = 0xFFFFFFFFu;
+unsigned visibleZones_g = 0xFFFFFFFFu;
+float measureScale_g = 1.0f;
+float drawDistance_g = 6500.0f;
+bool drawWorld_g = true;
+
+namespace {
+
+int numZoneBoundingSpheres_g = 0;
+MAv4* zoneBoundingSpheres_g = nullptr;
+int* zoneNumbers_g = nullptr;
+
+LodFrameView gs_View = [] {
+    LodFrameView v{};
+    v.camera = MAv4(0.0f, 0.0f, 0.0f, 1.0f);
+    v.tanHalfFieldOfView = 1.0f;
+    return v;
+}();
+LODADDINSTANCE gs_pAddInstance = nullptr;
+
+// A chain of nodes deeper than this is not a level's tree.
+constexpr int kMaxTreeDepth = 256;
+
+float Largest(const MAv4& s) { return std::max(s[0], std::max(s[1], s[2])); }
+
+float PlaneDistance(const MAv4& plane, const MAv4& p) { return plane[0] * p[0] + plane[1] * p[1] + plane[2] * p[2] + plane[3]; }
+
+// As the renderer's fast clip test: the distance of the nearest point in front of the near plane,
+// and whether the sphere crosses any clipping plane.
+bool ClipTest(const MAv4& centre, float s, const BoundingSphere& sphere, float* closestZ)
+{
+    const Frustrum& f = gs_View.clipping;
+    *closestZ = PlaneDistance(f.plane_m[0], centre) - sphere.radius_m;
+    for (const MAv4& plane : f.plane_m)
+        if (!(PlaneDistance(plane, centre) > sphere.radius_m * s))
+            return true;
+    return false;
+}
+
+void AddInstance(const LodInstance* instance, const LodModel* model, bool clip, float distance)
+{
+    if (gs_pAddInstance != nullptr)
+        gs_pAddInstance(instance, model, clip, distance);
+}
+
+// The walk's draw step for one instance whose sphere is at worldCentre with scale s.
+void DrawInstance(const LodInstance* instance, const LodModel* model, const MAv4& worldCentre, float s)
+{
+    if ((instance->zoneBitmap & visibleZones_g) == 0)
+        return;
+    float distance = 0.0f;
+    const bool clip = ClipTest(worldCentre, s, *model->volume(), &distance);
+    if (distance <= drawDistance_g)
+        AddInstance(instance, model, clip, distance);
+}
+
+struct Bitmap {
+    uint32_t* bits = nullptr;
+    explicit Bitmap(uint32_t length)
+    {
+        const unsigned bytes = (length / 4 + 31) / 32 * 4 + 4;
+        bits = static_cast<uint32_t*>(HeapAllocate(bytes, 16));
+        if (bits != nullptr)
+            std::memset(bits, 0, bytes);
+    }
+    ~Bitmap() { HeapFree(bits); }
+    Bitmap(const Bitmap&) = delete;
+    Bitmap& operator=(const Bitmap&) = delete;
+    bool test(uint32_t offset) const { return (bits[offset / 128] >> ((offset / 4) % 32)) & 1u; }
+    void set(uint32_t offset) { bits[offset / 128] |= 1u << ((offset / 4) % 32); }
+    void clear(uint32_t offset) { bits[offset / 128] &= ~(1u << ((offset / 4) % 32)); }
+};
+
+struct TreeCheck {
+    const uint8_t* body;
+    uint32_t length;
+    uint32_t modelsBegin, modelsEnd; // the resolved model array, as body offsets
+    Bitmap& nodes;
+    Bitmap& instances;
+
+    bool Fits(uint64_t offset, uint64_t size, uint32_t align) const
+    {
+        return offset != 0 && offset % align == 0 && offset + size <= length;
+    }
+
+    // Checks the node at offset and everything below it, writing nothing.
+    bool Node(uint32_t offset, int depth)
+    {
+        if (depth > kMaxTreeDepth || !Fits(offset, sizeof(LodNode), 4) || nodes.test(offset))
+            return false;
+        nodes.set(offset);
+        LodNode n;
+        std::memcpy(&n, body + offset, sizeof n);
+        if (n.model_m != 0 && !Instance(n.model_m))
+            return false;
+        if (n.numChildren_m == 0)
+            return true;
+        if (!Fits(n.child_m, 4ull * n.numChildren_m, 4))
+            return false;
+        for (unsigned i = 0; i < n.numChildren_m; ++i) {
+            uint32_t child = 0;
+            std::memcpy(&child, body + n.child_m + 4ull * i, 4);
+            if (!Node(child, depth + 1))
+                return false;
+        }
+        return true;
+    }
+
+    bool Instance(uint32_t offset)
+    {
+        if (!Fits(offset, sizeof(LodInstance), 16))
+            return false;
+        if (instances.test(offset))
+            return true; // one instance placed by two nodes is resolved once
+        uint32_t model = 0;
+        std::memcpy(&model, body + offset + offsetof(LodInstance, model_m), 4);
+        if (model < modelsBegin || model >= modelsEnd || (model - modelsBegin) % sizeof(LodModel) != 0)
+            return false;
+        const LodModel* m = reinterpret_cast<const LodModel*>(body + model);
+        if (m->type_m == 1 && !Fits(offset, sizeof(LodShadowInstance), 16))
+            return false;
+        instances.set(offset);
+        return true;
+    }
+};
+
+void ResolveNode(uint8_t* body, uint32_t base, uint32_t offset, Bitmap& instances)
+{
+    LodNode* n = reinterpret_cast<LodNode*>(body + offset);
+    if (n->model_m != 0) {
+        const uint32_t at = n->model_m;
+        n->model_m += base;
+        if (instances.test(at)) {
+            instances.clear(at);
+            LodInstance* inst = reinterpret_cast<LodInstance*>(body + at);
+            inst->model_m += base;
+            if (inst->zoneBitmap == 0 || inst->zoneBitmap == 0xCCCCCCCCu)
+                inst->zoneBitmap = 0xFFFFFFFFu;
+            if (inst->model()->type_m == 1)
+                static_cast<LodShadowInstance*>(inst)->volumeModel_m = 0;
+        }
+    }
+    if (n->child_m == 0)
+        return;
+    const uint32_t children = n->child_m;
+    n->child_m += base;
+    for (unsigned i = 0; i < n->numChildren_m; ++i) {
+        uint32_t* slot = reinterpret_cast<uint32_t*>(body + children + 4u * i);
+        const uint32_t child = *slot;
+        *slot += base;
+        ResolveNode(body, base, child, instances);
+    }
+}
+
+// After resolution, everything the walk follows is checked again as addresses: records that
+// overlap in a damaged body can have been relocated twice, and the walk must still stay inside.
+struct ResolvedCheck {
+    uint32_t base, length, modelsBegin, modelsEnd;
+    Bitmap& nodes;
+
+    bool Inside(uint32_t address, uint64_t size) const
+    {
+        return address >= base && static_cast<uint64_t>(address - base) + size <= length;
+    }
+
+    bool Node(uint32_t address, int depth)
+    {
+        if (depth > kMaxTreeDepth || !Inside(address, sizeof(LodNode)) || nodes.test(address - base))
+            return false;
+        nodes.set(address - base);
+        const LodNode* n = hw::ToHost<LodNode>(address);
+        if (n->model_m != 0) {
+            if (!Inside(n->model_m, sizeof(LodInstance)) || (n->model_m - base) % 16 != 0)
+                return false;
+            const uint32_t model = hw::ToHost<LodInstance>(n->model_m)->model_m;
+            if (model < modelsBegin || model >= modelsEnd || (model - modelsBegin) % sizeof(LodModel) != 0)
+                return false;
+            const uint32_t volume = hw::ToHost<LodModel>(model)->volume_m;
+            if (!Inside(volume, sizeof(BoundingSphere)) || (volume - base) % 16 != 0)
+                return false;
+        }
+        if (n->numChildren_m == 0)
+            return true;
+        if (!Inside(n->child_m, 4ull * n->numChildren_m))
+            return false;
+        for (unsigned i = 0; i < n->numChildren_m; ++i)
+            if (!Node(hw::ToHost<uint32_t>(n->child_m)[i], depth + 1))
+                return false;
+        return true;
+    }
+};
+
+} // namespace
+
+// --- BoundingSphere ---
+
+void BoundingSphere::initialise(const MAv4& centre, float radius)
+{
+    position_m[0] = centre[0];
+    position_m[1] = centre[1];
+    position_m[2] = centre[2];
+    radius_m = radius;
+}
+
+void BoundingSphere::StartInitialisationFromVertices(const MAv3& v) { m_minPosition = m_maxPosition = v; }
+
+void BoundingSphere::AddInitialisationVertex(const MAv3& v)
+{
+    for (int i = 0; i < 3; ++i) {
+        m_minPosition[i] = std::min(m_minPosition[i], v[i]);
+        m_maxPosition[i] = std::max(m_maxPosition[i], v[i]);
+    }
+}
+
+void BoundingSphere::EndInitialisationFromVertices()
+{
+    const MAv3 diagonal = m_maxPosition - m_minPosition;
+    for (int i = 0; i < 3; ++i)
+        position_m[i] = (m_minPosition[i] + m_maxPosition[i]) * 0.5f;
+    radius_m = std::sqrt(diagonal.dot(diagonal)) * 0.5f;
+}
+
+MAv4 BoundingSphere::worldPosition_m(const MAm4& m, float scale) const
+{
+    return m * MAv4(position_m[0] * scale, position_m[1] * scale, position_m[2] * scale, 1.0f);
+}
+
+bool BoundingSphere::isBehind_m(const MAv4& centre, float radius, const MAv4& plane)
+{
+    return PlaneDistance(plane, centre) + radius < 0.0f;
+}
+
+bool BoundingSphere::isIntersecting(const MAm4& m, const MAv4& scale, const Frustrum& frustum) const
+{
+    const float s = Largest(scale);
+    const MAv4 centre = worldPosition_m(m, s);
+    for (const MAv4& plane : frustum.plane_m)
+        if (isBehind_m(centre, radius_m * s, plane))
+            return false;
+    return true;
+}
+
+float BoundingSphere::measure(const MAv4& worldCentre, float scale) const
+{
+    const float r = radius_m * scale, r2 = r * r;
+    const float dx = worldCentre[0] - gs_View.camera[0], dy = worldCentre[1] - gs_View.camera[1],
+                dz = worldCentre[2] - gs_View.camera[2];
+    float d2 = dx * dx + dy * dy + dz * dz;
+    if (d2 < 1.5f * r2)
+        d2 = 1.5f * r2;
+    const float t = gs_View.tanHalfFieldOfView;
+    return r2 / ((d2 - r2) * t * t) * measureScale_g;
+}
+
+// --- records ---
+
+BoundingSphere* LodModel::volume() const { return hw::ToHost<BoundingSphere>(volume_m); }
+LodModel* LodInstance::model() const { return hw::ToHost<LodModel>(model_m); }
+LodInstance* LodNode::instance() const { return hw::ToHost<LodInstance>(model_m); }
+LodNode* LodNode::child(unsigned i) const { return hw::ToHost<LodNode>(hw::ToHost<uint32_t>(child_m)[i]); }
+
+void LodInstance::initialise(const MAm4* placement, const MAv4& scale, LodModel* model)
+{
+    instanceToWorld_m = *placement;
+    scale_m = scale;
+    model_m = hw::ToGuest(model);
+}
+
+void LodInstance::render()
+{
+    if ((zoneBitmap & visibleZones_g) == 0)
+        return;
+    const float s = Largest(scale_m);
+    const LodModel* m = model();
+    DrawInstance(this, m, m->volume()->worldPosition_m(instanceToWorld_m, s), s);
+}
+
+void LodNode::renderChildren_m() const
+{
+    for (unsigned i = 0; i < numChildren_m; ++i)
+        child(i)->render();
+}
+
+void LodNode::render() const
+{
+    const LodInstance* inst = instance();
+    if (inst == nullptr) {
+        renderChildren_m();
+        return;
+    }
+    if (visibleZones_g == 0 && (inst->zoneBitmap & 1u) != 0)
+        return;
+    const LodModel* model = inst->model();
+    const BoundingSphere* sphere = model->volume();
+    const float s = Largest(inst->scale_m);
+    const MAv4 centre = sphere->worldPosition_m(inst->instanceToWorld_m, s);
+    const float r = sphere->radius_m * s;
+    for (const MAv4& plane : gs_View.culling.plane_m)
+        if (PlaneDistance(plane, centre) < -r)
+            return;
+    if (numChildren_m > 0 && sphere->measure(centre, s) > model->threshold_m) {
+        renderChildren_m();
+        return;
+    }
+    DrawInstance(inst, model, centre, s);
+}
+
+void LodTree::render() const
+{
+    visibleZones_g = findVisibleZones(allVisibleZones_g);
+    if (drawWorld_g)
+        root.render();
+}
+
+// --- resolution ---
+
+bool lodResolveModels(uint32_t base, uint32_t length, LodModel* models, unsigned nModels)
+{
+    for (unsigned i = 0; i < nModels; ++i) {
+        const LodModel& m = models[i];
+        if (m.model_m == 0 || m.model_m >= length || m.volume_m == 0 || m.volume_m % 16 != 0 ||
+            static_cast<uint64_t>(m.volume_m) + sizeof(BoundingSphere) > length)
+            return false;
+    }
+    for (unsigned i = 0; i < nModels; ++i) {
+        models[i].model_m += base;
+        models[i].volume_m += base;
+    }
+    return true;
+}
+
+bool lodResolveTree(uint32_t base, uint32_t length, uint32_t rootOffset, uint32_t modelsOffset, unsigned nModels,
+                    LodTree** tree)
+{
+    *tree = nullptr;
+    uint8_t* body = hw::ToHost<uint8_t>(base);
+    if (body == nullptr)
+        return false;
+    Bitmap nodes(length), instances(length);
+    if (nodes.bits == nullptr || instances.bits == nullptr)
+        return false;
+    const uint64_t modelsEnd = modelsOffset + static_cast<uint64_t>(nModels) * sizeof(LodModel);
+    if (modelsEnd > length)
+        return false;
+    TreeCheck check{body, length, modelsOffset, static_cast<uint32_t>(modelsEnd), nodes, instances};
+    if (!check.Node(rootOffset, 0))
+        return false;
+    ResolveNode(body, base, rootOffset, instances);
+    Bitmap resolved(length);
+    if (resolved.bits == nullptr)
+        return false;
+    ResolvedCheck after{base, length, base + modelsOffset, base + static_cast<uint32_t>(modelsEnd), resolved};
+    if (!after.Node(base + rootOffset, 0))
+        return false;
+    *tree = reinterpret_cast<LodTree*>(body + rootOffset);
+    return true;
+}
+
+// --- zones ---
+
+void setVisibleZones(unsigned mask) { allVisibleZones_g = mask; }
+unsigned getVisibleZones() { return allVisibleZones_g; }
+
+void setZoneBoundingSpheres(int n, MAv4* spheres, int* zoneBits)
+{
+    numZoneBoundingSpheres_g = n;
+    zoneBoundingSpheres_g = spheres;
+    zoneNumbers_g = zoneBits;
+}
+
+unsigned findVisibleZones(unsigned mask)
+{
+    if (zoneBoundingSpheres_g == nullptr || zoneNumbers_g == nullptr)
+        return mask;
+    unsigned visible = 0, uncovered = 0xFFFFFFFFu;
+    const MAm4 identity = MAm4::CreateIdentity();
+    const MAv4 unit(1.0f, 1.0f, 1.0f, 1.0f);
+    for (int i = 0; i < numZoneBoundingSpheres_g; ++i) {
+        const unsigned bits = static_cast<unsigned>(zoneNumbers_g[i]);
+        uncovered &= ~bits;
+        BoundingSphere sphere{};
+        sphere.initialise(zoneBoundingSpheres_g[i], zoneBoundingSpheres_g[i][3]);
+        if (sphere.isIntersecting(identity, unit, gs_View.culling))
+            visible |= bits;
+    }
+    return mask & (visible | uncovered);
+}
+
+unsigned encodeNormal(const MAv3& n)
+{
+    auto field = [](float f) { return static_cast<unsigned>(static_cast<int>(f * 511.0f)) & 0x3FFu; };
+    return field(n[0]) << 20 | field(n[1]) << 10 | field(n[2]);
+}
+
+void lodSetFrameView(const LodFrameView& view) { gs_View = view; }
+const LodFrameView& lodFrameView() { return gs_View; }
+
+LODADDINSTANCE lodSetAddInstance(LODADDINSTANCE fn)
+{
+    LODADDINSTANCE previous = gs_pAddInstance;
+    gs_pAddInstance = fn;
+    return previous;
+}

@@ -1,0 +1,387 @@
+// The level package: a written level loads through OpenLevel and OnUpdateRead from the disc's
+// archive, gives every byte back on DestroyLevel, and any damaged file is refused and stays inert.
+#include "../files/DiscFixture.h"
+
+#include "Level/Level.h"
+#include "Level/LevelServices.h"
+#include "level/LevelWriter.h"
+#include "physics/model/mmModels.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Flat ground of 4 x 4 cells of 4 m from (0, 0) at height 1, material 2; two models, a root
+// with two children, water numbers and two static boxes.
+kvlevel::Level SmallLevel()
+{
+    kvlevel::Level l;
+    kvgrid::Quad(l.ground, 0, 0, 16, 16, 1, 1, 1, 1, 2);
+    l.gridLayout.cellSize = 4.0f;
+    l.gridLayout.columns = l.gridLayout.rows = 4;
+    l.models.push_back({{}, {{0, 0, 0}, 12.0f}, 0.5f, 0});
+    l.models.push_back({{}, {{0, 0, 0}, 4.0f}, 0.5f, 0});
+    l.nodes.push_back({kvlevel::Placed(0, 8, 0, 8), {1, 2}});
+    l.nodes.push_back({kvlevel::Placed(1, 4, 0, 8, 1.0f, 0xCCCCCCCCu), {}});
+    l.nodes.push_back({kvlevel::Placed(1, 12, 0, 8, 1.0f, 0x4u), {}});
+    l.water = std::array<int, 4>{1, 2, 3, 4};
+    for (float x : {2.0f, 14.0f}) {
+        kvlevel::StaticObject o;
+        o.position[0] = x;
+        o.model.solids.push_back(kvpdl::Box(1, 2, 16, 5));
+        l.objects.push_back(o);
+    }
+    return l;
+}
+
+class LevelTest : public kvtest::DiscTest {
+protected:
+    void TearDown() override
+    {
+        level.DestroyLevel();
+        kvtest::DiscTest::TearDown();
+    }
+
+    void Publish(const Bytes& file, const char* name = "Test.lvl")
+    {
+        WriteArchive({{std::string("levels\\") + name, file}});
+    }
+
+    // OpenLevel, then OnUpdateRead polled as the loading state does; the number of polls.
+    int Load(const char* name = "Test.lvl")
+    {
+        EXPECT_TRUE(level.OpenLevel(name));
+        int polls = 1;
+        while (!level.OnUpdateRead()) {
+            ++polls;
+            hw::Idle();
+            if (polls > 100000)
+                break;
+        }
+        return polls;
+    }
+
+    bool Inert() const
+    {
+        return level.m_pLodTree == nullptr && level.GetTerrain() == nullptr && level.GetPhysicsHeader() == nullptr &&
+               level.GetPhysicsModels() == nullptr && !level.AssertValid();
+    }
+
+    CLevel level;
+};
+
+TEST_F(LevelTest, AWrittenLevelLoadsAndGivesEveryByteBack)
+{
+    Publish(kvlevel::Write(SmallLevel()));
+    const unsigned freeBefore = totalFree;
+    gSfxWater.SetModels(9, 9, 9, 9);
+    EXPECT_GT(Load(), 1); // OnUpdateRead is false while the body is on its way
+    ASSERT_TRUE(level.AssertValid());
+    ASSERT_NE(level.m_pLodTree, nullptr);
+    EXPECT_EQ(level.m_pLodTree->root.numChildren_m, 2u);
+    EXPECT_EQ(level.m_pLodTree->root.child(0)->instance()->zoneBitmap, 0xFFFFFFFFu); // 0xCCCCCCCC: every zone
+    EXPECT_EQ(level.m_pLodTree->root.child(1)->instance()->zoneBitmap, 0x4u);
+    EXPECT_FLOAT_EQ(level.m_pLodTree->root.instance()->model()->volume()->radius_m, 12.0f);
+    // Water: A pair as high detail, B pair as middle detail.
+    EXPECT_EQ(gSfxWater.m_iWaterTopHiLodModelNumber, 1);
+    EXPECT_EQ(gSfxWater.m_iWaterBottomHiLodModelNumber, 3);
+    EXPECT_EQ(gSfxWater.m_iWaterTopMidLodModelNumber, 2);
+    EXPECT_EQ(gSfxWater.m_iWaterBottomMidLodModelNumber, 4);
+    TCface* f = nullptr;
+    ASSERT_EQ(tcQueryFace(level.GetTerrain(), 5.0f, 7.0f, &f), 0);
+    EXPECT_EQ(f->matRef, 2);
+    ASSERT_NE(level.GetPhysicsHeader(), nullptr);
+    EXPECT_EQ(level.GetPhysicsHeader()->nObjects, 2);
+    ASSERT_NE(level.GetPhysicsModels(), nullptr);
+    EXPECT_EQ(mmModelsCount(level.GetPhysicsModels()), 2);
+    const auto* t = hw::ToHost<_tagPHYSICS_TRANSFORM>(level.GetPhysicsHeader()->pTransforms);
+    ASSERT_NE(t, nullptr);
+    EXPECT_FLOAT_EQ(t[1].position[0], 14.0f);
+    EXPECT_FALSE(level.Activate(1));
+    EXPECT_TRUE(level.IsActive());
+    level.DestroyLevel();
+    EXPECT_EQ(totalFree, freeBefore);
+    EXPECT_TRUE(Inert());
+    EXPECT_FALSE(level.IsActive());
+}
+
+TEST_F(LevelTest, AnyLayoutThePackageAllowsLoads)
+{
+    kvlevel::Level l = SmallLevel();
+    l.bodyPadding = 52;
+    Publish(kvlevel::Write(l));
+    Load();
+    ASSERT_TRUE(level.AssertValid());
+    TCface* f = nullptr;
+    EXPECT_EQ(tcQueryFace(level.GetTerrain(), 15.0f, 15.0f, &f), 0);
+    EXPECT_EQ(mmModelsCount(level.GetPhysicsModels()), 2);
+}
+
+TEST_F(LevelTest, OptionalSectionsMayBeAbsent)
+{
+    kvlevel::Level l = SmallLevel();
+    l.ground.clear();
+    l.water.reset();
+    l.objects.clear();
+    l.physics = true;
+    WriteArchive({{"levels\\NoPhysics.lvl", kvlevel::Write([] {
+                       kvlevel::Level m = SmallLevel();
+                       m.ground.clear();
+                       m.water.reset();
+                       m.objects.clear();
+                       return m;
+                   }())},
+                  {"levels\\NoObjects.lvl", kvlevel::Write(l)}});
+    gSfxWater.SetModels(9, 9, 9, 9);
+    Load("NoPhysics.lvl");
+    ASSERT_TRUE(level.AssertValid());
+    EXPECT_EQ(level.GetPhysicsHeader(), nullptr);
+    EXPECT_EQ(level.GetPhysicsModels(), nullptr);
+    EXPECT_EQ(level.GetTerrain(), nullptr);
+    TCface* f = nullptr;
+    EXPECT_EQ(tcQueryFace(level.GetTerrain(), 1.0f, 1.0f, &f), 1);
+    EXPECT_EQ(gSfxWater.m_iWaterTopHiLodModelNumber, -1);
+    EXPECT_EQ(gSfxWater.m_iWaterBottomMidLodModelNumber, -1);
+    Load("NoObjects.lvl");
+    ASSERT_TRUE(level.AssertValid());
+    ASSERT_NE(level.GetPhysicsHeader(), nullptr);
+    EXPECT_EQ(level.GetPhysicsHeader()->nObjects, 0);
+    EXPECT_EQ(level.GetPhysicsModels(), nullptr);
+}
+
+TEST_F(LevelTest, AMissingFileOrAWrongMagicFailsTheOpen)
+{
+    Bytes bad = kvlevel::Write(SmallLevel());
+    bad[3] = '!';
+    Publish(bad);
+    const unsigned freeBefore = totalFree;
+    EXPECT_FALSE(level.OpenLevel("Missing.lvl"));
+    EXPECT_FALSE(level.OpenLevel("Test.lvl"));
+    EXPECT_EQ(totalFree, freeBefore); // nothing allocated for a wrong magic
+    EXPECT_FALSE(CFile::PerformingASync());
+    EXPECT_TRUE(level.OnUpdateRead()); // nothing pending
+    EXPECT_TRUE(Inert());
+}
+
+TEST_F(LevelTest, AHugeLengthFailsTheOpenWhenTheBlockCannotBeHad)
+{
+    Bytes file = kvlevel::Write(SmallLevel());
+    kvlevel::SetWord(file, 8, 0xFFFFFF00u);
+    Publish(file);
+    EXPECT_FALSE(level.OpenLevel("Test.lvl"));
+    EXPECT_FALSE(CFile::PerformingASync());
+}
+
+TEST_F(LevelTest, DamagedFilesAreRefusedAndTheLevelStaysInert)
+{
+    const Bytes good = kvlevel::Write(SmallLevel());
+    const kvlevel::Offsets o = kvlevel::Locate(good);
+    ASSERT_EQ(o.nodes.size(), 3u);
+    const uint32_t root = o.nodes[0] - 16, child = o.nodes[1] - 16;
+    using Change = std::function<void(Bytes&)>;
+    const std::vector<std::pair<const char*, Change>> cases = {
+        {"version 8", [](Bytes& b) { kvlevel::SetWord(b, 4, 8); }},
+        {"Length beyond the file", [&](Bytes& b) { kvlevel::SetWord(b, 8, static_cast<uint32_t>(good.size())); }},
+        {"Length below the level header", [](Bytes& b) { kvlevel::SetWord(b, 8, 8); }},
+        {"visual header outside", [](Bytes& b) { kvlevel::SetWord(b, 16, 0x7FFFFFF0u); }},
+        {"visual header at 0", [](Bytes& b) { kvlevel::SetWord(b, 16, 0); }},
+        {"collision section outside", [](Bytes& b) { kvlevel::SetWord(b, 20, 0x10000000u); }},
+        {"physics block outside", [](Bytes& b) { kvlevel::SetWord(b, 28, 0xFFFFFFF0u); }},
+        {"more objects than models", [&](Bytes& b) { kvlevel::SetWord(b, o.physics, 3); }},
+        {"fewer objects than models", [&](Bytes& b) { kvlevel::SetWord(b, o.physics, 1); }},
+        {"negative object count", [&](Bytes& b) { kvlevel::SetWord(b, o.physics, 0xFFFFFFFFu); }},
+        {"placements outside", [&](Bytes& b) { kvlevel::SetWord(b, o.physics + 8, 0x7FFFFF00u); }},
+        {"collision models damaged", [&](Bytes& b) { b[o.physics + 16 + 16] = 'X'; }},
+        {"scene outside", [&](Bytes& b) { kvlevel::SetWord(b, o.visualHeader, 0x7FFFFFF0u); }},
+        {"model count beyond the body", [&](Bytes& b) { kvlevel::SetWord(b, o.modelHeader, 0x10000000u); }},
+        {"sphere outside", [&](Bytes& b) { kvlevel::SetWord(b, o.models + 4, 0x7FFFFFF0u); }},
+        {"cyclic tree", [&](Bytes& b) {
+             // The first child's one child is itself (through the root's child array).
+             kvlevel::SetWord(b, o.nodes[1] + 4, 1);
+             kvlevel::SetWord(b, o.nodes[1] + 8, kvlevel::GetWord(b, o.nodes[0] + 8));
+         }},
+        {"node shared by two parents", [&](Bytes& b) {
+             const uint32_t array = kvlevel::GetWord(b, o.nodes[0] + 8) + 16;
+             kvlevel::SetWord(b, array + 4, child);
+         }},
+        {"root outside", [&](Bytes& b) { kvlevel::SetWord(b, o.scene, 0x7FFFFFF0u); }},
+        {"child count beyond the body", [&](Bytes& b) { kvlevel::SetWord(b, o.nodes[0] + 4, 0x40000000u); }},
+        {"instance not on a model record", [&](Bytes& b) {
+             const uint32_t instance = kvlevel::GetWord(b, o.nodes[0]) + 16;
+             kvlevel::SetWord(b, instance + 80, root);
+         }},
+        {"shadow count beyond the body", [&](Bytes& b) {
+             // A shadows block placed over the water record, counting far too many casters.
+             kvlevel::SetWord(b, o.visualHeader + 4, kvlevel::GetWord(b, o.visualHeader + 8));
+             kvlevel::SetWord(b, o.water, 0x20000000u);
+         }},
+    };
+    const unsigned freeBefore = totalFree;
+    for (const auto& [what, change] : cases) {
+        Bytes file = good;
+        change(file);
+        Publish(file);
+        Load();
+        EXPECT_TRUE(Inert()) << what;
+        CBasicRenderer* none = nullptr;
+        level.OnRender3D(none); // draws nothing, never touches the damaged records
+        level.DestroyLevel();
+        EXPECT_EQ(totalFree, freeBefore) << what;
+    }
+}
+
+} // namespace
+
+// The frame walk over the small level's tree: a root of radius 12 at (8, 0, 8) whose two
+// children (radius 4) sit at x = 4 and x = 12; the camera looks down -z from (8, 0, 8 + d).
+namespace {
+
+std::vector<const LodInstance*>& Drawn()
+{
+    static std::vector<const LodInstance*> s;
+    return s;
+}
+
+class LodWalkTest : public LevelTest {
+protected:
+    void SetUp() override
+    {
+        LevelTest::SetUp();
+        Publish(kvlevel::Write(SmallLevel()));
+        Load();
+        ASSERT_TRUE(level.AssertValid());
+        root = &level.m_pLodTree->root;
+        previous = lodSetAddInstance([](const LodInstance* i, const LodModel*, bool, float) { Drawn().push_back(i); });
+        View(1000.0f);
+        setVisibleZones(0xFFFFFFFFu);
+        setZoneBoundingSpheres(0, nullptr, nullptr);
+    }
+    void TearDown() override
+    {
+        lodSetAddInstance(previous);
+        setVisibleZones(0xFFFFFFFFu);
+        setZoneBoundingSpheres(0, nullptr, nullptr);
+        drawDistance_g = 6500.0f;
+        LevelTest::TearDown();
+    }
+
+    void View(float d, float tanHalf = 1.0f)
+    {
+        LodFrameView v{};
+        v.camera = MAv4(8.0f, 0.0f, 8.0f + d, 1.0f);
+        v.tanHalfFieldOfView = tanHalf;
+        for (MAv4& p : v.culling.plane_m)
+            p = MAv4(0.0f, 0.0f, 0.0f, 1e6f);
+        v.clipping = v.culling;
+        v.clipping.plane_m[0] = MAv4(0.0f, 0.0f, -1.0f, 8.0f + d); // the near plane at the camera
+        lodSetFrameView(v);
+    }
+
+    std::vector<const LodInstance*> Walk()
+    {
+        Drawn().clear();
+        level.OnRender3D(nullptr);
+        return Drawn();
+    }
+
+    const LodInstance* Root() const { return root->instance(); }
+    const LodInstance* Child(unsigned i) const { return root->child(i)->instance(); }
+
+    const LodNode* root = nullptr;
+    LODADDINSTANCE previous = nullptr;
+};
+
+using Drawing = std::vector<const LodInstance*>;
+
+TEST_F(LodWalkTest, ANodeHandsOverToItsChildrenAboveItsThreshold)
+{
+    View(1000.0f);
+    EXPECT_EQ(Walk(), Drawing{Root()});
+    View(20.0f);
+    EXPECT_EQ(Walk(), (Drawing{Child(0), Child(1)}));
+    // Exactly at the threshold the node draws itself; just below it hands over.
+    LodModel* model = Root()->model();
+    const MAv4 centre = model->volume()->worldPosition_m(Root()->instanceToWorld_m, 1.0f);
+    const float keep = model->threshold_m;
+    model->threshold_m = model->volume()->measure(centre, 1.0f);
+    EXPECT_EQ(Walk(), Drawing{Root()});
+    model->threshold_m = std::nextafter(model->threshold_m, 0.0f);
+    EXPECT_EQ(Walk(), (Drawing{Child(0), Child(1)}));
+    model->threshold_m = keep;
+}
+
+TEST_F(LodWalkTest, SpheresBehindAViewPlaneAreDroppedWithTheirSubtree)
+{
+    LodFrameView v = lodFrameView();
+    v.culling.plane_m[2] = MAv4(1.0f, 0.0f, 0.0f, -30.0f); // centre 22 behind, radius 12
+    lodSetFrameView(v);
+    EXPECT_TRUE(Walk().empty());
+    v.culling.plane_m[2] = MAv4(1.0f, 0.0f, 0.0f, -15.0f); // 7 behind: partly in view
+    lodSetFrameView(v);
+    EXPECT_EQ(Walk(), Drawing{Root()});
+    drawDistance_g = 10.0f; // the root's nearest point is 1000 - 12 away
+    EXPECT_TRUE(Walk().empty());
+}
+
+TEST_F(LodWalkTest, ZonesShowAndHideInstances)
+{
+    View(20.0f);
+    level.SetVisibleZones(~0x4u);
+    EXPECT_EQ(level.GetVisibleZones(), ~0x4u);
+    EXPECT_EQ(Walk(), Drawing{Child(0)}); // the second child lives in zone 0x4 only
+    level.SetVisibleZones(0x4u);
+    EXPECT_EQ(Walk(), (Drawing{Child(0), Child(1)})); // the first is in every zone
+    level.SetVisibleZones(0);
+    EXPECT_TRUE(Walk().empty()); // bit 0 set and no zone on: nothing of the subtree
+
+    // Two marker spheres stand for zone 0x4: it stays on while either is in view.
+    level.SetVisibleZones(0xFFFFFFFFu);
+    MAv4 spheres[2] = {MAv4(0.0f, 0.0f, 0.0f, 1.0f), MAv4(100.0f, 0.0f, 0.0f, 1.0f)};
+    int zones[2] = {0x4, 0x4};
+    setZoneBoundingSpheres(2, spheres, zones);
+    LodFrameView v = lodFrameView();
+    v.culling.plane_m[3] = MAv4(-1.0f, 0.0f, 0.0f, 50.0f); // x > 51 is out of view
+    lodSetFrameView(v);
+    EXPECT_EQ(findVisibleZones(0xFFFFFFFFu), 0xFFFFFFFFu);
+    spheres[0] = MAv4(200.0f, 0.0f, 0.0f, 1.0f);
+    EXPECT_EQ(findVisibleZones(0xFFFFFFFFu), ~0x4u);
+    EXPECT_EQ(Walk(), Drawing{Child(0)});
+    setZoneBoundingSpheres(0, nullptr, nullptr);
+    EXPECT_EQ(findVisibleZones(0x1234u), 0x1234u);
+}
+
+TEST(LodTree, MeasureEncodingAndSpheresFromVertices)
+{
+    LodFrameView v{};
+    v.camera = MAv4(1.0f, 2.0f, 3.0f, 1.0f);
+    v.tanHalfFieldOfView = 0.5f;
+    lodSetFrameView(v);
+    BoundingSphere s{};
+    s.initialise(MAv4(0, 0, 0, 1), 4.0f);
+    // A camera inside the sphere: r^2 / (0.5 r^2 tan^2).
+    EXPECT_FLOAT_EQ(s.measure(MAv4(1.0f, 2.0f, 3.0f, 1.0f), 1.0f), 16.0f / (8.0f * 0.25f));
+    EXPECT_FLOAT_EQ(s.measure(MAv4(1.0f, 2.0f, 13.0f, 1.0f), 1.0f), 16.0f / (84.0f * 0.25f));
+
+    EXPECT_EQ(encodeNormal(MAv3(1, 0, 0)), 511u << 20);
+    EXPECT_EQ(encodeNormal(MAv3(0, 1, 0)), 511u << 10);
+    EXPECT_EQ(encodeNormal(MAv3(0, 0, -1)), 0x201u);
+
+    BoundingSphere b{};
+    b.StartInitialisationFromVertices(MAv3(-1, -2, -3));
+    b.AddInitialisationVertex(MAv3(3, 2, 1));
+    b.AddInitialisationVertex(MAv3(0, 0, 0));
+    b.EndInitialisationFromVertices();
+    EXPECT_FLOAT_EQ(b.position_m[0], 1.0f);
+    EXPECT_FLOAT_EQ(b.position_m[1], 0.0f);
+    EXPECT_FLOAT_EQ(b.position_m[2], -1.0f);
+    EXPECT_FLOAT_EQ(b.radius_m, std::sqrt(48.0f) / 2.0f);
+    lodSetFrameView(LodFrameView{MAv4(0, 0, 0, 1), 1.0f, {}, {}});
+}
+
+} // namespace

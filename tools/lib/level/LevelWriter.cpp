@@ -1,0 +1,320 @@
+#include "level/LevelWriter.h"
+
+#include <cmath>
+#include <cstring>
+#include <sstream>
+#include <stdexcept>
+
+namespace kvlevel {
+namespace {
+
+class Body {
+public:
+    std::vector<uint8_t> bytes;
+    unsigned padding = 0;
+
+    uint32_t Align(uint32_t a)
+    {
+        bytes.resize(bytes.size() + padding, 0);
+        while (bytes.size() % a != 0)
+            bytes.push_back(0);
+        return static_cast<uint32_t>(bytes.size());
+    }
+    uint32_t Reserve(uint32_t n, uint32_t align)
+    {
+        const uint32_t at = Align(align);
+        bytes.resize(bytes.size() + n, 0);
+        return at;
+    }
+    uint32_t Append(const std::vector<uint8_t>& b, uint32_t align)
+    {
+        const uint32_t at = Align(align);
+        bytes.insert(bytes.end(), b.begin(), b.end());
+        return at;
+    }
+    void Put(uint32_t at, uint32_t v) { std::memcpy(bytes.data() + at, &v, 4); }
+    void PutF(uint32_t at, float v) { std::memcpy(bytes.data() + at, &v, 4); }
+    void PutFloats(uint32_t at, const float* f, size_t n) { std::memcpy(bytes.data() + at, f, 4 * n); }
+};
+
+} // namespace
+
+Instance Placed(int model, float x, float y, float z, float scale, unsigned zones)
+{
+    Instance i;
+    i.placement[12] = x;
+    i.placement[13] = y;
+    i.placement[14] = z;
+    i.scale = {scale, scale, scale, 1.0f};
+    i.model = model;
+    i.zones = zones;
+    return i;
+}
+
+std::vector<uint8_t> Write(const Level& level)
+{
+    if (level.nodes.empty())
+        throw std::runtime_error("level: the tree needs a root node");
+    Body b;
+    b.padding = 0;
+    const uint32_t levelHeader = b.Reserve(16, 16);
+    b.padding = level.bodyPadding;
+    const uint32_t visual = b.Reserve(16, 16);
+    const uint32_t scene = b.Reserve(8, 16);
+    const uint32_t modelHeader = b.Reserve(16, 16);
+    const uint32_t n = static_cast<uint32_t>(level.models.size());
+    const uint32_t models = b.Reserve(16 * (n ? n : 1), 16);
+    b.Put(modelHeader, n);
+    b.Put(modelHeader + 4, models);
+    for (uint32_t i = 0; i < n; ++i) {
+        const Model& m = level.models[i];
+        const uint32_t sphere = b.Reserve(48, 16);
+        b.PutFloats(sphere, m.sphere.centre, 3);
+        b.PutF(sphere + 12, m.sphere.radius);
+        const uint32_t geometry = m.geometry.empty() ? b.Reserve(16, 16) : b.Append(m.geometry, 16);
+        b.Put(models + 16 * i, geometry);
+        b.Put(models + 16 * i + 4, sphere);
+        b.PutF(models + 16 * i + 8, m.threshold);
+        b.Put(models + 16 * i + 12, m.type);
+    }
+    // Nodes: records first (so children's offsets are known), then instances and child arrays.
+    std::vector<uint32_t> nodeAt;
+    for (size_t i = 0; i < level.nodes.size(); ++i)
+        nodeAt.push_back(b.Reserve(12, 4));
+    for (size_t i = 0; i < level.nodes.size(); ++i) {
+        const Node& node = level.nodes[i];
+        if (node.instance) {
+            const Instance& in = *node.instance;
+            if (in.model < 0 || static_cast<uint32_t>(in.model) >= n)
+                throw std::runtime_error("level: an instance names a model that does not exist");
+            const bool shadow = level.models[in.model].type == 1;
+            const uint32_t at = b.Reserve(shadow ? 144 : 96, 16);
+            b.PutFloats(at, in.placement.data(), 16);
+            b.PutFloats(at + 64, in.scale.data(), 4);
+            b.Put(at + 80, models + 16 * static_cast<uint32_t>(in.model));
+            b.Put(at + 84, in.zones);
+            b.Put(nodeAt[i], at);
+        }
+        b.Put(nodeAt[i] + 4, static_cast<uint32_t>(node.children.size()));
+        if (!node.children.empty()) {
+            const uint32_t array = b.Reserve(4 * static_cast<uint32_t>(node.children.size()), 4);
+            for (size_t c = 0; c < node.children.size(); ++c) {
+                const int child = node.children[c];
+                if (child <= 0 || static_cast<size_t>(child) >= level.nodes.size())
+                    throw std::runtime_error("level: a child names a node that does not exist (or the root)");
+                b.Put(array + 4 * static_cast<uint32_t>(c), nodeAt[child]);
+            }
+            b.Put(nodeAt[i] + 8, array);
+        }
+    }
+    b.Put(scene, nodeAt[0]);
+    b.Put(scene + 4, modelHeader);
+    b.Put(visual, scene);
+    if (level.water) {
+        const uint32_t at = b.Reserve(16, 4);
+        for (int i = 0; i < 4; ++i)
+            b.Put(at + 4 * i, static_cast<uint32_t>((*level.water)[i]));
+        b.Put(visual + 8, at);
+    }
+    if (!level.casters.empty()) {
+        const uint32_t table = b.Reserve(4 + 4 * static_cast<uint32_t>(level.casters.size()), 4);
+        b.Put(table, static_cast<uint32_t>(level.casters.size()));
+        for (size_t i = 0; i < level.casters.size(); ++i) {
+            const Caster& c = level.casters[i];
+            const uint32_t at = b.Reserve(80, 16);
+            b.PutFloats(at, c.placement.data(), 16);
+            const uint32_t model = b.Append(c.shadowModel.empty() ? std::vector<uint8_t>(16, 0) : c.shadowModel, 16);
+            b.Put(at + 72, model - (at + 64)); // from the shadow-file header to the shadow model
+            b.Put(table + 4 + 4 * static_cast<uint32_t>(i), at);
+        }
+        b.Put(visual + 4, table);
+    }
+    if (!level.textures.empty())
+        b.Put(levelHeader + 8, b.Append(level.textures, 16));
+    if (!level.ground.empty())
+        b.Put(levelHeader + 4, b.Append(kvgrid::Write(level.ground, level.gridLayout), 16));
+    if (level.physics || !level.objects.empty()) {
+        std::vector<kvpdl::Model> pdl;
+        for (const StaticObject& o : level.objects)
+            pdl.push_back(o.model);
+        const std::vector<uint8_t> block = level.objects.empty() ? std::vector<uint8_t>{} : kvpdl::Write(pdl);
+        const uint32_t header = b.Reserve(16, 16);
+        // The collision-model block follows the header immediately.
+        b.bytes.insert(b.bytes.end(), block.begin(), block.end());
+        const uint32_t transforms = b.Reserve(32 * static_cast<uint32_t>(level.objects.size()), 16);
+        for (size_t i = 0; i < level.objects.size(); ++i) {
+            b.PutFloats(transforms + 32 * static_cast<uint32_t>(i), level.objects[i].position, 3);
+            b.PutF(transforms + 32 * static_cast<uint32_t>(i) + 12, 1.0f);
+            b.PutFloats(transforms + 32 * static_cast<uint32_t>(i) + 16, level.objects[i].rotation, 4);
+        }
+        b.Put(header, static_cast<uint32_t>(level.objects.size()));
+        b.Put(header + 4, static_cast<uint32_t>(16 + block.size()));
+        b.Put(header + 8, level.objects.empty() ? 0 : transforms);
+        b.Put(levelHeader + 12, header);
+    }
+    b.Put(levelHeader, visual);
+    b.Align(16);
+    std::vector<uint8_t> file(16, 0);
+    std::memcpy(file.data(), "SET*", 4);
+    const uint32_t version = 9, length = static_cast<uint32_t>(b.bytes.size());
+    std::memcpy(file.data() + 4, &version, 4);
+    std::memcpy(file.data() + 8, &length, 4);
+    file.insert(file.end(), b.bytes.begin(), b.bytes.end());
+    return file;
+}
+
+uint32_t GetWord(const std::vector<uint8_t>& file, size_t offset)
+{
+    uint32_t v = 0;
+    if (offset + 4 <= file.size())
+        std::memcpy(&v, file.data() + offset, 4);
+    return v;
+}
+
+void SetWord(std::vector<uint8_t>& file, size_t offset, uint32_t value)
+{
+    if (offset + 4 <= file.size())
+        std::memcpy(file.data() + offset, &value, 4);
+}
+
+Offsets Locate(const std::vector<uint8_t>& file)
+{
+    Offsets o;
+    auto at = [&](uint32_t bodyOffset) { return bodyOffset ? bodyOffset + 16 : 0; };
+    o.visualHeader = at(GetWord(file, 16));
+    o.grid = at(GetWord(file, 20));
+    o.physics = at(GetWord(file, 28));
+    o.scene = at(GetWord(file, o.visualHeader));
+    o.shadows = at(GetWord(file, o.visualHeader + 4));
+    o.water = at(GetWord(file, o.visualHeader + 8));
+    o.modelHeader = at(GetWord(file, o.scene + 4));
+    o.models = at(GetWord(file, o.modelHeader + 4));
+    // Nodes in the order a depth-first walk meets them (bounded: the file may be broken).
+    std::vector<uint32_t> stack{at(GetWord(file, o.scene))};
+    while (!stack.empty() && o.nodes.size() < 100000) {
+        const uint32_t node = stack.back();
+        stack.pop_back();
+        if (node == 0 || node + 12 > file.size())
+            continue;
+        o.nodes.push_back(node);
+        const uint32_t count = GetWord(file, node + 4), array = at(GetWord(file, node + 8));
+        for (uint32_t i = count; i-- > 0 && array + 4 * i + 4 <= file.size();)
+            stack.push_back(at(GetWord(file, array + 4 * i)));
+    }
+    return o;
+}
+
+namespace {
+
+std::vector<float> Numbers(std::istringstream& in, size_t n, int line)
+{
+    std::vector<float> v(n);
+    for (float& f : v)
+        if (!(in >> f))
+            throw std::runtime_error("level description line " + std::to_string(line) + ": expected " +
+                                     std::to_string(n) + " numbers");
+    return v;
+}
+
+} // namespace
+
+Level Parse(const std::string& text)
+{
+    Level level;
+    std::istringstream lines(text);
+    std::string raw;
+    int number = 0;
+    while (std::getline(lines, raw)) {
+        ++number;
+        const std::string line = raw.substr(0, raw.find('#'));
+        std::istringstream in(line);
+        std::string word;
+        if (!(in >> word))
+            continue;
+        if (word == "grid") {
+            const auto v = Numbers(in, 6, number);
+            level.gridLayout.originX = v[0];
+            level.gridLayout.originZ = v[1];
+            level.gridLayout.cellSize = v[2];
+            level.gridLayout.columns = static_cast<int>(v[3]);
+            level.gridLayout.rows = static_cast<int>(v[4]);
+            level.gridLayout.maxDepth = static_cast<int>(v[5]);
+        } else if (word == "quad") {
+            const auto v = Numbers(in, 9, number);
+            kvgrid::Quad(level.ground, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], static_cast<int>(v[8]));
+        } else if (word == "tri") {
+            const auto v = Numbers(in, 10, number);
+            level.ground.push_back({{{{v[0], v[1], v[2]}, {v[3], v[4], v[5]}, {v[6], v[7], v[8]}}}, static_cast<int>(v[9]),
+                                    std::nullopt});
+        } else if (word == "model") {
+            const auto v = Numbers(in, 5, number);
+            Model m;
+            m.sphere = {{v[0], v[1], v[2]}, v[3]};
+            m.threshold = v[4];
+            std::string flag;
+            if (in >> flag && flag == "shadow")
+                m.type = 1;
+            level.models.push_back(m);
+        } else if (word == "node") {
+            std::string model;
+            in >> model;
+            const auto v = Numbers(in, 5, number);
+            Node node;
+            if (model != "-")
+                node.instance = Placed(std::stoi(model), v[0], v[1], v[2], v[3], static_cast<unsigned>(v[4]));
+            for (int child; in >> child;)
+                node.children.push_back(child);
+            level.nodes.push_back(node);
+        } else if (word == "water") {
+            const auto v = Numbers(in, 4, number);
+            level.water = std::array<int, 4>{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
+                                             static_cast<int>(v[3])};
+        } else if (word == "box") {
+            const auto v = Numbers(in, 8, number);
+            StaticObject o;
+            o.position[0] = v[3];
+            o.position[1] = v[4];
+            o.position[2] = v[5];
+            const float half = v[6] * 3.14159265f / 360.0f;
+            o.rotation[1] = std::sin(half);
+            o.rotation[3] = std::cos(half);
+            o.model.solids.push_back(kvpdl::Box(v[0], v[1], v[2], static_cast<int>(v[7])));
+            level.objects.push_back(o);
+        } else {
+            throw std::runtime_error("level description line " + std::to_string(number) + ": unknown statement \"" +
+                                     word + "\"");
+        }
+    }
+    return level;
+}
+
+std::vector<std::string> ListSections(const std::vector<uint8_t>& file)
+{
+    std::vector<std::string> out;
+    if (file.size() < 32 || std::memcmp(file.data(), "SET*", 4) != 0)
+        return {"not a level file (no \"SET*\" header)"};
+    char line[160];
+    std::snprintf(line, sizeof line, "header: version %u, body %u bytes (file %zu)", GetWord(file, 4), GetWord(file, 8),
+                  file.size());
+    out.push_back(line);
+    static const char* names[] = {"visuals", "collision grid", "textures", "physics"};
+    for (int i = 0; i < 4; ++i) {
+        const uint32_t off = GetWord(file, 16 + 4 * i);
+        if (off == 0)
+            std::snprintf(line, sizeof line, "%s: none", names[i]);
+        else
+            std::snprintf(line, sizeof line, "%s: body offset %u", names[i], off);
+        out.push_back(line);
+    }
+    const Offsets o = Locate(file);
+    std::snprintf(line, sizeof line, "scene: %u models, %zu nodes; water %s; shadows %s", GetWord(file, o.modelHeader),
+                  o.nodes.size(), o.water ? "yes" : "none", o.shadows ? "yes" : "none");
+    out.push_back(line);
+    if (o.physics) {
+        std::snprintf(line, sizeof line, "static objects: %u", GetWord(file, o.physics));
+        out.push_back(line);
+    }
+    return out;
+}
+
+} // namespace kvlevel

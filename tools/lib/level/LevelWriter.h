@@ -1,0 +1,94 @@
+// Writer of level packages ("SET*" version 9): a description of the level (models, placements,
+// the level-of-detail tree with thresholds and zone masks, bounding spheres, water numbers, the
+// texture set, the terrain grid, static objects as collision models) in, the file out; the
+// deliberately broken variants the tests feed the loader; a reader of the readable description
+// kept in data/levels/; and a listing of a file's sections.
+#pragma once
+
+#include "grid/GridWriter.h"
+#include "pdl/PdlWriter.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kvlevel {
+
+struct Sphere {
+    float centre[3] = {0, 0, 0};
+    float radius = 1.0f;
+};
+
+struct Model {
+    std::vector<uint8_t> geometry; // converted geometry block; 16 zero bytes when empty
+    Sphere sphere;
+    float threshold = 1.0f;
+    unsigned type = 0; // 1: shadow-casting instance model
+};
+
+struct Instance {
+    std::array<float, 16> placement{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; // MAm4 columns
+    std::array<float, 4> scale{1, 1, 1, 1};
+    int model = 0;
+    unsigned zones = 0; // 0: every zone
+};
+Instance Placed(int model, float x, float y, float z, float scale = 1.0f, unsigned zones = 0);
+
+struct Node {
+    std::optional<Instance> instance;
+    std::vector<int> children; // node indices; node 0 is the root
+};
+
+struct StaticObject {
+    float position[3] = {0, 0, 0};
+    float rotation[4] = {0, 0, 0, 1}; // quaternion x, y, z, w
+    kvpdl::Model model;
+};
+
+struct Caster {
+    std::array<float, 16> placement{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::vector<uint8_t> shadowModel; // the caster's shadow model bytes
+};
+
+struct Level {
+    std::vector<Model> models;
+    std::vector<Node> nodes; // at least the root
+    std::optional<std::array<int, 4>> water; // topA, topB, bottomA, bottomB
+    std::vector<uint8_t> textures;           // a compiled texture set, or none
+    std::vector<kvgrid::Triangle> ground;    // the terrain grid's triangles (no grid when empty)
+    kvgrid::Layout gridLayout;
+    bool physics = false; // write a physics block even with no objects
+    std::vector<StaticObject> objects;
+    std::vector<Caster> casters;
+    unsigned bodyPadding = 0; // extra zero bytes between sections (any layout loads)
+};
+
+std::vector<uint8_t> Write(const Level& level);
+
+// Offsets inside a written file (file offsets, the 16-byte header included), for broken variants.
+struct Offsets {
+    uint32_t levelHeader = 16, visualHeader = 0, scene = 0, modelHeader = 0, models = 0, physics = 0, grid = 0,
+             water = 0, shadows = 0;
+    std::vector<uint32_t> nodes;
+};
+Offsets Locate(const std::vector<uint8_t>& file);
+void SetWord(std::vector<uint8_t>& file, size_t offset, uint32_t value);
+uint32_t GetWord(const std::vector<uint8_t>& file, size_t offset);
+
+// The readable description: one statement per line, '#' starts a comment.
+//   grid ORIGIN_X ORIGIN_Z CELL_SIZE COLUMNS ROWS DEPTH
+//   quad X0 Z0 X1 Z1 H00 H10 H01 H11 MATERIAL
+//   tri X Y Z X Y Z X Y Z MATERIAL
+//   model CX CY CZ RADIUS THRESHOLD [shadow]
+//   node MODEL|- X Y Z SCALE ZONES CHILD...      (nodes in order, the first is the root)
+//   water TOP_A TOP_B BOTTOM_A BOTTOM_B
+//   box SX SY SZ X Y Z YAW_DEGREES MATERIAL      (a static object)
+// Throws std::runtime_error naming the line when it cannot read one.
+Level Parse(const std::string& text);
+
+// One line per section of a level file, or the reason it cannot be listed.
+std::vector<std::string> ListSections(const std::vector<uint8_t>& file);
+
+} // namespace kvlevel

@@ -1,0 +1,45 @@
+// The sample disc's level: data/levels/London.txt written as a "SET*" package under "levels\\"
+// with the file name of the level table's first entry.
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "Contributor.h"
+#include "level/LevelWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool WriteLevel(const kvdisc::DiscBuild& build) {
+    const fs::path source = build.dataDir / "levels" / "London.txt";
+    std::ifstream in(source);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!in) {
+        std::fprintf(stderr, "Level: cannot read %s\n", source.string().c_str());
+        return false;
+    }
+    std::vector<uint8_t> file;
+    try {
+        file = kvlevel::Write(kvlevel::Parse(text.str()));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Level: %s: %s\n", source.string().c_str(), e.what());
+        return false;
+    }
+    const fs::path path = build.archiveDir / "levels" / "London.lvl";
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    if (!out) {
+        std::fprintf(stderr, "Level: cannot write %s\n", path.string().c_str());
+        return false;
+    }
+    return true;
+}
+
+const kvdisc::Register kRegister("Level", 40, WriteLevel);
+
+} // namespace
