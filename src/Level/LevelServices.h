@@ -1,5 +1,5 @@
-// TEMPORARY: the least the level asks of the game flow and of the special effects, until their
-// own subsystems exist: the in-game shadows switch and the water effect's four model numbers.
+// TEMPORARY: the least the level asks of the game flow until it exists: the in-game shadows
+// switch. The water effect's stand-in is the effects' own.
 #pragma once
 
 #include "system/Types.h"
@@ -8,15 +8,6 @@
 BOOL InGameShadowsEnabled();
 void SetInGameShadowsEnabled(BOOL bOn);
 
-class CSfxWater {
-public:
-    // -1 means no such model. The level passes its A pair as the high-detail numbers and its B
-    // pair as the middle-detail ones.
-    void SetModels(int topHiLod, int bottomHiLod, int topMidLod, int bottomMidLod);
-
-    int m_iWaterTopHiLodModelNumber = -1;
-    int m_iWaterBottomHiLodModelNumber = -1;
-    int m_iWaterTopMidLodModelNumber = -1;
-    int m_iWaterBottomMidLodModelNumber = -1;
-};
-extern CSfxWater gSfxWater;
+// The water effect's model numbers: the level passes its A pair as the high-detail numbers and
+// its B pair as the middle-detail ones (-1: no such model).
+#include "Sfx/SfxServices.h"

@@ -11,8 +11,6 @@
 unsigned allVisibleZones_g = 0xFFFFFFFFu;
 unsigned visibleZones_g = 0xFFFFFFFFu;
 float measureScale_g = 1.0f;
-float drawDistance_g = 6500.0f;
-bool drawWorld_g = true;
 
 namespace {
 

@@ -9,32 +9,15 @@
 // adds the base, and refuses a tree that shares or loops back to a node.
 #pragma once
 
+#include "Level/BoundingSphere.h"
 #include "system/Maths.h"
 #include "system/Types.h"
 
 #include <cstdint>
 
-struct BoundingSphere {
-    float position_m[3];
-    float radius_m;
-    MAv3 m_minPosition;
-    MAv3 m_maxPosition;
-
-    void initialise(const MAv4& centre, float radius);
-    void StartInitialisationFromVertices(const MAv3& v);
-    void AddInitialisationVertex(const MAv3& v);
-    void EndInitialisationFromVertices();
-    MAv4 worldPosition_m(const MAm4& m, float scale) const;
-    static bool isBehind_m(const MAv4& centre, float radius, const MAv4& plane);
-    bool isIntersecting(const MAm4& m, const MAv4& scale, const struct Frustrum& frustum) const;
-    float measure(const MAv4& worldCentre, float scale) const;
-    float measureEnvMap() const { return 0.0f; }
-};
-static_assert(sizeof(BoundingSphere) == 48);
-
-struct Frustrum {
-    MAv4 plane_m[5];
-};
+// The renderer's draw distance and world switch (defined with the renderer's globals).
+extern float drawDistance_g;
+extern bool drawWorld_g;
 
 struct LodModel {
     uint32_t model_m;  // the model's converted geometry (guest address once resolved)
@@ -105,8 +88,6 @@ unsigned encodeNormal(const MAv3& n);
 extern unsigned allVisibleZones_g;
 extern unsigned visibleZones_g;
 extern float measureScale_g;
-extern float drawDistance_g;
-extern bool drawWorld_g;
 
 // TEMPORARY seam until the renderer's camera and instance lists are merged: the values the walk
 // reads of the current frame, and where an instance to draw goes (its clip flag and view

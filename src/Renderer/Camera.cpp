@@ -72,23 +72,23 @@ int mipMapKAdjFromFov(float fov) {
 
 bool isCulled_renderer(const MAm4& m, MAv4 scale, const BoundingSphere& sphere) {
     float s = std::fmax(scale[0], std::fmax(scale[1], scale[2]));
-    MAv4 c = transformPoint(m, MAv4(sphere.centre[0], sphere.centre[1], sphere.centre[2], 1.0f));
+    MAv4 c = transformPoint(m, MAv4(sphere.position_m[0], sphere.position_m[1], sphere.position_m[2], 1.0f));
     const Frustrum& f = renderer_m().frameData.frustra[0];
     for (const MAv4& plane : f.plane_m)
-        if (distance(plane, c) < -sphere.radius * s) return true;
+        if (distance(plane, c) < -sphere.radius_m * s) return true;
     return false;
 }
 
 bool isClipped_renderer_fast(const MAv4& c, float s, const BoundingSphere& sphere, float* closestZ) {
     const Frustrum& f = renderer_m().frameData.frustra[1];
-    *closestZ = distance(f.plane_m[0], c) - sphere.radius;
+    *closestZ = distance(f.plane_m[0], c) - sphere.radius_m;
     for (const MAv4& plane : f.plane_m)
-        if (!(distance(plane, c) > sphere.radius * s)) return true;
+        if (!(distance(plane, c) > sphere.radius_m * s)) return true;
     return false;
 }
 
 bool isClipped_renderer(const MAm4& m, MAv4 scale, const BoundingSphere& sphere, float* closestZ) {
     float s = std::fmax(scale[0], std::fmax(scale[1], scale[2]));
-    MAv4 c = transformPoint(m, MAv4(sphere.centre[0], sphere.centre[1], sphere.centre[2], 1.0f));
+    MAv4 c = transformPoint(m, MAv4(sphere.position_m[0], sphere.position_m[1], sphere.position_m[2], 1.0f));
     return isClipped_renderer_fast(c, s, sphere, closestZ);
 }

@@ -6,11 +6,6 @@
 #include "Renderer/FrontEnd.h"
 #include "system/Maths.h"
 
-// The least of a bounding sphere the visibility tests need: centre (model space) and radius.
-struct BoundingSphere {
-    float centre[3];
-    float radius;
-};
 
 float getZNear();
 MAv4 getCameraPosition(const MAm4* worldToCamera);

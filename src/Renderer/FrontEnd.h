@@ -4,15 +4,13 @@
 // next, and the first instance added after it swaps the lists and starts the transfer.
 #pragma once
 
+#include "Level/BoundingSphere.h"
 #include "Renderer/DisplayList.h"
 #include "Renderer/InstanceData.h"
 #include "Renderer/Model.h"
 #include "system/Maths.h"
 #include "system/Types.h"
 
-struct Frustrum {
-    MAv4 plane_m[5]; // near, then the four sides
-};
 struct PrivateFrustrum : Frustrum {};
 
 struct FrameData {

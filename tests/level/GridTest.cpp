@@ -140,8 +140,9 @@ TEST(TerrainGrid, VersionsAreCheckedBeforeAnythingIsResolved)
         TCworldGrid* grid = reinterpret_cast<TCworldGrid*>(1);
         EXPECT_EQ(tcGridResolve(s.p, &grid), c.result) << c.version;
         EXPECT_EQ(grid != nullptr, c.resolved) << c.version;
-        if (!c.resolved)
+        if (!c.resolved) {
             EXPECT_TRUE(s.Unchanged(bytes)) << c.version;
+        }
     }
     EXPECT_EQ(_tcCheckVersion("TC_001.000.001c"), 0);
 }

@@ -235,18 +235,18 @@ TEST_F(ItemTest, ClippingIsStrictAndClosestZCanBeNegative) {
     setPerFrameData_renderer(3.14159265f / 3.0f, &id, MAv4(1, 1, 1, 1), MAv4(1, 1, 1, 1), MAv4(0, -1, 0, 0));
     MAv4 one(1, 1, 1, 1);
     float closest = 0.0f;
-    BoundingSphere inFront{{0, 0, 100}, 1.0f};
+    BoundingSphere inFront{{0, 0, 100}, 1.0f, {}, {}};
     EXPECT_FALSE(isClipped_renderer(id, one, inFront, &closest));
     EXPECT_NEAR(closest, 100.0f - getZNear() - 1.0f, 1e-3f);
     // Exactly radius inside the near plane counts as clipped.
-    BoundingSphere touching{{0, 0, getZNear() + 2.0f}, 2.0f};
+    BoundingSphere touching{{0, 0, getZNear() + 2.0f}, 2.0f, {}, {}};
     EXPECT_TRUE(isClipped_renderer(id, one, touching, &closest));
-    BoundingSphere behind{{0, 0, 0.1f}, 1.0f};
+    BoundingSphere behind{{0, 0, 0.1f}, 1.0f, {}, {}};
     EXPECT_TRUE(isClipped_renderer(id, one, behind, &closest));
     EXPECT_LT(closest, 0.0f);
     // Culling: far to the side is culled, straight ahead is not.
     EXPECT_FALSE(isCulled_renderer(id, one, inFront));
-    BoundingSphere aside{{1000, 0, 10}, 1.0f};
+    BoundingSphere aside{{1000, 0, 10}, 1.0f, {}, {}};
     EXPECT_TRUE(isCulled_renderer(id, one, aside));
 }
 
