@@ -10,3 +10,5 @@ BOOL LoadMaterialGroup(MATERIAL_GROUP group, const char* pszFilename) {
                       (pszFilename ? pszFilename : "") + ")");
     return group > MAT_INVALID && group < MATERIAL_GROUPS;
 }
+
+Material* GetMaterial(MATERIAL_GROUP, unsigned int) { return nullptr; }

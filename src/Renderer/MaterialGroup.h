@@ -17,3 +17,6 @@ enum MATERIAL_GROUP {
 };
 
 BOOL LoadMaterialGroup(MATERIAL_GROUP group, const char* pszFilename);
+struct Material;
+// No group is loaded yet: every look-up finds no material.
+Material* GetMaterial(MATERIAL_GROUP group, unsigned int uIndex);
