@@ -53,7 +53,7 @@ const OptionRow kOptions[] = {
     {"--screenshots", "DIR", "write the displayed picture as DIR/frame-NNNNNN.png (by tick)", &Text<&Options::screenshots>},
     {"--screenshot-every", "N", "every N ticks (default 50), and once at exit", &Every},
     {"--window", nullptr, "show the picture in a window; the keyboard and a game controller play", &Switch<&Options::window>},
-    {"--grab", "N", "from tick N save the displayed picture as OUT/screens/scrnNNNN.bmp (once)", &app::SetGrabTick},
+    {"--grab", "N", "from tick N save the displayed picture once, as OUT/SCREENS/SCRNNNNN.BMP", &app::SetGrabTick},
     {"--realtime", nullptr, "pace the virtual clock to the wall clock", &Switch<&Options::realtime>},
 };
 
