@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include "Grab.h"
+
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -51,6 +53,7 @@ const OptionRow kOptions[] = {
     {"--screenshots", "DIR", "write the displayed picture as DIR/frame-NNNNNN.png (by tick)", &Text<&Options::screenshots>},
     {"--screenshot-every", "N", "every N ticks (default 50), and once at exit", &Every},
     {"--window", nullptr, "show the picture in a window; the keyboard and a game controller play", &Switch<&Options::window>},
+    {"--grab", "N", "from tick N save the displayed picture once, as OUT/SCREENS/SCRNNNNN.BMP", &app::SetGrabTick},
     {"--realtime", nullptr, "pace the virtual clock to the wall clock", &Switch<&Options::realtime>},
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Display.h"
+#include "Grab.h"
 #include "InputScript.h"
 #include "Options.h"
 #include "StopSignals.h"
@@ -49,6 +50,7 @@ bool CheckDisc(const Options& o) {
 // Ends the loop after the tick in which a stop signal arrived or the tick count was reached.
 void OnTick(CSystem* pSystem) {
     ++g_ticks;
+    app::GrabTick(g_ticks);
     if (kestrava::StopSignal() || (g_options.frames > 0 && g_ticks >= g_options.frames)) pSystem->Exit(ERR_OK);
 }
 

@@ -1,0 +1,14 @@
+// The developer option --grab N: from main-loop tick N the screen grab runs once per tick until it
+// reports its file written ("screens/scrnNNNN.bmp" under the output folder).
+#pragma once
+
+#include "Options.h"
+
+namespace app {
+
+// The option table's setter for --grab.
+const char* SetGrabTick(kestrava::Options&, const char* value);
+// Called once per main-loop tick with the number of ticks run so far.
+void GrabTick(long tick);
+
+} // namespace app

@@ -1,0 +1,36 @@
+// kestrava --grab N: the run leaves one BMP of the displayed picture under the output folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "Process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(GrabRunTest, GrabTenOfTwentyLeavesOneBitmap) {
+    fs::path root = fs::temp_directory_path() / ("kv_grab_run_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    fs::copy(kvtest::BuiltProgram("disc"), root / "disc", fs::copy_options::recursive);
+    kvtest::Child game(kvtest::BuiltProgram("app/kestrava"),
+                       {"--disc", (root / "disc").string(), "--out", (root / "out").string(), "--grab", "10", "--frames", "20"},
+                       root / "stdout.txt", root / "stderr.txt");
+    ASSERT_TRUE(game.Started());
+    EXPECT_EQ(game.Wait(), 0) << game.Err();
+    fs::path bmp = root / "out" / "SCREENS" / "SCRN0000.BMP";
+    ASSERT_TRUE(fs::exists(bmp));
+    EXPECT_EQ(fs::file_size(bmp), 977214u);
+    EXPECT_FALSE(fs::exists(root / "out" / "SCREENS" / "SCRN0001.BMP")); // one grab per run
+    std::ifstream in(bmp, std::ios::binary);
+    char magic[2] = {};
+    in.read(magic, 2);
+    EXPECT_EQ(magic[0], 'B');
+    EXPECT_EQ(magic[1], 'M');
+    fs::remove_all(root);
+}
+
+} // namespace
