@@ -15,6 +15,8 @@ class CStringTable;
 struct _tagSTRINGTABLE;
 struct _tagPROPERTY;
 struct _tagOBJECT;
+struct SCompiledTsdHeader;
+struct RendererModel;
 
 namespace kvcheck {
 
@@ -49,5 +51,14 @@ struct SnapshotResult {
     bool physicsRestored = false;
 };
 bool LoadSnapshot(const uint8_t* data, size_t size, SnapshotResult& result, std::string& error);
+
+// tsc: resolvePointers on a copy in the game heap (alignment 128), as loadTsc relocates a set.
+// The copy stays until the next call; *set receives the relocated header.
+bool LoadTsc(const uint8_t* data, size_t size, SCompiledTsdHeader** set, std::string& error);
+
+// gps: loadLod0FromGps2 over a memory stream of the bytes, against a material table of one
+// untextured material (or the given set's). The block stays until the next call.
+bool LoadGps(const uint8_t* data, size_t size, RendererModel** model, std::string& error,
+             const SCompiledTsdHeader* set = nullptr);
 
 } // namespace kvcheck

@@ -1,0 +1,319 @@
+#include "Renderer/CompiledTextureSet.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "Renderer/FrontEnd.h"
+#include "Renderer/GsPackets.h"
+#include "Renderer/Substance.h"
+#include "System/File.h"
+#include "System/Heap/Heap.h"
+
+namespace {
+
+char gs_szTscError[160] = "";
+
+// The stored words of a set, read before anything is changed. Offsets are from the header.
+class CTscBlock {
+public:
+    CTscBlock(const u8* pBase, u32 uLength) : m_pBase(pBase), m_uLength(uLength) {}
+
+    // True when [uOffset, uOffset + uSize) lies in the block and uOffset is a multiple of uAlign.
+    bool Fits(u64 uOffset, u64 uSize, u32 uAlign = 4) const {
+        return uOffset <= m_uLength && uSize <= m_uLength - uOffset && uOffset % uAlign == 0;
+    }
+    u32 U32(u32 uOffset) const {
+        u32 v;
+        std::memcpy(&v, m_pBase + uOffset, 4);
+        return v;
+    }
+    u64 U64(u32 uOffset) const {
+        u64 v;
+        std::memcpy(&v, m_pBase + uOffset, 8);
+        return v;
+    }
+    u8 U8(u32 uOffset) const { return m_pBase[uOffset]; }
+    u32 Length() const { return m_uLength; }
+
+private:
+    const u8* m_pBase;
+    u32 m_uLength;
+};
+
+bool Refuse(const char* pszFormat, u64 a = 0, u64 b = 0) {
+    std::snprintf(gs_szTscError, sizeof gs_szTscError, pszFormat, static_cast<unsigned long long>(a),
+                  static_cast<unsigned long long>(b));
+    return false;
+}
+
+// A table: a count word, then uEntryBytes per entry (after uSkip bytes).
+bool CheckTable(const CTscBlock& b, u32 uStart, u32 uEntryBytes, u32 uSkip, u32 uAlign, const char* pszName,
+                u32& uCount) {
+    if (!b.Fits(uStart, 4 + uSkip, uAlign)) return Refuse(pszName), false;
+    uCount = b.U32(uStart);
+    if (!b.Fits(uStart + 4 + uSkip, static_cast<u64>(uCount) * uEntryBytes, 1))
+        return Refuse("%llu entries run past the block", uCount), false;
+    return true;
+}
+
+bool CheckPartitions(const CTscBlock& b, u32 uTsp, u32& uNumClumps) {
+    if (!CheckTable(b, uTsp, 4, 0, 4, "the partition table lies outside the block", uNumClumps)) return false;
+    u64 uPreviousClump = 0, uPartitionEnd = 0;
+    u32 uIndexInPartition = 0, uPartitionClumps = 0;
+    for (u32 i = 0; i < uNumClumps; ++i) {
+        u64 uClump = static_cast<u64>(uTsp) + b.U32(uTsp + 4 + 4 * i);
+        if (!b.Fits(uClump, kTextureClumpBytes)) return Refuse("clump %llu lies outside the block", i);
+        u64 uPartition = static_cast<u64>(uTsp) + b.U32(static_cast<u32>(uClump) + 12);
+        // Clumps are listed in block order, each partition's clumps together and in their order,
+        // so no record is relocated twice and every partition's bin is remapped once.
+        if (i > 0 && uIndexInPartition + 1 < uPartitionClumps) {
+            ++uIndexInPartition;
+            if (uClump != uPreviousClump + kTextureClumpBytes || uPartition + kTexturePartitionBytes +
+                                                                      kTextureClumpBytes * uIndexInPartition != uClump)
+                return Refuse("clump %llu is not the next clump of its partition", i);
+        } else {
+            if (!b.Fits(uPartition, kTexturePartitionBytes))
+                return Refuse("the partition of clump %llu lies outside the block", i);
+            uPartitionClumps = b.U32(static_cast<u32>(uPartition) + 16);
+            if (uPartitionClumps == 0 ||
+                !b.Fits(uPartition, kTexturePartitionBytes + static_cast<u64>(kTextureClumpBytes) * uPartitionClumps))
+                return Refuse("the partition of clump %llu runs past the block", i);
+            if (uPartition + kTexturePartitionBytes != uClump)
+                return Refuse("clump %llu is not the first clump of its partition", i);
+            if (i > 0 && uPartition < uPartitionEnd) return Refuse("the partition of clump %llu overlaps another", i);
+            uIndexInPartition = 0;
+            uPartitionEnd = uPartition + kTexturePartitionBytes + kTextureClumpBytes * uPartitionClumps;
+        }
+        uPreviousClump = uClump;
+    }
+    return true;
+}
+
+bool CheckTextures(const CTscBlock& b, u32 uTst, u32 uNumClumps, u32& uNumTextures) {
+    if (!CheckTable(b, uTst, kTextureBytes, 4, 8, "the texture table lies outside the block", uNumTextures))
+        return false;
+    for (u32 i = 0; i < uNumTextures; ++i) {
+        u32 t = uTst + 8 + kTextureBytes * i;
+        u64 tex0 = b.U64(t);
+        u32 uRaw = b.U32(t + 8), uClump = b.U32(t + 12);
+        if (uClump >= uNumClumps) return Refuse("texture %llu names clump %llu, past the table", i, uClump);
+        if (((tex0 >> 26) & 0xF) > 10 || ((tex0 >> 30) & 0xF) > 10)
+            return Refuse("texture %llu is larger than 1024 texels", i);
+        if (uRaw && !b.Fits(static_cast<u64>(uTst) + uRaw, textureDataBytes(tex0, b.U8(t + 22)), 16))
+            return Refuse("the texels of texture %llu lie outside the block", i);
+    }
+    return true;
+}
+
+bool CheckReference(const CTscBlock& b, u32 uTss, u32 uReference, u32 uNumTextures, u32 uSubstance) {
+    u32 uTexture = b.U32(uReference + 16);
+    if (uTexture == 0xFFFFFFFFu) return true;
+    if (uTexture >= uNumTextures) return Refuse("substance %llu names texture %llu, past the table", uSubstance, uTexture);
+    if (!b.Fits(static_cast<u64>(uTss) + b.U32(uReference + 8), 8, 8) || b.U8(uReference + 12) > 63)
+        return Refuse("a texture address of substance %llu lies outside the block", uSubstance);
+    return true;
+}
+
+bool CheckSubstances(const CTscBlock& b, u32 uTss, u32 uNumTextures, u32& uNumSubstances) {
+    if (!CheckTable(b, uTss, 4, 0, 4, "the substance table lies outside the block", uNumSubstances)) return false;
+    u64 uEnd = 0;
+    for (u32 i = 0; i < uNumSubstances; ++i) {
+        u64 s = static_cast<u64>(uTss) + b.U32(uTss + 4 + 4 * i);
+        if (!b.Fits(s, kSubstanceBytes, 8)) return Refuse("substance %llu lies outside the block", i);
+        u32 uRefs = b.U8(static_cast<u32>(s) + 8);
+        u64 uBytes = kSubstanceBytes + static_cast<u64>(kTextureReferenceBytes) * uRefs;
+        if (!b.Fits(s, uBytes, 8)) return Refuse("substance %llu runs past the block", i);
+        if (i > 0 && s < uEnd) return Refuse("substance %llu overlaps the one before it", i);
+        uEnd = s + uBytes;
+        u32 uS = static_cast<u32>(s);
+        u64 uPacketBytes = 16ull * b.U32(uS);
+        if (!b.Fits(static_cast<u64>(uTss) + b.U32(uS + 4), uPacketBytes, 16))
+            return Refuse("the GIF packet of substance %llu lies outside the block", i);
+        u32 uTex1 = b.U32(uS + 12);
+        if (uTex1 != kTex1None1 && uTex1 != kTex1None2 && uTex1 != kTex1None3 &&
+            !b.Fits(static_cast<u64>(uTss) + uTex1, 8, 8))
+            return Refuse("the TEX1 word of substance %llu lies outside the block", i);
+        if (!CheckReference(b, uTss, uS + 16, uNumTextures, i)) return false;
+        for (u32 r = 0; r < uRefs; ++r)
+            if (!CheckReference(b, uTss, uS + kSubstanceBytes + kTextureReferenceBytes * r, uNumTextures, i))
+                return false;
+    }
+    return true;
+}
+
+bool CheckMaterials(const CTscBlock& b, u32 uTsm, u32 uNumSubstances) {
+    u32 uNumMaterials;
+    if (!CheckTable(b, uTsm, 4, 0, 4, "the material table lies outside the block", uNumMaterials)) return false;
+    u64 uEnd = 0;
+    for (u32 i = 0; i < uNumMaterials; ++i) {
+        u64 m = static_cast<u64>(uTsm) + b.U32(uTsm + 4 + 4 * i);
+        if (!b.Fits(m, kMaterialBytes)) return Refuse("material %llu lies outside the block", i);
+        u32 uCount = b.U32(static_cast<u32>(m)) & 0xFFFF;
+        u64 uBytes = kMaterialBytes + 4ull * uCount;
+        if (!b.Fits(m, uBytes)) return Refuse("material %llu runs past the block", i);
+        if (i > 0 && m < uEnd) return Refuse("material %llu overlaps the one before it", i);
+        uEnd = m + uBytes;
+        for (u32 k = 0; k < uCount; ++k)
+            if (b.U32(static_cast<u32>(m) + 4 + 4 * k) >= uNumSubstances)
+                return Refuse("material %llu names substance %llu, past the table", i, b.U32(static_cast<u32>(m) + 4 + 4 * k));
+    }
+    return true;
+}
+
+template <class T> T* At(SCompiledTsdHeader* h, u64 uOffset) {
+    return reinterpret_cast<T*>(reinterpret_cast<u8*>(h) + uOffset);
+}
+
+void ResolveReference(TextureReference& r, u32 uTss, Tst* pTst) {
+    u32 uIndex = r.texture.guest();
+    if (uIndex == 0xFFFFFFFFu) {
+        r.texture = nullptr;
+        return;
+    }
+    r.textureAddressDestination.destination =
+        hw::GPtr<u64>::FromGuest(r.textureAddressDestination.destination.guest() + uTss);
+    r.texture = &pTst->texture[uIndex];
+}
+
+} // namespace
+
+const char* tscLastError() { return gs_szTscError; }
+
+u32 textureDataBytes(u64 tex0, u8 transferFormat) {
+    u32 psm = (tex0 >> 20) & 0x3F, tw = (tex0 >> 26) & 0xF, th = (tex0 >> 30) & 0xF;
+    u64 texels = (1ull << (tw > 10 ? 10 : tw)) << (th > 10 ? 10 : th);
+    u32 eighths = (psm & 7) < 4 ? 8 - 2 * (psm & 7) : 1; // bytes per texel x 2
+    u64 bytes = texels * eighths / 2;
+    if (transferFormat & 0x40) bytes /= 4;
+    return static_cast<u32>(bytes);
+}
+
+SCompiledTsdHeader* resolvePointers(SCompiledTsdHeader* h, unsigned int uLength) {
+    gs_szTscError[0] = 0;
+    if (!h || uLength < sizeof(SCompiledTsdHeader)) return Refuse("the set is shorter than its header"), nullptr;
+    if (h->lengthPartitions == -1) {
+        // Relocated already, when its tables are where that relocation put them; a stored set
+        // never holds -1 there.
+        u32 uBase = hw::ToGuest(h);
+        auto inside = [&](u32 uStart) { return uStart >= uBase && uStart - uBase < uLength; };
+        if (h->lengthTextures == -1 && inside(h->startPartitions) && inside(h->startTextures) &&
+            inside(h->startSubstances) && inside(h->startMaterials))
+            return h;
+        return Refuse("the set claims to be relocated, but its tables are not in the block"), nullptr;
+    }
+    if (h->versionNumber < kTscVersion) std::printf("Warning: Old TSC version\n");
+
+    CTscBlock b(reinterpret_cast<const u8*>(h), uLength);
+    u32 uNumClumps, uNumTextures, uNumSubstances;
+    if (!CheckPartitions(b, h->startPartitions, uNumClumps) ||
+        !CheckTextures(b, h->startTextures, uNumClumps, uNumTextures) ||
+        !CheckSubstances(b, h->startSubstances, uNumTextures, uNumSubstances) ||
+        !CheckMaterials(b, h->startMaterials, uNumSubstances))
+        return nullptr;
+
+    u32 uBase = hw::ToGuest(h);
+    Tsp* pTsp = At<Tsp>(h, h->startPartitions);
+    for (u32 i = 0; i < pTsp->numClumps; ++i) {
+        TextureClump* c = At<TextureClump>(h, static_cast<u64>(h->startPartitions) + pTsp->clump[i].guest());
+        pTsp->clump[i] = c;
+        c->partition = hw::GPtr<TexturePartition>::FromGuest(c->partition.guest() + uBase + h->startPartitions);
+        TexturePartition* p = c->partition.get();
+        if (c == &p->clump[0]) p->bin.bin = p->bin.bin < kNumBins ? static_cast<u8>(renderer_m().binOrder[p->bin.bin]) : 0;
+    }
+    h->startPartitions = hw::ToGuest(pTsp);
+    h->lengthPartitions = -1;
+
+    Tst* pTst = At<Tst>(h, h->startTextures);
+    u32 uTst = hw::ToGuest(pTst);
+    for (u32 i = 0; i < pTst->numTextures; ++i) {
+        Texture& t = pTst->texture[i];
+        if (t.rawTexture) t.rawTexture = hw::GPtr<unsigned char>::FromGuest(t.rawTexture.guest() + uTst);
+        t.clump = pTsp->clump[t.clump.guest()];
+    }
+    h->startTextures = uTst;
+    h->lengthTextures = -1;
+
+    Tss* pTss = At<Tss>(h, h->startSubstances);
+    u32 uTss = hw::ToGuest(pTss);
+    for (u32 i = 0; i < pTss->numSubstances; ++i) {
+        Substance* s = At<Substance>(h, static_cast<u64>(h->startSubstances) + pTss->substance[i].guest());
+        pTss->substance[i] = s;
+        s->gifPacket.packet = hw::GPtr<unsigned char>::FromGuest(s->gifPacket.packet.guest() + uTss);
+        u32 uTex1 = s->gifPacketTEX1.guest();
+        s->gifPacketTEX1 = (uTex1 == kTex1None1 || uTex1 == kTex1None2 || uTex1 == kTex1None3)
+                               ? hw::GPtr<u64>()
+                               : hw::GPtr<u64>::FromGuest(uTex1 + uTss);
+        u64* regs = reinterpret_cast<u64*>(s->gifPacket.packet.get());
+        int at = findRegister(regs, static_cast<int>(s->gifPacket.sizeInQuadWords), GS_TEX0_1);
+        s->alwaysLit = 0;
+        if (at >= 0 && ((regs[2 * at] >> 35) & 3) == 1) {
+            s->alwaysLit = 1;
+            regs[2 * at] &= ~(3ull << 35);
+        }
+        ResolveReference(s->compressedClut, uTss, pTst);
+        for (u32 r = 0; r < s->numTextureReferences; ++r) ResolveReference(s->texture[r], uTss, pTst);
+    }
+
+    Tsm* pTsm = At<Tsm>(h, h->startMaterials);
+    for (u32 i = 0; i < pTsm->numMaterials; ++i) {
+        Material* m = At<Material>(h, static_cast<u64>(h->startMaterials) + pTsm->material[i].guest());
+        pTsm->material[i] = m;
+        if (m->materialType == 2 && (m->numSubstances & 1)) {
+            std::printf("WARNING: Crunched damage material with odd number of substances\n");
+            m->numSubstances = 1;
+        }
+        for (u32 k = 0; k < m->numSubstances; ++k) m->substance[k] = pTss->substance[m->substance[k].guest()];
+    }
+    h->startSubstances = uTss;
+    h->startMaterials = hw::ToGuest(pTsm);
+    return h;
+}
+
+void* loadAligned(const char* pszPath, unsigned int uAlignment, unsigned int* pLength) {
+    CFile file;
+    if (!file.Open(pszPath, CFILE_READ)) return nullptr;
+    unsigned uLength = file.GetLength();
+    void* p = uLength ? HeapAllocate(uLength, static_cast<int>(uAlignment)) : nullptr;
+    if (p && file.Read(p, uLength) != uLength) {
+        HeapFree(p);
+        p = nullptr;
+    }
+    file.Close();
+    if (pLength) *pLength = p ? uLength : 0;
+    return p;
+}
+
+SCompiledTsdHeader* loadTsc(const char* pszPath) {
+    unsigned uLength = 0;
+    void* p = loadAligned(pszPath, kTscBlockAlignment, &uLength);
+    if (!p) return nullptr;
+    SCompiledTsdHeader* h = resolvePointers(static_cast<SCompiledTsdHeader*>(p), uLength);
+    if (!h) {
+        std::printf("%s: %s\n", pszPath, tscLastError());
+        HeapFree(p);
+    }
+    return h;
+}
+
+void releaseTsc(SCompiledTsdHeader*) {}
+
+Tsp* tsp(const SCompiledTsdHeader* h) { return hw::ToHost<Tsp>(h->startPartitions); }
+Tst* tst(const SCompiledTsdHeader* h) { return hw::ToHost<Tst>(h->startTextures); }
+Tss* tss(const SCompiledTsdHeader* h) { return hw::ToHost<Tss>(h->startSubstances); }
+Tsm* tsm(const SCompiledTsdHeader* h) { return hw::ToHost<Tsm>(h->startMaterials); }
+
+Material* material(const Tsm* t, unsigned int uIndex) {
+    if (!t || uIndex >= t->numMaterials) {
+        std::printf("WARNING: missing material\n ");
+        return nullptr;
+    }
+    return t->material[uIndex].get();
+}
+
+Material* materialFromTsc(const SCompiledTsdHeader* h, unsigned int uIndex) { return material(tsm(h), uIndex); }
+
+TextureClump* textureClump(const Material* m) {
+    if (!m || m->numSubstances == 0) return nullptr;
+    const Substance* s = m->substance[0].get();
+    return s ? textureClump(s) : nullptr;
+}

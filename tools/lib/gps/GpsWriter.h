@@ -1,0 +1,50 @@
+// Writer of stored geometry: meshes (made in code) into a ConvertedGeometry block of Gps2
+// batches laid out as the vector-unit-1 contract reads them, and the ".gps" export that wraps
+// one such block. Each triangle is written as its own three-vertex strip (the first two
+// vertices carry the no-kick bit), so batches of 42 vertices never split a triangle.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace gps {
+
+struct Vertex {
+    float x = 0, y = 0, z = 0;
+    uint8_t r = 128, g = 128, b = 128, a = 127;
+    float s = 0, t = 0; // 1.0 = one texture width / height
+};
+struct Triangle {
+    Vertex v[3];
+};
+
+struct BufferSpec {
+    uint32_t material = 0; // index into the texture set's materials (taken modulo their count)
+    std::vector<Triangle> triangles;
+};
+struct ModelSpec {
+    std::vector<BufferSpec> buffers;
+    uint16_t objectFlags = 0;
+};
+
+constexpr uint32_t kPerBatch = 42;
+constexpr uint32_t kNoKick = 0x80; // colour alpha bit: the vertex starts a strip
+
+// The 16-bit position quantum of a model: its largest coordinate maps to 32767.
+float QuantumOf(const ModelSpec& model);
+// Bytes of the Gps2 batches of n vertices.
+uint32_t Gps2Size(uint32_t n);
+
+// A ConvertedGeometry block (offsets from its start).
+std::vector<uint8_t> WriteGeometry(const std::vector<ModelSpec>& models);
+// The ".gps" export: exporter header, then the geometry block 16 bytes into its section.
+std::vector<uint8_t> WriteGps(const std::vector<ModelSpec>& models, uint32_t exporterBytes = 32);
+
+// Meshes: an axis-aligned box centred on the origin (each face the whole texture), a ramp
+// rising along +z, and a car-sized body (a box with a narrower cabin on top).
+std::vector<Triangle> Box(float w, float h, float d);
+std::vector<Triangle> Ramp(float w, float h, float d);
+std::vector<Triangle> CarBody();
+
+} // namespace gps

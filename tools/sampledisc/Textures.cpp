@@ -1,0 +1,75 @@
+// The permanent texture sets and models: the three material groups start-up loads (task icons,
+// overlays, the winner's floor), the effects' four sets, the winner's floor geometry, and a
+// sample model to look at,
+// all written from the pictures in data/textures/.
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include "Contributor.h"
+#include "gps/GpsWriter.h"
+#include "tsc/TscWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Save(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) std::fprintf(stderr, "Textures: cannot write %s\n", path.string().c_str());
+    return static_cast<bool>(out);
+}
+
+// One picture as one texture, one substance and one material.
+bool WriteSet(const kvdisc::DiscBuild& build, const char* picture, tsc::Format format, uint8_t bin,
+              const char* name) {
+    tsc::SetSpec spec;
+    spec.bin = bin;
+    tsc::TextureSpec texture;
+    texture.format = format;
+    std::string error;
+    if (!tsc::ReadPng((build.dataDir / "textures" / picture).string(), texture.image, error)) {
+        std::fprintf(stderr, "Textures: %s\n", error.c_str());
+        return false;
+    }
+    spec.textures.push_back(std::move(texture));
+    spec.substances.push_back({});
+    spec.substances[0].texture = 0;
+    spec.substances[0].blend = bin == 1;
+    spec.materials.push_back({0, 0, {0}});
+    std::vector<uint8_t> bytes;
+    if (!tsc::WriteTsc(spec, bytes, error)) {
+        std::fprintf(stderr, "Textures: %s: %s\n", name, error.c_str());
+        return false;
+    }
+    return Save(build.archiveDir / "Media" / name, bytes);
+}
+
+bool WriteTextures(const kvdisc::DiscBuild& build) {
+    if (!WriteSet(build, "taskicon.png", tsc::Format::CT32, 1, "TaskIcon.tsc") ||
+        !WriteSet(build, "overlays.png", tsc::Format::T8, 1, "Overlays.tsc") ||
+        !WriteSet(build, "winfloor.png", tsc::Format::Compressed, 0, "WinFloor.tsc") ||
+        !WriteSet(build, "sample.png", tsc::Format::T4, 0, "Sample.tsc"))
+        return false;
+    // The effects' sets, loaded by the renderer's start-up (placeholder pictures until the
+    // effects have their own).
+    if (!WriteSet(build, "overlays.png", tsc::Format::T8, 1, "sfx.tsc") ||
+        !WriteSet(build, "taskicon.png", tsc::Format::CT32, 1, "pedshad.tsc") ||
+        !WriteSet(build, "winfloor.png", tsc::Format::T8, 1, "skidmark.tsc") ||
+        !WriteSet(build, "sample.png", tsc::Format::T4, 0, "cardebri.tsc"))
+        return false;
+    gps::ModelSpec floor;
+    floor.buffers.push_back({0, gps::Box(8.0f, 0.1f, 8.0f)});
+    gps::ModelSpec sample;
+    sample.buffers.push_back({0, gps::CarBody()});
+    return Save(build.archiveDir / "Media" / "WinFloor.gps", gps::WriteGps({floor})) &&
+           Save(build.archiveDir / "Media" / "Sample.gps", gps::WriteGps({sample}));
+}
+
+kvdisc::Register s_register("Textures", 30, &WriteTextures);
+
+} // namespace
