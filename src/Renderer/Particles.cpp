@@ -58,7 +58,7 @@ u32 Particles::newParticle() {
 
 // A missing material keeps the current one: the model is never left pointing at nothing.
 void Particles::setMaterial(unsigned int material) {
-    Material* m = materialFromTsc(tsc_m, material);
+    Material* m = tsc_m ? materialFromTsc(tsc_m, material) : nullptr;
     if (!m || !rendererModel_m) return;
     rendererModel_m->buffer[0].material = m;
     rendererModel_m->buffer[0].geometry->textureClump = textureClump(m);

@@ -144,13 +144,21 @@ void MarkUnused(ShadowGps2Batch* b) {
     PutU16(b->normal(0) + 6, kShadowNoKick);
 }
 
+// The volumes' material: no substances, so the volumes draw with the shadow instance packet
+// alone. It lives in the console's static memory (a main-memory reset makes a new one).
 Material* ShadowMaterial() {
-    static Material* s_pMaterial = nullptr;
-    if (!s_pMaterial) {
-        s_pMaterial = static_cast<Material*>(HeapAllocate(sizeof(Material), 16));
-        if (s_pMaterial) std::memset(static_cast<void*>(s_pMaterial), 0, sizeof(Material));
+    struct alignas(16) Block {
+        u32 magic;
+        u32 pad[3];
+        Material material;
+    };
+    static Block* s_pBlock = nullptr;
+    if (!s_pBlock || s_pBlock->magic != 0x53484D54) {
+        s_pBlock = static_cast<Block*>(hw::StaticAlloc(sizeof(Block), 16, "shadow material"));
+        std::memset(static_cast<void*>(s_pBlock), 0, sizeof(Block));
+        s_pBlock->magic = 0x53484D54;
     }
-    return s_pMaterial;
+    return &s_pBlock->material;
 }
 
 } // namespace
