@@ -371,3 +371,22 @@ void freeShadowCache() {
     gs_pDotProducts = nullptr;
     gs_uPositionsSize = gs_uNormalsSize = 0;
 }
+
+namespace {
+u32 gs_uShadowAmbientAlpha = 40; // a after initialisation
+} // namespace
+
+void setShadowAmbient(MAv4 ambient) {
+    float m = std::fmax(ambient.m_Vector[0], std::fmax(ambient.m_Vector[1], ambient.m_Vector[2]));
+    gs_uShadowAmbientAlpha = static_cast<u32>(static_cast<int>(m * 128.0f) & ~1) & 0xFF;
+}
+
+u32 shadowAmbientAlpha() { return gs_uShadowAmbientAlpha; }
+
+// TEXA: TA0 bits 0-7, AEM bit 15.
+u64 shadowAmbientTexa() { return gs_uShadowAmbientAlpha | 1ull << 15; }
+
+// TEST: ATE, ATST GREATER (6), AREF a / 2, AFAIL RGB_ONLY (3), ZTE, ZTST ALWAYS (1).
+u64 shadowAmbientTest() {
+    return 1ull | 6ull << 1 | static_cast<u64>(gs_uShadowAmbientAlpha / 2) << 4 | 3ull << 12 | 1ull << 16 | 1ull << 17;
+}

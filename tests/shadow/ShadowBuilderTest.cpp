@@ -310,3 +310,25 @@ TEST_F(ShadowBuilderTest, TheInstanceScaleAndPlacementMoveTheVolume) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ShadowAmbientTest, TheStencilAlphaFollowsTheBrightestAmbientChannel) {
+    struct Case { MAv4 ambient; u32 a; };
+    const Case cases[] = {{MAv4(0.3f, 0.5f, 0.2f, 0), 64}, {MAv4(0.7f, 0.1f, 0.1f, 0), 88}, // 89.6 -> 89 -> 88
+                          {MAv4(0, 0, 0, 0), 0}, {MAv4(0.99f, 0.2f, 1.0f, 0), 128}};
+    for (const Case& c : cases) {
+        setShadowAmbient(c.ambient);
+        EXPECT_EQ(shadowAmbientAlpha(), c.a);
+        EXPECT_EQ(shadowAmbientTexa() & 0xFF, c.a);
+        EXPECT_EQ(shadowAmbientTexa() >> 15 & 1, 1u);
+        const u64 test = shadowAmbientTest();
+        EXPECT_EQ(test & 1, 1u);            // alpha test on
+        EXPECT_EQ(test >> 1 & 7, 6u);       // GREATER
+        EXPECT_EQ(test >> 4 & 0xFF, c.a / 2);
+        EXPECT_EQ(test >> 12 & 3, 3u);      // failing pixels write colour only
+        EXPECT_EQ(test >> 16 & 7, 1u | 1u << 1); // depth test on, ALWAYS
+    }
+}
+
+} // namespace
