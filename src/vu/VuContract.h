@@ -81,11 +81,12 @@
 //   coordinate range, so nothing inside it overflows).
 // SHADOW VOLUMES (routine 20): the record carries the volume's ShadowVolumeInstanceData (scale,
 //   translate, clip); a vertex is p = (q - 32768 - translate) x scale per component (q the
-//   stored u16), then world-to-camera and camera-to-screen as for Gps2. Depth: the routine
-//   writes the ordinary Z of each vertex; the pre-shadow pass has inverted the Z buffer
-//   (16777215 - Z) and the volume state tests GEQUAL with Z writes masked, so a volume face
-//   passes exactly where it lies BEHIND the visible surface (the far caps and the back sides,
-//   which is what the near and far caps expect). No face culling: front and back faces both add
+//   stored u16), then world-to-camera and camera-to-screen as for Gps2. Depth: the pre-shadow
+//   pass has inverted the Z buffer (16777215 - Z, greater Z being nearer) and the volume state
+//   tests GEQUAL with Z writes masked, so the routine writes the inverted depth 16777215 - Z of
+//   each vertex: a face then passes exactly where Z(face) <= Z(visible surface), i.e. where it
+//   lies BEHIND the visible surface (what the near and far caps expect, and what keeps the
+//   count right with the camera inside a volume). No face culling: front and back faces both add
 //   the drawing colour (128, 0, 0) in red; the additive blend without colour clamp wraps it
 //   modulo 256, and the post-shadow subtraction of 128 leaves the net count. The stream-2 word 3
 //   flag 0x80 gives XYZ3 (no kick), 0 gives XYZ2 (the triangle with the two before it); the
