@@ -33,7 +33,7 @@ protected:
     ShadowModel* Load(const std::vector<uint8_t>& bytes) {
         void* p = HeapAllocate(static_cast<unsigned>(bytes.size() ? bytes.size() : 1), 16);
         blocks.push_back(p);
-        std::memcpy(p, bytes.data(), bytes.size());
+        if (!bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
         auto* m = static_cast<ShadowModel*>(p);
         return resolvePointers(m, static_cast<unsigned>(bytes.size())) ? m : nullptr;
     }
@@ -123,7 +123,7 @@ TEST_F(ShadowBuilderTest, BadModelsAreRefused) {
     for (size_t n = 0; n < file.size(); n += 3) {
         auto* f = static_cast<ShadowFile*>(HeapAllocate(static_cast<unsigned>(n + 16), 16));
         blocks.push_back(f);
-        std::memcpy(f, file.data(), n);
+        if (n) std::memcpy(f, file.data(), n);
         EXPECT_FALSE(resolvePointers(f, static_cast<unsigned>(n))) << n;
     }
 }
