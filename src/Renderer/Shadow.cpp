@@ -145,8 +145,7 @@ void MarkUnused(ShadowGps2Batch* b) {
 }
 
 // The volumes' material: no substances, so the volumes draw with the shadow instance packet
-// alone. One game-heap block for the program; a heap that started over (tests, tools) gets a
-// new one, recognised by the block's mark.
+// alone. It lives in the console's static memory (a main-memory reset makes a new one).
 Material* ShadowMaterial() {
     struct alignas(16) Block {
         u32 magic;
@@ -155,8 +154,7 @@ Material* ShadowMaterial() {
     };
     static Block* s_pBlock = nullptr;
     if (!s_pBlock || s_pBlock->magic != 0x53484D54) {
-        s_pBlock = static_cast<Block*>(HeapAllocate(sizeof(Block), 16, __LINE__, "shadow material"));
-        if (!s_pBlock) return nullptr;
+        s_pBlock = static_cast<Block*>(hw::StaticAlloc(sizeof(Block), 16, "shadow material"));
         std::memset(static_cast<void*>(s_pBlock), 0, sizeof(Block));
         s_pBlock->magic = 0x53484D54;
     }
