@@ -12,6 +12,7 @@
 #include "hw/registers.h"
 #include "hw/vu1.h"
 #include "Renderer/ServicePackets.h"
+#include "Renderer/Shadow.h"
 #include "hw/clock.h"
 #include "hw/memory.h"
 #include "hw/trace.h"
@@ -245,6 +246,7 @@ void setPerFrameData_renderer(float fov, const MAm4* worldToCamera, MAv4 ambient
     FrameData& f = r.frameData;
     r.mipMapKAdj = mipMapKAdjFromFov(fov);
     fillLightingClut(ambient);
+    setShadowAmbient(ambient);
     f.cameraPosition = getCameraPosition(worldToCamera);
     calculateCameraToScreen(&f.cameraToScreen, fov, 4.0f / 3.0f, 512, 512);
     calculateFrustra(f.frustra[0], f.frustra[1], worldToCamera, fov, 4.0f / 3.0f);

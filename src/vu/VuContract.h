@@ -79,6 +79,25 @@
 //   triangles crossing the near plane are clipped against it (Sutherland-Hodgman) and re-emitted
 //   as a fan; the other planes are left to the GS scissor (the clipping frustum is the GS
 //   coordinate range, so nothing inside it overflows).
+// SHADOW VOLUMES (routine 20): the record carries the volume's ShadowVolumeInstanceData (scale,
+//   translate, clip); a vertex is p = (q - 32768 - translate) x scale per component (q the
+//   stored u16), then world-to-camera and camera-to-screen as for Gps2. Depth: the pre-shadow
+//   pass has inverted the Z buffer (16777215 - Z, greater Z being nearer) and the volume state
+//   tests GEQUAL with Z writes masked, so the routine writes the inverted depth 16777215 - Z of
+//   each vertex: a face then passes exactly where Z(face) <= Z(visible surface), i.e. where it
+//   lies BEHIND the visible surface (what the near and far caps expect, and what keeps the
+//   count right with the camera inside a volume). No face culling: front and back faces both add
+//   the drawing colour (128, 0, 0) in red; the additive blend without colour clamp wraps it
+//   modulo 256, and the post-shadow subtraction of 128 leaves the net count. The stream-2 word 3
+//   flag 0x80 gives XYZ3 (no kick), 0 gives XYZ2 (the triangle with the two before it); the
+//   normal (u16 - 32768) / 32767 is carried for the contract but the count does not read it.
+//   Clipping: as the other drawing routines (near-plane clipping; the rest to the scissor).
+// PARTICLES (routine 18): per particle the centre is projected; the sprite's half extent is
+//   (width, height) / 2 x (camera-to-screen x scale) / camera depth, in GS units; a sprite whose
+//   screen width exceeds maxX or whose height exceeds maxY is dropped (0 = no limit, read as
+//   0x7FFFFFFF); a particle behind the near plane is dropped. Emitted with the record's
+//   primGiftag and prim as SPRITE: RGBAQ from the colour, UV (u0, v0) then (u1, v1) and the two
+//   corners' XYZ2 at the centre's depth.
 // ENVIRONMENT MAP (routines 10/12): second pass with envMapTex0; s, t = 0.5 + 0.5 x the x and y
 //   of the camera-space reflection of the view vector about the normal (normalToWorld).
 #pragma once

@@ -15,6 +15,7 @@
 #include "Process.h"
 #include "archive/ArchiveWriter.h"
 #include "props/PropsWriter.h"
+#include "shadow/ShadowWriter.h"
 
 namespace {
 
@@ -113,6 +114,10 @@ TEST_F(KvcheckTest, GoodFilesGiveOneLinePerRecordAndExit0) {
          {"entry 0: \"Hello\"", "entry 1:", "entry 2: \"a\" \"b\\xFF\""}},
         {"snapshot", Snapshot(),
          {"actor: water hits 3, handle flags 0x00000010, flags 0x00000005, frame 7, position (1, 2, 3)"}},
+        // A unit cube under (0.3, -0.9, 0.3): six silhouette edges (24 vertices) and twelve caps
+        // (36): 60 vertices in two batches of at most 41.
+        {"shadow", kvtools::shadow::WriteShadowFile(kvtools::shadow::Box({0, 0, 0}, {1, 1, 1}), 1, "crate"),
+         {"model: version 1, 8 positions, 12 normals, 18 edges, 12 polys", "volume: 2 batch(es) required, 2 used"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
@@ -163,6 +168,10 @@ TEST_F(KvcheckTest, BrokenFilesGiveTheLoadersReasonAndExit1) {
         {"an entry offset outside the table", "strings", strings, "an offset of the table lies outside its"},
         {"a snapshot cut short", "snapshot", Bytes(50, 1), "the snapshot ended after 50 bytes; an actor's is 96"},
         {"a short physics record", "snapshot", Snapshot(10), "10 bytes follow the actor's record; a physics record is 136"},
+        {"a shadow edge past the positions", "shadow",
+         kvtools::shadow::WriteBrokenShadowModel(kvtools::shadow::Box({0, 0, 0}, {1, 1, 1}),
+                                                 kvtools::shadow::Damage::EdgePositionOutOfRange),
+         "a shadow edge names a position or normal that does not exist"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -17,6 +17,7 @@ struct _tagPROPERTY;
 struct _tagOBJECT;
 struct SCompiledTsdHeader;
 struct RendererModel;
+struct ShadowModel;
 
 namespace kvcheck {
 
@@ -58,6 +59,10 @@ bool LoadTsc(const uint8_t* data, size_t size, SCompiledTsdHeader** set, std::st
 
 // gps: loadLod0FromGps2 over a memory stream of the bytes, against a material table of one
 // untextured material (or the given set's). The block stays until the next call.
+// shadow: a ShadowFile (id "SHDW") or a bare ShadowModel, copied into the game heap and
+// relocated with resolvePointers; *model receives the model, which stays until the next call.
+bool LoadShadow(const uint8_t* data, size_t size, ShadowModel** model, std::string& error);
+
 bool LoadGps(const uint8_t* data, size_t size, RendererModel** model, std::string& error,
              const SCompiledTsdHeader* set = nullptr);
 
