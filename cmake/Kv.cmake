@@ -71,7 +71,7 @@ function(kv_add_fuzz name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   # FuzzSupport.cpp: the game's log is quiet in every target.
   add_executable(${name} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/FuzzSupport.cpp)
-  target_include_directories(${name} PRIVATE ${KV_INCLUDE_DIRS} ${CMAKE_SOURCE_DIR}/tools/lib)
+  target_include_directories(${name} PRIVATE ${KV_INCLUDE_DIRS} ${CMAKE_SOURCE_DIR}/tools/lib ${CMAKE_SOURCE_DIR}/fuzz)
   target_link_libraries(${name} PRIVATE ${A_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set_property(GLOBAL APPEND PROPERTY KV_FUZZ_TARGETS ${name})

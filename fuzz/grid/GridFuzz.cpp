@@ -1,6 +1,7 @@
 // Arbitrary bytes as a terrain grid section: the game's resolver checks and relocates them in a
 // heap block, then face and cell queries run at points spread over and around the grid. Each
 // input is tried as the section itself and XORed over a valid section from the writer.
+#include "FuzzSupport.h"
 #include "Level/TerrainGrid.h"
 #include "System/Heap/Heap.h"
 #include "grid/GridWriter.h"
@@ -58,14 +59,5 @@ const std::vector<uint8_t>& Template()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = [] { HeapInit(); return true; }();
-    (void)ready;
-    if (size == 0 || size > (1u << 20))
-        return 0;
-    Load(data, size);
-    std::vector<uint8_t> patched = Template();
-    for (size_t i = 0; i < size && i < patched.size(); ++i)
-        patched[i] ^= data[i];
-    Load(patched.data(), patched.size());
-    return 0;
+    return kvfuzz::RawAndOverTemplate(data, size, Template(), Load);
 }

@@ -1,6 +1,7 @@
 // Arbitrary bytes as a level file: the game's CLevel checks and relocates them in a heap block;
 // an accepted level has its tree walked, its ground queried and its static objects counted, and
 // gives every byte back. Each input is tried as the file itself and XORed over a written level.
+#include "FuzzSupport.h"
 #include "Level/Level.h"
 #include "System/Heap/Heap.h"
 #include "level/LevelWriter.h"
@@ -54,14 +55,5 @@ const std::vector<uint8_t>& Template()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = [] { HeapInit(); return true; }();
-    (void)ready;
-    if (size == 0 || size > (1u << 20))
-        return 0;
-    Load(data, size);
-    std::vector<uint8_t> patched = Template();
-    for (size_t i = 0; i < size && i < patched.size(); ++i)
-        patched[i] ^= data[i];
-    Load(patched.data(), patched.size());
-    return 0;
+    return kvfuzz::RawAndOverTemplate(data, size, Template(), Load);
 }

@@ -2,6 +2,7 @@
 // then every model it accepts is walked, bounded and relocated a second time. Each input is tried
 // twice: as the block itself, and as a pattern XORed over a valid block from the writer, so that
 // the fuzzer spends its time near blocks the loader accepts.
+#include "FuzzSupport.h"
 #include "System/Heap/Heap.h"
 #include "pdl/PdlWriter.h"
 #include "physics/model/mmNarrowPhase.h"
@@ -47,14 +48,5 @@ const std::vector<uint8_t>& Template()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = [] { HeapInit(); return true; }();
-    (void)ready;
-    if (size == 0 || size > (1u << 20))
-        return 0;
-    Load(data, size);
-    std::vector<uint8_t> patched = Template();
-    for (size_t i = 0; i < size && i < patched.size(); ++i)
-        patched[i] ^= data[i];
-    Load(patched.data(), patched.size());
-    return 0;
+    return kvfuzz::RawAndOverTemplate(data, size, Template(), Load);
 }

@@ -9,7 +9,12 @@
 #include <cmath>
 
 // A row shader runs once per pixel: inline it into each row loop rather than call it.
+#if defined(__clang__)
+// clang takes no GNU attribute after a lambda's mutable; its inliner manages without the hint.
+#define GS_SHADE_INLINE
+#else
 #define GS_SHADE_INLINE __attribute__((always_inline))
+#endif
 
 namespace hw::gs::detail {
 namespace {
