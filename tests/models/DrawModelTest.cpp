@@ -248,4 +248,31 @@ TEST_F(DrawModelTest, TheBoxIsLitAsTheLightingEquationSays) {
     save(frame, "box_lit.png");
 }
 
+TEST_F(DrawModelTest, ClippedAndUnclippedRoutinesDrawTheSamePixelsInsideTheFrustum) {
+    // Wholly inside, and crossing the screen's left edge (inside the clipping frustum, which is
+    // the GS's whole coordinate range).
+    for (MAv4 at : {MAv4(0.5f, -1.5f, 8.0f, 1.0f), MAv4(4.5f, -1.0f, 7.0f, 1.0f)}) {
+        std::vector<uint32_t> unclipped = draw(at, 0);
+        std::vector<uint32_t> clipped = draw(at, 1);
+        int differ = 0, drawn = 0;
+        for (size_t i = 512 * 256; i < unclipped.size(); ++i) {
+            differ += unclipped[i] != clipped[i];
+            drawn += clipped[i] != kBackground;
+        }
+        EXPECT_EQ(differ, 0) << "box at " << at[0] << ", " << at[1] << ", " << at[2];
+        EXPECT_GT(drawn, 1000);
+        save(clipped, "box_routine8.png");
+    }
+}
+
+TEST_F(DrawModelTest, TheClippingRoutineDropsWhatIsBehindTheCameraAndCutsWhatCrossesTheNearPlane) {
+    std::vector<uint32_t> behind = draw(MAv4(0.0f, -1.5f, -6.0f, 1.0f), 1);
+    EXPECT_EQ(std::count(behind.begin() + 512 * 256, behind.end(), kBackground), 512 * 256);
+    // Straddling the camera: only the part in front is drawn, and it covers the lower middle of
+    // the screen (the box's floor-side faces run from below the camera into the distance).
+    std::vector<uint32_t> across = draw(MAv4(0.0f, -1.5f, 0.5f, 1.0f), 1);
+    EXPECT_NE(across[512 * 500 + 256], kBackground);
+    EXPECT_EQ(across[512 * 260 + 5], kBackground);
+}
+
 } // namespace
