@@ -32,6 +32,7 @@ DrawingRoutine drawingRoutine(uint32_t routine) {
     switch (routine) {
     case 6: return vuRoutine6;
     case 8: return vuRoutine8;
+    case 14: return vuRoutine14;
     default: return nullptr;
     }
 }

@@ -248,6 +248,18 @@ TEST_F(DrawModelTest, TheBoxIsLitAsTheLightingEquationSays) {
     save(frame, "box_lit.png");
 }
 
+TEST_F(DrawModelTest, WithLightingOffTheLitRoutineDrawsAtAFlat96) {
+    // The render state's unlit path: routine 14 with no lights and an ambient of 96 of 128.
+    m_renderer->EnableLighting(0);
+    m_renderer->direction = MAv4(0.0f, -1.0f, 0.0f, 0.0f);
+    m_renderer->colour = MAv4(1.0f, 1.0f, 1.0f, 0.0f);
+    const float flat[3] = {96, 96, 96};
+    MAv4 at(0.25f, -1.5f, 8.0f, 1.0f);
+    std::vector<uint32_t> frame = draw(at, 0);
+    EXPECT_EQ(checkBox(frame, at, flat), 0);
+    save(frame, "box_routine14.png");
+}
+
 TEST_F(DrawModelTest, ClippedAndUnclippedRoutinesDrawTheSamePixelsInsideTheFrustum) {
     // Wholly inside, and crossing the screen's left edge (inside the clipping frustum, which is
     // the GS's whole coordinate range).
