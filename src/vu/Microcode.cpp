@@ -32,7 +32,10 @@ DrawingRoutine drawingRoutine(uint32_t routine) {
     switch (routine) {
     case 6: return vuRoutine6;
     case 8: return vuRoutine8;
+    case 10: return vuRoutine10;
+    case 12: return vuRoutine12;
     case 14: return vuRoutine14;
+    case 24: return vuRoutine24;
     default: return nullptr;
     }
 }
@@ -45,6 +48,8 @@ void vuRunRoutines(const hw::vu1::Call& call) {
         const uint32_t* header = Qw(block);
         uint32_t size = header[3];
         if (size == 0) break;
+        // Preprocess 2 morphs the positions the next drawing block reads.
+        if ((header[0] & vu::kVuRoutineMask) == 2) vu::SetMorph(vu::QwF(block + 1)[0]);
         if (DrawingRoutine draw = drawingRoutine(header[0] & vu::kVuRoutineMask)) draw(block, call.top);
         block += size;
     }

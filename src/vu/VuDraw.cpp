@@ -29,6 +29,12 @@ void putFloat(uint32_t& w, float f) { std::memcpy(&w, &f, 4); }
 
 } // namespace
 
+namespace {
+float gs_fMorph = -1.0f;
+} // namespace
+
+void SetMorph(float morph) { gs_fMorph = morph; }
+
 uint32_t BatchVertexCount(uint32_t top) { return std::min(Qw(top)->u[0], kMaxBatchVertices); }
 
 Vec4 BatchPosition(uint32_t top, uint32_t i, uint32_t positionSet, const float* scale) {
@@ -44,7 +50,12 @@ void ReadBatch(uint32_t top, const float* instanceToWorld, const float* scale, s
     out.resize(k);
     for (uint32_t i = 0; i < k; ++i) {
         DrawVertex& v = out[i];
-        v.world = Transform(instanceToWorld, BatchPosition(top, i, 0, scale));
+        Vec4 p = BatchPosition(top, i, 0, scale);
+        if (gs_fMorph >= 0.0f) {
+            Vec4 b = BatchPosition(top, i, 1, scale);
+            for (int c = 0; c < 3; ++c) p[c] = p[c] * (1.0f - gs_fMorph) + b[c] * gs_fMorph;
+        }
+        v.world = Transform(instanceToWorld, p);
         const uint32_t* c = Qw(top + 2 + 3 * i)->u;
         for (int j = 0; j < 3; ++j) v.rgba[j] = static_cast<float>(c[j] & 0xFF);
         v.rgba[3] = static_cast<float>(c[3] & 0x7F);
@@ -53,6 +64,7 @@ void ReadBatch(uint32_t top, const float* instanceToWorld, const float* scale, s
         v.s = static_cast<float>(st[0] & 0xFFFF) / 4096.0f;
         v.t = static_cast<float>(st[1] & 0xFFFF) / 4096.0f;
     }
+    gs_fMorph = -1.0f;
 }
 
 Vec4 ModelUp(const float* m) {

@@ -41,6 +41,9 @@ Vec4 Transform(const float* m, const Vec4& p);
 uint32_t BatchVertexCount(uint32_t top);
 Vec4 BatchPosition(uint32_t top, uint32_t i, uint32_t positionSet, const float* scale);
 void ReadBatch(uint32_t top, const float* instanceToWorld, const float* scale, std::vector<DrawVertex>& out);
+// Morph batches (routine 24, preprocess 2): positions A x (1 - morph) + B x morph for the next
+// ReadBatch; a negative value reads set A alone.
+void SetMorph(float morph);
 
 // The unit model-up axis in the world (row 1 of the instance-to-world matrix).
 Vec4 ModelUp(const float* instanceToWorld);

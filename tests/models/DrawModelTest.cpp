@@ -105,7 +105,7 @@ protected:
 
     // Draws the box at `position` (the camera at the origin looking along +z) with the
     // routine the clip byte chooses and returns the 512 x 512 frame.
-    std::vector<uint32_t> draw(MAv4 position, unsigned long clip) {
+    std::vector<uint32_t> draw(MAv4 position, unsigned long clip, int envMap = -1) {
         m_renderer->SetTransform(CBasicRenderer::TRANSFORM_WORLDTOCAMERA, MAm4::CreateIdentity());
         MAm4 place = MAm4::CreateIdentity();
         place[3] = position;
@@ -113,7 +113,15 @@ protected:
         startFrame_renderer();
         m_renderer->StartOfFrame();
         m_renderer->SetTransform(CBasicRenderer::TRANSFORM_OBJECTTOWORLD, place);
-        m_renderer->SendModel(m_model, clip);
+        if (envMap < 0) {
+            m_renderer->SendModel(m_model, clip);
+        } else {
+            EnvMapInstanceData d{};
+            d.instanceToWorld = &place;
+            d.closestZ = 0.0f;
+            d.clip = static_cast<char>(envMap);
+            addEnvMapInstance_renderer(m_model, &d);
+        }
         startFrame_renderer();
         startFrame_renderer();
         for (int i = 0; i < 20 && !isFinished(&renderer_m().sending->vif1Chain); ++i) hw::Idle();
@@ -258,6 +266,13 @@ TEST_F(DrawModelTest, WithLightingOffTheLitRoutineDrawsAtAFlat96) {
     std::vector<uint32_t> frame = draw(at, 0);
     EXPECT_EQ(checkBox(frame, at, flat), 0);
     save(frame, "box_routine14.png");
+}
+
+TEST_F(DrawModelTest, EnvironmentMappedRoutinesDrawTheModelsOwnPassAsTheNormalOnes) {
+    MAv4 at(-0.75f, -1.5f, 8.0f, 1.0f);
+    std::vector<uint32_t> normal = draw(at, 0);
+    EXPECT_EQ(draw(at, 0, 0), normal) << "routine 10";
+    EXPECT_EQ(draw(at, 0, 1), normal) << "routine 12";
 }
 
 TEST_F(DrawModelTest, ClippedAndUnclippedRoutinesDrawTheSamePixelsInsideTheFrustum) {
