@@ -63,7 +63,7 @@ protected:
         setRenderingGame(true);
 
         // One 16 x 16 texture of distinct texels, one substance, one material.
-        tsc::SetSpec spec;
+        tsc::SetSpec contents;
         tsc::Image img;
         img.width = img.height = kTexSize;
         for (int y = 0; y < kTexSize; ++y)
@@ -71,14 +71,14 @@ protected:
                 img.pixels.push_back(0x80000000u | uint32_t(40 + 12 * x) | uint32_t(30 + 13 * y) << 8 |
                                      uint32_t(200 - 6 * (x + y)) << 16);
         m_texture = img;
-        spec.textures.push_back({img, tsc::Format::CT32});
+        contents.textures.push_back({img, tsc::Format::CT32});
         tsc::SubstanceSpec sub;
         sub.texture = 0;
-        spec.substances.push_back(sub);
-        spec.materials.push_back({0, 0, {0}});
+        contents.substances.push_back(sub);
+        contents.materials.push_back({0, 0, {0}});
         std::vector<uint8_t> set;
         std::string error;
-        ASSERT_TRUE(tsc::WriteTsc(spec, set, error)) << error;
+        ASSERT_TRUE(tsc::WriteTsc(contents, set, error)) << error;
         m_set = resolvePointers(reinterpret_cast<SCompiledTsdHeader*>(copy(set)), unsigned(set.size()));
         ASSERT_NE(m_set, nullptr);
 
