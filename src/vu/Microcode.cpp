@@ -6,12 +6,13 @@
 #include "hw/memory.h"
 #include "hw/trace.h"
 #include "vu/VuContract.h"
+#include "vu/VuDraw.h"
 
 namespace {
 
 constexpr uint32_t kRunRoutines = 0x338, kDummy = 0x408;
 
-uint32_t* Qw(uint32_t q) { return hw::vu1::DataMemory()[q & 1023].u; }
+uint32_t* Qw(uint32_t q) { return vu::Qw(q)->u; }
 
 void kick(uint32_t q, uint32_t qwords) {
     // A kick never wraps past the end of data memory.
@@ -25,7 +26,35 @@ uint32_t gs_uPendingBlocks = 0;
 // of the batch's geometry) runs the drawing routines.
 void vuDummy(const hw::vu1::Call&) { hw::vu1::SetContinueAddress(kRunRoutines); }
 
-void vuRunRoutines(const hw::vu1::Call&) { hw::vu1::SetContinueAddress(kRunRoutines); }
+using DrawingRoutine = void (*)(uint32_t block, uint32_t top);
+
+DrawingRoutine drawingRoutine(uint32_t routine) {
+    switch (routine) {
+    case 6: return vuRoutine6;
+    case 8: return vuRoutine8;
+    case 10: return vuRoutine10;
+    case 12: return vuRoutine12;
+    case 14: return vuRoutine14;
+    case 24: return vuRoutine24;
+    default: return nullptr;
+    }
+}
+
+// The MSCNT at the end of each geometry batch: every drawing block of the instance area draws
+// the batch at TOP, in the order the blocks were laid out.
+void vuRunRoutines(const hw::vu1::Call& call) {
+    uint32_t block = vu::kInstanceData;
+    for (uint32_t i = 0; i < call.itop && block < vu::kInstanceData + vu::kMaxInstanceQwords; ++i) {
+        const uint32_t* header = Qw(block);
+        uint32_t size = header[3];
+        if (size == 0) break;
+        // Preprocess 2 morphs the positions the next drawing block reads.
+        if ((header[0] & vu::kVuRoutineMask) == 2) vu::SetMorph(vu::QwF(block + 1)[0]);
+        if (DrawingRoutine draw = drawingRoutine(header[0] & vu::kVuRoutineMask)) draw(block, call.top);
+        block += size;
+    }
+    hw::vu1::SetContinueAddress(kRunRoutines);
+}
 
 } // namespace
 
@@ -66,7 +95,10 @@ void vuTransformPreprocessor(const hw::vu1::Call& call) {
         case 22: vuRoutine22(block); break;
         case 2:
         case 4: break; // preprocess data, read by the drawing routines
-        default: ++gs_uPendingBlocks; break; // drawn by the routines that come with the models
+        default:
+            // Drawn at the end of each geometry batch; a routine not written yet is counted.
+            if (!drawingRoutine(routine)) ++gs_uPendingBlocks;
+            break;
         }
         block += size;
     }

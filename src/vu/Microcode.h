@@ -15,6 +15,13 @@ void vuTransformPreprocessor(const hw::vu1::Call& call);
 // The blocks, by the quadword address of their header.
 void vuRoutine0(uint32_t block);
 void vuRoutine22(uint32_t block);
+// Drawing routines: the block's record draws the geometry batch at quadword top.
+void vuRoutine6(uint32_t block, uint32_t top);
+void vuRoutine8(uint32_t block, uint32_t top);
+void vuRoutine10(uint32_t block, uint32_t top);
+void vuRoutine12(uint32_t block, uint32_t top);
+void vuRoutine14(uint32_t block, uint32_t top);
+void vuRoutine24(uint32_t block, uint32_t top);
 // Drawing blocks seen whose routines come with the models (a count, for tests).
 uint32_t vuPendingDrawingBlocks();
 

@@ -70,10 +70,14 @@
 //   GIF is min(127, 0x61 + light level x 30) for lit vertices, so the frame alpha passes the
 //   drawing TEST (GREATER 0x60) and its low 7 bits index the lighting CLUT; translucent
 //   substances (substance alpha < 0x61) fail it and keep the frame alpha (RGB_ONLY).
-//   Routine 14 uses the record's three lights and ambient instead.
+//   Routine 14 uses the record's three lights and ambient instead, all in 0-128 units:
+//   colour = vertex colour x (ambient + sum of max(0, -(direction_i . normal)) x colour_i) / 128,
+//   so an ambient of 96 and no lights draws a vertex colour of 128 at a flat 96; its alpha
+//   takes the summed light level (at most 1).
 //
 // PRIMITIVES: every batch is emitted as one triangle strip (PRIM from the substance packet),
-//   RGBAQ, ST (s/w, t/w, 1/w) and XYZF2 per vertex; a vertex whose colour alpha has bit 7 set
+//   ST (s/w, t/w, 1/w), RGBAQ and XYZF2 per vertex (ST first: the packed ST latches the Q
+//   that the packed RGBAQ then carries); a vertex whose colour alpha has bit 7 set
 //   starts a new strip (ADC: XYZF3, no drawing kick) .
 // CLIPPING (routines 8/12/14/18/20): triangles wholly outside one clipping plane are dropped;
 //   triangles crossing the near plane are clipped against it (Sutherland-Hodgman) and re-emitted

@@ -28,9 +28,10 @@ public:
     template <class T> void Add(T v) { Put(Reserve(sizeof v), v); }
 };
 
-int16_t Quantise(float v, float quantum) {
+// The unpack is unsigned: the microcode subtracts 32768 before scaling.
+uint16_t Quantise(float v, float quantum) {
     float q = std::round(v / quantum);
-    return static_cast<int16_t>(std::clamp(q, -32768.0f, 32767.0f));
+    return static_cast<uint16_t>(std::clamp(q, -32768.0f, 32767.0f) + 32768.0f);
 }
 
 void WriteBatch(Out& o, const std::vector<Vertex>& v, size_t first, uint32_t k, float quantum) {
@@ -43,7 +44,7 @@ void WriteBatch(Out& o, const std::vector<Vertex>& v, size_t first, uint32_t k, 
     uint32_t at = o.Reserve(Up4(6 * k));
     for (uint32_t i = 0; i < k; ++i) {
         const Vertex& p = v[first + i];
-        int16_t q[3] = {Quantise(p.x, quantum), Quantise(p.y, quantum), Quantise(p.z, quantum)};
+        uint16_t q[3] = {Quantise(p.x, quantum), Quantise(p.y, quantum), Quantise(p.z, quantum)};
         std::memcpy(&o.bytes[at + 6 * i], q, 6);
     }
     o.Add<uint32_t>(Unpack(0x6E, k, 2));

@@ -1,0 +1,188 @@
+#include "vu/VuDraw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "hw/gs.h"
+#include "vu/VuContract.h"
+
+namespace vu {
+
+hw::vu1::Quadword* Qw(uint32_t q) { return &hw::vu1::DataMemory()[q & 1023]; }
+const float* QwF(uint32_t q) { return Qw(q)->f; }
+
+Vec4 Transform(const float* m, const Vec4& p) {
+    Vec4 r{};
+    for (int c = 0; c < 4; ++c) r[c] = p[0] * m[c] + p[1] * m[4 + c] + p[2] * m[8 + c] + p[3] * m[12 + c];
+    return r;
+}
+
+namespace {
+
+// A batch never holds more vertices than one geometry buffer can carry.
+constexpr uint32_t kMaxBatchVertices = 127;
+
+float dot3(const Vec4& a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+void putFloat(uint32_t& w, float f) { std::memcpy(&w, &f, 4); }
+
+} // namespace
+
+namespace {
+float gs_fMorph = -1.0f;
+} // namespace
+
+void SetMorph(float morph) { gs_fMorph = morph; }
+
+uint32_t BatchVertexCount(uint32_t top) { return std::min(Qw(top)->u[0], kMaxBatchVertices); }
+
+Vec4 BatchPosition(uint32_t top, uint32_t i, uint32_t positionSet, const float* scale) {
+    const uint32_t k = BatchVertexCount(top);
+    const hw::vu1::Quadword* q = Qw(top + 1 + 3 * (positionSet * k + i));
+    // x and y arrive as integers, z as the float 2^23 + z (the offset-mode ROW trick).
+    float x = static_cast<float>(q->u[0]), y = static_cast<float>(q->u[1]), z = q->f[2] - 8388608.0f;
+    return Vec4{{(x - 32768.0f) * scale[0], (y - 32768.0f) * scale[1], (z - 32768.0f) * scale[2], 1.0f}};
+}
+
+void ReadBatch(uint32_t top, const float* instanceToWorld, const float* scale, std::vector<DrawVertex>& out) {
+    const uint32_t k = BatchVertexCount(top);
+    out.resize(k);
+    for (uint32_t i = 0; i < k; ++i) {
+        DrawVertex& v = out[i];
+        Vec4 p = BatchPosition(top, i, 0, scale);
+        if (gs_fMorph >= 0.0f) {
+            Vec4 b = BatchPosition(top, i, 1, scale);
+            for (int c = 0; c < 3; ++c) p[c] = p[c] * (1.0f - gs_fMorph) + b[c] * gs_fMorph;
+        }
+        v.world = Transform(instanceToWorld, p);
+        const uint32_t* c = Qw(top + 2 + 3 * i)->u;
+        for (int j = 0; j < 3; ++j) v.rgba[j] = static_cast<float>(c[j] & 0xFF);
+        v.rgba[3] = static_cast<float>(c[3] & 0x7F);
+        v.noKick = (c[3] & 0x80) != 0;
+        const uint32_t* st = Qw(top + 3 + 3 * i)->u;
+        v.s = static_cast<float>(st[0] & 0xFFFF) / 4096.0f;
+        v.t = static_cast<float>(st[1] & 0xFFFF) / 4096.0f;
+    }
+    gs_fMorph = -1.0f;
+}
+
+Vec4 ModelUp(const float* m) {
+    Vec4 n{{m[4], m[5], m[6], 0.0f}};
+    float l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (l > 0.0f)
+        for (int i = 0; i < 3; ++i) n[i] /= l;
+    return n;
+}
+
+void LightGlobal(std::vector<DrawVertex>& v, const Vec4& normal, bool alwaysLit) {
+    if (alwaysLit) return;
+    const float* ambient = QwF(kAmbient);
+    const float* colour = QwF(kLightColour);
+    const float level = std::max(0.0f, -dot3(normal, QwF(kLightDirection)));
+    const float alpha = std::min(127.0f, static_cast<float>(0x61 + static_cast<int>(level * 30.0f)));
+    for (DrawVertex& d : v) {
+        for (int c = 0; c < 3; ++c) d.rgba[c] = std::min(255.0f, d.rgba[c] * (ambient[c] + level * colour[c]));
+        d.rgba[3] = alpha;
+    }
+}
+
+void KickSubstance(uint32_t q) {
+    uint64_t lo;
+    std::memcpy(&lo, Qw(q)->u, 8);
+    uint32_t nloop = static_cast<uint32_t>(lo & 0x7FFF), flg = static_cast<uint32_t>((lo >> 58) & 3);
+    uint32_t nreg = static_cast<uint32_t>((lo >> 60) & 0xF);
+    if (nreg == 0) nreg = 16;
+    uint32_t n = 1 + (flg == 0 ? nloop * nreg : flg == 1 ? (nloop * nreg + 1) / 2 : nloop);
+    n = std::min(n, hw::vu1::kDataQuadwords - (q & 1023));
+    hw::gif::Send(1, Qw(q), n);
+}
+
+void StripEmitter::Begin() { m_data.assign(1, hw::vu1::Quadword{}); }
+
+void StripEmitter::Add(const DrawVertex& v, bool noKick) {
+    const float* w2c = QwF(kWorldToCamera);
+    const float* c2s = QwF(kCameraToScreen);
+    Vec4 h = Transform(c2s, Transform(w2c, v.world));
+    const float q = 1.0f / h[3];
+    hw::vu1::Quadword st{}, rgba{}, xyz{};
+    putFloat(st.u[0], v.s * q);
+    putFloat(st.u[1], v.t * q);
+    putFloat(st.u[2], q);
+    for (int c = 0; c < 4; ++c) rgba.u[c] = static_cast<uint32_t>(std::clamp(v.rgba[c], 0.0f, 255.0f));
+    // FTOI4 and FTOI0: the GS takes x and y in 1/16 pixel and z as an integer.
+    auto fix = [](float f, float hi) { return static_cast<uint32_t>(std::clamp(f, 0.0f, hi)); };
+    xyz.u[0] = fix(h[0] * q * 16.0f, 65535.0f);
+    xyz.u[1] = fix(h[1] * q * 16.0f, 65535.0f);
+    xyz.u[2] = fix(h[2] * q, 16777215.0f) << 4;
+    xyz.u[3] = noKick ? 1u << 15 : 0u;
+    m_data.push_back(st);
+    m_data.push_back(rgba);
+    m_data.push_back(xyz);
+}
+
+void StripEmitter::Triangle(const DrawVertex& a, const DrawVertex& b, const DrawVertex& c) {
+    Add(a, true);
+    Add(b, true);
+    Add(c, false);
+}
+
+void StripEmitter::Send() {
+    const uint32_t n = static_cast<uint32_t>((m_data.size() - 1) / 3);
+    if (n == 0) return;
+    // PACKED, three registers: ST, RGBAQ, XYZF2; the PRIM register is the substance's.
+    uint64_t tag[2] = {n | 1ull << 15 | 3ull << 60, 0x412};
+    std::memcpy(m_data[0].u, tag, 16);
+    hw::gif::Send(1, m_data.data(), m_data.size());
+}
+
+void EmitUnclipped(const std::vector<DrawVertex>& v, StripEmitter& out) {
+    for (const DrawVertex& d : v) out.Add(d, d.noKick);
+}
+
+namespace {
+
+float planeDistance(const DrawVertex& v, const float* plane) { return dot3(v.world, plane) + plane[3]; }
+
+DrawVertex lerp(const DrawVertex& a, const DrawVertex& b, float t) {
+    DrawVertex r = a;
+    for (int i = 0; i < 3; ++i) r.world[i] = a.world[i] + (b.world[i] - a.world[i]) * t;
+    for (int i = 0; i < 4; ++i) r.rgba[i] = a.rgba[i] + (b.rgba[i] - a.rgba[i]) * t;
+    r.s = a.s + (b.s - a.s) * t;
+    r.t = a.t + (b.t - a.t) * t;
+    return r;
+}
+
+void clipTriangle(const DrawVertex* tri, const float* planes, StripEmitter& out) {
+    float d[5][3];
+    for (int p = 0; p < 5; ++p) {
+        for (int i = 0; i < 3; ++i) d[p][i] = planeDistance(tri[i], planes + 4 * p);
+        if (d[p][0] <= 0.0f && d[p][1] <= 0.0f && d[p][2] <= 0.0f) return; // wholly outside
+    }
+    if (d[0][0] > 0.0f && d[0][1] > 0.0f && d[0][2] > 0.0f) {
+        out.Triangle(tri[0], tri[1], tri[2]);
+        return;
+    }
+    // Sutherland-Hodgman against the near plane; the polygon goes out as a fan.
+    DrawVertex poly[4];
+    int n = 0;
+    for (int i = 0; i < 3; ++i) {
+        int j = (i + 1) % 3;
+        float di = d[0][i], dj = d[0][j];
+        if (di > 0.0f) poly[n++] = tri[i];
+        if ((di > 0.0f) != (dj > 0.0f)) poly[n++] = lerp(tri[i], tri[j], di / (di - dj));
+    }
+    for (int i = 1; i + 1 < n; ++i) out.Triangle(poly[0], poly[i], poly[i + 1]);
+}
+
+} // namespace
+
+void EmitClipped(const std::vector<DrawVertex>& v, const float* planes, StripEmitter& out) {
+    for (size_t j = 2; j < v.size(); ++j) {
+        if (v[j].noKick) continue;
+        const DrawVertex tri[3] = {v[j - 2], v[j - 1], v[j]};
+        clipTriangle(tri, planes, out);
+    }
+}
+
+} // namespace vu
