@@ -132,31 +132,44 @@ struct TreeCheck {
     }
 };
 
-void ResolveNode(uint8_t* body, uint32_t base, uint32_t offset, Bitmap& instances)
+// The tree was checked before this runs, but records that overlap in a damaged body change
+// under the relocation itself, so every read and write here is bounded again by the body and
+// the depth; whatever this leaves is checked once more as addresses afterwards.
+void ResolveNode(uint8_t* body, uint32_t length, uint32_t base, uint32_t offset, Bitmap& instances, int depth)
 {
+    if (depth > 256 || offset % 4 != 0 || static_cast<uint64_t>(offset) + sizeof(LodNode) > length)
+        return;
     LodNode* n = reinterpret_cast<LodNode*>(body + offset);
     if (n->model_m != 0) {
         const uint32_t at = n->model_m;
         n->model_m += base;
-        if (instances.test(at)) {
+        if (at < length && instances.test(at)) {
             instances.clear(at);
             LodInstance* inst = reinterpret_cast<LodInstance*>(body + at);
             inst->model_m += base;
             if (inst->zoneBitmap == 0 || inst->zoneBitmap == 0xCCCCCCCCu)
                 inst->zoneBitmap = 0xFFFFFFFFu;
-            if (inst->model()->type_m == 1)
+            const LodModel* m = inst->model();
+            if (m != nullptr && inst->model_m - base < length && inst->model_m - base + sizeof(LodModel) <= length &&
+                m->type_m == 1 && static_cast<uint64_t>(at) + sizeof(LodShadowInstance) <= length)
                 static_cast<LodShadowInstance*>(inst)->volumeModel_m = 0;
         }
     }
     if (n->child_m == 0)
         return;
     const uint32_t children = n->child_m;
+    const unsigned count = n->numChildren_m;
     n->child_m += base;
-    for (unsigned i = 0; i < n->numChildren_m; ++i) {
-        uint32_t* slot = reinterpret_cast<uint32_t*>(body + children + 4u * i);
+    if (children % 4 != 0)
+        return;
+    for (unsigned i = 0; i < count; ++i) {
+        const uint64_t at = children + 4ull * i;
+        if (at + 4 > length)
+            return;
+        uint32_t* slot = reinterpret_cast<uint32_t*>(body + at);
         const uint32_t child = *slot;
         *slot += base;
-        ResolveNode(body, base, child, instances);
+        ResolveNode(body, length, base, child, instances, depth + 1);
     }
 }
 
@@ -353,7 +366,7 @@ bool lodResolveTree(uint32_t base, uint32_t length, uint32_t rootOffset, uint32_
     TreeCheck check{body, length, modelsOffset, static_cast<uint32_t>(modelsEnd), nodes, instances};
     if (!check.Node(rootOffset, 0))
         return false;
-    ResolveNode(body, base, rootOffset, instances);
+    ResolveNode(body, length, base, rootOffset, instances, 0);
     Bitmap resolved(length);
     if (resolved.bits == nullptr)
         return false;

@@ -126,13 +126,20 @@ struct Writer {
         }
         return true;
     }
+    // A stored coordinate: clamped to the 16-bit range first, since a degenerate model (huge or
+    // non-finite positions) must not reach an undefined float-to-int conversion.
+    static u16 Quantise(float v) {
+        if (!(v == v)) v = 0.0f;
+        v = std::fmin(std::fmax(v, -32768.0f), 32767.0f);
+        return static_cast<u16>(static_cast<int>(v) + 32768);
+    }
     void Vertex(V3 p, V3 n, u16 flag) {
         ShadowGps2Batch* b = Current();
         float q[3] = {p.x * invScale.x + translate.x, p.y * invScale.y + translate.y, p.z * invScale.z + translate.z};
         float nn[3] = {n.x, n.y, n.z};
         for (int i = 0; i < 3; ++i) {
-            PutU16(b->position(count) + 2 * i, static_cast<u16>(static_cast<int>(q[i]) + 32768));
-            PutU16(b->normal(count) + 2 * i, static_cast<u16>(static_cast<int>(nn[i] * 32767.0f) + 32768));
+            PutU16(b->position(count) + 2 * i, Quantise(q[i]));
+            PutU16(b->normal(count) + 2 * i, Quantise(nn[i] * 32767.0f));
         }
         PutU16(b->normal(count) + 6, flag);
         b->setNumEntries(++count);
@@ -179,6 +186,13 @@ bool resolvePointers(ShadowModel* m, unsigned int uLength) {
         return Refuse("a shadow model table has a negative count");
     if (m->version == 0 && (m->numPolyTableEntries != 0 || m->polyTable != 0))
         return Refuse("a version-0 shadow model has poly words");
+    // Relocation rewrites the header's table words after these checks, so a table that overlaps
+    // the header would change under the game's feet: tables start after it.
+    const u32 header = sizeof(ShadowModel);
+    if ((m->numPositionTableEntries && m->positionTable < header) ||
+        (m->numNormalTableEntries && m->normalTable < header) || (m->numEdgeTableEntries && m->edgeTable < header) ||
+        (m->numPolyTableEntries && m->polyTable < header))
+        return Refuse("a shadow model table overlaps the model's header");
     if (!TableFits(m->positionTable, static_cast<u32>(m->numPositionTableEntries), 12, uLength) ||
         !TableFits(m->normalTable, static_cast<u32>(m->numNormalTableEntries), 12, uLength) ||
         m->edgeTable % 2 != 0 || m->edgeTable > uLength ||
@@ -214,7 +228,7 @@ bool resolvePointers(ShadowFile* f, unsigned int uLength) {
     if (f->strLength < 0 || static_cast<u32>(f->strLength) > uLength - kShadowFileHeader)
         return Refuse("the shadow file's name runs past its end");
     u32 offset = f->model;
-    if (offset % 4 != 0 || offset > uLength || uLength - offset < sizeof(ShadowModel))
+    if (offset % 4 != 0 || offset < kShadowFileHeader || offset > uLength || uLength - offset < sizeof(ShadowModel))
         return Refuse("the shadow file's model lies outside it");
     auto* m = reinterpret_cast<ShadowModel*>(reinterpret_cast<unsigned char*>(f) + offset);
     if (!resolvePointers(m, uLength - offset)) return false;
