@@ -109,7 +109,7 @@ TEST_F(ShadowBuilderTest, BadModelsAreRefused) {
         {Damage::EdgePositionOutOfRange, "does not exist"}, {Damage::EdgeNormalOutOfRange, "does not exist"},
         {Damage::PolyPositionOutOfRange, "does not exist"}, {Damage::TableOutside, "outside"},
         {Damage::BadVersion, "version"}, {Damage::Version0WithPolys, "poly words"},
-        {Damage::NegativeCount, "negative"},
+        {Damage::NegativeCount, "negative"}, {Damage::TableOverHeader, "overlaps the model's header"},
     };
     for (const auto& [damage, reason] : cases) {
         EXPECT_EQ(Load(WriteBrokenShadowModel(box, damage)), nullptr) << reason;

@@ -163,6 +163,7 @@ std::vector<uint8_t> WriteBrokenShadowModel(const Mesh& mesh, Damage damage) {
     case Damage::BadVersion: Put16(b, 2, 2); break;
     case Damage::Version0WithPolys: Put16(b, 2, 0); break;
     case Damage::NegativeCount: Put32(b, 16, 0xFFFFFFFFu); break;
+    case Damage::TableOverHeader: Put32(b, 20, 8); break; // inside the model, over its own header
     }
     return b;
 }

@@ -30,7 +30,7 @@ std::vector<uint8_t> WriteShadowFile(const Mesh& mesh, int version, const std::s
 constexpr uint32_t kShadowModelHeader = 32, kShadowFileHeaderBytes = 16;
 
 enum class Damage { EdgePositionOutOfRange, EdgeNormalOutOfRange, PolyPositionOutOfRange, TableOutside, BadVersion,
-                    Version0WithPolys, NegativeCount };
+                    Version0WithPolys, NegativeCount, TableOverHeader };
 // A version-1 model of the mesh damaged one way.
 std::vector<uint8_t> WriteBrokenShadowModel(const Mesh& mesh, Damage damage);
 
