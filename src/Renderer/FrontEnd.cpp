@@ -11,7 +11,7 @@
 #include "Renderer/GsSetup.h"
 #include "hw/registers.h"
 #include "hw/vu1.h"
-#include "Renderer/ServicePackets.h"
+#include "Renderer/ShadowPasses.h"
 #include "Renderer/Shadow.h"
 #include "hw/clock.h"
 #include "hw/memory.h"
@@ -210,6 +210,7 @@ void initialise_renderer(int numberFrames) {
 
     initialiseChainsAndLists();
 
+    initShadow();
     makeSetter(0, preShadowPacket(), kPreShadowQwords, 2);
     makeSetter(1, postShadowPacket(), kPostShadowQwords, 20);
     makeSetter(2, lightingPacket(), kLightingQwords, 20);
@@ -286,8 +287,15 @@ int startFrame_renderer() {
         addServiceDummy(r.shrinkerModel);
         addServiceDummy(r.lightingModel);
     }
-    addServiceDummy(r.postShadowModel);
-    addServiceDummy(r.preShadowModel);
+    // The shadow passes invert the Z buffer between bin 2 and bin 20: a frame without volumes
+    // goes without them, so nothing drawn in between is tested against the inverted Z.
+    if (takeShadowVolumesOfFrame() > 0) {
+        addServiceDummy(r.postShadowModel);
+        addServiceDummy(r.preShadowModel);
+    } else {
+        // Still one instance, so that the closed frame starts its transfer.
+        addServiceDummy(shadowPassesIdleModel());
+    }
     r.numDynamicShadows = 0;
     usedGif = r.building->gifChain.chain->used;
     usedVif = r.building->vif1Chain.chain->used;

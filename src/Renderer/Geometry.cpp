@@ -120,14 +120,16 @@ void writeBatchTemplates(unsigned char format, unsigned char* p, u32 k) {
         w.Put(kStmodNormal);
         break;
     case PPS2_FORMAT:
+        // Colours go right after the positions, while CL 4 WL 1 still spaces them one particle
+        // (four quadwords) apart; under CL 4 WL 2 they would land two to a particle.
         w.Put(kStcycl41);
         w.Put(Unpack(kV3_32, k, 1));
         w.Skip(12 * k);
+        w.Put(Unpack(kV4_8, k, 4));
+        w.Skip(4 * k);
         w.Put(kStcycl42);
         w.Put(Unpack(kV4_16, 2 * k, 2));
         w.Skip(16 * k);
-        w.Put(Unpack(kV4_8, k, 4));
-        w.Skip(4 * k);
         w.Put(kMscnt);
         break;
     default: return;

@@ -2,33 +2,6 @@
 
 #include <cstring>
 
-namespace {
-
-void Put(unsigned char* p, u32 w) { std::memcpy(p, &w, 4); }
-
-// The particle fields sit at fixed offsets in each batch: positions, colours, then size and
-// texture coordinates interleaved per particle; the VIF codes between the streams are written
-// around them, so a field write never lands on a code.
-void WriteParticleTemplates(unsigned char* raw, u32 numEntries) {
-    constexpr u32 kStcycl41 = 0x01000104, kStcycl42 = 0x01000204, kStcycl11 = 0x01000101, kMscnt = 0x17000000;
-    auto unpack = [](u32 code, u32 count, u32 address) { return code << 24 | (count & 0xFF) << 16 | 0xC000 | address; };
-    for (u32 left = numEntries; left;) {
-        u32 k = left < kParticlesPerBatch ? left : kParticlesPerBatch;
-        Put(raw + 0, unpack(0x6E, 1, 0));
-        Put(raw + 4, k);
-        Put(raw + 8, kStcycl41);
-        Put(raw + 12, unpack(0x68, k, 1));
-        Put(raw + 16 + 12 * k, unpack(0x6E, k, 4));
-        Put(raw + 20 + 16 * k, kStcycl42);
-        Put(raw + 24 + 16 * k, unpack(0x6D, 2 * k, 2));
-        Put(raw + 28 + 32 * k, kMscnt);
-        Put(raw + 32 + 32 * k, kStcycl11);
-        raw += batchSize(PPS2_FORMAT, k);
-        left -= k;
-    }
-}
-
-} // namespace
 
 Particles::Particles(unsigned int numParticles, unsigned int material, const SCompiledTsdHeader* tsc)
     : model_m(nullptr), tsc_m(tsc), rendererModel_m(nullptr), newParticle_m(0) {
@@ -36,10 +9,10 @@ Particles::Particles(unsigned int numParticles, unsigned int material, const SCo
     static const MAv4 s_unitScale(1.0f, 1.0f, 1.0f, 0.0f);
     ModelBufferDescription buffer{tsc ? materialFromTsc(tsc, material) : nullptr, {numParticles, PPS2_FORMAT}};
     ModelDescription d{&s_unitScale, 1, &buffer};
+    // newModel writes the Pps2 templates: positions, colours, then size and texture
+    // coordinates interleaved per particle, at the offsets the accessors use.
     rendererModel_m = newModel(&d);
     if (!rendererModel_m) return;
-    if (GeometryBuffer* g = rendererModel_m->buffer[0].geometry.get(); g && g->rawGeometry)
-        WriteParticleTemplates(g->rawGeometry.get(), numParticles);
     model_m = newModifiableModel(rendererModel_m);
 }
 

@@ -6,6 +6,7 @@
 
 #include "Renderer/FrontEnd.h"
 #include "Renderer/Geometry.h"
+#include "Renderer/ShadowPasses.h"
 #include "System/Heap/Heap.h"
 
 bool enableShadows = true;
@@ -151,23 +152,6 @@ void MarkUnused(ShadowGps2Batch* b) {
     PutU16(b->normal(0) + 6, kShadowNoKick);
 }
 
-// The volumes' material: no substances, so the volumes draw with the shadow instance packet
-// alone. It lives in the console's static memory (a main-memory reset makes a new one).
-Material* ShadowMaterial() {
-    struct alignas(16) Block {
-        u32 magic;
-        u32 pad[3];
-        Material material;
-    };
-    static Block* s_pBlock = nullptr;
-    if (!s_pBlock || s_pBlock->magic != 0x53484D54) {
-        s_pBlock = static_cast<Block*>(hw::StaticAlloc(sizeof(Block), 16, "shadow material"));
-        std::memset(static_cast<void*>(s_pBlock), 0, sizeof(Block));
-        s_pBlock->magic = 0x53484D54;
-    }
-    return &s_pBlock->material;
-}
-
 } // namespace
 
 const char* shadowLastError() { return gs_szShadowError; }
@@ -257,10 +241,12 @@ int batchesRequired(const ShadowModel* model, const ShadowInstanceData* instance
 
 ModifiableModel* createShadowVolumeModel(unsigned int numBatches) {
     static const MAv4 s_unitScale(1.0f, 1.0f, 1.0f, 0.0f);
-    ModelBufferDescription buffer{ShadowMaterial(), {numBatches * kShadowBatchEntries, SHADOWGPS2_FORMAT}};
+    ModelBufferDescription buffer{shadowMaterial(), {numBatches * kShadowBatchEntries, SHADOWGPS2_FORMAT}};
     ModelDescription d{&s_unitScale, 1, &buffer};
     RendererModel* model = newModel(&d);
     if (!model) return nullptr;
+    // The material's substance has no texture: the volumes sit in the shadow partition's clump.
+    if (GeometryBuffer* g = model->buffer[0].geometry.get()) g->textureClump = shadowTextureClump();
     ModifiableModel* volume = newModifiableModel(model);
     if (!volume) deleteModel(model);
     return volume;
@@ -393,6 +379,7 @@ u32 gs_uShadowAmbientAlpha = 40; // a after initialisation
 void setShadowAmbient(MAv4 ambient) {
     float m = std::fmax(ambient.m_Vector[0], std::fmax(ambient.m_Vector[1], ambient.m_Vector[2]));
     gs_uShadowAmbientAlpha = static_cast<u32>(static_cast<int>(m * 128.0f) & ~1) & 0xFF;
+    updateShadowAmbientPacket();
 }
 
 u32 shadowAmbientAlpha() { return gs_uShadowAmbientAlpha; }

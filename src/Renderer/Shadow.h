@@ -73,9 +73,7 @@ extern int markEdgeLow, markEdgeHigh;
 
 // The stencil step's ambient: a = (int)(max(ambient.x, y, z) x 128) with bit 0 cleared; TEXA
 // takes TA0 = a with AEM set and TEST passes alpha GREATER than a / 2 (failing pixels write
-// colour only) with depth ALWAYS. Until the post-shadow packet is built here the two register
-// values are kept for it (the renderer still sends a packet of the right size that writes
-// nothing).
+// colour only) with depth ALWAYS; the post-shadow packet's stencil step is rewritten with both.
 void setShadowAmbient(MAv4 ambient);
 u32 shadowAmbientAlpha();
 u64 shadowAmbientTexa();

@@ -36,6 +36,8 @@ DrawingRoutine drawingRoutine(uint32_t routine) {
     case 12: return vuRoutine12;
     case 14: return vuRoutine14;
     case 24: return vuRoutine24;
+    case 18: return vuRoutine18;
+    case 20: return vuRoutine20;
     default: return nullptr;
     }
 }

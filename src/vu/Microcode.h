@@ -22,6 +22,8 @@ void vuRoutine10(uint32_t block, uint32_t top);
 void vuRoutine12(uint32_t block, uint32_t top);
 void vuRoutine14(uint32_t block, uint32_t top);
 void vuRoutine24(uint32_t block, uint32_t top);
+void vuRoutine18(uint32_t block, uint32_t top);
+void vuRoutine20(uint32_t block, uint32_t top);
 // Drawing blocks seen whose routines come with the models (a count, for tests).
 uint32_t vuPendingDrawingBlocks();
 

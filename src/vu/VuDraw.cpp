@@ -114,7 +114,8 @@ void StripEmitter::Add(const DrawVertex& v, bool noKick) {
     auto fix = [](float f, float hi) { return static_cast<uint32_t>(std::clamp(f, 0.0f, hi)); };
     xyz.u[0] = fix(h[0] * q * 16.0f, 65535.0f);
     xyz.u[1] = fix(h[1] * q * 16.0f, 65535.0f);
-    xyz.u[2] = fix(h[2] * q, 16777215.0f) << 4;
+    const uint32_t z = fix(h[2] * q, 16777215.0f);
+    xyz.u[2] = (m_bInvertDepth ? 16777215u - z : z) << 4;
     xyz.u[3] = noKick ? 1u << 15 : 0u;
     m_data.push_back(st);
     m_data.push_back(rgba);

@@ -60,9 +60,12 @@ public:
     void Add(const DrawVertex& v, bool noKick);
     void Triangle(const DrawVertex& a, const DrawVertex& b, const DrawVertex& c);
     void Send();
+    // Routine 20 writes the depth of the inverted Z buffer (16777215 - Z).
+    void SetInvertDepth(bool on) { m_bInvertDepth = on; }
 
 private:
     std::vector<hw::vu1::Quadword> m_data;
+    bool m_bInvertDepth = false;
 };
 
 // Routine 8's clipping walk over a strip: triangles wholly outside one plane are dropped,

@@ -189,7 +189,7 @@ protected:
             for (int x = 0; x < 512; ++x) {
                 uint32_t got = frame[512 * y + x];
                 if (x < minX - 1 || x > maxX + 1 || y < minY - 1 || y > maxY + 1) {
-                    wrong += got != kBackground;
+                    wrong += got != m_background;
                     continue;
                 }
                 if (x < fx0 + 1 || x > fx1 - 1 || y < fy0 + 1 || y > fy1 - 1) continue;
@@ -228,6 +228,7 @@ protected:
         return wrong;
     }
 
+    uint32_t m_background = kBackground; // what the frame's passes leave of the clear colour
     SCompiledTsdHeader* m_set = nullptr;
     RendererModel* m_model = nullptr;
     TestRenderer* m_renderer = nullptr;
@@ -249,7 +250,13 @@ TEST_F(DrawModelTest, TheBoxIsLitAsTheLightingEquationSays) {
     m_renderer->direction = MAv4(0.0f, -0.6f, -0.8f, 0.0f);
     m_renderer->colour = MAv4(1.0f, 0.5f, 0.25f, 0.0f);
     m_renderer->ambient = MAv4(0.25f, 0.5f, 0.75f, 0.0f);
-    const float lit[3] = {std::floor(128.0f * 0.85f), std::floor(128.0f * 0.8f), std::floor(128.0f * 0.9f)};
+    // The frame's lighting pass then scales each pixel by the lighting table's entry for its
+    // alpha: 0x61 + 0.6 x 30 = 115, above the table's floor of 0.75 x 128.
+    const float pass = 115.0f / 128.0f;
+    const float lit[3] = {std::floor(128.0f * 0.85f) * pass, std::floor(128.0f * 0.8f) * pass,
+                          std::floor(128.0f * 0.9f) * pass};
+    // The background keeps the alpha 0xFF of the shown frame's alpha clear: entry 127 scales it.
+    m_background = (0x10 * 127 >> 7) | (0x20 * 127 >> 7) << 8 | (0x30 * 127 >> 7) << 16;
     MAv4 at(-0.5f, -1.5f, 9.0f, 1.0f);
     std::vector<uint32_t> frame = draw(at, 0);
     EXPECT_EQ(checkBox(frame, at, lit), 0);

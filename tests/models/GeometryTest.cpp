@@ -97,9 +97,10 @@ TEST_F(ModelsTest, NewRawGeometryWritesEveryBatchTemplate) {
     raw = newRawPps2Geometry(25);
     EXPECT_EQ(Word(raw, 8), 0x01000104u);
     EXPECT_EQ(Word(raw, 12), 0x6819C001u);
-    EXPECT_EQ(Word(raw, 16 + 300), 0x01000204u);
-    EXPECT_EQ(Word(raw, 16 + 304), 0x6D32C002u); // two vectors per particle
-    EXPECT_EQ(Word(raw, 324 + 400), 0x6E19C004u);
+    // Colours right after the positions (one per four quadwords), then sizes and coordinates.
+    EXPECT_EQ(Word(raw, 16 + 300), 0x6E19C004u);
+    EXPECT_EQ(Word(raw, 320 + 100), 0x01000204u);
+    EXPECT_EQ(Word(raw, 424), 0x6D32C002u); // two vectors per particle
     EXPECT_EQ(Word(raw, 828), 0x17000000u);
     deleteRawGeometry(raw, PPS2_FORMAT);
 

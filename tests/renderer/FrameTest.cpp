@@ -99,19 +99,20 @@ TEST_F(FrameTest, FrameStartWaitsForTwoBlanksAndReturnsOneWhenNotRenderingTheGam
     EXPECT_EQ(hw::VBlankCount(), before);
 }
 
-TEST_F(FrameTest, AnEmptyFrameGetsOnlyThePostAndPreShadowDummies) {
+TEST_F(FrameTest, AnEmptyFrameGetsOnlyTheEmptyServicePacket) {
     drawFrame();
     const DisplayList* l = renderer_m().building;
     startFrame_renderer();
-    // The closed list: bins 2 and 20 hold the two dummies' partitions, and nothing else.
+    // The closed list: without shadow volumes the two shadow passes stay out (they would only
+    // invert Z and back); one empty packet in bin 20 still makes the frame start its transfer.
     int withPartitions = 0;
     for (int b = 0; b < 21; ++b) {
         int n = 0;
         for (VramBlock* v = l->gifChain.bin[b].seed_m.next_m.get(); v; v = v->next_m.get()) ++n;
         if (n > 1) ++withPartitions; // the dummy partition heads every bin
-        EXPECT_EQ(n, (b == 2 || b == 20) ? 2 : 1) << "bin " << b;
+        EXPECT_EQ(n, b == 20 ? 2 : 1) << "bin " << b;
     }
-    EXPECT_EQ(withPartitions, 2);
+    EXPECT_EQ(withPartitions, 1);
 }
 
 TEST_F(FrameTest, AModelThatIsNeverDrawnAddsNothingAndIsNotCounted) {
