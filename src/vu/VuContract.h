@@ -79,29 +79,37 @@
 //   ST (s/w, t/w, 1/w), RGBAQ and XYZF2 per vertex (ST first: the packed ST latches the Q
 //   that the packed RGBAQ then carries); a vertex whose colour alpha has bit 7 set
 //   starts a new strip (ADC: XYZF3, no drawing kick) .
-// CLIPPING (routines 8/12/14/18/20): triangles wholly outside one clipping plane are dropped;
+// CLIPPING (routines 8/12/14): triangles wholly outside one clipping plane are dropped;
 //   triangles crossing the near plane are clipped against it (Sutherland-Hodgman) and re-emitted
 //   as a fan; the other planes are left to the GS scissor (the clipping frustum is the GS
 //   coordinate range, so nothing inside it overflows).
-// SHADOW VOLUMES (routine 20): the record carries the volume's ShadowVolumeInstanceData (scale,
-//   translate, clip); a vertex is p = (q - 32768 - translate) x scale per component (q the
-//   stored u16), then world-to-camera and camera-to-screen as for Gps2. Depth: the pre-shadow
-//   pass has inverted the Z buffer (16777215 - Z, greater Z being nearer) and the volume state
-//   tests GEQUAL with Z writes masked, so the routine writes the inverted depth 16777215 - Z of
-//   each vertex: a face then passes exactly where Z(face) <= Z(visible surface), i.e. where it
-//   lies BEHIND the visible surface (what the near and far caps expect, and what keeps the
-//   count right with the camera inside a volume). No face culling: front and back faces both add
-//   the drawing colour (128, 0, 0) in red; the additive blend without colour clamp wraps it
-//   modulo 256, and the post-shadow subtraction of 128 leaves the net count. The stream-2 word 3
-//   flag 0x80 gives XYZ3 (no kick), 0 gives XYZ2 (the triangle with the two before it); the
-//   normal (u16 - 32768) / 32767 is carried for the contract but the count does not read it.
-//   Clipping: as the other drawing routines (near-plane clipping; the rest to the scissor).
-// PARTICLES (routine 18): per particle the centre is projected; the sprite's half extent is
-//   (width, height) / 2 x (camera-to-screen x scale) / camera depth, in GS units; a sprite whose
-//   screen width exceeds maxX or whose height exceeds maxY is dropped (0 = no limit, read as
-//   0x7FFFFFFF); a particle behind the near plane is dropped. Emitted with the record's
-//   primGiftag and prim as SPRITE: RGBAQ from the colour, UV (u0, v0) then (u1, v1) and the two
-//   corners' XYZ2 at the centre's depth.
+// SHADOW VOLUMES (routine 20): record translate (0), camera position (1), two spare
+//   quadwords, scale (4), the five clipping planes in the world (5-9), the shadow instance GIF
+//   packet (10). The volume is built in the world: p = (q - 32768 - translate) x scale per
+//   component (q the stored u16), then world-to-camera and camera-to-screen as for Gps2.
+//   Stream 2 (V4-16) is unpacked while STMOD offset is still on, so the routine takes the ROW
+//   off first: nx, ny as they are, nz - 0x4B000000, flag word - 0x4B007F82; normal = (u16 -
+//   32768) / 32767, the flag's bit 7 (0x80) gives XYZ3 (no kick), 0 gives XYZ2.
+//   Depth: the pre-shadow pass has inverted the Z buffer (16777215 - Z) and the volume state
+//   tests GEQUAL with Z writes masked, so the routine writes the inverted depth 16777215 - Z:
+//   a face passes exactly where it lies at or behind the visible surface.
+//   Front and back: a face whose outward normal points at the camera (normal . (camera - p) >
+//   0) draws red 255 (minus one, the additive blend wrapping without colour clamp), any other
+//   face red 1. Counting only the faces behind the surface, a surface point inside a closed
+//   volume ends at +1 and any other at 0, wherever the camera is, inside a volume included.
+//   Clipping: every triangle is cut against all five clipping planes (not only the near one),
+//   so that no vertex leaves the GS coordinate range and every face covers exactly its pixels.
+// PARTICLES (routine 18): record maxX, maxY (words 0 and 1 of its first quadword; 0 = no
+//   limit is written as 0x7FFFFFFF), a spare quadword, the substance GIF packet (2). Particle i
+//   at TOPS+1+4i centre (3 floats), +2+4i size (V4-16: width, height in 1/16 of a world unit),
+//   +3+4i texture coordinates (V4-16: u0, v0, u1, v1 in 1/16 texel, the UV register's units),
+//   +4+4i colour (V4-8). Pps2 batches unpack positions and colours under STCYCL 4,1 and sizes
+//   with coordinates under STCYCL 4,2, in that order. The centre is projected; the sprite's
+//   half extent is (width, height) / 2 x (camera-to-screen x and y scale) / camera depth; a
+//   sprite wider than maxX or taller than maxY pixels, or whose centre is not in front of the
+//   near plane, is dropped. Emitted as one A+D packet: PRIM sprite | TME | ABE | FST, then per
+//   sprite RGBAQ, UV (u0, v0), XYZ2 of the top-left corner, UV (u1, v1), XYZ2 of the bottom-
+//   right corner, both at the centre's depth.
 // ENVIRONMENT MAP (routines 10/12): second pass with envMapTex0; s, t = 0.5 + 0.5 x the x and y
 //   of the camera-space reflection of the view vector about the normal (normalToWorld).
 #pragma once

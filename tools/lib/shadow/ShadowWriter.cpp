@@ -57,8 +57,12 @@ std::vector<Edge> Edges(const Mesh& m) {
     for (const auto& key : order) {
         const Half& h = halves[key];
         if (h.second < 0) throw std::invalid_argument("the mesh is not closed: an edge has one face");
-        edges.push_back({key.first, key.second, static_cast<uint16_t>(h.first), static_cast<uint16_t>(h.second),
-                         static_cast<uint16_t>(h.firstReversed ? 1 : 0)});
+        // The builder turns an edge's side quad towards the sum of its two face normals unless
+        // bit 0 says the quad faces the other way; on these closed, convex, outward-wound
+        // shells that sum always points out of the volume, so the bit stays clear (the
+        // shadow routine counts a face by its normal, which must point out).
+        (void)h.firstReversed;
+        edges.push_back({key.first, key.second, static_cast<uint16_t>(h.first), static_cast<uint16_t>(h.second), 0});
     }
     return edges;
 }

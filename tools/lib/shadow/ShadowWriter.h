@@ -23,8 +23,9 @@ Mesh Wedge(std::array<float, 3> lo, std::array<float, 3> hi);
 // A car-sized body: a box of 4.2 x 1.4 x 1.8 units with a cabin box on top, as one closed mesh.
 Mesh CarBody();
 
-// Edge flag bit 0: edges are stored with position1 < position2; the flag is set when the face
-// of normal1 runs the edge from position2 to position1 (its winding is the other way).
+// Edges are stored with position1 < position2. Edge flag bit 0 (the edge's side quad faces
+// against the sum of its faces' normals) stays clear: the shells written here are convex, so
+// that sum always points out of the volume.
 std::vector<uint8_t> WriteShadowModel(const Mesh& mesh, int version);
 std::vector<uint8_t> WriteShadowFile(const Mesh& mesh, int version, const std::string& name);
 constexpr uint32_t kShadowModelHeader = 32, kShadowFileHeaderBytes = 16;
