@@ -1,6 +1,11 @@
 #include "Level/Level.h"
 
 #include "Level/LevelServices.h"
+#include "Renderer/BasicRenderer.h"
+#include "Renderer/Camera.h"
+#include "Renderer/Renderer.h"
+#include "Renderer/Shadow.h"
+#include "Renderer/ShadowPasses.h"
 #include "System/Heap/Heap.h"
 #include "System/System.h"
 #include "hw/memory.h"
@@ -108,6 +113,7 @@ BOOL CLevel::Refuse(const char* pWhy)
 {
     std::printf("CLevel: level refused: %s\n", pWhy);
     m_pszRefusal = pWhy;
+    FreeShadows();
     ClearPointers();
     return 0;
 }
@@ -231,9 +237,84 @@ bool CLevel::PrepareLevelData()
         if (m_pTerrainGrid == nullptr)
             std::printf("CLevel: terrain grid refused (%d): no ground\n", iResult);
     }
-    // Static shadow casters are built by the shadow builder; until it is part of the game the
-    // checked block yields no shadow records.
+    if (InGameShadowsEnabled() && !InitializeShadowModels())
+        return false;
     return true;
+}
+
+bool CLevel::InitializeShadowModels()
+{
+    MAv4 sun(0.0f, 0.0f, 0.0f, 0.0f);
+    GetSunDirection(&sun);
+    const MAv4 d(-sun[0], -sun[1], -sun[2], 0.0f);
+    if (m_pVisualHeader == nullptr || m_pVisualHeader->iOffsetShadows == 0)
+        return true;
+    uint8_t* pBody = Body();
+    const int iOffset = m_pVisualHeader->iOffsetShadows;
+    int32_t n = 0;
+    std::memcpy(&n, pBody + iOffset, 4);
+    if (n <= 0)
+        return true;
+    m_pShadows = static_cast<_tagSHADOW*>(HeapAllocate(static_cast<unsigned>(n) * sizeof(_tagSHADOW), 16, __LINE__, "Unspecified"));
+    if (m_pShadows == nullptr)
+        return Refuse("no memory for the shadow casters");
+    std::memset(static_cast<void*>(m_pShadows), 0, static_cast<size_t>(n) * sizeof(_tagSHADOW));
+    m_dwShadowModels = static_cast<uint64_t>(n);
+    m_ppShadowModels = reinterpret_cast<uint32_t*>(pBody + iOffset + 4);
+    for (int32_t i = 0; i < n; ++i) {
+        // CheckShadows has bounded the record, its header word and the model's start.
+        const uint32_t record = m_ppShadowModels[i];
+        int32_t distance = 0;
+        std::memcpy(&distance, pBody + record + kCasterModelWord, 4);
+        const uint32_t model = record + kCasterHeader + static_cast<uint32_t>(distance);
+        ShadowModel* pModel = reinterpret_cast<ShadowModel*>(pBody + model);
+        if (!resolvePointers(pModel, m_FileHeader.Length - model)) {
+            std::printf("CLevel: shadow caster %d refused: %s\n", i, shadowLastError());
+            return Refuse("a shadow caster's model is damaged");
+        }
+        m_ppShadowModels[i] = hw::ToGuest(pModel);
+        _tagSHADOW& s = m_pShadows[i];
+        std::memcpy(&s.instance, pBody + record, sizeof(MAm4));
+        s.instanceScale = MAv4(1.0f, 1.0f, 1.0f, 0.0f);
+        ShadowInstanceData instance{s.instance, s.instanceScale};
+        const MAv4 sphere = getShadowBoundingSphere(pModel, &instance, d);
+        s.boundingSphere.initialise(sphere, sphere[3]);
+        s.pVolume = createShadowVolumeModel(static_cast<unsigned>(batchesRequired(pModel, &instance, d)));
+        if (s.pVolume != nullptr)
+            makeShadow(s.pVolume, pModel, &instance, d, &s.scale, &s.translate);
+    }
+    return true;
+}
+
+void CLevel::AddStaticShadowVolumes(CBasicRenderer* pRenderer)
+{
+    if (pRenderer == nullptr || !pRenderer->ShadowsEnabled() || m_pShadows == nullptr)
+        return;
+    const MAm4 identity = MAm4::CreateIdentity();
+    const MAv4 unit(1.0f, 1.0f, 1.0f, 1.0f);
+    for (uint64_t i = 0; i < m_dwShadowModels; ++i) {
+        _tagSHADOW& s = m_pShadows[i];
+        if (s.pVolume == nullptr)
+            continue;
+        float fDistance = 0.0f;
+        isClipped_renderer(identity, unit, s.boundingSphere, &fDistance);
+        if (fDistance < shadowDrawDistance_g && !isCulled_renderer(identity, unit, s.boundingSphere)) {
+            ShadowVolumeInstanceData data{&s.scale, &s.translate, 1};
+            addShadowVolumeInstance_renderer(s.pVolume, &data);
+        }
+    }
+}
+
+void CLevel::FreeShadows()
+{
+    if (m_pShadows != nullptr) {
+        for (uint64_t i = 0; i < m_dwShadowModels; ++i)
+            deleteShadowVolumeModel(m_pShadows[i].pVolume);
+        HeapFree(m_pShadows, __LINE__, "Unspecified");
+    }
+    m_pShadows = nullptr;
+    m_dwShadowModels = 0;
+    m_ppShadowModels = nullptr;
 }
 
 bool CLevel::CheckShadows(int iOffsetShadows) const
@@ -275,6 +356,9 @@ void CLevel::DestroyLevel()
         m_LevelFile.Close();
         m_bReadPending = false;
     }
+    if (!m_bDestructing)
+        freeShadowCache();
+    FreeShadows();
     HeapFree(Body(), __LINE__, "Unspecified");
     m_pKestravaLevel = 0;
     m_FileHeader = {};
@@ -283,10 +367,10 @@ void CLevel::DestroyLevel()
     ClearPointers();
 }
 
-void CLevel::OnRender3D(CBasicRenderer*)
+void CLevel::OnRender3D(CBasicRenderer* pRenderer)
 {
     hw::trace::Record("CLevel::OnRender3D");
-    // Static shadow volumes first (none until the shadow builder exists), then the model tree.
+    AddStaticShadowVolumes(pRenderer);
     if (m_pLodTree != nullptr)
         m_pLodTree->render();
 }

@@ -70,7 +70,18 @@ struct _tagPHYSICS_HEADER {
 static_assert(sizeof(_tagPHYSICS_HEADER) == 16);
 
 struct ShadowModel;
-struct _tagSHADOW;
+class ModifiableModel;
+
+// One static shadow caster: the volume built for the sun once, with what draws it.
+struct _tagSHADOW {
+    MAv4 scale;             // dequantisation of the volume (makeShadow)
+    MAv4 translate;
+    MAm4 instance;          // the caster's placement
+    MAv4 instanceScale;     // (1, 1, 1)
+    BoundingSphere boundingSphere;
+    ModifiableModel* pVolume;
+    void* pSilhouette;      // not used here
+};
 
 enum { LEVEL_VERSION = 9 };
 
@@ -120,7 +131,9 @@ public:
     CFile m_LevelFile;
     uint64_t m_dwShadowModels;
     _tagSHADOW* m_pShadows;
-    ShadowModel** m_ppShadowModels;
+    // The shadows block's offset table; its words become the guest addresses of the casters'
+    // shadow models.
+    uint32_t* m_ppShadowModels;
     TCworldGrid* m_pTerrainGrid = nullptr;
 
 private:
@@ -129,6 +142,9 @@ private:
     bool PreparePhysics();
     bool PrepareLevelData();
     bool CheckShadows(int iOffsetShadows) const;
+    bool InitializeShadowModels();
+    void AddStaticShadowVolumes(CBasicRenderer* pRenderer);
+    void FreeShadows();
     BOOL Refuse(const char* pWhy);
     void ClearPointers();
 

@@ -5,10 +5,16 @@
 #include "Level/Level.h"
 #include "Level/LevelServices.h"
 #include "level/LevelWriter.h"
+#include "Renderer/Camera.h"
+#include "Renderer/FrontEnd.h"
+#include "Renderer/Renderer.h"
+#include "Renderer/ShadowPasses.h"
+#include "shadow/ShadowWriter.h"
 #include "physics/model/mmModels.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -382,6 +388,100 @@ TEST(LodTree, MeasureEncodingAndSpheresFromVertices)
     EXPECT_FLOAT_EQ(b.position_m[2], -1.0f);
     EXPECT_FLOAT_EQ(b.radius_m, std::sqrt(48.0f) / 2.0f);
     lodSetFrameView(LodFrameView{MAv4(0, 0, 0, 1), 1.0f, {}, {}});
+}
+
+} // namespace
+
+// Static shadow casters: each builds its volume for the sun once when the level loads, draws
+// through the renderer within the shadow draw distance, and goes back to the heap with the level.
+namespace {
+
+kvlevel::Level CasterLevel(std::vector<uint8_t> shadowModel)
+{
+    kvlevel::Level l = SmallLevel();
+    kvlevel::Caster c;
+    c.placement[12] = 8.0f; // translation (8, 3, 8)
+    c.placement[13] = 3.0f;
+    c.placement[14] = 8.0f;
+    c.shadowModel = std::move(shadowModel);
+    l.casters.push_back(c);
+    return l;
+}
+
+TEST_F(LevelTest, ACasterBuildsItsVolumeForTheSunAndGivesItBack)
+{
+    Publish(kvlevel::Write(CasterLevel(kvtools::shadow::WriteShadowModel(kvtools::shadow::Box({-1, 0, -1}, {1, 2, 1}), 1))));
+    const unsigned freeBefore = totalFree;
+    Load();
+    ASSERT_TRUE(level.AssertValid()) << level.GetRefusal();
+    ASSERT_EQ(level.m_dwShadowModels, 1u);
+    const _tagSHADOW& s = level.m_pShadows[0];
+    ASSERT_NE(s.pVolume, nullptr);
+    EXPECT_GT(static_cast<ShadowGps2Batch*>(s.pVolume->buffer_m[0]->geometry_m->batch_m[0])->numEntries(), 1u);
+    EXPECT_FLOAT_EQ(s.instance[3][1], 3.0f);
+    EXPECT_FLOAT_EQ(s.instanceScale[0], 1.0f);
+    // The sphere takes in the box (y 3 to 5) and seven units along the light from each corner.
+    MAv4 sun;
+    GetSunDirection(&sun);
+    const float reach = 0.5f * std::sqrt(12.0f + 49.0f);
+    EXPECT_GT(s.boundingSphere.radius_m, 1.7f);
+    EXPECT_LT(s.boundingSphere.radius_m, reach + 2.0f);
+    EXPECT_NEAR(s.boundingSphere.position_m[1], 4.0f - 3.5f * sun[1], 0.01f); // the light is -sun
+    level.DestroyLevel();
+    EXPECT_EQ(totalFree, freeBefore);
+}
+
+TEST_F(LevelTest, WithInGameShadowsOffNoCasterIsBuilt)
+{
+    Publish(kvlevel::Write(CasterLevel(kvtools::shadow::WriteShadowModel(kvtools::shadow::Box({-1, 0, -1}, {1, 2, 1}), 1))));
+    SetInGameShadowsEnabled(0);
+    Load();
+    SetInGameShadowsEnabled(1);
+    ASSERT_TRUE(level.AssertValid());
+    EXPECT_EQ(level.m_dwShadowModels, 0u);
+    EXPECT_EQ(level.m_pShadows, nullptr);
+}
+
+TEST_F(LevelTest, ADamagedCasterModelRefusesTheLevel)
+{
+    Publish(kvlevel::Write(CasterLevel(kvtools::shadow::WriteBrokenShadowModel(
+        kvtools::shadow::Box({-1, 0, -1}, {1, 2, 1}), kvtools::shadow::Damage::EdgePositionOutOfRange))));
+    const unsigned freeBefore = totalFree;
+    Load();
+    EXPECT_TRUE(Inert());
+    EXPECT_EQ(level.m_pShadows, nullptr);
+    level.DestroyLevel();
+    EXPECT_EQ(totalFree, freeBefore);
+}
+
+TEST_F(LevelTest, CastersDrawWithinTheShadowDrawDistanceOnly)
+{
+    Publish(kvlevel::Write(CasterLevel(kvtools::shadow::WriteShadowModel(kvtools::shadow::Box({-1, 0, -1}, {1, 2, 1}), 1))));
+    Load();
+    ASSERT_EQ(level.m_dwShadowModels, 1u);
+    initialise_renderer(2);
+    // The camera 60 units back along -z, looking along +z at the caster.
+    MAm4 view = MAm4::CreateIdentity();
+    view[3] = MAv4(-8.0f, -3.0f, 52.0f, 1.0f);
+    const MAv4 one(1.0f, 1.0f, 1.0f, 0.0f);
+    setPerFrameData_renderer(1.04719758f, &view, one, one, one);
+    CRenderer renderer;
+    renderer.m_bShadowsEnabled = 1;
+    float distance = 0.0f;
+    const MAm4 identity = MAm4::CreateIdentity();
+    isClipped_renderer(identity, MAv4(1, 1, 1, 1), level.m_pShadows[0].boundingSphere, &distance);
+    takeShadowVolumesOfFrame();
+    const float keep = shadowDrawDistance_g;
+    shadowDrawDistance_g = distance; // exactly at the distance: not drawn
+    level.OnRender3D(&renderer);
+    EXPECT_EQ(takeShadowVolumesOfFrame(), 0);
+    shadowDrawDistance_g = std::nextafter(distance, 1e9f);
+    level.OnRender3D(&renderer);
+    EXPECT_EQ(takeShadowVolumesOfFrame(), 1);
+    renderer.m_bShadowsEnabled = 0;
+    level.OnRender3D(&renderer);
+    EXPECT_EQ(takeShadowVolumesOfFrame(), 0);
+    shadowDrawDistance_g = keep;
 }
 
 } // namespace
