@@ -1,7 +1,10 @@
 // The level's hot paths: a terrain face query at random points of a large grid, the relocation
 // of a 10 MB level body (loaded from memory; the plain copy of the same bytes is the reference),
-// and one frame's walk of a 10,000-node tree.
+// and one frame's walk of a 10,000-node tree, alone and with the renderer.
 #include "Level/Level.h"
+#include "Renderer/FrontEnd.h"
+#include "Renderer/Renderer.h"
+#include "hw/memory.h"
 #include "System/Heap/Heap.h"
 #include "level/LevelWriter.h"
 
@@ -117,33 +120,68 @@ void BM_CopyLevel10MB(benchmark::State& state)
 }
 BENCHMARK(BM_CopyLevel10MB)->Unit(benchmark::kMillisecond);
 
-int gs_nDrawn = 0;
+// The walk reads the renderer's frame: a camera 30 m above the middle looking down, every
+// node in view.
+void LookDown()
+{
+    FrameData& f = renderer_m().frameData;
+    f.cameraPosition = MAv4(250.0f, 30.0f, 250.0f, 1.0f);
+    renderer_m().tanHalfFieldOfView = 0.577f;
+    for (MAv4& p : f.frustra[0].plane_m)
+        p = MAv4(0.0f, 0.0f, 0.0f, 1e6f);
+    f.frustra[1] = f.frustra[0];
+    f.frustra[1].plane_m[0] = MAv4(0.0f, -1.0f, 0.0f, 30.0f);
+}
 
+// The walk alone: the tree's models have no geometry, so nothing reaches the display list.
 void BM_TreeWalk10000(benchmark::State& state)
 {
     HeapReady();
     const std::vector<uint8_t> file = kvlevel::Write(BigTree(100, 99));
     CLevel level;
     level.LoadLevelImage(file.data(), static_cast<unsigned>(file.size()));
-    LodFrameView v{};
-    v.camera = MAv4(250.0f, 30.0f, 250.0f, 1.0f);
-    v.tanHalfFieldOfView = 0.577f;
-    for (MAv4& p : v.culling.plane_m)
-        p = MAv4(0.0f, 0.0f, 0.0f, 1e6f);
-    v.clipping = v.culling;
-    v.clipping.plane_m[0] = MAv4(0.0f, -1.0f, 0.0f, 30.0f); // the near plane: looking down from 30 m
-    lodSetFrameView(v);
-    const LODADDINSTANCE previous = lodSetAddInstance([](const LodInstance*, const LodModel*, bool, float) { ++gs_nDrawn; });
-    for (auto _ : state) {
-        gs_nDrawn = 0;
+    LookDown();
+    for (auto _ : state)
         level.m_pLodTree->render();
-        benchmark::DoNotOptimize(gs_nDrawn);
-    }
     state.counters["nodes"] = 10001;
-    state.counters["drawn"] = gs_nDrawn;
-    lodSetAddInstance(previous);
 }
 BENCHMARK(BM_TreeWalk10000)->Unit(benchmark::kMicrosecond);
+
+// The walk with the renderer: every model is a one-substance model, so each drawn node becomes
+// an instance record in the display list being built (the list is emptied, untimed, between
+// frames; nothing is sent).
+void BM_TreeWalk10000WithRenderer(benchmark::State& state)
+{
+    HeapReady();
+    initialise_renderer(1);
+    setRenderingGame(true);
+    auto* nop = static_cast<u64*>(hw::StaticAlloc(16, 16, "bench packet"));
+    nop[0] = 1ull << 15 | 1ull << 60;
+    nop[1] = 0xF;
+    VuInstanceGifPacket packet;
+    packet.sizeInQuadWords = 1;
+    packet.packet = hw::GPtr<unsigned char>::FromGuest(hw::ToGuest(nop));
+    const std::vector<uint8_t> file = kvlevel::Write(BigTree(100, 99));
+    CLevel level;
+    level.LoadLevelImage(file.data(), static_cast<unsigned>(file.size()));
+    GSSetter model(packet, 3);
+    for (int i = 0; i < level.m_pModelHeader->nModels; ++i)
+        level.GetModel(i)->model_m = hw::ToGuest(model.getRendererModel());
+    LookDown();
+    int added = 0;
+    for (auto _ : state) {
+        addedInstances = 0;
+        level.m_pLodTree->render();
+        added = addedInstances;
+        state.PauseTiming();
+        reinit_renderer();
+        renderer_m().frame += 1;
+        state.ResumeTiming();
+    }
+    state.counters["nodes"] = 10001;
+    state.counters["instances"] = added;
+}
+BENCHMARK(BM_TreeWalk10000WithRenderer)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 BENCHMARK_MAIN();

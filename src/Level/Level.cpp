@@ -2,6 +2,7 @@
 
 #include "Level/LevelServices.h"
 #include "Renderer/BasicRenderer.h"
+#include "Renderer/CompiledTextureSet.h"
 #include "Renderer/Camera.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/Shadow.h"
@@ -219,8 +220,18 @@ bool CLevel::PrepareLevelData()
         return Refuse("shadow casters outside the body");
 
     // Relocation proper: nothing above wrote to the block (the physics block excepted).
+    if (m_pTextureInfo != nullptr) {
+        SCompiledTsdHeader* pSet = resolvePointers(static_cast<SCompiledTsdHeader*>(m_pTextureInfo),
+                                                   uLength - static_cast<uint32_t>(m_pLevelHeader->iOffsetTextures));
+        if (pSet == nullptr) {
+            std::printf("CLevel: texture set refused: %s\n", tscLastError());
+            return Refuse("the texture set is damaged");
+        }
+        m_pTextureInfo = pSet;
+    }
     LodModel* pLodModels = reinterpret_cast<LodModel*>(pBody + pModels->iLodModels);
-    if (!lodResolveModels(uBase, uLength, pLodModels, static_cast<unsigned>(pModels->nModels)))
+    if (!lodResolveModels(uBase, uLength, pLodModels, static_cast<unsigned>(pModels->nModels),
+                          static_cast<const SCompiledTsdHeader*>(m_pTextureInfo)))
         return Refuse("model geometry or bounding sphere outside the body");
     LodTree* pTree = nullptr;
     if (!lodResolveTree(uBase, uLength, static_cast<uint32_t>(scene[0]), static_cast<uint32_t>(pModels->iLodModels),

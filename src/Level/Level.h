@@ -127,7 +127,7 @@ public:
     _tagMODELHEADER* m_pModelHeader;
     _tagLEVELHEADER* m_pLevelHeader;
     _tagVISUALHEADER* m_pVisualHeader;
-    void* m_pTextureInfo; // the compiled texture set inside the block (not yet resolved)
+    void* m_pTextureInfo; // the compiled texture set inside the block, resolved in place
     CFile m_LevelFile;
     uint64_t m_dwShadowModels;
     _tagSHADOW* m_pShadows;

@@ -1,7 +1,13 @@
 #include "Level/LodTree.h"
 
+#include "Renderer/Camera.h"
+#include "Renderer/FrontEnd.h"
+#include "Renderer/Geometry.h"
 #include "System/Heap/Heap.h"
 #include "hw/memory.h"
+#include "hw/trace.h"
+
+#include <cstdio>
 
 #include <algorithm>
 #include <cmath>
@@ -18,37 +24,19 @@ int numZoneBoundingSpheres_g = 0;
 MAv4* zoneBoundingSpheres_g = nullptr;
 int* zoneNumbers_g = nullptr;
 
-LodFrameView gs_View = [] {
-    LodFrameView v{};
-    v.camera = MAv4(0.0f, 0.0f, 0.0f, 1.0f);
-    v.tanHalfFieldOfView = 1.0f;
-    return v;
-}();
-LODADDINSTANCE gs_pAddInstance = nullptr;
-
 // A chain of nodes deeper than this is not a level's tree.
 constexpr int kMaxTreeDepth = 256;
+// Renderer models flagged so are drawn beyond the draw distance and in every zone.
+constexpr uint16_t kModelEverywhere = 0x20;
 
 float Largest(const MAv4& s) { return std::max(s[0], std::max(s[1], s[2])); }
 
 float PlaneDistance(const MAv4& plane, const MAv4& p) { return plane[0] * p[0] + plane[1] * p[1] + plane[2] * p[2] + plane[3]; }
 
-// As the renderer's fast clip test: the distance of the nearest point in front of the near plane,
-// and whether the sphere crosses any clipping plane.
-bool ClipTest(const MAv4& centre, float s, const BoundingSphere& sphere, float* closestZ)
+bool DrawnEverywhere(const LodModel* model)
 {
-    const Frustrum& f = gs_View.clipping;
-    *closestZ = PlaneDistance(f.plane_m[0], centre) - sphere.radius_m;
-    for (const MAv4& plane : f.plane_m)
-        if (!(PlaneDistance(plane, centre) > sphere.radius_m * s))
-            return true;
-    return false;
-}
-
-void AddInstance(const LodInstance* instance, const LodModel* model, bool clip, float distance)
-{
-    if (gs_pAddInstance != nullptr)
-        gs_pAddInstance(instance, model, clip, distance);
+    const RendererModel* r = model->rendererModel();
+    return r != nullptr && (r->objectFlags & kModelEverywhere) != 0;
 }
 
 // The walk's draw step for one instance whose sphere is at worldCentre with scale s.
@@ -57,9 +45,9 @@ void DrawInstance(const LodInstance* instance, const LodModel* model, const MAv4
     if ((instance->zoneBitmap & visibleZones_g) == 0)
         return;
     float distance = 0.0f;
-    const bool clip = ClipTest(worldCentre, s, *model->volume(), &distance);
-    if (distance <= drawDistance_g)
-        AddInstance(instance, model, clip, distance);
+    const bool clip = isClipped_renderer_fast(worldCentre, s, *model->volume(), &distance);
+    if (distance <= drawDistance_g || DrawnEverywhere(model))
+        model->render(instance, clip, distance);
 }
 
 struct Bitmap {
@@ -147,9 +135,10 @@ void ResolveNode(uint8_t* body, uint32_t length, uint32_t base, uint32_t offset,
             instances.clear(at);
             LodInstance* inst = reinterpret_cast<LodInstance*>(body + at);
             inst->model_m += base;
-            if (inst->zoneBitmap == 0 || inst->zoneBitmap == 0xCCCCCCCCu)
-                inst->zoneBitmap = 0xFFFFFFFFu;
             const LodModel* m = inst->model();
+            const bool modelInside = m != nullptr && inst->model_m - base < length && inst->model_m - base + sizeof(LodModel) <= length;
+            if (inst->zoneBitmap == 0 || inst->zoneBitmap == 0xCCCCCCCCu || (modelInside && DrawnEverywhere(m)))
+                inst->zoneBitmap = 0xFFFFFFFFu;
             if (m != nullptr && inst->model_m - base < length && inst->model_m - base + sizeof(LodModel) <= length &&
                 m->type_m == 1 && static_cast<uint64_t>(at) + sizeof(LodShadowInstance) <= length)
                 static_cast<LodShadowInstance*>(inst)->volumeModel_m = 0;
@@ -264,18 +253,37 @@ bool BoundingSphere::isIntersecting(const MAm4& m, const MAv4& scale, const Frus
 float BoundingSphere::measure(const MAv4& worldCentre, float scale) const
 {
     const float r = radius_m * scale, r2 = r * r;
-    const float dx = worldCentre[0] - gs_View.camera[0], dy = worldCentre[1] - gs_View.camera[1],
-                dz = worldCentre[2] - gs_View.camera[2];
+    const MAv4& camera = renderer_m().frameData.cameraPosition;
+    const float dx = worldCentre[0] - camera[0], dy = worldCentre[1] - camera[1], dz = worldCentre[2] - camera[2];
     float d2 = dx * dx + dy * dy + dz * dz;
     if (d2 < 1.5f * r2)
         d2 = 1.5f * r2;
-    const float t = gs_View.tanHalfFieldOfView;
+    const float t = renderer_m().tanHalfFieldOfView;
     return r2 / ((d2 - r2) * t * t) * measureScale_g;
 }
 
 // --- records ---
 
 BoundingSphere* LodModel::volume() const { return hw::ToHost<BoundingSphere>(volume_m); }
+RendererModel* LodModel::rendererModel() const { return hw::ToHost<RendererModel>(model_m); }
+
+void LodModel::render(const LodInstance* instance, bool clip, float distance) const
+{
+    if (hw::trace::Enabled()) {
+        char entry[48];
+        std::snprintf(entry, sizeof entry, "LodModel::render %08x", hw::ToGuest(instance));
+        hw::trace::Record(entry);
+    }
+    RendererModel* model = rendererModel();
+    if (model == nullptr)
+        return;
+    NormalInstanceData data;
+    data.instanceToWorld = &instance->instanceToWorld_m;
+    data.scale = &instance->scale_m;
+    data.closestZ = distance;
+    data.clip = clip ? 1 : 0;
+    addNormalInstance_renderer(model, &data);
+}
 LodModel* LodInstance::model() const { return hw::ToHost<LodModel>(model_m); }
 LodInstance* LodNode::instance() const { return hw::ToHost<LodInstance>(model_m); }
 LodNode* LodNode::child(unsigned i) const { return hw::ToHost<LodNode>(hw::ToHost<uint32_t>(child_m)[i]); }
@@ -316,7 +324,7 @@ void LodNode::render() const
     const float s = Largest(inst->scale_m);
     const MAv4 centre = sphere->worldPosition_m(inst->instanceToWorld_m, s);
     const float r = sphere->radius_m * s;
-    for (const MAv4& plane : gs_View.culling.plane_m)
+    for (const MAv4& plane : renderer_m().frameData.frustra[0].plane_m)
         if (PlaneDistance(plane, centre) < -r)
             return;
     if (numChildren_m > 0 && sphere->measure(centre, s) > model->threshold_m) {
@@ -335,7 +343,8 @@ void LodTree::render() const
 
 // --- resolution ---
 
-bool lodResolveModels(uint32_t base, uint32_t length, LodModel* models, unsigned nModels)
+bool lodResolveModels(uint32_t base, uint32_t length, LodModel* models, unsigned nModels,
+                      const SCompiledTsdHeader* textures)
 {
     for (unsigned i = 0; i < nModels; ++i) {
         const LodModel& m = models[i];
@@ -343,8 +352,28 @@ bool lodResolveModels(uint32_t base, uint32_t length, LodModel* models, unsigned
             static_cast<uint64_t>(m.volume_m) + sizeof(BoundingSphere) > length)
             return false;
     }
+    uint8_t* body = hw::ToHost<uint8_t>(base);
+    // Blocks resolved already: two models may name one geometry block, which is relocated once.
+    Bitmap resolved(length);
+    if (textures != nullptr && resolved.bits == nullptr)
+        return false;
     for (unsigned i = 0; i < nModels; ++i) {
-        models[i].model_m += base;
+        const uint32_t at = models[i].model_m;
+        uint32_t first = 0;
+        if (textures != nullptr) {
+            if (at % 4 != 0)
+                return false;
+            auto* g = reinterpret_cast<ConvertedGeometry*>(body + at);
+            if (!resolved.test(at)) {
+                if (!resolvePointers(g, textures, length - at)) {
+                    std::printf("LodModel %u: geometry refused: %s\n", i, geometryLastError());
+                    return false;
+                }
+                resolved.set(at);
+            }
+            first = g->numRendererModels != 0 ? g->model[0].guest() : 0;
+        }
+        models[i].model_m = first;
         models[i].volume_m += base;
     }
     return true;
@@ -401,7 +430,7 @@ unsigned findVisibleZones(unsigned mask)
         uncovered &= ~bits;
         BoundingSphere sphere{};
         sphere.initialise(zoneBoundingSpheres_g[i], zoneBoundingSpheres_g[i][3]);
-        if (sphere.isIntersecting(identity, unit, gs_View.culling))
+        if (!isCulled_renderer(identity, unit, sphere))
             visible |= bits;
     }
     return mask & (visible | uncovered);
@@ -413,12 +442,3 @@ unsigned encodeNormal(const MAv3& n)
     return field(n[0]) << 20 | field(n[1]) << 10 | field(n[2]);
 }
 
-void lodSetFrameView(const LodFrameView& view) { gs_View = view; }
-const LodFrameView& lodFrameView() { return gs_View; }
-
-LODADDINSTANCE lodSetAddInstance(LODADDINSTANCE fn)
-{
-    LODADDINSTANCE previous = gs_pAddInstance;
-    gs_pAddInstance = fn;
-    return previous;
-}

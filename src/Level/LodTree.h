@@ -15,17 +15,25 @@
 
 #include <cstdint>
 
-// The renderer's draw distance and world switch (defined with the renderer's globals).
+// The renderer's draw distance and world switch (defined with the renderer's globals). The walk
+// reads the frame's camera, field of view and frusta from the renderer and adds its instances
+// to the renderer's display list.
 extern float drawDistance_g;
 extern bool drawWorld_g;
 
+struct LodInstance;
+struct RendererModel;
+
 struct LodModel {
-    uint32_t model_m;  // the model's converted geometry (guest address once resolved)
+    uint32_t model_m;  // stored: the converted geometry's offset; resolved: its first RendererModel
     uint32_t volume_m; // BoundingSphere*
     float threshold_m;
     uint32_t type_m; // 1: shadow-casting instance model
 
     BoundingSphere* volume() const;
+    RendererModel* rendererModel() const; // null: nothing to draw
+    // Adds a normal instance of the model for the instance (clipped or not, at its distance).
+    void render(const LodInstance* instance, bool clip, float distance) const;
 };
 static_assert(sizeof(LodModel) == 16);
 
@@ -71,8 +79,11 @@ struct LodTree {
 
 // Resolution of the records inside a level body of `length` bytes at guest address `base`.
 // Every offset is checked against the body first; false leaves the records in an undefined but
-// harmless state and the level must not use them.
-bool lodResolveModels(uint32_t base, uint32_t length, LodModel* models, unsigned nModels);
+// harmless state and the level must not use them. With a texture set, each model's converted
+// geometry is resolved against it (a block named by several models once) and the model takes
+// its first renderer model; without one, or with a block of no models, nothing is drawn.
+bool lodResolveModels(uint32_t base, uint32_t length, LodModel* models, unsigned nModels,
+                      const struct SCompiledTsdHeader* textures = nullptr);
 // models/nModels: the level's model array (body offset), already resolved; every instance must
 // name one of its records.
 bool lodResolveTree(uint32_t base, uint32_t length, uint32_t rootOffset, uint32_t modelsOffset, unsigned nModels,
@@ -88,17 +99,3 @@ unsigned encodeNormal(const MAv3& n);
 extern unsigned allVisibleZones_g;
 extern unsigned visibleZones_g;
 extern float measureScale_g;
-
-// TEMPORARY seam until the renderer's camera and instance lists are merged: the values the walk
-// reads of the current frame, and where an instance to draw goes (its clip flag and view
-// distance computed as the renderer's fast clip test does).
-struct LodFrameView {
-    MAv4 camera;
-    float tanHalfFieldOfView;
-    Frustrum culling;
-    Frustrum clipping; // plane 0 is the near plane
-};
-void lodSetFrameView(const LodFrameView& view);
-const LodFrameView& lodFrameView();
-typedef void (*LODADDINSTANCE)(const LodInstance* instance, const LodModel* model, bool clip, float distance);
-LODADDINSTANCE lodSetAddInstance(LODADDINSTANCE fn);

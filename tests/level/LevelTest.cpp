@@ -10,11 +10,17 @@
 #include "Renderer/Renderer.h"
 #include "Renderer/ShadowPasses.h"
 #include "shadow/ShadowWriter.h"
+#include "gps/GpsWriter.h"
+#include "tsc/TscWriter.h"
+#include "Renderer/CompiledTextureSet.h"
+#include "Renderer/Model.h"
+#include "hw/trace.h"
 #include "physics/model/mmModels.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -263,36 +269,45 @@ protected:
         Load();
         ASSERT_TRUE(level.AssertValid());
         root = &level.m_pLodTree->root;
-        previous = lodSetAddInstance([](const LodInstance* i, const LodModel*, bool, float) { Drawn().push_back(i); });
         View(1000.0f);
         setVisibleZones(0xFFFFFFFFu);
         setZoneBoundingSpheres(0, nullptr, nullptr);
     }
     void TearDown() override
     {
-        lodSetAddInstance(previous);
+        hw::trace::Enable(false);
         setVisibleZones(0xFFFFFFFFu);
         setZoneBoundingSpheres(0, nullptr, nullptr);
         drawDistance_g = 6500.0f;
         LevelTest::TearDown();
     }
 
+    // The renderer's frame as the walk reads it: camera, field of view and the two frusta.
+    static Frustrum& Culling() { return renderer_m().frameData.frustra[0]; }
     void View(float d, float tanHalf = 1.0f)
     {
-        LodFrameView v{};
-        v.camera = MAv4(8.0f, 0.0f, 8.0f + d, 1.0f);
-        v.tanHalfFieldOfView = tanHalf;
-        for (MAv4& p : v.culling.plane_m)
+        FrameData& f = renderer_m().frameData;
+        f.cameraPosition = MAv4(8.0f, 0.0f, 8.0f + d, 1.0f);
+        renderer_m().tanHalfFieldOfView = tanHalf;
+        for (MAv4& p : f.frustra[0].plane_m)
             p = MAv4(0.0f, 0.0f, 0.0f, 1e6f);
-        v.clipping = v.culling;
-        v.clipping.plane_m[0] = MAv4(0.0f, 0.0f, -1.0f, 8.0f + d); // the near plane at the camera
-        lodSetFrameView(v);
+        f.frustra[1] = f.frustra[0];
+        f.frustra[1].plane_m[0] = MAv4(0.0f, 0.0f, -1.0f, 8.0f + d); // the near plane at the camera
     }
 
+    // The instances the walk hands to the renderer, in order (from the call record).
     std::vector<const LodInstance*> Walk()
     {
-        Drawn().clear();
+        hw::trace::Enable(true);
+        hw::trace::Clear();
         level.OnRender3D(nullptr);
+        Drawn().clear();
+        for (const std::string& e : hw::trace::Take()) {
+            unsigned address = 0;
+            if (std::sscanf(e.c_str(), "LodModel::render %x", &address) == 1)
+                Drawn().push_back(hw::ToHost<LodInstance>(address));
+        }
+        hw::trace::Enable(false);
         return Drawn();
     }
 
@@ -300,7 +315,6 @@ protected:
     const LodInstance* Child(unsigned i) const { return root->child(i)->instance(); }
 
     const LodNode* root = nullptr;
-    LODADDINSTANCE previous = nullptr;
 };
 
 using Drawing = std::vector<const LodInstance*>;
@@ -324,12 +338,9 @@ TEST_F(LodWalkTest, ANodeHandsOverToItsChildrenAboveItsThreshold)
 
 TEST_F(LodWalkTest, SpheresBehindAViewPlaneAreDroppedWithTheirSubtree)
 {
-    LodFrameView v = lodFrameView();
-    v.culling.plane_m[2] = MAv4(1.0f, 0.0f, 0.0f, -30.0f); // centre 22 behind, radius 12
-    lodSetFrameView(v);
+    Culling().plane_m[2] = MAv4(1.0f, 0.0f, 0.0f, -30.0f); // centre 22 behind, radius 12
     EXPECT_TRUE(Walk().empty());
-    v.culling.plane_m[2] = MAv4(1.0f, 0.0f, 0.0f, -15.0f); // 7 behind: partly in view
-    lodSetFrameView(v);
+    Culling().plane_m[2] = MAv4(1.0f, 0.0f, 0.0f, -15.0f); // 7 behind: partly in view
     EXPECT_EQ(Walk(), Drawing{Root()});
     drawDistance_g = 10.0f; // the root's nearest point is 1000 - 12 away
     EXPECT_TRUE(Walk().empty());
@@ -351,9 +362,7 @@ TEST_F(LodWalkTest, ZonesShowAndHideInstances)
     MAv4 spheres[2] = {MAv4(0.0f, 0.0f, 0.0f, 1.0f), MAv4(100.0f, 0.0f, 0.0f, 1.0f)};
     int zones[2] = {0x4, 0x4};
     setZoneBoundingSpheres(2, spheres, zones);
-    LodFrameView v = lodFrameView();
-    v.culling.plane_m[3] = MAv4(-1.0f, 0.0f, 0.0f, 50.0f); // x > 51 is out of view
-    lodSetFrameView(v);
+    Culling().plane_m[3] = MAv4(-1.0f, 0.0f, 0.0f, 50.0f); // x > 51 is out of view
     EXPECT_EQ(findVisibleZones(0xFFFFFFFFu), 0xFFFFFFFFu);
     spheres[0] = MAv4(200.0f, 0.0f, 0.0f, 1.0f);
     EXPECT_EQ(findVisibleZones(0xFFFFFFFFu), ~0x4u);
@@ -364,10 +373,8 @@ TEST_F(LodWalkTest, ZonesShowAndHideInstances)
 
 TEST(LodTree, MeasureEncodingAndSpheresFromVertices)
 {
-    LodFrameView v{};
-    v.camera = MAv4(1.0f, 2.0f, 3.0f, 1.0f);
-    v.tanHalfFieldOfView = 0.5f;
-    lodSetFrameView(v);
+    renderer_m().frameData.cameraPosition = MAv4(1.0f, 2.0f, 3.0f, 1.0f);
+    renderer_m().tanHalfFieldOfView = 0.5f;
     BoundingSphere s{};
     s.initialise(MAv4(0, 0, 0, 1), 4.0f);
     // A camera inside the sphere: r^2 / (0.5 r^2 tan^2).
@@ -387,7 +394,6 @@ TEST(LodTree, MeasureEncodingAndSpheresFromVertices)
     EXPECT_FLOAT_EQ(b.position_m[1], 0.0f);
     EXPECT_FLOAT_EQ(b.position_m[2], -1.0f);
     EXPECT_FLOAT_EQ(b.radius_m, std::sqrt(48.0f) / 2.0f);
-    lodSetFrameView(LodFrameView{MAv4(0, 0, 0, 1), 1.0f, {}, {}});
 }
 
 } // namespace
@@ -482,6 +488,89 @@ TEST_F(LevelTest, CastersDrawWithinTheShadowDrawDistanceOnly)
     level.OnRender3D(&renderer);
     EXPECT_EQ(takeShadowVolumesOfFrame(), 0);
     shadowDrawDistance_g = keep;
+}
+
+} // namespace
+
+// Drawing: with a texture set, every model's geometry block is resolved against it and the
+// model takes its first renderer model; two models naming one block share it, resolved once.
+namespace {
+
+std::vector<uint8_t> TexturedSet()
+{
+    tsc::SetSpec spec;
+    tsc::Image img;
+    img.width = img.height = 16;
+    img.pixels.assign(256, 0x80406080u);
+    spec.textures.push_back({img, tsc::Format::CT32});
+    tsc::SubstanceSpec sub;
+    sub.texture = 0;
+    spec.substances.push_back(sub);
+    spec.materials.push_back({0, 0, {0}});
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(tsc::WriteTsc(spec, bytes, error)) << error;
+    return bytes;
+}
+
+std::vector<uint8_t> BoxGeometry()
+{
+    gps::ModelSpec box;
+    box.buffers.push_back({0, gps::Box(2.0f, 2.0f, 2.0f)});
+    return gps::WriteGeometry({box});
+}
+
+TEST_F(LevelTest, ModelsResolveTheirGeometryOnceAgainstTheLevelsTextures)
+{
+    kvlevel::Level l = SmallLevel();
+    l.textures = TexturedSet();
+    l.models[0].geometry = BoxGeometry();
+    l.models[1].geometry = BoxGeometry();
+    Bytes file = kvlevel::Write(l);
+    // The second model names the first one's block.
+    const kvlevel::Offsets at = kvlevel::Locate(file);
+    kvlevel::SetWord(file, at.models + 16, kvlevel::GetWord(file, at.models));
+    Publish(file);
+    const unsigned freeBefore = totalFree;
+    Load();
+    ASSERT_TRUE(level.AssertValid()) << level.GetRefusal();
+    RendererModel* first = level.GetModel(0)->rendererModel();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(level.GetModel(1)->rendererModel(), first);
+    // Resolved once: the buffer's pointers lie in the body and its material is the set's.
+    const uint8_t* body = reinterpret_cast<const uint8_t*>(level.m_pLevelHeader);
+    const uint8_t* raw = first->buffer[0].geometry->rawGeometry.get();
+    EXPECT_GT(raw, body);
+    EXPECT_LT(raw, body + level.m_FileHeader.Length);
+    EXPECT_EQ(first->buffer[0].material.get(), materialFromTsc(static_cast<SCompiledTsdHeader*>(level.m_pTextureInfo), 0));
+    level.DestroyLevel();
+    EXPECT_EQ(totalFree, freeBefore);
+}
+
+TEST_F(LevelTest, WithoutTexturesTheModelsDrawNothing)
+{
+    Publish(kvlevel::Write(SmallLevel()));
+    Load();
+    ASSERT_TRUE(level.AssertValid());
+    EXPECT_EQ(level.GetModel(0)->rendererModel(), nullptr);
+}
+
+TEST_F(LevelTest, ADamagedTextureSetOrGeometryRefusesTheLevel)
+{
+    kvlevel::Level l = SmallLevel();
+    l.textures = TexturedSet();
+    l.textures[35] = 0x7F; // the material table's offset, far past the set
+    Publish(kvlevel::Write(l));
+    Load();
+    EXPECT_TRUE(Inert());
+    level.DestroyLevel();
+    kvlevel::Level g = SmallLevel();
+    g.textures = TexturedSet();
+    g.models[0].geometry = BoxGeometry();
+    g.models[0].geometry[0] = 200; // 200 models in a block of one
+    Publish(kvlevel::Write(g));
+    Load();
+    EXPECT_TRUE(Inert());
 }
 
 } // namespace
