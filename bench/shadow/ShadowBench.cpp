@@ -1,12 +1,19 @@
 // Shadow and particle writers: batchesRequired and makeShadow for a caster of about 500 edges
-// under a slanted light, and 2,000 particles written per frame. Times are per call.
+// under a slanted light, 2,000 particles written and drawn per frame, and the fixed shadow
+// passes of one frame on the GS stand-in. Times are per call.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "Renderer/DisplayList.h"
 #include "Renderer/FrontEnd.h"
+#include "Renderer/GsSetup.h"
+#include "Renderer/ShadowPasses.h"
+#include "hw/vu1.h"
+#include "vu/Microcode.h"
+#include "vu/VuContract.h"
 #include "Renderer/Particles.h"
 #include "Renderer/Shadow.h"
 #include "System/Heap/Heap.h"
@@ -90,6 +97,58 @@ void BM_ParticlesWritten(benchmark::State& state) {
     delete p;
 }
 BENCHMARK(BM_ParticlesWritten);
+
+// The renderer set up once on a fresh console, with a camera at the origin looking along +z.
+void RendererReady() {
+    static const bool ready = [] {
+        hw::ResetMainMemory();
+        HeapInit();
+        initialise_renderer(1);
+        const MAm4 identity = MAm4::CreateIdentity();
+        const MAv4 one(1.0f, 1.0f, 1.0f, 0.0f);
+        setPerFrameData_renderer(1.04719758f, &identity, one, one, one);
+        std::memcpy(hw::vu1::DataMemory(), renderer_m().building->vuFrameData.data, 48 * 16);
+        return true;
+    }();
+    (void)ready;
+}
+
+// One frame's fixed shadow passes on the GS stand-in: pre-shadow, post-shadow and lighting
+// (each 16 strips over the picture, the Z buffer or the shadow buffer).
+void BM_ShadowPassesPerFrame(benchmark::State& state) {
+    RendererReady();
+    for (auto _ : state) {
+        sendToGS(const_cast<void*>(preShadowPacket()), 16 * kPreShadowQwords);
+        sendToGS(const_cast<void*>(postShadowPacket()), 16 * kPostShadowQwords);
+        sendToGS(const_cast<void*>(lightingPacket()), 16 * kLightingQwords);
+    }
+}
+BENCHMARK(BM_ShadowPassesPerFrame)->Unit(benchmark::kMillisecond);
+
+// 2,000 particles drawn by routine 18: 80 batches of 25 in data memory as VIF1 unpacks them,
+// each a 5 x 5 pixel sprite 10 units ahead.
+void BM_ParticlesDrawn(benchmark::State& state) {
+    RendererReady();
+    hw::vu1::Quadword* mem = hw::vu1::DataMemory();
+    const uint32_t top = vu::kGeometryBase, block = vu::kInstanceData;
+    std::memset(static_cast<void*>(&mem[block]), 0, 4 * 16);
+    mem[block].u[0] = 18 | vu::kVuNoContextSwitch;
+    mem[block].u[3] = 4;
+    mem[block + 1].u[0] = mem[block + 1].u[1] = 0x7FFFFFFF;
+    mem[block + 3].u[0] = 1u << 15 | 1u << 28; // an empty substance packet
+    mem[top].u[0] = 25;
+    for (uint32_t i = 0; i < 25; ++i) {
+        const float x = -2.0f + 0.16f * static_cast<float>(i);
+        mem[top + 1 + 4 * i].f[0] = x, mem[top + 1 + 4 * i].f[1] = 0.0f, mem[top + 1 + 4 * i].f[2] = 10.0f;
+        mem[top + 2 + 4 * i].u[0] = mem[top + 2 + 4 * i].u[1] = 2;
+        mem[top + 3 + 4 * i].u[2] = mem[top + 3 + 4 * i].u[3] = 256;
+        for (int c = 0; c < 4; ++c) mem[top + 4 + 4 * i].u[c] = 128;
+    }
+    for (auto _ : state)
+        for (int b = 0; b < 80; ++b) vuRoutine18(block, top);
+    state.SetItemsProcessed(state.iterations() * 2000);
+}
+BENCHMARK(BM_ParticlesDrawn)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
