@@ -101,6 +101,7 @@ BENCHMARK(BM_ParticlesWritten);
 // The renderer set up once on a fresh console, with a camera at the origin looking along +z.
 void RendererReady() {
     static const bool ready = [] {
+        freeShadowCache(); // while the heap it came from is still there
         hw::ResetMainMemory();
         HeapInit();
         initialise_renderer(1);

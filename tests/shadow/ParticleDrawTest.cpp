@@ -11,6 +11,7 @@
 
 #include "Renderer/FrontEnd.h"
 #include "Renderer/GsSetup.h"
+#include "Renderer/Shadow.h"
 #include "Renderer/Particles.h"
 #include "System/Heap/Heap.h"
 #include "backend/Png.h"
@@ -34,6 +35,7 @@ struct Rect {
 class ParticleDrawTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        freeShadowCache(); // while the heap it came from is still there
         hw::ResetClock();
         hw::kernel::Reset();
         hw::ResetMainMemory();

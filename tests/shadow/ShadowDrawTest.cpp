@@ -49,6 +49,7 @@ V Unit(V a) { return a * (1.0f / std::sqrt(Dot(a, a))); }
 class ShadowDrawTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        freeShadowCache(); // while the heap it came from is still there
         hw::ResetClock();
         hw::kernel::Reset();
         hw::ResetMainMemory();

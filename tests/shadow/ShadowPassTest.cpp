@@ -24,6 +24,7 @@ constexpr uint32_t kPsmct32 = 0x00, kPsmct24 = 0x01, kPsmz24 = 0x31, kShadowBloc
 class ShadowPassTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        freeShadowCache(); // while the heap it came from is still there
         hw::ResetClock();
         hw::kernel::Reset();
         hw::ResetMainMemory();
