@@ -73,6 +73,11 @@ void XAVStr::set_vol(float fVolume) {
     m_fVolume = fVolume;
 }
 
+void XAVStr::set_audio_stream(int iStream) {
+    hw::trace::Record("XAVStr::set_audio_stream(" + std::to_string(iStream) + ")");
+    m_iAudioStream = iStream;
+}
+
 void XAVStr::play() {
     hw::trace::Record("XAVStr::play");
     m_bPlaying = m_szFile[0] != 0 && m_iRemaining > 0;

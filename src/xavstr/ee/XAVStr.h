@@ -26,6 +26,8 @@ public:
     // False (nothing set) for a file with no play length.
     bool set_file(const char* pszName, int iAudioStream, int iBufferSize);
     void set_vol(float fVolume);
+    void set_audio_stream(int iStream);
+    int get_audio_stream() const { return m_iAudioStream; }
     float get_vol() const { return m_fVolume; }
     void play();
     void stop();
@@ -44,6 +46,7 @@ private:
     bool m_bAdvanced = false;
     int m_iRemaining = 0;
     float m_fVolume = 1.0f;
+    int m_iAudioStream = 0;
     char m_szFile[260] = {};
 };
 
