@@ -24,7 +24,8 @@ s32 I32(const uint8_t* p, u32 off) {
 
 bool LoadMissionImage(const uint8_t* data, size_t size, MissionLayout& layout, std::string& error, uint8_t** block) {
     GameReady();
-    HeapFree(g_pMission);
+    // Some checks start the heap over; a block that is no longer the heap's is not freed again.
+    if (g_pMission && HeapFind(g_pMission)) HeapFree(g_pMission);
     g_pMission = nullptr;
     if (size == 0 || size > 0x01000000u || !(g_pMission = HeapAllocate(static_cast<unsigned>(size), 16))) {
         error = "the file does not fit in the game heap (" + std::to_string(size) + " bytes)";
