@@ -80,7 +80,7 @@ void ConnectObjectWorld(CHandleManager* pHandles) {
     w.GetInstanceHandle = [](int iIndex, HOBJECT* phObject) -> BOOL {
         CMission* pMission = CMission::GetInstance();
         if (!pMission->m_pInstanceHandles || iIndex < 0 || iIndex >= pMission->m_nInstanceHandles) return 0;
-        *phObject = pMission->m_pInstanceHandles[iIndex];
+        *phObject = pMission->ResolveInstance(iIndex);
         return 1;
     };
     w.ResolveInputStream = [](int iIndex, HOBJECT hObject) {

@@ -74,7 +74,7 @@ TEST_F(StartupTest, RunsEveryStepInOrderThenTicksAndShutsDown) {
         "CalculateProjectionMatrix(60.0)", "SetTransform(200)", "SetTransform(300)", "StartOfFrame",
         "OnEndOf3DRendering", "EndOfFrame", "SoundFrameUpdate(0)", "tick",
         // Shutdown.
-        "CloseDisplay", "OnExitWorld", "CMission::Unload", "CLevel::DestroyLevel", "CInput::Shutdown",
+        "CloseDisplay", "OnExitWorld", "CMission::Unload", "CMission::Reset", "CLevel::DestroyLevel", "CInput::Shutdown",
     };
     // The heap server's client and the card device are set up once per process, so their first
     // calls are not always here.
