@@ -10,7 +10,8 @@
 #include "Game/InGameStates/LevelLoadingScreen.h"
 #include "Game/InGameStates/LoadGameState.h"
 #include "Game/LevelList.h"
-#include "Game/MissionLoadSeam.h"
+#include "Mission/Mission.h"
+#include "mps/MpsWriter.h"
 #include "Renderer/FrontEnd.h"
 #include "System/IMG.h"
 #include "System/ImgFormat.h"
@@ -51,14 +52,12 @@ protected:
         initialise_renderer(2);
         cLoadingScreen.Shutdown();
         cLoadingScreen.m_lastLevel = 0;
-        ResetMissionLoadSeam();
         gs_LevelList.SetLevel(2);
         gs_LevelList.SetMission(0);
     }
     void TearDown() override {
         kvtest::UnwindStates();
         cLoadingScreen.Shutdown();
-        ResetMissionLoadSeam();
         gs_LevelList.SetLevel(0);
         hw::trace::Enable(false);
     }
@@ -69,6 +68,7 @@ protected:
         g_pSystem->ManageGameState();
         if (!g_pCurrentState || g_pCurrentState->m_dwID != id) return 0;
         for (int i = 1; i <= limit; ++i) {
+            g_pSystem->UpdateASyncOperation(); // as the main loop does before the state's update
             g_pCurrentState->OnUpdate();
             if (g_bRemoveGameState) return i;
         }
@@ -148,30 +148,26 @@ TEST_F(LoadingTest, AMissingLevelIsTriedEveryFrameAndReported) {
     EXPECT_NE(out.find("levels\\Louis2.lvl has not started after 500 frames"), std::string::npos) << out;
 }
 
-TEST_F(LoadingTest, AFlybyThatDoesNotStartEndsAtOnceAndAMissionLoadWaitsForItsRead) {
-    kvtest::TempDisc disc;
+TEST_F(LoadingTest, AMissingFlybyOrMissionEndsAtOnceAndAFoundOneIsReadFirst) {
+    kvtest::TempDisc disc({{"STUNTS/LOUIS/STUNT6.MPS", mps::Write(mps::Everything())}});
     Use(disc);
-    hw::trace::Clear();
-    EXPECT_EQ(Run(GS_CLoadFlyby, 5), 0) << "removed as it started";
+    EXPECT_EQ(Run(GS_CLoadFlyby, 5), 0) << "no fly-by: removed as it started";
     EXPECT_EQ(g_pCurrentState, nullptr);
-    const auto trace = kvtest::TakeTrace();
-    EXPECT_NE(std::find(trace.begin(), trace.end(), "LoadFlyby(Louis\\stunt6.mps)"), trace.end());
-
     EXPECT_TRUE(cLoadingScreen.m_bInitialised);
     EXPECT_EQ(cLoadingScreen.m_lastLevel, 0);
     cLoadingScreen.Shutdown(); // as the fly-by state does
-    static int s_updates = 0;
-    s_updates = 0;
-    MissionLoadSeam().HasLoaded = [] { return BOOL(++s_updates >= 3); };
-    EXPECT_EQ(Run(GS_CLoadMission, 10), 3);
+
+    const int updates = Run(GS_CLoadMission, 500);
+    EXPECT_GT(updates, 0);
     EXPECT_EQ(cLoadingScreen.m_lastLevel, 1) << "a mission load shows the picture of mode 1";
+    EXPECT_TRUE(CMission::GetInstance()->IsValid());
     EXPECT_EQ(g_pCurrentState->OnFinish(), 0u);
     kvtest::UnwindStates();
+    CMission::GetInstance()->Unload();
 
-    MissionLoadSeam().LoadFlyby = [](const char*) { return 1; };
-    MissionLoadSeam().IsValid = [] { return BOOL(1); };
-    EXPECT_EQ(Run(GS_CLoadFlyby, 10), 1);
-    EXPECT_EQ(g_pCurrentState->OnFinish(), 1u) << "a loaded fly-by";
+    gs_LevelList.SetLevel(3); // "Louis\\stunt7.mps" is not on this disc
+    EXPECT_EQ(Run(GS_CLoadMission, 5), 0);
+    EXPECT_FALSE(CMission::GetInstance()->IsValid());
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 
 #include "Game/InGameStates/LevelLoadingScreen.h"
 #include "Game/LevelList.h"
-#include "Game/MissionLoadSeam.h"
+#include "Mission/Mission.h"
 #include "Renderer/FrontEnd.h"
 #include "Renderer/Renderer.h"
 #include "System/System.h"
@@ -64,25 +64,25 @@ DWORD CLoadLevelState::OnFinish() {
 
 DWORD CLoadFlyby::OnInitialise(void* pParam, DWORD) {
     CLoadGameState::OnInitialise(pParam, 0);
-    return MissionLoadSeam().LoadFlyby(gs_LevelList.GetMissionFilename()) > 0 ? 1 : 0;
+    return CMission::GetInstance()->LoadFlyby(gs_LevelList.GetMissionFilename()) > 0 ? 1 : 0;
 }
 
 void CLoadFlyby::OnUpdate() {
-    if (MissionLoadSeam().HasLoaded()) g_bRemoveGameState = 1;
+    if (CMission::GetInstance()->HasLoaded()) g_bRemoveGameState = 1;
 }
 
 DWORD CLoadFlyby::OnFinish() {
     CLoadGameState::OnFinish();
-    return MissionLoadSeam().IsValid() ? 1 : 0;
+    return CMission::GetInstance()->IsValid() ? 1 : 0;
 }
 
 // ---- CLoadMission --------------------------------------------------------------------------------
 
 DWORD CLoadMission::OnInitialise(void* pParam, DWORD) {
     CLoadGameState::OnInitialise(pParam, 1);
-    return MissionLoadSeam().LoadMission(gs_LevelList.GetMissionFilename()) > 0 ? 1 : 0;
+    return CMission::GetInstance()->LoadMission(gs_LevelList.GetMissionFilename()) > 0 ? 1 : 0;
 }
 
 void CLoadMission::OnUpdate() {
-    if (MissionLoadSeam().HasLoaded()) g_bRemoveGameState = 1;
+    if (CMission::GetInstance()->HasLoaded()) g_bRemoveGameState = 1;
 }
