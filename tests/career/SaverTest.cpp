@@ -2,7 +2,7 @@
 // and updated with its trailer, damaged files refused without touching the live record, and a
 // failed or interrupted career save, autosave or config save that never damages the previous
 // files on the card.
-#include "memcard/CardFixture.h"
+#include "SaverFixture.h"
 
 #include <cstring>
 
@@ -14,10 +14,11 @@
 
 namespace {
 
-using kvtest::MemoryCardTest;
+using kvtest::Savers;
+using kvtest::TrailerDouble;
+using kvtest::kCareerFolder;
+using kvtest::kConfigFolder;
 
-constexpr const char* kCareerFolder = "BESLES-12345CALICE";
-constexpr const char* kConfigFolder = "BESLES-12345KVCONFIG";
 
 TEST(Checksum, ByteSums) {
     const unsigned char abc[] = {'a', 'b', 'c'};
@@ -34,73 +35,6 @@ TEST(Checksum, DeviceErrorMap) {
         EXPECT_EQ(CMemCardSaver::MapError(static_cast<MC_ERROR>(e)), expected) << e;
     }
 }
-
-// Trailer data the mission would write: a "TRAL" stream of the film's clip count.
-struct TrailerDouble {
-    static inline std::vector<uint8_t> stream;
-    static inline std::vector<uint8_t> loaded;
-    static unsigned Length() { return static_cast<unsigned>(stream.size()); }
-    static bool Write(u8* out, unsigned room) {
-        if (room < stream.size()) return false;
-        std::memcpy(out, stream.data(), stream.size());
-        return true;
-    }
-    static bool Load(const u8* p, unsigned n) {
-        loaded.assign(p, p + n);
-        return true;
-    }
-};
-
-class Savers : public MemoryCardTest {
-protected:
-    void SetUp() override {
-        MemoryCardTest::SetUp();
-        WriteArchive({{"MEDIA/CAREER.ICO", kvmc::MakeIcon("career.ico", 640)},
-                      {"MEDIA/CONFIG.ICO", kvmc::MakeIcon("config.ico", 640)}});
-        CMemCardSaver::ForgetCardSettings();
-        GetCareerFlowSeam() = CareerFlowSeam{};
-        GetCareerFlowSeam().pfnGetTrailerLength = &TrailerDouble::Length;
-        GetCareerFlowSeam().pfnWriteTrailer = &TrailerDouble::Write;
-        GetCareerFlowSeam().pfnLoadTrailer = &TrailerDouble::Load;
-        TrailerDouble::stream.clear();
-        TrailerDouble::loaded.clear();
-        Career = CCareer();
-        std::strcpy(Career.PlayerName, "ALICE");
-        g_careerSaver.careerInfo = MUEntry{};
-        Select();
-        g_IMemory->HasDeviceChanged(false);
-    }
-    void TearDown() override {
-        GetCareerFlowSeam() = CareerFlowSeam{};
-        MemoryCardTest::TearDown();
-    }
-    std::vector<uint8_t> CardBytes(const char* folder, const char* file) {
-        auto f = FindFile(hw::mc::Contents(0), folder, file);
-        return f ? f->data : std::vector<uint8_t>{};
-    }
-    void PutCardFile(const char* folder, const char* file, const std::vector<uint8_t>& bytes) {
-        hw::mc::CardImage c = hw::mc::Contents(0);
-        for (auto& d : c.folders)
-            if (d.name == folder)
-                for (auto& f : d.files)
-                    if (f.name == file) {
-                        f.data = bytes;
-                        f.modified.Sec ^= 1;
-                    }
-        hw::mc::Insert(0, c);
-        Noticed();
-    }
-    // Polls until the device has checked the card again, and takes the change as the front end's
-    // card check would.
-    void Noticed() {
-        for (int i = 0; i < 40 && !g_IMemory->HasDeviceChanged(true); ++i) {
-            g_IMemory->Poll();
-            if (Mem().IsDeviceBusy()) g_IMemory->WaitForCompletion();
-        }
-        PollUntilListed();
-        g_IMemory->HasDeviceChanged(false);
-    }
-};
 
 TEST_F(Savers, CreateWritesTheCareerFolder) {
     ASSERT_EQ(g_careerSaver.CreateCareer("ALICE"), mcOK);

@@ -230,6 +230,39 @@ TEST_F(Scoring, FilmographyWritesNothing) {
     EXPECT_EQ(Career.MissionNum, 0);
 }
 
+TEST_F(Scoring, TheCareerStepRunsOnlyAtTheEndOfALiveCareerStunt) {
+    struct Case {
+        const char* name;
+        DWORD below;
+        bool live;
+        int mode;
+        bool written;
+    } cases[] = {
+        {"career play, live", 0x700001, true, CONTINUECAREER, true},
+        {"career play, a replay", 0x700001, false, CONTINUECAREER, false},
+        {"career play, filmography", 0x700001, true, FILMOGRAPHY, false},
+        {"another state below", 0x700002, true, CONTINUECAREER, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Career = CCareer();
+        std::strcpy(Career.PlayerName, "ALICE");
+        GetCareerFlowSeam().bRecordReplay = c.live;
+        GetCareerFlowSeam().iCareerMode = c.mode;
+        Play("London", 0, "stunt2", 1, 5);
+        CGameState below;
+        below.m_dwID = c.below;
+        state.m_pPreviousState = &below;
+        state.OnInitialise(nullptr, 90);
+        CScoringState::HighScore = HighScoreNode();
+        EXPECT_EQ(state.OnFinish(), 1u);
+        state.m_pPreviousState = nullptr;
+        EXPECT_EQ(Career.MissionNum, c.written ? 2 : 0);
+        EXPECT_EQ(Career.LondonStuntPercentages[1], c.written ? 90 : 0);
+        EXPECT_EQ(CScoringState::HighScore.Earnings != 0, c.written);
+    }
+}
+
 std::string Hex(const MD5_CTX& c) {
     char out[33];
     for (int k = 0; k < 16; ++k) std::snprintf(out + 2 * k, 3, "%02x", c.digest[k]);
