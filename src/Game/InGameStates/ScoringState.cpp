@@ -6,7 +6,10 @@
 #include <initializer_list>
 
 #include "Game/CareerFlowSeam.h"
+#include "Game/InGameStates/ScoreScreen.h"
 #include "Game/LevelList.h"
+#include "System/Input.h"
+#include "felib/Source/IFrontend.h"
 #include "System/SystemUtilities.h"
 #include "System/language/LocalText.h"
 
@@ -200,6 +203,7 @@ DWORD CScoringState::OnInitialise(void*, DWORD dwCode) {
     std::memset(&md5Code, 0, sizeof md5Code);
     std::memset(&OverallMd5Code, 0, sizeof OverallMd5Code);
     failValue = code;
+    SetScoreScreenState(this);
 
     // 3: the stunt's title.
     const char* pszMission = MissionName();
@@ -432,12 +436,21 @@ void CScoringState::CareerStep() {
 }
 
 void CScoringState::OnUpdate() {
+    CInput* pInput = GetInput();
+    bool bPad = pInput && pInput->IsPresent(PST_PAD1);
     if (!s_bStuntOver) {
+        if (piMenus && !bPad) piMenus->Update(0x8000);
         if (m_pPreviousState) m_pPreviousState->OnUpdate();
         return;
     }
-    // The screen's input is the library's; without one the stunt's end is confirmed at once.
-    if (!piMenus) g_bRemoveGameState = TRUE;
+    unsigned pad = bPad ? GetMenuInput(PST_PAD1) : 0x8000;
+    if (piMenus) piMenus->Update(pad);
+    // Without a screen there is nothing to confirm: the stunt's end is taken at once.
+    if (!piMenus || (bPad && (pad & MENU_SELECT))) g_bRemoveGameState = TRUE;
+}
+
+void CScoringState::OnRender2D(CBasicRenderer*) {
+    if (piMenus) piMenus->DrawScene();
 }
 
 void CScoringState::OnRender3D(CBasicRenderer* pRenderer) {
@@ -446,7 +459,10 @@ void CScoringState::OnRender3D(CBasicRenderer* pRenderer) {
 
 void CScoringState::OnFocusState(DWORD, DWORD) { g_bRemoveGameState = TRUE; }
 
+CScoringState::~CScoringState() { SetScoreScreenState(nullptr); }
+
 DWORD CScoringState::OnFinish() {
+    SetScoreScreenState(nullptr);
     // The career step: a live career stunt's result goes into the career before the play below
     // pushes the autosave.
     const CareerFlowSeam& seam = GetCareerFlowSeam();

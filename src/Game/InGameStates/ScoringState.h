@@ -31,10 +31,12 @@ public:
     static const float fNewAccuracyBonusRations[6];
 
     CScoringState();
+    ~CScoringState() override;
     DWORD OnFinish() override;
     DWORD OnInitialise(void* pParam, DWORD dwCode) override;
     void OnUpdate() override;
     void OnRender3D(CBasicRenderer* pRenderer) override;
+    void OnRender2D(CBasicRenderer* pRenderer) override;
     void OnFocusState(DWORD dwStateLost, DWORD dwParam) override;
 
     // Pay rules over one stored result.
