@@ -19,7 +19,7 @@ bool Put(const kvdisc::DiscBuild& build, std::string rel, const std::vector<uint
     fs::create_directories(path.parent_path(), ec);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    if (!out || data.empty()) {
+    if (!out) {
         std::fprintf(stderr, "ScoreScreen: cannot write %s\n", path.string().c_str());
         return false;
     }
@@ -29,7 +29,12 @@ bool Put(const kvdisc::DiscBuild& build, std::string rel, const std::vector<uint
 bool WriteScoreScreen(const kvdisc::DiscBuild& build) {
     for (const auto& [name, data] : kvfep::BuildProject(kvfep::ScoreProject(), kvfep::kScoreName))
         if (!Put(build, name, data)) return false;
-    return Put(build, kvfep::kScoreSpriteSet, kvfep::ScoreSpriteSet());
+    std::vector<uint8_t> set = kvfep::ScoreSpriteSet();
+    if (set.empty()) {
+        std::fprintf(stderr, "ScoreScreen: the sprite set could not be written\n");
+        return false;
+    }
+    return Put(build, kvfep::kScoreSpriteSet, set);
 }
 
 kvdisc::Register s_register("ScoreScreen", 41, &WriteScoreScreen);
