@@ -27,6 +27,33 @@ int saGetFreeToy(int i);
 // The toy groups won by career mission m (0-23); a null list and count 0 above 23.
 const int* saGetWhichToyPrizeForMission(unsigned int mission, unsigned int* pCount);
 
+// The mini-game high-score tables, kept as the 1,012-byte block itself: barrel chase 3 x 3 entries
+// at 0, race track 7 x 3 at 180, fastest laps 7 at 600 (16 bytes), auto test 5 x 3 at 712; an
+// entry is {u32 vehicle id, char[8] name, 8-byte score record}, best first.
+enum { AG_BARREL_CHASE = 1, AG_AUTO_TEST = 2, AG_RACE_TRACK = 3 };
+constexpr int AG_ENTRY_SIZE = 20;
+constexpr int AG_LAP_SIZE = 16;
+// The entry i (0-2) of a course's table, 0 outside the tables.
+u8* agHighScoreEntry(unsigned gameType, unsigned course, int i);
+u8* agGetHSraceTrackFastLap(unsigned course);
+// 1 when score record a ranks before b, -1 when after, 0 when equal (time 0 ranks last).
+int agCompareScores(unsigned gameType, const u8* a, const u8* b);
+void agSetHighScoreName(u8* pName, const char* pszText);
+const char* agGetDefaultHighScoreName();
+void agResetHighscores();
+
+// The running mini-game's counters (the arena's CArenaGames) that the score table reads.
+struct ArenaGamesStandIn {
+    unsigned gameType = 0, course = 0;
+    u32 timeFrames = 0;       // 0: no time (the run failed)
+    int barrelsHit = 0, gatesPassed = 0, penaltySeconds = 0;
+    u32 fastestLapFrames = 0; // 0: no lap
+    u32 playerVehicleId = 0;
+};
+ArenaGamesStandIn& agGetArenaGames();
+// Lock state of the training courses (the arena's lock accessor over CSaveGameFiles).
+u32* agCourseLock(unsigned gameType, unsigned course);
+
 int agGetHighscoresSize();
 void agCopyHighscoresToBuffer(u8* pBuffer);
 void agCopyBufferToHighscores(const u8* pBuffer);

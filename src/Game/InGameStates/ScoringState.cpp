@@ -276,7 +276,9 @@ DWORD CScoringState::OnInitialise(void*, DWORD dwCode) {
             std::snprintf(sTotalCareerEarnings, sizeof sTotalCareerEarnings, "$%u", iTotalCareerEarnings);
             char title2[64];
             std::snprintf(title2, sizeof title2, "%s", sLevelNameEarnings);
-            std::snprintf(sLevelNameEarnings, sizeof sLevelNameEarnings, "%s %s", title2, lgGetText(T_Earnings));
+            // A longer translation is cut, never overrun.
+            int n = std::snprintf(sLevelNameEarnings, sizeof sLevelNameEarnings, "%s %s", title2, lgGetText(T_Earnings));
+            (void)n;
         }
         // f: ranks.
         if (bLast && code >= pass) {
@@ -300,7 +302,8 @@ DWORD CScoringState::OnInitialise(void*, DWORD dwCode) {
                 }
             }
         }
-        std::snprintf(sPlayerRank, sizeof sPlayerRank, "%s %s", startName, lgGetText(T_Daily_Pay));
+        int n = std::snprintf(sPlayerRank, sizeof sPlayerRank, "%s %s", startName, lgGetText(T_Daily_Pay));
+        (void)n;
         UnlockToysAndCarsAndGames();
     }
 
