@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <filesystem>
+#include <unistd.h>
 #include <vector>
 
 #include "Game/CareerFlowSeam.h"
@@ -12,17 +14,39 @@
 #include "System/IOPHeap/RemoteHeap.h"
 #include "System/Memory.h"
 #include "System/MemorySettings.h"
+#include "archive/ArchiveWriter.h"
 #include "hw/clock.h"
+#include "hw/disc.h"
 #include "hw/mc.h"
+#include "mc/IconFiles.h"
 #include "sce/sif.h"
 
 namespace {
+
+// A disc holding the save icons, so the savers' card settings read them as the game does.
+void MakeDisc() {
+    static bool made = [] {
+        auto root = std::filesystem::temp_directory_path() / ("kv_bench_career_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(root);
+        std::vector<uint8_t> image;
+        std::string error;
+        kvarchive::BuildArchive({{"MEDIA/CAREER.ICO", kvmc::MakeIcon("career.ico", 640)},
+                                 {"MEDIA/CONFIG.ICO", kvmc::MakeIcon("config.ico", 640)}},
+                                {}, image, error);
+        kvarchive::WriteFile(root / "KESTRAVA.IMG", image, error);
+        hw::disc::SetRoot(root.string());
+        hw::disc::SetOutputRoot((root / "out").string());
+        return true;
+    }();
+    (void)made;
+}
 
 class CardLayer {
 public:
     CardLayer() {
         static bool heapReady = (HeapInit(), true);
         (void)heapReady;
+        MakeDisc();
         hw::ResetClock();
         hw::SetRetryCap(0);
         hw::sif::Reset();
@@ -35,6 +59,12 @@ public:
         g_IMemory->Initialise();
         g_IMemory->SetDevice(0);
         g_IMemory->WaitForCompletion();
+        // The card is new to the device: the front end's card check would take the change.
+        for (int i = 0; i < 40 && !g_IMemory->HasDeviceChanged(true); ++i) {
+            g_IMemory->Poll();
+            g_IMemory->WaitForCompletion();
+        }
+        g_IMemory->HasDeviceChanged(false);
         CMemCardSaver::ForgetCardSettings();
     }
     ~CardLayer() {
