@@ -29,6 +29,10 @@ struct CareerFlowSeam {
     unsigned (*pfnGetTrailerLength)() = nullptr;
     bool (*pfnWriteTrailer)(u8* pOut, unsigned room) = nullptr;
     bool (*pfnLoadTrailer)(const u8* pData, unsigned size) = nullptr;
+    // The mission's replay: written into its replay stream, whose bytes are handed out; and a
+    // stored replay loaded for the given level and mission (false when refused).
+    bool (*pfnSaveReplay)(const u8** ppData, unsigned* pLength) = nullptr;
+    bool (*pfnLoadReplay)(const u8* pData, unsigned length, int level, int mission) = nullptr;
 };
 
 CareerFlowSeam& GetCareerFlowSeam();

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "Game/Arena/ArenaServices.h"
+#include "Game/CareerFlowSeam.h"
 
 namespace {
 
@@ -85,6 +86,26 @@ eMCStatus TrailerFileParse(int film, const u8* pData, size_t size, TrailerFileVi
     out.uUsed = used;
     out.pData = pData + 8;
     out.uClipCount = used >= 24 ? Get32(pData + 20) : 0;
+    return mcOK;
+}
+
+void ReplayFileBuildHeader(u8* pOut, const u8* pData, unsigned dataSize, int level, int mission) {
+    const u32 words[8] = {dataSize, 0, REPLAY_NO_ARENA_VEHICLE, static_cast<u32>(level), static_cast<u32>(mission), 0,
+                          CMemCardSaver::ChecksumGenerator(pData, dataSize), REPLAY_HEADER_SIZE + dataSize};
+    for (int k = 0; k < 8; ++k) Put32(pOut + 4 * k, words[k]);
+}
+
+eMCStatus ReplayFileParse(const u8* pData, size_t size, ReplayFileView& out, const char** pszWhy) {
+    if (size < REPLAY_HEADER_SIZE) return Refuse(pszWhy, "replay file shorter than its header");
+    u32 dataSize = Get32(pData), layoutSize = Get32(pData + 4), total = Get32(pData + 28);
+    if (layoutSize != 0) return Refuse(pszWhy, "career replay carries an arena layout");
+    if (static_cast<u64>(dataSize) + REPLAY_HEADER_SIZE != size || total != size) return Refuse(pszWhy, "replay sizes disagree with the file");
+    u32 level = Get32(pData + 12), mission = Get32(pData + 16);
+    if (level >= CAREER_MAX_LEVELS) return Refuse(pszWhy, "replay level out of range");
+    if (mission >= static_cast<u32>(CareerLevelMissionCount(static_cast<int>(level)))) return Refuse(pszWhy, "replay mission out of range");
+    if (Get32(pData + 24) != CMemCardSaver::ChecksumGenerator(pData + REPLAY_HEADER_SIZE, dataSize))
+        return Refuse(pszWhy, "replay checksum differs");
+    out = ReplayFileView{dataSize, level, mission, pData + REPLAY_HEADER_SIZE};
     return mcOK;
 }
 

@@ -37,6 +37,20 @@ void TrailerFileBuildEmpty(u8* pOut, unsigned size);
 bool TrailerFileSeal(u8* pOut, unsigned size, unsigned dataLength);
 eMCStatus TrailerFileParse(int film, const u8* pData, size_t size, TrailerFileView& out, const char** pszWhy);
 
+// Career (and training) replay files: a 32-byte header {data size R, layout size 0, vehicle 125,
+// level, mission, start seed 0, checksum of the data, total 32 + R}, then the replay stream.
+constexpr unsigned REPLAY_HEADER_SIZE = 32;
+constexpr u32 REPLAY_NO_ARENA_VEHICLE = 125;
+struct ReplayFileView {
+    u32 uDataSize;
+    u32 uLevel, uMission;
+    const u8* pData;
+};
+void ReplayFileBuildHeader(u8* pOut, const u8* pData, unsigned dataSize, int level, int mission);
+// Sizes agree with the file (32 + R, no layout), level and mission lie in the level list, the
+// checksum holds.
+eMCStatus ReplayFileParse(const u8* pData, size_t size, ReplayFileView& out, const char** pszWhy);
+
 struct ConfigFileContents {
     u8 userOptions[USER_OPTIONS_RECORD_SIZE];
     CSaveGameFiles saveGameFiles;

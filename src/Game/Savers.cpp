@@ -250,6 +250,112 @@ unsigned CareerSaver::CalcCareerSpace(const char* pszName) {
     return FinishSpace(total, newFiles);
 }
 
+namespace {
+
+bool ReplayFileName(char (&out)[32], int film, const char* pszReplay) {
+    int n = std::snprintf(out, sizeof out, "%s%s", CareerSaver::GetReplayTag(film), pszReplay ? pszReplay : "");
+    return n > 0 && static_cast<size_t>(n) < sizeof out;
+}
+
+} // namespace
+
+eMCStatus CareerSaver::SaveReplayData(const char* pszFile) {
+    const CareerFlowSeam& seam = GetCareerFlowSeam();
+    const u8* pData = nullptr;
+    unsigned length = 0;
+    if (!seam.pfnSaveReplay || !seam.pfnSaveReplay(&pData, &length) || (!pData && length)) return mcCardError;
+    CardBuffer buffer(REPLAY_HEADER_SIZE + length);
+    if (!buffer) return mcOutOfMemory;
+    if (length) std::memcpy(buffer.get() + REPLAY_HEADER_SIZE, pData, length);
+    ReplayFileBuildHeader(buffer.get(), buffer.get() + REPLAY_HEADER_SIZE, length, seam.iLevelIndex, seam.iMissionIndex);
+    return SaveFile(pszFile, buffer.chars(), REPLAY_HEADER_SIZE + length);
+}
+
+eMCStatus CareerSaver::LoadReplayData(const char* pszFile) {
+    RefreshListing();
+    MUEntry entry;
+    if (!g_IMemory->FileExists(pszFile, &entry)) return mcCardRemoved;
+    if (entry.size < REPLAY_HEADER_SIZE) return mcCorruptData;
+    CardBuffer buffer(entry.size);
+    if (!buffer) return mcOutOfMemory;
+    eMCStatus e = LoadFile(pszFile, buffer.chars(), entry.size);
+    if (e != mcOK) return e;
+    ReplayFileView view;
+    e = ReplayFileParse(buffer.get(), entry.size, view, nullptr);
+    if (e != mcOK) return e;
+    CareerFlowSeam& seam = GetCareerFlowSeam();
+    seam.iLevelIndex = static_cast<int>(view.uLevel);
+    seam.iMissionIndex = static_cast<int>(view.uMission);
+    if (!seam.pfnLoadReplay || !seam.pfnLoadReplay(view.pData, view.uDataSize, seam.iLevelIndex, seam.iMissionIndex))
+        return mcCorruptData;
+    return mcOK;
+}
+
+eMCStatus CareerSaver::CreateReplay(const char* pszName, eFilms eFilm, const char* pszReplay) {
+    char file[32];
+    if (CareerMissing(pszName) || !Setup(pszName)) return mcCardRemoved;
+    if (!ReplayFileName(file, eFilm, pszReplay)) return mcCardError;
+    if (!g_IMemorySettings->SavePS2Data()) return GetErrorReason();
+    return SaveReplayData(file);
+}
+
+eMCStatus CareerSaver::OverwriteReplay(const char* pszName, eFilms eFilm, const char* pszReplay, const char* pszOld) {
+    eMCStatus e = CreateReplay(pszName, eFilm, pszReplay);
+    if (e != mcOK) return e;
+    char file[32], old[32];
+    ReplayFileName(file, eFilm, pszReplay);
+    std::snprintf(old, sizeof old, "r%s", pszOld ? pszOld : "");
+    if (!std::strcmp(file, old)) return mcOK;
+    return g_IMemory->Delete(old) ? mcOK : GetErrorReason();
+}
+
+eMCStatus CareerSaver::DeleteReplay(const char* pszName, const char* pszOld) {
+    if (CareerMissing(pszName) || !Setup(pszName)) return mcCardRemoved;
+    char old[32];
+    std::snprintf(old, sizeof old, "r%s", pszOld ? pszOld : "");
+    return g_IMemory->Delete(old) ? mcOK : GetErrorReason();
+}
+
+eMCStatus CareerSaver::LoadReplay(const char* pszName, eFilms eFilm, const char* pszReplay) {
+    char file[32];
+    if (CareerMissing(pszName) || !Setup(pszName)) return mcCardRemoved;
+    if (!ReplayFileName(file, eFilm, pszReplay)) return mcCardRemoved;
+    return LoadReplayData(file);
+}
+
+unsigned char CareerSaver::GetReplayListing(const char* pszName, eFilms eFilm, MUEntry* pOut, unsigned char max) {
+    if (CareerMissing(pszName) || !Setup(pszName)) return 1;
+    if (!pOut) return 0;
+    RefreshListing();
+    const char* pszTag = GetReplayTag(eFilm);
+    size_t len = std::strlen(pszTag);
+    unsigned count = 0;
+    for (unsigned i = 0; i < g_IMemory->GetNumFiles() && count < max; ++i) {
+        MUEntry e;
+        if (!g_IMemory->GetFileEntry(i, &e) || !len || std::strncmp(e.filename, pszTag, len) != 0) continue;
+        pOut[count] = e;
+        std::memmove(pOut[count].filename, e.filename + len, std::strlen(e.filename + len) + 1);
+        ++count;
+    }
+    return static_cast<unsigned char>(count);
+}
+
+unsigned CareerSaver::GetReplaySize() {
+    const CareerFlowSeam& seam = GetCareerFlowSeam();
+    const u8* pData = nullptr;
+    unsigned length = 0;
+    if (seam.pfnSaveReplay) seam.pfnSaveReplay(&pData, &length);
+    return REPLAY_HEADER_SIZE + length;
+}
+
+unsigned CareerSaver::CalcReplaySpace(const char* pszName) {
+    if (!g_IMemory || !g_IMemorySettings) return 0;
+    Setup(pszName);
+    unsigned newFiles = 0;
+    unsigned system = g_IMemorySettings->CalcPS2DataSize(&newFiles);
+    return g_IMemory->CalcSpaceRequired(1 + newFiles, system + g_IMemory->CalcFileSize(GetReplaySize()) + kNewFolderBytes);
+}
+
 const char* CareerSaver::GetReplayTag(int film) {
     switch (film) {
     case LONDON_FILM: return PREFIX_REPLAY_LON;

@@ -31,6 +31,15 @@ public:
     unsigned CalcCareerSpace(const char* pszName);
     // Puts the film's stored trailer into the mission's trailer.
     eMCStatus LoadTrailer(const char* pszName, eFilms eFilm);
+    eMCStatus CreateReplay(const char* pszName, eFilms eFilm, const char* pszReplay);
+    // Saves the new replay, then deletes "r" + the old name: a failed save keeps the old one.
+    eMCStatus OverwriteReplay(const char* pszName, eFilms eFilm, const char* pszReplay, const char* pszOld);
+    eMCStatus DeleteReplay(const char* pszName, const char* pszOld);
+    eMCStatus LoadReplay(const char* pszName, eFilms eFilm, const char* pszReplay);
+    // The film's replays in the career's folder, their tag removed; at most max.
+    unsigned char GetReplayListing(const char* pszName, eFilms eFilm, MUEntry* pOut, unsigned char max);
+    unsigned CalcReplaySpace(const char* pszName);
+    unsigned GetReplaySize();
     static const char* GetReplayTag(int film);
     static const char* GetReplayPrefix(int film);
 
@@ -49,6 +58,8 @@ private:
     eMCStatus SaveTrailer(eFilms eFilm);
     // Loads and checks the stored trailer; pbLoaded tells whether there was one to give the mission.
     eMCStatus LoadTrailerData(eFilms eFilm, bool* pbLoaded);
+    eMCStatus SaveReplayData(const char* pszFile);
+    eMCStatus LoadReplayData(const char* pszFile);
 };
 
 class ConfigSaver : public CMemCardSaver {

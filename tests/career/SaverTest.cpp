@@ -196,3 +196,60 @@ TEST_F(Savers, ConfigRoundTripAndDamage) {
 }
 
 } // namespace
+
+namespace {
+
+struct ReplayDouble {
+    static inline std::vector<uint8_t> stream;
+    static inline std::vector<uint8_t> loaded;
+    static inline int level = -1, mission = -1;
+    static bool Save(const u8** pp, unsigned* pn) {
+        *pp = stream.data();
+        *pn = static_cast<unsigned>(stream.size());
+        return true;
+    }
+    static bool Load(const u8* p, unsigned n, int l, int m) {
+        loaded.assign(p, p + n);
+        level = l, mission = m;
+        return true;
+    }
+};
+
+TEST_F(Savers, CareerReplaysSavedListedLoadedAndReplaced) {
+    ASSERT_EQ(g_careerSaver.CreateCareer("ALICE"), mcOK);
+    GetCareerFlowSeam().pfnSaveReplay = &ReplayDouble::Save;
+    GetCareerFlowSeam().pfnLoadReplay = &ReplayDouble::Load;
+    GetCareerFlowSeam().iLevelIndex = 3;
+    GetCareerFlowSeam().iMissionIndex = 2;
+    ReplayDouble::stream = kvsave::TrailerStream(0, 700);
+    EXPECT_EQ(g_careerSaver.GetReplaySize(), 732u);
+    ASSERT_EQ(g_careerSaver.CreateReplay("ALICE", BANGKOK_FILM, "JUMP"), mcOK);
+    EXPECT_EQ(CardBytes(kCareerFolder, "rBangkok - JUMP"), kvsave::ReplayFile(3, 2, ReplayDouble::stream));
+    ASSERT_EQ(g_careerSaver.CreateReplay("ALICE", LONDON_FILM, "OTHER"), mcOK);
+    MUEntry list[6];
+    ASSERT_EQ(g_careerSaver.GetReplayListing("ALICE", BANGKOK_FILM, list, 6), 1);
+    EXPECT_STREQ(list[0].filename, "JUMP");
+    GetCareerFlowSeam().iLevelIndex = 0;
+    ASSERT_EQ(g_careerSaver.LoadReplay("ALICE", BANGKOK_FILM, "JUMP"), mcOK);
+    EXPECT_EQ(ReplayDouble::loaded, ReplayDouble::stream);
+    EXPECT_EQ(ReplayDouble::level, 3);
+    EXPECT_EQ(GetCareerFlowSeam().iLevelIndex, 3);
+    // Replaced under a new name: the new one is there, the old one gone.
+    ASSERT_EQ(g_careerSaver.OverwriteReplay("ALICE", BANGKOK_FILM, "JUMP2", "Bangkok - JUMP"), mcOK);
+    ASSERT_EQ(g_careerSaver.GetReplayListing("ALICE", BANGKOK_FILM, list, 6), 1);
+    EXPECT_STREQ(list[0].filename, "JUMP2");
+    // A listing never writes past max.
+    EXPECT_EQ(g_careerSaver.GetReplayListing("ALICE", LONDON_FILM, list, 0), 0);
+    // Damaged replay files are refused before the mission sees them.
+    for (kvsave::ReplayDamage d : {kvsave::ReplayDamage::DataOverFile, kvsave::ReplayDamage::WithLayout, kvsave::ReplayDamage::Level58,
+                                   kvsave::ReplayDamage::MissionOutOfRange, kvsave::ReplayDamage::ChecksumOffByOne}) {
+        PutCardFile(kCareerFolder, "rBangkok - JUMP2", kvsave::ReplayFile(3, 2, ReplayDouble::stream, d));
+        ReplayDouble::loaded.clear();
+        EXPECT_EQ(g_careerSaver.LoadReplay("ALICE", BANGKOK_FILM, "JUMP2"), mcCorruptData) << static_cast<int>(d);
+        EXPECT_TRUE(ReplayDouble::loaded.empty());
+    }
+    EXPECT_EQ(g_careerSaver.DeleteReplay("ALICE", "Bangkok - JUMP2"), mcOK);
+    EXPECT_EQ(g_careerSaver.LoadReplay("ALICE", BANGKOK_FILM, "JUMP2"), mcCardRemoved);
+}
+
+} // namespace

@@ -157,4 +157,19 @@ std::vector<uint8_t> ConfigFile(const ConfigRecord& c, ConfigDamage damage) {
     return v;
 }
 
+std::vector<uint8_t> ReplayFile(uint32_t level, uint32_t mission, const std::vector<uint8_t>& stream, ReplayDamage damage) {
+    std::vector<uint8_t> v(32 + stream.size(), 0);
+    std::memcpy(v.data() + 32, stream.data(), stream.size());
+    uint32_t r = static_cast<uint32_t>(stream.size());
+    Put32(v, 0, damage == ReplayDamage::DataOverFile ? r + 1 : r);
+    Put32(v, 4, damage == ReplayDamage::WithLayout ? 4 : 0);
+    Put32(v, 8, 125);
+    Put32(v, 12, damage == ReplayDamage::Level58 ? 58 : level);
+    Put32(v, 16, damage == ReplayDamage::MissionOutOfRange ? 99 : mission);
+    Put32(v, 20, 0);
+    Put32(v, 24, ByteSum(stream.data(), stream.size()) + (damage == ReplayDamage::ChecksumOffByOne ? 1 : 0));
+    Put32(v, 28, static_cast<uint32_t>(v.size()));
+    return v;
+}
+
 } // namespace kvsave

@@ -72,6 +72,11 @@ struct ConfigRecord {
 enum class ConfigDamage { None, FlippedByte, Short, Long, NameWithoutNul };
 std::vector<uint8_t> ConfigFile(const ConfigRecord& c, ConfigDamage damage = ConfigDamage::None);
 
+// A career replay: the 32-byte header and the replay stream.
+enum class ReplayDamage { None, DataOverFile, WithLayout, Level58, MissionOutOfRange, ChecksumOffByOne };
+std::vector<uint8_t> ReplayFile(uint32_t level, uint32_t mission, const std::vector<uint8_t>& stream,
+                                ReplayDamage damage = ReplayDamage::None);
+
 uint32_t ByteSum(const uint8_t* p, size_t n);
 
 } // namespace kvsave
