@@ -1,11 +1,11 @@
 // TEMPORARY: see CareerFlowSeam.h.
 #include "Game/CareerFlowSeam.h"
 
+#include "Game/LevelList.h"
+
 CareerFlowSeam& GetCareerFlowSeam() {
     static CareerFlowSeam s_Seam;
     return s_Seam;
 }
 
-bool IsGameLocked() { return GetCareerFlowSeam().bGameLocked; }
-bool RecordReplay() { return GetCareerFlowSeam().bRecordReplay; }
-int CareerLevelMissionCount(int) { return 5; }
+int CareerLevelMissionCount(int level) { return gs_LevelList.GetNumMissions(level < 0 ? -2 : level); }

@@ -13,8 +13,6 @@ class IStream;
 enum { NOVALUE = 0, NEWGAME = 1, CONTINUECAREER = 2, FILMOGRAPHY = 3 };
 
 struct CareerFlowSeam {
-    bool bGameLocked = true;
-    bool bRecordReplay = true;
     int iCareerMode = NOVALUE;
     int iLevelIndex = 0;         // the current level's index in the level list
     int iMissionIndex = 0;       // the current mission's index in its level
@@ -36,8 +34,7 @@ struct CareerFlowSeam {
 };
 
 CareerFlowSeam& GetCareerFlowSeam();
-bool IsGameLocked();
-bool RecordReplay();
-// Missions of level index i (the list's uMissions); the largest count any level has while the
-// level list is not there.
+// The lock and record-replay flags are the front end's own.
+#include "Frontend/FrontendGlobals.h"
+// Missions of level index i: the level list's uMissions (0 outside the list).
 int CareerLevelMissionCount(int level);

@@ -100,10 +100,10 @@ TEST_F(CareerRecord, DefaultsAndLocks) {
     EXPECT_NE(c.m_TrailerClips.LondonClips[0], -1);
     EXPECT_EQ(c.m_aCarLockStatus[3], static_cast<u32>(SA_ELS_Unlocked)); // locks untouched
     // Unlocked game: the lock arrays stay as they are.
-    GetCareerFlowSeam().bGameLocked = false;
+    gs_bGameLocked = 0;
     c.SetToyAndCarDefaults();
     EXPECT_EQ(c.m_aCarLockStatus[3], static_cast<u32>(SA_ELS_Unlocked));
-    GetCareerFlowSeam().bGameLocked = true;
+    gs_bGameLocked = 1;
     c.SetToyAndCarDefaults();
     EXPECT_EQ(c.m_aCarLockStatus[3], static_cast<u32>(SA_ELS_Locked));
     c.m_aCarLockStatus[3] = SA_ELS_Unlocked;

@@ -247,7 +247,7 @@ TEST_F(Scoring, TheCareerStepRunsOnlyAtTheEndOfALiveCareerStunt) {
         SCOPED_TRACE(c.name);
         Career = CCareer();
         std::strcpy(Career.PlayerName, "ALICE");
-        GetCareerFlowSeam().bRecordReplay = c.live;
+        SetRecordReplayMode(c.live ? 1 : 0);
         GetCareerFlowSeam().iCareerMode = c.mode;
         Play("London", 0, "stunt2", 1, 5);
         CGameState below;
@@ -261,6 +261,7 @@ TEST_F(Scoring, TheCareerStepRunsOnlyAtTheEndOfALiveCareerStunt) {
         EXPECT_EQ(Career.LondonStuntPercentages[1], c.written ? 90 : 0);
         EXPECT_EQ(CScoringState::HighScore.Earnings != 0, c.written);
     }
+    SetRecordReplayMode(1);
 }
 
 std::string Hex(const MD5_CTX& c) {

@@ -1,6 +1,7 @@
 // Start-up, shutdown, the game's entry point and the boot file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "SystemSupport.h"
@@ -78,7 +79,12 @@ TEST_F(StartupTest, RunsEveryStepInOrderThenTicksAndShutsDown) {
     };
     // The heap server's client and the card device are set up once per process, so their first
     // calls are not always here.
-    EXPECT_EQ(kvtest::TakeTrace({"sceSifCallRpc(256)", "sceMcInit"}), expected);
+    std::vector<std::string> trace = kvtest::TakeTrace({"sceSifCallRpc(256)", "sceMcInit"});
+    // The card check's own card calls, once it runs, are its tests' business.
+    auto hub = std::find(trace.begin(), trace.end(), "LoadPhysicsMaterials");
+    if (hub != trace.end())
+        trace.erase(std::remove_if(hub, trace.end(), [](const std::string& e) { return e.rfind("sceMc", 0) == 0; }), trace.end());
+    EXPECT_EQ(trace, expected);
     EXPECT_EQ(g_pSystem->GetGameSpeed(), 2);
     EXPECT_EQ(g_pSystem->m_pMission, CMission::GetInstance());
     ASSERT_NE(g_pCurrentState, nullptr);
