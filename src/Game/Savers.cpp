@@ -1,90 +1,441 @@
-// TEMPORARY: see Savers.h.
 #include "Game/Savers.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "Frontend/UserOptions.h"
-#include "System/Memory.h"
+#include "Game/CareerFlowSeam.h"
+#include "System/Heap/Heap.h"
+#include "System/MemorySettings.h"
+#include "System/System.h"
+
+CareerSaver g_careerSaver;
+ConfigSaver g_configSaver;
 
 namespace {
 
-constexpr unsigned kCareerFileSize = 1064;
 constexpr unsigned kNewFolderBytes = 2048;
+constexpr int kTrailerFilms = 6;
 
-bool CardUsable() { return g_IMemory && g_IMemory->IsDevicePresent() && g_IMemory->IsDeviceFormatted(); }
+// A game-heap buffer for one card transfer, freed on every path.
+class CardBuffer {
+public:
+    explicit CardBuffer(unsigned size) : m_p(static_cast<u8*>(HeapAllocate(size ? size : 16, 16, __LINE__, "save buffer"))) {}
+    ~CardBuffer() { HeapFree(m_p); }
+    CardBuffer(const CardBuffer&) = delete;
+    CardBuffer& operator=(const CardBuffer&) = delete;
+    u8* get() const { return m_p; }
+    char* chars() const { return reinterpret_cast<char*>(m_p); }
+    explicit operator bool() const { return m_p != nullptr; }
 
-// Closes the open file and waits; the result of the whole transfer is ok.
-bool CloseAfter(bool ok) {
-    if (g_IMemory->Close()) {
-        g_IMemory->WaitForCompletion();
-        ok = ok && g_IMemory->GetResult();
-    } else {
-        ok = false;
+private:
+    u8* m_p;
+};
+
+bool SameStamp(const sceMcStDateTime& a, const sceMcStDateTime& b) {
+    return a.Sec == b.Sec && a.Min == b.Min && a.Hour == b.Hour && a.Day == b.Day && a.Month == b.Month && a.Year == b.Year;
+}
+
+bool CareerMissing(const char* pszName) { return !pszName || !*pszName; }
+
+// Adds one file's share of a save's space: a new file its clusters, an existing one of another
+// size the difference.
+void AddFileSpace(const char* pszFile, unsigned size, long long& total, unsigned& newFiles) {
+    MUEntry e;
+    if (!g_IMemory->FileExists(pszFile, &e)) {
+        total += g_IMemory->CalcFileSize(size);
+        ++newFiles;
+    } else if (e.size != size) {
+        total += static_cast<long long>(g_IMemory->CalcFileSize(size)) - g_IMemory->CalcFileSize(e.size);
     }
-    return ok;
+}
+
+unsigned FinishSpace(long long total, unsigned newFiles) {
+    if (total <= 0) return 0;
+    return g_IMemory->CalcSpaceRequired(newFiles, static_cast<unsigned>(total + kNewFolderBytes));
 }
 
 } // namespace
 
-namespace CareerSaver {
-unsigned CalcCareerSpace(const char*) {
-    if (!g_IMemory) return 0;
-    g_IMemory->WaitForCompletion();
-    return g_IMemory->CalcSpaceRequired(1, g_IMemory->CalcFileSize(kCareerFileSize) + kNewFolderBytes);
+// ---- CareerSaver -----------------------------------------------------------------------------
+
+bool CareerSaver::Setup(const char* pszName) {
+    char dir[32], title[32];
+    std::snprintf(dir, sizeof dir, "C%s", pszName ? pszName : "");
+    std::snprintf(title, sizeof title, "%s%s", CAREER_TITLE, pszName ? pszName : "");
+    return SetCardSettings(dir, "career.ico", title, 30);
 }
-unsigned char GetCareerListing(MUDirectory*, unsigned char) { return 0; }
-} // namespace CareerSaver
 
-namespace ConfigSaver {
+unsigned char CareerSaver::GetCareerListing(MUDirectory* pOut, unsigned char max) {
+    if (!g_IMemory || !g_IMemorySettings || !pOut || !max) return 0;
+    char pattern[32];
+    // The code the device names folders with (the system's full code, set with the card settings).
+    const char* pszCode = g_IMemorySettings->GetProductCode();
+    std::snprintf(pattern, sizeof pattern, "%sC", pszCode ? pszCode : "");
+    WaitForCompletion();
+    MUDirectory found[MC_DIRLIST_ENTRIES];
+    unsigned n = g_IMemory->GetDirectoryList(pattern, found, max < MC_DIRLIST_ENTRIES ? max : MC_DIRLIST_ENTRIES);
+    size_t len = std::strlen(pattern);
+    unsigned count = 0;
+    for (unsigned i = 0; i < n && count < max; ++i) {
+        if (std::strlen(found[i].dirName) <= len) continue;
+        std::snprintf(pOut[count].dirName, sizeof pOut[count].dirName, "%s", found[i].dirName + len);
+        ++count;
+    }
+    return static_cast<unsigned char>(count);
+}
 
-bool IsConfigPresent() {
-    if (!CardUsable()) return false;
-    g_IMemory->WaitForCompletion();
+eMCStatus CareerSaver::MakeInitialData() {
+    CardBuffer buffer(GetTrailerSize(LONDON_FILM));
+    if (!buffer) return mcOutOfMemory;
+    TrailerFileBuildEmpty(buffer.get(), GetTrailerSize(LONDON_FILM));
+    if (!g_IMemorySettings->SavePS2Data()) return GetErrorReason();
+    for (int f = 0; f < kTrailerFilms; ++f) {
+        eMCStatus e = OpenFile(GetTrailerName(f), ACCESS_WRITE);
+        if (e != mcOK) return e;
+        e = WriteFile(buffer.chars(), static_cast<int>(GetTrailerSize(f)));
+        eMCStatus c = CloseFile();
+        if (e != mcOK) return e;
+        if (c != mcOK) return c;
+    }
+    return mcOK;
+}
+
+eMCStatus CareerSaver::SaveCareerData() {
+    u8 image[CAREER_FILE_SIZE];
+    CareerFileBuild(Career, image);
+    eMCStatus e = SaveFile(FILE_CAREER, reinterpret_cast<const char*>(image), sizeof image);
+    // A read-back that differs is a failed save: the player must not be told it saved.
+    if (e != mcOK) return e;
+    RefreshListing();
+    return g_IMemory->FileExists(FILE_CAREER, &careerInfo) ? mcOK : mcCardError;
+}
+
+eMCStatus CareerSaver::LoadCareerData() {
+    MUEntry entry;
+    if (!g_IMemory->FileExists(FILE_CAREER, &entry)) return mcCardRemoved;
+    if (entry.size != CAREER_FILE_SIZE) return mcCorruptData;
+    u8 image[CAREER_FILE_SIZE];
+    eMCStatus e = LoadFile(FILE_CAREER, reinterpret_cast<char*>(image), sizeof image);
+    if (e != mcOK) return e;
+    e = CareerFileParse(image, sizeof image, Career, nullptr);
+    if (e != mcOK) return e;
+    careerInfo = entry;
+    return mcOK;
+}
+
+eMCStatus CareerSaver::CreateCareer(const char* pszName) {
+    if (CareerMissing(pszName) || !Setup(pszName)) return mcCardRemoved;
+    eMCStatus e = MakeInitialData();
+    return e != mcOK ? e : SaveCareerData();
+}
+
+eMCStatus CareerSaver::OverwriteCareer(const char* pszName) {
+    // Each file is written over the old one rather than deleted first: a failure part-way leaves
+    // the previous career file whole.
+    return CreateCareer(pszName);
+}
+
+eMCStatus CareerSaver::LoadCareer(const char* pszName) {
+    if (CareerMissing(pszName) || !Setup(pszName)) return mcCardRemoved;
+    RefreshListing();
+    return LoadCareerData();
+}
+
+bool CareerSaver::IsSameCareer(const char* pszName) {
+    if (CareerMissing(pszName) || !Setup(pszName)) return false;
+    RefreshListing();
+    MUEntry e;
+    if (!g_IMemory->FileExists(FILE_CAREER, &e)) return false;
+    return SameStamp(e.modification, careerInfo.modification);
+}
+
+eMCStatus CareerSaver::UpdateCareer(const char* pszName, eFilms eFilm) {
+    if (CareerMissing(pszName) || !Setup(pszName) || !IsSameCareer(pszName)) return mcCardRemoved;
+    if (GetCareerFlowSeam().iCareerMode != FILMOGRAPHY) {
+        eMCStatus e = SaveTrailer(eFilm);
+        if (e != mcOK) return e;
+    }
+    return SaveCareerData();
+}
+
+eMCStatus CareerSaver::LoadTrailerData(eFilms eFilm, bool* pbLoaded) {
+    *pbLoaded = false;
+    unsigned size = GetTrailerSize(eFilm);
+    if (!size) return mcOK;
+    MUEntry entry;
+    RefreshListing();
+    if (!g_IMemory->FileExists(GetTrailerName(eFilm), &entry)) return mcCardRemoved;
+    if (entry.size != size) return mcCorruptData;
+    CardBuffer buffer(size);
+    if (!buffer) return mcOutOfMemory;
+    eMCStatus e = LoadFile(GetTrailerName(eFilm), buffer.chars(), size);
+    if (e != mcOK) return e;
+    TrailerFileView view;
+    e = TrailerFileParse(eFilm, buffer.get(), size, view, nullptr);
+    if (e != mcOK || view.bEmpty) return e;
+    auto pfnLoad = GetCareerFlowSeam().pfnLoadTrailer;
+    if (pfnLoad && !pfnLoad(view.pData, view.uUsed - TRAILER_HEADER_SIZE)) return mcCardError;
+    *pbLoaded = true;
+    return mcOK;
+}
+
+eMCStatus CareerSaver::SaveTrailer(eFilms eFilm) {
+    unsigned size = GetTrailerSize(eFilm);
+    if (!size) return mcOK;
+    bool bLoaded = false;
+    eMCStatus e = LoadTrailerData(eFilm, &bLoaded);
+    if (e != mcOK) return e;
+    const CareerFlowSeam& seam = GetCareerFlowSeam();
+    unsigned length = seam.pfnGetTrailerLength ? seam.pfnGetTrailerLength() : 0;
+    if (length == 0) return mcOK;
+    // A trailer longer than its film's file would overrun it or be cut short under a header
+    // that claims the whole: refuse it.
+    if (length > size - TRAILER_HEADER_SIZE) return mcOutOfMemory;
+    CardBuffer buffer(size);
+    if (!buffer) return mcOutOfMemory;
+    std::memset(buffer.get(), 0, size);
+    if (!seam.pfnWriteTrailer || !seam.pfnWriteTrailer(buffer.get() + TRAILER_HEADER_SIZE, length)) return mcOK;
+    TrailerFileSeal(buffer.get(), size, length);
+    return SaveFile(GetTrailerName(eFilm), buffer.chars(), size);
+}
+
+eMCStatus CareerSaver::LoadTrailer(const char* pszName, eFilms eFilm) {
+    if (CareerMissing(pszName) || !Setup(pszName)) return mcCardRemoved;
+    bool bLoaded = false;
+    return LoadTrailerData(eFilm, &bLoaded);
+}
+
+bool CareerSaver::IsCityComplete(eFilms eFilm) {
+    int n = 0;
+    if (eFilm < LONDON_FILM || eFilm > MONACO_FILM) return false;
+    int* p = CareerFilmPercentages(Career, eFilm, &n);
+    return p && n > 0 && p[n - 1] > 0;
+}
+
+bool CareerSaver::IsTrailerValid(const char* pszName, eFilms eFilm) {
+    if (!IsCityComplete(eFilm)) return false;
+    if (CareerMissing(pszName) || !Setup(pszName)) return false;
+    RefreshListing();
+    unsigned size = GetTrailerSize(eFilm);
+    MUEntry entry;
+    if (!g_IMemory->FileExists(GetTrailerName(eFilm), &entry) || entry.size != size) return false;
+    u8 head[24];
+    if (OpenFile(GetTrailerName(eFilm), ACCESS_READ) != mcOK) return false;
+    eMCStatus e = ReadFile(reinterpret_cast<char*>(head), sizeof head);
+    CloseFile();
+    if (e != mcOK) return false;
+    auto word = [&](int k) { return head[4 * k] | (head[4 * k + 1] << 8) | (head[4 * k + 2] << 16) | (static_cast<u32>(head[4 * k + 3]) << 24); };
+    return word(1) != TRAILER_HACK && word(0) <= size && word(0) >= TRAILER_HEADER_SIZE &&
+           static_cast<int>(word(5)) == GetMovieSlotCount(eFilm);
+}
+
+bool CareerSaver::IsCareerOK(const char*) {
+    if (!g_IMemory) return false;
+    RefreshListing();
+    MUEntry e;
+    for (int f = 0; f < kTrailerFilms; ++f)
+        if (!g_IMemory->FileExists(GetTrailerName(f), &e) || e.size != GetTrailerSize(f)) return false;
+    return g_IMemory->FileExists(FILE_CAREER, &e);
+}
+
+unsigned CareerSaver::CalcCareerSpace(const char* pszName) {
+    if (!g_IMemory || !g_IMemorySettings) return 0;
+    Setup(pszName);
+    RefreshListing();
+    unsigned newFiles = 0;
+    long long total = g_IMemorySettings->CalcPS2DataSize(&newFiles);
+    for (int f = 0; f < kTrailerFilms; ++f) AddFileSpace(GetTrailerName(f), GetTrailerSize(f), total, newFiles);
+    AddFileSpace(FILE_CAREER, CAREER_FILE_SIZE, total, newFiles);
+    return FinishSpace(total, newFiles);
+}
+
+namespace {
+
+bool ReplayFileName(char (&out)[32], int film, const char* pszReplay) {
+    int n = std::snprintf(out, sizeof out, "%s%s", CareerSaver::GetReplayTag(film), pszReplay ? pszReplay : "");
+    return n > 0 && static_cast<size_t>(n) < sizeof out;
+}
+
+} // namespace
+
+eMCStatus CareerSaver::SaveReplayData(const char* pszFile) {
+    const CareerFlowSeam& seam = GetCareerFlowSeam();
+    const u8* pData = nullptr;
+    unsigned length = 0;
+    if (!seam.pfnSaveReplay || !seam.pfnSaveReplay(&pData, &length) || (!pData && length)) return mcCardError;
+    CardBuffer buffer(REPLAY_HEADER_SIZE + length);
+    if (!buffer) return mcOutOfMemory;
+    if (length) std::memcpy(buffer.get() + REPLAY_HEADER_SIZE, pData, length);
+    ReplayFileBuildHeader(buffer.get(), buffer.get() + REPLAY_HEADER_SIZE, length, seam.iLevelIndex, seam.iMissionIndex);
+    return SaveFile(pszFile, buffer.chars(), REPLAY_HEADER_SIZE + length);
+}
+
+eMCStatus CareerSaver::LoadReplayData(const char* pszFile) {
+    RefreshListing();
+    MUEntry entry;
+    if (!g_IMemory->FileExists(pszFile, &entry)) return mcCardRemoved;
+    if (entry.size < REPLAY_HEADER_SIZE) return mcCorruptData;
+    CardBuffer buffer(entry.size);
+    if (!buffer) return mcOutOfMemory;
+    eMCStatus e = LoadFile(pszFile, buffer.chars(), entry.size);
+    if (e != mcOK) return e;
+    ReplayFileView view;
+    e = ReplayFileParse(buffer.get(), entry.size, view, nullptr);
+    if (e != mcOK) return e;
+    CareerFlowSeam& seam = GetCareerFlowSeam();
+    seam.iLevelIndex = static_cast<int>(view.uLevel);
+    seam.iMissionIndex = static_cast<int>(view.uMission);
+    if (!seam.pfnLoadReplay || !seam.pfnLoadReplay(view.pData, view.uDataSize, seam.iLevelIndex, seam.iMissionIndex))
+        return mcCorruptData;
+    return mcOK;
+}
+
+eMCStatus CareerSaver::CreateReplay(const char* pszName, eFilms eFilm, const char* pszReplay) {
+    char file[32];
+    if (CareerMissing(pszName) || !Setup(pszName)) return mcCardRemoved;
+    if (!ReplayFileName(file, eFilm, pszReplay)) return mcCardError;
+    if (!g_IMemorySettings->SavePS2Data()) return GetErrorReason();
+    return SaveReplayData(file);
+}
+
+eMCStatus CareerSaver::OverwriteReplay(const char* pszName, eFilms eFilm, const char* pszReplay, const char* pszOld) {
+    eMCStatus e = CreateReplay(pszName, eFilm, pszReplay);
+    if (e != mcOK) return e;
+    char file[32], old[32];
+    ReplayFileName(file, eFilm, pszReplay);
+    std::snprintf(old, sizeof old, "r%s", pszOld ? pszOld : "");
+    if (!std::strcmp(file, old)) return mcOK;
+    return g_IMemory->Delete(old) ? mcOK : GetErrorReason();
+}
+
+eMCStatus CareerSaver::DeleteReplay(const char* pszName, const char* pszOld) {
+    if (CareerMissing(pszName) || !Setup(pszName)) return mcCardRemoved;
+    char old[32];
+    std::snprintf(old, sizeof old, "r%s", pszOld ? pszOld : "");
+    return g_IMemory->Delete(old) ? mcOK : GetErrorReason();
+}
+
+eMCStatus CareerSaver::LoadReplay(const char* pszName, eFilms eFilm, const char* pszReplay) {
+    char file[32];
+    if (CareerMissing(pszName) || !Setup(pszName)) return mcCardRemoved;
+    if (!ReplayFileName(file, eFilm, pszReplay)) return mcCardRemoved;
+    return LoadReplayData(file);
+}
+
+unsigned char CareerSaver::GetReplayListing(const char* pszName, eFilms eFilm, MUEntry* pOut, unsigned char max) {
+    if (CareerMissing(pszName) || !Setup(pszName)) return 1;
+    if (!pOut) return 0;
+    RefreshListing();
+    const char* pszTag = GetReplayTag(eFilm);
+    size_t len = std::strlen(pszTag);
+    unsigned count = 0;
+    for (unsigned i = 0; i < g_IMemory->GetNumFiles() && count < max; ++i) {
+        MUEntry e;
+        if (!g_IMemory->GetFileEntry(i, &e) || !len || std::strncmp(e.filename, pszTag, len) != 0) continue;
+        pOut[count] = e;
+        std::memmove(pOut[count].filename, e.filename + len, std::strlen(e.filename + len) + 1);
+        ++count;
+    }
+    return static_cast<unsigned char>(count);
+}
+
+unsigned CareerSaver::GetReplaySize() {
+    const CareerFlowSeam& seam = GetCareerFlowSeam();
+    const u8* pData = nullptr;
+    unsigned length = 0;
+    if (seam.pfnSaveReplay) seam.pfnSaveReplay(&pData, &length);
+    return REPLAY_HEADER_SIZE + length;
+}
+
+unsigned CareerSaver::CalcReplaySpace(const char* pszName) {
+    if (!g_IMemory || !g_IMemorySettings) return 0;
+    Setup(pszName);
+    unsigned newFiles = 0;
+    unsigned system = g_IMemorySettings->CalcPS2DataSize(&newFiles);
+    return g_IMemory->CalcSpaceRequired(1 + newFiles, system + g_IMemory->CalcFileSize(GetReplaySize()) + kNewFolderBytes);
+}
+
+const char* CareerSaver::GetReplayTag(int film) {
+    switch (film) {
+    case LONDON_FILM: return PREFIX_REPLAY_LON;
+    case LOUISIANA_FILM: return PREFIX_REPLAY_LOU;
+    case BANGKOK_FILM: return PREFIX_REPLAY_BAN;
+    case SWITZ_FILM: return PREFIX_REPLAY_SWI;
+    case EGYPT_FILM: return PREFIX_REPLAY_EGY;
+    case MONACO_FILM: return PREFIX_REPLAY_MON;
+    case 255: return "r";
+    default: return film >= ARENASTUNT1 && film <= ARENASTUNT5 ? PREFIX_REPLAY_ARN : "";
+    }
+}
+
+const char* CareerSaver::GetReplayPrefix(int film) {
+    const char* pszTag = GetReplayTag(film);
+    return *pszTag ? pszTag + 1 : pszTag;
+}
+
+// ---- ConfigSaver -----------------------------------------------------------------------------
+
+bool ConfigSaver::Setup() { return SetCardSettings("KVCONFIG", "config.ico", "KestravaConfiguration", 16); }
+
+eMCStatus ConfigSaver::SaveConfigFile() {
+    unsigned size = ConfigFileSize();
+    CardBuffer buffer(size);
+    if (!buffer) return mcOutOfMemory;
+    static ConfigFileContents s_Contents;
+    std::memcpy(s_Contents.userOptions, UserOptionsBytes(), USER_OPTIONS_RECORD_SIZE);
+    SaveGameFilesToBytes(SaveGameFiles, buffer.get() + 60);
+    agCopyHighscoresToBuffer(s_Contents.arenaHighScores);
+    SaveGameFilesFromBytes(buffer.get() + 60, s_Contents.saveGameFiles);
+    ConfigFileBuild(s_Contents, buffer.get());
+    return SaveFile(CONFIG_FILE_NAME, buffer.chars(), size);
+}
+
+eMCStatus ConfigSaver::CreateConfig() {
+    if (!g_IMemory || !Setup()) return mcCardRemoved;
+    if (!g_IMemorySettings->SavePS2Data()) return GetErrorReason();
+    return SaveConfigFile();
+}
+
+eMCStatus ConfigSaver::OverwriteConfig() {
+    // Written over the old file, never deleted first: a failed save keeps the previous options.
+    return CreateConfig();
+}
+
+eMCStatus ConfigSaver::LoadConfig() {
+    if (!g_IMemory || !Setup()) return mcCardRemoved;
+    RefreshListing();
+    unsigned size = ConfigFileSize();
+    MUEntry entry;
+    if (!g_IMemory->FileExists(CONFIG_FILE_NAME, &entry)) return mcCardRemoved;
+    if (entry.size != size) return mcCorruptData;
+    CardBuffer buffer(size);
+    if (!buffer) return mcOutOfMemory;
+    eMCStatus e = LoadFile(CONFIG_FILE_NAME, buffer.chars(), size);
+    if (e != mcOK) return e;
+    static ConfigFileContents s_Contents;
+    e = ConfigFileParse(buffer.get(), size, s_Contents, nullptr);
+    if (e != mcOK) return e;
+    std::memcpy(UserOptionsBytes(), s_Contents.userOptions, USER_OPTIONS_RECORD_SIZE);
+    SaveGameFilesFromBytes(buffer.get() + 60, SaveGameFiles);
+    agCopyBufferToHighscores(s_Contents.arenaHighScores);
+    return mcOK;
+}
+
+bool ConfigSaver::IsConfigPresent() {
+    if (!g_IMemory || !g_IMemory->IsDevicePresent() || !g_IMemory->IsDeviceFormatted()) return false;
+    if (!Setup()) return false;
+    RefreshListing();
     MUEntry entry;
     return g_IMemory->FileExists(CONFIG_FILE_NAME, &entry);
 }
 
-unsigned CalcConfigSpace() {
-    if (!g_IMemory || IsConfigPresent()) return 0;
-    return g_IMemory->CalcSpaceRequired(1, g_IMemory->CalcFileSize(CONFIG_FILE_SIZE) + kNewFolderBytes);
+unsigned ConfigSaver::CalcConfigSpace() {
+    if (!g_IMemory || !g_IMemorySettings) return 0;
+    Setup();
+    RefreshListing();
+    unsigned newFiles = 0;
+    long long total = g_IMemorySettings->CalcPS2DataSize(&newFiles);
+    AddFileSpace(CONFIG_FILE_NAME, ConfigFileSize(), total, newFiles);
+    return FinishSpace(total, newFiles);
 }
-
-int CreateConfig() {
-    if (!CardUsable()) return CONFIG_ERR_NOCARD;
-    g_IMemory->WaitForCompletion();
-    static unsigned char s_File[CONFIG_FILE_SIZE];
-    std::memset(s_File, 0, sizeof s_File);
-    std::memcpy(s_File, UserOptionsBytes(), USER_OPTIONS_SIZE);
-    if (!g_IMemory->Open(CONFIG_FILE_NAME, ACCESS_WRITE)) return CONFIG_ERR_OPEN;
-    g_IMemory->WaitForCompletion();
-    if (!g_IMemory->GetResult()) return CONFIG_ERR_OPEN;
-    bool ok = g_IMemory->Write(s_File, sizeof s_File);
-    if (ok) {
-        g_IMemory->WaitForCompletion();
-        ok = g_IMemory->GetResult();
-    }
-    return CloseAfter(ok) ? CONFIG_OK : CONFIG_ERR_WRITE;
-}
-
-int LoadConfig() {
-    if (!CardUsable()) return CONFIG_ERR_NOCARD;
-    g_IMemory->WaitForCompletion();
-    MUEntry entry;
-    if (!g_IMemory->FileExists(CONFIG_FILE_NAME, &entry)) return CONFIG_ERR_OPEN;
-    if (entry.size != CONFIG_FILE_SIZE) return CONFIG_ERR_SIZE;
-    static unsigned char s_File[CONFIG_FILE_SIZE];
-    if (!g_IMemory->Open(CONFIG_FILE_NAME, ACCESS_READ)) return CONFIG_ERR_OPEN;
-    g_IMemory->WaitForCompletion();
-    if (!g_IMemory->GetResult()) return CONFIG_ERR_OPEN;
-    bool ok = g_IMemory->Read(s_File, sizeof s_File);
-    if (ok) {
-        g_IMemory->WaitForCompletion();
-        ok = g_IMemory->GetResult();
-    }
-    if (!CloseAfter(ok)) return CONFIG_ERR_READ;
-    // Only a whole, successful read reaches the live options.
-    std::memcpy(UserOptionsBytes(), s_File, USER_OPTIONS_SIZE);
-    return CONFIG_OK;
-}
-
-} // namespace ConfigSaver

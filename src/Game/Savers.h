@@ -1,27 +1,82 @@
-// TEMPORARY stand-in for the memory-card savers: just the options save that the card check at
-// front-end start needs. The options file "Config" lies in the save folder of the selected card
-// and holds the stand-in options record (Frontend/UserOptions.h) padded to the file's size; it is
-// written and read whole through the card device. A career save needs the space of one career
-// file and no career is ever listed. Replaced by the game flow's own CareerSaver and ConfigSaver.
+// The memory-card savers of the career and the options: CareerSaver keeps one career on the card
+// (the career file, one trailer file per city film) and the autosave switch; ConfigSaver keeps
+// "Config" (options, high-score tables, course locks, arena high scores). Both save each file over
+// the old one, so a failed or interrupted save leaves the previous file as it was.
 #pragma once
 
-struct MUDirectory;
+#include "Game/MemCardSaver.h"
+#include "Game/SaveFiles.h"
 
-namespace CareerSaver {
-unsigned CalcCareerSpace(const char* pszName);
-// Career folders found (up to nMax); the stand-in finds none.
-unsigned char GetCareerListing(MUDirectory* pDirs, unsigned char nMax);
-}
+class CareerSaver : public CMemCardSaver {
+public:
+    static constexpr const char* CAREER_TITLE = "Kestrava Career";
+    static constexpr const char* FILE_CAREER = "Career";
+    static constexpr const char* PREFIX_REPLAY_LON = "rLondon - ";
+    static constexpr const char* PREFIX_REPLAY_LOU = "rLouisiana - ";
+    static constexpr const char* PREFIX_REPLAY_BAN = "rBangkok - ";
+    static constexpr const char* PREFIX_REPLAY_EGY = "rEgypt - ";
+    static constexpr const char* PREFIX_REPLAY_SWI = "rSwitzerland - ";
+    static constexpr const char* PREFIX_REPLAY_MON = "rMonaco - ";
+    static constexpr const char* PREFIX_REPLAY_ARN = "rArena - ";
 
-namespace ConfigSaver {
-constexpr const char* CONFIG_FILE_NAME = "Config";
-constexpr unsigned CONFIG_FILE_SIZE = 5328;
-// The stand-in's errors.
-enum { CONFIG_OK = 0, CONFIG_ERR_NOCARD = -1, CONFIG_ERR_OPEN = -2, CONFIG_ERR_WRITE = -3, CONFIG_ERR_READ = -4,
-       CONFIG_ERR_SIZE = -5 };
+    unsigned char GetCareerListing(MUDirectory* pOut, unsigned char max);
+    eMCStatus CreateCareer(const char* pszName);
+    eMCStatus OverwriteCareer(const char* pszName);
+    eMCStatus LoadCareer(const char* pszName);
+    eMCStatus UpdateCareer(const char* pszName, eFilms eFilm);
+    bool IsCareerOK(const char* pszName);
+    bool IsSameCareer(const char* pszName);
+    bool IsTrailerValid(const char* pszName, eFilms eFilm);
+    static bool IsCityComplete(eFilms eFilm);
+    unsigned CalcCareerSpace(const char* pszName);
+    // Puts the film's stored trailer into the mission's trailer.
+    eMCStatus LoadTrailer(const char* pszName, eFilms eFilm);
+    eMCStatus CreateReplay(const char* pszName, eFilms eFilm, const char* pszReplay);
+    // Saves the new replay, then deletes "r" + the old name: a failed save keeps the old one.
+    eMCStatus OverwriteReplay(const char* pszName, eFilms eFilm, const char* pszReplay, const char* pszOld);
+    eMCStatus DeleteReplay(const char* pszName, const char* pszOld);
+    eMCStatus LoadReplay(const char* pszName, eFilms eFilm, const char* pszReplay);
+    // The film's replays in the career's folder, their tag removed; at most max.
+    unsigned char GetReplayListing(const char* pszName, eFilms eFilm, MUEntry* pOut, unsigned char max);
+    unsigned CalcReplaySpace(const char* pszName);
+    unsigned GetReplaySize();
+    static const char* GetReplayTag(int film);
+    static const char* GetReplayPrefix(int film);
 
-unsigned CalcConfigSpace();
-int CreateConfig();   // 0 on success, else a saver error code
-bool IsConfigPresent();
-int LoadConfig();     // 0 on success, else a saver error code
-}
+    void EnableAutoSave(bool bOn) { bAutoSave = bOn; }
+    bool IsAutoSaveEnabled() const { return bAutoSave; }
+
+    MUEntry careerInfo{};
+    bool bAutoSave = false;
+
+private:
+    // Applies the career's card settings: false when the card was changed.
+    bool Setup(const char* pszName);
+    eMCStatus MakeInitialData();
+    eMCStatus SaveCareerData();
+    eMCStatus LoadCareerData();
+    eMCStatus SaveTrailer(eFilms eFilm);
+    // Loads and checks the stored trailer; pbLoaded tells whether there was one to give the mission.
+    eMCStatus LoadTrailerData(eFilms eFilm, bool* pbLoaded);
+    eMCStatus SaveReplayData(const char* pszFile);
+    eMCStatus LoadReplayData(const char* pszFile);
+};
+
+class ConfigSaver : public CMemCardSaver {
+public:
+    static constexpr const char* CONFIG_FILE_NAME = "Config";
+    static constexpr unsigned CONFIG_FILE_SIZE = 6340;
+
+    eMCStatus CreateConfig();
+    eMCStatus OverwriteConfig();
+    eMCStatus LoadConfig();
+    bool IsConfigPresent();
+    unsigned CalcConfigSpace();
+
+private:
+    bool Setup();
+    eMCStatus SaveConfigFile();
+};
+
+extern CareerSaver g_careerSaver;
+extern ConfigSaver g_configSaver;

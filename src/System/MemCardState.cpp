@@ -171,7 +171,7 @@ void CMemoryCardState::RunRequest() {
     }
     case CARD_REQ_SAVE:
         g_IMemory->WaitForCompletion();
-        if (ConfigSaver::CreateConfig() == 0) {
+        if (g_configSaver.CreateConfig() == 0) {
             Finish();
         } else {
             ShowScreen("SAFA", true);
@@ -180,7 +180,7 @@ void CMemoryCardState::RunRequest() {
         break;
     case CARD_REQ_LOAD:
         g_IMemory->WaitForCompletion();
-        if (ConfigSaver::LoadConfig() == 0) {
+        if (g_configSaver.LoadConfig() == 0) {
             SetDefaultUserOptions();
             Finish();
         } else {
@@ -207,12 +207,14 @@ void CMemoryCardState::CheckCard() {
     default:
         break;
     }
-    if (!m_bFirstTime && !g_IMemory->HasDeviceChanged(false)) return;
+    // The check takes the change: the savers refuse a card whose change nobody has seen.
+    bool bChanged = g_IMemory->HasDeviceChanged(false);
+    if (!m_bFirstTime && !bChanged) return;
     m_bFirstTime = false;
     g_IMemory->WaitForCompletion();
-    m_spaceNeeded = CareerSaver::CalcCareerSpace("");
+    m_spaceNeeded = g_careerSaver.CalcCareerSpace("");
     MUDirectory careers[6];
-    CareerSaver::GetCareerListing(careers, 6);
+    g_careerSaver.GetCareerListing(careers, 6);
     g_IMemory->WaitForCompletion();
     g_IMemory->Poll();
     g_IMemory->WaitForCompletion();
@@ -229,8 +231,8 @@ void CMemoryCardState::CheckCard() {
     } else if (m_spaceNeeded > m_spaceRemaining) {
         ShowScreen("NOSP");
         m_cardState = CARD_FULL;
-    } else if (!ConfigSaver::IsConfigPresent()) {
-        if (ConfigSaver::CalcConfigSpace() <= m_spaceRemaining) RequestSave();
+    } else if (!g_configSaver.IsConfigPresent()) {
+        if (g_configSaver.CalcConfigSpace() <= m_spaceRemaining) RequestSave();
         else Finish();
     } else {
         RequestLoad();
@@ -251,7 +253,7 @@ void CMemoryCardState::RequestSave() {
     } else if (!g_IMemory->IsDeviceFormatted()) {
         ShowScreen("UFCA", true);
         m_cardState = CARD_UNFORMATTED;
-    } else if (m_spaceRemaining > ConfigSaver::CalcConfigSpace()) {
+    } else if (m_spaceRemaining > g_configSaver.CalcConfigSpace()) {
         ShowScreen("SAVI");
         m_requestTimer = SAVE_DELAY;
         m_cardState = CARD_REQ_SAVE;
@@ -261,7 +263,7 @@ void CMemoryCardState::RequestSave() {
 }
 
 void CMemoryCardState::RequestConfigCheck() {
-    if (ConfigSaver::IsConfigPresent()) Finish();
+    if (g_configSaver.IsConfigPresent()) Finish();
     else RequestSave();
 }
 

@@ -28,6 +28,7 @@
 namespace {
 
 using kvtest::kSaveFolder;
+constexpr const char* kConfigFolder = "BESLES-12345KVCONFIG";
 using hw::mc::CardFile;
 using hw::mc::CardFolder;
 using hw::mc::CardImage;
@@ -86,15 +87,28 @@ CardFile File(const std::string& name, size_t size, uint8_t fill) {
     return f;
 }
 
-// A formatted card with the save folder holding "Config" (its first bytes a pattern) and a career.
+// A formatted card with the options folder holding "Config" (its options a pattern, its checksum
+// right) and the save folder a career.
 CardImage CardWithConfig() {
     CardImage c;
     CardFolder d;
     d.name = kSaveFolder;
-    CardFile config = File("Config", ConfigSaver::CONFIG_FILE_SIZE, 0);
-    for (unsigned i = 0; i < USER_OPTIONS_SIZE; ++i) config.data[i] = static_cast<uint8_t>(i * 7 + 1);
-    d.files = {File("icon.sys", 964, 0x11), config, File("Career", 1064, 0x5A)};
+    d.files = {File("icon.sys", 964, 0x11), File("Career", 1064, 0x5A)};
     c.folders.push_back(d);
+    CardFile config = File("Config", ConfigSaver::CONFIG_FILE_SIZE, 0);
+    for (unsigned i = 0; i < USER_OPTIONS_SIZE; ++i) config.data[4 + i] = static_cast<uint8_t>(i * 7 + 1);
+    // Volumes and screen offsets inside their ranges, so the load keeps them as they are.
+    const float volume = 0.5f;
+    const int32_t offsets[2] = {7, -3};
+    for (int k = 0; k < 3; ++k) std::memcpy(config.data.data() + 4 + 24 + 4 * k, &volume, 4);
+    std::memcpy(config.data.data() + 4 + 40, offsets, 8);
+    uint32_t sum = 0;
+    for (size_t i = 4; i < config.data.size(); ++i) sum += config.data[i];
+    std::memcpy(config.data.data(), &sum, 4);
+    CardFolder o;
+    o.name = kConfigFolder;
+    o.files = {File("icon.sys", 964, 0x11), config};
+    c.folders.push_back(o);
     return c;
 }
 
@@ -193,7 +207,7 @@ protected:
     }
     static void Command(unsigned short cmd) { CMemoryCardState::MemCardMessageHandler(131, cmd, nullptr); }
     std::vector<uint8_t> CardFileBytes(int port, const char* name) {
-        auto f = FindFile(hw::mc::Contents(port), kSaveFolder, name);
+        auto f = FindFile(hw::mc::Contents(port), std::string(name) == "Config" ? kConfigFolder : kSaveFolder, name);
         return f ? f->data : std::vector<uint8_t>{};
     }
 
@@ -266,8 +280,9 @@ TEST_F(MemCardState, TheFirstCheckShowsTheScreenOfTheCardInTheSlot) {
         {"two free clusters", [] { return CardWithFree(2); }, "NOSP", CARD_FULL, 0},
         {"empty", [] { return CardImage{}; }, "SAVI", CARD_REQ_SAVE, CMemoryCardState::SAVE_DELAY},
         {"options saved", [] { return CardWithConfig(); }, "LOCO", CARD_REQ_LOAD, CMemoryCardState::LOAD_DELAY},
-        // Room for a career (1 file, 2 clusters of data, a new folder) but not for the options.
-        {"room for a career only", [] { return CardWithFree(8); }, "", CARD_OK, 0},
+        // Room for the options (a folder and 7 clusters) but not for a career with its six
+        // trailer files.
+        {"room for the options only", [] { return CardWithFree(40); }, "NOSP", CARD_FULL, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -315,7 +330,8 @@ TEST_F(MemCardState, InsertingACardWithOptionsAfterNoCardLoadsThemNinetyNineFram
     EXPECT_EQ(DefaultUserOptionsBytes()[1], 0) << "loaded before its frames ran out";
     Frame();
     ASSERT_TRUE(Removed());
-    for (unsigned i = 0; i < USER_OPTIONS_SIZE; ++i) EXPECT_EQ(DefaultUserOptionsBytes()[i], static_cast<uint8_t>(i * 7 + 1)) << i;
+    const std::vector<uint8_t> stored = FindFile(CardWithConfig(), kConfigFolder, "Config")->data;
+    for (unsigned i = 0; i < USER_OPTIONS_SIZE; ++i) EXPECT_EQ(DefaultUserOptionsBytes()[i], stored[4 + i]) << i;
 }
 
 TEST_F(MemCardState, AnUnformattedCardIsFormattedThenTheOptionsAreSaved) {
@@ -530,7 +546,7 @@ TEST_F(MemCardState, AFailedFormatEndsOnItsScreenAndStaysThere) {
 }
 
 TEST_F(MemCardState, ACardPulledWhileTheOptionsAreWrittenKeepsItsOtherSaves) {
-    CardImage card = CardWithFree(100);
+    CardImage card = CardWithFree(800);
     card.folders.push_back(Folder(kSaveFolder, {File("Career", 1064, 0x5A)}));
     Start(card);
     Frame();
@@ -554,13 +570,13 @@ TEST_F(MemCardState, AFailedLoadEndsOnItsScreenWithTheDefaultsAndTheSaveUntouche
     Start(CardWithConfig());
     Frame();
     ASSERT_EQ(m_pState->m_cardState, CARD_REQ_LOAD);
-    hw::mc::FailNext(sceMcFuncNoRead, 1);
+    hw::mc::FailNext(sceMcFuncNoRead, 5); // the saver tries five times
     Frames(CMemoryCardState::LOAD_DELAY);
     EXPECT_EQ(m_pState->m_cardState, CARD_LOAD_FAILED);
     EXPECT_EQ(Shown(), "LOFA");
     EXPECT_EQ(DefaultUserOptionsBytes()[1], 0);
     EXPECT_EQ(UserOptionsBytes()[1], 0) << "a failed read reaches no option";
-    EXPECT_EQ(CardFileBytes(0, "Config"), FindFile(CardWithConfig(), kSaveFolder, "Config")->data);
+    EXPECT_EQ(CardFileBytes(0, "Config"), FindFile(CardWithConfig(), kConfigFolder, "Config")->data);
     Command(8); // try again
     Frames(CMemoryCardState::LOAD_DELAY);
     EXPECT_TRUE(Removed());
@@ -574,7 +590,7 @@ TEST_F(MemCardState, ACardPulledDuringTheLoadCountdownFailsTheLoad) {
     Frames(CMemoryCardState::LOAD_DELAY);
     EXPECT_EQ(m_pState->m_cardState, CARD_LOAD_FAILED);
     EXPECT_EQ(Shown(), "LOFA");
-    EXPECT_EQ(FindFile(hw::mc::Pulled(0), kSaveFolder, "Config")->data.size(), ConfigSaver::CONFIG_FILE_SIZE);
+    EXPECT_EQ(FindFile(hw::mc::Pulled(0), kConfigFolder, "Config")->data.size(), ConfigSaver::CONFIG_FILE_SIZE);
 }
 
 // ---- Text replies ---------------------------------------------------------------------------------

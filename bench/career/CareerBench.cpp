@@ -1,0 +1,132 @@
+// Host time of the career's saves through the whole card protocol on the host card: an autosave
+// (the career file and London's trailer, the largest) and a config save; and scoring one stunt.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+#include <vector>
+
+#include "Game/CareerFlowSeam.h"
+#include "Game/InGameStates/ScoringState.h"
+#include "Game/Savers.h"
+#include "System/Heap/Heap.h"
+#include "System/IOPHeap/RemoteHeap.h"
+#include "System/Memory.h"
+#include "System/MemorySettings.h"
+#include "archive/ArchiveWriter.h"
+#include "hw/clock.h"
+#include "hw/disc.h"
+#include "hw/mc.h"
+#include "mc/IconFiles.h"
+#include "sce/sif.h"
+
+namespace {
+
+// A disc holding the save icons, so the savers' card settings read them as the game does.
+void MakeDisc() {
+    static bool made = [] {
+        auto root = std::filesystem::temp_directory_path() / ("kv_bench_career_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(root);
+        std::vector<uint8_t> image;
+        std::string error;
+        kvarchive::BuildArchive({{"MEDIA/CAREER.ICO", kvmc::MakeIcon("career.ico", 640)},
+                                 {"MEDIA/CONFIG.ICO", kvmc::MakeIcon("config.ico", 640)}},
+                                {}, image, error);
+        kvarchive::WriteFile(root / "KESTRAVA.IMG", image, error);
+        hw::disc::SetRoot(root.string());
+        hw::disc::SetOutputRoot((root / "out").string());
+        return true;
+    }();
+    (void)made;
+}
+
+class CardLayer {
+public:
+    CardLayer() {
+        static bool heapReady = (HeapInit(), true);
+        (void)heapReady;
+        MakeDisc();
+        hw::ResetClock();
+        hw::SetRetryCap(0);
+        hw::sif::Reset();
+        hw::mc::Reset();
+        CreateMemorySettings();
+        CreateMemory();
+        g_IMemorySettings->Initialise();
+        g_IMemorySettings->SetProductCode("BESLES-12345");
+        g_IMemorySettings->SetDirectory("KVCONFIG");
+        g_IMemory->Initialise();
+        g_IMemory->SetDevice(0);
+        g_IMemory->WaitForCompletion();
+        // The card is new to the device: the front end's card check would take the change.
+        for (int i = 0; i < 40 && !g_IMemory->HasDeviceChanged(true); ++i) {
+            g_IMemory->Poll();
+            g_IMemory->WaitForCompletion();
+        }
+        g_IMemory->HasDeviceChanged(false);
+        CMemCardSaver::ForgetCardSettings();
+    }
+    ~CardLayer() {
+        delete g_IMemory;
+        delete g_IMemorySettings;
+        g_IMemory = nullptr;
+        g_IMemorySettings = nullptr;
+        CRemoteHeap::release();
+        hw::mc::Reset();
+    }
+};
+
+std::vector<uint8_t> s_Trailer;
+unsigned TrailerLength() { return static_cast<unsigned>(s_Trailer.size()); }
+bool WriteTrailer(u8* out, unsigned room) {
+    if (room < s_Trailer.size()) return false;
+    std::memcpy(out, s_Trailer.data(), s_Trailer.size());
+    return true;
+}
+bool LoadTrailer(const u8*, unsigned) { return true; }
+
+void BM_Autosave(benchmark::State& state) {
+    CardLayer card;
+    std::strcpy(Career.PlayerName, "ALICE");
+    GetCareerFlowSeam().pfnGetTrailerLength = &TrailerLength;
+    GetCareerFlowSeam().pfnWriteTrailer = &WriteTrailer;
+    GetCareerFlowSeam().pfnLoadTrailer = &LoadTrailer;
+    s_Trailer.assign(160000, 0x5A);
+    if (g_careerSaver.CreateCareer("ALICE") != mcOK) state.SkipWithError("create failed");
+    for (auto _ : state) {
+        if (g_careerSaver.UpdateCareer("ALICE", LONDON_FILM) != mcOK) state.SkipWithError("update failed");
+    }
+    GetCareerFlowSeam() = CareerFlowSeam{};
+}
+BENCHMARK(BM_Autosave)->Unit(benchmark::kMillisecond);
+
+void BM_ConfigSave(benchmark::State& state) {
+    CardLayer card;
+    for (auto _ : state) {
+        if (g_configSaver.OverwriteConfig() != mcOK) state.SkipWithError("save failed");
+    }
+}
+BENCHMARK(BM_ConfigSave)->Unit(benchmark::kMillisecond);
+
+void BM_ScoreOneStunt(benchmark::State& state) {
+    CareerFlowSeam& seam = GetCareerFlowSeam();
+    seam.pszLevelName = "London";
+    seam.pszMissionName = "lstunt5";
+    seam.iMissionIndex = 4;
+    seam.iMissionsInLevel = 5;
+    seam.iCountdownFrames = 625;
+    for (int i = 0; i < 4; ++i) Career.CareerStunts[i] = StuntScoreNode{90, 10.0f, 0, 1};
+    CScoringState scoring;
+    for (auto _ : state) {
+        scoring.OnInitialise(nullptr, 95);
+        scoring.CareerStep();
+        benchmark::DoNotOptimize(scoring.iTotalPay);
+    }
+    GetCareerFlowSeam() = CareerFlowSeam{};
+}
+BENCHMARK(BM_ScoreOneStunt);
+
+} // namespace
+
+BENCHMARK_MAIN();

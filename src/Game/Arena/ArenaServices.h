@@ -1,0 +1,61 @@
+// TEMPORARY stand-in for the stunt arena's services that the career and its saves use: lock
+// values, the car and toy ids the unlock rules name, the free and prize toys, and the arena's
+// 1,012-byte mini-game high-score block (kept as bytes here). Replaced by the arena's own code.
+#pragma once
+
+#include "system/Types.h"
+
+enum SAELSlockStatus { SA_ELS_Locked = 0, SA_ELS_Unlocked = 1, SA_ELS_Newly_Unlocked = 2 };
+
+enum SAECTcarTypeId {
+    SA_ECT_Cutlass = 0, SA_ECT_Capri = 1, SA_ECT_RoverP6 = 2, SA_ECT_Charger = 3, SA_ECT_F150Pickup = 4,
+    SA_ECT_Camaro = 5, SA_ECT_Starion = 6, SA_ECT_Skyline = 7, SA_ECT_TukTuk = 8, SA_ECT_Snowmobile = 9,
+    SA_ECT_F150PickupAlt = 10, SA_ECT_BmwX5 = 11, SA_ECT_WillysJeep = 12, SA_ECT_Motorcycle = 13,
+    SA_ECT_ArmouredCar = 14, SA_ECT_Db7 = 15, SA_ECT_LotusEsprit = 16, SA_ECT_Fiat500 = 17, SA_ECT_M5 = 18,
+    SA_ECT_Diablo = 19, SA_ECT_CapriBonus1 = 20, SA_ECT_CapriBonus2 = 21, SA_ECT_HellDriversPC = 22,
+    SA_ECT_TukTukBonus = 23, SA_ECT_SnowmobileBonus = 24, SA_ECT_WillysJeepBonus = 25, SA_ECT_StuntCharger = 26,
+    SA_ECT_ChevyNova = 27, SA_ECT_Thunderfoot = 28, SA_ECT_IceRacingCar = 29, SA_ECT_PlayerHorcher = 30,
+    SA_ECT_PlayerBMW77 = 31, SA_ECT_TransitVan = 41, SA_ECT_DiplomatPoliceCar = 44, SA_ECT_ToyotaPickup = 46,
+    SA_ECT_GreenBus = 47, SA_ECT_ChevyBlazer = 48, SA_ECT_TroopCarrier = 50, SA_ECT_F355 = 51,
+    SA_ECT__Final = 52,
+};
+
+enum { SA_ETG__Final_Group_Type = 34 };
+
+int saGetNumFreeToys();
+int saGetFreeToy(int i);
+// The toy groups won by career mission m (0-23); a null list and count 0 above 23.
+const int* saGetWhichToyPrizeForMission(unsigned int mission, unsigned int* pCount);
+
+// The mini-game high-score tables, kept as the 1,012-byte block itself: barrel chase 3 x 3 entries
+// at 0, race track 7 x 3 at 180, fastest laps 7 at 600 (16 bytes), auto test 5 x 3 at 712; an
+// entry is {u32 vehicle id, char[8] name, 8-byte score record}, best first.
+enum { AG_BARREL_CHASE = 1, AG_AUTO_TEST = 2, AG_RACE_TRACK = 3 };
+constexpr int AG_ENTRY_SIZE = 20;
+constexpr int AG_LAP_SIZE = 16;
+// The entry i (0-2) of a course's table, 0 outside the tables.
+u8* agHighScoreEntry(unsigned gameType, unsigned course, int i);
+u8* agGetHSraceTrackFastLap(unsigned course);
+// 1 when score record a ranks before b, -1 when after, 0 when equal (time 0 ranks last).
+int agCompareScores(unsigned gameType, const u8* a, const u8* b);
+void agSetHighScoreName(u8* pName, const char* pszText);
+const char* agGetDefaultHighScoreName();
+void agResetHighscores();
+
+// The running mini-game's counters (the arena's CArenaGames) that the score table reads.
+struct ArenaGamesStandIn {
+    unsigned gameType = 0, course = 0;
+    u32 timeFrames = 0;       // 0: no time (the run failed)
+    int barrelsHit = 0, gatesPassed = 0, penaltySeconds = 0;
+    u32 fastestLapFrames = 0; // 0: no lap
+    u32 playerVehicleId = 0;
+};
+ArenaGamesStandIn& agGetArenaGames();
+// Lock state of the training courses (the arena's lock accessor over CSaveGameFiles).
+u32* agCourseLock(unsigned gameType, unsigned course);
+
+int agGetHighscoresSize();
+void agCopyHighscoresToBuffer(u8* pBuffer);
+void agCopyBufferToHighscores(const u8* pBuffer);
+// The stand-in's block, for tests.
+u8* agHighscoreBlock();

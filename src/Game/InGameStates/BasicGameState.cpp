@@ -1,0 +1,157 @@
+#include "Game/InGameStates/BasicGameState.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "Frontend/FrontendGlobals.h"
+#include "Frontend/UserOptions.h"
+#include "Game/CameraManager.h"
+#include "Game/GameStateIds.h"
+#include "Game/InGameStates/LevelLoadingScreen.h"
+#include "Mission/Base.h"
+#include "Mission/Mission.h"
+#include "Sound/ee/Sound.h"
+#include "System/PhysicsSetup.h"
+#include "System/Rumble.h"
+#include "System/System.h"
+#include "System/SystemUtilities.h"
+#include "hw/trace.h"
+#include "physics/interface/phEngine.h"
+#include "xavstr/ee/XAVStr.h"
+
+int CBasicGameState::PlayerCameraChoice = -1;
+bool CBasicGameState::g_bPlayerCameraSwitchInhibit = false;
+
+void SetPlayerCameraSwitchInhibit(bool bInhibit) { CBasicGameState::g_bPlayerCameraSwitchInhibit = bInhibit; }
+
+namespace {
+// The state on top of the stack is one that takes the pad from the play.
+bool MenuOnTop() {
+    DWORD top = g_pCurrentState ? g_pCurrentState->m_dwID : 0;
+    return top == GS_CScoringState || top == GS_CInGameMenuState;
+}
+} // namespace
+
+CBasicGameState::~CBasicGameState() = default;
+
+DWORD CBasicGameState::OnInitialise(void*, DWORD) {
+    cLoadingScreen.Initialise(-1);
+    cLoadingScreen.Display();
+    m_bLastPad = m_bUpateSfx = m_bUnloaded = false;
+    CBase::ResetGameFrame();
+    g_pSystem->CreatePhysicsEngine(m_iExtraDynamicPhObj, m_iExtraStaticPhObj, m_bHasMissionVolumes);
+    g_pSystem->InitializeWorld(RecordReplay());
+    // The effects (debris, explosions, water) come with their own subsystem; nothing to set up yet.
+    OnMissionBegin();
+    ResumeInGameSound(true);
+    m_Sound.Initialise(false);
+    EnableReplays(1);
+    cLoadingScreen.Shutdown();
+    return 1;
+}
+
+void CBasicGameState::OnUpdate() {
+    m_bUpateSfx = true;
+    hw::trace::Record("phEngineRun");
+    if (g_pPhysicsEngine) phEngineRun(g_pPhysicsEngine, 0.02f);
+    CMission* pMission = CMission::GetInstance();
+    pMission->OnUpdate();
+    m_Sound.Update();
+    if (IsRumbleActive() && !pMission->IsReplay()) Rumbler.Update();
+    _tagJOYPADSCAN scan;
+    g_pSystem->m_PadAccess.ReadPadData(&scan, PST_PAD1, 0);
+    if (MenuOnTop()) std::memset(&scan, 0, sizeof scan);
+    OnUpdate_PadHandle(&scan);
+    // A pulled pad pauses the play, but only when the play itself is on top: a menu already over it
+    // would otherwise be stacked again every frame until the state arena runs out.
+    if (!g_pSystem->m_PadAccess.IsPresent(PST_PAD1) && CBase::GetGameFrame() > static_cast<u32>(GetInitialFrameMargin()) &&
+        !pMission->IsStuntOver() && g_pCurrentState == this) {
+        SetInGameMenuState("");
+    }
+    CBase::IncreaseGameFrame();
+}
+
+void CBasicGameState::OnRender3D(CBasicRenderer* pRenderer) {
+    g_pSystem->m_GameWorld.OnRender3D(pRenderer);
+    CMission::GetInstance()->OnRender3D(pRenderer);
+    if (m_bUpateSfx) {
+        m_bUpateSfx = false;
+        hw::trace::Record("UpdateOnRenderSfx");
+    }
+}
+
+void CBasicGameState::OnRender2D(CBasicRenderer* pRenderer) { CMission::GetInstance()->OnRender2D(pRenderer); }
+
+void CBasicGameState::OnFocusLost(DWORD dwNewState) {
+    if (dwNewState != GS_CScoringState) EnableReplays(0);
+}
+
+void CBasicGameState::OnFocusState(DWORD dwStateLost, DWORD dwParam) {
+    EnableReplays(1);
+    if (dwStateLost == GS_CInGameMenuState && (dwParam == 1 || dwParam == 11 || dwParam == 16)) ResumeInGameSound(true);
+    OnFocusState_ReturnHandle(dwStateLost, dwParam);
+}
+
+void CBasicGameState::ResumeInGameSound(bool bStream) {
+    Sound::bus_set_vol(1, GetVoiceVolume());
+    Sound::bus_set_vol(2, GetEffectsVolume());
+    if (bStream && gs_pXAVStr) gs_pXAVStr->set_vol(GetMusicVolume());
+    Updateable::paused = false;
+    Sound::state_pop();
+}
+
+void CBasicGameState::SetPauseMenu(int) {}
+void CBasicGameState::OnMissionBegin() {}
+void CBasicGameState::OnUpdate_PadHandle(_tagJOYPADSCAN*) {}
+void CBasicGameState::OnFocusState_ReturnHandle(DWORD, DWORD) {}
+
+void CBasicGameState::SetInGameMenuState(const char* pszScreen) {
+    std::snprintf(m_szMenuScreen, sizeof m_szMenuScreen, "%s", pszScreen ? pszScreen : "");
+    hw::trace::Record(std::string("in-game menu ") + m_szMenuScreen);
+    // The menus' front end and screen switch come with the in-game menu state.
+    SetGameState(GS_CInGameMenuState, nullptr, 0);
+}
+
+void CBasicGameState::CreateMissionCameras() {
+    if (CMission::GetInstance()->m_hPlayer) {
+        CCameraManager::CreateCameras(0x1FFF);
+    } else {
+        CCameraManager::CreateCameras(1);
+        CCameraManager::SetCamera(ECamId_Velocity);
+    }
+}
+
+void CBasicGameState::DeleteMissionCameras() { CCameraManager::DeleteAllCameras(); }
+
+void CBasicGameState::SetNextGameCamera() {
+    // The cycle chase -> driver -> bonnet -> chase, to the first camera that exists.
+    static const ECamId kNext[3][2] = {{ECamId_Chase, ECamId_CarrigDriver}, {ECamId_CarrigDriver, ECamId_CarrigBonnet},
+                                       {ECamId_CarrigBonnet, ECamId_Chase}};
+    ECamId id = CCameraManager::GetCurrentCameraId();
+    for (int step = 0; step < 3; ++step) {
+        ECamId next = ECamId_Chase;
+        for (const auto& row : kNext)
+            if (row[0] == id) next = row[1];
+        if (CCameraManager::SetCamera(next)) return;
+        id = next;
+    }
+}
+
+void CBasicGameState::UnloadGameData() {
+    if (m_bUnloaded) return;
+    g_pSystem->SetCamera(nullptr);
+    DeleteMissionCameras();
+    m_Sound.Shutdown();
+    EnableReplays(0);
+    g_pSystem->SetCamera(nullptr);
+    g_pSystem->ResetWorld();
+    g_pSystem->DestroyPhysicsEngine();
+    m_bUnloaded = true;
+}
+
+DWORD CBasicGameState::OnFinish() {
+    Rumbler.Stop();
+    UnloadGameData();
+    return 0;
+}

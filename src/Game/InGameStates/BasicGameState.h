@@ -1,0 +1,51 @@
+// CBasicGameState: the frame of play shared by every state in which a mission is played. It makes
+// the physics engine and the world when the mission starts, steps physics, the mission and the
+// music once per game frame in a fixed order, reads the pad for the derived state (zeroed while a
+// menu or the scoring state is on top), pauses when the pad is pulled, draws the level and the
+// mission, and tears everything down once when play ends. Derived states add their cameras,
+// controls and menu reactions through the five operations at the end.
+#pragma once
+
+#include "Game/GameStateSound.h"
+#include "System/Director/GameState.h"
+#include "System/Input.h"
+
+class CBasicGameState : public CNormalState {
+public:
+    ~CBasicGameState() override;
+    DWORD OnFinish() override;
+    DWORD OnInitialise(void* pParam, DWORD dwParam) override;
+    void OnUpdate() override;
+    void OnRender3D(CBasicRenderer* pRenderer) override;
+    void OnRender2D(CBasicRenderer* pRenderer) override;
+    void OnFocusLost(DWORD dwNewState) override;
+    void OnFocusState(DWORD dwStateLost, DWORD dwParam) override;
+
+    virtual void SetPauseMenu(int iFilm);
+    virtual void OnMissionBegin();
+    virtual void OnUpdate_PadHandle(_tagJOYPADSCAN* pScan);
+    virtual void OnFocusState_ReturnHandle(DWORD dwStateLost, DWORD dwParam);
+    virtual void SetNextGameCamera();
+
+    // Requests the in-game menu over the play on the screen with this 4-character label.
+    void SetInGameMenuState(const char* pszScreen);
+    void CreateMissionCameras();
+    void DeleteMissionCameras();
+    void UnloadGameData();
+    void ResumeInGameSound(bool bStream);
+
+    CGameStateSound m_Sound;
+    bool m_bUnloaded = false;
+    bool m_bLastPad = false;
+    bool m_bUpateSfx = false;
+    int m_iExtraDynamicPhObj = 0;
+    int m_iExtraStaticPhObj = 0;
+    bool m_bHasMissionVolumes = false;
+    // The screen the last menu request asked for ("" for the menu's current screen).
+    char m_szMenuScreen[8] = {};
+
+    static int PlayerCameraChoice;
+    static bool g_bPlayerCameraSwitchInhibit;
+};
+
+void SetPlayerCameraSwitchInhibit(bool bInhibit);

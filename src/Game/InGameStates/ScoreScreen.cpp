@@ -1,0 +1,86 @@
+#include "Game/InGameStates/ScoreScreen.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "Frontend/FEReply.h"
+#include "Game/CareerFlowSeam.h"
+#include "Game/InGameStates/ScoringState.h"
+#include "System/File.h"
+#include "System/Heap/Heap.h"
+#include "System/Input.h"
+#include "felib/Source/IFrontend.h"
+
+namespace {
+
+CScoringState* s_pScoring = nullptr;
+
+
+// TEMPORARY: the set is read into one heap block as it is on disc, as the card check's is, until
+// the renderer's texture sets resolve materials.
+SCompiledTsdHeader* LoadSpriteSet(const char* pszName) {
+    CFile file;
+    if (!file.Open(pszName, CFILE_READ)) return nullptr;
+    unsigned uLength = file.GetLength();
+    void* pBlock = uLength ? HeapAllocate(uLength, 128, __LINE__, "CScoringState::spriteTSC") : nullptr;
+    if (pBlock && file.Read(pBlock, uLength) != uLength) {
+        HeapFree(pBlock);
+        pBlock = nullptr;
+    }
+    file.Close();
+    return static_cast<SCompiledTsdHeader*>(pBlock);
+}
+
+} // namespace
+
+void SetScoreScreenState(CScoringState* pState) { s_pScoring = pState; }
+
+IFrontend* InitaliseScoreMenu(SCompiledTsdHeader*& pSpriteSet) {
+    pSpriteSet = nullptr;
+    IFrontend* pFrontend = CreateFEInterface();
+    if (!pFrontend) return nullptr;
+    static FE_OVERLOAD_ROUTINES s_Routines = {&ScoreDrawMenuSprite, nullptr, nullptr};
+    char acProject[64];
+    std::snprintf(acProject, sizeof acProject, "%s", SCORE_PROJECT);
+    pFrontend->Initalise(acProject, &ScoreMessageHandler, &s_Routines, 640, 512, 0);
+    pFrontend->SetPadValues(MENU_SELECT, MENU_CANCEL, 64, 128, 16, 32, 0x8000);
+    char acSet[64];
+    std::snprintf(acSet, sizeof acSet, "%sGRAPHICS\\WIN.TSC", "FRONTEND\\SCORE\\");
+    pSpriteSet = LoadSpriteSet(acSet);
+    return pFrontend;
+}
+
+int ScoreSpriteTexture(unsigned texture, int missionType) {
+    if (texture != 4) return -1;
+    return missionType == 2 ? 9 : missionType == 3 ? 5 : 4;
+}
+
+void ScoreDrawMenuSprite(FE_SPRITE* pSprite, externalTextureInfo* pInfo) {
+    // TEMPORARY: no material until the texture sets resolve them; the choice of set is made.
+    (void)ScoreSpriteTexture(pSprite ? pSprite->texID : 0, GetCareerFlowSeam().iMissionType);
+    FEDrawSprite(pSprite, pInfo, nullptr);
+}
+
+void ScoreMessageHandler(unsigned short message, unsigned short item, unsigned short* pData) {
+    CScoringState* pState = s_pScoring;
+    if (!pState || !pData || (message != 128 && message != 130)) return;
+    if (message == 130) {
+        int state = pState->ScoreItemState(item);
+        if (state >= 0) {
+            pData[0] = FE_RETURN_STATE;
+            pData[2] = static_cast<unsigned short>(state);
+            return;
+        }
+    }
+    switch (item) {
+    case 14:
+    case 15:
+    case 17:
+    case 18:
+    case 22:
+        return;
+    default:
+        if (item <= 22) ConstructFEReturnData(pState->ScoreItemText(item), pData);
+        break;
+    }
+}

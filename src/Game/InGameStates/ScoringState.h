@@ -1,0 +1,100 @@
+// CScoringState, the end-of-stunt state: pays and ranks a stunt from the career record, unlocks
+// cars, toys and courses, answers the score screen's texts, and when it ends after a live career
+// stunt writes the result into the career and fills the two high-score entries with their check
+// codes. Pay is single precision truncated toward zero and rounded up to tens, as the rules say.
+#pragma once
+
+#include "Game/Career.h"
+#include "Game/SaveGameFiles.h"
+#include "System/Director/GameState.h"
+#include "system/Types.h"
+
+enum FAILURE_REASON {
+    failed_not = 0, failed_notGoodEnough, failed_OutOfTime, failed_TooSlow, failed_WreckedCar, failed_WrongWay,
+    failed_ChaseCarDamaged, failed_FallenOff, failed_CarOverturned, failed_CameraHit, failed_YouMissed,
+    failed_Fatality, failed_AheadChopper, failed_AheadTank, failed_TooFar, failed_Unknown,
+};
+
+extern FAILURE_REASON failedReason;
+
+// The won-toy record: stunt car, promotion car, two toys (-1 for none).
+extern int g_aWonToys[4];
+
+class IFrontend;
+
+class CScoringState : public CGameState {
+    DECLARE_GAMESTATE(CScoringState, 0x17102001)
+public:
+    enum { NUM_RANKS = 6, RANK_OPEN_SKILL_MINIGAMES = 3 };
+    static const u32 KestravaRanksAndPay[6];
+    static const int iPromotionValues[6];
+    static const float fNewAccuracyBonusRations[6];
+
+    CScoringState();
+    ~CScoringState() override;
+    DWORD OnFinish() override;
+    DWORD OnInitialise(void* pParam, DWORD dwCode) override;
+    void OnUpdate() override;
+    void OnRender3D(CBasicRenderer* pRenderer) override;
+    void OnRender2D(CBasicRenderer* pRenderer) override;
+    void OnFocusState(DWORD dwStateLost, DWORD dwParam) override;
+
+    // Pay rules over one stored result.
+    static u32 AddBasicPay(const StuntScoreNode& n);
+    static u32 AddAccuracyBonus(const StuntScoreNode& n);
+    static u32 AddTimeLimitBonus(const StuntScoreNode& n);
+    static int AccuracyIndex(int percentage);
+    u32 GenerateTotalCareerEarnings();
+    void GenerateFilmEarnings(int film, u32& out);
+    void CalculateRank(u32 earnings, u32& rank);
+    static void PrintRankToString(u32 rank, char* pBuffer, size_t size);
+    // The pass mark of level index i: 75, 80, 85, 90 by level; other levels the mark of their city
+    // when their name names one, else 75.
+    static int PassMark(int level, const char* pszLevelName);
+    // Seconds left from countdown frames, minutes dropped, hundredths kept.
+    static float SecondsLeftFromFrames(int frames);
+
+    void WriteCareerData();
+    void SaveStuntPercentage();
+    void UnlockToysAndCarsAndGames();
+    void GenerateInternetCode(MD5_CTX* pCtx, int number);
+    void HighScoreNodeGenerator();
+    // Runs the career step of a live career stunt (see OnFinish).
+    void CareerStep();
+
+    // The score screen's text for an item (value and state queries), "" when not shown.
+    const char* ScoreItemText(int item);
+    // The score screen's state answer for items 14, 15, 17, 18 and 22; -1 for other items.
+    int ScoreItemState(int item);
+
+    int failValue;
+    bool bPromoted;
+    u32 iTotalCareerEarnings, iDailyPay, iAccuracyBonus, iTimeBonus, iTotalPay, iFilmEarnings;
+    u32 bFailed;
+    u32 bArena;
+    bool m_bMovieComplete;
+    char sTotalPay[16], sTotalCareerEarnings[16], sTotalPayForFilm[16];
+    char sPlayerRank[32], sPlayerNewRank[32], sPlayerRankPromotion[64];
+    char sHighScorePlayerRank[32], sHighScoreNewPlayerRank[32];
+    char sDailyPay[16], sSecondsLeft[16], sAccuracy[16], sAccuracyBonus[16], sTimeBonus[16];
+    char sLevelName[32], sStuntName[32], sLevelNameEarnings[64];
+    u32 m_iLevelNum;
+    MD5_CTX md5Code, OverallMd5Code;
+    StuntScoreNode CurrentStuntNode;
+
+    static u32 iPlayerRankAtStartOfFilm;
+    static u32 iPlayerRankAtEndOfFilm;
+    static IFrontend* piMenus;
+    static HighScoreNode HighScore;
+    static HighScoreNode OverallHighScore;
+    // Set by the mission once its end delay has run; the screen waits for it.
+    static bool s_bStuntOver;
+
+private:
+    int Film() const;
+    int FullStuntNum() const;
+    int StuntNum() const;
+    bool Filmography() const;
+    bool Passed() const;
+    char m_sInfo[64];
+};

@@ -1,0 +1,166 @@
+// The arena mini-game results table: the place a new result earns against the compare order, the
+// rows as text, the extra line for each game, the lap record, name entry with its refused letters
+// and sounds, the blink, and the next course opening only for a run with a time.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Game/Arena/ArenaServices.h"
+#include "Game/ArenaGameTable.h"
+#include "Game/SaveGameFiles.h"
+#include "System/SystemUtilities.h"
+
+namespace {
+
+std::vector<int> g_sounds;
+void Sound(int, int sample, float, unsigned) { g_sounds.push_back(sample); }
+
+void PutEntry(unsigned type, unsigned course, int i, const char* name, u32 frames, int count, int pens = 0) {
+    u8* e = agHighScoreEntry(type, course, i);
+    std::memset(e, 0, AG_ENTRY_SIZE);
+    std::strncpy(reinterpret_cast<char*>(e + 4), name, 7);
+    std::memcpy(e + 12, &frames, 4);
+    e[16] = static_cast<u8>(count);
+    if (type != AG_BARREL_CHASE) e[17] = static_cast<u8>(count >> 8);
+    e[18] = static_cast<u8>(pens);
+}
+
+class ArenaTable : public ::testing::Test {
+protected:
+    void SetUp() override {
+        agResetHighscores();
+        agGetArenaGames() = ArenaGamesStandIn{};
+        SaveGameFiles = CSaveGameFiles();
+        g_sounds.clear();
+        sysutilseam::Get().pfnTriggerSound = &Sound;
+        table = CArenaGameTable();
+    }
+    void TearDown() override { sysutilseam::Get().pfnTriggerSound = nullptr; }
+    CArenaGameTable table;
+};
+
+TEST_F(ArenaTable, EqualToSecondButBetterThanThirdTakesTheThirdRow) {
+    PutEntry(AG_RACE_TRACK, 2, 0, "AAA", 3000, 10);
+    PutEntry(AG_RACE_TRACK, 2, 1, "BBB", 3500, 10);
+    PutEntry(AG_RACE_TRACK, 2, 2, "CCC", 3600, 10);
+    ArenaGamesStandIn& g = agGetArenaGames();
+    g = {AG_RACE_TRACK, 2, 3500, 0, 10, 0, 0, 7};
+    table.Initalise(AG_RACE_TRACK, 2, true);
+    EXPECT_EQ(table.m_isScoreEligible, 2);
+    table.AddScoreToScoreboard("NEW");
+    table.SetupTableData();
+    EXPECT_STREQ(table.GetName(0), "AAA");
+    EXPECT_STREQ(table.GetName(1), "BBB");
+    EXPECT_STREQ(table.GetName(2), "NEW");
+    EXPECT_STREQ(table.GetTime(2), " 1'10\"00");
+    EXPECT_STREQ(table.GetGates(2), "10");
+    EXPECT_STREQ(table.GetPens(2), "--");
+    EXPECT_STREQ(agGetDefaultHighScoreName(), "NEW");
+    EXPECT_STREQ(table.GetScoreInfo(), "Your Time  1'10\"00\n");
+}
+
+TEST_F(ArenaTable, LapRecordAndNoPlace) {
+    PutEntry(AG_RACE_TRACK, 0, 0, "AAA", 100, 10);
+    PutEntry(AG_RACE_TRACK, 0, 1, "BBB", 200, 10);
+    PutEntry(AG_RACE_TRACK, 0, 2, "CCC", 300, 10);
+    ArenaGamesStandIn& g = agGetArenaGames();
+    g = {AG_RACE_TRACK, 0, 400, 0, 10, 0, 900, 7};
+    table.Initalise(AG_RACE_TRACK, 0, true);
+    EXPECT_EQ(table.m_isScoreEligible, -1);
+    EXPECT_TRUE(table.m_bIsLapEligible); // the lap record holds no time
+    table.AddScoreToScoreboard("LAPPER");
+    u32 lap;
+    std::memcpy(&lap, agGetHSraceTrackFastLap(0) + 12, 4);
+    EXPECT_EQ(lap, 900u);
+    g.fastestLapFrames = 950;
+    table.Initalise(AG_RACE_TRACK, 0, true);
+    EXPECT_FALSE(table.m_bIsLapEligible);
+    EXPECT_FALSE(table.m_miniGameUnlocked); // the race track opens nothing
+}
+
+TEST_F(ArenaTable, AutoTestLinesAndTheNextCourse) {
+    ArenaGamesStandIn& g = agGetArenaGames();
+    g = {AG_AUTO_TEST, 1, 3025, 0, 12, 3, 0, 7};
+    table.Initalise(AG_AUTO_TEST, 1, true);
+    EXPECT_STREQ(table.GetScoreInfo(), "Your Time  1'00\"50 (+3\") =  1'03\"50\n");
+    EXPECT_TRUE(table.m_miniGameUnlocked);
+    EXPECT_EQ(SaveGameFiles.m_aAutoTestGameLockStatus[2], static_cast<u32>(SA_ELS_Newly_Unlocked));
+    EXPECT_EQ(table.m_isScoreEligible, 0);
+    table.AddScoreToScoreboard("PREC");
+    table.SetupTableData();
+    EXPECT_STREQ(table.GetTime(0), " 1'03\"50"); // penalty frames added
+    EXPECT_STREQ(table.GetPens(0), "3");
+    // A failed test: no time, the line says so, and no course opens.
+    g = {AG_AUTO_TEST, 2, 0, 0, 4, 5, 0, 7};
+    table.Initalise(AG_AUTO_TEST, 2, true);
+    EXPECT_STREQ(table.GetScoreInfo(), "Failed (+5\")");
+    EXPECT_FALSE(table.m_miniGameUnlocked);
+    EXPECT_EQ(SaveGameFiles.m_aAutoTestGameLockStatus[3], static_cast<u32>(SA_ELS_Locked));
+    // The last auto test opens nothing further.
+    g = {AG_AUTO_TEST, 4, 1000, 0, 4, 0, 0, 7};
+    table.Initalise(AG_AUTO_TEST, 4, true);
+    EXPECT_FALSE(table.m_miniGameUnlocked);
+}
+
+TEST_F(ArenaTable, RowsWithoutACountAndSignedBarrels) {
+    PutEntry(AG_BARREL_CHASE, 0, 0, "NEG", 500, -3);
+    agGetArenaGames() = {AG_BARREL_CHASE, 0, 0, 2, 0, 0, 0, 7};
+    table.Initalise(AG_BARREL_CHASE, 0, false);
+    EXPECT_STREQ(table.GetGates(0), "-3");
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_STREQ(table.GetName(i), "--");
+        EXPECT_STREQ(table.GetTime(i), "--");
+        EXPECT_STREQ(table.GetGates(i), "--");
+        EXPECT_STREQ(table.GetPens(i), "--");
+    }
+}
+
+TEST_F(ArenaTable, NameEntry) {
+    for (char c : std::string("*?/_|}{@")) EXPECT_FALSE(CArenaGameTable::CheckLetter(c)) << c;
+    EXPECT_FALSE(CArenaGameTable::CheckLetter('\n'));
+    EXPECT_FALSE(CArenaGameTable::CheckLetter(static_cast<char>(200)));
+    EXPECT_TRUE(CArenaGameTable::CheckLetter('A'));
+    EXPECT_TRUE(CArenaGameTable::CheckLetter(' '));
+    table.Initalise(AG_BARREL_CHASE, 0, false);
+    EXPECT_STREQ(table.m_newName, "Ulo");
+    table.m_newName[0] = 0;
+    table.m_currentLetter = '>';
+    table.NextLetter(); // '?' and '@' are refused
+    EXPECT_EQ(table.m_currentLetter, 'A');
+    table.PrevLetter();
+    EXPECT_EQ(table.m_currentLetter, '>');
+    for (int i = 0; i < 6; ++i) table.AddLetterToName();
+    EXPECT_STREQ(table.m_newName, ">>>>>>");
+    g_sounds.clear();
+    table.AddLetterToName();
+    EXPECT_STREQ(table.m_newName, ">>>>>>");
+    EXPECT_EQ(g_sounds, std::vector<int>{0});
+    // Blink: the offered letter for the first 12 of every 24 calls.
+    int shown = 0;
+    for (int i = 0; i < 24; ++i) shown += std::strlen(table.GetNewName()) == 7;
+    EXPECT_EQ(shown, 12);
+    for (int i = 0; i < 6; ++i) table.DelLetterFromName();
+    g_sounds.clear();
+    table.DelLetterFromName();
+    EXPECT_EQ(g_sounds, std::vector<int>{0});
+}
+
+TEST(ArenaScores, CompareOrder) {
+    auto rec = [](u32 t, int c, int p = 0) {
+        std::vector<u8> r(8, 0);
+        std::memcpy(r.data(), &t, 4);
+        r[4] = static_cast<u8>(c);
+        r[5] = static_cast<u8>(c >> 8);
+        r[6] = static_cast<u8>(p);
+        return r;
+    };
+    EXPECT_EQ(agCompareScores(AG_BARREL_CHASE, rec(100, 3).data(), rec(100, 2).data()), 1);
+    EXPECT_EQ(agCompareScores(AG_BARREL_CHASE, rec(999, 1).data(), rec(0, 9).data()), 1);
+    EXPECT_EQ(agCompareScores(AG_AUTO_TEST, rec(100, 3, 1).data(), rec(100, 3, 2).data()), 1);
+    EXPECT_EQ(agCompareScores(AG_AUTO_TEST, rec(100, 3, 1).data(), rec(100, 3, 1).data()), 0);
+    EXPECT_EQ(agCompareScores(AG_RACE_TRACK, rec(200, 3).data(), rec(100, 3).data()), -1);
+}
+
+} // namespace

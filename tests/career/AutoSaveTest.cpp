@@ -1,0 +1,184 @@
+// The autosave state over the host card: off ends it in the tick it starts with the front end's
+// handler untouched; the card checks show "NOCA", "SAVI" or "WRON"; the save runs 12 frames
+// after "SAVI"; a failed save shows "SAFA" and retries; the player switches autosave off or backs
+// out of "DISA" into the wrong-card mode; the handler is given back when the state ends.
+#include "SaverFixture.h"
+
+#include <string>
+#include <vector>
+
+#include "Game/InGameStates/AutoSaveState.h"
+#include "felib/Source/IFrontend.h"
+
+namespace {
+
+using kvtest::kCareerFolder;
+using kvtest::Savers;
+using kvtest::TrailerDouble;
+
+// The in-game front end as far as the autosave uses it: the screens it is told to show, its
+// handler, and the label of the screen on top.
+class RecordingFrontend : public IFrontend {
+public:
+    int Initalise(char*, FE_MESSAGE_HANDLER h, FE_OVERLOAD_ROUTINES*, int, int, int) override {
+        handler = h;
+        return 1;
+    }
+    FE_MESSAGE_HANDLER SetMessageHandler(FE_MESSAGE_HANDLER h) override {
+        FE_MESSAGE_HANDLER old = handler;
+        handler = h;
+        return old;
+    }
+    int HandleUserInput(unsigned int) override { return 0; }
+    void BeginScene() override {}
+    void EndScene() override {}
+    void DrawScene() override { ++draws; }
+    void Update(unsigned int) override {}
+    void SetPadValues(unsigned, unsigned, unsigned, unsigned, unsigned, unsigned, unsigned) override {}
+    void DrawString(const char*, short, short, unsigned char, float, float, unsigned char, unsigned char, unsigned char,
+                    unsigned char, unsigned char) override {}
+    void DrawString(unsigned short*, short, short, unsigned char) override {}
+    void SetDrawingRoutine(FE_POLY_ROUTINE) override {}
+    void SetDrawingRoutine(FE_SPRITE_ROUTINE) override {}
+    void SetTextMemRequester(FE_TEXTMEM_ROUTINE) override {}
+    void SetDrawingRoutines(FE_OVERLOAD_ROUTINES&) override {}
+    void SetScreen(char* label, bool clearStack, bool pushCurrent, bool) override {
+        screens.push_back(label);
+        top = label;
+        pushes.push_back(pushCurrent && !clearStack);
+    }
+    void DropBack(unsigned char) override { top = "SARE"; }
+    char* GetScreenLabel() override { return top.data(); }
+    void SetScreenOffset(int, int) override {}
+    void GetScreenOffset(int*, int*) override {}
+    bool IsActive() override { return true; }
+
+    FE_MESSAGE_HANDLER handler = nullptr;
+    std::vector<std::string> screens;
+    std::vector<bool> pushes;
+    std::string top = "MAIN";
+    int draws = 0;
+};
+
+void PlayersHandler(unsigned short, unsigned short, unsigned short*) {}
+
+class AutoSave : public Savers {
+protected:
+    void SetUp() override {
+        Savers::SetUp();
+        frontend.handler = &PlayersHandler;
+        CAutoSaveState::s_pFrontendInterface = &frontend;
+        GetCareerFlowSeam().pszMissionName = "stunt2";
+        ASSERT_EQ(g_careerSaver.CreateCareer("ALICE"), mcOK);
+        g_careerSaver.EnableAutoSave(true);
+        g_bRemoveGameState = 0;
+        state.m_dwID = CAutoSaveState::STATE_ID;
+        g_pCurrentState = &state;
+    }
+    // The card pulled out, and the device told.
+    void Pull() {
+        hw::mc::Remove(0);
+        for (int i = 0; i < 40 && !g_IMemory->HasDeviceChanged(true); ++i) {
+            g_IMemory->Poll();
+            if (Mem().IsDeviceBusy()) g_IMemory->WaitForCompletion();
+        }
+        g_IMemory->HasDeviceChanged(false);
+    }
+    void TearDown() override {
+        g_pCurrentState = nullptr;
+        g_bRemoveGameState = 0;
+        CAutoSaveState::s_pFrontendInterface = nullptr;
+        g_careerSaver.EnableAutoSave(false);
+        Savers::TearDown();
+    }
+    // Ticks until the state asks to end, at most n.
+    int TicksUntilEnd(int n) {
+        for (int i = 1; i <= n; ++i) {
+            state.OnUpdate();
+            if (g_bRemoveGameState) return i;
+        }
+        return -1;
+    }
+    static void Command(unsigned short id) { CAutoSaveState::MessageHandler(131, id, nullptr); }
+
+    RecordingFrontend frontend;
+    CAutoSaveState state;
+};
+
+TEST_F(AutoSave, OffEndsAtOnceAndLeavesTheHandler) {
+    g_careerSaver.EnableAutoSave(false);
+    state.OnInitialise(nullptr, 0);
+    EXPECT_TRUE(g_bRemoveGameState);
+    EXPECT_EQ(frontend.handler, &PlayersHandler);
+    EXPECT_TRUE(frontend.screens.empty());
+    state.OnFinish();
+    EXPECT_EQ(frontend.handler, &PlayersHandler);
+}
+
+TEST_F(AutoSave, SavesTwelveFramesAfterTheSavingScreen) {
+    Career.MissionNum = 2;
+    TrailerDouble::stream = kvsave::TrailerStream(6, 4000);
+    state.OnInitialise(nullptr, 0);
+    ASSERT_EQ(frontend.screens, std::vector<std::string>{"SAVI"});
+    EXPECT_EQ(frontend.handler, &CAutoSaveState::MessageHandler);
+    EXPECT_EQ(TicksUntilEnd(30), 12);
+    std::vector<uint8_t> career = CardBytes(kCareerFolder, "Career");
+    CCareer stored;
+    ASSERT_EQ(CareerFileParse(career.data(), career.size(), stored, nullptr), mcOK);
+    EXPECT_EQ(stored.MissionNum, 2);
+    EXPECT_EQ(CardBytes(kCareerFolder, "sLondon")[0] | CardBytes(kCareerFolder, "sLondon")[1] << 8, 4008);
+    state.OnFinish();
+    EXPECT_EQ(frontend.handler, &PlayersHandler);
+}
+
+TEST_F(AutoSave, NoCardWaitsThenTheRightCardSaves) {
+    hw::mc::CardImage card = hw::mc::Contents(0);
+    Pull();
+    state.OnInitialise(nullptr, 0);
+    EXPECT_EQ(frontend.screens.back(), "NOCA");
+    EXPECT_EQ(TicksUntilEnd(40), -1);
+    EXPECT_EQ(state.currentMode, ASS_MC_NC);
+    hw::mc::Insert(0, card);
+    EXPECT_GT(TicksUntilEnd(80), 12);
+    EXPECT_EQ(frontend.screens.back(), "SAVI");
+}
+
+TEST_F(AutoSave, WrongCardAndTheDisableScreen) {
+    kvsave::CareerRecord other;
+    other.name = "ALICE";
+    PutCardFile(kCareerFolder, "Career", kvsave::CareerFile(other)); // another console's save
+    state.OnInitialise(nullptr, 0);
+    EXPECT_EQ(frontend.screens.back(), "WRON");
+    EXPECT_EQ(TicksUntilEnd(20), -1);
+    Command(IDM_MC_SAVE_DISABLE);
+    EXPECT_EQ(frontend.screens.back(), "DISA");
+    EXPECT_TRUE(frontend.pushes.back());
+    EXPECT_EQ(state.currentMode, ASS_MC_DISABLE);
+    frontend.DropBack(1); // the player backs out of "DISA"
+    state.OnUpdate();
+    EXPECT_EQ(state.currentMode, ASS_MC_WC);
+    Command(IDM_MC_DISABLE);
+    EXPECT_TRUE(g_bRemoveGameState);
+    EXPECT_FALSE(g_careerSaver.IsAutoSaveEnabled());
+    state.OnFinish();
+    EXPECT_EQ(frontend.handler, &PlayersHandler);
+}
+
+TEST_F(AutoSave, FailedSaveShowsSaveFailedAndRetries) {
+    state.OnInitialise(nullptr, 0);
+    hw::mc::FailNext(sceMcFuncNoWrite, 5, sceMcResFailure);
+    EXPECT_EQ(TicksUntilEnd(20), -1);
+    EXPECT_EQ(frontend.screens.back(), "SAFA");
+    EXPECT_EQ(state.currentMode, ASS_MC_SE);
+    // Retry with the card gone: "NOCA".
+    hw::mc::CardImage card = hw::mc::Contents(0);
+    hw::mc::Remove(0);
+    Command(IDM_MC_RETRY);
+    for (int i = 0; i < 30 && frontend.screens.back() != "NOCA"; ++i) state.OnUpdate();
+    EXPECT_EQ(frontend.screens.back(), "NOCA");
+    // The card back: saved.
+    hw::mc::Insert(0, card);
+    EXPECT_GT(TicksUntilEnd(80), 0);
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+// kvcheck on the save files: the career's fields, a trailer file's header and the options with
+// the high-score tables printed one line per record, or the loader's reason with exit 1.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Check.h"
+#include "saves/SaveFileWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status;
+    std::vector<std::string> records;
+    std::string error;
+};
+
+std::string ReadAll(std::FILE* f) {
+    std::string s;
+    std::rewind(f);
+    for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
+    return s;
+}
+
+Outcome Check(const char* format, const std::vector<uint8_t>& bytes) {
+    fs::path p = fs::temp_directory_path() / ("kv_checksaves_" + std::to_string(::getpid()));
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    Outcome o{kvcheck::Run(*kvcheck::Find(format), p, out, err), {}, ReadAll(err)};
+    std::string text = ReadAll(out);
+    for (size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1) o.records.push_back(text.substr(at, nl - at));
+    std::fclose(out);
+    std::fclose(err);
+    fs::remove(p);
+    return o;
+}
+
+TEST(CheckSaves, GoodFilesPrintTheirFields) {
+    kvsave::CareerRecord r;
+    r.name = "ALICE";
+    r.level = 2;
+    r.mission = 1;
+    r.cityPercentages[0] = 96;
+    r.stunts[0] = {96, 12.5f, 0, 0};
+    Outcome career = Check("career", kvsave::CareerFile(r));
+    ASSERT_EQ(career.status, 0) << career.error;
+    ASSERT_EQ(career.records.size(), 1u + 11 + 29 + 6 + 1);
+    EXPECT_EQ(career.records[0], "name \"ALICE\", level 2, mission 1, rank at start of film 0");
+    EXPECT_EQ(career.records[1], "London percentages: 96 0 0 0 0");
+    EXPECT_EQ(career.records[12], "stunt 0: 96%, 12.50 s left, chase 0, rank 0");
+    EXPECT_EQ(career.records[41], "London clips: 1 2 1024 4096 64 2048");
+    EXPECT_EQ(career.records.back(), "toys: 25 locked, 0 unlocked, 9 new; cars: 51 locked, 0 unlocked, 1 new");
+
+    Outcome empty = Check("trailer", kvsave::EmptyTrailerFile(1));
+    ASSERT_EQ(empty.status, 0) << empty.error;
+    EXPECT_EQ(empty.records, std::vector<std::string>{"sLouisiana: no trailer yet (\"iiii\")"});
+    Outcome trailer = Check("trailer", kvsave::TrailerFile(4, kvsave::TrailerStream(5, 1000)));
+    ASSERT_EQ(trailer.status, 0) << trailer.error;
+    EXPECT_EQ(trailer.records, std::vector<std::string>{"sEgypt: 1008 bytes used of 107520, 5 clips (the film has 5 slots)"});
+
+    kvsave::ConfigRecord c;
+    c.tables[0][0] = {"ALICE", "Rookie", 4700, {0x12, 0x34}};
+    Outcome config = Check("config", kvsave::ConfigFile(c));
+    ASSERT_EQ(config.status, 0) << config.error;
+    ASSERT_EQ(config.records.size(), 9u);
+    EXPECT_EQ(config.records[0], "options: flags 0 1 0 1 1 0, volumes 0.70 1.00 1.00, vibration 0, screen 0 0, subtitles 0, camera 0");
+    EXPECT_EQ(config.records[1].rfind("London: [ALICE, Rookie, $4700, 1234000000000000] [, , $0, ]", 0), 0u) << config.records[1];
+    EXPECT_EQ(config.records[8], "course locks: tracks 0 0 0 0 0 0 0, auto tests 2 0 0 0 0, barrel chases 0 0 0");
+}
+
+TEST(CheckSaves, DamagedFilesGiveTheReason) {
+    struct Case {
+        const char* format;
+        std::vector<uint8_t> bytes;
+        const char* reason;
+    } cases[] = {
+        {"career", kvsave::CareerFile({}, kvsave::CareerDamage::Short), "not 1,064 bytes"},
+        {"career", kvsave::CareerFile({}, kvsave::CareerDamage::SizeWord), "size word"},
+        {"career", kvsave::CareerFile({}, kvsave::CareerDamage::FlippedByte), "checksum"},
+        {"career", kvsave::CareerFile({}, kvsave::CareerDamage::NameWithoutNul), "name not terminated"},
+        {"career", kvsave::CareerFile({}, kvsave::CareerDamage::Rank6), "stunt rank"},
+        {"career", kvsave::CareerFile({}, kvsave::CareerDamage::Level58), "level out of range"},
+        {"career", kvsave::CareerFile({}, kvsave::CareerDamage::Lock3), "car lock value"},
+        {"trailer", kvsave::TrailerFile(0, kvsave::TrailerStream(6, 100), kvsave::TrailerDamage::UsedUnder8), "used length"},
+        {"trailer", kvsave::TrailerFile(0, kvsave::TrailerStream(6, 100), kvsave::TrailerDamage::WrongSum), "checksum"},
+        {"trailer", kvsave::TrailerFile(0, kvsave::TrailerStream(6, 100), kvsave::TrailerDamage::WrongFileSize), "no film's"},
+        {"config", kvsave::ConfigFile({}, kvsave::ConfigDamage::Long), "not 6,340 bytes"},
+        {"config", kvsave::ConfigFile({}, kvsave::ConfigDamage::FlippedByte), "checksum"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        Outcome o = Check(c.format, c.bytes);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_NE(o.error.find(c.reason), std::string::npos) << o.error;
+    }
+}
+
+} // namespace

@@ -1,0 +1,88 @@
+// The savers' test fixture: the card layer over a disc holding the save icons, a fresh career
+// named "ALICE", the mission's trailer calls answered by a double, and card helpers that replace
+// a file on the card and let the device notice.
+#pragma once
+
+#include "memcard/CardFixture.h"
+
+#include <cstring>
+
+#include "Frontend/UserOptions.h"
+#include "Game/CareerFlowSeam.h"
+#include "Game/Savers.h"
+#include "mc/IconFiles.h"
+#include "saves/SaveFileWriter.h"
+
+namespace kvtest {
+
+constexpr const char* kCareerFolder = "BESLES-12345CALICE";
+constexpr const char* kConfigFolder = "BESLES-12345KVCONFIG";
+
+// Trailer data the mission would write: a "TRAL" stream of the film's clip count.
+struct TrailerDouble {
+    static inline std::vector<uint8_t> stream;
+    static inline std::vector<uint8_t> loaded;
+    static unsigned Length() { return static_cast<unsigned>(stream.size()); }
+    static bool Write(u8* out, unsigned room) {
+        if (room < stream.size()) return false;
+        std::memcpy(out, stream.data(), stream.size());
+        return true;
+    }
+    static bool Load(const u8* p, unsigned n) {
+        loaded.assign(p, p + n);
+        return true;
+    }
+};
+
+class Savers : public MemoryCardTest {
+protected:
+    void SetUp() override {
+        MemoryCardTest::SetUp();
+        WriteArchive({{"MEDIA/CAREER.ICO", kvmc::MakeIcon("career.ico", 640)},
+                      {"MEDIA/CONFIG.ICO", kvmc::MakeIcon("config.ico", 640)}});
+        CMemCardSaver::ForgetCardSettings();
+        GetCareerFlowSeam() = CareerFlowSeam{};
+        GetCareerFlowSeam().pfnGetTrailerLength = &TrailerDouble::Length;
+        GetCareerFlowSeam().pfnWriteTrailer = &TrailerDouble::Write;
+        GetCareerFlowSeam().pfnLoadTrailer = &TrailerDouble::Load;
+        TrailerDouble::stream.clear();
+        TrailerDouble::loaded.clear();
+        Career = CCareer();
+        std::strcpy(Career.PlayerName, "ALICE");
+        g_careerSaver.careerInfo = MUEntry{};
+        Select();
+        g_IMemory->HasDeviceChanged(false);
+    }
+    void TearDown() override {
+        GetCareerFlowSeam() = CareerFlowSeam{};
+        MemoryCardTest::TearDown();
+    }
+    std::vector<uint8_t> CardBytes(const char* folder, const char* file) {
+        auto f = FindFile(hw::mc::Contents(0), folder, file);
+        return f ? f->data : std::vector<uint8_t>{};
+    }
+    void PutCardFile(const char* folder, const char* file, const std::vector<uint8_t>& bytes) {
+        hw::mc::CardImage c = hw::mc::Contents(0);
+        for (auto& d : c.folders)
+            if (d.name == folder)
+                for (auto& f : d.files)
+                    if (f.name == file) {
+                        f.data = bytes;
+                        f.modified.Sec ^= 1;
+                    }
+        hw::mc::Insert(0, c);
+        Noticed();
+    }
+    // Polls until the device has checked the card again, and takes the change as the front end's
+    // card check would.
+    void Noticed() {
+        for (int i = 0; i < 40 && !g_IMemory->HasDeviceChanged(true); ++i) {
+            g_IMemory->Poll();
+            if (Mem().IsDeviceBusy()) g_IMemory->WaitForCompletion();
+        }
+        PollUntilListed();
+        g_IMemory->HasDeviceChanged(false);
+    }
+};
+
+} // namespace kvtest

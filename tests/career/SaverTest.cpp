@@ -1,0 +1,255 @@
+// The savers on the host card: the checksum and error map, a career created, loaded, checked
+// and updated with its trailer, damaged files refused without touching the live record, and a
+// failed or interrupted career save, autosave or config save that never damages the previous
+// files on the card.
+#include "SaverFixture.h"
+
+#include <cstring>
+
+#include "Frontend/UserOptions.h"
+#include "Game/CareerFlowSeam.h"
+#include "Game/Savers.h"
+#include "mc/IconFiles.h"
+#include "saves/SaveFileWriter.h"
+
+namespace {
+
+using kvtest::Savers;
+using kvtest::TrailerDouble;
+using kvtest::kCareerFolder;
+using kvtest::kConfigFolder;
+
+
+TEST(Checksum, ByteSums) {
+    const unsigned char abc[] = {'a', 'b', 'c'};
+    EXPECT_EQ(CMemCardSaver::ChecksumGenerator(abc, 3), 294u);
+    std::vector<unsigned char> ff(1000, 0xFF);
+    EXPECT_EQ(CMemCardSaver::ChecksumGenerator(ff.data(), 1000), 255000u);
+    EXPECT_EQ(CMemCardSaver::ChecksumGenerator(abc, 0), 0u);
+}
+
+TEST(Checksum, DeviceErrorMap) {
+    for (int e = MCOK; e <= MCERR_MKDIR; ++e) {
+        eMCStatus expected = e == MCOK ? mcOK : e == MCERR_NOCARD || e == MCERR_CARDCHANGED ? mcCardRemoved
+                                              : e == MCERR_UNFORMATTED ? mcUnformatted : mcCardError;
+        EXPECT_EQ(CMemCardSaver::MapError(static_cast<MC_ERROR>(e)), expected) << e;
+    }
+}
+
+TEST_F(Savers, CreateWritesTheCareerFolder) {
+    ASSERT_EQ(g_careerSaver.CreateCareer("ALICE"), mcOK);
+    std::vector<uint8_t> career = CardBytes(kCareerFolder, "Career");
+    ASSERT_EQ(career.size(), 1064u);
+    EXPECT_EQ(career[0] | career[1] << 8, 1064);
+    const unsigned sizes[] = {163840, 124928, 114688, 94208, 107520, 87040};
+    for (int f = 0; f < 6; ++f) {
+        std::vector<uint8_t> t = CardBytes(kCareerFolder, GetTrailerName(f));
+        ASSERT_EQ(t.size(), sizes[f]) << f;
+        EXPECT_EQ(std::memcmp(t.data() + 4, "iiii", 4), 0);
+        EXPECT_EQ(t[0], 0);
+        EXPECT_FALSE(g_careerSaver.IsTrailerValid("ALICE", static_cast<eFilms>(f)));
+    }
+    EXPECT_TRUE(g_careerSaver.IsCareerOK("ALICE"));
+    EXPECT_TRUE(g_careerSaver.IsSameCareer("ALICE"));
+    MUDirectory names[6];
+    ASSERT_EQ(g_careerSaver.GetCareerListing(names, 6), 1);
+    EXPECT_STREQ(names[0].dirName, "ALICE");
+    // The stored image is the record the writer lays out for the same fields.
+    CCareer loaded;
+    ASSERT_EQ(CareerFileParse(career.data(), career.size(), loaded, nullptr), mcOK);
+    EXPECT_STREQ(loaded.PlayerName, "ALICE");
+}
+
+TEST_F(Savers, LoadReplacesTheRecordAndRefusesDamage) {
+    kvsave::CareerRecord r;
+    r.name = "ALICE";
+    r.level = 4;
+    r.mission = 1;
+    r.cityPercentages[0] = 97;
+    ASSERT_EQ(g_careerSaver.CreateCareer("ALICE"), mcOK);
+    PutCardFile(kCareerFolder, "Career", kvsave::CareerFile(r));
+    ASSERT_EQ(g_careerSaver.LoadCareer("ALICE"), mcOK);
+    EXPECT_EQ(Career.LevelNum, 4);
+    EXPECT_EQ(Career.LondonStuntPercentages[0], 97);
+    for (kvsave::CareerDamage d : {kvsave::CareerDamage::Short, kvsave::CareerDamage::Long, kvsave::CareerDamage::FlippedByte,
+                                   kvsave::CareerDamage::Level58, kvsave::CareerDamage::Rank6}) {
+        PutCardFile(kCareerFolder, "Career", kvsave::CareerFile(r, d));
+        Career.LevelNum = 2;
+        EXPECT_EQ(g_careerSaver.LoadCareer("ALICE"), mcCorruptData) << static_cast<int>(d);
+        EXPECT_EQ(Career.LevelNum, 2);
+    }
+    EXPECT_EQ(g_careerSaver.LoadCareer("NOBODY"), mcCardRemoved);
+}
+
+TEST_F(Savers, ChangedCardIsNotTheSameCareer) {
+    ASSERT_EQ(g_careerSaver.CreateCareer("ALICE"), mcOK);
+    kvsave::CareerRecord r;
+    r.name = "ALICE";
+    PutCardFile(kCareerFolder, "Career", kvsave::CareerFile(r)); // a new modification stamp
+    EXPECT_FALSE(g_careerSaver.IsSameCareer("ALICE"));
+    EXPECT_EQ(g_careerSaver.UpdateCareer("ALICE", LONDON_FILM), mcCardRemoved);
+}
+
+TEST_F(Savers, UpdateSavesTrailerAndCareer) {
+    ASSERT_EQ(g_careerSaver.CreateCareer("ALICE"), mcOK);
+    Career.MissionNum = 3;
+    Career.LondonStuntPercentages[4] = 88;
+    TrailerDouble::stream = kvsave::TrailerStream(6, 5000);
+    ASSERT_EQ(g_careerSaver.UpdateCareer("ALICE", LONDON_FILM), mcOK);
+    std::vector<uint8_t> t = CardBytes(kCareerFolder, "sLondon");
+    ASSERT_EQ(t.size(), 163840u);
+    EXPECT_EQ(t[0] | t[1] << 8, 5008);
+    EXPECT_EQ(std::memcmp(t.data() + 8, TrailerDouble::stream.data(), 5000), 0);
+    EXPECT_TRUE(g_careerSaver.IsTrailerValid("ALICE", LONDON_FILM));
+    // The next update loads the stored trailer into the mission first.
+    ASSERT_EQ(g_careerSaver.UpdateCareer("ALICE", LONDON_FILM), mcOK);
+    EXPECT_EQ(TrailerDouble::loaded, TrailerDouble::stream);
+    CCareer stored;
+    std::vector<uint8_t> c = CardBytes(kCareerFolder, "Career");
+    ASSERT_EQ(CareerFileParse(c.data(), c.size(), stored, nullptr), mcOK);
+    EXPECT_EQ(stored.MissionNum, 3);
+    // A trailer too long for its file is refused; an empty one writes nothing.
+    TrailerDouble::stream = kvsave::TrailerStream(4, 87040 - 7);
+    EXPECT_EQ(g_careerSaver.UpdateCareer("ALICE", MONACO_FILM), mcOutOfMemory);
+    TrailerDouble::stream.clear();
+    EXPECT_EQ(g_careerSaver.UpdateCareer("ALICE", MONACO_FILM), mcOK);
+    EXPECT_EQ(std::memcmp(CardBytes(kCareerFolder, "sMonaco").data() + 4, "iiii", 4), 0);
+}
+
+TEST_F(Savers, RetriesTransientFailures) {
+    ASSERT_EQ(g_careerSaver.CreateCareer("ALICE"), mcOK);
+    hw::mc::FailNext(sceMcFuncNoRead, 4, sceMcResNoFormat);
+    EXPECT_EQ(g_careerSaver.LoadCareer("ALICE"), mcOK);
+    hw::mc::FailNext(sceMcFuncNoRead, 5, sceMcResFailure);
+    EXPECT_EQ(g_careerSaver.LoadCareer("ALICE"), mcCardError);
+}
+
+TEST_F(Savers, FailedSavesKeepThePreviousFiles) {
+    ASSERT_EQ(g_careerSaver.CreateCareer("ALICE"), mcOK);
+    ASSERT_EQ(g_configSaver.CreateConfig(), mcOK);
+    const std::vector<uint8_t> career = CardBytes(kCareerFolder, "Career");
+    const std::vector<uint8_t> config = CardBytes(kConfigFolder, "Config");
+    ASSERT_EQ(config.size(), 6340u);
+    Career.LevelNum = 9;
+    SaveGameFiles.OverallHighScore[0].Earnings = 777;
+    for (int cmd : {sceMcFuncNoOpen, sceMcFuncNoWrite, sceMcFuncNoClose, sceMcFuncNoRead}) {
+        for (int op = 0; op < 3; ++op) {
+            ASSERT_TRUE(g_careerSaver.IsSameCareer("ALICE"));
+            hw::mc::FailNext(cmd, 5, sceMcResFailure);
+            eMCStatus e = op == 0 ? g_careerSaver.OverwriteCareer("ALICE")
+                          : op == 1 ? g_careerSaver.UpdateCareer("ALICE", LONDON_FILM)
+                                    : g_configSaver.OverwriteConfig();
+            EXPECT_NE(e, mcOK) << cmd << "/" << op;
+            hw::mc::FailNext(cmd, 0);
+            // Whatever failed, each file on the card is a whole one; one that was never written
+            // over (open and write failures) is the previous one byte for byte.
+            std::vector<uint8_t> c = CardBytes(kCareerFolder, "Career"), g = CardBytes(kConfigFolder, "Config");
+            CCareer check;
+            static ConfigFileContents configCheck;
+            EXPECT_EQ(CareerFileParse(c.data(), c.size(), check, nullptr), mcOK) << cmd << "/" << op;
+            EXPECT_EQ(ConfigFileParse(g.data(), g.size(), configCheck, nullptr), mcOK) << cmd << "/" << op;
+            if (cmd == sceMcFuncNoOpen || cmd == sceMcFuncNoWrite) {
+                EXPECT_EQ(c, career) << cmd << "/" << op;
+                EXPECT_EQ(g, config) << cmd << "/" << op;
+            }
+            g_careerSaver.careerInfo.modification = FindFile(hw::mc::Contents(0), kCareerFolder, "Career")->modified;
+        }
+    }
+    // The card pulled out in the middle of each save: the files it held are whole.
+    for (int op = 0; op < 2; ++op) {
+        const std::vector<uint8_t> careerBefore = CardBytes(kCareerFolder, "Career");
+        const std::vector<uint8_t> configBefore = CardBytes(kConfigFolder, "Config");
+        hw::mc::RemoveDuring(sceMcFuncNoWrite);
+        eMCStatus e = op == 0 ? g_careerSaver.OverwriteCareer("ALICE") : g_configSaver.OverwriteConfig();
+        EXPECT_NE(e, mcOK);
+        hw::mc::CardImage pulled = hw::mc::Pulled(0);
+        auto c = FindFile(pulled, kCareerFolder, "Career");
+        auto g = FindFile(pulled, kConfigFolder, "Config");
+        ASSERT_TRUE(c && g) << op;
+        EXPECT_EQ(c->data, careerBefore);
+        EXPECT_EQ(g->data, configBefore);
+        hw::mc::Insert(0, pulled);
+        Noticed();
+    }
+}
+
+TEST_F(Savers, ConfigRoundTripAndDamage) {
+    UserOptionsBytes()[0] = 1;
+    SaveGameFiles.LondonHighScore[0].Earnings = 4321;
+    std::strcpy(SaveGameFiles.LondonHighScore[0].Name, "ALICE");
+    ASSERT_EQ(g_configSaver.CreateConfig(), mcOK);
+    EXPECT_TRUE(g_configSaver.IsConfigPresent());
+    UserOptionsBytes()[0] = 0;
+    SaveGameFiles = CSaveGameFiles();
+    ASSERT_EQ(g_configSaver.LoadConfig(), mcOK);
+    EXPECT_EQ(UserOptionsBytes()[0], 1);
+    EXPECT_EQ(SaveGameFiles.LondonHighScore[0].Earnings, 4321u);
+    std::vector<uint8_t> bytes = CardBytes(kConfigFolder, "Config");
+    bytes[100] ^= 1;
+    PutCardFile(kConfigFolder, "Config", bytes);
+    UserOptionsBytes()[0] = 0;
+    EXPECT_EQ(g_configSaver.LoadConfig(), mcCorruptData);
+    EXPECT_EQ(UserOptionsBytes()[0], 0);
+    bytes.pop_back();
+    PutCardFile(kConfigFolder, "Config", bytes);
+    EXPECT_EQ(g_configSaver.LoadConfig(), mcCorruptData);
+}
+
+} // namespace
+
+namespace {
+
+struct ReplayDouble {
+    static inline std::vector<uint8_t> stream;
+    static inline std::vector<uint8_t> loaded;
+    static inline int level = -1, mission = -1;
+    static bool Save(const u8** pp, unsigned* pn) {
+        *pp = stream.data();
+        *pn = static_cast<unsigned>(stream.size());
+        return true;
+    }
+    static bool Load(const u8* p, unsigned n, int l, int m) {
+        loaded.assign(p, p + n);
+        level = l, mission = m;
+        return true;
+    }
+};
+
+TEST_F(Savers, CareerReplaysSavedListedLoadedAndReplaced) {
+    ASSERT_EQ(g_careerSaver.CreateCareer("ALICE"), mcOK);
+    GetCareerFlowSeam().pfnSaveReplay = &ReplayDouble::Save;
+    GetCareerFlowSeam().pfnLoadReplay = &ReplayDouble::Load;
+    GetCareerFlowSeam().iLevelIndex = 7; // Bangkok2: two missions
+    GetCareerFlowSeam().iMissionIndex = 1;
+    ReplayDouble::stream = kvsave::TrailerStream(0, 700);
+    EXPECT_EQ(g_careerSaver.GetReplaySize(), 732u);
+    ASSERT_EQ(g_careerSaver.CreateReplay("ALICE", BANGKOK_FILM, "JUMP"), mcOK);
+    EXPECT_EQ(CardBytes(kCareerFolder, "rBangkok - JUMP"), kvsave::ReplayFile(7, 1, ReplayDouble::stream));
+    ASSERT_EQ(g_careerSaver.CreateReplay("ALICE", LONDON_FILM, "OTHER"), mcOK);
+    MUEntry list[6];
+    ASSERT_EQ(g_careerSaver.GetReplayListing("ALICE", BANGKOK_FILM, list, 6), 1);
+    EXPECT_STREQ(list[0].filename, "JUMP");
+    GetCareerFlowSeam().iLevelIndex = 0;
+    ASSERT_EQ(g_careerSaver.LoadReplay("ALICE", BANGKOK_FILM, "JUMP"), mcOK);
+    EXPECT_EQ(ReplayDouble::loaded, ReplayDouble::stream);
+    EXPECT_EQ(ReplayDouble::level, 7);
+    EXPECT_EQ(GetCareerFlowSeam().iLevelIndex, 7);
+    // Replaced under a new name: the new one is there, the old one gone.
+    ASSERT_EQ(g_careerSaver.OverwriteReplay("ALICE", BANGKOK_FILM, "JUMP2", "Bangkok - JUMP"), mcOK);
+    ASSERT_EQ(g_careerSaver.GetReplayListing("ALICE", BANGKOK_FILM, list, 6), 1);
+    EXPECT_STREQ(list[0].filename, "JUMP2");
+    // A listing never writes past max.
+    EXPECT_EQ(g_careerSaver.GetReplayListing("ALICE", LONDON_FILM, list, 0), 0);
+    // Damaged replay files are refused before the mission sees them.
+    for (kvsave::ReplayDamage d : {kvsave::ReplayDamage::DataOverFile, kvsave::ReplayDamage::WithLayout, kvsave::ReplayDamage::Level58,
+                                   kvsave::ReplayDamage::MissionOutOfRange, kvsave::ReplayDamage::ChecksumOffByOne}) {
+        PutCardFile(kCareerFolder, "rBangkok - JUMP2", kvsave::ReplayFile(7, 1, ReplayDouble::stream, d));
+        ReplayDouble::loaded.clear();
+        EXPECT_EQ(g_careerSaver.LoadReplay("ALICE", BANGKOK_FILM, "JUMP2"), mcCorruptData) << static_cast<int>(d);
+        EXPECT_TRUE(ReplayDouble::loaded.empty());
+    }
+    EXPECT_EQ(g_careerSaver.DeleteReplay("ALICE", "Bangkok - JUMP2"), mcOK);
+    EXPECT_EQ(g_careerSaver.LoadReplay("ALICE", BANGKOK_FILM, "JUMP2"), mcCardRemoved);
+}
+
+} // namespace

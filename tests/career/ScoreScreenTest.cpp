@@ -1,0 +1,143 @@
+// The score screen: the handler's text and state replies for the scoring state on top, the sprite
+// set's texture choice, and the shipped project loading through the library with every item's
+// query answered.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "Frontend/FEReply.h"
+#include "Game/CareerFlowSeam.h"
+#include "Game/InGameStates/ScoreScreen.h"
+#include "Game/InGameStates/ScoringState.h"
+#include "felib/Source/IFrontend.h"
+#include "fep/ScoreProject.h"
+#include "files/DiscFixture.h"
+
+namespace {
+
+std::string Reply(unsigned short message, unsigned short item) {
+    unsigned short data[4] = {};
+    ScoreMessageHandler(message, item, data);
+    if (data[0] != 0xFFFE) return "<no text>";
+    std::string s;
+    for (const unsigned short* p = FEReplyText(); *p; ++p) s += static_cast<char>(*p);
+    return s;
+}
+
+int State(unsigned short item) {
+    unsigned short data[4] = {};
+    ScoreMessageHandler(130, item, data);
+    return data[0] == 0xFFFC ? data[2] : -1;
+}
+
+class ScoreScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GetCareerFlowSeam() = CareerFlowSeam{};
+        Career = CCareer();
+        CScoringState::piMenus = nullptr;
+        CScoringState::s_bStuntOver = false;
+        CareerFlowSeam& s = GetCareerFlowSeam();
+        s.pszLevelName = "London";
+        s.pszMissionName = "stunt2";
+        s.iMissionIndex = 1;
+        s.iMissionsInLevel = 5;
+        s.iCountdownFrames = 625;
+    }
+    void TearDown() override {
+        GetCareerFlowSeam() = CareerFlowSeam{};
+        SetScoreScreenState(nullptr);
+    }
+    CScoringState state;
+};
+
+TEST_F(ScoreScreen, OutOfTimeShowsOnlyTitlesAndTheReason) {
+    state.OnInitialise(nullptr, static_cast<DWORD>(static_cast<u32>(-3)));
+    EXPECT_EQ(Reply(128, 0), "Toothless In Wapping");
+    EXPECT_EQ(Reply(128, 16), "Toothless In Wapping");
+    EXPECT_EQ(Reply(128, 1), "Safe Stealin'");
+    EXPECT_EQ(Reply(128, 11), "SCENE FAILED : OUT OF TIME");
+    for (unsigned short item : {2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 19, 20, 21}) EXPECT_EQ(Reply(128, item), "") << item;
+    EXPECT_EQ(State(17), 0);
+    EXPECT_EQ(State(18), 0);
+    EXPECT_EQ(State(14), 1);
+    EXPECT_EQ(State(22), 2);
+    CScoringState::s_bStuntOver = true;
+    EXPECT_EQ(State(22), 1);
+}
+
+TEST_F(ScoreScreen, PassedStuntShowsPayLines) {
+    state.OnInitialise(nullptr, 100);
+    EXPECT_EQ(Reply(128, 2), "Rookie Daily Pay");
+    EXPECT_EQ(Reply(128, 3), "$200");
+    EXPECT_EQ(Reply(128, 4), "$2000");
+    EXPECT_EQ(Reply(128, 5), "Accuracy Bonus");
+    EXPECT_EQ(Reply(128, 6), "$2500");
+    EXPECT_EQ(Reply(128, 7), "$4700");
+    EXPECT_EQ(Reply(128, 12), "Pay For Scene");
+    EXPECT_EQ(Reply(128, 13), "Total Career Earnings");
+    EXPECT_EQ(Reply(128, 19), "Time Bonus");
+    EXPECT_EQ(Reply(128, 20), "100%");
+    EXPECT_EQ(Reply(128, 21), "12.50 Secs");
+    EXPECT_EQ(Reply(128, 11), "");
+    EXPECT_EQ(State(17), 1);
+    // A state query for a text item answers the text too.
+    EXPECT_EQ(Reply(130, 7), "$4700");
+}
+
+TEST_F(ScoreScreen, ReasonTextsByPrefix) {
+    struct Case {
+        int type;
+        const char* mission;
+        int code;
+        const char* line;
+    } cases[] = {
+        {2, "stunt2", -4, "TEST FAILED : WHAT HAVE YOU DONE TO THE VEHICLE?"},
+        {3, "stunt2", -4, " : THE VEHICLE IS TOTALLED!"},
+        {0, "Arena Stunt2", -13, "SHOW FAILED : STAY BEHIND THE CHASE CAR!"},
+        {0, "stunt2", -12, "SCENE FAILED : STAY AHEAD OF THE TANK!"},
+        {0, "stunt2", -1, "SCENE FAILED : WHERE WERE YOU GOING?"},
+    };
+    for (const Case& c : cases) {
+        GetCareerFlowSeam().iMissionType = c.type;
+        GetCareerFlowSeam().pszMissionName = c.mission;
+        state.OnInitialise(nullptr, static_cast<DWORD>(static_cast<u32>(c.code)));
+        EXPECT_EQ(Reply(128, 11), c.line) << c.code;
+    }
+    // Without a scoring state the handler answers nothing.
+    SetScoreScreenState(nullptr);
+    EXPECT_EQ(Reply(128, 0), "<no text>");
+}
+
+TEST(ScoreSprites, TextureFourByGame) {
+    EXPECT_EQ(ScoreSpriteTexture(4, 2), 9);
+    EXPECT_EQ(ScoreSpriteTexture(4, 3), 5);
+    EXPECT_EQ(ScoreSpriteTexture(4, 0), 4);
+    EXPECT_EQ(ScoreSpriteTexture(3, 2), -1);
+}
+
+class ScoreProjectTest : public kvtest::DiscTest {};
+
+TEST_F(ScoreProjectTest, TheShippedProjectLoadsWithItsSpriteSet) {
+    std::vector<kvarchive::Entry> entries;
+    for (const auto& [name, data] : kvfep::BuildProject(kvfep::ScoreProject(), kvfep::kScoreName)) {
+        std::string rel = name;
+        for (char& c : rel)
+            if (c == '\\') c = '/';
+        entries.push_back({rel, data});
+    }
+    std::vector<uint8_t> set = kvfep::ScoreSpriteSet();
+    ASSERT_FALSE(set.empty());
+    entries.push_back({"FRONTEND/SCORE/GRAPHICS/WIN.TSC", set});
+    WriteArchive(entries);
+    SCompiledTsdHeader* pSet = nullptr;
+    IFrontend* pFrontend = InitaliseScoreMenu(pSet);
+    ASSERT_NE(pFrontend, nullptr);
+    EXPECT_NE(pSet, nullptr);
+    EXPECT_STREQ(pFrontend->GetScreenLabel(), "MAIN");
+    HeapFree(pSet);
+    DeleteFEInterface(pFrontend);
+}
+
+} // namespace

@@ -1,0 +1,188 @@
+// The in-play states: the frame's order, the pad taken from the play under a menu, the pause on a
+// pulled pad requested once, effects updated once per game update, a single unload, and the
+// career play's reactions to the menus and the scoring state and its move to the next stunt.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Frontend/FrontendGlobals.h"
+#include "Game/CareerState.h"
+#include "Game/GameStateIds.h"
+#include "Game/InGameStates/CareerGameState.h"
+#include "Game/LevelList.h"
+#include "Mission/Base.h"
+#include "Mission/Mission.h"
+#include "SystemSupport.h"
+#include "hw/trace.h"
+
+namespace {
+
+class PlayStateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kvtest::ResetConsole();
+        for (LevelInfo& level : g_Levels) level.uCurrent = 0;
+        gs_LevelList.SetLevel(2);
+        SetRecordReplayMode(1);
+        bZVDemo_PlayMovie = 0;
+    }
+    void TearDown() override {
+        kvtest::UnwindStates();
+        for (LevelInfo& level : g_Levels) level.uCurrent = 0;
+        gs_LevelList.SetLevel(0);
+        SetRecordReplayMode(1);
+        bZVDemo_PlayMovie = 0;
+        CareerMode = 0;
+        hw::trace::Enable(false);
+    }
+    static CCareerGameState* Push() {
+        SetGameState(GS_CCareerGameState, nullptr, 0);
+        g_pSystem->ManageGameState();
+        return g_pCurrentState && g_pCurrentState->m_dwID == GS_CCareerGameState ? static_cast<CCareerGameState*>(g_pCurrentState)
+                                                                                : nullptr;
+    }
+    static std::vector<std::string> Steps(const std::vector<std::string>& keep) {
+        std::vector<std::string> t = hw::trace::Take();
+        std::erase_if(t, [&](const std::string& e) {
+            return std::none_of(keep.begin(), keep.end(), [&](const std::string& k) { return e.rfind(k, 0) == 0; });
+        });
+        return t;
+    }
+};
+
+TEST_F(PlayStateTest, AFrameStepsPhysicsThenTheMissionAndCountsTheFrame) {
+    kvtest::TempDisc disc;
+    CCareerGameState* play = Push();
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(play->m_iExtraDynamicPhObj, 325);
+    EXPECT_EQ(play->m_iExtraStaticPhObj, 0);
+    EXPECT_TRUE(play->m_bHasMissionVolumes);
+    EXPECT_EQ(CBase::GetGameFrame(), 0u);
+    hw::trace::Clear();
+    play->OnUpdate();
+    EXPECT_EQ(CBase::GetGameFrame(), 1u);
+    const auto steps = Steps({"phEngineRun", "CMission::OnUpdate", "XAVStr::set_file"});
+    ASSERT_GE(steps.size(), 2u);
+    EXPECT_EQ(steps[0], "phEngineRun");
+
+    // Effects' per-render update: once per game update however often the frame is drawn.
+    hw::trace::Clear();
+    for (int i = 0; i < 60; ++i) play->OnUpdate(); // past the settling margin, so drawing happens
+    hw::trace::Clear();
+    play->OnRender3D(nullptr);
+    play->OnRender3D(nullptr);
+    EXPECT_EQ(Steps({"UpdateOnRenderSfx"}).size(), 1u);
+}
+
+TEST_F(PlayStateTest, APulledPadPausesOnceAndOnlyThePlayOnTopAsks) {
+    kvtest::TempDisc disc;
+    CCareerGameState* play = Push();
+    ASSERT_NE(play, nullptr);
+    // No pad is plugged in this console: until the frame is past the settling margin of 50
+    // nothing is asked.
+    for (int i = 0; i < 51; ++i) play->OnUpdate();
+    EXPECT_EQ(gs_dwPendingGameState, 0u);
+    play->OnUpdate();
+    EXPECT_EQ(gs_dwPendingGameState, GS_CInGameMenuState);
+    gs_dwPendingGameState = 0;
+
+    // With another state on top (a menu that the play runs under), the play asks for nothing.
+    CGameState menu;
+    menu.m_dwID = GS_CInGameMenuState;
+    g_pCurrentState = &menu;
+    for (int i = 0; i < 10; ++i) play->OnUpdate();
+    EXPECT_EQ(gs_dwPendingGameState, 0u);
+    g_pCurrentState = play;
+}
+
+TEST_F(PlayStateTest, MenuResultsSetRecordingFlagsAndEnding) {
+    struct Case {
+        DWORD lost, code;
+        int recordingBefore;
+        int recording, next, restart, exit;
+        bool ends;
+    };
+    const Case cases[] = {
+        {GS_CInGameMenuState, 1, 1, 1, 0, 0, 0, false}, {GS_CInGameMenuState, 2, 0, 1, 0, 0, 1, true},
+        {GS_CInGameMenuState, 3, 0, 1, 0, 1, 0, true},  {GS_CInGameMenuState, 4, 0, 1, 1, 0, 0, true},
+        {GS_CInGameMenuState, 5, 0, 1, 0, 0, 0, true},  {GS_CInGameMenuState, 6, 1, 0, 0, 1, 0, true},
+        {GS_CInGameMenuState, 7, 1, 0, 0, 1, 0, true},  {GS_CInGameMenuState, 8, 0, 1, 0, 1, 0, true},
+        {GS_CInGameMenuState, 9, 0, 1, 0, 1, 0, true},  {GS_CInGameMenuState, 10, 0, 0, 0, 0, 0, false},
+        {GS_CInGameMenuState, 0, 1, 1, 0, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        CCareerGameState play;
+        SetRecordReplayMode(c.recordingBefore);
+        g_bRemoveGameState = 0;
+        play.OnFocusState_ReturnHandle(c.lost, c.code);
+        EXPECT_EQ(RecordReplay(), c.recording);
+        EXPECT_EQ(play.m_bNextMission, c.next);
+        EXPECT_EQ(play.m_bRestart, c.restart);
+        EXPECT_EQ(play.m_bExitGame, c.exit);
+        EXPECT_EQ(g_bRemoveGameState != 0, c.ends);
+    }
+    g_bRemoveGameState = 0;
+}
+
+TEST_F(PlayStateTest, AScoredLiveStuntRestartsAsItsReplayAndAFailedOneAsksTheEndMenu) {
+    CMission::GetInstance()->Initialize(1); // live
+    CCareerGameState play;
+    play.OnFocusState_ReturnHandle(GS_CScoringState, 1);
+    EXPECT_EQ(bZVDemo_PlayMovie, 1);
+    EXPECT_FALSE(RecordReplay());
+    EXPECT_EQ(play.m_bRestart, 1);
+    EXPECT_TRUE(g_bRemoveGameState);
+    g_bRemoveGameState = 0;
+
+    CCareerGameState failed;
+    failed.OnFocusState_ReturnHandle(GS_CScoringState, 0);
+    EXPECT_STREQ(failed.m_szMenuScreen, "Endg");
+    EXPECT_EQ(gs_dwPendingGameState, GS_CInGameMenuState);
+    gs_dwPendingGameState = 0;
+    EXPECT_FALSE(g_bRemoveGameState);
+}
+
+TEST_F(PlayStateTest, TheNextStuntFollowsTheListAndStaysInsideIt) {
+    struct Case {
+        int level, mission;
+        int nextLevel, nextMission;
+    };
+    const Case cases[] = {
+        {3, 0, 4, 0},   // the last stunt of level 3: level 4, mission 0
+        {0, 1, 0, 2},   // more missions on the level
+        {0, 4, 1, 0},   // the level's last
+        {57, 4, 0, 0},  // the table's last level goes round instead of seeking level 58
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        gs_LevelList.SetLevel(c.level);
+        gs_LevelList.SetMission(c.mission);
+        CCareerGameState play;
+        play.SetupNextMission();
+        EXPECT_EQ(gs_LevelList.GetLevelIndex(), c.nextLevel);
+        EXPECT_EQ(gs_LevelList.GetMissionIndex(), c.nextMission);
+    }
+}
+
+TEST_F(PlayStateTest, FinishReturnsExitDemoEndOrNextStunt) {
+    kvtest::TempDisc disc;
+    struct Case {
+        int exit, demo;
+        DWORD result;
+    };
+    for (const Case& c : {Case{1, 0, 1u}, Case{0, 2, 2u}, Case{0, 0, 0u}}) {
+        CCareerGameState* play = Push();
+        ASSERT_NE(play, nullptr);
+        play->m_bExitGame = c.exit;
+        bZVDemo_PlayMovie = c.demo;
+        EXPECT_EQ(play->OnFinish(), c.result);
+        EXPECT_TRUE(play->m_bUnloaded);
+        EXPECT_EQ(play->OnFinish(), c.result == 2 ? 0u : c.result) << "a second finish unloads nothing again";
+        kvtest::UnwindStates();
+    }
+}
+
+} // namespace

@@ -1,0 +1,46 @@
+#include "fep/ScoreProject.h"
+
+#include <string>
+
+#include "tsc/TscWriter.h"
+
+namespace kvfep {
+
+int ScoreItemX(int item) { return item < 12 ? 20 : 330; }
+int ScoreItemY(int item) { return 40 + (item < 12 ? item : item - 12) * 36; }
+
+Project ScoreProject() {
+    Project p;
+    p.texts = {u"", u"PLEASE CONNECT A CONTROLLER"};
+    p.fonts.push_back(kvfont::BuildFontBlock(kvfont::DrawnFont(2)));
+    Screen s;
+    s.label = "MAIN";
+    for (int item = 0; item <= 22; ++item) {
+        Icon t = Text(ScoreItemX(item), ScoreItemY(item), ScoreItemX(item) + kScoreRowW, ScoreItemY(item) + kScoreRowH, 0, 0, 0);
+        bool flag = item == 14 || item == 15 || item == 17 || item == 18 || item == 22;
+        t.draw = {{static_cast<uint16_t>(flag ? 130 : 128), static_cast<uint16_t>(item)}};
+        s.icons.push_back(t);
+    }
+    p.screens.push_back(s);
+    return p;
+}
+
+std::vector<uint8_t> ScoreSpriteSet() {
+    tsc::SetSpec spec;
+    for (int i = 0; i < 10; ++i) {
+        tsc::Image image;
+        image.width = image.height = 8;
+        image.pixels.assign(64, 0x80000000u | static_cast<uint32_t>(0x1F * (i + 1)) << 8 | static_cast<uint32_t>(200 - 10 * i));
+        spec.textures.push_back({image, tsc::Format::CT32});
+        tsc::SubstanceSpec sub;
+        sub.texture = i;
+        spec.substances.push_back(sub);
+        spec.materials.push_back({0, 0, {static_cast<uint32_t>(i)}});
+    }
+    std::vector<uint8_t> out;
+    std::string error;
+    if (!tsc::WriteTsc(spec, out, error)) out.clear();
+    return out;
+}
+
+} // namespace kvfep

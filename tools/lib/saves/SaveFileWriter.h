@@ -1,0 +1,82 @@
+// Writers of the memory-card save files, for fixtures, benchmarks and the card folders a person
+// prepares by hand: "Career" (1,064 bytes), the six trailer files, "Config" (6,340 bytes), each
+// with the damage a test needs (the corruptors). Independent of the game's own code: the bytes are
+// laid out here from the file formats, so the game's loaders are checked against them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kvsave {
+
+struct StuntResult {
+    int32_t percentage = 0;
+    float secondsLeft = 0.0f;
+    uint32_t chase = 0;
+    uint32_t rank = 0;
+};
+
+// A career record field by field; the defaults are a fresh career with every clip of the first
+// candidate and only car 0 and the free toys open.
+struct CareerRecord {
+    std::string name = "PLAYER";
+    int32_t level = 0, mission = 0, rankAtStartOfFilm = 0;
+    std::array<int32_t, 24> cityPercentages{}; // London 5, Louisiana 3, Bangkok 4, Switzerland 3, Egypt 4, Monaco 5
+    std::array<int32_t, 5> arenaShows{};
+    std::array<StuntResult, 29> stunts{};
+    std::array<int32_t, 28> clips{};            // stored order: London 6, Louisiana 5, Egypt 5, Switzerland 4, Bangkok 4, Monaco 4
+    std::array<uint32_t, 34> toyLocks{};
+    std::array<uint32_t, 52> carLocks{};
+    CareerRecord();
+};
+
+enum class CareerDamage { None, Short, Long, SizeWord, FlippedByte, NameWithoutNul, Rank6, Level58, Lock3 };
+
+std::vector<uint8_t> CareerRecordBytes(const CareerRecord& c);   // the 1,056-byte record
+std::vector<uint8_t> CareerFile(const CareerRecord& c, CareerDamage damage = CareerDamage::None);
+
+// The trailer files by film 0-5.
+const char* TrailerFileName(int film);
+size_t TrailerFileSize(int film);
+int TrailerSlotCount(int film);
+// A "TRAL" stream of the given clip count padded with pattern bytes to length bytes (>= 16).
+std::vector<uint8_t> TrailerStream(uint32_t clipCount, size_t length);
+std::vector<uint8_t> EmptyTrailerFile(int film);
+enum class TrailerDamage { None, UsedOverSize, UsedUnder8, WrongSum, WrongFileSize };
+std::vector<uint8_t> TrailerFile(int film, const std::vector<uint8_t>& stream, TrailerDamage damage = TrailerDamage::None);
+
+struct HighScoreEntry {
+    std::string name, rank;
+    uint32_t earnings = 0;
+    std::array<uint8_t, 16> digest{};
+};
+
+struct ConfigRecord {
+    // FE_USER_OPTIONS: chase auto-reverse, damage, auto-right, wrong-way lock, checkpoints,
+    // expert mode; music, voice, effects; vibration; screen x, y; subtitles; player camera.
+    std::array<uint32_t, 6> flags{0, 1, 0, 1, 1, 0};
+    float music = 0.7f, voice = 1.0f, effects = 1.0f;
+    uint32_t vibration = 0;
+    int32_t screenX = 0, screenY = 0;
+    uint32_t subtitles = 0;
+    int32_t camera = 0;
+    std::array<std::array<HighScoreEntry, 5>, 7> tables{}; // six films, then overall
+    std::array<uint32_t, 7> trackLocks{};
+    std::array<uint32_t, 5> autoTestLocks{2, 0, 0, 0, 0};
+    std::array<uint32_t, 3> barrelLocks{};
+    std::vector<uint8_t> arenaHighScores = std::vector<uint8_t>(1012, 0);
+};
+
+enum class ConfigDamage { None, FlippedByte, Short, Long, NameWithoutNul };
+std::vector<uint8_t> ConfigFile(const ConfigRecord& c, ConfigDamage damage = ConfigDamage::None);
+
+// A career replay: the 32-byte header and the replay stream.
+enum class ReplayDamage { None, DataOverFile, WithLayout, Level58, MissionOutOfRange, ChecksumOffByOne };
+std::vector<uint8_t> ReplayFile(uint32_t level, uint32_t mission, const std::vector<uint8_t>& stream,
+                                ReplayDamage damage = ReplayDamage::None);
+
+uint32_t ByteSum(const uint8_t* p, size_t n);
+
+} // namespace kvsave
