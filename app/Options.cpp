@@ -1,6 +1,7 @@
 #include "Options.h"
 
 #include "Grab.h"
+#include "MissionSwitch.h"
 
 #include <charconv>
 #include <cstring>
@@ -55,6 +56,7 @@ const OptionRow kOptions[] = {
     {"--window", nullptr, "show the picture in a window; the keyboard and a game controller play", &Switch<&Options::window>},
     {"--grab", "N", "from tick N save the displayed picture once, as OUT/SCREENS/SCRNNNNN.BMP", &app::SetGrabTick},
     {"--realtime", nullptr, "pace the virtual clock to the wall clock", &Switch<&Options::realtime>},
+    {"--mission", "NAME", "load stunts/NAME and its level and play it, logging each step", &app::SetMission},
 };
 
 } // namespace

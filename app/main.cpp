@@ -7,6 +7,7 @@
 
 #include "Display.h"
 #include "Grab.h"
+#include "MissionSwitch.h"
 #include "InputScript.h"
 #include "Options.h"
 #include "StopSignals.h"
@@ -51,6 +52,7 @@ bool CheckDisc(const Options& o) {
 void OnTick(CSystem* pSystem) {
     ++g_ticks;
     app::GrabTick(g_ticks);
+    app::MissionTick(g_ticks);
     if (kestrava::StopSignal() || (g_options.frames > 0 && g_ticks >= g_options.frames)) pSystem->Exit(ERR_OK);
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Mission/Base.h"
+#include "Mission/CmdTarget.h"
 #include "Mission/HandleApi.h"
 #include "Mission/ObjectApi.h"
 #include "Mission/ObjectPhysics.h"
@@ -103,7 +104,7 @@ void CMission::ActivateActorSet(int i) {
         if (!h) continue;
         RemoveObjectFlags(h, OF_SUPPRESSRENDERING);
         _tagCREATE_ARGS args{0, 1};
-        if (CCmdTarget* p = __GetClassPointer(h)) reinterpret_cast<CBase*>(p)->OnCreatePhysics(&args);
+        if (CCmdTarget* p = __GetClassPointer(h)) static_cast<CBase*>(p)->OnCreatePhysics(&args);
     }
 }
 
@@ -116,7 +117,7 @@ void CMission::DeactivateActorSet(int i) {
         if (!h) continue;
         AddObjectFlags(h, OF_SUPPRESSRENDERING);
         _tagDELETE_ARGS args{0, 1};
-        if (CCmdTarget* p = __GetClassPointer(h)) reinterpret_cast<CBase*>(p)->OnDeletePhysics(&args);
+        if (CCmdTarget* p = __GetClassPointer(h)) static_cast<CBase*>(p)->OnDeletePhysics(&args);
     }
 }
 

@@ -57,6 +57,9 @@ struct Checker {
     }
     bool PropertyBlock(u64 off) {
         s32 n;
+        // The property reader steps from the block's own start, so the block must lie on a 4-byte
+        // boundary for its records to lie on the file's.
+        if (off % 4 != 0) return Fail("a property block does not start on a 4-byte boundary");
         if (!v.I32(off, &n) || n < 0) return Fail("a property block's count is missing or negative");
         u64 cur = off + 4;
         for (s32 i = 0; i < n; ++i) {
@@ -258,7 +261,8 @@ bool Checker::Chain(u64 cur) {
         s32 n;
         v.U32(L->uSets + 4 * static_cast<u64>(i), &off);
         if (!Claim(L->uSets + 4 * static_cast<u64>(i))) return false;
-        if (off == 0 || !Count(off, &n, 4, 4, "an actor set lies outside the file")) return Fail("an actor set lies outside the file");
+        if (off == 0 || off % 4 != 0 || !Count(off, &n, 4, 4, "an actor set lies outside the file"))
+            return Fail("an actor set lies outside the file");
         if (!Members(off + 4u, n, L->nInstances, "an actor set's member is not an actor instance")) return false;
     }
     for (s32 i = 0; i < L->nClips; ++i) {
@@ -266,7 +270,7 @@ bool Checker::Chain(u64 cur) {
         s32 nA, nL;
         v.U32(L->uClips + 4 * static_cast<u64>(i), &off);
         if (!Claim(L->uClips + 4 * static_cast<u64>(i))) return false;
-        if (off == 0 || !v.I32(off + 4u, &nA) || !v.I32(off + 8u, &nL) || nA < 0 || nL < 0 ||
+        if (off == 0 || off % 4 != 0 || !v.I32(off + 4u, &nA) || !v.I32(off + 8u, &nL) || nA < 0 || nL < 0 ||
             !v.Fits(off + 12u, 4 * (static_cast<u64>(nA) + static_cast<u64>(nL))))
             return Fail("a trailer clip lies outside the file");
         if (!Members(off + 12u, nA, L->nInstances, "a trailer clip's actor is not an actor instance") ||
@@ -278,7 +282,7 @@ bool Checker::Chain(u64 cur) {
     if (!Claim(L->uTrailerWord)) return false;
     if (trailer != 0) {
         s32 nSlots, nClips;
-        if (!v.I32(trailer, &nSlots) || !v.I32(trailer + 4u, &nClips) || nSlots < 0 || nClips < 0 ||
+        if (trailer % 4 != 0 || !v.I32(trailer, &nSlots) || !v.I32(trailer + 4u, &nClips) || nSlots < 0 || nClips < 0 ||
             !v.Fits(trailer + 8u, 8 * static_cast<u64>(nSlots) + 4 * static_cast<u64>(nClips)))
             return Fail("the trailer slots lie outside the file");
         for (s32 s = 0; s < nSlots; ++s) {
@@ -293,7 +297,8 @@ bool Checker::Chain(u64 cur) {
         s32 n;
         v.U32(L->uVehicleWords + 4u * k, &off);
         if (!Claim(L->uVehicleWords + 4u * k)) return false;
-        if (off != 0 && !Count(off, &n, 4, 4, "a vehicle id table lies outside the file")) return false;
+        if (off != 0 && (off % 4 != 0 || !Count(off, &n, 4, 4, "a vehicle id table lies outside the file")))
+            return Fail("a vehicle id table lies outside the file");
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "System/Heap/Heap.h"
 #include "System/StringTable.h"
 #include "hw/memory.h"
+#include "mps/MpsText.h"
 #include "mps/MpsWriter.h"
 
 namespace {
@@ -175,6 +177,55 @@ TEST_F(MissionFileTest, ARecordingNameIsFormattedOnlyWithOneIntegerConversion) {
     }
     char small[12];
     EXPECT_FALSE(MissionRecordingName("a-very-long-name.rec", 0, 0, small, sizeof small));
+}
+
+} // namespace
+
+namespace {
+
+TEST(MissionText, ADescriptionBecomesTheMissionItNames) {
+    const mps::Mission m = mps::ParseText(
+        "settings type=2 level=7 timelimit=45 missionid=12\n"
+        "string Title|Sub\n"
+        "stream type=3 key=5,6 recording=2:chase%d.rec\n"
+        "instance class=6 key=5,6 pos=1,2,3\n"
+        "prop stream pInputStream 0   # the car's stream\n"
+        "node class=6 key=9,0 wire=1:1 wire=11:0\n"
+        "prop float pTimeInterval 2.5\n"
+        "node class=9 key=10,0\n"
+        "player-vehicles 3 4\n");
+    EXPECT_EQ(m.settings.type, 2);
+    EXPECT_EQ(m.settings.level, 7);
+    EXPECT_EQ(m.settings.timeLimit, 45u);
+    ASSERT_EQ(m.strings.size(), 3u);
+    EXPECT_EQ(m.strings[0], (std::vector<std::string>{"Title", "Sub"}));
+    EXPECT_EQ(m.strings[1][0], "pInputStream");
+    ASSERT_EQ(m.instances.size(), 1u);
+    EXPECT_EQ(m.instances[0].matrix[13], 2.0f);
+    ASSERT_EQ(m.nodes.size(), 2u);
+    ASSERT_EQ(m.nodes[0].wires.size(), 2u);
+    EXPECT_EQ(m.nodes[0].wires[1].type, 11);
+    EXPECT_EQ(m.playerVehicles, (std::vector<int32_t>{3, 4}));
+    const mps::Bytes bytes = mps::Write(m);
+    const char* why = nullptr;
+    EXPECT_TRUE(MissionCheckImage(bytes.data(), static_cast<unsigned>(bytes.size()), nullptr, &why)) << why;
+}
+
+TEST(MissionText, ABadLineIsNamed) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"settings level=x\n", "line 1: \"x\" is not a number"},
+        {"\nprop int pA 1\n", "line 2: a prop line belongs to an instance or a node"},
+        {"node wire=1\n", "line 1: a wire is TYPE:NODE"},
+        {"frobnicate\n", "line 1: unknown line \"frobnicate\""},
+    };
+    for (auto [text, message] : cases) {
+        try {
+            mps::ParseText(text);
+            ADD_FAILURE() << text;
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), message);
+        }
+    }
 }
 
 } // namespace

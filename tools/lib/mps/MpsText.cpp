@@ -1,0 +1,181 @@
+#include "mps/MpsText.h"
+
+#include <cstdlib>
+#include <sstream>
+#include <stdexcept>
+
+#include "props/PropsWriter.h"
+
+namespace mps {
+
+namespace {
+
+[[noreturn]] void Fail(int line, const std::string& what) {
+    throw std::runtime_error("line " + std::to_string(line) + ": " + what);
+}
+
+long Number(const std::string& s, int line) {
+    char* end = nullptr;
+    const long v = std::strtol(s.c_str(), &end, 0);
+    if (s.empty() || *end) Fail(line, "\"" + s + "\" is not a number");
+    return v;
+}
+
+float Real(const std::string& s, int line) {
+    char* end = nullptr;
+    const float v = std::strtof(s.c_str(), &end);
+    if (s.empty() || *end) Fail(line, "\"" + s + "\" is not a number");
+    return v;
+}
+
+std::vector<std::string> Split(const std::string& s, char c) {
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char ch : s) {
+        if (ch == c) {
+            parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += ch;
+        }
+    }
+    parts.push_back(cur);
+    return parts;
+}
+
+// The string entry whose first text is name, added when missing.
+uint16_t NameId(Mission& m, const std::string& name) {
+    for (size_t i = 0; i < m.strings.size(); ++i)
+        if (!m.strings[i].empty() && m.strings[i][0] == name) return static_cast<uint16_t>(i);
+    m.strings.push_back({name});
+    return static_cast<uint16_t>(m.strings.size() - 1);
+}
+
+std::array<uint32_t, 2> Key(const std::string& v, int line) {
+    const auto parts = Split(v, ',');
+    if (parts.size() != 2) Fail(line, "a key is two numbers: A,B");
+    return {static_cast<uint32_t>(Number(parts[0], line)), static_cast<uint32_t>(Number(parts[1], line))};
+}
+
+} // namespace
+
+Mission ParseText(const std::string& text) {
+    Mission m;
+    std::vector<std::vector<props::PropRecord>> instanceProps, nodeProps;
+    enum { NONE, INSTANCE, NODE } last = NONE;
+    std::istringstream in(text);
+    std::string raw;
+    int line = 0;
+    while (std::getline(in, raw)) {
+        ++line;
+        if (const auto hash = raw.find('#'); hash != std::string::npos) raw.resize(hash);
+        std::istringstream words(raw);
+        std::string verb;
+        if (!(words >> verb)) continue;
+        std::vector<std::string> args;
+        for (std::string w; words >> w;) args.push_back(w);
+        auto keyValues = [&](auto&& apply) {
+            for (const std::string& a : args) {
+                const auto eq = a.find('=');
+                if (eq == std::string::npos) Fail(line, "expected key=value, found \"" + a + "\"");
+                apply(a.substr(0, eq), a.substr(eq + 1));
+            }
+        };
+        if (verb == "settings") {
+            keyValues([&](const std::string& k, const std::string& v) {
+                Settings& s = m.settings;
+                if (k == "type") s.type = static_cast<int32_t>(Number(v, line));
+                else if (k == "subtype") s.subType = static_cast<int32_t>(Number(v, line));
+                else if (k == "level") s.level = static_cast<int32_t>(Number(v, line));
+                else if (k == "timelimit") s.timeLimit = static_cast<uint32_t>(Number(v, line));
+                else if (k == "drawdistance") s.drawDistance = Real(v, line);
+                else if (k == "missionid") s.missionId = static_cast<int32_t>(Number(v, line));
+                else if (k == "lod") s.lodDistance = Real(v, line);
+                else if (k == "shadow") s.shadowDistance = static_cast<int16_t>(Number(v, line));
+                else if (k == "pedestrian") s.pedestrianDistance = static_cast<int16_t>(Number(v, line));
+                else Fail(line, "unknown setting " + k);
+            });
+        } else if (verb == "string") {
+            std::string rest;
+            for (size_t i = 0; i < args.size(); ++i) rest += (i ? " " : "") + args[i];
+            m.strings.push_back(Split(rest, '|'));
+        } else if (verb == "stream") {
+            Stream s;
+            keyValues([&](const std::string& k, const std::string& v) {
+                if (k == "type") s.type = static_cast<int32_t>(Number(v, line));
+                else if (k == "actor") s.actorId = static_cast<int32_t>(Number(v, line));
+                else if (k == "key") s.key = Key(v, line);
+                else if (k == "recording") {
+                    const auto parts = Split(v, ':');
+                    if (parts.size() != 2) Fail(line, "a recording is COUNT:NAME");
+                    s.data = DiscRecording(static_cast<int32_t>(Number(parts[0], line)), parts[1]);
+                } else Fail(line, "unknown stream field " + k);
+            });
+            m.streams.push_back(s);
+        } else if (verb == "instance") {
+            Instance i;
+            keyValues([&](const std::string& k, const std::string& v) {
+                if (k == "class") i.classId = static_cast<uint8_t>(Number(v, line));
+                else if (k == "key") i.key = Key(v, line);
+                else if (k == "string") i.stringId = static_cast<int16_t>(Number(v, line));
+                else if (k == "flags") i.flags = static_cast<uint32_t>(Number(v, line));
+                else if (k == "pos") {
+                    const auto p = Split(v, ',');
+                    if (p.size() != 3) Fail(line, "a position is X,Y,Z");
+                    i.matrix = Placed(Real(p[0], line), Real(p[1], line), Real(p[2], line));
+                } else Fail(line, "unknown instance field " + k);
+            });
+            m.instances.push_back(i);
+            instanceProps.emplace_back();
+            last = INSTANCE;
+        } else if (verb == "node") {
+            Node n;
+            keyValues([&](const std::string& k, const std::string& v) {
+                if (k == "class") n.classId = static_cast<uint8_t>(Number(v, line));
+                else if (k == "key") n.key = Key(v, line);
+                else if (k == "flags") n.flags = static_cast<uint32_t>(Number(v, line));
+                else if (k == "wire") {
+                    const auto p = Split(v, ':');
+                    if (p.size() != 2) Fail(line, "a wire is TYPE:NODE");
+                    n.wires.push_back({static_cast<uint8_t>(Number(p[0], line)), static_cast<uint32_t>(Number(p[1], line))});
+                } else Fail(line, "unknown node field " + k);
+            });
+            m.nodes.push_back(n);
+            nodeProps.emplace_back();
+            last = NODE;
+        } else if (verb == "prop") {
+            if (last == NONE) Fail(line, "a prop line belongs to an instance or a node");
+            if (args.size() < 3) Fail(line, "prop KIND NAME VALUE...");
+            const uint16_t name = NameId(m, args[1]);
+            const std::string& kind = args[0];
+            props::PropRecord r;
+            if (kind == "int") r = props::PropInt(name, static_cast<int32_t>(Number(args[2], line)));
+            else if (kind == "enum") r = props::PropInt(name, static_cast<int32_t>(Number(args[2], line)), 6);
+            else if (kind == "stream") r = props::PropInt(name, static_cast<int32_t>(Number(args[2], line)), 12);
+            else if (kind == "ref") r = props::PropInt(name, static_cast<int32_t>(Number(args[2], line)), 7);
+            else if (kind == "float") r = props::PropFloat(name, Real(args[2], line));
+            else if (kind == "bool") r = props::PropBool(name, Number(args[2], line) != 0);
+            else if (kind == "text") {
+                if (args.size() != 4) Fail(line, "prop text NAME STRINGID INDEX");
+                const uint32_t v = static_cast<uint32_t>(Number(args[2], line)) | static_cast<uint32_t>(Number(args[3], line)) << 16;
+                r = props::PropWords(8, name, {static_cast<int32_t>(v)});
+            } else Fail(line, "unknown property kind " + kind);
+            (last == INSTANCE ? instanceProps.back() : nodeProps.back()).push_back(r);
+        } else if (verb == "player-vehicles" || verb == "npc-vehicles") {
+            auto& ids = verb == "player-vehicles" ? m.playerVehicles : m.npcVehicles;
+            for (const std::string& a : args) ids.push_back(static_cast<int32_t>(Number(a, line)));
+        } else if (verb == "score") {
+            for (const std::string& a : args) m.scorePercents.push_back(static_cast<int32_t>(Number(a, line)));
+        } else if (verb == "volumes") {
+            if (args.size() != 1) Fail(line, "volumes N");
+            m.nPhysicsVolumes = static_cast<int32_t>(Number(args[0], line));
+        } else {
+            Fail(line, "unknown line \"" + verb + "\"");
+        }
+    }
+    for (size_t i = 0; i < m.instances.size(); ++i) m.instances[i].properties = props::WritePropertyBlock(instanceProps[i]);
+    for (size_t i = 0; i < m.nodes.size(); ++i) m.nodes[i].properties = props::WritePropertyBlock(nodeProps[i]);
+    return m;
+}
+
+} // namespace mps

@@ -1,0 +1,21 @@
+// A mission described in readable lines, for the sample disc and hand-made fixtures:
+//   settings type=1 level=1 timelimit=30 missionid=0     (also subtype, drawdistance, lod, shadow, pedestrian)
+//   string Sample stunt|jump the gap                      (one string entry; '|' separates its texts)
+//   stream type=0 key=1,2 [actor=N] [recording=COUNT:NAME]
+//   instance class=2 key=1,2 pos=X,Y,Z [string=N] [flags=N]
+//   node class=2 key=256,0 wire=TYPE:NODE ...
+//   prop int|enum|stream|ref|float|bool NAME VALUE       (to the last instance or node; NAME joins the strings)
+//   prop text NAME STRINGID INDEX
+//   player-vehicles ID...   npc-vehicles ID...   score PERCENT...   volumes N
+// '#' starts a comment. Errors throw std::runtime_error naming the line.
+#pragma once
+
+#include <string>
+
+#include "mps/MpsWriter.h"
+
+namespace mps {
+
+Mission ParseText(const std::string& text);
+
+} // namespace mps
