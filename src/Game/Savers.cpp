@@ -5,6 +5,7 @@
 
 #include "Frontend/UserOptions.h"
 #include "Game/CareerFlowSeam.h"
+#include "Game/LevelList.h"
 #include "System/Heap/Heap.h"
 #include "System/MemorySettings.h"
 #include "System/System.h"
@@ -260,7 +261,7 @@ bool ReplayFileName(char (&out)[32], int film, const char* pszReplay) {
 } // namespace
 
 eMCStatus CareerSaver::SaveReplayData(const char* pszFile) {
-    const CareerFlowSeam& seam = GetCareerFlowSeam();
+    const CareerFlowSeam& seam = SyncCareerFlowSeam();
     const u8* pData = nullptr;
     unsigned length = 0;
     if (!seam.pfnSaveReplay || !seam.pfnSaveReplay(&pData, &length) || (!pData && length)) return mcCardError;
@@ -286,6 +287,10 @@ eMCStatus CareerSaver::LoadReplayData(const char* pszFile) {
     CareerFlowSeam& seam = GetCareerFlowSeam();
     seam.iLevelIndex = static_cast<int>(view.uLevel);
     seam.iMissionIndex = static_cast<int>(view.uMission);
+    if (seam.bFromLevelList) {
+        gs_LevelList.SetLevel(seam.iLevelIndex);
+        gs_LevelList.SetMission(seam.iMissionIndex);
+    }
     if (!seam.pfnLoadReplay || !seam.pfnLoadReplay(view.pData, view.uDataSize, seam.iLevelIndex, seam.iMissionIndex))
         return mcCorruptData;
     return mcOK;

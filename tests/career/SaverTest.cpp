@@ -219,12 +219,12 @@ TEST_F(Savers, CareerReplaysSavedListedLoadedAndReplaced) {
     ASSERT_EQ(g_careerSaver.CreateCareer("ALICE"), mcOK);
     GetCareerFlowSeam().pfnSaveReplay = &ReplayDouble::Save;
     GetCareerFlowSeam().pfnLoadReplay = &ReplayDouble::Load;
-    GetCareerFlowSeam().iLevelIndex = 3;
-    GetCareerFlowSeam().iMissionIndex = 2;
+    GetCareerFlowSeam().iLevelIndex = 7; // a level of two missions
+    GetCareerFlowSeam().iMissionIndex = 1;
     ReplayDouble::stream = kvsave::TrailerStream(0, 700);
     EXPECT_EQ(g_careerSaver.GetReplaySize(), 732u);
     ASSERT_EQ(g_careerSaver.CreateReplay("ALICE", BANGKOK_FILM, "JUMP"), mcOK);
-    EXPECT_EQ(CardBytes(kCareerFolder, "rBangkok - JUMP"), kvsave::ReplayFile(3, 2, ReplayDouble::stream));
+    EXPECT_EQ(CardBytes(kCareerFolder, "rBangkok - JUMP"), kvsave::ReplayFile(7, 1, ReplayDouble::stream));
     ASSERT_EQ(g_careerSaver.CreateReplay("ALICE", LONDON_FILM, "OTHER"), mcOK);
     MUEntry list[6];
     ASSERT_EQ(g_careerSaver.GetReplayListing("ALICE", BANGKOK_FILM, list, 6), 1);
@@ -232,8 +232,9 @@ TEST_F(Savers, CareerReplaysSavedListedLoadedAndReplaced) {
     GetCareerFlowSeam().iLevelIndex = 0;
     ASSERT_EQ(g_careerSaver.LoadReplay("ALICE", BANGKOK_FILM, "JUMP"), mcOK);
     EXPECT_EQ(ReplayDouble::loaded, ReplayDouble::stream);
-    EXPECT_EQ(ReplayDouble::level, 3);
-    EXPECT_EQ(GetCareerFlowSeam().iLevelIndex, 3);
+    EXPECT_EQ(ReplayDouble::level, 7);
+    EXPECT_EQ(ReplayDouble::mission, 1);
+    EXPECT_EQ(GetCareerFlowSeam().iLevelIndex, 7);
     // Replaced under a new name: the new one is there, the old one gone.
     ASSERT_EQ(g_careerSaver.OverwriteReplay("ALICE", BANGKOK_FILM, "JUMP2", "Bangkok - JUMP"), mcOK);
     ASSERT_EQ(g_careerSaver.GetReplayListing("ALICE", BANGKOK_FILM, list, 6), 1);
@@ -242,8 +243,9 @@ TEST_F(Savers, CareerReplaysSavedListedLoadedAndReplaced) {
     EXPECT_EQ(g_careerSaver.GetReplayListing("ALICE", LONDON_FILM, list, 0), 0);
     // Damaged replay files are refused before the mission sees them.
     for (kvsave::ReplayDamage d : {kvsave::ReplayDamage::DataOverFile, kvsave::ReplayDamage::WithLayout, kvsave::ReplayDamage::Level58,
-                                   kvsave::ReplayDamage::MissionOutOfRange, kvsave::ReplayDamage::ChecksumOffByOne}) {
-        PutCardFile(kCareerFolder, "rBangkok - JUMP2", kvsave::ReplayFile(3, 2, ReplayDouble::stream, d));
+                                   kvsave::ReplayDamage::MissionOutOfRange, // 99 of 2
+                                   kvsave::ReplayDamage::ChecksumOffByOne}) {
+        PutCardFile(kCareerFolder, "rBangkok - JUMP2", kvsave::ReplayFile(7, 1, ReplayDouble::stream, d));
         ReplayDouble::loaded.clear();
         EXPECT_EQ(g_careerSaver.LoadReplay("ALICE", BANGKOK_FILM, "JUMP2"), mcCorruptData) << static_cast<int>(d);
         EXPECT_TRUE(ReplayDouble::loaded.empty());

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "Frontend/FrontendGlobals.h"
 #include "Game/CareerFlowSeam.h"
 #include "Game/InGameStates/ScoringState.h"
 #include "Game/SaveGameFiles.h"
@@ -58,13 +59,17 @@ class Scoring : public ::testing::Test {
 protected:
     void SetUp() override {
         GetCareerFlowSeam() = CareerFlowSeam{};
+        GetCareerFlowSeam().bFromLevelList = false;
         Career = CCareer();
         std::strcpy(Career.PlayerName, "ALICE");
         SaveGameFiles = CSaveGameFiles();
         CScoringState::iPlayerRankAtStartOfFilm = 0;
         CScoringState::piMenus = nullptr;
     }
-    void TearDown() override { GetCareerFlowSeam() = CareerFlowSeam{}; }
+    void TearDown() override {
+        GetCareerFlowSeam() = CareerFlowSeam{};
+        SetRecordReplayMode(1);
+    }
     // A stunt of a city level: name "stuntN" numbers it; f/l mark a film's first and last.
     void Play(const char* level, int levelIndex, const char* mission, int missionIndex, int missions, int frames = 625,
               int subtype = 0) {
@@ -247,7 +252,7 @@ TEST_F(Scoring, TheCareerStepRunsOnlyAtTheEndOfALiveCareerStunt) {
         SCOPED_TRACE(c.name);
         Career = CCareer();
         std::strcpy(Career.PlayerName, "ALICE");
-        GetCareerFlowSeam().bRecordReplay = c.live;
+        SetRecordReplayMode(c.live ? 1u : 0u);
         GetCareerFlowSeam().iCareerMode = c.mode;
         Play("London", 0, "stunt2", 1, 5);
         CGameState below;

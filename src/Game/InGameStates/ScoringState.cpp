@@ -6,7 +6,9 @@
 #include <initializer_list>
 
 #include "Game/CareerFlowSeam.h"
+#include "Frontend/FrontendGlobals.h"
 #include "Game/InGameStates/ScoreScreen.h"
+#include "Game/GameStateIds.h"
 #include "Game/LevelList.h"
 #include "System/Input.h"
 #include "felib/Source/IFrontend.h"
@@ -182,7 +184,7 @@ float CScoringState::SecondsLeftFromFrames(int frames) {
 }
 
 DWORD CScoringState::OnInitialise(void*, DWORD dwCode) {
-    const CareerFlowSeam& seam = GetCareerFlowSeam();
+    const CareerFlowSeam& seam = SyncCareerFlowSeam();
     int code = static_cast<int>(static_cast<s32>(dwCode));
     for (int& w : g_aWonToys) w = -1;
     failedReason = failed_not;
@@ -469,7 +471,7 @@ DWORD CScoringState::OnFinish() {
     // The career step: a live career stunt's result goes into the career before the play below
     // pushes the autosave.
     const CareerFlowSeam& seam = GetCareerFlowSeam();
-    bool bCareerPlay = m_pPreviousState && m_pPreviousState->GetStateID() == 0x700001;
+    bool bCareerPlay = m_pPreviousState && m_pPreviousState->GetStateID() == GS_CCareerGameState;
     if (bCareerPlay && RecordReplay() && !Filmography() && seam.iMissionType != 2 && seam.iMissionType != 3) CareerStep();
     return Passed() ? 1 : 0;
 }
