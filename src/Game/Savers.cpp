@@ -6,6 +6,7 @@
 #include "Frontend/UserOptions.h"
 #include "Game/CareerFlowSeam.h"
 #include "Game/LevelList.h"
+#include "System/FileCache.h"
 #include "System/Heap/Heap.h"
 #include "System/MemorySettings.h"
 #include "System/System.h"
@@ -378,6 +379,11 @@ const char* CareerSaver::GetReplayPrefix(int film) {
     const char* pszTag = GetReplayTag(film);
     return *pszTag ? pszTag + 1 : pszTag;
 }
+
+void CareerSaver::CacheIconFiles() { AddCachedFile("media\\career.ico"); }
+void CareerSaver::ClearIconCache() { FlushFileFromCache("media\\career.ico"); }
+void ConfigSaver::CacheIconFiles() { AddCachedFile("media\\config.ico"); }
+void ConfigSaver::ClearIconCache() { FlushFileFromCache("media\\config.ico"); }
 
 // ---- ConfigSaver -----------------------------------------------------------------------------
 

@@ -4,6 +4,8 @@
 // files on the card.
 #include "SaverFixture.h"
 
+#include "System/FileCache.h"
+
 #include <cstring>
 
 #include "Frontend/UserOptions.h"
@@ -114,6 +116,17 @@ TEST_F(Savers, UpdateSavesTrailerAndCareer) {
     TrailerDouble::stream.clear();
     EXPECT_EQ(g_careerSaver.UpdateCareer("ALICE", MONACO_FILM), mcOK);
     EXPECT_EQ(std::memcmp(CardBytes(kCareerFolder, "sMonaco").data() + 4, "iiii", 4), 0);
+}
+
+TEST_F(Savers, IconFilesCachedAndDropped) {
+    CareerSaver::CacheIconFiles();
+    ConfigSaver::CacheIconFiles();
+    EXPECT_NE(OpenCachedFile("Media\\career.ico"), nullptr);
+    EXPECT_NE(OpenCachedFile("Media\\config.ico"), nullptr);
+    CareerSaver::ClearIconCache();
+    ConfigSaver::ClearIconCache();
+    EXPECT_EQ(OpenCachedFile("Media\\career.ico"), nullptr);
+    EXPECT_EQ(OpenCachedFile("Media\\config.ico"), nullptr);
 }
 
 TEST_F(Savers, RetriesTransientFailures) {
