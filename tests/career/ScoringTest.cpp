@@ -52,7 +52,12 @@ TEST(Pay, SecondsLeftDropMinutes) {
 TEST(PassMarks, ByLevelAndOutside) {
     const int expected[20] = {75, 75, 80, 80, 80, 80, 80, 80, 80, 80, 85, 85, 85, 85, 85, 85, 90, 90, 90, 90};
     for (int l = 0; l < 20; ++l) EXPECT_EQ(CScoringState::PassMark(l, ""), expected[l]) << l;
-    for (int l : {-1, 20, 44, 57, 1000}) EXPECT_EQ(CScoringState::PassMark(l, ""), 75) << l;
+    for (int l : {-1, 58, 1000}) EXPECT_EQ(CScoringState::PassMark(l, ""), 75) << l;
+    // Copies of a career level take its mark: "Monaco 4 - No Cameras" (43) is Monaco 4 (19),
+    // "Egypt - No Cameras" (38) is Egypt (14), the arena levels are the shows' (1).
+    EXPECT_EQ(CScoringState::PassMark(43, ""), 90);
+    EXPECT_EQ(CScoringState::PassMark(38, ""), 85);
+    EXPECT_EQ(CScoringState::PassMark(29, ""), 75);
 }
 
 class Scoring : public ::testing::Test {

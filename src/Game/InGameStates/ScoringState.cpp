@@ -174,6 +174,11 @@ void CScoringState::PrintRankToString(u32 rank, char* pBuffer, size_t size) {
 int CScoringState::PassMark(int level, const char* pszLevelName) {
     (void)pszLevelName;
     if (level >= 0 && level < 20) return iCompletionPercentages[level];
+    // The table covers the career's twenty levels only: a copy of one (the same level file, as
+    // the no-camera levels are) takes its mark, anything else the lowest.
+    if (level >= 20 && level < LEVEL_COUNT)
+        for (int i = 0; i < 20; ++i)
+            if (!std::strcmp(g_Levels[i].szFilename, g_Levels[level].szFilename)) return iCompletionPercentages[i];
     return 75;
 }
 
