@@ -37,8 +37,8 @@ TEST(Pay, WorkedExamples) {
 }
 
 TEST(Pay, AccuracyIndexBoundaries) {
-    const int pct[] = {74, 75, 79, 80, 84, 85, 94, 95, 99, 100, 150};
-    const int index[] = {0, 0, 0, 1, 1, 2, 3, 4, 4, 5, 5};
+    const int pct[] = {-5, 74, 75, 79, 80, 84, 85, 94, 95, 99, 100, 150, 2147483647};
+    const int index[] = {0, 0, 0, 0, 1, 1, 2, 3, 4, 4, 5, 5, 5};
     for (size_t i = 0; i < std::size(pct); ++i) EXPECT_EQ(CScoringState::AccuracyIndex(pct[i]), index[i]) << pct[i];
 }
 

@@ -107,6 +107,9 @@ u32 CScoringState::AddBasicPay(const StuntScoreNode& n) {
 }
 
 int CScoringState::AccuracyIndex(int percentage) {
+    // Far outside 0-100 the float would not convert back to an int: the ends of the table.
+    if (percentage >= 100) return 5;
+    if (percentage < 0) return 0;
     int i = static_cast<int>(static_cast<float>(percentage) * 0.2f) - 15;
     return i < 0 ? 0 : i > 5 ? 5 : i;
 }
