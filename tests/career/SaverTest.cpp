@@ -118,6 +118,38 @@ TEST_F(Savers, UpdateSavesTrailerAndCareer) {
     EXPECT_EQ(std::memcmp(CardBytes(kCareerFolder, "sMonaco").data() + 4, "iiii", 4), 0);
 }
 
+TEST_F(Savers, CardSettingsSpaceAndTheDrawRoutine) {
+    const unsigned before = g_careerSaver.CalcCareerSpace("ALICE");
+    EXPECT_GE(before, 692224u + 2048u); // six trailer files, the career file, system files, a folder
+    int built = CMemCardSaver::s_iSysFilesBuilt;
+    ASSERT_EQ(g_careerSaver.CreateCareer("ALICE"), mcOK);
+    EXPECT_EQ(CMemCardSaver::s_iSysFilesBuilt, built) << "the same settings build the system file once";
+    std::vector<uint8_t> sys = CardBytes(kCareerFolder, "icon.sys");
+    ASSERT_EQ(sys.size(), 964u);
+    EXPECT_EQ(sys[6] | sys[7] << 8, 30) << "the title's second line";
+    EXPECT_EQ(CardBytes(kCareerFolder, "career.ico").size(), 640u);
+    EXPECT_EQ(g_careerSaver.CalcCareerSpace("ALICE"), 0u) << "everything is there at its size";
+    EXPECT_STREQ(CMemCardSaver::lastDirName, "CALICE");
+    EXPECT_STREQ(CMemCardSaver::lastIconTitle, "Kestrava CareerALICE");
+    ASSERT_EQ(g_configSaver.CreateConfig(), mcOK);
+    EXPECT_EQ(CardBytes(kConfigFolder, "icon.sys")[6], 16);
+    EXPECT_EQ(g_configSaver.CalcConfigSpace(), 0u);
+    // A slow card: the draw routine runs every 99 polls while a save waits.
+    static int draws = 0;
+    draws = 0;
+    g_careerSaver.SetDrawFunc([] { ++draws; });
+    hw::SetRetryCap(4000); // a chain of slow requests, each waited for
+    hw::mc::SetSyncPolls(150);
+    EXPECT_EQ(g_careerSaver.LoadCareer("ALICE"), mcOK);
+    hw::mc::SetSyncPolls(1);
+    g_careerSaver.SetDrawFunc(nullptr);
+    EXPECT_GE(draws, 3);
+    EXPECT_FALSE(CareerSaver::IsCityComplete(ARENASTUNT2));
+    Career.LondonStuntPercentages[4] = 1;
+    EXPECT_TRUE(CareerSaver::IsCityComplete(LONDON_FILM));
+    EXPECT_FALSE(CareerSaver::IsCityComplete(MONACO_FILM));
+}
+
 TEST_F(Savers, IconFilesCachedAndDropped) {
     CareerSaver::CacheIconFiles();
     ConfigSaver::CacheIconFiles();
