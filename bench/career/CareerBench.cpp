@@ -111,6 +111,7 @@ BENCHMARK(BM_ConfigSave)->Unit(benchmark::kMillisecond);
 
 void BM_ScoreOneStunt(benchmark::State& state) {
     CareerFlowSeam& seam = GetCareerFlowSeam();
+    seam.bFromLevelList = false;
     seam.pszLevelName = "London";
     seam.pszMissionName = "lstunt5";
     seam.iMissionIndex = 4;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Game/CareerFlowSeam.h"
+#include "Frontend/FrontendGlobals.h"
 #include "System/System.h"
 
 CCareer Career;

@@ -1,7 +1,9 @@
-// TEMPORARY seam to what the career and its saves need of the game flow, the level list and the
-// mission until those land: the game's lock flag, live recording, the career hub's mode, the
-// level list's mission counts and names, and the mission's trailer and replay calls. Each has a
-// plain default here; tests set them. Replaced by the front-end globals, CLevelList and CMission.
+// The career's view of the stunt being played: where it stands in the level list, the mission's
+// type and countdown, the career hub's mode, and the mission's trailer and replay calls.
+// SyncCareerFlowSeam fills the first from the level list and the mission; tests that drive the
+// rules directly clear bFromLevelList and set the fields themselves. TEMPORARY parts: the career
+// hub's mode, the countdown's frames and the trailer and replay calls, until the career hub, the
+// countdown and the mission's trailer land.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +15,7 @@ class IStream;
 enum { NOVALUE = 0, NEWGAME = 1, CONTINUECAREER = 2, FILMOGRAPHY = 3 };
 
 struct CareerFlowSeam {
+    bool bFromLevelList = true;
     int iCareerMode = NOVALUE;
     int iLevelIndex = 0;         // the current level's index in the level list
     int iMissionIndex = 0;       // the current mission's index in its level
@@ -34,7 +37,8 @@ struct CareerFlowSeam {
 };
 
 CareerFlowSeam& GetCareerFlowSeam();
-// The lock and record-replay flags are the front end's own.
-#include "Frontend/FrontendGlobals.h"
-// Missions of level index i: the level list's uMissions (0 outside the list).
+// Refreshes the level and mission fields from the level list and the mission (unless a test
+// has taken them over) and returns the seam.
+CareerFlowSeam& SyncCareerFlowSeam();
+// Missions of level index i (the list's uMissions); 0 outside the list.
 int CareerLevelMissionCount(int level);

@@ -5,6 +5,8 @@
 
 #include "Frontend/UserOptions.h"
 #include "Game/CareerFlowSeam.h"
+#include "Game/LevelList.h"
+#include "System/FileCache.h"
 #include "System/Heap/Heap.h"
 #include "System/MemorySettings.h"
 #include "System/System.h"
@@ -260,7 +262,7 @@ bool ReplayFileName(char (&out)[32], int film, const char* pszReplay) {
 } // namespace
 
 eMCStatus CareerSaver::SaveReplayData(const char* pszFile) {
-    const CareerFlowSeam& seam = GetCareerFlowSeam();
+    const CareerFlowSeam& seam = SyncCareerFlowSeam();
     const u8* pData = nullptr;
     unsigned length = 0;
     if (!seam.pfnSaveReplay || !seam.pfnSaveReplay(&pData, &length) || (!pData && length)) return mcCardError;
@@ -286,6 +288,10 @@ eMCStatus CareerSaver::LoadReplayData(const char* pszFile) {
     CareerFlowSeam& seam = GetCareerFlowSeam();
     seam.iLevelIndex = static_cast<int>(view.uLevel);
     seam.iMissionIndex = static_cast<int>(view.uMission);
+    if (seam.bFromLevelList) {
+        gs_LevelList.SetLevel(seam.iLevelIndex);
+        gs_LevelList.SetMission(seam.iMissionIndex);
+    }
     if (!seam.pfnLoadReplay || !seam.pfnLoadReplay(view.pData, view.uDataSize, seam.iLevelIndex, seam.iMissionIndex))
         return mcCorruptData;
     return mcOK;
@@ -373,6 +379,11 @@ const char* CareerSaver::GetReplayPrefix(int film) {
     const char* pszTag = GetReplayTag(film);
     return *pszTag ? pszTag + 1 : pszTag;
 }
+
+void CareerSaver::CacheIconFiles() { AddCachedFile("media\\career.ico"); }
+void CareerSaver::ClearIconCache() { FlushFileFromCache("media\\career.ico"); }
+void ConfigSaver::CacheIconFiles() { AddCachedFile("media\\config.ico"); }
+void ConfigSaver::ClearIconCache() { FlushFileFromCache("media\\config.ico"); }
 
 // ---- ConfigSaver -----------------------------------------------------------------------------
 

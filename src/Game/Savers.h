@@ -43,6 +43,10 @@ public:
     static const char* GetReplayTag(int film);
     static const char* GetReplayPrefix(int film);
 
+    // "media\\career.ico" into the file cache for the saves to come, and out again.
+    static void CacheIconFiles();
+    static void ClearIconCache();
+
     void EnableAutoSave(bool bOn) { bAutoSave = bOn; }
     bool IsAutoSaveEnabled() const { return bAutoSave; }
 
@@ -72,6 +76,9 @@ public:
     eMCStatus LoadConfig();
     bool IsConfigPresent();
     unsigned CalcConfigSpace();
+    // "media\\config.ico" into the file cache and out again.
+    static void CacheIconFiles();
+    static void ClearIconCache();
 
 private:
     bool Setup();

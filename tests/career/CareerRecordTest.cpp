@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 
+#include "Frontend/FrontendGlobals.h"
 #include "Game/CareerFlowSeam.h"
 #include "Game/SaveFiles.h"
 #include "saves/SaveFileWriter.h"
@@ -80,7 +81,10 @@ TEST(TrailerClips, GoldenDrawForSeedZeroInFilmOrder) {
 
 class CareerRecord : public ::testing::Test {
 protected:
-    void SetUp() override { GetCareerFlowSeam() = CareerFlowSeam{}; }
+    void SetUp() override {
+        GetCareerFlowSeam() = CareerFlowSeam{};
+        GetCareerFlowSeam().bFromLevelList = false;
+    }
     void TearDown() override { GetCareerFlowSeam() = CareerFlowSeam{}; }
 };
 
@@ -161,6 +165,24 @@ TEST_F(CareerRecord, DamagedFilesAreRefusedAndLeaveTheRecord) {
         EXPECT_STREQ(c.PlayerName, "KEEP");
         EXPECT_EQ(c.LevelNum, 5);
     }
+}
+
+TEST_F(CareerRecord, ProgressMustLieInTheLevelList) {
+    // Level 1 holds one mission: position 1 (past its last) is allowed, 2 is not.
+    kvsave::CareerRecord r;
+    r.level = 1;
+    r.mission = 1;
+    CCareer c;
+    std::vector<uint8_t> file = kvsave::CareerFile(r);
+    EXPECT_EQ(CareerFileParse(file.data(), file.size(), c, nullptr), mcOK);
+    r.mission = 2;
+    file = kvsave::CareerFile(r);
+    const char* why = nullptr;
+    EXPECT_EQ(CareerFileParse(file.data(), file.size(), c, &why), mcCorruptData);
+    EXPECT_STREQ(why, "mission out of range");
+    r.mission = -1;
+    file = kvsave::CareerFile(r);
+    EXPECT_EQ(CareerFileParse(file.data(), file.size(), c, nullptr), mcCorruptData);
 }
 
 TEST(TrailerFiles, ChecksOfTheFileFormat) {

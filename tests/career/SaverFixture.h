@@ -42,6 +42,7 @@ protected:
                       {"MEDIA/CONFIG.ICO", kvmc::MakeIcon("config.ico", 640)}});
         CMemCardSaver::ForgetCardSettings();
         GetCareerFlowSeam() = CareerFlowSeam{};
+        GetCareerFlowSeam().bFromLevelList = false;
         GetCareerFlowSeam().pfnGetTrailerLength = &TrailerDouble::Length;
         GetCareerFlowSeam().pfnWriteTrailer = &TrailerDouble::Write;
         GetCareerFlowSeam().pfnLoadTrailer = &TrailerDouble::Load;

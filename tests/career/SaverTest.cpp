@@ -4,6 +4,8 @@
 // files on the card.
 #include "SaverFixture.h"
 
+#include "System/FileCache.h"
+
 #include <cstring>
 
 #include "Frontend/UserOptions.h"
@@ -116,6 +118,49 @@ TEST_F(Savers, UpdateSavesTrailerAndCareer) {
     EXPECT_EQ(std::memcmp(CardBytes(kCareerFolder, "sMonaco").data() + 4, "iiii", 4), 0);
 }
 
+TEST_F(Savers, CardSettingsSpaceAndTheDrawRoutine) {
+    const unsigned before = g_careerSaver.CalcCareerSpace("ALICE");
+    EXPECT_GE(before, 692224u + 2048u); // six trailer files, the career file, system files, a folder
+    int built = CMemCardSaver::s_iSysFilesBuilt;
+    ASSERT_EQ(g_careerSaver.CreateCareer("ALICE"), mcOK);
+    EXPECT_EQ(CMemCardSaver::s_iSysFilesBuilt, built) << "the same settings build the system file once";
+    std::vector<uint8_t> sys = CardBytes(kCareerFolder, "icon.sys");
+    ASSERT_EQ(sys.size(), 964u);
+    EXPECT_EQ(sys[6] | sys[7] << 8, 30) << "the title's second line";
+    EXPECT_EQ(CardBytes(kCareerFolder, "career.ico").size(), 640u);
+    EXPECT_EQ(g_careerSaver.CalcCareerSpace("ALICE"), 0u) << "everything is there at its size";
+    EXPECT_STREQ(CMemCardSaver::lastDirName, "CALICE");
+    EXPECT_STREQ(CMemCardSaver::lastIconTitle, "Kestrava CareerALICE");
+    ASSERT_EQ(g_configSaver.CreateConfig(), mcOK);
+    EXPECT_EQ(CardBytes(kConfigFolder, "icon.sys")[6], 16);
+    EXPECT_EQ(g_configSaver.CalcConfigSpace(), 0u);
+    // A slow card: the draw routine runs every 99 polls while a save waits.
+    static int draws = 0;
+    draws = 0;
+    g_careerSaver.SetDrawFunc([] { ++draws; });
+    hw::SetRetryCap(4000); // a chain of slow requests, each waited for
+    hw::mc::SetSyncPolls(150);
+    EXPECT_EQ(g_careerSaver.LoadCareer("ALICE"), mcOK);
+    hw::mc::SetSyncPolls(1);
+    g_careerSaver.SetDrawFunc(nullptr);
+    EXPECT_GE(draws, 3);
+    EXPECT_FALSE(CareerSaver::IsCityComplete(ARENASTUNT2));
+    Career.LondonStuntPercentages[4] = 1;
+    EXPECT_TRUE(CareerSaver::IsCityComplete(LONDON_FILM));
+    EXPECT_FALSE(CareerSaver::IsCityComplete(MONACO_FILM));
+}
+
+TEST_F(Savers, IconFilesCachedAndDropped) {
+    CareerSaver::CacheIconFiles();
+    ConfigSaver::CacheIconFiles();
+    EXPECT_NE(OpenCachedFile("Media\\career.ico"), nullptr);
+    EXPECT_NE(OpenCachedFile("Media\\config.ico"), nullptr);
+    CareerSaver::ClearIconCache();
+    ConfigSaver::ClearIconCache();
+    EXPECT_EQ(OpenCachedFile("Media\\career.ico"), nullptr);
+    EXPECT_EQ(OpenCachedFile("Media\\config.ico"), nullptr);
+}
+
 TEST_F(Savers, RetriesTransientFailures) {
     ASSERT_EQ(g_careerSaver.CreateCareer("ALICE"), mcOK);
     hw::mc::FailNext(sceMcFuncNoRead, 4, sceMcResNoFormat);
@@ -219,7 +264,7 @@ TEST_F(Savers, CareerReplaysSavedListedLoadedAndReplaced) {
     ASSERT_EQ(g_careerSaver.CreateCareer("ALICE"), mcOK);
     GetCareerFlowSeam().pfnSaveReplay = &ReplayDouble::Save;
     GetCareerFlowSeam().pfnLoadReplay = &ReplayDouble::Load;
-    GetCareerFlowSeam().iLevelIndex = 7; // Bangkok2: two missions
+    GetCareerFlowSeam().iLevelIndex = 7; // a level of two missions
     GetCareerFlowSeam().iMissionIndex = 1;
     ReplayDouble::stream = kvsave::TrailerStream(0, 700);
     EXPECT_EQ(g_careerSaver.GetReplaySize(), 732u);
@@ -233,6 +278,7 @@ TEST_F(Savers, CareerReplaysSavedListedLoadedAndReplaced) {
     ASSERT_EQ(g_careerSaver.LoadReplay("ALICE", BANGKOK_FILM, "JUMP"), mcOK);
     EXPECT_EQ(ReplayDouble::loaded, ReplayDouble::stream);
     EXPECT_EQ(ReplayDouble::level, 7);
+    EXPECT_EQ(ReplayDouble::mission, 1);
     EXPECT_EQ(GetCareerFlowSeam().iLevelIndex, 7);
     // Replaced under a new name: the new one is there, the old one gone.
     ASSERT_EQ(g_careerSaver.OverwriteReplay("ALICE", BANGKOK_FILM, "JUMP2", "Bangkok - JUMP"), mcOK);
@@ -242,7 +288,8 @@ TEST_F(Savers, CareerReplaysSavedListedLoadedAndReplaced) {
     EXPECT_EQ(g_careerSaver.GetReplayListing("ALICE", LONDON_FILM, list, 0), 0);
     // Damaged replay files are refused before the mission sees them.
     for (kvsave::ReplayDamage d : {kvsave::ReplayDamage::DataOverFile, kvsave::ReplayDamage::WithLayout, kvsave::ReplayDamage::Level58,
-                                   kvsave::ReplayDamage::MissionOutOfRange, kvsave::ReplayDamage::ChecksumOffByOne}) {
+                                   kvsave::ReplayDamage::MissionOutOfRange, // 99 of 2
+                                   kvsave::ReplayDamage::ChecksumOffByOne}) {
         PutCardFile(kCareerFolder, "rBangkok - JUMP2", kvsave::ReplayFile(7, 1, ReplayDouble::stream, d));
         ReplayDouble::loaded.clear();
         EXPECT_EQ(g_careerSaver.LoadReplay("ALICE", BANGKOK_FILM, "JUMP2"), mcCorruptData) << static_cast<int>(d);

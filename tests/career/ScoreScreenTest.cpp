@@ -35,6 +35,7 @@ class ScoreScreen : public ::testing::Test {
 protected:
     void SetUp() override {
         GetCareerFlowSeam() = CareerFlowSeam{};
+        GetCareerFlowSeam().bFromLevelList = false;
         Career = CCareer();
         CScoringState::piMenus = nullptr;
         CScoringState::s_bStuntOver = false;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "Frontend/FrontendGlobals.h"
 #include "Game/CareerFlowSeam.h"
 #include "Game/InGameStates/ScoringState.h"
 #include "Game/SaveGameFiles.h"
@@ -36,8 +37,8 @@ TEST(Pay, WorkedExamples) {
 }
 
 TEST(Pay, AccuracyIndexBoundaries) {
-    const int pct[] = {74, 75, 79, 80, 84, 85, 94, 95, 99, 100, 150};
-    const int index[] = {0, 0, 0, 1, 1, 2, 3, 4, 4, 5, 5};
+    const int pct[] = {-5, 74, 75, 79, 80, 84, 85, 94, 95, 99, 100, 150, 2147483647};
+    const int index[] = {0, 0, 0, 0, 1, 1, 2, 3, 4, 4, 5, 5, 5};
     for (size_t i = 0; i < std::size(pct); ++i) EXPECT_EQ(CScoringState::AccuracyIndex(pct[i]), index[i]) << pct[i];
 }
 
@@ -51,20 +52,29 @@ TEST(Pay, SecondsLeftDropMinutes) {
 TEST(PassMarks, ByLevelAndOutside) {
     const int expected[20] = {75, 75, 80, 80, 80, 80, 80, 80, 80, 80, 85, 85, 85, 85, 85, 85, 90, 90, 90, 90};
     for (int l = 0; l < 20; ++l) EXPECT_EQ(CScoringState::PassMark(l, ""), expected[l]) << l;
-    for (int l : {-1, 20, 44, 57, 1000}) EXPECT_EQ(CScoringState::PassMark(l, ""), 75) << l;
+    for (int l : {-1, 58, 1000}) EXPECT_EQ(CScoringState::PassMark(l, ""), 75) << l;
+    // Copies of a career level take its mark: "Monaco 4 - No Cameras" (43) is Monaco 4 (19),
+    // "Egypt - No Cameras" (38) is Egypt (14), the arena levels are the shows' (1).
+    EXPECT_EQ(CScoringState::PassMark(43, ""), 90);
+    EXPECT_EQ(CScoringState::PassMark(38, ""), 85);
+    EXPECT_EQ(CScoringState::PassMark(29, ""), 75);
 }
 
 class Scoring : public ::testing::Test {
 protected:
     void SetUp() override {
         GetCareerFlowSeam() = CareerFlowSeam{};
+        GetCareerFlowSeam().bFromLevelList = false;
         Career = CCareer();
         std::strcpy(Career.PlayerName, "ALICE");
         SaveGameFiles = CSaveGameFiles();
         CScoringState::iPlayerRankAtStartOfFilm = 0;
         CScoringState::piMenus = nullptr;
     }
-    void TearDown() override { GetCareerFlowSeam() = CareerFlowSeam{}; }
+    void TearDown() override {
+        GetCareerFlowSeam() = CareerFlowSeam{};
+        SetRecordReplayMode(1);
+    }
     // A stunt of a city level: name "stuntN" numbers it; f/l mark a film's first and last.
     void Play(const char* level, int levelIndex, const char* mission, int missionIndex, int missions, int frames = 625,
               int subtype = 0) {
@@ -247,7 +257,7 @@ TEST_F(Scoring, TheCareerStepRunsOnlyAtTheEndOfALiveCareerStunt) {
         SCOPED_TRACE(c.name);
         Career = CCareer();
         std::strcpy(Career.PlayerName, "ALICE");
-        SetRecordReplayMode(c.live ? 1 : 0);
+        SetRecordReplayMode(c.live ? 1u : 0u);
         GetCareerFlowSeam().iCareerMode = c.mode;
         Play("London", 0, "stunt2", 1, 5);
         CGameState below;
@@ -261,7 +271,6 @@ TEST_F(Scoring, TheCareerStepRunsOnlyAtTheEndOfALiveCareerStunt) {
         EXPECT_EQ(Career.LondonStuntPercentages[1], c.written ? 90 : 0);
         EXPECT_EQ(CScoringState::HighScore.Earnings != 0, c.written);
     }
-    SetRecordReplayMode(1);
 }
 
 std::string Hex(const MD5_CTX& c) {

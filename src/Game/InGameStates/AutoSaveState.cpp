@@ -32,7 +32,7 @@ void SettleDevice() {
 
 eFilms CurrentFilm() {
     int mission = 0;
-    int film = GetFilmAndMissionNumFromName(GetCareerFlowSeam().pszMissionName, mission);
+    int film = GetFilmAndMissionNumFromName(SyncCareerFlowSeam().pszMissionName, mission);
     return film < 0 ? INVALID_FILM : static_cast<eFilms>(film);
 }
 

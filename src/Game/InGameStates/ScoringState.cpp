@@ -6,7 +6,9 @@
 #include <initializer_list>
 
 #include "Game/CareerFlowSeam.h"
+#include "Frontend/FrontendGlobals.h"
 #include "Game/InGameStates/ScoreScreen.h"
+#include "Game/GameStateIds.h"
 #include "Game/LevelList.h"
 #include "System/Input.h"
 #include "felib/Source/IFrontend.h"
@@ -105,6 +107,9 @@ u32 CScoringState::AddBasicPay(const StuntScoreNode& n) {
 }
 
 int CScoringState::AccuracyIndex(int percentage) {
+    // Far outside 0-100 the float would not convert back to an int: the ends of the table.
+    if (percentage >= 100) return 5;
+    if (percentage < 0) return 0;
     int i = static_cast<int>(static_cast<float>(percentage) * 0.2f) - 15;
     return i < 0 ? 0 : i > 5 ? 5 : i;
 }
@@ -172,6 +177,11 @@ void CScoringState::PrintRankToString(u32 rank, char* pBuffer, size_t size) {
 int CScoringState::PassMark(int level, const char* pszLevelName) {
     (void)pszLevelName;
     if (level >= 0 && level < 20) return iCompletionPercentages[level];
+    // The table covers the career's twenty levels only: a copy of one (the same level file, as
+    // the no-camera levels are) takes its mark, anything else the lowest.
+    if (level >= 20 && level < LEVEL_COUNT)
+        for (int i = 0; i < 20; ++i)
+            if (!std::strcmp(g_Levels[i].szFilename, g_Levels[level].szFilename)) return iCompletionPercentages[i];
     return 75;
 }
 
@@ -182,7 +192,7 @@ float CScoringState::SecondsLeftFromFrames(int frames) {
 }
 
 DWORD CScoringState::OnInitialise(void*, DWORD dwCode) {
-    const CareerFlowSeam& seam = GetCareerFlowSeam();
+    const CareerFlowSeam& seam = SyncCareerFlowSeam();
     int code = static_cast<int>(static_cast<s32>(dwCode));
     for (int& w : g_aWonToys) w = -1;
     failedReason = failed_not;
@@ -469,7 +479,7 @@ DWORD CScoringState::OnFinish() {
     // The career step: a live career stunt's result goes into the career before the play below
     // pushes the autosave.
     const CareerFlowSeam& seam = GetCareerFlowSeam();
-    bool bCareerPlay = m_pPreviousState && m_pPreviousState->GetStateID() == 0x700001;
+    bool bCareerPlay = m_pPreviousState && m_pPreviousState->GetStateID() == GS_CCareerGameState;
     if (bCareerPlay && RecordReplay() && !Filmography() && seam.iMissionType != 2 && seam.iMissionType != 3) CareerStep();
     return Passed() ? 1 : 0;
 }
