@@ -5,6 +5,9 @@
 
 BOOL CLevelList::s_bTrailerMode = 0;
 const char* CLevelList::s_pszMissionName = nullptr;
+BOOL CLevelList::s_bArena = 0;
+
+BOOL CLevelList::IsArena() { return s_bArena; }
 
 void CLevelList::Initialize() { hw::trace::Record("CLevelList::Initialize"); }
 

@@ -11,7 +11,11 @@ public:
     // current mission's name.
     static const char* GetMissionName();
 
+    // Whether the current level is the stunt arena.
+    static BOOL IsArena();
+
     // Stand-in state, for tests of callers.
+    static BOOL s_bArena;
     static BOOL s_bTrailerMode;
     static const char* s_pszMissionName; // 0: the current level has no missions
 };
