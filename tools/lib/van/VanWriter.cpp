@@ -219,10 +219,10 @@ Vehicle Variant(const std::string& name)
     } else if (name == "big") {
         // About 200 KB: a body with many small trim panels, as a detailed model has.
         v.shadow = true;
-        for (int i = 0; i < 40; ++i) {
+        for (int i = 0; i < 190; ++i) {
             Panel trim;
             trim.halfExtents = {0.05f + 0.01f * (i % 5), 0.05f, 0.1f};
-            trim.offset = {0.02f * i - 0.4f, 0.7f, 0.05f * i - 1.0f};
+            trim.offset = {0.004f * i - 0.4f, 0.7f, 0.01f * i - 1.0f};
             trim.collision = i % 4 == 0;
             v.root.children.push_back(PanelPart(trim));
         }
