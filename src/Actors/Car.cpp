@@ -4,6 +4,8 @@
 #include "Actors/VehicleLoad.h"
 #include "Actors/Panel.h"
 #include "Actors/Wheel.h"
+#include "Game/PhysMaterialManager.h"
+#include "Game/LevelList.h"
 #include "Mission/Mission.h"
 #include "Mission/ObjectApi.h"
 #include "System/Input.h"
@@ -64,6 +66,11 @@ void SettleWheel(Part* p, Car*, MAm4* local, void* data)
 }
 
 } // namespace
+
+// TEMPORARY until the arena lands: the arena game being played (0: none), read with the mission
+// type in arena-game missions.
+int (*g_pfnArenaGameNumber)() = nullptr;
+int ArenaGameNumber() { return g_pfnArenaGameNumber ? g_pfnArenaGameNumber() : 0; }
 
 Car::Car() = default;
 Car::~Car() = default;
@@ -220,11 +227,20 @@ void Car::Setup(const MAv3& startPosition, const MAq& startOrientation)
     if (body)
         phObjectSetLineCheck(&body->head, kCarLineCheck);
 
-    if (ModelIndex(vid) == 29) {
+    const bool arenaGame3 = gs_LevelList.GetLevelIndex() == 3 && ArenaGameNumber() == 3;
+    if (arenaGame3) {
+        if (ModelIndex(vid) != 29)
+            m_iHackFlags |= HACK_ICEARENA;
+    } else if (ModelIndex(vid) == 29) {
         m_iHackFlags |= HACK_ICECAR | HACK_PRESET;
         cp.pOverrides = &iceCarOverrides;
     }
     const TEVo* preset = cp.pOverrides;
+    if (!IsNonPlayer() && _pCPhysMaterialManager) {
+        _pCPhysMaterialManager->Sete(kCarMaterial, preset ? preset->e : 0.55f);
+        _pCPhysMaterialManager->SeteT(kCarMaterial, preset ? preset->et : 1.0f);
+        _pCPhysMaterialManager->Setmu(kCarMaterial, preset ? preset->mu : 0.84f);
+    }
     if (body) {
         MAv3 tensor;
         if (preset) {

@@ -181,6 +181,10 @@ private:
     void DeletePartTree();
 };
 
+// TEMPORARY seam of the arena (its game number in arena-game missions); tests set the source.
+int ArenaGameNumber();
+extern int (*g_pfnArenaGameNumber)();
+
 // The player's car (set by the game states).
 extern Car* gs_pPlayerCar;
 

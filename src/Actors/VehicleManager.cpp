@@ -97,7 +97,7 @@ bool VehicleManager::Load(VEHICLE_ID id)
     vehicles[i] = nullptr;
     CFile file;
     if (!file.Open(vehicleDesc[i].sFile, CFILE_READ)) {
-        if (!CLevelList::IsArena() || !file.Open(vehicleDesc[kArenaFallbackRow].sFile, CFILE_READ)) {
+        if (!gs_LevelList.IsArena() || !file.Open(vehicleDesc[kArenaFallbackRow].sFile, CFILE_READ)) {
             std::printf("Vehicle %u: no file %s\n", i, vehicleDesc[i].sFile);
             return false;
         }

@@ -42,13 +42,15 @@ bool CSystem::xav_vstate_changed = false;
 const MAv3 CSystem::m_vectGravity(0.0f, -9.81f, 0.0f);
 
 static CSystem gs_System;
+XAVStr* gs_pXAVStr = nullptr;
 
 namespace {
 
 CSystem::TICKHOOK gs_pTickHook = nullptr;
+// What the last Exit gave: the main loop's result, so a game that stopped on an error says so.
+ERROR gs_ExitError = ERR_OK;
 // What start-up made: kept so that a second start-up (tests) replaces rather than leaks them.
 CRenderer* gs_pRenderer = nullptr;
-XAVStr* gs_pXAVStr = nullptr;
 
 constexpr const char* kRebootImage = "cdrom0:\\IOPRP243.IMG;1";
 constexpr const char* kFilePrefix = "cdrom0:\\";
@@ -182,7 +184,7 @@ ERROR CSystem::Initialize(int argc, char** argv) {
     LoadMaterialGroup(MAT_WINFLOOR, "Media\\WinFloor.tsc");
 
     g_FontManager.Initialize();
-    CLevelList::Initialize();
+    gs_LevelList.Initialize();
     m_PadAccess.Initialize();
 
     g_IMemorySettings->Initialise();
@@ -213,6 +215,7 @@ ERROR CSystem::Initialize(int argc, char** argv) {
     saArenaReferenceHack();
 
     m_bGameActive = 1;
+    gs_ExitError = ERR_OK;
     InitializeClient();
 
     result = MainLoop();
@@ -318,7 +321,7 @@ ERROR CSystem::MainLoop() {
     }
 
     if (CBasicRenderer* pRenderer = Renderer()) pRenderer->CloseDisplay();
-    return ERR_OK;
+    return gs_ExitError < 0 ? gs_ExitError : ERR_OK;
 }
 
 ERROR CSystem::ControlLoop() {
@@ -341,6 +344,7 @@ unsigned CSystem::RenderLoop(unsigned) {
 }
 
 void CSystem::Exit(ERROR code) {
+    gs_ExitError = code;
     if (code < 0) ReportError(code);
     m_bGameActive = 0;
 }

@@ -133,9 +133,10 @@ TEST_F(KestravaTest, AStopSignalEndsTheRunAfterTheTickWithItsLogComplete) {
 }
 
 TEST_F(KestravaTest, ACountedRunCompletesWithExit0) {
-    Child game = Run({"--frames", "3"});
+    // Enough ticks for the card check and the licence movie to pass on to the front end.
+    Child game = Run({"--frames", "60"});
     EXPECT_EQ(game.Wait(), 0) << game.Err();
-    EXPECT_NE(game.Out().find("CSystem::ManageGameState: no front end is built yet; the main loop runs with no game state"),
+    EXPECT_NE(game.Out().find("CSystem::ManageGameState: no front end is built yet; the main loop runs on without one"),
               std::string::npos)
         << game.Out();
     EXPECT_NE(game.Out().find("Program completed"), std::string::npos);

@@ -10,6 +10,7 @@
 #include "System/Heap/Heap.h"
 #include "System/IMG.h"
 #include "archive/ArchiveWriter.h"
+#include "cmat/CmatWriter.h"
 #include "hw/clock.h"
 #include "hw/disc.h"
 #include "hw/mc.h"
@@ -45,7 +46,7 @@ void ForgetDisc() {
 }
 } // namespace
 
-TempDisc::TempDisc(const std::string& systemCnf, BootFile where) {
+TempDisc::TempDisc(const std::string& systemCnf, BootFile where, bool withMaterials) {
     std::random_device rd;
     m_path = fs::temp_directory_path() / ("kv_system_disc_" + std::to_string(rd()));
     fs::create_directories(m_path);
@@ -54,6 +55,7 @@ TempDisc::TempDisc(const std::string& systemCnf, BootFile where) {
     if (where == BootFile::LooseAndArchived)
         entries.push_back({"SYSTEM.CNF", std::vector<uint8_t>(systemCnf.begin(), systemCnf.end())});
     entries.push_back({"MEDIA/README.TXT", {'d', 'i', 's', 'c'}});
+    if (withMaterials) entries.push_back({"MEDIA/CMAT.DAT", cmat::WriteCmat(cmat::DefaultMaterials())});
     std::vector<uint8_t> image;
     std::string error;
     if (!kvarchive::BuildArchive(entries, {}, image, error) ||

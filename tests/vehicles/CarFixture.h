@@ -33,7 +33,7 @@ protected:
     {
         DiscTest::SetUp();
         garage.Initialise();
-        CLevelList::s_bArena = 0;
+        gs_LevelList.SetLevel(0);
         Queued().clear();
         m_savedRender = CarRender();
         CarRender().IsSphereVisible = [](const MAv3&, float, float* z, bool* clip) {

@@ -102,12 +102,21 @@ protected:
     {
         DiscTest::SetUp();
         garage.Initialise();
-        CLevelList::s_bArena = 0;
+        gs_LevelList.SetLevel(0);
+    }
+    static void EnterArena()
+    {
+        for (int i = 0; i < gs_LevelList.GetNumLevels(); ++i) {
+            gs_LevelList.SetLevel(i);
+            if (gs_LevelList.IsArena())
+                return;
+        }
+        FAIL() << "no arena level";
     }
     void TearDown() override
     {
         garage.Initialise(); // the heap starts over: forget every block
-        CLevelList::s_bArena = 0;
+        gs_LevelList.SetLevel(0);
         g_pfnMissionNonPlayerCar = nullptr;
         DiscTest::TearDown();
     }
@@ -157,7 +166,7 @@ TEST_F(Garage, MissingFilesAndTheArenaFallback)
     EXPECT_EQ(garage.Get(1, nullptr), nullptr) << "version 4";
     EXPECT_FALSE(garage.IsLoaded(1));
 
-    CLevelList::s_bArena = 1;
+    EnterArena();
     int ver = -1;
     VEHICLE* v = garage.Get(0, &ver);
     ASSERT_NE(v, nullptr) << "Model000 stands in";
