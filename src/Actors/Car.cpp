@@ -575,7 +575,3 @@ DWORD Car::MessageHandler(_tagMESSAGE* m)
     return CBaseObject::MessageHandler(m);
 }
 
-BOOL Car::OnSerialise(ISerialise& s)
-{
-    return CBaseObject::OnSerialise(s);
-}

@@ -94,6 +94,9 @@ public:
     void Settle(MAv3& position, MAq& orientation);
     Part* CreatePart(VEHICLE_PART* record, Part* parent);
     void Render();
+    // The snapshot's parts: the car's own fixed fields (268 bytes) and the control state (144).
+    unsigned SerialiseFixed(ISerialise& s);
+    unsigned SerialiseControl(ISerialise& s);
     // Distance culling: true when the car is frozen for being far from the player.
     bool CullPhysics();
     bool IsExtremePosition() const;
