@@ -11,6 +11,8 @@
 #include "System/System.h"
 #include "Level/TerrainGrid.h"
 #include "Mission/HandleApi.h"
+#include "System/Input.h"
+#include "System/InputStream.h"
 #include "files/DiscFixture.h"
 #include "grid/GridWriter.h"
 #include "physics/objects/phObject.h"
@@ -18,6 +20,8 @@
 
 #include <array>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace kvtest {
 
@@ -98,6 +102,44 @@ protected:
     std::vector<HOBJECT> m_cars;
     char* m_grid = nullptr;
     CarRenderSeam m_savedRender{};
+};
+
+} // namespace kvtest
+
+namespace kvtest {
+
+// An input stream playing a pad script in the --input format (hold / release / tap of buttons
+// at full pressure, sticks lx ly rx ry =V), one scan per game frame, for the car alone: the pad
+// service itself is tested with the pad library.
+class ScriptedInput : public IInputStream {
+public:
+    explicit ScriptedInput(const std::string& script);
+    unsigned AddRef() override { return 1; }
+    unsigned Release() override { return 1; }
+    void Update() override {}
+    unsigned GetMenuInput() override { return 0; }
+    BOOL HasFinished() const override { return 0; }
+    DWORD OnCommand(int) override { return 0; }
+    BOOL Write(IStream*) override { return 0; }
+    void SetOwner(__tagHOBJECT*) override {}
+    void GetPadData(_tagJOYPADSCAN* pScan, unsigned int) override { *pScan = ScanAt(m_frame); }
+    BOOL IsActive() override { return 1; }
+    void OnSnapshotEnd() override {}
+    void OnSnapshotBegin() override {}
+    EInputStreamType GetTrailerInputType() override { return IST_PadRecordedData; }
+    BOOL WriteSnapshot(IStream*) override { return 0; }
+
+    void SetFrame(int f) { m_frame = f; }
+    _tagJOYPADSCAN ScanAt(int frame) const;
+
+private:
+    struct Event {
+        int frame;
+        bool hold, tap;
+        std::vector<std::pair<std::string, int>> items;
+    };
+    std::vector<Event> m_events;
+    int m_frame = 0;
 };
 
 } // namespace kvtest
