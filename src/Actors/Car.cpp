@@ -5,7 +5,9 @@
 #include "Actors/Panel.h"
 #include "Actors/Wheel.h"
 #include "Game/PhysMaterialManager.h"
+#include "Frontend/FrontendGlobals.h"
 #include "Game/LevelList.h"
+#include "Mission/PropStreamIn.h"
 #include "Mission/Mission.h"
 #include "Mission/ObjectApi.h"
 #include "System/Input.h"
@@ -71,6 +73,28 @@ void SettleWheel(Part* p, Car*, MAm4* local, void* data)
 // type in arena-game missions.
 int (*g_pfnArenaGameNumber)() = nullptr;
 int ArenaGameNumber() { return g_pfnArenaGameNumber ? g_pfnArenaGameNumber() : 0; }
+int (*g_pfnCarMissionType)() = nullptr;
+int CarMissionType() { return g_pfnCarMissionType ? g_pfnCarMissionType() : 0; }
+
+void Car::ReadProperties(IPropStreamIn* in)
+{
+    _tagTEXTITEM model{};
+    if (in->ReadPropTextItem("pCarModel", model))
+        vid = static_cast<VEHICLE_ID>(static_cast<s32>(model.iIndex));
+    in->ReadPropInt("pCarFlags", m_iCarFlags);
+    if (CarMissionType() == kMissionTypeArenaGame)
+        vid = static_cast<VEHICLE_ID>(GetTrainingGameCar());
+    float radius = 0.0f;
+    if (in->ReadPropFloat("pCustomCullRadius", radius))
+        m_fCullRadius = radius * radius;
+    pVehicle = garage.Get(vid, &ver);
+    MAm4 orientation = GetObjectOrientation(m_hThisObject);
+    const MAq q = orientation.rotationIsOrthonormal(1e-4f) ? MAq(orientation) : MAq(MAm4::CreateIdentity());
+    Setup(GetObjectPosition(m_hThisObject), q);
+    IInputStream* stream = nullptr;
+    if (in->ReadPropInputStream("pInputStream", &stream))
+        pInput = stream;
+}
 
 Car::Car() = default;
 Car::~Car() = default;
@@ -227,7 +251,8 @@ void Car::Setup(const MAv3& startPosition, const MAq& startOrientation)
     if (body)
         phObjectSetLineCheck(&body->head, kCarLineCheck);
 
-    const bool arenaGame3 = gs_LevelList.GetLevelIndex() == 3 && ArenaGameNumber() == 3;
+    const bool arenaGame3 =
+        gs_LevelList.GetLevelIndex() == 3 && CarMissionType() == kMissionTypeArenaGame && ArenaGameNumber() == 3;
     if (arenaGame3) {
         if (ModelIndex(vid) != 29)
             m_iHackFlags |= HACK_ICEARENA;
@@ -297,6 +322,7 @@ void Car::Wake()
 
 void Car::OnInitialUpdate()
 {
+    AddObjectFlags(m_hThisObject, CarMissionType() == kMissionTypeArenaEditor ? 8 : 40);
     m_bEjection = m_bOpeningDoor = false;
     carDamageFactor = 1.0f;
     if (m_pDoor)
@@ -306,7 +332,7 @@ void Car::OnInitialUpdate()
 bool Car::CullPhysics()
 {
     // No culling in the first frames of a level.
-    if (CBase::GetGameFrame() <= kCullFrameMargin)
+    if (CBase::GetGameFrame() <= kCullFrameMargin || CarMissionType() == kMissionTypeFlyThrough)
         return false;
     CMission* mission = CMission::GetInstance();
     const HOBJECT hPlayer = mission ? mission->m_hPlayer : nullptr;
@@ -485,6 +511,10 @@ DWORD Car::MessageHandler(_tagMESSAGE* m)
     case MSG_CREATE: Create(static_cast<_tagCREATESTRUCT*>(m->pParam)); break;
     case MSG_DESTROY: Destroy(); break;
     case MSG_INITIALUPDATE: OnInitialUpdate(); break;
+    case MSG_READPROPERTIES:
+        if (m->pParam)
+            ReadProperties(static_cast<IPropStreamIn*>(m->pParam));
+        break;
     case MSG_UPDATE:
         if (!(state & CAR_STATIC))
             Update();

@@ -17,6 +17,7 @@ struct OBobject;
 struct PHcollisionModel;
 struct _tagCOLLISIONINFO;
 struct _tagJOYPADSCAN;
+class IPropStreamIn;
 
 struct CAR_DATA {
     float thrust, wheelAngle, wheelSpeed, speed, speedAsSeenByDriveshaft, thrustPostBraking, brakePressure;
@@ -88,6 +89,8 @@ public:
     float GetYellowBarValue() const;
 
     void SetVehicle(VEHICLE_INIT_POS* pStart, VEHICLE_ID id);
+    // Message 4: model, flags, cull radius, then set-up at the object's pose, then the input.
+    void ReadProperties(IPropStreamIn* in);
     void Setup(const MAv3& position, const MAq& orientation);
     // Places the car on the ground under its wheels; the pose is left as it is when fewer than
     // three wheels find ground or the car points almost straight up.
@@ -187,6 +190,10 @@ private:
 // TEMPORARY seam of the arena (its game number in arena-game missions); tests set the source.
 int ArenaGameNumber();
 extern int (*g_pfnArenaGameNumber)();
+// TEMPORARY seam of the mission run time: the current mission's type (0 without a mission).
+int CarMissionType();
+extern int (*g_pfnCarMissionType)();
+constexpr int kMissionTypeArenaGame = 2, kMissionTypeArenaEditor = 3, kMissionTypeFlyThrough = 5;
 
 // The player's car (set by the game states).
 extern Car* gs_pPlayerCar;

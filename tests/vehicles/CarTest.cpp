@@ -3,10 +3,15 @@
 #include "CarFixture.h"
 
 #include "Actors/Panel.h"
+#include "Frontend/FrontendGlobals.h"
+#include "Mission/Base.h"
+#include "Mission/ObjectApi.h"
+#include "Mission/PropStreamIn.h"
 #include "Actors/Wheel.h"
 #include "physics/objects/obObject.h"
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -152,6 +157,107 @@ TEST_F(CarTree, DestroyFreesEveryNodeOnce)
     EXPECT_FALSE(garage.IsLoaded(0)) << "the model is released";
     EXPECT_EQ(totalUsed, used);
     EXPECT_EQ(numUsedBlocks, blocks);
+}
+
+// Properties by name, as a mission's actor record gives them.
+struct Props : IPropStreamIn {
+    std::optional<_tagTEXTITEM> model;
+    std::optional<int> flags;
+    std::optional<float> cull;
+    IInputStream* input = nullptr;
+    BOOL ReadPropInt(const char* n, int& v) override { return Take(n, "pCarFlags", flags, v); }
+    BOOL ReadPropEnum(const char*, int&) override { return 0; }
+    BOOL ReadPropBool(const char*, unsigned&) override { return 0; }
+    BOOL ReadPropString(const char*, int&) override { return 0; }
+    BOOL ReadPropFloat(const char* n, float& v) override { return Take(n, "pCustomCullRadius", cull, v); }
+    BOOL ReadPropVector(const char*, MAv3&) override { return 0; }
+    BOOL ReadPropVector(const char*, MAv4&) override { return 0; }
+    BOOL ReadPropActorRef(const char*, HOBJECT&) override { return 0; }
+    BOOL ReadPropImageItem(const char*, _tagIMAGEITEM&) override { return 0; }
+    BOOL ReadPropTextItem(const char* n, _tagTEXTITEM& v) override { return Take(n, "pCarModel", model, v); }
+    BOOL ReadPropInputStreamRef(const char*, int&) override { return 0; }
+    BOOL ReadPropAudioClip(const char*, _tagAUDIOCLIP&) override { return 0; }
+    BOOL ReadPropInputStream(const char* n, IInputStream** pp) override
+    {
+        if (std::strcmp(n, "pInputStream") != 0 || !input)
+            return 0;
+        *pp = input;
+        return 1;
+    }
+    template <class T> static BOOL Take(const char* n, const char* want, const std::optional<T>& have, T& out)
+    {
+        if (std::strcmp(n, want) != 0 || !have)
+            return 0;
+        out = *have;
+        return 1;
+    }
+};
+
+TEST_F(CarTree, PropertiesOfAMissionActor)
+{
+    Disc(van::Write(van::CanonicalCar()));
+    Ground();
+    _tagCREATESTRUCT cs{};
+    cs.uSize = 40;
+    HOBJECT h = g_pSystem->CreateActor("Car", &cs);
+    ASSERT_NE(h, nullptr);
+    m_cars.push_back(h);
+    SetObjectPosition(h, MAv3(3, 1, 0));
+    Props p;
+    p.model = _tagTEXTITEM{77, 0};       // id 0 in the high half
+    p.flags = 0x401;
+    p.cull = 10.0f;
+    kvtest::ScriptedInput input("");
+    p.input = &input;
+    SendMessage(h, MSG_READPROPERTIES, static_cast<IPropStreamIn*>(&p));
+    Car* car = static_cast<Car*>(GetLiveHandle(h)->pClass);
+    EXPECT_EQ(car->getVehicleId(), 0u);
+    EXPECT_EQ(car->m_iCarFlags, 0x401);
+    EXPECT_FLOAT_EQ(car->m_fCullRadius, 100.0f) << "stored squared";
+    EXPECT_EQ(car->pInput, &input);
+    ASSERT_NE(car->GetBody(), nullptr);
+    EXPECT_NEAR(phObjectPosition(&car->GetBody()->head)->x(), 3.0f, 1e-5f);
+    EXPECT_EQ(car->wheelOnGroundCount, 4) << "settled at the object's pose";
+
+    // Arena-game missions take the training car instead.
+    g_pfnCarMissionType = [] { return kMissionTypeArenaGame; };
+    HOBJECT h2 = g_pSystem->CreateActor("Car", &cs);
+    m_cars.push_back(h2);
+    Props q;
+    q.model = _tagTEXTITEM{77, 5};
+    SendMessage(h2, MSG_READPROPERTIES, static_cast<IPropStreamIn*>(&q));
+    g_pfnCarMissionType = nullptr;
+    EXPECT_EQ(static_cast<Car*>(GetLiveHandle(h2)->pClass)->getVehicleId(), static_cast<VEHICLE_ID>(GetTrainingGameCar()));
+}
+
+TEST_F(CarTree, CullingByDistanceFromThePlayer)
+{
+    Disc(van::Write(van::CanonicalCar()));
+    Ground();
+    HOBJECT player = nullptr, other = nullptr;
+    Make(0, MAv3(0, 1, 0), 0, &player);
+    Car* car = Make(0, MAv3(10, 1, 0), 0, &other);
+    ASSERT_NE(car, nullptr);
+    CMission::GetInstance()->m_hPlayer = player;
+    SendMessage(other, 386);
+    CBase::ResetGameFrame();
+    for (int i = 0; i < 60; ++i)
+        CBase::IncreaseGameFrame();
+    struct Case {
+        float playerX;
+        int flags;
+        bool culled;
+    } cases[] = {{-21, 0, true}, {-19.5f, 0, false}, {-21, 0, true}, {5, CARFLAG_CUSTOMCULL, false}, {-1, CARFLAG_CUSTOMCULL, true}};
+    car->m_fCullRadius = 100.0f; // 10 units
+    for (const Case& c : cases) {
+        car->m_iCarFlags = c.flags;
+        SetObjectPosition(player, MAv3(c.playerX, 1, 0));
+        EXPECT_EQ(car->CullPhysics(), c.culled) << c.playerX;
+        EXPECT_EQ((car->state & CAR_CULLED) != 0, c.culled);
+    }
+    CBase::ResetGameFrame();
+    EXPECT_FALSE(car->CullPhysics()) << "never in the first 50 frames";
+    CMission::GetInstance()->m_hPlayer = nullptr;
 }
 
 class CarSetup : public CarScene {};
