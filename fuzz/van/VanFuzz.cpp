@@ -29,7 +29,8 @@ void Load(const uint8_t* data, size_t size)
     std::memcpy(stream.GetRawBuffer(), data, size);
     int ver = 0;
     if (VEHICLE* v = vehicleLoadFromStream(&stream, &ver)) {
-        if (Walk(v->parts.get(), v->numParts + 100000) <= 0)
+        // Every record is visited once at most: a walk longer than the records could be means a cycle.
+        if (Walk(v->parts.get(), 1 << 20) <= 0)
             __builtin_trap();
         vehicleFree(v);
     }
