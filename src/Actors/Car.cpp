@@ -398,6 +398,47 @@ void Car::Update()
     }
     SetPosition(*phObjectPosition(&body->head));
     SetOrientation(*phObjectOrientation(body));
+    if (IsNonPlayer()) {
+        if (CheckHorn())
+            state |= CAR_HORN;
+        else
+            state &= ~CAR_HORN;
+    }
+}
+
+bool Car::CheckHorn()
+{
+    if (!IsNonPlayer())
+        return false;
+    const u32 m = ModelIndex(vid);
+    if (m == 43 || m == 98) {
+        // A pulse of one update at each crossing of speed 4.
+        if (m_fSpeedForSound > 4.0f && !(m_iHackFlags & HACK_SIRENLATCH)) {
+            m_iHackFlags |= HACK_SIRENLATCH;
+            return true;
+        }
+        if (m_fSpeedForSound <= 4.0f && (m_iHackFlags & HACK_SIRENLATCH)) {
+            m_iHackFlags &= ~HACK_SIRENLATCH;
+            return true;
+        }
+        return false;
+    }
+    Car* player = gs_pPlayerCar;
+    if (!player || !player->body || !body)
+        return false;
+    const MAv3 at = *phObjectPosition(&body->head), playerAt = *phObjectPosition(&player->body->head);
+    const MAv3 apart = at - playerAt;
+    if (apart.dot(apart) > 50.0f * 50.0f)
+        return false;
+    const MAv3 v = *phObjectVelocity(body), pv = *phObjectVelocity(player->body);
+    const float speed = std::sqrt(v.dot(v)), playerSpeed = std::sqrt(pv.dot(pv));
+    if (speed < 2.0f || m_fSpeedForSound < 2.0f || playerSpeed < 2.0f || player->m_fSpeedForSound < 2.0f)
+        return false;
+    if (v.dot(apart) > 0.0f)
+        return false; // moving away from the player
+    const MAv3 relative = pv - v;
+    const float lengths = std::sqrt(apart.dot(apart) * relative.dot(relative));
+    return lengths > 0.0f && apart.dot(relative) / lengths > 0.995f;
 }
 
 bool Car::IsExtremePosition() const

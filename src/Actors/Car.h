@@ -103,6 +103,8 @@ public:
     // Distance culling: true when the car is frozen for being far from the player.
     bool CullPhysics();
     bool IsExtremePosition() const;
+    // Non-player cars: whether the horn sounds this update.
+    bool CheckHorn();
     bool IsOverTurned() const { return extremePosCounter > 100; }
     bool IsSleeping() const { return sleepCounter > 100; }
 

@@ -220,6 +220,20 @@ TEST_F(Control, WheelspinWithZeroPresetValuesIsFinite)
     }
 }
 
+TEST(Horn, PoliceCarsPulseAtEachCrossingOfSpeed4)
+{
+    Car police;
+    police.vid = 0x80 | 43;
+    const std::pair<float, bool> steps[] = {{3, false}, {4.5f, true}, {6, false}, {4, true}, {2, false}, {5, true}};
+    for (auto [speed, horn] : steps) {
+        police.m_fSpeedForSound = speed;
+        EXPECT_EQ(police.CheckHorn(), horn) << speed;
+    }
+    Car player;
+    player.m_fSpeedForSound = 10;
+    EXPECT_FALSE(player.CheckHorn()) << "player-model cars never";
+}
+
 TEST(FastExp, PolynomialAndReciprocal)
 {
     for (float x : {-3.0f, -1.0f, -0.5f, 0.0f, 0.25f, 1.0f, 2.0f}) {
