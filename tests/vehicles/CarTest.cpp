@@ -1,8 +1,10 @@
 // The car actor: its part tree built from a vehicle file, set-up and settling on flat ground,
 // the message table, drawing at rest, and the inert car of a model that did not load.
 #include "CarFixture.h"
+#include "VehicleFixture.h"
 
 #include "Actors/Panel.h"
+#include "Renderer/Geometry.h"
 #include "Frontend/FrontendGlobals.h"
 #include "Mission/Base.h"
 #include "Mission/ObjectApi.h"
@@ -258,6 +260,48 @@ TEST_F(CarTree, CullingByDistanceFromThePlayer)
     CBase::ResetGameFrame();
     EXPECT_FALSE(car->CullPhysics()) << "never in the first 50 frames";
     CMission::GetInstance()->m_hPlayer = nullptr;
+}
+
+TEST_F(CarTree, NonPlayerCarsDrawByDistance)
+{
+    van::Vehicle v = van::CanonicalCar();
+    v.root.panel.lods = 3;
+    static VEHICLE* s_npc = nullptr;
+    s_npc = kvtest::LoadVan(van::Write(v));
+    ASSERT_NE(s_npc, nullptr) << vehicleLastError();
+    g_pfnMissionNonPlayerCar = [](int) { return s_npc; };
+    Disc(van::Write(van::CanonicalCar()));
+    HOBJECT h = nullptr;
+    Car* car = Make(0x80 | (1 << 8) | 5, MAv3(0, 5, 0), 0, &h);
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->numCarLods, 3);
+    static float s_z = 0;
+    CarRender().IsSphereVisible = [](const MAv3&, float, float* z, bool* clip) {
+        *z = s_z;
+        *clip = false;
+        return true;
+    };
+    struct Case {
+        float closestZ;
+        int bodyLod; // -1: the body is not drawn
+    } cases[] = {{10, 0}, {18.8f, 0}, {18.9f, 1}, {31.4f, 1}, {31.5f, 2}, {209.4f, 2},
+                 {209.5f, -1}}; // LOD 3 is capped at the car's 3 levels: past the table, nothing drawn
+    for (const Case& c : cases) {
+        s_z = c.closestZ;
+        kvtest::Queued().clear();
+        SendMessage(h, 21);
+        auto* g = hw::ToHost<VEHICLE_PANEL>(s_npc->parts->data)->model.get();
+        int lod = -1;
+        for (const CarRenderInstance& q : kvtest::Queued())
+            for (u32 l = 0; l < g->numRendererModels; ++l)
+                if (q.model == g->model[l].get())
+                    lod = static_cast<int>(l);
+        EXPECT_EQ(lod, c.bodyLod) << c.closestZ;
+    }
+    g_pfnMissionNonPlayerCar = nullptr;
+    g_pSystem->DeleteObject(h);
+    m_cars.clear();
+    vehicleFree(s_npc);
 }
 
 class CarSetup : public CarScene {};

@@ -51,11 +51,11 @@ std::vector<uint8_t> TextureSet()
     return out;
 }
 
-std::vector<uint8_t> BoxGeometry(float w, float h, float d)
+std::vector<uint8_t> BoxGeometry(float w, float h, float d, int lods = 1)
 {
     gps::ModelSpec m;
     m.buffers.push_back({0, gps::Box(w, h, d)});
-    return gps::WriteGeometry({m});
+    return gps::WriteGeometry(std::vector<gps::ModelSpec>(static_cast<size_t>(std::max(lods, 1)), m));
 }
 
 std::vector<uint8_t> BoxShadow(Vec3 half)
@@ -357,7 +357,7 @@ std::vector<uint8_t> Write(const Vehicle& spec, Corruption c, Layout* layout)
         const std::string me = std::to_string(i);
         if (IsPanel(p.type)) {
             const Vec3& h = p.panel.halfExtents;
-            Block(w, "geometry" + me, BoxGeometry(2 * h[0], 2 * h[1], 2 * h[2]), 16);
+            Block(w, "geometry" + me, BoxGeometry(2 * h[0], 2 * h[1], 2 * h[2], p.panel.lods), 16);
             if (p.panel.collision)
                 Block(w, "pcollision" + me, kvpdl::Write({kvpdl::Model{{kvpdl::Box(2 * h[0], 2 * h[1], 2 * h[2])}, {}}}), 16);
             if (p.panel.shadow)

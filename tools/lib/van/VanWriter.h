@@ -20,6 +20,7 @@ struct Panel {
     int flags = 0;                      // 0x1 morph, 0x2 breakable
     bool collision = false;
     bool shadow = false;
+    int lods = 1; // levels of detail in the model table (the same box at each)
 };
 
 struct Wheel {
