@@ -11,6 +11,7 @@
 #include "Mission/Mission.h"
 #include "Mission/ObjectApi.h"
 #include "System/Input.h"
+#include "System/FontManager.h"
 #include "System/InputStream.h"
 #include "System/PhysicsSetup.h"
 #include "System/SerialiseFields.h"
@@ -22,6 +23,7 @@
 
 #include <cassert>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 IMPLEMENT_CREATECLASS(Car, "CBaseObject", 0)
@@ -406,6 +408,23 @@ void Car::Update()
     }
 }
 
+void Car::DrawDebugOverlay()
+{
+    if (!body)
+        return;
+    const MAv3 p = *phObjectPosition(&body->head);
+    const MAq q = *phObjectOrientation(body);
+    char line[128];
+    std::snprintf(line, sizeof line, "Car Position: %Lf, %Lf, %Lf", static_cast<long double>(p.x()), static_cast<long double>(p.y()),
+                  static_cast<long double>(p.z()));
+    DrawText(CPoint(50, 50), line);
+    std::snprintf(line, sizeof line, "Car Orientation: %Lf, %Lf, %Lf, %Lf", static_cast<long double>(q.m_Quaternion[0]),
+                  static_cast<long double>(q.m_Quaternion[1]), static_cast<long double>(q.m_Quaternion[2]), static_cast<long double>(q.m_Quaternion[3]));
+    DrawText(CPoint(50, 66), line);
+    std::snprintf(line, sizeof line, "%d mph", static_cast<int>(GetMilesPerHour()));
+    DrawText(CPoint(50, 82), line);
+}
+
 bool Car::CheckHorn()
 {
     if (!IsNonPlayer())
@@ -560,6 +579,7 @@ DWORD Car::MessageHandler(_tagMESSAGE* m)
         if (!(state & CAR_STATIC))
             Update();
         break;
+    case 20: DrawDebugOverlay(); break;
     case 21: Render(); break;
     case 130:
         if (state & CAR_STATIC) {

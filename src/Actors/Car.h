@@ -103,6 +103,8 @@ public:
     // Distance culling: true when the car is frozen for being far from the player.
     bool CullPhysics();
     bool IsExtremePosition() const;
+    // Message 20: position, orientation and speed as three text lines.
+    void DrawDebugOverlay();
     // Non-player cars: whether the horn sounds this update.
     bool CheckHorn();
     bool IsOverTurned() const { return extremePosCounter > 100; }

@@ -432,6 +432,7 @@ TEST_F(CarMessages, Table)
     EXPECT_TRUE(car->m_iHackFlags & 0x80);
     SendMessage(h, 807, nullptr, 1);
     EXPECT_TRUE(car->isSirenOn);
+    SendMessage(h, 20); // the debug overlay's three lines
     float scale = 1.5f;
     EXPECT_EQ(SendMessage(h, 32769, &scale), 0u);
     EXPECT_FLOAT_EQ(car->m_fHackPowerScale, 1.5f);
