@@ -18,7 +18,8 @@ inline VEHICLE* LoadVan(const std::vector<uint8_t>& bytes, int* pVer = nullptr)
     CMemoryStream stream;
     if (!stream.Open(MEMSTREAM_DATA, static_cast<unsigned>(bytes.size())))
         return nullptr;
-    std::memcpy(stream.GetRawBuffer(), bytes.data(), bytes.size());
+    if (!bytes.empty())
+        std::memcpy(stream.GetRawBuffer(), bytes.data(), bytes.size());
     int ver = -1;
     VEHICLE* v = vehicleLoadFromStream(&stream, &ver);
     if (pVer)
