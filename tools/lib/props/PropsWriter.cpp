@@ -1,6 +1,7 @@
 #include "props/PropsWriter.h"
 
 #include <cstring>
+#include <stdexcept>
 
 namespace props {
 
@@ -24,6 +25,65 @@ ByteWriter& ByteWriter::Align(size_t a)
     while (m_bytes.size() % a != 0)
         m_bytes.push_back(0);
     return *this;
+}
+
+ByteWriter& ByteWriter::Zeros(size_t n)
+{
+    m_bytes.insert(m_bytes.end(), n, 0);
+    return *this;
+}
+
+ByteWriter& ByteWriter::Label(const std::string& name)
+{
+    if (!m_labels.emplace(name, m_bytes.size()).second)
+        throw std::logic_error("label placed twice: " + name);
+    return *this;
+}
+
+size_t ByteWriter::At(const std::string& name) const
+{
+    auto it = m_labels.find(name);
+    if (it == m_labels.end())
+        throw std::out_of_range("no label " + name);
+    return it->second;
+}
+
+ByteWriter& ByteWriter::Ref(const std::string& name, const std::string& base)
+{
+    m_fixups.push_back({m_bytes.size(), name, base});
+    return U32(0);
+}
+
+const Bytes& ByteWriter::Finish()
+{
+    for (const Fixup& f : m_fixups) {
+        const size_t from = f.base.empty() ? 0 : At(f.base);
+        PatchU32(f.pos, static_cast<uint32_t>(At(f.name) - from));
+    }
+    m_fixups.clear();
+    return m_bytes;
+}
+
+ByteWriter& ByteWriter::PatchU8(size_t pos, uint8_t v)
+{
+    m_bytes.at(pos) = v;
+    return *this;
+}
+
+ByteWriter& ByteWriter::PatchU32(size_t pos, uint32_t v)
+{
+    if (pos + 4 > m_bytes.size())
+        throw std::out_of_range("patch past the end");
+    for (int i = 0; i < 4; ++i)
+        m_bytes[pos + i] = static_cast<uint8_t>(v >> (8 * i));
+    return *this;
+}
+
+ByteWriter& ByteWriter::PatchF32(size_t pos, float v)
+{
+    uint32_t u;
+    std::memcpy(&u, &v, 4);
+    return PatchU32(pos, u);
 }
 
 PropRecord PropInt(uint16_t nameId, int32_t v, uint8_t type) { return PropWords(type, nameId, {v}); }

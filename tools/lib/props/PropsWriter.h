@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,7 +13,10 @@ namespace props {
 
 using Bytes = std::vector<uint8_t>;
 
-// Appends little-endian fields.
+// Appends little-endian fields. Every writer of a stored block uses it: labels name positions,
+// and offset fields can be written before the record they name exists (Ref), then patched by
+// Finish once every label is placed. A fixture may also patch any field afterwards (PatchU32...)
+// to make a deliberately broken block.
 class ByteWriter {
 public:
     ByteWriter& U8(uint8_t v);
@@ -22,11 +26,34 @@ public:
     ByteWriter& F32(float v);
     ByteWriter& Raw(const void* p, size_t n);
     ByteWriter& Align(size_t a);
+    ByteWriter& Zeros(size_t n);
     const Bytes& bytes() const { return m_bytes; }
     size_t size() const { return m_bytes.size(); }
 
+    // Names the current position; a label may be placed once.
+    ByteWriter& Label(const std::string& name);
+    bool HasLabel(const std::string& name) const { return m_labels.count(name) != 0; }
+    // Position of a placed label; throws std::out_of_range for an unknown one.
+    size_t At(const std::string& name) const;
+    // A u32 placeholder that Finish fills with At(name) - base, where base is a label's position
+    // ("" for the start of the bytes). Offsets of stored blocks count from a body or table start.
+    ByteWriter& Ref(const std::string& name, const std::string& base = "");
+    // Fills every Ref; throws std::out_of_range naming a label that was never placed.
+    const Bytes& Finish();
+
+    // Overwrites fields already written; throws std::out_of_range past the end.
+    ByteWriter& PatchU8(size_t pos, uint8_t v);
+    ByteWriter& PatchU32(size_t pos, uint32_t v);
+    ByteWriter& PatchF32(size_t pos, float v);
+
 private:
+    struct Fixup {
+        size_t pos;
+        std::string name, base;
+    };
     Bytes m_bytes;
+    std::map<std::string, size_t> m_labels;
+    std::vector<Fixup> m_fixups;
 };
 
 struct PropRecord {

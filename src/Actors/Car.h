@@ -1,0 +1,206 @@
+// Car: the actor of every vehicle in play. It owns one rigid body, the part tree built from its
+// vehicle file, and the control state that turns input into forces. The design choice: a car
+// whose model did not load stays inert (no body, no tree, static) and answers every message
+// without touching either, so a missing file costs a car, never the game.
+#pragma once
+
+#include "Actors/CarControl.h"
+#include "Actors/Cosmetic.h"
+#include "Actors/VehicleManager.h"
+#include "Mission/BaseObject.h"
+
+class Wheel;
+class Panel;
+class IInputStream;
+class ModifiableModel;
+struct OBobject;
+struct PHcollisionModel;
+struct _tagCOLLISIONINFO;
+struct _tagJOYPADSCAN;
+class IPropStreamIn;
+
+struct CAR_DATA {
+    float thrust, wheelAngle, wheelSpeed, speed, speedAsSeenByDriveshaft, thrustPostBraking, brakePressure;
+    int wheelspin, handbrake, autobrake;
+    MAv3 twist, impulse;
+    float carSkidAmount;
+    int squareIsBrake, squareHeldLastFrame;
+    float dropBrakeTimer;
+    bool gearchange;
+    float radiusOfDrivenWheels;
+    TEVo* pOverrides;
+    float momenthack;
+    MAv3 thisVel, lastVel;
+};
+struct CAR_DATA_PAST {
+    MAv3 vel, angvel;
+};
+struct CarInstanceData {
+    float closestZ;
+    bool clip;
+};
+
+// Car state bits.
+enum : int {
+    CAR_SETUP = 0x200,
+    CAR_HANDBRAKE = 0x800,
+    CAR_HORN = 0x1000000,
+    CAR_PARKED = 0x2000000,
+    CAR_CULLED = 0x4000000,
+    CAR_STATIC = 0x8000000,
+    CAR_HEAVY = 0x10000000,
+};
+// m_iHackFlags bits.
+enum : int { HACK_BARREL = 0x1, HACK_LEVEL7 = 0x2, HACK_ICEARENA = 0x4, HACK_ICECAR = 0x8, HACK_DISPLAYONLY = 0x10,
+             HACK_AI = 0x20, HACK_RIDERFALLS = 0x80, HACK_SIRENLATCH = 0x100, HACK_PRESET = 0x8000 };
+// m_iCarFlags bits.
+enum : int { CARFLAG_LEAD = 0x1, CARFLAG_NOWHEELS = 0x200, CARFLAG_CUSTOMCULL = 0x400 };
+
+constexpr float kMphPerMetrePerSecond = 2.2374f;
+constexpr int kCarMaterial = 33;
+constexpr unsigned kCarLineCheck = 0x39;
+constexpr u32 kCullFrameMargin = 50;
+
+class Car : public CBaseObject {
+    DECLARE_CREATECLASS(Car)
+
+public:
+    Car();
+    ~Car() override;
+
+    DWORD MessageHandler(_tagMESSAGE* pMessage) override;
+    BOOL OnSerialise(ISerialise& s) override;
+
+    virtual void Update();
+    virtual void Destroy();
+    virtual void OnInitialUpdate();
+    virtual void Create(_tagCREATESTRUCT* pCreate);
+    virtual void BeforeCollision(_tagCOLLISIONINFO*) {}
+    virtual void AfterCollision(_tagCOLLISIONINFO*) {}
+    virtual void ProcessCarPad(SCarControlPacket& packet);
+
+    // Control (odd game frames): the pad scan to a packet, the packet to the control state.
+    void MakeScan(const _tagJOYPADSCAN& scan, SCarControlPacket& out);
+    void ComputeWheelspin(float acceleration);
+    // The car-level half of the tyre pass, then each wheel's and registered point's update.
+    void AddTyreForces();
+    void ApplyForceAtPoint(const MAv3& force, const MAv3& point);
+    float GetGreenBarValue() const;
+    float GetYellowBarValue() const;
+
+    void SetVehicle(VEHICLE_INIT_POS* pStart, VEHICLE_ID id);
+    // Message 4: model, flags, cull radius, then set-up at the object's pose, then the input.
+    void ReadProperties(IPropStreamIn* in);
+    void Setup(const MAv3& position, const MAq& orientation);
+    // Places the car on the ground under its wheels; the pose is left as it is when fewer than
+    // three wheels find ground or the car points almost straight up.
+    void Settle(MAv3& position, MAq& orientation);
+    Part* CreatePart(VEHICLE_PART* record, Part* parent);
+    void Render();
+    // The snapshot's parts: the car's own fixed fields (268 bytes) and the control state (144).
+    unsigned SerialiseFixed(ISerialise& s);
+    unsigned SerialiseControl(ISerialise& s);
+    // Distance culling: true when the car is frozen for being far from the player.
+    bool CullPhysics();
+    bool IsExtremePosition() const;
+    // Message 20: position, orientation and speed as three text lines.
+    void DrawDebugOverlay();
+    // Non-player cars: whether the horn sounds this update.
+    bool CheckHorn();
+    bool IsOverTurned() const { return extremePosCounter > 100; }
+    bool IsSleeping() const { return sleepCounter > 100; }
+
+    // Queries.
+    OBobject* GetBody() const { return body; }
+    VEHICLE* GetVehicle() const { return pVehicle; }
+    Part* GetParts() const { return parts; }
+    VEHICLE_ID getVehicleId() const { return vid; }
+    int GetWheelCount() const { return wheelCount; }
+    Wheel* GetWheel(int index) const;
+    Wheel* GetDrivingWheel(int index) const;
+    int GetTotalAttachWheels();
+    const MAv3* GetCosmeticPosition(int id, bool bNoDefault) const;
+    const MAv3* GetCosmeticDirection(int id, bool bNoDefault) const;
+    float GetChaseCameraDist() const;
+    float GetChaseCameraHeight() const;
+    float GetMilesPerHour() const { return cp.speed * kMphPerMetrePerSecond; }
+    bool IsGeometricVehicle() const { return (m_iHackFlags & HACK_DISPLAYONLY) != 0; }
+    bool IsNonPlayer() const { return IsNonPlayerVehicle(vid); }
+    bool IsStatic() const { return (state & CAR_STATIC) != 0; }
+    void RegisterRoof(Panel* p) { m_pRoof = p; }
+    void RegisterDoor(Panel* p) { m_pDoor = p; }
+    void RegisterCosmeticForUpdate(Cosmetic* c);
+    void SetCosmetic(int id, VEHICLE_COSMETIC* c);
+
+    // Model predicates by model index (vid & 127).
+    bool IsATukTuk() const;
+    bool IsASnowmobile() const;
+    bool IsAnIceRacingCar() const { return ModelIndex(vid) == 29; }
+    bool HasASideCar() const { return ModelIndex(vid) == 13; }
+    bool HasMonsterWheels() const { return ModelIndex(vid) == 28 || ModelIndex(vid) == 119; }
+
+    Wheel* wheels[18] = {};
+    Wheel* drivenWheels[6] = {};
+    VEHICLE* pVehicle = nullptr;
+    OBobject* body = nullptr;
+    PHcollisionModel* panelCollision = nullptr;
+    int wheelCount = 0, drivenWheelCount = 0, drivenWheelOnGroundCount = 0;
+    void (*crunchCallback)(float, Wheel*) = nullptr;
+    int numCarLods = 0;
+    int state = 0;
+    Part* parts = nullptr;
+    ModifiableModel* shadowVolumes[2] = {};
+    MAv4 shadowScale[2] = {MAv4(1, 1, 1, 1), MAv4(1, 1, 1, 1)};
+    MAv4 shadowTranslate[2] = {MAv4(0, 0, 0, 0), MAv4(0, 0, 0, 0)};
+    int FramesToMakeShadowsFor = 2;
+    int shadowIndex = 0;
+    VEHICLE_COSMETIC* cosmetics[kNumCosmetics] = {};
+    u32 createFlag = 0;
+    int m_iCarFlags = 0, m_iHackFlags = 0;
+    bool m_wasL1pressed = false;
+    IInputStream* pInput = nullptr;
+    VEHICLE_ID vid = 0;
+    unsigned m_uiSpinDebrisCounter = 0;
+    int m_fAccelPressureForSound = 0;
+    int m_iKickMeState = 0;
+    float m_fSpeedForSound = 0, m_fCullRadius = 900.0f, m_fHackPowerScale = 1.0f, m_fDragScaler = 1.0f, m_bWayUpHigh = 0;
+    float frictionScale = 1.0f, frontFS = 1.0f, rearFS = 1.0f;
+    int counterSteering = 0, allwheelslocked = 0;
+    float damage = 0, damagepending = 0;
+    Panel* m_pRoof = nullptr;
+    Panel* m_pDoor = nullptr;
+    bool m_bEjection = false, m_bOpeningDoor = false;
+    int wheelOnGroundCount = 0;
+    CAR_DATA cp{};
+    CAR_DATA_PAST pastCarData[2]{};
+    MAv4 m_vectScale = MAv4(1, 1, 1, 1);
+    CarInstanceData instance{};
+    int ver = 0;
+    int sleepCounter = 0;
+    bool isSirenOn = false;
+    int extremePosCounter = 0, noCollisionCounter = 0;
+    Cosmetic* driverCosmetic = nullptr;
+    Cosmetic* CosmeticsToUpdate[kNumCosmetics] = {};
+    int nCosmeticsToUpdate = 0;
+    float carDamageFactor = 1.0f;
+    float m_BarCrud_accel = 0, m_BarCrud_brake = 0;
+    int m_iLastDebrisCode = -1; // the debris code of the last spin-off (the effect itself is the effects' own)
+
+private:
+    void Wake();
+    void DeletePartTree();
+};
+
+// TEMPORARY seam of the arena (its game number in arena-game missions); tests set the source.
+int ArenaGameNumber();
+extern int (*g_pfnArenaGameNumber)();
+// TEMPORARY seam of the mission run time: the current mission's type (0 without a mission).
+int CarMissionType();
+extern int (*g_pfnCarMissionType)();
+constexpr int kMissionTypeArenaGame = 2, kMissionTypeArenaEditor = 3, kMissionTypeFlyThrough = 5;
+
+// The player's car (set by the game states).
+extern Car* gs_pPlayerCar;
+
+// The settling pass's stiffness when the model has no preset.
+constexpr float kSettleDefaultStiffness = 1.066f;

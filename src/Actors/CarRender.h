@@ -1,0 +1,30 @@
+// The car's drawing seam: what the car and its parts ask of the renderer (a visibility test of
+// a bounding sphere, and queuing a model at a matrix with a morph and damage amount). The game
+// sends these to the real renderer; tests install a recording double to check every instance.
+#pragma once
+
+#include "system/Maths.h"
+#include "system/Types.h"
+
+struct RendererModel;
+
+struct CarRenderInstance {
+    RendererModel* model;
+    MAm4 instanceToWorld;
+    float closestZ;
+    bool clip;
+    bool morph;         // drawn morphed by damage
+    float damage;       // morph value and damage amount when morph is set
+    int substance;      // -1: the model's own
+};
+
+struct CarRenderSeam {
+    // 0 when the sphere is outside the view; otherwise its closest depth and whether it crosses
+    // the screen's edges.
+    bool (*IsSphereVisible)(const MAv3& centre, float radius, float* pClosestZ, bool* pClip);
+    void (*Queue)(const CarRenderInstance& instance);
+};
+
+// The seam in force (the real renderer's by default); a test may replace it and must restore it.
+CarRenderSeam& CarRender();
+CarRenderSeam CarRenderDefault();

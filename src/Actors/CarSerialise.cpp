@@ -1,0 +1,110 @@
+// The car's snapshot: its own fixed part (268 bytes), the control state (an explicit 144-byte
+// record), the body, then every part of the tree in walk order. Each field has its stored width
+// whatever the host type; the preset pointer is never stored and is rebuilt from the hack bits.
+#include "Actors/Car.h"
+
+#include "Mission/ObjectSnapshot.h"
+#include "System/SerialiseFields.h"
+
+namespace {
+
+unsigned Past(ISerialise& s, CAR_DATA_PAST& p) { return Serialise(s, p.vel) + Serialise(s, p.angvel); }
+
+unsigned Int(ISerialise& s, int& v) { return Serialise(s, reinterpret_cast<s32&>(v)); }
+
+} // namespace
+
+unsigned Car::SerialiseFixed(ISerialise& s)
+{
+    unsigned n = 0;
+    n += Int(s, wheelOnGroundCount);
+    n += Int(s, drivenWheelCount);
+    n += Int(s, drivenWheelOnGroundCount);
+    n += Int(s, numCarLods);
+    n += Int(s, state);
+    n += Serialise(s, createFlag);
+    n += Past(s, pastCarData[0]);
+    n += Past(s, pastCarData[1]);
+    n += Serialise(s, frictionScale);
+    n += Serialise(s, frontFS);
+    n += Serialise(s, rearFS);
+    n += Int(s, counterSteering);
+    n += Int(s, allwheelslocked);
+    n += Int(s, m_iKickMeState);
+    n += Serialise(s, m_bWayUpHigh);
+    n += Int(s, m_iHackFlags);
+    n += Serialise(s, m_wasL1pressed);
+    n += Serialise(s, m_fHackPowerScale);
+    n += Int(s, m_iCarFlags);
+    n += Serialise(s, m_fCullRadius);
+    n += Int(s, wheelCount);
+    n += Serialise(s, shadowScale[0]);
+    n += Serialise(s, shadowScale[1]);
+    n += Serialise(s, shadowTranslate[0]);
+    n += Serialise(s, shadowTranslate[1]);
+    n += Int(s, FramesToMakeShadowsFor);
+    n += Int(s, shadowIndex);
+    n += Serialise(s, m_uiSpinDebrisCounter);
+    n += Int(s, m_fAccelPressureForSound);
+    n += Serialise(s, m_fSpeedForSound);
+    n += Serialise(s, m_fDragScaler);
+    n += Serialise(s, damage);
+    n += Serialise(s, damagepending);
+    n += Serialise(s, m_bEjection);
+    n += Serialise(s, m_bOpeningDoor);
+    n += Int(s, sleepCounter);
+    n += Serialise(s, isSirenOn);
+    n += Int(s, extremePosCounter);
+    n += Int(s, noCollisionCounter);
+    n += Int(s, nCosmeticsToUpdate);
+    n += Serialise(s, carDamageFactor);
+    return n;
+}
+
+unsigned Car::SerialiseControl(ISerialise& s)
+{
+    unsigned n = 0;
+    for (float* f : {&cp.thrust, &cp.wheelAngle, &cp.wheelSpeed, &cp.speed, &cp.speedAsSeenByDriveshaft, &cp.thrustPostBraking,
+                     &cp.brakePressure})
+        n += Serialise(s, *f);
+    n += Int(s, cp.wheelspin);
+    n += Int(s, cp.handbrake);
+    n += Int(s, cp.autobrake);
+    n += SerialisePad(s, 4); // twist is 16-byte aligned at 48
+    n += SerialisePad(s, 4);
+    n += Serialise(s, cp.twist);
+    n += Serialise(s, cp.impulse);
+    n += Serialise(s, cp.carSkidAmount);
+    n += Int(s, cp.squareIsBrake);
+    n += Int(s, cp.squareHeldLastFrame);
+    n += Serialise(s, cp.dropBrakeTimer);
+    n += Serialise(s, cp.gearchange);
+    n += Serialise(s, cp.radiusOfDrivenWheels);
+    n += SerialisePad(s, 4); // the preset pointer's slot: written as 0, ignored on reading
+    n += Serialise(s, cp.momenthack);
+    n += Serialise(s, cp.thisVel);
+    n += Serialise(s, cp.lastVel);
+    if (s.IsReading()) {
+        if (m_iHackFlags & HACK_BARREL) {
+            cp.pOverrides = &barrelStuntOverrides;
+            m_iHackFlags |= HACK_PRESET;
+        } else if (m_iHackFlags & HACK_ICECAR) {
+            cp.pOverrides = &iceCarOverrides;
+            m_iHackFlags |= HACK_PRESET;
+        }
+    }
+    return n;
+}
+
+BOOL Car::OnSerialise(ISerialise& s)
+{
+    const BOOL result = CBaseObject::OnSerialise(s);
+    SerialiseFixed(s);
+    SerialiseControl(s);
+    if (body)
+        SerialisePhysicsObject(s, body);
+    if (parts)
+        parts->Traverse([](Part* p, char* data) { p->OnSerialise(*reinterpret_cast<ISerialise*>(data)); },
+                        reinterpret_cast<char*>(&s));
+    return result;
+}

@@ -1,0 +1,198 @@
+#include "Actors/Panel.h"
+
+#include "Actors/Car.h"
+#include "Actors/CarRender.h"
+#include "Actors/Wheel.h"
+#include "Renderer/Geometry.h"
+#include "Renderer/Shadow.h"
+#include "System/SerialiseFields.h"
+#include "physics/objects/obObject.h"
+#include "physics/objects/phObject.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Rotation about z by a radians, as a matrix applied before the panel's own transform.
+MAm4 RotationZ(float a)
+{
+    MAm4 r = MAm4::CreateIdentity();
+    const float c = std::cos(a), s = std::sin(a);
+    r[0] = MAv4(c, s, 0, 0);
+    r[1] = MAv4(-s, c, 0, 0);
+    return r;
+}
+
+bool IsPanelType(s32 t) { return t == VPART_PANEL || t == VPART_PANEL24; }
+
+} // namespace
+
+Panel::Panel(VEHICLE_PART* record, Car* car)
+{
+    part = record;
+    ver = car->ver;
+    panel = hw::ToHost<VEHICLE_PANEL>(record->data);
+    fDoorAngle = 0.0f;
+}
+
+Panel::~Panel() = default;
+
+u32 Panel::LodCount() const
+{
+    const ConvertedGeometry* g = panel ? panel->model.get() : nullptr;
+    return g ? g->numRendererModels : 0;
+}
+
+void Panel::Initialise(Car* car, const MAm4& parentXF)
+{
+    body = nullptr;
+    damage = 1.0f;
+    state = 0;
+    panel2Car = parentXF * VehicleMatrix(panel->transform);
+    ver = car->ver;
+    car->numCarLods = std::max(car->numCarLods, static_cast<int>(LodCount()));
+    if (child)
+        child->Initialise(car, panel2Car);
+    if (sibling)
+        sibling->Initialise(car, parentXF);
+    if (part->subType == PANEL_ROOF)
+        car->RegisterRoof(this);
+    else if (part->subType == PANEL_DOOR)
+        car->RegisterDoor(this);
+}
+
+void Panel::Update(Car& car, MAm4& parentXF, MAv3& a, MAv3& b)
+{
+    MAm4 frame = parentXF * VehicleMatrix(panel->transform);
+    if ((state & PART_DETACHED) && body)
+        frame = *phObjectTransform(&body->head) * VehicleMatrix(panel->panelTransform);
+    if (child)
+        child->Update(car, frame, a, b);
+    if (sibling)
+        sibling->Update(car, parentXF, a, b);
+}
+
+void Panel::Render(Car& car, MAm4& parentXF, int lod)
+{
+    MAm4 local = VehicleMatrix(panel->transform);
+    if (fDoorAngle != 0.0f)
+        local = local * RotationZ(fDoorAngle);
+    const s32 kind = part->subType;
+    if (kind == PANEL_STEER1 || kind == PANEL_STEER2)
+        local = local * RotationZ(car.cp.wheelAngle * 3.14159265f / 2048.0f);
+    MAm4 world = parentXF * local;
+    const u32 count = LodCount();
+    const ConvertedGeometry* g = panel->model.get();
+
+    if (state & PART_DETACHED) {
+        // A loose panel draws from its own body.
+    } else if (lod >= 0 && static_cast<u32>(lod) < count && g) {
+        bool draw = true;
+        int substance = -1;
+        const bool morph = (panel->flags & 0x1) != 0;
+        if (!morph && ver == 1) {
+            const Panel* parentPanel = parent && IsPanelType(parent->Type()) ? static_cast<const Panel*>(parent) : nullptr;
+            const float parentDamage = parentPanel ? parentPanel->damage : 1.0f;
+            if (kind == PANEL_BRAKELIGHT)
+                draw = parentDamage >= 0.8f && car.cp.brakePressure > 0.0f;
+            else if (kind == PANEL_REVERSINGLIGHT)
+                draw = parentDamage >= 0.8f && car.cp.thrust < 0.0f;
+            else if (kind == PANEL_SIREN)
+                draw = parentDamage >= 0.8f && car.isSirenOn;
+            else if (kind >= PANEL_WHEELCOVER_FIRST && kind <= PANEL_WHEELCOVER_LAST && parent && parent->Type() == VPART_WHEEL) {
+                const float rate = std::fabs(static_cast<const Wheel*>(parent)->rollRate);
+                draw = rate >= 15.0f;
+                substance = rate < 40.0f ? 0 : rate < 65.0f ? 1 : 2;
+            }
+        }
+        if (draw)
+            CarRender().Queue({g->model[lod].get(), world, car.instance.closestZ, car.instance.clip, morph, damage, substance});
+    }
+    const bool skipChildren = (lod < 0 || lod >= 2) && car.damage <= 0.0f && car.IsNonPlayer();
+    if (child && !skipChildren)
+        child->Render(car, world, lod);
+    if (sibling)
+        sibling->Render(car, parentXF, lod);
+}
+
+void Panel::OnSerialise(ISerialise& s)
+{
+    Serialise(s, state);
+    Serialise(s, damage);
+    Serialise(s, panel2Car);
+}
+
+void Panel::Dent(Car& car, MAm4& parentXF, MAv3& point, MAv3& impulse, MAv3& referenceImpulse)
+{
+    // Dents belong to the damage model; the walk order (child, self, sibling) is kept.
+    if (child)
+        child->Dent(car, panel2Car, point, impulse, referenceImpulse);
+    if (sibling)
+        sibling->Dent(car, parentXF, point, impulse, referenceImpulse);
+}
+
+void Panel::Detach(Car& car, MAm4& parentXF, int recursive)
+{
+    if (!(state & PART_DETACHED) && child)
+        child->Detach(car, panel2Car, 1);
+    if (recursive && sibling)
+        sibling->Detach(car, parentXF, 1);
+}
+
+void Panel::Delete()
+{
+    for (ModifiableModel*& v : shadowVolumes) {
+        if (v)
+            deleteShadowVolumeModel(v);
+        v = nullptr;
+    }
+    if (sibling)
+        sibling->Delete();
+    if (child)
+        child->Delete();
+    if (body)
+        phObjectKill(&body->head);
+    delete this;
+}
+
+void Panel::TraverseAndTransform(TransformCallback callback, Car* car, MAm4* parentXF, void* data)
+{
+    MAm4 local = *parentXF * VehicleMatrix(panel->transform);
+    callback(this, car, &local, data);
+    if (child)
+        child->TraverseAndTransform(callback, car, &local, data);
+    if (sibling)
+        sibling->TraverseAndTransform(callback, car, parentXF, data);
+}
+
+MAm4 Panel::GetParentXF()
+{
+    const MAm4 up = parent ? parent->GetParentXF() : MAm4::CreateIdentity();
+    return up * VehicleMatrix(panel->transform);
+}
+
+int QueryPotentialPhysicsObjects(VEHICLE* vehicle)
+{
+    if (!vehicle || !vehicle->parts)
+        return 0;
+    int n = 0;
+    VEHICLE_PART* stack[64];
+    int depth = 0;
+    stack[depth++] = vehicle->parts.get();
+    while (depth > 0) {
+        VEHICLE_PART* p = stack[--depth];
+        if (p->type == VPART_PANEL) {
+            const auto* r = hw::ToHost<VEHICLE_PANEL>(p->data);
+            n += r->collision && (r->flags & 0x2);
+        } else if (p->type == VPART_WHEEL) {
+            const auto* r = hw::ToHost<VEHICLE_WHEEL>(p->data);
+            n += r->collision && (r->flags & 0x2);
+        }
+        if (p->sibling && depth < 64)
+            stack[depth++] = p->sibling.get();
+        if (p->child && depth < 64)
+            stack[depth++] = p->child.get();
+    }
+    return n;
+}

@@ -1,0 +1,393 @@
+#include "Actors/VehicleLoad.h"
+
+#include "Renderer/CompiledTextureSet.h"
+#include "Renderer/Geometry.h"
+#include "Renderer/RelocationClaims.h"
+#include "Renderer/Shadow.h"
+#include "System/BlockView.h"
+#include "System/Heap/Heap.h"
+#include "System/IStream.h"
+#include "physics/model/mmModels.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+char gs_szVehicleError[160];
+
+bool Refuse(const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(gs_szVehicleError, sizeof gs_szVehicleError, fmt, args);
+    va_end(args);
+    return false;
+}
+
+// A bit per 32-bit word of the block.
+class CWordMap {
+public:
+    explicit CWordMap(u32 uSize) : m_uBytes(uSize / 32 + 1)
+    {
+        m_pBits = static_cast<u8*>(HeapAllocate(m_uBytes, 16, __LINE__, "Unspecified"));
+        if (m_pBits)
+            std::memset(m_pBits, 0, m_uBytes);
+    }
+    ~CWordMap() { HeapFree(m_pBits); }
+    CWordMap(const CWordMap&) = delete;
+    CWordMap& operator=(const CWordMap&) = delete;
+    bool Ready() const { return m_pBits != nullptr; }
+    bool Test(u32 uOff) const { return (m_pBits[uOff / 32] >> ((uOff / 4) & 7)) & 1; }
+    void Set(u32 uOff) { m_pBits[uOff / 32] |= static_cast<u8>(1u << ((uOff / 4) & 7)); }
+    // Marks the words of [uOff, uOff + uBytes); false when one was marked already.
+    bool Claim(u32 uOff, u32 uBytes)
+    {
+        for (u32 w = uOff; w < uOff + uBytes; w += 4)
+            if (Test(w))
+                return false;
+        for (u32 w = uOff; w < uOff + uBytes; w += 4)
+            Set(w);
+        return true;
+    }
+
+private:
+    u32 m_uBytes;
+    u8* m_pBits = nullptr;
+};
+
+// One relocation pass over one body.
+class CVehicleRelocation {
+public:
+    CVehicleRelocation(VEHICLE* v, u32 uSize, int ver)
+        : m_view(v, uSize), m_pVehicle(v), m_iVer(ver), m_records(uSize), m_geometry(uSize), m_shadows(uSize)
+    {
+    }
+
+    bool Run();
+
+private:
+    bool Ready() const { return m_records.Ready() && m_geometry.Ready() && m_shadows.Ready(); }
+    // A record of uBytes at uOff that no other record shares.
+    bool ClaimRecord(u32 uOff, u32 uBytes, const char* what);
+    // A sub-block must not start inside a record of the tree.
+    bool SubBlockStart(u32 uOff, const char* what);
+    bool Collision(hw::GPtr<PHcollisionModel>* pField, bool bRequired, const char* what);
+    bool Geometry(hw::GPtr<ConvertedGeometry>* pField, const char* what);
+    bool Shadow(hw::GPtr<ShadowModel>* pField, const char* what);
+    bool Part(u32 uOff, u32* pPending, u32& nPending);
+    bool Panel(VEHICLE_PANEL* p);
+    bool Wheel(VEHICLE_PART* part, VEHICLE_WHEEL* w);
+    void Symmetry();
+
+    BlockView m_view;
+    VEHICLE* m_pVehicle;
+    int m_iVer;
+    CWordMap m_records, m_geometry, m_shadows;
+    SCompiledTsdHeader* m_pTextures = nullptr;
+    VEHICLE_WHEEL* m_wheels[kMaxVehicleWheels] = {};
+    u32 m_nWheels = 0, m_nDriven = 0;
+};
+
+bool CVehicleRelocation::ClaimRecord(u32 uOff, u32 uBytes, const char* what)
+{
+    if (!m_view.Contains(uOff, uBytes) || uOff % 4 != 0)
+        return Refuse("the %s at 0x%x lies outside the %u-byte body", what, uOff, m_view.Size());
+    if (!m_records.Claim(uOff, uBytes))
+        return Refuse("the %s at 0x%x is visited twice or overlaps another record", what, uOff);
+    for (u32 w = uOff; w < uOff + uBytes; w += 4)
+        if (m_geometry.Test(w) || m_shadows.Test(w))
+            return Refuse("the %s at 0x%x overlaps a geometry or shadow block", what, uOff);
+    return true;
+}
+
+bool CVehicleRelocation::SubBlockStart(u32 uOff, const char* what)
+{
+    if (uOff == 0 || uOff % 4 != 0 || !m_view.Contains(uOff, 4))
+        return Refuse("the %s at 0x%x lies outside the body or is misaligned", what, uOff);
+    if (m_records.Test(uOff))
+        return Refuse("the %s at 0x%x starts inside a vehicle record", what, uOff);
+    return true;
+}
+
+bool CVehicleRelocation::Collision(hw::GPtr<PHcollisionModel>* pField, bool bRequired, const char* what)
+{
+    const u32 uOff = pField->guest();
+    if (uOff == 0) {
+        if (bRequired)
+            return Refuse("the %s has no collision block", what);
+        return true;
+    }
+    if (!SubBlockStart(uOff, what) || !m_view.Contains(uOff, sizeof(MMmodelList)))
+        return Refuse("the %s's collision block at 0x%x lies outside the body", what, uOff);
+    MMmodelList* list = nullptr;
+    const unsigned uResult = mmResolveModelsSized(reinterpret_cast<char*>(m_view.Base() + uOff), m_view.Size() - uOff, &list);
+    PHcollisionModel* model = list && mmModelsCount(list) > 0 ? mmGetModel(list, 0) : nullptr;
+    if (model == nullptr || phCMGetCount(model) < 1)
+        return Refuse("the %s's collision block at 0x%x does not resolve (%s)", what, uOff, mmErrorString(uResult));
+    *pField = model;
+    return true;
+}
+
+bool CVehicleRelocation::Geometry(hw::GPtr<ConvertedGeometry>* pField, const char* what)
+{
+    const u32 uOff = pField->guest();
+    if (!SubBlockStart(uOff, what))
+        return false;
+    if (uOff % 16 != 0)
+        return Refuse("the %s's geometry at 0x%x is not 16-byte aligned", what, uOff);
+    auto* g = reinterpret_cast<ConvertedGeometry*>(m_view.Base() + uOff);
+    // Geometry shared by two parts is relocated once.
+    if (!m_geometry.Test(uOff)) {
+        if (m_shadows.Test(uOff))
+            return Refuse("the %s's geometry at 0x%x is also a shadow block", what, uOff);
+        if (!resolvePointers(g, m_pTextures, m_view.Size() - uOff))
+            return Refuse("the %s's geometry at 0x%x: %s", what, uOff, geometryLastError());
+        m_geometry.Set(uOff);
+    }
+    *pField = g;
+    return true;
+}
+
+bool CVehicleRelocation::Shadow(hw::GPtr<ShadowModel>* pField, const char* what)
+{
+    const u32 uOff = pField->guest();
+    if (uOff == 0)
+        return true;
+    if (!SubBlockStart(uOff, what) || !m_view.Contains(uOff, 12))
+        return Refuse("the %s's shadow block at 0x%x lies outside the body", what, uOff);
+    const u64 uModel = static_cast<u64>(uOff) + *m_view.at<u32>(uOff + 8);
+    if (uModel > 0xFFFFFFFFull || uModel % 4 != 0 || !m_view.Contains(static_cast<u32>(uModel), sizeof(ShadowModel)))
+        return Refuse("the %s's shadow model lies outside the body", what);
+    const u32 uAt = static_cast<u32>(uModel);
+    if (m_records.Test(uAt))
+        return Refuse("the %s's shadow model starts inside a vehicle record", what);
+    auto* m = reinterpret_cast<ShadowModel*>(m_view.Base() + uAt);
+    if (!m_shadows.Test(uAt)) {
+        if (m_geometry.Test(uAt))
+            return Refuse("the %s's shadow model is also a geometry block", what);
+        if (!resolvePointers(m, m_view.Size() - uAt))
+            return Refuse("the %s's shadow model: %s", what, shadowLastError());
+        m_shadows.Set(uAt);
+    }
+    *pField = m;
+    return true;
+}
+
+bool CVehicleRelocation::Panel(VEHICLE_PANEL* p)
+{
+    return Geometry(&p->model, "panel") && Collision(&p->collision, false, "panel") && Shadow(&p->shadow, "panel");
+}
+
+bool CVehicleRelocation::Wheel(VEHICLE_PART* part, VEHICLE_WHEEL* w)
+{
+    if (m_nWheels >= kMaxVehicleWheels)
+        return Refuse("more than %u wheels", kMaxVehicleWheels);
+    if (WheelFlag(w->flags, WHEEL_DRIVEN, m_iVer) && ++m_nDriven > kMaxDrivenWheels)
+        return Refuse("more than %u driven wheels", kMaxDrivenWheels);
+    m_wheels[m_nWheels++] = w;
+    if (!Geometry(&w->model, "wheel") || !Collision(&w->collision, true, "wheel") || !Shadow(&w->shadow, "wheel"))
+        return false;
+    if (part->max * part->max + part->min * part->min < 0.0002f) {
+        part->max = kWheelMaxExtension;
+        part->min = kWheelMaxExtension - kWheelCompressionRange;
+    }
+    PHprimitive* tyre = phCMGetPrimitive(w->collision.get(), 0);
+    const float r = phCMPrimitiveGetCylinderRadius(tyre);
+    if (!std::isfinite(r))
+        return Refuse("a wheel's radius is not a number");
+    w->transform[13] -= kWheelHeightBase - r;
+    return true;
+}
+
+bool CVehicleRelocation::Part(u32 uOff, u32* pPending, u32& nPending)
+{
+    if (!ClaimRecord(uOff, sizeof(VEHICLE_PART), "part"))
+        return false;
+    auto* part = m_view.at<VEHICLE_PART>(uOff);
+    const s32 type = part->type;
+    const bool bPanel = type == VPART_PANEL || type == VPART_PANEL24, bWheel = type == VPART_WHEEL;
+    if (!bPanel && !bWheel && (type < VPART_FIRST_COSMETIC || type > VPART_LAST_COSMETIC))
+        return Refuse("the part at 0x%x has type %d", uOff, type);
+    const u32 uData = part->data;
+    if (uData == 0)
+        return Refuse("the part at 0x%x has no data", uOff);
+    const u32 uBytes = bPanel ? sizeof(VEHICLE_PANEL) : bWheel ? sizeof(VEHICLE_WHEEL) : sizeof(VEHICLE_COSMETIC);
+    if (!ClaimRecord(uData, uBytes, bPanel ? "panel record" : bWheel ? "wheel record" : "cosmetic record"))
+        return false;
+    part->data = m_view.GuestOf(uData);
+    if (bPanel && !Panel(m_view.at<VEHICLE_PANEL>(uData)))
+        return false;
+    if (bWheel && !Wheel(part, m_view.at<VEHICLE_WHEEL>(uData)))
+        return false;
+
+    const u32 uChild = part->child.guest(), uSibling = part->sibling.guest();
+    u32 uParent = part->parent.guest();
+    if (uParent != 0 && !m_view.Relocate(&uParent, sizeof(VEHICLE_PART)))
+        return Refuse("the part at 0x%x has its parent outside the body", uOff);
+    part->parent = hw::GPtr<VEHICLE_PART>::FromGuest(uParent);
+    // The sibling chain is walked after the child subtree: pushed first, popped last.
+    for (u32 uNext : {uSibling, uChild}) {
+        if (uNext == 0)
+            continue;
+        if (!m_view.Contains(uNext, sizeof(VEHICLE_PART)) || uNext % 4 != 0)
+            return Refuse("the part at 0x%x links to 0x%x, outside the body", uOff, uNext);
+        if (m_records.Test(uNext))
+            return Refuse("the part at 0x%x links back to a record already visited (0x%x)", uOff, uNext);
+        pPending[nPending++] = uNext;
+    }
+    if (uChild)
+        part->child = m_view.at<VEHICLE_PART>(uChild);
+    if (uSibling)
+        part->sibling = m_view.at<VEHICLE_PART>(uSibling);
+    return true;
+}
+
+void CVehicleRelocation::Symmetry()
+{
+    for (u32 i = 0; i < m_nWheels; ++i) {
+        const float* pi = &m_wheels[i]->transform[12];
+        for (u32 j = i; j < m_nWheels; ++j) {
+            float* pj = &m_wheels[j]->transform[12];
+            if (std::fabs(pj[0] + pi[0]) < 0.01f)
+                pj[0] = -pi[0];
+            if (std::fabs(pj[0] - pi[0]) < 0.01f)
+                pj[0] = pi[0];
+            if (std::fabs(pj[1] - pi[1]) < 0.01f)
+                pj[1] = pi[1];
+            if (std::fabs(pj[2] - pi[2]) < 0.01f)
+                pj[2] = pi[2];
+        }
+    }
+}
+
+bool CVehicleRelocation::Run()
+{
+    if (!Ready())
+        return Refuse("no memory to check the body");
+    if (!m_view.Contains(0, sizeof(VEHICLE)))
+        return Refuse("the %u-byte body is shorter than its 160-byte vehicle record", m_view.Size());
+    if (!hw::InMainMemory(m_view.Base(), m_view.Size()))
+        return Refuse("the body is not in main memory");
+    m_records.Claim(0, sizeof(VEHICLE));
+    VEHICLE* v = m_pVehicle;
+    if (v->parts.guest() == 0)
+        return Refuse("the vehicle has no parts");
+    if (v->textures.guest() == 0)
+        return Refuse("the vehicle has no texture set");
+
+    const u32 uTextures = v->textures.guest();
+    if (!SubBlockStart(uTextures, "texture set") || uTextures % 16 != 0 || !m_view.Contains(uTextures, sizeof(SCompiledTsdHeader)))
+        return Refuse("the texture set at 0x%x lies outside the body or is misaligned", uTextures);
+    m_pTextures = resolvePointers(m_view.at<SCompiledTsdHeader>(uTextures), m_view.Size() - uTextures);
+    if (m_pTextures == nullptr)
+        return Refuse("the texture set: %s", tscLastError());
+    v->textures = m_pTextures;
+    if (!Collision(&v->collision, true, "body"))
+        return false;
+
+    // Depth first, the part, its child subtree, then its sibling chain. Each record is claimed
+    // once, so a tree that links back to a record is refused and the walk always ends.
+    const u32 uMax = m_view.Size() / sizeof(VEHICLE_PART) + 2;
+    u32* pPending = static_cast<u32*>(HeapAllocate(uMax * 4, 16, __LINE__, "Unspecified"));
+    if (!pPending)
+        return Refuse("no memory to walk the part tree");
+    u32 uRoot = v->parts.guest();
+    u32 nPending = 0;
+    pPending[nPending++] = uRoot;
+    bool bOk = true;
+    while (bOk && nPending > 0) {
+        const u32 uOff = pPending[--nPending];
+        bOk = nPending + 2 <= uMax ? Part(uOff, pPending, nPending) : Refuse("the part tree is too deep");
+    }
+    HeapFree(pPending);
+    if (!bOk)
+        return false;
+    v->parts = m_view.at<VEHICLE_PART>(uRoot);
+    Symmetry();
+    return Shadow(&v->shadow, "vehicle");
+}
+
+} // namespace
+
+MAm4 VehicleMatrix(const float m[16])
+{
+    MAm4 r;
+    std::memcpy(&r, m, 64);
+    return r;
+}
+
+bool vehicleCheckHeader(const u8 header[16], u32 uFileLength, int* pVer, u32* pBodySize)
+{
+    gs_szVehicleError[0] = 0;
+    int ver;
+    if (std::memcmp(header, "VAN*", 4) == 0)
+        ver = 0;
+    else if (std::memcmp(header, "GUNV", 4) == 0)
+        ver = 1;
+    else
+        return Refuse("the magic is not \"VAN*\" or \"GUNV\"");
+    u32 uVersion, uSize;
+    std::memcpy(&uVersion, header + 4, 4);
+    std::memcpy(&uSize, header + 8, 4);
+    if (uVersion != kVanVersion)
+        return Refuse("version %u is not %u", uVersion, kVanVersion);
+    if (uSize < sizeof(VEHICLE))
+        return Refuse("the body of %u bytes is shorter than the vehicle record", uSize);
+    if (uFileLength != 0 && (uFileLength < kVanHeaderBytes || uSize > uFileLength - kVanHeaderBytes))
+        return Refuse("the body of %u bytes is larger than the file (%u bytes)", uSize, uFileLength);
+    *pVer = ver;
+    *pBodySize = uSize;
+    return true;
+}
+
+bool vehicleResolvePointers(VEHICLE* vehicle, u32 uSize, int ver)
+{
+    gs_szVehicleError[0] = 0;
+    if (vehicle == nullptr)
+        return Refuse("no vehicle");
+    CVehicleRelocation pass(vehicle, uSize, ver);
+    return pass.Run();
+}
+
+VEHICLE* vehicleLoadFromStream(IStream* pStream, int* pVer)
+{
+    gs_szVehicleError[0] = 0;
+    u8 header[kVanHeaderBytes];
+    if (pStream == nullptr)
+        return Refuse("no file"), nullptr;
+    if (pStream->Read(header, kVanHeaderBytes) != kVanHeaderBytes)
+        return Refuse("the file is shorter than its 16-byte header"), nullptr;
+    int ver = 0;
+    u32 uSize = 0;
+    if (!vehicleCheckHeader(header, pStream->GetLength(), &ver, &uSize))
+        return nullptr;
+    void* block = HeapAllocate(uSize, 16, __LINE__, "Unspecified");
+    if (block == nullptr)
+        return Refuse("no room for a body of %u bytes", uSize), nullptr;
+    auto* v = static_cast<VEHICLE*>(block);
+    if (pStream->Read(block, uSize) != uSize) {
+        HeapFree(block);
+        return Refuse("the body could not be read"), nullptr;
+    }
+    if (!vehicleResolvePointers(v, uSize, ver)) {
+        HeapFree(block);
+        return nullptr;
+    }
+    if (pVer)
+        *pVer = ver;
+    return v;
+}
+
+void vehicleFree(VEHICLE* vehicle)
+{
+    if (vehicle == nullptr)
+        return;
+    releaseTsc(vehicle->textures.get());
+    HeapFree(vehicle);
+}
+
+const char* vehicleLastError() { return gs_szVehicleError; }

@@ -1,0 +1,145 @@
+// A small play scene for car tests: a disc holding vehicle files from the vehicle writer, a
+// flat terrain grid under the physics engine, the car made with CreateVehicle, and a recording
+// double of the car's drawing seam.
+#pragma once
+
+#include "Actors/Car.h"
+#include "Actors/CarRender.h"
+#include "Game/LevelList.h"
+#include "Mission/Mission.h"
+#include "System/PhysicsSetup.h"
+#include "System/System.h"
+#include "Level/TerrainGrid.h"
+#include "Mission/HandleApi.h"
+#include "System/Input.h"
+#include "System/InputStream.h"
+#include "files/DiscFixture.h"
+#include "grid/GridWriter.h"
+#include "physics/objects/phObject.h"
+#include "van/VanWriter.h"
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace kvtest {
+
+inline std::vector<CarRenderInstance>& Queued()
+{
+    static std::vector<CarRenderInstance> s;
+    return s;
+}
+
+class CarScene : public DiscTest {
+protected:
+    void SetUp() override
+    {
+        DiscTest::SetUp();
+        garage.Initialise();
+        gs_LevelList.SetLevel(0);
+        Queued().clear();
+        m_savedRender = CarRender();
+        CarRender().IsSphereVisible = [](const MAv3&, float, float* z, bool* clip) {
+            *z = 10.0f;
+            *clip = false;
+            return true;
+        };
+        CarRender().Queue = [](const CarRenderInstance& i) { Queued().push_back(i); };
+        level().m_pPhysicsModels = nullptr;
+        level().m_pPhysicsHeader = nullptr;
+        level().m_pTerrainGrid = nullptr;
+        CMission::GetInstance()->m_hPlayer = nullptr;
+    }
+    void TearDown() override
+    {
+        for (HOBJECT h : m_cars)
+            g_pSystem->DeleteObject(h);
+        g_pSystem->DestroyPhysicsEngine();
+        level().m_pTerrainGrid = nullptr;
+        CarRender() = m_savedRender;
+        garage.Initialise();
+        DiscTest::TearDown();
+    }
+    static CLevel& level() { return g_pSystem->m_GameWorld; }
+
+    void Disc(const std::vector<uint8_t>& model001)
+    {
+        WriteArchive({{"vehicles/000/Model001.van", model001}, {"vehicles/000/Model000.van", model001}});
+    }
+
+    // A flat ground at y = 0, 64 m square around the origin, and the physics engine over it.
+    void Ground()
+    {
+        const std::array<float, 4> plane{0, 1, 0, 0};
+        const std::vector<kvgrid::Triangle> tris{{{{{-32, 0, -32}, {32, 0, -32}, {32, 0, 32}}}, 3, plane},
+                                                 {{{{-32, 0, -32}, {32, 0, 32}, {-32, 0, 32}}}, 3, plane}};
+        kvgrid::Layout layout;
+        layout.originX = layout.originZ = -32.0f;
+        layout.cellSize = 8.0f;
+        layout.columns = layout.rows = 8;
+        const std::vector<uint8_t> bytes = kvgrid::Write(tris, layout);
+        m_grid = static_cast<char*>(HeapAllocate(static_cast<unsigned>(bytes.size()), 16));
+        std::memcpy(m_grid, bytes.data(), bytes.size());
+        TCworldGrid* grid = nullptr;
+        ASSERT_EQ(tcGridResolve(m_grid, &grid), 0);
+        level().m_pTerrainGrid = grid;
+        ASSERT_EQ(g_pSystem->CreatePhysicsEngine(16, 1, false), 1);
+    }
+
+    Car* Make(VEHICLE_ID id, MAv3 at, unsigned flags = 0, HOBJECT* pHandle = nullptr)
+    {
+        VEHICLE_INIT_POS start{at, MAq(MAm4::CreateIdentity()), nullptr};
+        HOBJECT h = CreateVehicle(id, start, flags);
+        if (!h)
+            return nullptr;
+        m_cars.push_back(h);
+        if (pHandle)
+            *pHandle = h;
+        return static_cast<Car*>(GetLiveHandle(h)->pClass);
+    }
+
+    std::vector<HOBJECT> m_cars;
+    char* m_grid = nullptr;
+    CarRenderSeam m_savedRender{};
+};
+
+} // namespace kvtest
+
+namespace kvtest {
+
+// An input stream playing a pad script in the --input format (hold / release / tap of buttons
+// at full pressure, sticks lx ly rx ry =V), one scan per game frame, for the car alone: the pad
+// service itself is tested with the pad library.
+class ScriptedInput : public IInputStream {
+public:
+    explicit ScriptedInput(const std::string& script);
+    unsigned AddRef() override { return 1; }
+    unsigned Release() override { return 1; }
+    void Update() override {}
+    unsigned GetMenuInput() override { return 0; }
+    BOOL HasFinished() const override { return 0; }
+    DWORD OnCommand(int) override { return 0; }
+    BOOL Write(IStream*) override { return 0; }
+    void SetOwner(__tagHOBJECT*) override {}
+    void GetPadData(_tagJOYPADSCAN* pScan, unsigned int) override { *pScan = ScanAt(m_frame); }
+    BOOL IsActive() override { return 1; }
+    void OnSnapshotEnd() override {}
+    void OnSnapshotBegin() override {}
+    EInputStreamType GetTrailerInputType() override { return IST_PadRecordedData; }
+    BOOL WriteSnapshot(IStream*) override { return 0; }
+
+    void SetFrame(int f) { m_frame = f; }
+    _tagJOYPADSCAN ScanAt(int frame) const;
+
+private:
+    struct Event {
+        int frame;
+        bool hold, tap;
+        std::vector<std::pair<std::string, int>> items;
+    };
+    std::vector<Event> m_events;
+    int m_frame = 0;
+};
+
+} // namespace kvtest

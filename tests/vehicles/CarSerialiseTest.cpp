@@ -1,0 +1,131 @@
+// The car's snapshot records: the fixed part of 268 bytes and the control state of 144, with
+// their stored offsets, and a write-read round trip.
+#include "Actors/Car.h"
+#include "System/Heap/Heap.h"
+#include "System/MemoryStream.h"
+#include "System/SerialiseFields.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+float FloatAt(const u8* p, size_t at)
+{
+    float f;
+    std::memcpy(&f, p + at, 4);
+    return f;
+}
+u32 WordAt(const u8* p, size_t at)
+{
+    u32 w;
+    std::memcpy(&w, p + at, 4);
+    return w;
+}
+
+class CarSnapshot : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static const bool heap = [] { HeapInit(); return true; }();
+        (void)heap;
+        ASSERT_TRUE(stream.Open(MEMSTREAM_DATA, 1024));
+    }
+    CMemoryStream stream;
+};
+
+TEST_F(CarSnapshot, ControlStateIs144BytesAtItsOffsets)
+{
+    Car car;
+    car.cp.thrust = 1;
+    car.cp.brakePressure = 7;
+    car.cp.wheelspin = 68;
+    car.cp.autobrake = 3;
+    car.cp.twist = MAv3(2, 3, 4);
+    car.cp.impulse = MAv3(5, 6, 7);
+    car.cp.carSkidAmount = 8;
+    car.cp.gearchange = true;
+    car.cp.radiusOfDrivenWheels = 0.3f;
+    car.cp.pOverrides = &VOEpresets[1];
+    car.cp.momenthack = 0.5f;
+    car.cp.thisVel = MAv3(9, 10, 11);
+    car.cp.lastVel = MAv3(12, 13, 14);
+    SerialiseOut out(&stream);
+    EXPECT_EQ(car.SerialiseControl(out), 144u);
+    const u8* b = stream.GetRawBuffer();
+    struct Field {
+        size_t at;
+        float value;
+    } floats[] = {{0, 1}, {24, 7}, {48, 2}, {56, 4}, {64, 5}, {80, 8}, {100, 0.3f}, {108, 0.5f}, {112, 9}, {128, 12}, {136, 14}};
+    for (const Field& f : floats)
+        EXPECT_EQ(FloatAt(b, f.at), f.value) << f.at;
+    EXPECT_EQ(WordAt(b, 28), 68u);
+    EXPECT_EQ(WordAt(b, 36), 3u);
+    EXPECT_EQ(WordAt(b, 96), 1u) << "a 4-byte bool";
+    EXPECT_EQ(WordAt(b, 104), 0u) << "the preset pointer is never stored";
+}
+
+TEST_F(CarSnapshot, FixedPartIs268Bytes)
+{
+    Car car;
+    car.wheelOnGroundCount = 3;
+    car.pastCarData[0].vel = MAv3(1, 2, 3);
+    car.pastCarData[1].angvel = MAv3(4, 5, 6);
+    car.m_iHackFlags = 0x8008;
+    car.shadowTranslate[1] = MAv4(7, 8, 9, 10);
+    car.carDamageFactor = 0.3f;
+    SerialiseOut out(&stream);
+    EXPECT_EQ(car.SerialiseFixed(out), 268u);
+    const u8* b = stream.GetRawBuffer();
+    EXPECT_EQ(WordAt(b, 0), 3u);
+    EXPECT_EQ(FloatAt(b, 24), 1.0f);   // pastCarData[0].vel
+    EXPECT_EQ(FloatAt(b, 72), 4.0f);   // pastCarData[1].angvel
+    EXPECT_EQ(WordAt(b, 116), 0x8008u); // m_iHackFlags
+    EXPECT_EQ(FloatAt(b, 188), 7.0f);  // shadowTranslate[1]
+    EXPECT_EQ(FloatAt(b, 264), 0.3f);  // carDamageFactor, last
+}
+
+TEST_F(CarSnapshot, RoundTripRebuildsThePreset)
+{
+    struct Case {
+        int hack;
+        TEVo* before;
+        TEVo* after;
+    } cases[] = {
+        {HACK_BARREL, nullptr, &barrelStuntOverrides},
+        {HACK_ICECAR, nullptr, &iceCarOverrides},
+        {0, &VOEpresets[4], &VOEpresets[4]}, // kept from before the read
+    };
+    for (const Case& c : cases) {
+        Car a;
+        a.m_iHackFlags = c.hack;
+        a.cp.speed = 12.5f;
+        a.cp.wheelAngle = -240;
+        a.cp.squareIsBrake = 1;
+        a.damage = 0.25f;
+        a.isSirenOn = true;
+        a.noCollisionCounter = 77;
+        stream.MoveTo(0);
+        {
+            SerialiseOut out(&stream);
+            a.SerialiseFixed(out);
+            a.SerialiseControl(out);
+        }
+        Car b;
+        b.cp.pOverrides = c.before;
+        stream.MoveTo(0);
+        SerialiseIn in(&stream);
+        EXPECT_EQ(b.SerialiseFixed(in) + b.SerialiseControl(in), 268u + 144u);
+        EXPECT_EQ(b.cp.pOverrides, c.after);
+        EXPECT_EQ(b.cp.speed, 12.5f);
+        EXPECT_EQ(b.cp.wheelAngle, -240.0f);
+        EXPECT_EQ(b.cp.squareIsBrake, 1);
+        EXPECT_EQ(b.damage, 0.25f);
+        EXPECT_TRUE(b.isSirenOn);
+        EXPECT_EQ(b.noCollisionCounter, 77);
+        EXPECT_EQ(b.m_iHackFlags & HACK_PRESET, c.hack ? HACK_PRESET : 0);
+    }
+}
+
+} // namespace

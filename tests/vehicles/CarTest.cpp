@@ -1,0 +1,515 @@
+// The car actor: its part tree built from a vehicle file, set-up and settling on flat ground,
+// the message table, drawing at rest, and the inert car of a model that did not load.
+#include "CarFixture.h"
+#include "VehicleFixture.h"
+
+#include "Actors/Panel.h"
+#include "Renderer/Geometry.h"
+#include "Frontend/FrontendGlobals.h"
+#include "Mission/Base.h"
+#include "Mission/ObjectApi.h"
+#include "Mission/PropStreamIn.h"
+#include "Actors/Wheel.h"
+#include "physics/objects/obObject.h"
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+using kvtest::CarScene;
+
+std::vector<s32> TypesInOrder(Part* root)
+{
+    std::vector<s32> types;
+    if (root)
+        root->Traverse([](Part* p, char* d) { reinterpret_cast<std::vector<s32>*>(d)->push_back(p->Type()); },
+                       reinterpret_cast<char*>(&types));
+    return types;
+}
+
+class CarTree : public CarScene {};
+
+TEST_F(CarTree, BuiltFromTheFile)
+{
+    Disc(van::Write(van::CanonicalCar()));
+    Car* car = Make(0, MAv3(0, 5, 0));
+    ASSERT_NE(car, nullptr);
+    ASSERT_NE(car->GetVehicle(), nullptr);
+    EXPECT_EQ(TypesInOrder(car->GetParts()), (std::vector<s32>{1, 2, 2, 2, 2, 12, 15, 17, 1, 11}));
+    EXPECT_EQ(car->GetWheelCount(), 4);
+    EXPECT_EQ(car->drivenWheelCount, 2);
+    EXPECT_EQ(car->GetTotalAttachWheels(), 4);
+    EXPECT_EQ(car->GetWheel(2), car->drivenWheels[0]) << "the rear wheels are driven";
+    EXPECT_EQ(car->GetDrivingWheel(1), car->GetWheel(3));
+#ifdef NDEBUG
+    EXPECT_EQ(car->GetDrivingWheel(2), nullptr) << "a debug check, null in release builds";
+    EXPECT_EQ(car->GetWheel(4), nullptr);
+#endif
+    EXPECT_FLOAT_EQ(car->cp.radiusOfDrivenWheels, 0.3f);
+    EXPECT_FLOAT_EQ(car->GetChaseCameraDist(), 8.0f);
+    EXPECT_FLOAT_EQ(car->GetChaseCameraHeight(), 1.25f);
+    EXPECT_EQ(car->GetCosmeticPosition(13, true), nullptr);
+    EXPECT_FLOAT_EQ(car->GetCosmeticPosition(13, false)->x(), 0.0f);
+    EXPECT_EQ(car->GetCosmeticDirection(13, false), &Cosmetic::DEFAULT_DIRECTION);
+    // Engine, driver's seat: registered for updating; the engine marks its parent panel.
+    EXPECT_EQ(car->nCosmeticsToUpdate, 2);
+    EXPECT_NE(car->driverCosmetic, nullptr);
+    Part* bonnet = car->GetParts()->child;
+    while (bonnet && bonnet->Type() != VPART_PANEL)
+        bonnet = bonnet->sibling;
+    ASSERT_NE(bonnet, nullptr);
+    EXPECT_EQ(bonnet->part->subType, 14);
+    EXPECT_EQ(car->numCarLods, 1);
+}
+
+TEST_F(CarTree, DeclinedWheelDropsItsFollowingSiblings)
+{
+    struct Case {
+        unsigned createFlags;
+        std::vector<s32> types;
+    } cases[] = {
+        {0, {1, 2, 2, 2, 2, 12, 15, 17, 1, 11}},
+        {VCREATE_NO_WHEELS, {1}}, // the first child is a wheel: everything after it goes too
+    };
+    van::Vehicle wheelsLast = van::CanonicalCar();
+    std::rotate(wheelsLast.root.children.begin(), wheelsLast.root.children.begin() + 4, wheelsLast.root.children.end());
+    for (const Case& c : cases) {
+        Disc(van::Write(van::CanonicalCar()));
+        Car* car = Make(0, MAv3(0, 5, 0), c.createFlags);
+        ASSERT_NE(car, nullptr);
+        EXPECT_EQ(TypesInOrder(car->GetParts()), c.types) << c.createFlags;
+        EXPECT_EQ(car->GetWheelCount(), c.createFlags ? 0 : 4);
+    }
+    // Wheels recorded last: only they go.
+    Disc(van::Write(wheelsLast));
+    garage.DeleteAll();
+    garage.Initialise();
+    Car* car = Make(0, MAv3(0, 5, 0), VCREATE_NO_WHEELS);
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(TypesInOrder(car->GetParts()), (std::vector<s32>{1, 12, 15, 17, 1, 11}));
+}
+
+TEST_F(CarTree, FramesOfTheWalk)
+{
+    Disc(van::Write(van::CanonicalCar()));
+    Car* car = Make(0, MAv3(0, 5, 0));
+    ASSERT_NE(car, nullptr);
+    struct Seen {
+        s32 type;
+        MAv3 at;
+    };
+    std::vector<Seen> seen;
+    MAm4 identity = MAm4::CreateIdentity();
+    car->GetParts()->TraverseAndTransform(
+        [](Part* p, Car*, MAm4* m, void* d) {
+            static_cast<std::vector<Seen>*>(d)->push_back({p->Type(), MAv3((*m)[3][0], (*m)[3][1], (*m)[3][2])});
+        },
+        car, &identity, &seen);
+    ASSERT_EQ(seen.size(), 10u);
+    const float wheelY = 0.3f - (0.327f - 0.3f);
+    struct Expect {
+        s32 type;
+        float x, y, z;
+    } expect[] = {{1, 0, 0, 0},      {2, 0.75f, wheelY, 1.3f}, {2, -0.75f, wheelY, 1.3f}, {2, 0.75f, wheelY, -1.3f},
+                  {2, -0.75f, wheelY, -1.3f}, {12, 0, 0, 0}, {15, 0, 0, 0}, {17, 0, 0, 0},
+                  {1, 0, 0.6f, 1.5f}, // the bonnet: its own frame
+                  {11, 0, 0.6f, 1.5f}}; // a point under the bonnet: the bonnet's frame
+    for (size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].type, expect[i].type) << i;
+        EXPECT_NEAR(seen[i].at.x(), expect[i].x, 1e-5f) << i;
+        EXPECT_NEAR(seen[i].at.y(), expect[i].y, 1e-5f) << i;
+        EXPECT_NEAR(seen[i].at.z(), expect[i].z, 1e-5f) << i;
+    }
+    Part* engine = car->GetParts()->child;
+    while (engine->sibling)
+        engine = engine->sibling;
+    engine = engine->child;
+    ASSERT_EQ(engine->Type(), 11);
+    EXPECT_NEAR(engine->GetParentXF()[3][2], 1.5f, 1e-6f);
+}
+
+TEST_F(CarTree, RootCosmeticHasTheIdentityFrame)
+{
+    van::Vehicle v;
+    v.root = van::CosmeticPart(12, {5, 1, 0});
+    Disc(van::Write(v));
+    Car* car = Make(0, MAv3(0, 5, 0));
+    ASSERT_NE(car, nullptr);
+    ASSERT_NE(car->GetParts(), nullptr);
+    const MAm4 xf = car->GetParts()->GetParentXF();
+    const MAm4 id = MAm4::CreateIdentity();
+    EXPECT_EQ(std::memcmp(&xf, &id, sizeof xf), 0);
+    EXPECT_FLOAT_EQ(car->GetChaseCameraDist(), 5.0f);
+}
+
+TEST_F(CarTree, DestroyFreesEveryNodeOnce)
+{
+    Disc(van::Write(van::CanonicalCar()));
+    garage.Get(0, nullptr); // the archive's directory is read once, on the first open
+    garage.Release(0);
+    const unsigned used = totalUsed;
+    const int blocks = numUsedBlocks;
+    HOBJECT h = nullptr;
+    Car* car = Make(0, MAv3(0, 5, 0), 0, &h);
+    ASSERT_NE(car, nullptr);
+    EXPECT_TRUE(garage.IsLoaded(0));
+    g_pSystem->DeleteObject(h);
+    m_cars.clear();
+    EXPECT_FALSE(garage.IsLoaded(0)) << "the model is released";
+    EXPECT_EQ(totalUsed, used);
+    EXPECT_EQ(numUsedBlocks, blocks);
+}
+
+// Properties by name, as a mission's actor record gives them.
+struct Props : IPropStreamIn {
+    std::optional<_tagTEXTITEM> model;
+    std::optional<int> flags;
+    std::optional<float> cull;
+    IInputStream* input = nullptr;
+    BOOL ReadPropInt(const char* n, int& v) override { return Take(n, "pCarFlags", flags, v); }
+    BOOL ReadPropEnum(const char*, int&) override { return 0; }
+    BOOL ReadPropBool(const char*, unsigned&) override { return 0; }
+    BOOL ReadPropString(const char*, int&) override { return 0; }
+    BOOL ReadPropFloat(const char* n, float& v) override { return Take(n, "pCustomCullRadius", cull, v); }
+    BOOL ReadPropVector(const char*, MAv3&) override { return 0; }
+    BOOL ReadPropVector(const char*, MAv4&) override { return 0; }
+    BOOL ReadPropActorRef(const char*, HOBJECT&) override { return 0; }
+    BOOL ReadPropImageItem(const char*, _tagIMAGEITEM&) override { return 0; }
+    BOOL ReadPropTextItem(const char* n, _tagTEXTITEM& v) override { return Take(n, "pCarModel", model, v); }
+    BOOL ReadPropInputStreamRef(const char*, int&) override { return 0; }
+    BOOL ReadPropAudioClip(const char*, _tagAUDIOCLIP&) override { return 0; }
+    BOOL ReadPropInputStream(const char* n, IInputStream** pp) override
+    {
+        if (std::strcmp(n, "pInputStream") != 0 || !input)
+            return 0;
+        *pp = input;
+        return 1;
+    }
+    template <class T> static BOOL Take(const char* n, const char* want, const std::optional<T>& have, T& out)
+    {
+        if (std::strcmp(n, want) != 0 || !have)
+            return 0;
+        out = *have;
+        return 1;
+    }
+};
+
+TEST_F(CarTree, PropertiesOfAMissionActor)
+{
+    Disc(van::Write(van::CanonicalCar()));
+    Ground();
+    _tagCREATESTRUCT cs{};
+    cs.uSize = 40;
+    HOBJECT h = g_pSystem->CreateActor("Car", &cs);
+    ASSERT_NE(h, nullptr);
+    m_cars.push_back(h);
+    SetObjectPosition(h, MAv3(3, 1, 0));
+    Props p;
+    p.model = _tagTEXTITEM{77, 0};       // id 0 in the high half
+    p.flags = 0x401;
+    p.cull = 10.0f;
+    kvtest::ScriptedInput input("");
+    p.input = &input;
+    SendMessage(h, MSG_READPROPERTIES, static_cast<IPropStreamIn*>(&p));
+    Car* car = static_cast<Car*>(GetLiveHandle(h)->pClass);
+    EXPECT_EQ(car->getVehicleId(), 0u);
+    EXPECT_EQ(car->m_iCarFlags, 0x401);
+    EXPECT_FLOAT_EQ(car->m_fCullRadius, 100.0f) << "stored squared";
+    EXPECT_EQ(car->pInput, &input);
+    ASSERT_NE(car->GetBody(), nullptr);
+    EXPECT_NEAR(phObjectPosition(&car->GetBody()->head)->x(), 3.0f, 1e-5f);
+    EXPECT_EQ(car->wheelOnGroundCount, 4) << "settled at the object's pose";
+
+    // Arena-game missions take the training car instead.
+    g_pfnCarMissionType = [] { return kMissionTypeArenaGame; };
+    HOBJECT h2 = g_pSystem->CreateActor("Car", &cs);
+    m_cars.push_back(h2);
+    Props q;
+    q.model = _tagTEXTITEM{77, 5};
+    SendMessage(h2, MSG_READPROPERTIES, static_cast<IPropStreamIn*>(&q));
+    g_pfnCarMissionType = nullptr;
+    EXPECT_EQ(static_cast<Car*>(GetLiveHandle(h2)->pClass)->getVehicleId(), static_cast<VEHICLE_ID>(GetTrainingGameCar()));
+}
+
+TEST_F(CarTree, CullingByDistanceFromThePlayer)
+{
+    Disc(van::Write(van::CanonicalCar()));
+    Ground();
+    HOBJECT player = nullptr, other = nullptr;
+    Make(0, MAv3(0, 1, 0), 0, &player);
+    Car* car = Make(0, MAv3(10, 1, 0), 0, &other);
+    ASSERT_NE(car, nullptr);
+    CMission::GetInstance()->m_hPlayer = player;
+    SendMessage(other, 386);
+    CBase::ResetGameFrame();
+    for (int i = 0; i < 60; ++i)
+        CBase::IncreaseGameFrame();
+    struct Case {
+        float playerX;
+        int flags;
+        bool culled;
+    } cases[] = {{-21, 0, true}, {-19.5f, 0, false}, {-21, 0, true}, {5, CARFLAG_CUSTOMCULL, false}, {-1, CARFLAG_CUSTOMCULL, true}};
+    car->m_fCullRadius = 100.0f; // 10 units
+    for (const Case& c : cases) {
+        car->m_iCarFlags = c.flags;
+        SetObjectPosition(player, MAv3(c.playerX, 1, 0));
+        EXPECT_EQ(car->CullPhysics(), c.culled) << c.playerX;
+        EXPECT_EQ((car->state & CAR_CULLED) != 0, c.culled);
+    }
+    CBase::ResetGameFrame();
+    EXPECT_FALSE(car->CullPhysics()) << "never in the first 50 frames";
+    CMission::GetInstance()->m_hPlayer = nullptr;
+}
+
+TEST_F(CarTree, NonPlayerCarsDrawByDistance)
+{
+    van::Vehicle v = van::CanonicalCar();
+    v.root.panel.lods = 3;
+    static VEHICLE* s_npc = nullptr;
+    s_npc = kvtest::LoadVan(van::Write(v));
+    ASSERT_NE(s_npc, nullptr) << vehicleLastError();
+    g_pfnMissionNonPlayerCar = [](int) { return s_npc; };
+    Disc(van::Write(van::CanonicalCar()));
+    HOBJECT h = nullptr;
+    Car* car = Make(0x80 | (1 << 8) | 5, MAv3(0, 5, 0), 0, &h);
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->numCarLods, 3);
+    static float s_z = 0;
+    CarRender().IsSphereVisible = [](const MAv3&, float, float* z, bool* clip) {
+        *z = s_z;
+        *clip = false;
+        return true;
+    };
+    struct Case {
+        float closestZ;
+        int bodyLod; // -1: the body is not drawn
+    } cases[] = {{10, 0}, {18.8f, 0}, {18.9f, 1}, {31.4f, 1}, {31.5f, 2}, {209.4f, 2},
+                 {209.5f, -1}}; // LOD 3 is capped at the car's 3 levels: past the table, nothing drawn
+    for (const Case& c : cases) {
+        s_z = c.closestZ;
+        kvtest::Queued().clear();
+        SendMessage(h, 21);
+        auto* g = hw::ToHost<VEHICLE_PANEL>(s_npc->parts->data)->model.get();
+        int lod = -1;
+        for (const CarRenderInstance& q : kvtest::Queued())
+            for (u32 l = 0; l < g->numRendererModels; ++l)
+                if (q.model == g->model[l].get())
+                    lod = static_cast<int>(l);
+        EXPECT_EQ(lod, c.bodyLod) << c.closestZ;
+    }
+    g_pfnMissionNonPlayerCar = nullptr;
+    g_pSystem->DeleteObject(h);
+    m_cars.clear();
+    vehicleFree(s_npc);
+}
+
+class CarSetup : public CarScene {};
+
+TEST_F(CarSetup, SettlesOnFlatGround)
+{
+    van::Vehicle v = van::CanonicalCar();
+    WriteArchive({{"vehicles/000/Model001.van", van::Write(v)}, {"vehicles/000/Model012.van", van::Write(v)},
+                  {"vehicles/000/Model000.van", van::Write(v)}});
+    Ground();
+    struct Case {
+        VEHICLE_ID id;
+        float stiffness;
+    } cases[] = {{0, 1.077f}, {40, 1.066f}, {124, 1.25173f}};
+    float x = -20.0f;
+    for (const Case& c : cases) {
+        x += 8.0f; // apart, so that no car's probes meet another car
+        Car* car = Make(c.id, MAv3(x, 1, 2));
+        ASSERT_NE(car, nullptr);
+        ASSERT_NE(car->GetBody(), nullptr);
+        EXPECT_EQ(car->wheelOnGroundCount, 4);
+        const MAv3 p = *phObjectPosition(&car->GetBody()->head);
+        // The wheels' centres end at their radius above the ground, lowered by the static
+        // compression: 0.073 - 8.333 / (25 x 4 x stiffness).
+        const float lift = 0.073f - 8.333f / (100.0f * c.stiffness);
+        EXPECT_NEAR(p.y(), 1.0f - (1.273f - 0.3f) + lift, 1e-4f) << c.id;
+        EXPECT_NEAR(p.x(), x, 1e-5f);
+        EXPECT_NEAR(p.z(), 2.0f, 1e-5f);
+        const MAm4 xf = *phObjectTransform(&car->GetBody()->head);
+        EXPECT_NEAR(xf[1][1], 1.0f, 1e-5f) << "level";
+    }
+    EXPECT_NEAR(0.073f - 8.333f / (100.0f * 1.066f), -0.00517f, 1e-5f);
+}
+
+TEST_F(CarSetup, PoseKeptWithoutEnoughGround)
+{
+    Disc(van::Write(van::CanonicalCar()));
+    Ground();
+    Car* off = Make(0, MAv3(100, 1, 0)); // beyond the grid: no wheel finds ground
+    ASSERT_NE(off, nullptr);
+    EXPECT_EQ(off->wheelOnGroundCount, 0);
+    EXPECT_NEAR(phObjectPosition(&off->GetBody()->head)->y(), 1.0f, 1e-6f);
+
+    // Pointing straight up: not settled.
+    MAm4 up = MAm4::CreateIdentity();
+    up[1] = MAv4(0, 0, -1, 0);
+    up[2] = MAv4(0, 1, 0, 0);
+    VEHICLE_INIT_POS start{MAv3(0, 3, 0), MAq(up), nullptr};
+    HOBJECT h = CreateVehicle(0, start, 0);
+    ASSERT_NE(h, nullptr);
+    m_cars.push_back(h);
+    Car* car = static_cast<Car*>(GetLiveHandle(h)->pClass);
+    EXPECT_EQ(car->wheelOnGroundCount, 0);
+    EXPECT_NEAR(phObjectPosition(&car->GetBody()->head)->y(), 3.0f, 1e-6f);
+}
+
+TEST_F(CarSetup, BodyFromThePreset)
+{
+    van::Vehicle v = van::CanonicalCar();
+    WriteArchive({{"vehicles/000/Model001.van", van::Write(v)}, {"vehicles/000/Model012.van", van::Write(v)},
+                  {"vehicles/000/Model000.van", van::Write(v)}});
+    Ground();
+    struct Case {
+        VEHICLE_ID id;
+        float mass;
+        MAv3 tensor;
+    } cases[] = {
+        {124, 1260, MAv3(829.141f, 829.141f, 1409.8f) * (0.414306f * 2.5f)}, // (pitch, yaw, roll) -> x, y, z
+        {0, 1260, MAv3(2206.16f, 2206.16f, 426.312f) * (0.404736f * 2.5f)},
+        {40, 1260, MAv3(1921.75f, 1921.75f, 384.351f) * 2.5f}, // no preset
+    };
+    for (const Case& c : cases) {
+        Car* car = Make(c.id, MAv3(8.0f * static_cast<float>(&c - cases), 1, 0));
+        ASSERT_NE(car, nullptr);
+        OBobject* body = car->GetBody();
+        ASSERT_NE(body, nullptr);
+        EXPECT_FLOAT_EQ(phObjectMass(body), c.mass);
+        const MAv3 t = *phObjectMassTensor(body);
+        EXPECT_NEAR(t.x(), c.tensor.x(), 1e-2f) << c.id;
+        EXPECT_NEAR(t.y(), c.tensor.y(), 1e-2f) << c.id;
+        EXPECT_NEAR(t.z(), c.tensor.z(), 1e-2f) << c.id;
+        EXPECT_EQ(phObjectGetLineCheck(&body->head), 0x39u);
+        EXPECT_EQ(phObjectCollisionGroupGet(&body->head), 3u);
+        EXPECT_EQ(phObjectGravity(body)->y(), 0.0f);
+        EXPECT_TRUE(car->state & CAR_SETUP);
+        EXPECT_TRUE(car->IsStatic());
+    }
+}
+
+class CarMessages : public CarScene {};
+
+TEST_F(CarMessages, Table)
+{
+    Disc(van::Write(van::CanonicalCar()));
+    Ground();
+    HOBJECT h = nullptr;
+    Car* car = Make(0, MAv3(0, 1, 0), 0, &h);
+    ASSERT_NE(car, nullptr);
+    car->m_iCarFlags = 0x401;
+    EXPECT_EQ(SendMessage(h, 161), 1u);
+    car->damage = 1.7f;
+    float d = 0;
+    EXPECT_EQ(SendMessage(h, 184, &d), 0u);
+    EXPECT_FLOAT_EQ(d, 1.0f);
+    car->cp.speed = 10.0f;
+    EXPECT_EQ(SendMessage(h, 185), 22u);
+    EXPECT_EQ(SendMessage(h, 186), reinterpret_cast<DWORD>(car->GetBody()));
+    EXPECT_EQ(SendMessage(h, 187), 0u);
+    car->cp.wheelspin = 68;
+    EXPECT_EQ(SendMessage(h, 188), 68u);
+    EXPECT_EQ(SendMessage(h, 189), 0u) << "no input";
+    EXPECT_EQ(SendMessage(h, 384, nullptr, 1), 0u);
+    EXPECT_EQ(SendMessage(h, 384, nullptr, 0), 1u);
+    SendMessage(h, 785);
+    EXPECT_FLOAT_EQ(car->carDamageFactor, 0.3f);
+    EXPECT_FLOAT_EQ(car->m_fCullRadius, 100000.0f);
+    EXPECT_EQ(SendMessage(h, 801, nullptr, 1), 0u);
+    EXPECT_EQ(car->cp.pOverrides, &barrelStuntOverrides);
+    EXPECT_EQ(car->m_iHackFlags & 0x8001, 0x8001);
+    SendMessage(h, 801, nullptr, 0);
+    EXPECT_EQ(car->cp.pOverrides, &VOEpresets[1]);
+    EXPECT_EQ(car->m_iHackFlags & 0x8001, 0x8000);
+    SendMessage(h, 804, nullptr, 1);
+    EXPECT_TRUE(car->m_iHackFlags & 0x2);
+    SendMessage(h, 804, nullptr, 0);
+    EXPECT_FALSE(car->m_iHackFlags & 0x2);
+    SendMessage(h, 805);
+    EXPECT_TRUE(car->m_iHackFlags & 0x80);
+    SendMessage(h, 807, nullptr, 1);
+    EXPECT_TRUE(car->isSirenOn);
+    SendMessage(h, 20); // the debug overlay's three lines
+    float scale = 1.5f;
+    EXPECT_EQ(SendMessage(h, 32769, &scale), 0u);
+    EXPECT_FLOAT_EQ(car->m_fHackPowerScale, 1.5f);
+}
+
+TEST_F(CarMessages, StaticWakeAndHeavyMotion)
+{
+    Disc(van::Write(van::CanonicalCar()));
+    Ground();
+    HOBJECT h = nullptr;
+    Car* car = Make(0, MAv3(0, 1, 0), 0, &h);
+    ASSERT_NE(car, nullptr);
+    OBobject* body = car->GetBody();
+    const int staticMotion = phObjectMotionType(body);
+    // Static: 259 changes nothing.
+    SendMessage(h, 259);
+    EXPECT_FALSE(car->state & CAR_HEAVY);
+    SendMessage(h, 386);
+    EXPECT_FALSE(car->IsStatic());
+    const int ballistic = phObjectMotionType(body);
+    EXPECT_NE(ballistic, staticMotion);
+    SendMessage(h, 259);
+    EXPECT_TRUE(car->state & CAR_HEAVY);
+    const int heavy = phObjectMotionType(body);
+    SendMessage(h, 385);
+    EXPECT_TRUE(car->IsStatic());
+    EXPECT_EQ(phObjectMotionType(body), staticMotion);
+    SendMessage(h, 386);
+    EXPECT_EQ(phObjectMotionType(body), heavy) << "heavy motion restored";
+    SendMessage(h, 385);
+    SendMessage(h, 130);
+    EXPECT_FALSE(car->IsStatic()) << "a contact wakes it";
+}
+
+TEST_F(CarMessages, InertCarOfAMissingModel)
+{
+    Disc(van::Write(van::CanonicalCar()));
+    Ground();
+    HOBJECT h = nullptr;
+    Car* car = Make(5, MAv3(0, 1, 0), 0, &h); // no file for this model
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->GetVehicle(), nullptr);
+    EXPECT_EQ(car->GetBody(), nullptr);
+    EXPECT_EQ(car->GetParts(), nullptr);
+    EXPECT_TRUE(car->IsStatic());
+    float d = -1;
+    for (DWORD id : {3ul, 6ul, 21ul, 130ul, 386ul, 6ul, 259ul, 260ul, 385ul, 801ul, 189ul})
+        SendMessage(h, id);
+    SendMessage(h, 184, &d);
+    EXPECT_FLOAT_EQ(d, 0.0f);
+    EXPECT_EQ(car->GetWheelCount(), 0);
+    EXPECT_EQ(car->GetTotalAttachWheels(), 0);
+    EXPECT_TRUE(kvtest::Queued().empty());
+}
+
+TEST_F(CarMessages, DrawnWholeAtRest)
+{
+    Disc(van::Write(van::CanonicalCar()));
+    Ground();
+    HOBJECT h = nullptr;
+    Car* car = Make(0, MAv3(2, 1, 3), 0, &h);
+    ASSERT_NE(car, nullptr);
+    SendMessage(h, 21);
+    // Body, four wheels and the bonnet: one instance each, at their place on the body.
+    ASSERT_EQ(kvtest::Queued().size(), 6u);
+    const MAv3 at = *phObjectPosition(&car->GetBody()->head);
+    const float wheelY = 0.3f - (0.327f - 0.3f);
+    const float expect[6][3] = {{0, 0, 0}, {0.75f, wheelY, 1.3f}, {-0.75f, wheelY, 1.3f}, {0.75f, wheelY, -1.3f},
+                                {-0.75f, wheelY, -1.3f}, {0, 0.6f, 1.5f}};
+    for (size_t i = 0; i < 6; ++i) {
+        const CarRenderInstance& q = kvtest::Queued()[i];
+        EXPECT_NE(q.model, nullptr);
+        EXPECT_NEAR(q.instanceToWorld[3][0], at.x() + expect[i][0], 1e-4f) << i;
+        EXPECT_NEAR(q.instanceToWorld[3][1], at.y() + expect[i][1], 1e-4f) << i;
+        EXPECT_NEAR(q.instanceToWorld[3][2], at.z() + expect[i][2], 1e-4f) << i;
+        EXPECT_FLOAT_EQ(q.closestZ, 10.0f);
+    }
+}
+
+} // namespace

@@ -1,0 +1,418 @@
+#include "van/VanWriter.h"
+
+#include "gps/GpsWriter.h"
+#include "pdl/PdlWriter.h"
+#include "props/PropsWriter.h"
+#include "shadow/ShadowWriter.h"
+#include "tsc/TscWriter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+
+namespace van {
+namespace {
+
+using props::ByteWriter;
+
+struct Node {
+    const Part* part;
+    int parent, child = -1, sibling = -1;
+};
+
+void Flatten(const Part& p, int parent, std::vector<Node>& out)
+{
+    const int me = static_cast<int>(out.size());
+    out.push_back({&p, parent});
+    int previous = -1;
+    for (const Part& c : p.children) {
+        const int at = static_cast<int>(out.size());
+        if (previous < 0)
+            out[me].child = at;
+        else
+            out[previous].sibling = at;
+        previous = at;
+        Flatten(c, me, out);
+    }
+}
+
+bool IsPanel(int type) { return type == 1 || type == 24; }
+
+std::vector<uint8_t> TextureSet()
+{
+    tsc::SetSpec spec;
+    spec.substances.push_back({});
+    spec.materials.push_back({0, 0, {0}});
+    std::vector<uint8_t> out;
+    std::string error;
+    if (!tsc::WriteTsc(spec, out, error))
+        throw std::runtime_error("texture set: " + error);
+    return out;
+}
+
+std::vector<uint8_t> BoxGeometry(float w, float h, float d, int lods = 1)
+{
+    gps::ModelSpec m;
+    m.buffers.push_back({0, gps::Box(w, h, d)});
+    return gps::WriteGeometry(std::vector<gps::ModelSpec>(static_cast<size_t>(std::max(lods, 1)), m));
+}
+
+std::vector<uint8_t> BoxShadow(Vec3 half)
+{
+    return kvtools::shadow::WriteShadowFile(kvtools::shadow::Box({-half[0], -half[1], -half[2]}, {half[0], half[1], half[2]}), 1,
+                                            "vehicle");
+}
+
+void Matrix(ByteWriter& w, Vec3 t)
+{
+    const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, t[0], t[1], t[2], 1};
+    for (float f : m)
+        w.F32(f);
+}
+
+void Block(ByteWriter& w, const std::string& label, const std::vector<uint8_t>& bytes, size_t align)
+{
+    w.Align(align).Label(label).Raw(bytes.data(), bytes.size());
+}
+
+} // namespace
+
+const char* CorruptionName(Corruption c)
+{
+    switch (c) {
+    case Corruption::None: return "none";
+    case Corruption::SizeTooLarge: return "size-too-large";
+    case Corruption::OffsetPastEnd: return "offset-past-end";
+    case Corruption::PartType0: return "part-type-0";
+    case Corruption::PartType3: return "part-type-3";
+    case Corruption::PartType28: return "part-type-28";
+    case Corruption::Wheels19: return "19-wheels";
+    case Corruption::Driven7: return "7-driven";
+    case Corruption::ChildToAncestor: return "child-to-ancestor";
+    case Corruption::CollisionVersion: return "collision-version";
+    case Corruption::WheelCollisionZero: return "wheel-collision-0";
+    case Corruption::BadMagic: return "bad-magic";
+    case Corruption::BadVersion: return "bad-version";
+    }
+    return "?";
+}
+
+std::vector<Corruption> AllCorruptions()
+{
+    return {Corruption::SizeTooLarge, Corruption::OffsetPastEnd, Corruption::PartType0,       Corruption::PartType3,
+            Corruption::PartType28,   Corruption::Wheels19,      Corruption::Driven7,         Corruption::ChildToAncestor,
+            Corruption::CollisionVersion, Corruption::WheelCollisionZero, Corruption::BadMagic, Corruption::BadVersion};
+}
+
+Part PanelPart(Panel p, int subType)
+{
+    Part part;
+    part.type = 1;
+    part.subType = subType;
+    part.panel = p;
+    return part;
+}
+
+Part WheelPart(Wheel w)
+{
+    Part part;
+    part.type = 2;
+    part.wheel = w;
+    part.tension = 1.0f;
+    part.damping = 1.0f;
+    return part;
+}
+
+Part CosmeticPart(int id, Vec3 position, Vec3 direction)
+{
+    Part part;
+    part.type = id;
+    part.cosmetic = {position, direction};
+    return part;
+}
+
+Vehicle CanonicalCar()
+{
+    Vehicle v;
+    v.root = PanelPart({});
+    for (int i = 0; i < 4; ++i) {
+        Wheel w;
+        const bool front = i < 2;
+        w.position = {i % 2 ? -0.75f : 0.75f, 0.3f, front ? 1.3f : -1.3f};
+        w.steer = front;
+        w.driven = !front;
+        w.handbrake = !front;
+        v.root.children.push_back(WheelPart(w));
+    }
+    v.root.children.push_back(CosmeticPart(12, {8, 1.25f, 0}));
+    v.root.children.push_back(CosmeticPart(15, {0.35f, 0.9f, -0.1f}));
+    v.root.children.push_back(CosmeticPart(17, {0.35f, 0.5f, -0.1f}));
+    Panel bonnet;
+    bonnet.halfExtents = {0.8f, 0.05f, 0.6f};
+    bonnet.offset = {0, 0.6f, 1.5f};
+    Part b = PanelPart(bonnet);
+    b.children.push_back(CosmeticPart(11, {0, 0, 0.2f}));
+    v.root.children.push_back(b);
+    return v;
+}
+
+std::vector<std::string> VariantNames()
+{
+    return {"canonical", "gunv", "defaultsuspension", "mirror", "monster", "snowmobile", "motorcycle", "tuktuk", "shadow", "big"};
+}
+
+Vehicle Variant(const std::string& name)
+{
+    Vehicle v = CanonicalCar();
+    auto wheels = [&v] {
+        std::vector<Wheel*> out;
+        for (Part& p : v.root.children)
+            if (p.type == 2)
+                out.push_back(&p.wheel);
+        return out;
+    };
+    auto keepWheels = [&v](size_t n, const std::vector<Vec3>& at) {
+        std::vector<Part> kept;
+        size_t k = 0;
+        for (Part& p : v.root.children) {
+            if (p.type != 2)
+                kept.push_back(p);
+            else if (k < n) {
+                p.wheel.position = at[k++];
+                kept.push_back(p);
+            }
+        }
+        v.root.children = kept;
+    };
+    if (name == "canonical") {
+    } else if (name == "gunv") {
+        v.gunv = true;
+    } else if (name == "defaultsuspension") {
+        for (Wheel* w : wheels())
+            w->min = w->max = 0.0f;
+    } else if (name == "mirror") {
+        auto ws = wheels();
+        ws[0]->position[0] = 0.7001f;
+        ws[1]->position[0] = -0.7f;
+    } else if (name == "monster") {
+        v.body = {1.1f, 0.8f, 2.4f};
+        for (Wheel* w : wheels()) {
+            w->radius = 0.7f;
+            w->halfHeight = 0.3f;
+            w->position[0] *= 1.4f;
+            w->position[1] = 0.7f;
+        }
+    } else if (name == "snowmobile") {
+        v.body = {0.5f, 0.5f, 1.4f};
+        keepWheels(4, {{0.4f, 0.2f, 0.9f}, {-0.4f, 0.2f, 0.9f}, {0.3f, 0.2f, -0.9f}, {-0.3f, 0.2f, -0.9f}});
+    } else if (name == "motorcycle") {
+        v.body = {0.3f, 0.5f, 1.0f};
+        keepWheels(2, {{0, 0.3f, 0.8f}, {0, 0.3f, -0.8f}});
+    } else if (name == "tuktuk") {
+        v.body = {0.7f, 0.8f, 1.3f};
+        keepWheels(3, {{0, 0.25f, 1.0f}, {0.6f, 0.25f, -0.8f}, {-0.6f, 0.25f, -0.8f}});
+    } else if (name == "shadow") {
+        v.shadow = true;
+        v.root.panel.shadow = true;
+        v.root.panel.collision = true;
+    } else if (name == "big") {
+        // About 200 KB: a body with many small trim panels, as a detailed model has.
+        v.shadow = true;
+        for (int i = 0; i < 190; ++i) {
+            Panel trim;
+            trim.halfExtents = {0.05f + 0.01f * (i % 5), 0.05f, 0.1f};
+            trim.offset = {0.004f * i - 0.4f, 0.7f, 0.01f * i - 1.0f};
+            trim.collision = i % 4 == 0;
+            v.root.children.push_back(PanelPart(trim));
+        }
+    } else {
+        throw std::invalid_argument("no vehicle variant " + name);
+    }
+    return v;
+}
+
+std::vector<uint8_t> Write(const Vehicle& v, Corruption c) { return Write(v, c, nullptr); }
+
+std::vector<uint8_t> Write(const Vehicle& spec, Corruption c, Layout* layout)
+{
+    Vehicle v = spec;
+    if (c == Corruption::Wheels19 || c == Corruption::Driven7) {
+        const int n = c == Corruption::Wheels19 ? 19 : 7;
+        for (int i = 0; i < n - 4; ++i) {
+            Wheel w;
+            w.position = {0.75f * (i % 2 ? 1 : -1), 0.3f, 0.2f * i};
+            v.root.children.push_back(WheelPart(w));
+        }
+        if (c == Corruption::Driven7)
+            for (Part& p : v.root.children)
+                if (p.type == 2)
+                    p.wheel.driven = true;
+    }
+    std::vector<Node> nodes;
+    Flatten(v.root, -1, nodes);
+    const int ver = v.gunv ? 1 : 0;
+
+    ByteWriter w;
+    w.Raw(v.gunv ? "GUNV" : "VAN*", 4).U32(c == Corruption::BadVersion ? 4 : 5);
+    const size_t sizeAt = w.size();
+    w.U32(0).U32(0);
+    w.Label("body");
+    auto ref = [&w](const std::string& label) { w.Ref(label, "body"); };
+
+    // VEHICLE
+    int numCosmetics = 0;
+    for (const Node& n : nodes)
+        numCosmetics += !IsPanel(n.part->type) && n.part->type != 2;
+    w.I32(static_cast<int32_t>(nodes.size())).I32(numCosmetics).F32(1260).F32(100);
+    for (float f : v.boundingSphere)
+        w.F32(f);
+    w.Zeros(16);
+    ref("textures");
+    ref("collision");
+    ref("part0");
+    if (v.shadow)
+        ref("shadow");
+    else
+        w.U32(0);
+    w.I32(v.soundbank).I32(v.objectId).F32(v.fragility).F32(v.toughness);
+    Matrix(w, {0, 0, 0});
+    w.U32(0).Zeros(12);
+
+    Block(w, "textures", TextureSet(), 128);
+    Block(w, "collision", kvpdl::Write({kvpdl::Model{{kvpdl::Box(2 * v.body[0], 2 * v.body[1], 2 * v.body[2])}, {}}}), 16);
+
+    // Part records, pre-order.
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const Part& p = *nodes[i].part;
+        const std::string me = std::to_string(i);
+        w.Align(4).Label("part" + me).I32(p.type);
+        for (int link : {nodes[i].child, nodes[i].sibling, nodes[i].parent}) {
+            if (link < 0)
+                w.U32(0);
+            else
+                ref("part" + std::to_string(link));
+        }
+        ref("data" + me);
+        w.I32(p.jointFlags);
+        const float min = p.type == 2 ? p.wheel.min : 0.0f, max = p.type == 2 ? p.wheel.max : 0.0f;
+        w.F32(min).F32(max).F32(p.tension).F32(p.damping).F32(p.rebound).I32(p.subType);
+    }
+    // Their own records.
+    std::vector<Vec3> placed(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const Part& p = *nodes[i].part;
+        const std::string me = std::to_string(i);
+        const Vec3 parent = nodes[i].parent < 0 ? Vec3{0, 0, 0} : placed[nodes[i].parent];
+        w.Align(4).Label("data" + me);
+        if (IsPanel(p.type)) {
+            placed[i] = {parent[0] + p.panel.offset[0], parent[1] + p.panel.offset[1], parent[2] + p.panel.offset[2]};
+            w.I32(p.panel.flags);
+            ref("geometry" + me);
+            if (p.panel.collision)
+                ref("pcollision" + me);
+            else
+                w.U32(0);
+            w.F32(p.panel.mass);
+            Matrix(w, p.panel.offset);
+            Matrix(w, placed[i]);
+            w.Zeros(16);
+            const Vec3& h = p.panel.halfExtents;
+            w.F32(0).F32(0).F32(0).F32(std::max({h[0], h[1], h[2]}) * 1.8f);
+            if (p.panel.shadow)
+                ref("pshadow" + me);
+            else
+                w.U32(0);
+            w.Zeros(12);
+        } else if (p.type == 2) {
+            const Wheel& wh = p.wheel;
+            int flags = (wh.driven ? 0x1 : 0) | (wh.steer ? 0x2 : 0) | (wh.handbrake ? 0x4 : 0) | (wh.roll ? 0x10 : 0);
+            if (ver == 1)
+                flags <<= 8;
+            w.I32(flags);
+            ref("geometry" + me);
+            ref("wcollision" + me);
+            w.F32(wh.mass);
+            Matrix(w, wh.position);
+            Matrix(w, {0, 0, 0});
+            w.Zeros(16);
+            w.F32(wh.grip);
+            if (wh.shadow)
+                ref("pshadow" + me);
+            else
+                w.U32(0);
+            w.Zeros(8);
+        } else {
+            for (float f : p.cosmetic.position)
+                w.F32(f);
+            w.F32(1);
+            for (float f : p.cosmetic.direction)
+                w.F32(f);
+            w.F32(0);
+        }
+    }
+    // Geometry, collision and shadow blocks.
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const Part& p = *nodes[i].part;
+        const std::string me = std::to_string(i);
+        if (IsPanel(p.type)) {
+            const Vec3& h = p.panel.halfExtents;
+            Block(w, "geometry" + me, BoxGeometry(2 * h[0], 2 * h[1], 2 * h[2], p.panel.lods), 16);
+            if (p.panel.collision)
+                Block(w, "pcollision" + me, kvpdl::Write({kvpdl::Model{{kvpdl::Box(2 * h[0], 2 * h[1], 2 * h[2])}, {}}}), 16);
+            if (p.panel.shadow)
+                Block(w, "pshadow" + me, BoxShadow(h), 16);
+        } else if (p.type == 2) {
+            const Wheel& wh = p.wheel;
+            Block(w, "geometry" + me, BoxGeometry(2 * wh.halfHeight, 2 * wh.radius, 2 * wh.radius), 16);
+            Block(w, "wcollision" + me, kvpdl::Write({kvpdl::Model{{kvpdl::Cylinder(wh.radius, 2 * wh.halfHeight)}, {}}}), 16);
+            if (wh.shadow)
+                Block(w, "pshadow" + me, BoxShadow({wh.halfHeight, wh.radius, wh.radius}), 16);
+        }
+    }
+    if (v.shadow)
+        Block(w, "shadow", BoxShadow(v.body), 16);
+    w.Align(16);
+    const uint32_t bodySize = static_cast<uint32_t>(w.size() - 16);
+    w.PatchU32(sizeAt, bodySize);
+    w.Finish();
+
+    const size_t body = w.At("body");
+    auto at = [&](const std::string& label) { return static_cast<uint32_t>(w.At(label) - body); };
+    const size_t last = nodes.size() - 1;
+    size_t firstWheel = 0;
+    while (firstWheel < nodes.size() && nodes[firstWheel].part->type != 2)
+        ++firstWheel;
+    switch (c) {
+    case Corruption::SizeTooLarge: w.PatchU32(sizeAt, bodySize + 4); break;
+    case Corruption::OffsetPastEnd: w.PatchU32(w.At("part0") + 16, bodySize + 16); break;
+    case Corruption::PartType0: w.PatchU32(w.At("part" + std::to_string(last)), 0); break;
+    case Corruption::PartType3: w.PatchU32(w.At("part" + std::to_string(last)), 3); break;
+    case Corruption::PartType28: w.PatchU32(w.At("part" + std::to_string(last)), 28); break;
+    case Corruption::ChildToAncestor: w.PatchU32(w.At("part" + std::to_string(last)) + 4, at("part0")); break;
+    case Corruption::CollisionVersion:
+        for (int i = 0; i < 16; ++i)
+            w.PatchU8(w.At("collision") + 16 + i, i < 3 ? static_cast<uint8_t>("XYZ"[i]) : 0);
+        break;
+    case Corruption::WheelCollisionZero:
+        if (firstWheel < nodes.size())
+            w.PatchU32(w.At("data" + std::to_string(firstWheel)) + 8, 0);
+        break;
+    case Corruption::BadMagic: w.PatchU32(0, 0x44434241u); break;
+    default: break;
+    }
+    if (layout) {
+        layout->textures = at("textures");
+        layout->collision = at("collision");
+        layout->root = at("part0");
+        layout->parts.clear();
+        layout->data.clear();
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            layout->parts.push_back(at("part" + std::to_string(i)));
+            layout->data.push_back(at("data" + std::to_string(i)));
+        }
+    }
+    return w.bytes();
+}
+
+} // namespace van

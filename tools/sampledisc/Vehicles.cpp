@@ -1,0 +1,38 @@
+// The sample disc's vehicles: the sample stunt's car (id 0, "vehicles\\000\\Model001.van") and the
+// arena's fallback model ("vehicles\\000\\Model000.van"), both the vehicle writer's canonical car.
+#include <fstream>
+#include <system_error>
+
+#include "Contributor.h"
+#include "van/VanWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool WriteVehicles(const kvdisc::DiscBuild& build)
+{
+    std::vector<uint8_t> file;
+    try {
+        file = van::Write(van::CanonicalCar());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Vehicles: %s\n", e.what());
+        return false;
+    }
+    for (const char* name : {"Model001.van", "Model000.van"}) {
+        const fs::path path = build.archiveDir / "vehicles" / "000" / name;
+        std::error_code ec;
+        fs::create_directories(path.parent_path(), ec);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        if (!out) {
+            std::fprintf(stderr, "Vehicles: cannot write %s\n", path.string().c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+const kvdisc::Register kRegister("Vehicles", 45, WriteVehicles);
+
+} // namespace
