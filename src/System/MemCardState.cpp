@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Frontend/FEReply.h"
+#include "Frontend/OptionSetters.h"
 #include "Frontend/UserOptions.h"
 #include "Game/Savers.h"
 #include "System/File.h"

@@ -42,13 +42,14 @@ bool CSystem::xav_vstate_changed = false;
 const MAv3 CSystem::m_vectGravity(0.0f, -9.81f, 0.0f);
 
 static CSystem gs_System;
+// The streamer start-up made; the front end sets its volume and stops it.
+XAVStr* gs_pXAVStr = nullptr;
 
 namespace {
 
 CSystem::TICKHOOK gs_pTickHook = nullptr;
 // What start-up made: kept so that a second start-up (tests) replaces rather than leaks them.
 CRenderer* gs_pRenderer = nullptr;
-XAVStr* gs_pXAVStr = nullptr;
 
 constexpr const char* kRebootImage = "cdrom0:\\IOPRP243.IMG;1";
 constexpr const char* kFilePrefix = "cdrom0:\\";

@@ -1,5 +1,6 @@
 #include "System/SystemUtilities.h"
 
+#include "Frontend/FEViewerState.h"
 #include "Frontend/UserOptions.h"
 #include "Game/LevelList.h"
 #include "Mission/Base.h"

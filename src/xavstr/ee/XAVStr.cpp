@@ -1,6 +1,7 @@
 // TEMPORARY: see XAVStr.h.
 #include "xavstr/ee/XAVStr.h"
 
+#include <cstdio>
 #include <string>
 
 #include "hw/trace.h"
@@ -32,3 +33,12 @@ bool XAVStr::playing(bool* pbPaused) {
 }
 
 void XAVStr::OhMyGod() {}
+
+void XAVStr::stop() { hw::trace::Record("XAVStr::stop"); }
+
+void XAVStr::set_vol(float fVolume) {
+    m_fVolume = fVolume;
+    char text[40];
+    std::snprintf(text, sizeof text, "XAVStr::set_vol(%.3f)", fVolume);
+    hw::trace::Record(text);
+}

@@ -20,9 +20,17 @@ public:
     // Returns the previous callback.
     vstate_cback set_vstate_cback(vstate_cback pCallback);
     bool playing(bool* pbPaused);
+    void stop();
+    // The stream's music volume, 0 ... 1.
+    void set_vol(float fVolume);
+    float get_vol() const { return m_fVolume; }
     static void OhMyGod();
 
 private:
     vstate_cback m_pVStateCallback;
     bool m_bVideoOn;
+    float m_fVolume = 1.0f;
 };
+
+// The program's one streamer, made at start-up.
+extern XAVStr* gs_pXAVStr;
