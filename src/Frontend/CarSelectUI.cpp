@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "Frontend/FEStateLinks.h"
+#include "Frontend/FrontendGlobals.h"
 #include "Game/Arena/ArenaCars.h"
 
 const int CCarSelectUI::VEHICLE_ID_MAPPING[RING_ENTRIES + 1] = {
@@ -125,7 +126,7 @@ int CCarSelectUI::CheckCarAvailable(int n, unsigned short* pData) {
     if (!pData || n < 0 || n >= NUM_SELECTABLE_CARS) return 0;
     SAECTcarTypeId type;
     if (!saGetCarTypeIdFromVEHICLEID(&type, VEHICLE_ID_MAPPING[n])) return 0;
-    const int state = felink::IsGameLocked() && !(felink::Career().CarLock[type] != 0) ? 2 : 4;
+    const int state = IsGameLocked() && !(felink::Career().CarLock[type] != 0) ? 2 : 4;
     pData[0] = FE_RETURN_STATE;
     pData[2] = static_cast<unsigned short>(state);
     return state;

@@ -6,7 +6,6 @@
 #include "Frontend/FEMemCardData.h"
 #include "Frontend/FEStateLinks.h"
 #include "Frontend/FEViewerState.h"
-#include "Frontend/OptionSetters.h"
 #include "Frontend/UserOptions.h"
 #include "Game/Savers.h"
 #include "System/Memory.h"
@@ -364,7 +363,7 @@ void CFEViewerState::HandleLoadReplay(bool bChanged) {
         return;
     }
     exitReason = FE_EXIT_PLAY_GAME;
-    felink::SetRecordReplayMode(0);
+    SetRecordReplayMode(0);
     g_bRemoveGameState = 1;
 }
 

@@ -3,14 +3,13 @@
 
 #include <cstring>
 
+#include "Frontend/FrontendGlobals.h"
+
 namespace felink {
 
 namespace {
 CareerView s_career;
-bool s_bLocked = true;
 bool s_bCareerValid = false;
-unsigned s_uRecordReplay = 1;
-int s_iLevel = 0, s_iMission = 0;
 } // namespace
 
 Links& Get() {
@@ -26,7 +25,7 @@ void SetGameDefaults() {
 }
 
 void SetToyAndCarDefaults() {
-    if (!s_bLocked) return;
+    if (!IsGameLocked()) return;
     for (int& c : s_career.CarLock) c = 0;
     for (int& t : s_career.ToyLock) t = 0;
     s_career.CarLock[0] = 2;
@@ -54,8 +53,6 @@ bool IsStuntOpen(int iFilm, int iStunt) {
     return iFilm > 0 && s_career.StuntPercentage[iFilm - 1][0] > 0;
 }
 
-bool IsGameLocked() { return s_bLocked; }
-void SetRecordReplayMode(unsigned uMode) { s_uRecordReplay = uMode; }
 
 int CreateCareer(const char* pszName) { return Get().pfnCreateCareer ? Get().pfnCreateCareer(pszName) : 0; }
 int OverwriteCareer(const char* pszName) { return Get().pfnOverwriteCareer ? Get().pfnOverwriteCareer(pszName) : 0; }
@@ -80,12 +77,4 @@ void MarkCareerValid() {
     if (Get().pfnMarkCareerValid) Get().pfnMarkCareerValid();
 }
 bool IsCareerValid() { return s_bCareerValid; }
-void SetLevelAndMission(int iLevel, int iMission) {
-    s_iLevel = iLevel;
-    s_iMission = iMission;
-    if (Get().pfnSetLevelAndMission) Get().pfnSetLevelAndMission(iLevel, iMission);
-}
-int CurrentLevel() { return s_iLevel; }
-int CurrentMission() { return s_iMission; }
-
 } // namespace felink

@@ -1,8 +1,8 @@
-// TEMPORARY: what the front end needs of the career record, the career saver and the level list
+// TEMPORARY: what the front end needs of the career record, the career saver
 // until those are part of the game. Each entry is a plain function pointer with a small default
 // (a career that is kept in memory, careers listed from the card's folders), so tests can stand
 // in for a saver that fails or a card that holds six careers. Each use becomes a direct call once
-// the career record (CCareer), CareerSaver and CLevelList are merged.
+// the career record (CCareer) and CareerSaver are merged.
 #pragma once
 
 #include <cstddef>
@@ -24,8 +24,6 @@ struct Links {
     bool (*pfnIsTrailerValid)(const char* pszCareer, int iFilm) = nullptr;
     // The saver's record is the career in play; autosave is switched on with it.
     void (*pfnMarkCareerValid)() = nullptr;
-    // Level list.
-    void (*pfnSetLevelAndMission)(int iLevel, int iMission) = nullptr;
 };
 Links& Get();
 
@@ -47,10 +45,6 @@ void CheatUnlockAllTrainingGames();
 // The career has opened that stunt (the first stunt of the first film always).
 bool IsStuntOpen(int iFilm, int iStunt);
 
-// The game's lock flag (career locks apply) and the record-replay mode.
-bool IsGameLocked();
-void SetRecordReplayMode(unsigned uMode);
-
 // Calls through the links, with the defaults when no link is set.
 int CreateCareer(const char* pszName);
 int OverwriteCareer(const char* pszName);
@@ -61,9 +55,6 @@ int CareerListing(char (*pNames)[32], int nMax);
 int ReplayListing(const char* pszCareer, int iFilm, char (*pNames)[32], int nMax);
 bool IsTrailerValid(const char* pszCareer, int iFilm);
 void MarkCareerValid();
-void SetLevelAndMission(int iLevel, int iMission);
-int CurrentLevel();
-int CurrentMission();
 bool IsCareerValid();
 
 } // namespace felink

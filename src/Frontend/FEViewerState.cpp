@@ -7,7 +7,6 @@
 #include "Frontend/FEMemCardData.h"
 #include "Frontend/FEReply.h"
 #include "Frontend/FEStateLinks.h"
-#include "Frontend/OptionSetters.h"
 #include "Frontend/UserOptions.h"
 #include "Renderer/FrontEnd.h"
 #include "Renderer/GsSetup.h"
@@ -21,29 +20,7 @@
 
 IMPLEMENT_GAMESTATE(CFEViewerState)
 
-int exitReason = 0;
-int filmoLevel = 0;
-int lastFilmoLevel = 0;
-int gs_bEnviroMapping = 0;
-int bDisplayCarPos = 0;
-int gs_bCacheLevels = 0;
-int gs_bCacheMissions = 0;
-int bMemoryCardLoadSucess = 0;
-
 namespace {
-
-const FE_LAUNCH_ENTRY blahLondon[] = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}};
-const FE_LAUNCH_ENTRY blahLouisiana[] = {{2, 0}, {3, 0}, {4, 0}};
-const FE_LAUNCH_ENTRY blahBangkok[] = {{6, 0}, {7, 0}, {7, 1}, {8, 0}};
-const FE_LAUNCH_ENTRY blahSwitz[] = {{10, 0}, {10, 1}, {11, 0}, {11, 0}};
-const FE_LAUNCH_ENTRY blahEgypt[] = {{13, 0}, {14, 0}, {14, 1}, {14, 2}};
-const FE_LAUNCH_ENTRY blahMonaco[] = {{16, 0}, {16, 1}, {17, 0}, {18, 0}, {19, 0}};
-const FE_LAUNCH_ENTRY blahArena[] = {{1, 0}, {5, 0}, {9, 0}, {12, 0}, {15, 0}};
-
-template <int N>
-constexpr FE_LAUNCH_ROW Row(const FE_LAUNCH_ENTRY (&a)[N]) {
-    return {a, N};
-}
 
 // The library calls back with no object: the answers go to the state on top, and only when that
 // is the front end.
@@ -62,6 +39,20 @@ void PlayResultSound(int iResult) {
     }
 }
 
+void SetScreenOffsetOption(int x, int y) {
+    userOptions.m_ScreenXOffset = x;
+    userOptions.m_ScreenYOffset = y;
+}
+
+// While the front end runs, the options reach its music voices and its picture position.
+void HookMusicVolume(float fVolume) {
+    if (CFEViewerState* pState = CurrentFrontend()) pState->SetFEMusicVolume(fVolume);
+}
+void HookScreenOffset(int x, int y) {
+    CFEViewerState* pState = CurrentFrontend();
+    if (pState && pState->GetInterface()) pState->GetInterface()->SetScreenOffset(x, y);
+}
+
 void ReplyState(unsigned short* pData, unsigned short uState) {
     if (!pData) return;
     pData[0] = 0xFFFC;
@@ -69,10 +60,6 @@ void ReplyState(unsigned short* pData, unsigned short uState) {
 }
 
 } // namespace
-
-const FE_LAUNCH_ROW filmoLevelLauncherGubbins[7] = {Row(blahLondon), Row(blahLouisiana), Row(blahBangkok),
-                                                    Row(blahSwitz),  Row(blahEgypt),     Row(blahMonaco),
-                                                    Row(blahArena)};
 
 // ---- Life cycle ------------------------------------------------------------------------------
 
@@ -122,6 +109,7 @@ DWORD CFEViewerState::OnInitialise(void*, DWORD) {
         Sound::bus_set_vol(2, 0.0f);
     }
 
+    g_FEOptionsHooks = {&HookMusicVolume, &HookScreenOffset};
     ResetDefaultUserOptions();
     SetUserOptions();
 
@@ -166,12 +154,13 @@ void CFEViewerState::UpdateWithInput(unsigned int uPad) {
         SetVoiceVolume(0.0f);
         SetEffectsVolume(GetEffectsVolume());
         bResetDefaultOptions = 0;
-        ApplyChaseCameraAutoReverse();
+        bChaseCameraAutoReverse = userOptions.m_bChaseCameraAutoReverse;
     }
     lastFilmoLevel = filmoLevel;
 }
 
 DWORD CFEViewerState::OnFinish() {
+    g_FEOptionsHooks = {nullptr, nullptr};
     delete m_musicLeft;
     delete m_musicRight;
     m_musicLeft = m_musicRight = nullptr;
@@ -236,22 +225,20 @@ void DrawFrontend() {
 
 CFEViewerState* GetFrontendState() { return static_cast<CFEViewerState*>(g_pCurrentState); }
 
-int GetFrontendFilmoLevel() { return filmoLevel; }
-
 int PlayStunt(int iFilm, int iStunt) {
-    if (iFilm < 0 || iFilm >= 7 || iStunt < 0 || iStunt >= filmoLevelLauncherGubbins[iFilm].count) return 0;
-    const FE_LAUNCH_ENTRY& e = filmoLevelLauncherGubbins[iFilm].entries[iStunt];
-    felink::SetLevelAndMission(e.level, e.mission);
+    if (!SetFilmStunt(iFilm, iStunt)) return 0;
     exitReason = FE_EXIT_PLAY_GAME;
-    felink::SetRecordReplayMode(1);
+    SetRecordReplayMode(1);
     g_bRemoveGameState = 1;
     return 1;
 }
 
-bool IsEnviroMappingEnabled() { return gs_bEnviroMapping != 0; }
-bool DisplayCarPos() { return bDisplayCarPos != 0; }
-bool CacheLevels() { return gs_bCacheLevels != 0; }
-bool CacheMissions() { return gs_bCacheMissions != 0; }
+void UnlockGame() {
+    gs_bGameLocked = 0;
+    felink::CheatUnlockAllCars();
+    felink::CheatUnlockAllToys();
+    felink::CheatUnlockAllTrainingGames();
+}
 
 void StartScreenCentre() {
     CFEViewerState* pState = CurrentFrontend();

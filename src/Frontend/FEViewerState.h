@@ -7,23 +7,11 @@
 // after its waiting screen is up) and the player's name entry.
 #pragma once
 
+#include "Frontend/FrontendGlobals.h"
 #include "System/Director/GameState.h"
 
 class IFrontend;
 class FEMusicSound;
-
-enum EXIT_REASON {
-    FE_EXIT_PLAY_GAME = 0,
-    FE_EXIT_PLAY_REPLAY = 1,
-    FE_EXIT_NEW_ARENA = 2,
-    FE_EXIT_LOAD_GAME = 3,
-    FE_EXIT_NEW_GAME = 4,
-    FE_EXIT_CONTINUE_GAME = 5,
-    FE_EXIT_CALIBERATE_WHEEL = 6,
-    FE_EXIT_PLAY_ARENA_GAME = 7,
-    FE_EXIT_VIEW_REPLAY = 8,
-    FE_EXIT_PLAY_DEMO_MOVIE = 9,
-};
 
 enum MEMCARD_MODE {
     FE_MC_MODE_NOT_ACTIVE = 0,
@@ -153,16 +141,12 @@ private:
 void FE_MessageHandler(unsigned short message, unsigned short id, unsigned short* data);
 void DrawFrontend();
 CFEViewerState* GetFrontendState();
-int GetFrontendFilmoLevel();
 int PlayStunt(int iFilm, int iStunt);
 void StartScreenCentre();
 void CancelScreenCentre();
 void MoveScreenPosition(int dx, int dy);
+// Career locks off: every car, toy and training course of the career opened.
 void UnlockGame();
-bool IsEnviroMappingEnabled();
-bool DisplayCarPos();
-bool CacheLevels();
-bool CacheMissions();
 
 // ---- Name entry and menu services ----
 void SetupNameEntry();
@@ -184,24 +168,6 @@ void PlayTrailer();
 bool IsCheatOn();
 void SetCheat(bool bOn);
 
-struct FE_LAUNCH_ENTRY {
-    unsigned char level, mission;
-};
-struct FE_LAUNCH_ROW {
-    const FE_LAUNCH_ENTRY* entries;
-    int count;
-};
-extern const FE_LAUNCH_ROW filmoLevelLauncherGubbins[7];
-
-extern int exitReason;
-extern int filmoLevel;
-extern int lastFilmoLevel;
-extern int gs_bEnviroMapping;
-extern int bDisplayCarPos;
-extern int gs_bCacheLevels;
-extern int gs_bCacheMissions;
-extern int bResetDefaultOptions;
-extern int bMemoryCardLoadSucess;
 extern int flashValue;
 extern char playerName[8];
 extern char defaultPlayerName[8];

@@ -176,7 +176,7 @@ bool IsCheatOn() { return s_iCheat != 0; }
 void SetCheat(bool bOn) { s_iCheat = bOn ? 1 : 0; }
 
 int GetCareerStuntLockStatus(int iFilm, int iStunt, unsigned short* pData) {
-    const bool bClosed = !felink::IsStuntOpen(iFilm, iStunt) && felink::IsGameLocked() && !s_iCheat;
+    const bool bClosed = !felink::IsStuntOpen(iFilm, iStunt) && IsGameLocked() && !s_iCheat;
     const int state = bClosed ? 2 : 4;
     if (pData) {
         pData[0] = 0xFFFC;

@@ -1,11 +1,11 @@
-// TEMPORARY: the least the level asks of the game flow until it exists: the in-game shadows
-// switch. The water effect's stand-in is the effects' own.
+// What the level reads of the game flow: the front end's in-game shadows switch (on by default).
+// The water effect's stand-in is the effects' own.
 #pragma once
 
+#include "Frontend/FrontendGlobals.h"
 #include "system/Types.h"
 
-// The front end's in-game shadows option (on by default).
-BOOL InGameShadowsEnabled();
+// For tests and developer switches: the front end itself never clears it.
 void SetInGameShadowsEnabled(BOOL bOn);
 
 // The water effect's model numbers: the level passes its A pair as the high-detail numbers and

@@ -1,9 +1,17 @@
-// TEMPORARY stand-in for the mission singleton: its 800-entry actor table and the calls that the
-// system and the play state make each tick, each call noted for tests. Replaced by the mission's
-// own CMission (actors, logic nodes, input streams, memory pool).
+// CMission: the one mission of the running game. It loads a mission file in one asynchronous read
+// and relocates it in place (MissionFile.h), creates the actors and logic nodes its records name,
+// follows the wires between the nodes, drives every car through its input stream, and runs the
+// stunt from its start node to its success or failure.
+//
+// Design choice: the loaded block is the only copy of the mission's tables. The handle slots of
+// instances and nodes inside it hold handle numbers (the handle table's callback data) and each
+// stream record's pStream the stream's guest address, so nothing of the block is mirrored on the host.
 #pragma once
 
+#include "Mission/MissionFile.h"
+#include "Mission/MissionStandIns.h"
 #include "Mission/ObjectRecord.h"
+#include "System/File.h"
 #include "System/IASyncCallback.h"
 #include "System/StringTable.h"
 #include "System/SystemUtilities.h"
@@ -13,57 +21,244 @@
 class CBasicRenderer;
 class IInputStream;
 
+struct _tagARENA_TOY {
+    s32 iGeometry;
+    s32 iToyType;
+    s32 iProp;
+};
+
+struct _tagMISSION_STRING {
+    s32 x;
+    s32 y;
+    s32 iString;
+};
+
+struct _tagMISSION_LOADINFO {
+    s32 iKind; // 1 stunt, 2 fly-by, 0 nothing pending
+};
+
+// The request message 160 carries to an AI path actor: it stores the stream it makes at ppTarget.
+struct _tagINPUTCREATE {
+    HOBJECT pCar;
+    IInputStream** ppTarget;
+    s32 type;
+};
+
+enum : DWORD {
+    MSG_INPUTCREATE = 160,
+    MSG_QUERYDAMAGE = 184,
+    MSG_QUERYPHYSICS = 186,
+};
+
 class CMission : public IASyncCallback {
 public:
-    enum { MAX_ACTORS = 800 };
+    enum { MAX_ACTORS = 800, MAX_STRINGS = 10, MAX_ARENA_TOYS = 50, REPLAY_BUFFER_SIZE = 51200 };
+    enum : DWORD { STATE_SCORING = 0x17102001, STATE_ARENA_GAME = 0x700000 };
+    enum { SUCCESS_DELAY = 150, FAILURE_DELAY = 200 };
 
     static CMission* GetInstance();
     // Movie slots of a film (-1 for anything that is not one of the six films).
     static int GetMovieSlotCount(eFilms eFilm);
 
     void OnASyncEvent(ASYNC_EVENT status, void* pContext) override;
+    ~CMission() override;
 
-    // The next unused entry with identity orientation, or 0 when all are taken; entries are not
-    // handed out again before Reset.
-    _tagOBJECT* AllocateActor();
-    void ReleaseActor(_tagOBJECT* pObject);
+    // ---- Loading --------------------------------------------------------------------------------
+    // "stunts\\" or "flybys\\" and the name; true when the read was started (and at once for a
+    // null name, after unloading).
+    BOOL LoadMission(const char* pszName);
+    BOOL LoadFlyby(const char* pszName);
+    // Loads a whole file image already in memory, as the completed read does (tools and tests).
+    BOOL LoadImage(const void* pFile, unsigned uSize, int iKind = 1);
+    BOOL HasLoaded() const { return m_bLoaded; }
+    BOOL IsValid() const { return m_pMission != nullptr; }
+    // Why the last load failed ("" when it did not).
+    const char* GetLoadRefusal() const { return m_pszRefusal; }
+    void Unload();
+
+    const char* GetString(int i) const { return m_StringTable.GetSubString(i, 0); }
+    const u8* GetProp(int i) const;
+    const _tagACTOR_SET* GetActorSet(int i) const;
+    const _tagTRAILER_CLIP* GetTrailerClip(int iClipID) const;
+    int GetNPCVehicleType(int i) const;
+    int GetNPCVehicleID(int i) const;
+    const u8* GetNonPlayerCar(int iVehicleID) const;
+    int GetPlayerVehicleCount() const;
+    int GetPlayerVehicleID(int i) const;
+    int GetTestVolumeCount() const { return m_nTestVolumes; }
+    HOBJECT ResolveInstance(int i) const;
+    // The file offset as an address in the block (0 for 0 or outside it).
+    u8* Relocate(u32 uOffset) const;
+    const _tagMISSION_SETTINGS& GetSettings() const { return m_Settings; }
+    const _tagTRAILER_INFO& GetTrailerInfo() const { return m_TrailerInfo; }
+
+    // ---- Run time -------------------------------------------------------------------------------
     void Reset();
     void Initialize(unsigned bRecording);
+    void Begin();
     void InternalUpdate();
-    void OnUpdate();
+    // Nonzero on the update on which the stunt becomes over.
+    int OnUpdate();
     void OnRender3D(CBasicRenderer* pRenderer);
     void OnRender2D(CBasicRenderer* pRenderer);
-    void Unload();
-    // Update of every stream of the stream table.
-    void UpdateInputStreams();
+
+    BOOL IsStuntOver() const { return m_bStuntOver; }
+    BOOL IsComplete() const { return m_iSuccess != 0; }
+    BOOL IsSuccess() const { return m_iSuccess == 1; }
+    BOOL IsFlyBy() const { return m_Settings.type == EMS_MT_FlyThrough; }
+    BOOL IsTrailer() const { return m_Settings.type == EMS_MT_Trailer; }
+    BOOL IsPlayerSelectable() const {
+        return m_Settings.type == EMS_MT_ArenaGame || m_Settings.type == EMS_MT_ArenaEditor;
+    }
+    BOOL IsNPCRecording() const { return m_Settings.type == EMS_MT_PadRecording; }
+    BOOL IsReplay() const { return !m_bRecording; }
+    BOOL IsRecording() const { return m_bRecording; }
+    int GetMissionLevel() const { return m_Settings.level; }
+    int GetMissionType() const { return m_Settings.type; }
+    int GetMissionSubType() const { return m_Settings.subType; }
+    int GetMissionID() const { return m_Settings.missionID; }
+    u32 GetTimeLimit() const { return m_Timer.GetTimeLimit(); }
+    int GetScore() const { return m_ScoreBar.GetScore(); }
+    CScoreBar* GetScoreBar() { return &m_ScoreBar; }
+    CTimer* GetTimer() { return &m_Timer; }
+    CCountdown* GetCountdown() { return CCountdown::GetInstance(); }
+    CTaskManager* GetTaskManager() { return &m_TaskManager; }
+    MissionSound* GetMissionSound() { return m_pMissionSounds; }
+    u32 GetEndStatus() const { return m_uEndStatus; }
+
+    void StuntComplete(unsigned uStatus, BOOL bFlag);
+    void StuntFailed(unsigned uReason);
+
+    // The next unused record with identity orientation, or 0 when all 800 are taken; records are
+    // not handed out again before Reset.
+    _tagOBJECT* AllocateActor();
+    void ReleaseActor(_tagOBJECT* pObject);
+    void ActivateAllActors();
+    void DeactivateAllActors();
+    void ActivateActorSet(int i);
+    void DeactivateActorSet(int i);
+    void AddString(int x, int y, int iString);
+    int GetQueuedStringCount() const { return m_iStrings; }
+    const _tagMISSION_STRING& GetQueuedString(int i) const { return m_Strings[i]; }
+    // The damage bar's filled width for a damage value (24 to 128 pixels).
+    static int DamageBarWidth(float fDamage);
+
     void SetChaseCar(HOBJECT hCar) { m_hChaseCar = hCar; }
+    HOBJECT GetChaseCar() const { return m_hChaseCar; }
+    void SetPlayer(HOBJECT hPlayer) { m_hPlayer = hPlayer; }
+    HOBJECT GetPlayer() const { return m_hPlayer; }
     void SetReplayOutOfMemory() { m_bReplayOutOfMemory = 1; }
 
-    // The input stream of that index of the stream table, or 0 outside the table.
-    IInputStream* ResolveInputStream(int iIndex, HOBJECT hObject);
-    // A logic node's result; no node wiring is loaded yet, so nothing is passed on.
-    void NotifyNodeSuccess(HOBJECT hObject, unsigned uParam);
-    void NotifyNodeFailure(HOBJECT hObject, unsigned uParam);
-    void NotifyNodeSpecific(HOBJECT hObject, unsigned n);
+    // Distances chosen by Initialize: the file's values or the defaults.
+    float m_fLodScale = 1.0f, m_fShadowDistance = 6500.0f, m_fPedestrianDistance = 100.0f, m_fDrawDistance = 6500.0f;
 
-    // The mission's test volumes (none until missions load theirs).
-    int GetTestVolumeCount() const { return m_nTestVolumes; }
-    int m_nTestVolumes = 0;
+    // ---- Actors and the logic-node graph ---------------------------------------------------------
+    static const char* GetObjectClassName(int iClassID);
+    static const char* GetLogicClassName(int iClassID);
+    void CreateAllActors();
+    void CreateAllNodes();
+    HOBJECT CreateObject(const _tagACTOR_INSTANCE* pInstance, int iIndex);
+    HOBJECT CreateLogicNode(const _tagLOGIC_NODE* pNode, int iIndex);
+    void SendProperties();
+    void NotifyNodeSuccess(HOBJECT hObject, unsigned uTaskID);
+    void NotifyNodeFailure(HOBJECT hObject, unsigned uTaskID);
+    void NotifyNodeSpecific(HOBJECT hObject, unsigned uMessage);
+    void NotifyRandomNodeSpecific(HOBJECT hObject, unsigned uMessage, unsigned uRandom);
+    void Broadcast(DWORD dwMessage, void* pParam, DWORD dwParam);
+    void DisableLogicNodes();
+    int HandleToActorRef(HOBJECT hObject) const;
+    HOBJECT ResolveNode(int i) const;
+    int GetInstanceCount() const { return m_nInstances; }
+    int GetLogicNodeCount() const { return m_nLogicNodes; }
+    int GetStartNode() const { return m_iStartNode; }
+    static _tagARENA_TOY& GetArenaToy(int i) { return m_ArenaToys[i]; }
 
+    // ---- Input streams and the player's car ---------------------------------------------------
+    IInputStream* ResolveInputStream(int iIndex, HOBJECT hOwner);
+    IInputStream* ResolveInputStream(int iIndex) const;
+    IInputStream* GetPlayerInput();
+    void UpdateInputStreams();
+    void EnableCarInput(BOOL bEnable);
+    BOOL InputsActive() const;
+    void DestroyInputStreams();
+    BOOL EnumInputStreams(int i, _tagINPUT_STREAM** ppStream);
+    _tagINPUT_STREAM* InputFromObjectKey(u32 uKey0, u32 uKey1);
+    void SetCarRepositionPoint(HOBJECT hPoint) { m_hCarRepositionPoint = hPoint; }
+    HOBJECT GetCarRepositionPoint() const { return m_hCarRepositionPoint; }
+    BOOL RepositionCar(HOBJECT hPoint);
+
+    // Public for the system's object world and tests that drive the stream layer directly.
     HOBJECT m_hPlayer;
     BOOL m_bRecording;
     HOBJECT m_hChaseCar;
     BOOL m_bReplayOutOfMemory;
-    HOBJECT* m_pInstanceHandles;
-    int m_nInstanceHandles; // entries of m_pInstanceHandles
+    u32* m_pInstanceHandles;         // handle numbers, one per instance
+    int m_nInstanceHandles;          // entries of m_pInstanceHandles
     int m_nInputStreams;
-    IInputStream** m_pInputStreams;
+    _tagINPUT_STREAM* m_pInputStreams;
+    int m_nTestVolumes = 0;
 
-    int m_nActors; // entries handed out since the last Reset
+    int m_nActors; // records handed out since the last Reset
     _tagOBJECT m_Actors[MAX_ACTORS];
     CStringTable m_StringTable;
+
+    int m_nActualReplayIndex = 0;
+    int m_iReplayIndex = 0;
+    BOOL m_bTrailerActive = 0;
+    int m_iLastPromptR = 0;
 
 private:
     CMission();
     void ClearActors();
+    BOOL StartLoad(const char* pszFolder, const char* pszName, int iKind);
+    BOOL FinishLoad();
+    BOOL Refuse(const char* pszWhy);
+    void PlayFailurePrompt(unsigned uReason);
+    void SendPlayerCommand(int iCommand);
+    const _tagLOGIC_NODE* NodeRecord(int i) const;
+    const _tagACTOR_INSTANCE* InstanceRecord(int i) const;
+    int NodeIndex(HOBJECT hObject) const;
+    void FollowWires(HOBJECT hObject, bool bSuccess);
+    void SendPropertyBlock(HOBJECT hObject, u8* pBlock);
+    IInputStream* CreateStream(_tagINPUT_STREAM* pRecord, HOBJECT hOwner);
+    void DeleteAll();
+
+    CTimer m_Timer;
+    CSpeedo m_Speedo;
+    CScoreBar m_ScoreBar;
+    CTaskManager m_TaskManager;
+    MissionSound* m_pMissionSounds = nullptr;
+    CMemPool* m_pMemPool = nullptr;
+
+    int m_iStartNode = -1;
+    int m_nObjects = 0, m_nInstances = 0, m_nLogicNodes = 0;
+    u32* m_pNodeHandles = nullptr;
+    u8* m_pMission = nullptr;
+    unsigned m_uMissionSize = 0;
+    unsigned m_uBytesRequested = 0; // what the whole-file read reported
+    MissionLayout m_Layout{};
+    _tagMISSION_HEADER m_Header{};
+    _tagMISSION_SETTINGS m_Settings{};
+    _tagMISSION_INFO m_Info{};
+    _tagTRAILER_INFO m_TrailerInfo{};
+    int m_iScoreBlocks = 0;
+    const _tagSCORE_ENTRY* m_pScoreEntries = nullptr;
+    int m_nActorSets = 0, m_nTrailerClips = 0;
+    BOOL m_bPropTable = 0;
+
+    int m_iSuccess = 0;
+    u32 m_uSuccessTimer = 0;
+    BOOL m_bStuntOver = 0;
+    u32 m_uEndStatus = 0;
+    int m_iStrings = 0;
+    _tagMISSION_STRING m_Strings[MAX_STRINGS];
+    HOBJECT m_hCarRepositionPoint = nullptr;
+
+    BOOL m_bLoaded = 0;
+    BOOL m_bRecordedRun = 0; // the last Initialize was a recording run
+    CFile m_ASyncFile;
+    _tagMISSION_LOADINFO m_LoadInfo{0};
+    const char* m_pszRefusal = "";
+
+    static _tagARENA_TOY m_ArenaToys[MAX_ARENA_TOYS];
 };

@@ -70,8 +70,8 @@ void EscapeName(const char* p, size_t n, char* pOut, size_t uOutSize) {
 
 // A synchronous read keeps the level-loading screen moving while the drive works.
 void DrawLoadingScreenWhileWaiting() {
-    if (!CLevelLoadingScreen::m_bInitialised) return;
-    CLevelLoadingScreen::Display();
+    if (!cLoadingScreen.m_bInitialised) return;
+    cLoadingScreen.Display();
     startFrame_renderer();
 }
 

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "Frontend/FEReply.h"
-#include "Frontend/OptionSetters.h"
 #include "Frontend/UserOptions.h"
 #include "Game/Savers.h"
 #include "System/File.h"

@@ -42,12 +42,13 @@ bool CSystem::xav_vstate_changed = false;
 const MAv3 CSystem::m_vectGravity(0.0f, -9.81f, 0.0f);
 
 static CSystem gs_System;
-// The streamer start-up made; the front end sets its volume and stops it.
 XAVStr* gs_pXAVStr = nullptr;
 
 namespace {
 
 CSystem::TICKHOOK gs_pTickHook = nullptr;
+// What the last Exit gave: the main loop's result, so a game that stopped on an error says so.
+ERROR gs_ExitError = ERR_OK;
 // What start-up made: kept so that a second start-up (tests) replaces rather than leaks them.
 CRenderer* gs_pRenderer = nullptr;
 
@@ -79,7 +80,7 @@ void ConnectObjectWorld(CHandleManager* pHandles) {
     w.GetInstanceHandle = [](int iIndex, HOBJECT* phObject) -> BOOL {
         CMission* pMission = CMission::GetInstance();
         if (!pMission->m_pInstanceHandles || iIndex < 0 || iIndex >= pMission->m_nInstanceHandles) return 0;
-        *phObject = pMission->m_pInstanceHandles[iIndex];
+        *phObject = pMission->ResolveInstance(iIndex);
         return 1;
     };
     w.ResolveInputStream = [](int iIndex, HOBJECT hObject) {
@@ -183,7 +184,7 @@ ERROR CSystem::Initialize(int argc, char** argv) {
     LoadMaterialGroup(MAT_WINFLOOR, "Media\\WinFloor.tsc");
 
     g_FontManager.Initialize();
-    CLevelList::Initialize();
+    gs_LevelList.Initialize();
     m_PadAccess.Initialize();
 
     g_IMemorySettings->Initialise();
@@ -214,6 +215,7 @@ ERROR CSystem::Initialize(int argc, char** argv) {
     saArenaReferenceHack();
 
     m_bGameActive = 1;
+    gs_ExitError = ERR_OK;
     InitializeClient();
 
     result = MainLoop();
@@ -319,7 +321,7 @@ ERROR CSystem::MainLoop() {
     }
 
     if (CBasicRenderer* pRenderer = Renderer()) pRenderer->CloseDisplay();
-    return ERR_OK;
+    return gs_ExitError < 0 ? gs_ExitError : ERR_OK;
 }
 
 ERROR CSystem::ControlLoop() {
@@ -342,6 +344,7 @@ unsigned CSystem::RenderLoop(unsigned) {
 }
 
 void CSystem::Exit(ERROR code) {
+    gs_ExitError = code;
     if (code < 0) ReportError(code);
     m_bGameActive = 0;
 }

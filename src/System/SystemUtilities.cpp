@@ -1,6 +1,6 @@
 #include "System/SystemUtilities.h"
 
-#include "Frontend/FEViewerState.h"
+#include "Frontend/FrontendGlobals.h"
 #include "Frontend/UserOptions.h"
 #include "Game/LevelList.h"
 #include "Mission/Base.h"
@@ -59,7 +59,7 @@ int GetFilmAndMissionNumFromName(const char* pszName, int& mission) {
     return FILM_NONE;
 }
 
-int CSystem::GetFilmAndMissionNum(int& mission) { return GetFilmAndMissionNumFromName(CLevelList::GetMissionName(), mission); }
+int CSystem::GetFilmAndMissionNum(int& mission) { return GetFilmAndMissionNumFromName(gs_LevelList.GetMissionName(), mission); }
 
 int CSystem::GetStuntNum() {
     int iMission = 0;

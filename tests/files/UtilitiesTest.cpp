@@ -1,4 +1,5 @@
 // Stunt numbering, timer and clock texts, sphere tests and the other system utilities.
+#include "Frontend/FrontendGlobals.h"
 #include "Frontend/UserOptions.h"
 #include "Game/LevelList.h"
 #include "Mission/Base.h"
@@ -18,23 +19,26 @@
 namespace {
 
 struct StuntCase {
-    const char* name; // 0: trailer mode
+    const char* name;
+    int level, position; // where the level list names it; -1: no entry of the list does
     int film, mission, stunt, fullStunt;
 };
 
 const StuntCase kStunts[] = {
-    {"stunt 1", 0, 0, 0, 0},       {"stunt 5", 0, 4, 4, 4},       {"stunt 6", 1, 0, 5, 6},
-    {"stunt 8", 1, 2, 7, 8},       {"stunt 12", 2, 3, 11, 13},    {"stunt 13", 3, 0, 12, 15},
-    {"stunt 15", -2, 0, 0, 0},     {"stunt 16", 3, 2, 14, 17},    {"stunt 17", 4, 0, 15, 19},
-    {"stunt 20", 4, 3, 18, 22},    {"stunt 25", 5, 4, 23, 28},    {"stunt 26", -2, 0, 0, 0},
-    {"Arena Stunt 1", 6, 0, 0, 5}, {"Arena Stunt 3", 8, 0, 0, 14}, {"Arena Stunt 5", 10, 0, 0, 23},
-    {"Arena Stunt 6", -2, 0, 0, 0}, {"Stunt Arena", -2, 0, 0, 0},  {"None", -2, 0, 0, 0},
+    {"stunt 1", 0, 0, 0, 0, 0, 0},          {"stunt 5", 0, 4, 0, 4, 4, 4},        {"stunt 6", 2, 0, 1, 0, 5, 6},
+    {"stunt 8", 4, 0, 1, 2, 7, 8},          {"stunt 12", 8, 0, 2, 3, 11, 13},     {"stunt 13", 10, 0, 3, 0, 12, 15},
+    {"stunt 15", -1, 0, -2, 0, 0, 0},       {"stunt 16", 11, 0, 3, 2, 14, 17},    {"stunt 17", 13, 0, 4, 0, 15, 19},
+    {"stunt 20", 14, 2, 4, 3, 18, 22},      {"stunt 25", 19, 0, 5, 4, 23, 28},    {"stunt 26", -1, 0, -2, 0, 0, 0},
+    {"Arena Stunt 1", 1, 0, 6, 0, 0, 5},    {"Arena Stunt 3", 9, 0, 8, 0, 0, 14}, {"Arena Stunt 5", 15, 0, 10, 0, 0, 23},
+    {"Arena Stunt 6", -1, 0, -2, 0, 0, 0},  {"Stunt Arena", 29, 0, -2, 0, 0, 0},  {"None", 0, 5, -2, 0, 0, 0},
 };
 
 class UtilitiesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        CLevelList::s_bTrailerMode = 0;
+        gs_LevelList.EnableTrailerMode(0, 0, nullptr, nullptr);
+        gs_LevelList.SetLevel(0);
+        gs_LevelList.SetMission(0);
         SetCompletedMovie(INVALID_FILM);
         sysutilseam::Get() = {};
         hw::ResetClock();
@@ -46,20 +50,26 @@ protected:
 
 TEST_F(UtilitiesTest, StuntNumberingFollowsTheMissionName) {
     for (const StuntCase& c : kStunts) {
-        CLevelList::s_pszMissionName = c.name;
         int mission = 0;
+        EXPECT_EQ(GetFilmAndMissionNumFromName(c.name, mission), c.film) << c.name;
+        EXPECT_EQ(mission, c.mission) << c.name;
+        if (c.level < 0) continue;
+        gs_LevelList.SetLevel(c.level);
+        gs_LevelList.SetMission(c.position);
+        mission = 0;
         EXPECT_EQ(system.GetFilmAndMissionNum(mission), c.film) << c.name;
         EXPECT_EQ(mission, c.mission) << c.name;
         EXPECT_EQ(system.GetStuntNum(), c.stunt) << c.name;
         EXPECT_EQ(system.GetFullStuntNum(), c.fullStunt) << c.name;
     }
+    gs_LevelList.SetMission(0);
     int mission = 7;
     EXPECT_EQ(GetFilmAndMissionNumFromName("Arena Stunt 9", mission), -2);
     EXPECT_EQ(mission, 7) << "an unknown arena stunt leaves the mission alone";
 }
 
 TEST_F(UtilitiesTest, TrailersTakeTheCompletedMovieOrTheFilmographyChoice) {
-    CLevelList::s_bTrailerMode = 1;
+    gs_LevelList.EnableTrailerMode(1, 0, "London.lvl", "London\\stunt1.mps");
     int mission = 0;
     EXPECT_EQ(system.GetFilmAndMissionNum(mission), GetFrontendFilmoLevel());
     SetCompletedMovie(SWITZ_FILM);

@@ -282,7 +282,7 @@ TEST_F(CardRequests, AReplayIsChosenFromTheFilmsListAndPlayed) {
     EXPECT_FALSE(Removed());
     Saver::result = 0;
     Send(FEI_ACCEPT_FILE_0 + 1);
-    felink::SetRecordReplayMode(1);
+    SetRecordReplayMode(1);
     RunCountdown();
     EXPECT_EQ(Saver::calls.back(), "replay  0 r-Take2");
     EXPECT_TRUE(Removed());

@@ -118,13 +118,13 @@ TEST_F(FrontendState, HandlerCommandsFollowTheMainMenuTable) {
     FE_MessageHandler(5, 0, nullptr);    // no such message
     EXPECT_FALSE(Removed());
     // Item 1: the first stunt of film 1, recorded live.
-    felink::SetRecordReplayMode(0);
+    SetRecordReplayMode(0);
     exitReason = 7;
     FE_MessageHandler(131, 1, nullptr);
     EXPECT_TRUE(Removed());
     EXPECT_EQ(exitReason, FE_EXIT_PLAY_GAME);
-    EXPECT_EQ(felink::CurrentLevel(), 2);
-    EXPECT_EQ(felink::CurrentMission(), 0);
+    EXPECT_EQ(gs_LevelList.GetLevelIndex(), 2);
+    EXPECT_EQ(gs_LevelList.GetMissionIndex(), 0);
     g_bRemoveGameState = 0;
     // Item 0 as a state query performs the command too.
     FE_MessageHandler(130, 0, reply);
@@ -139,7 +139,7 @@ TEST_F(FrontendState, TheStartButtonOfMainPlaysTheFirstStunt) {
     for (int i = 0; i < 60 && !Removed(); ++i) Frame();
     EXPECT_TRUE(Removed());
     EXPECT_EQ(exitReason, FE_EXIT_PLAY_GAME);
-    EXPECT_EQ(felink::CurrentLevel(), 2);
+    EXPECT_EQ(gs_LevelList.GetLevelIndex(), 2);
 }
 
 TEST_F(FrontendState, LauncherTableRowsNameTheirLevels) {
@@ -152,8 +152,8 @@ TEST_F(FrontendState, LauncherTableRowsNameTheirLevels) {
     for (const Row& r : rows) {
         g_bRemoveGameState = 0;
         EXPECT_EQ(PlayStunt(r.film, r.stunt), 1);
-        EXPECT_EQ(felink::CurrentLevel(), r.level) << r.film << "/" << r.stunt;
-        EXPECT_EQ(felink::CurrentMission(), r.mission) << r.film << "/" << r.stunt;
+        EXPECT_EQ(gs_LevelList.GetLevelIndex(), r.level) << r.film << "/" << r.stunt;
+        EXPECT_EQ(gs_LevelList.GetMissionIndex(), r.mission) << r.film << "/" << r.stunt;
     }
     g_bRemoveGameState = 0;
     EXPECT_EQ(PlayStunt(1, 3), 0) << "past the end of a row";
@@ -173,7 +173,7 @@ TEST_F(FrontendState, ScreenCentringKeepsThePictureInItsRange) {
     };
     Start();
     for (const MoveCase& c : cases) {
-        SetScreenOffsetOption(c.x, c.y);
+        userOptions.m_ScreenXOffset = c.x, userOptions.m_ScreenYOffset = c.y;
         Sounds::played.clear();
         MoveScreenPosition(c.dx, c.dy);
         int x = 0, y = 0;
@@ -212,7 +212,7 @@ TEST_F(FrontendState, CentringStartsFromTheLibraryAndCancelPutsItBack) {
 
 TEST_F(FrontendState, FinishShiftsTheRendererByTheOptionsAndStopsTheBlink) {
     Start();
-    SetScreenOffsetOption(-36, 12);
+    userOptions.m_ScreenXOffset = -36, userOptions.m_ScreenYOffset = 12;
     flashValue = 3;
     hw::trace::Clear();
     exitReason = FE_EXIT_NEW_GAME;
@@ -257,7 +257,7 @@ TEST_F(FrontendState, VolumeStepsAreAddedAndClamped) {
     userOptions.m_fMusicVolume = 0.5f;
     SetMusicVolume(0.0f);
     const auto trace = hw::trace::Take();
-    EXPECT_TRUE(Traced(trace, "XAVStr::set_vol(0.500)"));
+    EXPECT_FLOAT_EQ(gs_pXAVStr->get_vol(), 0.5f);
     EXPECT_TRUE(Traced(trace, "FEMusicSound(1)::SetVolume(0.500)"));
     EXPECT_TRUE(Traced(trace, "FEMusicSound(2)::SetVolume(0.500)"));
 }
@@ -273,7 +273,7 @@ TEST_F(FrontendState, MusicVolumeOutsideTheFrontEndReachesOnlyTheStream) {
     SetMusicVolume(0.1f);
     const auto trace = hw::trace::Take();
     g_pCurrentState = pFront;
-    EXPECT_TRUE(Traced(trace, "XAVStr::set_vol(0.500)"));
+    EXPECT_FLOAT_EQ(gs_pXAVStr->get_vol(), 0.5f);
     for (const auto& t : trace) EXPECT_EQ(t.find("FEMusicSound"), std::string::npos) << t;
 }
 
@@ -295,3 +295,4 @@ TEST_F(FrontendState, SetUserOptionsAppliesTheLiveSet) {
 }
 
 } // namespace
+

@@ -13,8 +13,8 @@
 #include "Frontend/FEMemCardData.h"
 #include "Frontend/FEStateLinks.h"
 #include "Frontend/FEViewerState.h"
-#include "Frontend/OptionSetters.h"
 #include "Frontend/UserOptions.h"
+#include "Game/LevelList.h"
 #include "System/Director/GameState.h"
 #include "System/Input.h"
 #include "System/SystemUtilities.h"
@@ -47,6 +47,8 @@ protected:
         exitReason = 0;
         filmoLevel = lastFilmoLevel = 0;
         bResetDefaultOptions = 0;
+        gs_bGameLocked = 1;
+        gs_bRecordReplay = 1;
         felink::Get() = {};
         felink::Career() = {};
         SetCheat(false);

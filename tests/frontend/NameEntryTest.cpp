@@ -187,10 +187,17 @@ TEST_F(NameEntry, CareerStuntsOpenWithProgressUnlessTheCheatOrUnlockedGame) {
     EXPECT_FALSE(Removed());
     Send(FECareerStuntItem(0, 1));
     EXPECT_TRUE(Removed());
-    EXPECT_EQ(felink::CurrentMission(), 1);
+    EXPECT_EQ(gs_LevelList.GetMissionIndex(), 1);
     g_bRemoveGameState = 0;
     SetCheat(true);
     EXPECT_EQ(state(6, 4), 4);
+    SetCheat(false);
+    // The unlocked game opens everything, cars and toys too.
+    UnlockGame();
+    EXPECT_EQ(state(5, 4), 4);
+    EXPECT_EQ(felink::Career().CarLock[51], 2);
+    EXPECT_EQ(felink::Career().ToyLock[33], 2);
+    gs_bGameLocked = 1;
 }
 
 TEST_F(NameEntry, ScorePercentageTextDependsOnTheFilm) {

@@ -14,6 +14,7 @@
 #include "System/NPCInputStream.h"
 #include "System/ParkedInputStream.h"
 #include "System/System.h"
+#include "hw/memory.h"
 #include "crdp/CrdpWriter.h"
 
 // A car that notes the messages its input stream sends.
@@ -296,7 +297,9 @@ TEST_F(Streams, ScriptedRecordingWritesWhatTheToolsWriteAndReplaysFrameForFrame)
     ReplaysOn();
     SetObjectPosition(m_hCar, MAv3(1.0f, 2.0f, 3.0f));
     CInputStream* s = new CInputStream(PST_PAD1, 1, nullptr);
-    IInputStream* table[1] = {s};
+    // The mission's stream record holds the stream's guest address, as a loaded mission block does.
+    _tagINPUT_STREAM table[1] = {};
+    table[0].pStream = hw::ToGuest(s);
     CMission::GetInstance()->m_pInputStreams = table;
     CMission::GetInstance()->m_nInputStreams = 1;
     s->SetOwner(m_hCar);

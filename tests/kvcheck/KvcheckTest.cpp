@@ -14,6 +14,7 @@
 #include "Check.h"
 #include "Process.h"
 #include "archive/ArchiveWriter.h"
+#include "mps/MpsWriter.h"
 #include "props/PropsWriter.h"
 #include "shadow/ShadowWriter.h"
 
@@ -118,6 +119,10 @@ TEST_F(KvcheckTest, GoodFilesGiveOneLinePerRecordAndExit0) {
         // (36): 60 vertices in two batches of at most 41.
         {"shadow", kvtools::shadow::WriteShadowFile(kvtools::shadow::Box({0, 0, 0}, {1, 1, 1}), 1, "crate"),
          {"model: version 1, 8 positions, 12 normals, 18 edges, 12 polys", "volume: 2 batch(es) required, 2 used"}},
+        {"mps", mps::Write(mps::Drive()),
+         {"settings: type 1 subtype 0 level 1 time limit 60 s mission id 0", "score blocks: 0", "stream 0: type 0 actor -1",
+          "instance 0: class 2 creation data 0 bytes", "node 0: class 2 wires 1", "node 1: class 6 wires 1",
+          "node 2: class 9 wires 0", "player vehicles: 1", "non-player vehicles: 0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
@@ -168,6 +173,20 @@ TEST_F(KvcheckTest, BrokenFilesGiveTheLoadersReasonAndExit1) {
         {"an entry offset outside the table", "strings", strings, "an offset of the table lies outside its"},
         {"a snapshot cut short", "snapshot", Bytes(50, 1), "the snapshot ended after 50 bytes; an actor's is 96"},
         {"a short physics record", "snapshot", Snapshot(10), "10 bytes follow the actor's record; a physics record is 136"},
+        {"a mission wire to a node that does not exist", "mps",
+         [] {
+             mps::Bytes b;
+             mps::Corrupt(mps::Drive(), "wire-target", b);
+             return b;
+         }(),
+         "a wire's target is not a logic node"},
+        {"a mission of another version", "mps",
+         [] {
+             mps::Bytes b;
+             mps::Corrupt(mps::Drive(), "version", b);
+             return b;
+         }(),
+         "the version is not 21"},
         {"a shadow edge past the positions", "shadow",
          kvtools::shadow::WriteBrokenShadowModel(kvtools::shadow::Box({0, 0, 0}, {1, 1, 1}),
                                                  kvtools::shadow::Damage::EdgePositionOutOfRange),

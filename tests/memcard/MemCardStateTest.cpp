@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "Frontend/FEReply.h"
-#include "Frontend/OptionSetters.h"
 #include "Frontend/UserOptions.h"
 #include "Game/Savers.h"
 #include "System/Director/GameState.h"

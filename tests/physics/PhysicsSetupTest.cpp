@@ -97,9 +97,10 @@ struct PhysicsSetup : ::testing::Test {
     }
     void TearDown() override
     {
-        g_pSystem->DestroyPhysicsEngine();
+        // Deleting an actor kills its physics object, which needs the engine still there.
         for (HOBJECT h : m_actors)
             g_pSystem->DeleteObject(h);
+        g_pSystem->DestroyPhysicsEngine();
         level().m_pTerrainGrid = nullptr;
         SetPhysicsMaterialTable(nullptr, 0);
     }

@@ -62,8 +62,10 @@ TEST_F(StartupTest, RunsEveryStepInOrderThenTicksAndShutsDown) {
         "CMission::GetInstance",
         "saArenaReferenceHack",
         "SetGameState(1)",
-        // Tick 1: switching the picture off at start-up reports a change, which the first tick
-        // applies; state 1 has no creator here, so the stack stays empty.
+        // Tick 1: the routing hub runs the game's initialisation and starts the card check (whose
+        // project is not on this disc, so it shows nothing); switching the picture off at
+        // start-up reports a change, which the first tick applies.
+        "LoadPhysicsMaterials",
         "setRenderingGame(1)", "bus_set_vol(1,1.00)", "bus_set_vol(2,1.00)", "Sound::state_pop",
         "XAVStr::update", "OnFrameBegin", "CMission::InternalUpdate", "CInput::FrameUpdate",
         "SoundFrameUpdate(0)", "tick",
@@ -72,14 +74,17 @@ TEST_F(StartupTest, RunsEveryStepInOrderThenTicksAndShutsDown) {
         "CalculateProjectionMatrix(60.0)", "SetTransform(200)", "SetTransform(300)", "StartOfFrame",
         "OnEndOf3DRendering", "EndOfFrame", "SoundFrameUpdate(0)", "tick",
         // Shutdown.
-        "CloseDisplay", "OnExitWorld", "CMission::Unload", "CLevel::DestroyLevel", "CInput::Shutdown",
+        "CloseDisplay", "OnExitWorld", "CMission::Unload", "CMission::Reset", "CLevel::DestroyLevel", "CInput::Shutdown",
     };
     // The heap server's client and the card device are set up once per process, so their first
     // calls are not always here.
     EXPECT_EQ(kvtest::TakeTrace({"sceSifCallRpc(256)", "sceMcInit"}), expected);
     EXPECT_EQ(g_pSystem->GetGameSpeed(), 2);
     EXPECT_EQ(g_pSystem->m_pMission, CMission::GetInstance());
-    EXPECT_EQ(g_pCurrentState, nullptr);
+    ASSERT_NE(g_pCurrentState, nullptr);
+    EXPECT_EQ(g_pCurrentState->m_dwID, 0x5112001u) << "the card check runs above the hub";
+    ASSERT_NE(g_pCurrentState->GetPreviousState(), nullptr);
+    EXPECT_EQ(g_pCurrentState->GetPreviousState()->m_dwID, 1u);
     EXPECT_EQ(hw::sif::LoadedModules().size(), 8u);
 }
 

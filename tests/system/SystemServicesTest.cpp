@@ -198,7 +198,10 @@ TEST_F(CameraTest, ActorsTakeTheMissionsRecordsAndPropertiesSeeItsInstanceHandle
     // Actor references in properties go through the mission's instance handles, and only as far
     // as the mission says it has them.
     HOBJECT table[3] = {MakeCamera(), MakeCamera(), MakeCamera()};
-    pMission->m_pInstanceHandles = table;
+    // The mission's slots hold handle numbers, as a loaded mission block does.
+    u32 slots[3];
+    for (int i = 0; i < 3; ++i) slots[i] = static_cast<u32>(g_pSystem->m_Handles.HandleToCallbackData(table[i]));
+    pMission->m_pInstanceHandles = slots;
     pMission->m_nInstanceHandles = 2;
     const struct {
         int index;

@@ -10,6 +10,7 @@
 #include "System/Heap/Heap.h"
 #include "System/IMG.h"
 #include "archive/ArchiveWriter.h"
+#include "cmat/CmatWriter.h"
 #include "hw/clock.h"
 #include "hw/disc.h"
 #include "hw/mc.h"
@@ -45,7 +46,16 @@ void ForgetDisc() {
 }
 } // namespace
 
-TempDisc::TempDisc(const std::string& systemCnf, BootFile where) {
+TempDisc::TempDisc(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& archived) {
+    Make("BOOT2 = cdrom0:\\SLES_123.45;1\r\nVER = 1.00\r\nVMODE = PAL\r\n", BootFile::LooseAndArchived, true, archived);
+}
+
+TempDisc::TempDisc(const std::string& systemCnf, BootFile where, bool withMaterials) {
+    Make(systemCnf, where, withMaterials, {});
+}
+
+void TempDisc::Make(const std::string& systemCnf, BootFile where, bool withMaterials,
+                    const std::vector<std::pair<std::string, std::vector<uint8_t>>>& archived) {
     std::random_device rd;
     m_path = fs::temp_directory_path() / ("kv_system_disc_" + std::to_string(rd()));
     fs::create_directories(m_path);
@@ -54,6 +64,8 @@ TempDisc::TempDisc(const std::string& systemCnf, BootFile where) {
     if (where == BootFile::LooseAndArchived)
         entries.push_back({"SYSTEM.CNF", std::vector<uint8_t>(systemCnf.begin(), systemCnf.end())});
     entries.push_back({"MEDIA/README.TXT", {'d', 'i', 's', 'c'}});
+    if (withMaterials) entries.push_back({"MEDIA/CMAT.DAT", cmat::WriteCmat(cmat::DefaultMaterials())});
+    for (const auto& [name, bytes] : archived) entries.push_back({name, bytes});
     std::vector<uint8_t> image;
     std::string error;
     if (!kvarchive::BuildArchive(entries, {}, image, error) ||

@@ -2,7 +2,9 @@
 // recorder and a tick hook that ends the main loop after a given number of ticks.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -14,16 +16,21 @@ namespace kvtest {
 // one in the archive.
 enum class BootFile { LooseAndArchived, LooseOnly, None };
 
-// Writes a disc with the given boot file, an archive, the reboot image and the eight module files
-// into a fresh temporary folder, and makes it the console's disc. Removed on destruction.
+// Writes a disc with the given boot file, an archive (with the ground materials' table unless told
+// otherwise), the reboot image and the eight module files into a fresh temporary folder, and makes
+// it the console's disc. Removed on destruction.
 class TempDisc {
 public:
     explicit TempDisc(const std::string& systemCnf = "BOOT2 = cdrom0:\\SLES_123.45;1\r\nVER = 1.00\r\nVMODE = PAL\r\n",
-                      BootFile where = BootFile::LooseAndArchived);
+                      BootFile where = BootFile::LooseAndArchived, bool withMaterials = true);
+    // The default disc with these files added to its archive (name, bytes).
+    explicit TempDisc(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& archived);
     ~TempDisc();
     const std::filesystem::path& Path() const { return m_path; }
 
 private:
+    void Make(const std::string& systemCnf, BootFile where, bool withMaterials,
+              const std::vector<std::pair<std::string, std::vector<uint8_t>>>& archived);
     std::filesystem::path m_path;
 };
 

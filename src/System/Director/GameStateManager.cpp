@@ -15,11 +15,11 @@ void CSystem::ManageGameState() {
         while (gs_dwPendingGameState) {
             DWORD dwID = gs_dwPendingGameState;
             if (!CGameStateExporter::FindGameState(dwID)) {
-                // The initialisation state opens the game flow: until the flow registers its
-                // states, say so in a player's words rather than as a dropped request.
-                if (dwID == GAMESTATE_INITIALISE)
-                    std::printf("CSystem::ManageGameState: no front end is built yet; the main loop runs with no game "
-                                "state\n");
+                // The front end is where every road of the game flow leads: until it is
+                // registered, say so in a player's words rather than as a dropped request.
+                if (dwID == GAMESTATE_INITIALISE || dwID == GAMESTATE_FEVIEWER)
+                    std::printf("CSystem::ManageGameState: no front end is built yet; the main loop runs on without "
+                                "one\n");
                 else
                     std::printf("CSystem::ManageGameState: no game state registered with id 0x%lx; request dropped\n",
                                 static_cast<unsigned long>(dwID));

@@ -1,0 +1,58 @@
+#include "Game/GameStateSound.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "Frontend/UserOptions.h"
+#include "Game/LevelList.h"
+#include "Mission/Mission.h"
+#include "Sound/ee/Sound.h"
+#include "System/FileName.h"
+#include "xavstr/ee/XAVStr.h"
+
+const char* const CGameStateSound::ms_szPlaceholder = "audio\\placehld.xav";
+
+void CGameStateSound::Initialise(bool bTrailer) {
+    m_bTrailer = bTrailer;
+    Sound::bus_set_vol(2, GetEffectsVolume());
+    Sound::bus_set_vol(1, GetVoiceVolume());
+    if (gs_pXAVStr) gs_pXAVStr->set_vol(GetMusicVolume());
+    if (m_bTrailer) return;
+    SelectMusicTrack();
+    // A missing music file is harmless: the play goes on in silence.
+    if (gs_pXAVStr && gs_pXAVStr->set_file(m_szMusicFilename, 0, 12288)) gs_pXAVStr->set_audio_stream(m_iMusicStream);
+}
+
+void CGameStateSound::SelectMusicTrack() {
+    // TEMPORARY: a replay would name the replay's own level and mission; until replays record
+    // them, the level list's current stunt (which a replay loads) stands for them.
+    const char* pszName = gs_LevelList.GetMusicName(-1, -1);
+    char szBase[64];
+    m_iMusicStream = 0;
+    if (pszName && *pszName) {
+        const char* caret = std::strchr(pszName, '^');
+        size_t n = caret ? static_cast<size_t>(caret - pszName) : std::strlen(pszName);
+        if (n >= sizeof szBase) n = sizeof szBase - 1;
+        std::memcpy(szBase, pszName, n);
+        szBase[n] = 0;
+        if (caret) m_iMusicStream = std::atoi(caret + 1);
+    } else {
+        std::strcpy(szBase, ms_szPlaceholder);
+    }
+    if (!CreateFilename(m_szMusicFilename, szBase, sizeof m_szMusicFilename)) m_szMusicFilename[0] = 0;
+}
+
+void CGameStateSound::Update() {
+    if (m_bTrailer || !gs_pXAVStr) return;
+    if (gs_pXAVStr->playing(nullptr)) return;
+    // The music loops by restart.
+    gs_pXAVStr->stop();
+    if (gs_pXAVStr->set_file(m_szMusicFilename, 0, 12288)) {
+        gs_pXAVStr->set_audio_stream(m_iMusicStream);
+        gs_pXAVStr->play();
+    }
+}
+
+void CGameStateSound::Shutdown() {
+    if (!m_bTrailer && gs_pXAVStr) gs_pXAVStr->stop();
+}

@@ -1,0 +1,91 @@
+#include "Game/MoviePlayerState.h"
+
+#include <cstdio>
+
+#include "Frontend/UserOptions.h"
+#include "Game/GameStateIds.h"
+#include "System/Input.h"
+#include "System/System.h"
+#include "xavstr/ee/XAVStr.h"
+
+IMPLEMENT_GAMESTATE(MoviePlayerState)
+
+bool MoviePlayerState::bCountryIntro = false;
+
+namespace {
+constexpr unsigned kMenuStart = 0x100;
+constexpr unsigned kMenuCross = 0x001;
+// A stop that the streamer does not take at once is asked again, but not for ever.
+constexpr int kStopAttempts = 64;
+} // namespace
+
+MoviePlayerState::~MoviePlayerState() = default;
+
+const char* MoviePlayerState::MovieFile(DWORD dwMovie) {
+    switch (dwMovie) {
+    case MOVIE_OUTRO: return "MOVIES\\OUTRO.XAV";
+    case MOVIE_LICENSE: return "MOVIES\\LICENSE.XAV";
+    case MOVIE_ROLLING:
+    case MOVIE_ROLLING2: return "MOVIES\\ROLLING.XAV";
+    default: return "";
+    }
+}
+
+DWORD MoviePlayerState::OnInitialise(void*, DWORD dwMovie) {
+    MovieDecide(0, dwMovie);
+    return 1;
+}
+
+void MoviePlayerState::MovieDecide(int, DWORD dwMovie) {
+    iMinimumTime = 15;
+    bAllowSkip = true;
+    bAllowXSkip = false;
+    switch (dwMovie) {
+    case MOVIE_LICENSE: bAllowSkip = false; break;
+    case MOVIE_ROLLING:
+    case MOVIE_ROLLING2: bAllowXSkip = true; break;
+    case MOVIE_OUTRO:
+        bAllowXSkip = true;
+        bCountryIntro = false;
+        break;
+    default: break;
+    }
+    std::snprintf(MovieName, sizeof MovieName, "%s", MovieFile(dwMovie));
+    if (!gs_pXAVStr) return;
+    // A movie that is not there simply does not play; the first update then ends the state.
+    gs_pXAVStr->set_file(MovieName, 0, 12288);
+    gs_pXAVStr->set_vol(GetMusicVolume());
+    gs_pXAVStr->video(true);
+    gs_pXAVStr->play();
+}
+
+void MoviePlayerState::OnUpdate() {
+    XAVStr* pStream = gs_pXAVStr;
+    if (!pStream) {
+        g_bRemoveGameState = 1;
+        return;
+    }
+    if (bAllowSkip && iMinimumTime == 0 && g_pSystem->m_PadAccess.IsPresent(PST_PAD1)) {
+        const unsigned mask = bAllowXSkip ? (kMenuStart | kMenuCross) : kMenuStart;
+        if (GetMenuInput(PST_PAD1) & mask) {
+            for (int i = 0; i < kStopAttempts; ++i) {
+                pStream->stop();
+                pStream->video(false);
+                if (!pStream->playing(nullptr)) break;
+            }
+        }
+    }
+    bool bActually = false;
+    if (!pStream->playing(&bActually)) {
+        pStream->stop();
+        pStream->video(false);
+        g_bRemoveGameState = 1;
+        return;
+    }
+    if (bActually && iMinimumTime > 0) --iMinimumTime;
+}
+
+DWORD MoviePlayerState::OnFinish() {
+    if (gs_pXAVStr) gs_pXAVStr->video(false);
+    return 0;
+}

@@ -1,0 +1,440 @@
+#include "Mission/MissionFile.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "Renderer/CompiledTextureSet.h"
+#include "System/StringTable.h"
+#include "hw/memory.h"
+
+namespace {
+
+constexpr unsigned kHeader = sizeof(_tagMISSION_HEADER);
+constexpr unsigned kSettings = kHeader;
+constexpr int kMaxNPC = 256, kMaxVehicleType = 124;
+constexpr int kMaxRecordingName = 64;
+constexpr s32 kStreamAIPath = 1, kStreamDisc = 3, kStreamInline = 4;
+
+// A bounds-checked view of the block: every read names its offset and width and fails outside.
+struct View {
+    const u8* p;
+    u64 n;
+    bool Fits(u64 off, u64 len) const { return off <= n && len <= n - off; }
+    bool I32(u64 off, s32* v) const {
+        if (!Fits(off, 4)) return false;
+        std::memcpy(v, p + off, 4);
+        return true;
+    }
+    bool U32(u64 off, u32* v) const { return I32(off, reinterpret_cast<s32*>(v)); }
+    // A zero-terminated text starting at off that ends inside the block.
+    bool Str(u64 off) const { return off < n && std::memchr(p + off, 0, n - off) != nullptr; }
+};
+
+struct Checker {
+    View v;
+    MissionLayout* L;
+    const char* pszWhy = nullptr;
+    std::vector<u8> claimed; // one flag per word that relocation rewrites
+
+    bool Fail(const char* why) {
+        if (!pszWhy) pszWhy = why;
+        return false;
+    }
+    // A word relocation will rewrite; each may be claimed once (records must not share them).
+    bool Claim(u64 off) {
+        if (off % 4 != 0 || !v.Fits(off, 4)) return Fail("a relocated word lies outside the file or unaligned");
+        u8& c = claimed[off / 4];
+        if (c) return Fail("two records share a relocated word");
+        c = 1;
+        return true;
+    }
+    // An optional offset (0 none) of a block of at least len bytes.
+    bool Optional(u64 base, u32 off, u64 len) { return off == 0 || v.Fits(base + off, len); }
+    bool Count(u64 at, s32* n, u64 each, u64 after, const char* why) {
+        if (!v.I32(at, n) || *n < 0 || !v.Fits(at + after, each * static_cast<u64>(*n))) return Fail(why);
+        return true;
+    }
+    bool PropertyBlock(u64 off) {
+        s32 n;
+        if (!v.I32(off, &n) || n < 0) return Fail("a property block's count is missing or negative");
+        u64 cur = off + 4;
+        for (s32 i = 0; i < n; ++i) {
+            cur = (cur + 3) & ~u64{3};
+            s32 len;
+            if (!v.I32(cur + 4, &len) || len < 0 || !v.Fits(cur + 8, static_cast<u64>(len)))
+                return Fail("a property record runs past the end of the file");
+            cur += 8 + static_cast<u64>(len);
+        }
+        return true;
+    }
+
+    bool Header(_tagMISSION_HEADER* h, _tagMISSION_SETTINGS* s, _tagMISSION_INFO* info, u64* chain);
+    bool Chain(u64 cur);
+    bool Streams();
+    bool NPCs();
+    bool Objects();
+    bool Instances();
+    bool Nodes();
+    bool Members(u64 off, s32 n, s32 limit, const char* why);
+};
+
+bool Checker::Header(_tagMISSION_HEADER* h, _tagMISSION_SETTINGS* s, _tagMISSION_INFO* info, u64* chain) {
+    if (!v.Fits(0, kHeader)) return Fail("the file is shorter than its header");
+    std::memcpy(h, v.p, kHeader);
+    if (h->iVersion != MISSION_VERSION) return Fail("the version is not 21");
+    if (!v.Fits(kSettings, sizeof *s)) return Fail("the settings record is cut short");
+    std::memcpy(s, v.p + kSettings, sizeof *s);
+    if (s->iSize < 32) return Fail("the settings record is smaller than 32 bytes");
+    const u64 uInfo = 32 + static_cast<u64>(s->iSize);
+    if (!v.Fits(uInfo, sizeof *info)) return Fail("the info record lies past the end of the file");
+    std::memcpy(info, v.p + uInfo, sizeof *info);
+    if (info->iSize < 16) return Fail("the info record is smaller than 16 bytes");
+    *chain = uInfo + static_cast<u64>(info->iSize);
+    if (*chain % 4 != 0) return Fail("the section chain is not on a 4-byte boundary");
+    return true;
+}
+
+bool Checker::Members(u64 off, s32 n, s32 limit, const char* why) {
+    for (s32 i = 0; i < n; ++i) {
+        s32 m;
+        if (!v.I32(off + 4 * static_cast<u64>(i), &m) || m < 0 || m >= limit) return Fail(why);
+    }
+    return true;
+}
+
+bool Checker::Streams() {
+    for (s32 i = 0; i < L->nStreams; ++i) {
+        const u64 rec = L->uStreams + 32 * static_cast<u64>(i);
+        s32 actor, type, data;
+        v.I32(rec, &actor);
+        v.I32(rec + 4, &type);
+        v.I32(rec + 12, &data);
+        if (!Claim(rec + 8)) return false;
+        if (type == kStreamAIPath && (actor < 0 || actor >= L->nInstances))
+            return Fail("an AI stream's iActorID is not an actor instance");
+        if (type == kStreamDisc) {
+            s32 count;
+            if (data <= 0 || !v.I32(static_cast<u32>(data), &count) || count < 0)
+                return Fail("a disc recording's data lies outside the file");
+            if (!v.Str(static_cast<u64>(static_cast<u32>(data)) + 4)) return Fail("a disc recording's name has no terminator");
+        } else if (type == kStreamInline) {
+            u32 len;
+            if (data <= 0 || !v.U32(static_cast<u32>(data), &len) || !v.Fits(static_cast<u64>(static_cast<u32>(data)) + 4, len))
+                return Fail("an inline recording lies outside the file");
+        }
+    }
+    return true;
+}
+
+bool Checker::NPCs() {
+    const u64 types = L->uNPC + 4, offs = types + 4 * static_cast<u64>(L->nNPC);
+    for (s32 i = 0; i < L->nNPC; ++i) {
+        s32 type;
+        u32 off;
+        v.I32(types + 4 * i, &type);
+        v.U32(offs + 4 * i, &off);
+        if (type < 0 || type > kMaxVehicleType) return Fail("a non-player car's vehicle type is above 124");
+        if (!Claim(offs + 4 * i)) return false;
+        // TEMPORARY until the vehicle loader checks embedded images: its 16-byte file header at a
+        // 16-byte boundary inside the file.
+        if (off != 0 && (off % 16 != 0 || !v.Fits(off, 16))) return Fail("a non-player car's image lies outside the file");
+    }
+    return true;
+}
+
+bool Checker::Objects() {
+    for (s32 i = 0; i < L->nObjects; ++i) {
+        const u64 slot = L->uObjects + 4 * static_cast<u64>(i);
+        u32 off;
+        v.U32(slot, &off);
+        if (!Claim(slot)) return false;
+        if (off == 0 || !v.Fits(off, sizeof(_tagACTOR_OBJECT))) return Fail("an actor object lies outside the file");
+        s32 type;
+        v.I32(off, &type);
+        if (type == 1) {
+            const u64 data = off + 16u, base = data + 16;
+            if (!v.Fits(data, sizeof(_tagACTOR_OBJECT_DATA))) return Fail("a geometry actor's data is cut short");
+            _tagACTOR_OBJECT_DATA d;
+            std::memcpy(&d, v.p + data, sizeof d);
+            if (d.nFragments < 0 || !v.Fits(data + 32, 80 * static_cast<u64>(d.nFragments)))
+                return Fail("a geometry actor's fragments run past the end of the file");
+            if (!Optional(base, d.clean, 4) || !Optional(data, d.collision, 4) || !Optional(base, d.shadow_model, 4) ||
+                !Optional(base, d.damaged, 4))
+                return Fail("a geometry actor's offset lies outside the file");
+            for (u64 w : {data + 4, data + 8, data + 12, data + 16})
+                if (!Claim(w)) return false;
+            for (s32 f = 0; f < d.nFragments; ++f) {
+                const u64 frag = data + 32 + 80 * static_cast<u64>(f);
+                for (int k = 0; k < 3; ++k) {
+                    u32 o;
+                    v.U32(frag + 64 + 4 * k, &o);
+                    if (!Optional(base, o, 4)) return Fail("a fragment's offset lies outside the file");
+                    if (!Claim(frag + 64 + 4 * k)) return false;
+                }
+            }
+        } else if (type == 2) {
+            if (!v.Fits(off + 32u, 4)) return Fail("a geometry object's block lies outside the file");
+        }
+    }
+    return true;
+}
+
+bool Checker::Instances() {
+    for (s32 i = 0; i < L->nInstances; ++i) {
+        const u64 slot = L->uInstances + 4 * static_cast<u64>(i);
+        u32 off;
+        v.U32(slot, &off);
+        if (!Claim(slot) || !Claim(slot + 4 * static_cast<u64>(L->nInstances))) return false;
+        if (off == 0 || off % 4 != 0 || !v.Fits(off, sizeof(_tagACTOR_INSTANCE))) return Fail("an actor instance lies outside the file");
+        s32 size;
+        v.I32(off + 92u, &size);
+        if (size < 0 || !v.Fits(off + 96u, static_cast<u64>(size))) return Fail("an instance's creation data runs past the end of the file");
+        if (!PropertyBlock(off + 96u + static_cast<u64>(size))) return false;
+    }
+    return true;
+}
+
+bool Checker::Nodes() {
+    for (s32 i = 0; i < L->nNodes; ++i) {
+        const u64 slot = L->uNodes + 4 * static_cast<u64>(i);
+        u32 off;
+        v.U32(slot, &off);
+        if (!Claim(slot) || !Claim(slot + 4 * static_cast<u64>(L->nNodes))) return false;
+        if (off == 0 || off % 4 != 0 || !v.Fits(off, sizeof(_tagLOGIC_NODE))) return Fail("a logic node lies outside the file");
+        u32 wires;
+        v.U32(off + 16u, &wires);
+        const u64 first = off + 20u;
+        if (!v.Fits(first, 8 * static_cast<u64>(wires))) return Fail("a logic node's wires run past the end of the file");
+        for (u32 w = 0; w < wires; ++w) {
+            u32 target;
+            v.U32(first + 8 * static_cast<u64>(w) + 4, &target);
+            if (target >= static_cast<u32>(L->nNodes)) return Fail("a wire's target is not a logic node");
+        }
+        const u64 sizeAt = first + 8 * static_cast<u64>(wires);
+        u32 size;
+        if (!v.U32(sizeAt, &size) || !v.Fits(sizeAt + 4, size)) return Fail("a logic node's creation data runs past the end of the file");
+        if (!PropertyBlock(sizeAt + 4 + size)) return false;
+    }
+    return true;
+}
+
+bool Checker::Chain(u64 cur) {
+    L->uChain = static_cast<u32>(cur);
+    if (!v.Fits(cur, 32)) return Fail("the sound bank requests run past the end of the file");
+    cur += 32;
+    L->uScore = static_cast<u32>(cur);
+    if (!Count(cur, &L->nScore, 16, 16, "the score block count is negative or too large")) return false;
+    cur += 16 + 16 * static_cast<u64>(L->nScore);
+    if (!Count(cur, &L->nStreams, 32, 4, "the input stream count is negative or too large")) return false;
+    L->uStreams = static_cast<u32>(cur + 4);
+    cur += 4 + 32 * static_cast<u64>(L->nStreams);
+    L->uNPC = static_cast<u32>(cur);
+    if (!Count(cur, &L->nNPC, 8, 4, "the non-player car count is negative or too large")) return false;
+    if (L->nNPC > kMaxNPC) return Fail("more than 256 non-player cars");
+    cur += 4 + 8 * static_cast<u64>(L->nNPC);
+    if (!Count(cur, &L->nObjects, 8, 4, "the actor object count is negative or too large")) return false;
+    L->uObjects = static_cast<u32>(cur + 4);
+    cur += 4 + 8 * static_cast<u64>(L->nObjects);
+    if (!Count(cur, &L->nInstances, 8, 4, "the actor instance count is negative or too large")) return false;
+    L->uInstances = static_cast<u32>(cur + 4);
+    cur += 4 + 8 * static_cast<u64>(L->nInstances);
+    if (!Count(cur, &L->nNodes, 8, 4, "the logic node count is negative or too large")) return false;
+    L->uNodes = static_cast<u32>(cur + 4);
+    cur += 4 + 8 * static_cast<u64>(L->nNodes);
+    if (!Count(cur, &L->nSets, 4, 4, "the actor set count is negative or too large")) return false;
+    L->uSets = static_cast<u32>(cur + 4);
+    cur += 4 + 4 * static_cast<u64>(L->nSets);
+    if (!Count(cur, &L->nClips, 4, 4, "the trailer clip count is negative or too large")) return false;
+    L->uClips = static_cast<u32>(cur + 4);
+    cur += 4 + 4 * static_cast<u64>(L->nClips);
+    L->uTrailerWord = static_cast<u32>(cur);
+    L->uVehicleWords = static_cast<u32>(cur + 4);
+    if (!v.Fits(cur, 12)) return Fail("the trailer slots and vehicle tables run past the end of the file");
+
+    if (!Streams() || !NPCs() || !Objects() || !Instances() || !Nodes()) return false;
+    for (s32 i = 0; i < L->nSets; ++i) {
+        u32 off;
+        s32 n;
+        v.U32(L->uSets + 4 * static_cast<u64>(i), &off);
+        if (!Claim(L->uSets + 4 * static_cast<u64>(i))) return false;
+        if (off == 0 || !Count(off, &n, 4, 4, "an actor set lies outside the file")) return Fail("an actor set lies outside the file");
+        if (!Members(off + 4u, n, L->nInstances, "an actor set's member is not an actor instance")) return false;
+    }
+    for (s32 i = 0; i < L->nClips; ++i) {
+        u32 off;
+        s32 nA, nL;
+        v.U32(L->uClips + 4 * static_cast<u64>(i), &off);
+        if (!Claim(L->uClips + 4 * static_cast<u64>(i))) return false;
+        if (off == 0 || !v.I32(off + 4u, &nA) || !v.I32(off + 8u, &nL) || nA < 0 || nL < 0 ||
+            !v.Fits(off + 12u, 4 * (static_cast<u64>(nA) + static_cast<u64>(nL))))
+            return Fail("a trailer clip lies outside the file");
+        if (!Members(off + 12u, nA, L->nInstances, "a trailer clip's actor is not an actor instance") ||
+            !Members(off + 12u + 4 * static_cast<u64>(nA), nL, L->nNodes, "a trailer clip's node is not a logic node"))
+            return false;
+    }
+    u32 trailer;
+    v.U32(L->uTrailerWord, &trailer);
+    if (!Claim(L->uTrailerWord)) return false;
+    if (trailer != 0) {
+        s32 nSlots, nClips;
+        if (!v.I32(trailer, &nSlots) || !v.I32(trailer + 4u, &nClips) || nSlots < 0 || nClips < 0 ||
+            !v.Fits(trailer + 8u, 8 * static_cast<u64>(nSlots) + 4 * static_cast<u64>(nClips)))
+            return Fail("the trailer slots lie outside the file");
+        for (s32 s = 0; s < nSlots; ++s) {
+            s32 n, base;
+            v.I32(trailer + 8u + 8 * static_cast<u64>(s), &n);
+            v.I32(trailer + 12u + 8 * static_cast<u64>(s), &base);
+            if (n < 0 || base < 0 || static_cast<s64>(base) + n > nClips) return Fail("a trailer slot's clips lie outside its table");
+        }
+    }
+    for (int k = 0; k < 2; ++k) {
+        u32 off;
+        s32 n;
+        v.U32(L->uVehicleWords + 4u * k, &off);
+        if (!Claim(L->uVehicleWords + 4u * k)) return false;
+        if (off != 0 && !Count(off, &n, 4, 4, "a vehicle id table lies outside the file")) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+BOOL MissionCheckImage(const u8* pBlock, unsigned uSize, MissionLayout* pLayout, const char** ppszWhy) {
+    MissionLayout layout{};
+    Checker c{View{pBlock, pBlock ? uSize : 0u}, pLayout ? pLayout : &layout, nullptr, {}};
+    *c.L = MissionLayout{};
+    c.L->uSize = uSize;
+    c.claimed.assign(uSize / 4 + 1, 0);
+    _tagMISSION_HEADER h;
+    _tagMISSION_SETTINGS s;
+    _tagMISSION_INFO info;
+    u64 chain = 0;
+    bool ok = c.Header(&h, &s, &info, &chain) && c.Chain(chain);
+    if (ok) {
+        if (h.uiStringTable != 0 && (h.uiStringTable % 4 != 0 || !c.v.Fits(h.uiStringTable, 4)))
+            ok = c.Fail("the string table lies outside the file");
+        else if (h.uiTSD != 0 && (h.uiTSD % 16 != 0 || !c.v.Fits(h.uiTSD, 16)))
+            ok = c.Fail("the texture set lies outside the file");
+        else if (h.uiSkins != 0 && !c.v.Fits(h.uiSkins, 4))
+            ok = c.Fail("the skin bank lies outside the file");
+        else if (h.uiProps != 0 && (h.uiProps % 4 != 0 || !c.v.Fits(h.uiProps, 16)))
+            ok = c.Fail("the prop table lies outside the file");
+    }
+    if (ppszWhy) *ppszWhy = ok ? "" : c.pszWhy;
+    return ok ? 1 : 0;
+}
+
+namespace {
+
+void Rel(u8* p, u64 off, u32 base) {
+    u32 w;
+    std::memcpy(&w, p + off, 4);
+    if (w != 0) w += base;
+    std::memcpy(p + off, &w, 4);
+}
+void Zero(u8* p, u64 off) { std::memset(p + off, 0, 4); }
+
+} // namespace
+
+BOOL MissionLoadImage(u8* pBlock, unsigned uSize, MissionLayout* pLayout, const char** ppszWhy) {
+    MissionLayout L;
+    const char* pszWhy = "";
+    if (!MissionCheckImage(pBlock, uSize, &L, &pszWhy)) {
+        if (ppszWhy) *ppszWhy = pszWhy;
+        return 0;
+    }
+    if (!hw::InMainMemory(pBlock, uSize)) {
+        if (ppszWhy) *ppszWhy = "the mission block is not in main memory";
+        return 0;
+    }
+    _tagMISSION_HEADER h;
+    std::memcpy(&h, pBlock, sizeof h);
+    const u32 base = hw::ToGuest(pBlock);
+    // The parts that check themselves go first: a refusal there leaves the sections untouched.
+    if (h.uiStringTable != 0) {
+        CStringTable probe;
+        if (!probe.Initialize(reinterpret_cast<_tagSTRINGTABLE*>(pBlock + h.uiStringTable), uSize - h.uiStringTable)) {
+            if (ppszWhy) *ppszWhy = "the string table is refused";
+            return 0;
+        }
+        probe.Shutdown();
+    }
+    if (h.uiTSD != 0 &&
+        !resolvePointers(reinterpret_cast<SCompiledTsdHeader*>(pBlock + h.uiTSD), uSize - h.uiTSD)) {
+        if (ppszWhy) *ppszWhy = "the texture set is refused";
+        return 0;
+    }
+    s32 iSize;
+    std::memcpy(&iSize, pBlock + kSettings, 4);
+    iSize += 4;
+    std::memcpy(pBlock + kSettings, &iSize, 4);
+
+    for (s32 i = 0; i < L.nStreams; ++i) Zero(pBlock, L.uStreams + 32u * i + 8);
+    for (s32 i = 0; i < L.nNPC; ++i) Rel(pBlock, L.uNPC + 4u + 4u * L.nNPC + 4u * i, base);
+    for (s32 i = 0; i < L.nObjects; ++i) {
+        const u64 slot = L.uObjects + 4u * i;
+        u32 off;
+        std::memcpy(&off, pBlock + slot, 4);
+        s32 type;
+        std::memcpy(&type, pBlock + off, 4);
+        if (type == 1) {
+            const u64 data = off + 16u;
+            _tagACTOR_OBJECT_DATA d;
+            std::memcpy(&d, pBlock + data, sizeof d);
+            const u32 dataBase = base + static_cast<u32>(data), fromBase = dataBase + 16;
+            Rel(pBlock, data + 4, fromBase);
+            Rel(pBlock, data + 8, dataBase);
+            Rel(pBlock, data + 12, fromBase);
+            Rel(pBlock, data + 16, fromBase);
+            for (s32 f = 0; f < d.nFragments; ++f)
+                for (int k = 0; k < 3; ++k) Rel(pBlock, data + 32 + 80u * f + 64 + 4u * k, fromBase);
+        }
+        Rel(pBlock, slot, base);
+    }
+    for (s32 i = 0; i < L.nInstances; ++i) {
+        Rel(pBlock, L.uInstances + 4u * i, base);
+        Zero(pBlock, L.uInstances + 4u * (L.nInstances + i));
+    }
+    for (s32 i = 0; i < L.nNodes; ++i) {
+        Rel(pBlock, L.uNodes + 4u * i, base);
+        Zero(pBlock, L.uNodes + 4u * (L.nNodes + i));
+    }
+    for (s32 i = 0; i < L.nSets; ++i) Rel(pBlock, L.uSets + 4u * i, base);
+    for (s32 i = 0; i < L.nClips; ++i) Rel(pBlock, L.uClips + 4u * i, base);
+    Rel(pBlock, L.uTrailerWord, base);
+    Rel(pBlock, L.uVehicleWords, base);
+    Rel(pBlock, L.uVehicleWords + 4, base);
+    if (pLayout) *pLayout = L;
+    if (ppszWhy) *ppszWhy = "";
+    return 1;
+}
+
+BOOL MissionRecordingName(const char* pszName, int nCount, int iVariant, char* pBuffer, unsigned uBuffer) {
+    if (!pszName || !pBuffer || uBuffer == 0) return 0;
+    char szVariant[kMaxRecordingName + 1];
+    const char* pszFile = pszName;
+    if (nCount > 0) {
+        // Exactly one integer conversion (flags and width allowed), "%%" allowed, nothing else.
+        int nConversions = 0;
+        for (const char* p = pszName; *p; ++p) {
+            if (*p != '%') continue;
+            ++p;
+            if (*p == '%') continue;
+            while (*p == '-' || *p == '+' || *p == ' ' || *p == '0' || *p == '#') ++p;
+            int width = 0;
+            while (*p >= '0' && *p <= '9') {
+                if (++width > 2) return 0;
+                ++p;
+            }
+            if (*p != 'd' && *p != 'i' && *p != 'u') return 0;
+            ++nConversions;
+        }
+        if (nConversions != 1) return 0;
+        const int n = std::snprintf(szVariant, sizeof szVariant, pszName, iVariant);
+        if (n < 0 || n >= static_cast<int>(sizeof szVariant)) return 0;
+        pszFile = szVariant;
+    }
+    const int n = std::snprintf(pBuffer, uBuffer, "Recorded\\%s", pszFile);
+    return n >= 0 && n < static_cast<int>(uBuffer);
+}

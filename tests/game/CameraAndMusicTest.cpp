@@ -1,0 +1,134 @@
+// The camera manager without camera classes (the headless game until the cameras exist) and the
+// in-play music: which file and stream a mission plays, the loop by restart, trailers left alone.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Game/CameraManager.h"
+#include "Game/GameStateSound.h"
+#include "Game/LevelList.h"
+#include "Sound/ee/Sound.h"
+#include "Frontend/UserOptions.h"
+#include "SystemSupport.h"
+#include "hw/trace.h"
+#include "xavstr/ee/XAVStr.h"
+
+namespace {
+
+class CameraManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override { kvtest::ResetConsole(); }
+    void TearDown() override { CCameraManager::DeleteAllCameras(); }
+};
+
+TEST_F(CameraManagerTest, TheTableNamesEachCameraAndTheCarRigMounts) {
+    const char* names[13] = {"CVelCamera",    "CCarRigCamera", "CCarRigCamera",   "CCarRigCamera", "CCarRigCamera",
+                             "CCarRigCamera", "CCarRigCamera", "CCarRigCamera",   "CChaseCamera",  "CDropCamera",
+                             "CDropZoomCamera", "CTrackCamera", "CDollyCamera"};
+    for (int i = 0; i < 13; ++i) {
+        EXPECT_STREQ(CCameraManager::m_aCameraStats[i].szCameraString, names[i]) << i;
+        EXPECT_EQ(CCameraManager::m_aCameraStats[i].bTargetPlayer, i != 0) << i;
+    }
+    for (int i = 1; i < 8; ++i) EXPECT_EQ(CCameraManager::m_aCameraStats[i].pHObj, &CCameraManager::m_hCarRigCamera);
+    const unsigned mounts[7] = {15, 21, 14, 18, 19, 20, 27};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(CCameraManager::m_carRigCosmeticIds[i], mounts[i]);
+}
+
+TEST_F(CameraManagerTest, WithoutCamerasEverySwitchIsRefusedAndTheSystemCameraCleared) {
+    CCameraManager::CreateCameras(0x1FFF); // no camera class is registered: nothing is made
+    EXPECT_EQ(CCameraManager::m_hVelCamera, nullptr);
+    EXPECT_EQ(CCameraManager::GetCurrentCameraId(), ECamId__Invalid);
+    for (int id : {0, 2, 8, 9, 12, 13, -1}) EXPECT_FALSE(CCameraManager::SetCamera(static_cast<ECamId>(id))) << id;
+    EXPECT_EQ(g_pSystem->GetCamera(), nullptr);
+    {
+        CCameraManager manager;
+        EXPECT_EQ(CCameraManager::m_instanceCount, 1);
+    }
+    EXPECT_EQ(CCameraManager::m_instanceCount, 0);
+    EXPECT_EQ(CCameraManager::GetCurrentCameraId(), ECamId__Invalid);
+}
+
+class GameStateSoundTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kvtest::ResetConsole();
+        delete gs_pXAVStr;
+        gs_pXAVStr = new XAVStr(2, 3);
+        XAVStr::ClearPlayLengths();
+    }
+    void TearDown() override {
+        XAVStr::ClearPlayLengths();
+        for (LevelInfo& level : g_Levels) level.uCurrent = 0;
+        gs_LevelList.SetLevel(0);
+        userOptions = InitialUserOptions();
+        hw::trace::Enable(false);
+    }
+};
+
+TEST_F(GameStateSoundTest, TheMissionsMusicNamesItsFileAndStream) {
+    struct Case {
+        int level, mission;
+        const char* file;
+        int stream;
+    };
+    const Case cases[] = {
+        {16, 1, "cdrom0:\\AUDIO\\MONACO.XAV;1", 1},
+        {2, 0, "cdrom0:\\AUDIO\\LOUISIAN.XAV;1", 0},
+        {1, 0, "cdrom0:\\AUDIO\\PLACEHLD.XAV;1", 0}, // an arena show has no music
+        {0, 5, "cdrom0:\\AUDIO\\PLACEHLD.XAV;1", 0}, // the empty position
+    };
+    for (const Case& c : cases) {
+        gs_LevelList.SetLevel(c.level);
+        gs_LevelList.SetMission(c.mission);
+        CGameStateSound sound;
+        sound.SelectMusicTrack();
+        EXPECT_STREQ(sound.m_szMusicFilename, c.file) << c.level;
+        EXPECT_EQ(sound.m_iMusicStream, c.stream) << c.level;
+    }
+}
+
+TEST_F(GameStateSoundTest, TheOptionsSetTheBusesAndTheMusicLoopsByRestart) {
+    userOptions.m_fEffectsVolume = 0.25f;
+    userOptions.m_fVoiceVolume = 0.5f;
+    userOptions.m_fMusicVolume = 0.75f;
+    gs_LevelList.SetLevel(16);
+    gs_LevelList.SetMission(1);
+    XAVStr::SetPlayLength("cdrom0:\\AUDIO\\MONACO.XAV;1", 3);
+    CGameStateSound sound;
+    sound.Initialise(false);
+    EXPECT_FLOAT_EQ(Sound::bus_get_vol(2), 0.25f);
+    EXPECT_FLOAT_EQ(Sound::bus_get_vol(1), 0.5f);
+    EXPECT_FLOAT_EQ(gs_pXAVStr->get_vol(), 0.75f);
+    EXPECT_EQ(gs_pXAVStr->get_audio_stream(), 1);
+    EXPECT_FALSE(gs_pXAVStr->playing(nullptr)) << "the first update starts it";
+    hw::trace::Clear();
+    int restarts = 0;
+    for (int frame = 0; frame < 10; ++frame) {
+        gs_pXAVStr->update();
+        sound.Update();
+    }
+    for (const std::string& e : kvtest::TakeTrace()) restarts += e == "XAVStr::play";
+    EXPECT_EQ(restarts, 4) << "started, then restarted after every three updates";
+    sound.Shutdown();
+    EXPECT_FALSE(gs_pXAVStr->playing(nullptr));
+}
+
+TEST_F(GameStateSoundTest, ATrailerKeepsItsOwnStream) {
+    XAVStr::SetPlayLength("Movies\\trailers\\londo_tr.xav", 5);
+    gs_pXAVStr->set_file("Movies\\trailers\\londo_tr.xav", 0, 12288);
+    gs_pXAVStr->play();
+    CGameStateSound sound;
+    sound.Initialise(true);
+    EXPECT_STREQ(gs_pXAVStr->get_file(), "Movies\\trailers\\londo_tr.xav");
+    for (int i = 0; i < 8; ++i) {
+        gs_pXAVStr->update();
+        sound.Update();
+    }
+    EXPECT_FALSE(gs_pXAVStr->playing(nullptr)) << "never restarted";
+    gs_pXAVStr->set_file("Movies\\trailers\\londo_tr.xav", 0, 12288);
+    gs_pXAVStr->play();
+    sound.Shutdown();
+    EXPECT_TRUE(gs_pXAVStr->playing(nullptr)) << "left running";
+}
+
+} // namespace

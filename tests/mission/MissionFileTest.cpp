@@ -1,0 +1,180 @@
+// The mission file's check and relocation on files from the mission writer: good files load with
+// every section where the writer put it; each corruption is refused with its reason and leaves the
+// block exactly as read.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Mission/MissionFile.h"
+#include "System/Heap/Heap.h"
+#include "System/StringTable.h"
+#include "hw/memory.h"
+#include "mps/MpsWriter.h"
+
+namespace {
+
+u32 Word(const u8* p, u32 off) {
+    u32 v;
+    std::memcpy(&v, p + off, 4);
+    return v;
+}
+
+// The bytes in a game-heap block, as the completed read leaves them.
+struct Block {
+    u8* p = nullptr;
+    unsigned n = 0;
+    explicit Block(const mps::Bytes& b) : n(static_cast<unsigned>(b.size())) {
+        p = static_cast<u8*>(HeapAllocate(n ? n : 16, 16));
+        std::memcpy(p, b.data(), n);
+    }
+    ~Block() { HeapFree(p); }
+};
+
+class MissionFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { HeapInit(); }
+};
+
+TEST_F(MissionFileTest, GoodFilesLoadWithEverySectionRelocated) {
+    const mps::Mission m = mps::Everything();
+    const mps::Written w = mps::WriteLabelled(m);
+    Block b(w.bytes);
+    MissionLayout L;
+    const char* why = nullptr;
+    ASSERT_TRUE(MissionLoadImage(b.p, b.n, &L, &why)) << why;
+    EXPECT_STREQ(why, "");
+    EXPECT_EQ(L.nScore, 2);
+    EXPECT_EQ(L.nStreams, 4);
+    EXPECT_EQ(L.nNPC, 1);
+    EXPECT_EQ(L.nObjects, 1);
+    EXPECT_EQ(L.nInstances, 2);
+    EXPECT_EQ(L.nNodes, 3);
+    EXPECT_EQ(L.nSets, 1);
+    EXPECT_EQ(L.nClips, 1);
+    EXPECT_EQ(L.uChain, 80u);
+    const u32 base = hw::ToGuest(b.p);
+    // The settings' size is made whole; offsets become guest addresses of the same records.
+    EXPECT_EQ(Word(b.p, 28), 36u);
+    for (s32 i = 0; i < L.nInstances; ++i) {
+        const u32 stored = Word(w.bytes.data(), L.uInstances + 4 * i);
+        EXPECT_EQ(Word(b.p, L.uInstances + 4 * i), base + stored);
+        EXPECT_EQ(Word(b.p, L.uInstances + 4 * (L.nInstances + i)), 0u) << "handle slot " << i;
+    }
+    for (s32 i = 0; i < L.nNodes; ++i)
+        EXPECT_EQ(Word(b.p, L.uNodes + 4 * i), base + Word(w.bytes.data(), L.uNodes + 4 * i));
+    for (s32 i = 0; i < L.nStreams; ++i) EXPECT_EQ(Word(b.p, L.uStreams + 32 * i + 8), 0u);
+    // A type-1 object's offsets: collision from the data, the others from 16 past it (all 0 here: none).
+    EXPECT_EQ(Word(b.p, L.uObjects), base + Word(w.bytes.data(), L.uObjects));
+    EXPECT_EQ(Word(b.p, Word(w.bytes.data(), L.uObjects) + 20), 0u);
+    // The string table is relocated: a table over the block reads its texts.
+    CStringTable t;
+    const u32 st = Word(w.bytes.data(), 20);
+    ASSERT_TRUE(t.Initialize(reinterpret_cast<_tagSTRINGTABLE*>(b.p + st), b.n - st));
+    EXPECT_STREQ(t.GetSubString(4, 1), "jump the gap");
+}
+
+TEST_F(MissionFileTest, TheCanonicalFixturesLoad) {
+    for (const mps::Mission& m : {mps::EmptyCareer(), mps::Drive(), mps::Everything()}) {
+        const mps::Bytes bytes = mps::Write(m);
+        MissionLayout L;
+        const char* why = nullptr;
+        EXPECT_TRUE(MissionCheckImage(bytes.data(), static_cast<unsigned>(bytes.size()), &L, &why)) << why;
+    }
+}
+
+TEST_F(MissionFileTest, VehicleTablesAtOffsetZeroAreEmpty) {
+    mps::Written w = mps::WriteLabelled(mps::Drive());
+    std::memset(w.bytes.data() + w.at["vehicles.player"], 0, 8);
+    Block b(w.bytes);
+    MissionLayout L;
+    const char* why = nullptr;
+    ASSERT_TRUE(MissionLoadImage(b.p, b.n, &L, &why)) << why;
+    EXPECT_EQ(Word(b.p, L.uVehicleWords), 0u);
+    EXPECT_EQ(Word(b.p, L.uVehicleWords + 4), 0u);
+}
+
+TEST_F(MissionFileTest, EachCorruptionIsRefusedWithItsReasonAndNothingWritten) {
+    struct Case {
+        const char* name;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"truncated", "the file"}, // whichever record the cut reaches first
+        {"header-only", "settings record is cut short"},
+        {"version", "version is not 21"},
+        {"settings-small", "smaller than 32"},
+        {"settings-huge", "info record lies past the end"},
+        {"info-small", "info record is smaller than 16"},
+        {"score-count-negative", "score block count"},
+        {"score-count-huge", "score block count"},
+        {"stream-count-huge", "input stream count"},
+        {"npc-count-over-256", "non-player car count"},
+        {"npc-type-over-124", "above 124"},
+        {"object-count-negative", "actor object count"},
+        {"object-offset-past-end", "actor object lies outside"},
+        {"instance-count-huge", "actor instance count"},
+        {"instance-offset-past-end", "actor instance lies outside"},
+        {"instance-size-past-end", "creation data runs past"},
+        {"node-count-negative", "logic node count"},
+        {"node-offset-past-end", "logic node lies outside"},
+        {"property-past-block", "property record runs past"},
+        {"wire-target", "wire's target is not a logic node"},
+        {"set-member", "set's member is not an actor instance"},
+        {"clip-member", "clip's actor is not an actor instance"},
+        {"stream-actor", "iActorID is not an actor instance"},
+        {"disc-name-unterminated", "name has no terminator"},
+        {"inline-length", "inline recording lies outside"},
+        {"string-table-offset", "string table lies outside"},
+        {"trailer-offset", "trailer slots lie outside"},
+        {"vehicle-table-offset", "vehicle id table lies outside"},
+    };
+    ASSERT_EQ(std::size(cases), mps::CorruptionNames().size());
+    const mps::Mission m = mps::Everything();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mps::Bytes bytes;
+        ASSERT_TRUE(mps::Corrupt(m, c.name, bytes));
+        Block b(bytes);
+        MissionLayout L;
+        const char* why = nullptr;
+        EXPECT_FALSE(MissionLoadImage(b.p, b.n, &L, &why));
+        ASSERT_NE(why, nullptr);
+        EXPECT_NE(std::string(why).find(c.reason), std::string::npos) << why;
+        EXPECT_EQ(std::memcmp(b.p, bytes.data(), bytes.size()), 0) << "the refused block was written to";
+    }
+}
+
+TEST_F(MissionFileTest, ARecordingNameIsFormattedOnlyWithOneIntegerConversion) {
+    struct Case {
+        const char* name;
+        int count, variant;
+        const char* expected; // null: refused
+    };
+    const Case cases[] = {
+        {"chase.rec", 0, 5, "Recorded\\chase.rec"},
+        {"chase%d.rec", 3, 2, "Recorded\\chase2.rec"},
+        {"chase%02u.rec", 3, 1, "Recorded\\chase01.rec"},
+        {"100%%_%i", 2, 1, "Recorded\\100%_1"},
+        {"chase%s.rec", 3, 1, nullptr},
+        {"chase%n", 3, 1, nullptr},
+        {"%d%d", 3, 1, nullptr},
+        {"plain", 3, 1, nullptr},
+        {"%999d", 3, 1, nullptr},
+        {"%d", 3, 1, "Recorded\\1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char buffer[96];
+        const BOOL ok = MissionRecordingName(c.name, c.count, c.variant, buffer, sizeof buffer);
+        EXPECT_EQ(ok != 0, c.expected != nullptr);
+        if (c.expected) {
+            EXPECT_STREQ(buffer, c.expected);
+        }
+    }
+    char small[12];
+    EXPECT_FALSE(MissionRecordingName("a-very-long-name.rec", 0, 0, small, sizeof small));
+}
+
+} // namespace

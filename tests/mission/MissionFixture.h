@@ -1,0 +1,101 @@
+// A disc with mission files written by the mission writer, the system's own mission and handle
+// table, and recorder classes put at the head of the class registry for the names a test needs,
+// so they answer in place of whatever class has that name.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "files/DiscFixture.h"
+#include "Mission/BaseObject.h"
+#include "Mission/HandleApi.h"
+#include "Mission/Mission.h"
+#include "Mission/MissionNode.h"
+#include "Mission/PropStreamIn.h"
+#include "System/Director/GameState.h"
+#include "System/System.h"
+#include "mps/MpsWriter.h"
+
+namespace kvtest {
+
+struct Heard {
+    HOBJECT h;
+    DWORD id;
+    DWORD param;
+};
+inline std::vector<Heard>& Heards() {
+    static std::vector<Heard> s_heard;
+    return s_heard;
+}
+
+class CRecorderActor : public CBaseObject {
+public:
+    DWORD MessageHandler(_tagMESSAGE* m) override {
+        Heards().push_back({m->hTarget, m->dwMessageID, m->dwParam});
+        return CBaseObject::MessageHandler(m);
+    }
+};
+
+class CRecorderNode : public CMissionNode {
+public:
+    DWORD MessageHandler(_tagMESSAGE* m) override {
+        Heards().push_back({m->hTarget, m->dwMessageID, m->dwParam});
+        return CMissionNode::MessageHandler(m);
+    }
+};
+
+class MissionTest : public DiscTest {
+protected:
+    void SetUp() override {
+        DiscTest::SetUp();
+        Heards().clear();
+        CBase::m_uGameFrame = 0;
+        gs_dwPendingGameState = 0;
+        gs_dwStateParam = 0;
+        MissionSound::PlayedPrompts().clear();
+        SetMissionWrongWayLock(0);
+        mission()->m_iLastPromptR = 0;
+        static bool registered = [] {
+            for (const char* name : {"Car", "CAIPath", "CStartNode", "CTimerNode", "CCompleteNode", "CTriggerNode"}) {
+                const bool node = name[0] == 'C' && std::string(name).find("Node") != std::string::npos;
+                if (node)
+                    new TClassInfo<CRecorderNode>(name, "CMissionNode", g_NoClassProperties);
+                else
+                    new TClassInfo<CRecorderActor>(name, "CBaseObject", g_NoClassProperties);
+            }
+            return true;
+        }();
+        (void)registered;
+    }
+    void TearDown() override {
+        mission()->Unload();
+        mission()->m_bRecording = 1;
+        DiscTest::TearDown();
+    }
+
+    static CMission* mission() { return CMission::GetInstance(); }
+
+    // The mission as "stunts\\NAME" in the disc's archive.
+    void PutMissions(const std::vector<std::pair<std::string, mps::Bytes>>& files) {
+        std::vector<kvarchive::Entry> entries;
+        for (auto& [name, bytes] : files) entries.push_back({"stunts\\" + name, bytes});
+        WriteArchive(entries);
+    }
+
+    // Loads through the asynchronous read, completed at the system's next check.
+    bool Load(const mps::Mission& m) {
+        PutMissions({{"test.mps", mps::Write(m)}});
+        if (!mission()->LoadMission("test.mps")) return false;
+        for (int n = 0; n < 1000 && !mission()->HasLoaded() && mission()->IsValid(); ++n) g_pSystem->UpdateASyncOperation();
+        return mission()->HasLoaded();
+    }
+
+    static std::vector<DWORD> MessagesTo(HOBJECT h) {
+        std::vector<DWORD> v;
+        for (const Heard& x : Heards())
+            if (x.h == h) v.push_back(x.id);
+        return v;
+    }
+};
+
+} // namespace kvtest

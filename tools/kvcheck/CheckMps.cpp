@@ -1,0 +1,92 @@
+// mps: a mission file, checked and relocated as the game loads it; one line for the settings and
+// one per section record (streams, cars, objects, instances, nodes, sets, clips, trailer slots,
+// vehicle tables).
+#include "Check.h"
+#include "Loaders.h"
+
+#include <cstring>
+
+#include "Mission/MissionFile.h"
+#include "System/Heap/Heap.h"
+#include "hw/memory.h"
+
+namespace kvcheck {
+
+namespace {
+void* g_pMission = nullptr;
+
+s32 I32(const uint8_t* p, u32 off) {
+    s32 v;
+    std::memcpy(&v, p + off, 4);
+    return v;
+}
+} // namespace
+
+bool LoadMissionImage(const uint8_t* data, size_t size, MissionLayout& layout, std::string& error, uint8_t** block) {
+    GameReady();
+    // Some checks start the heap over; a block that is no longer the heap's is not freed again.
+    if (g_pMission && HeapFind(g_pMission)) HeapFree(g_pMission);
+    g_pMission = nullptr;
+    if (size == 0 || size > 0x01000000u || !(g_pMission = HeapAllocate(static_cast<unsigned>(size), 16))) {
+        error = "the file does not fit in the game heap (" + std::to_string(size) + " bytes)";
+        return false;
+    }
+    std::memcpy(g_pMission, data, size);
+    const char* why = "";
+    if (!MissionLoadImage(static_cast<u8*>(g_pMission), static_cast<unsigned>(size), &layout, &why)) {
+        error = why;
+        return false;
+    }
+    if (block) *block = static_cast<uint8_t*>(g_pMission);
+    return true;
+}
+
+namespace {
+
+bool CheckMps(const std::filesystem::path&, const std::vector<uint8_t>& bytes, Report& report) {
+    MissionLayout L;
+    std::string error;
+    uint8_t* p = nullptr;
+    if (!LoadMissionImage(bytes.data(), bytes.size(), L, error, &p)) return report.Fail("%s", error.c_str());
+    _tagMISSION_SETTINGS s;
+    std::memcpy(&s, p + 28, sizeof s);
+    report.Record("settings: type %d subtype %d level %d time limit %u s mission id %d", s.type, s.subType, s.level,
+                  s.iTimeLimit, s.missionID);
+    report.Record("score blocks: %d", L.nScore);
+    const u32 base = hw::ToGuest(p);
+    for (s32 i = 0; i < L.nStreams; ++i) {
+        const u32 r = L.uStreams + 32u * i;
+        report.Record("stream %d: type %d actor %d", i, I32(p, r + 4), I32(p, r));
+    }
+    for (s32 i = 0; i < L.nNPC; ++i)
+        report.Record("car %d: vehicle type %d image %s", i, I32(p, L.uNPC + 4 + 4u * i),
+                      I32(p, L.uNPC + 4 + 4u * (L.nNPC + i)) ? "embedded" : "none");
+    for (s32 i = 0; i < L.nObjects; ++i)
+        report.Record("object %d: type %d", i, I32(p, static_cast<u32>(I32(p, L.uObjects + 4u * i)) - base));
+    for (s32 i = 0; i < L.nInstances; ++i) {
+        const u32 r = static_cast<u32>(I32(p, L.uInstances + 4u * i)) - base;
+        report.Record("instance %d: class %d creation data %d bytes", i, p[r + 64], I32(p, r + 92));
+    }
+    for (s32 i = 0; i < L.nNodes; ++i) {
+        const u32 r = static_cast<u32>(I32(p, L.uNodes + 4u * i)) - base;
+        report.Record("node %d: class %d wires %d", i, p[r], I32(p, r + 16));
+    }
+    for (s32 i = 0; i < L.nSets; ++i)
+        report.Record("set %d: %d actors", i, I32(p, static_cast<u32>(I32(p, L.uSets + 4u * i)) - base));
+    for (s32 i = 0; i < L.nClips; ++i) {
+        const u32 r = static_cast<u32>(I32(p, L.uClips + 4u * i)) - base;
+        report.Record("clip %d: id %d, %d actors, %d nodes", i, I32(p, r), I32(p, r + 4), I32(p, r + 8));
+    }
+    const u32 trailer = static_cast<u32>(I32(p, L.uTrailerWord));
+    if (trailer) report.Record("trailer slots: %d, clips %d", I32(p, trailer - base), I32(p, trailer - base + 4));
+    for (int k = 0; k < 2; ++k) {
+        const u32 t = static_cast<u32>(I32(p, L.uVehicleWords + 4u * k));
+        report.Record("%s vehicles: %d", k == 0 ? "player" : "non-player", t ? I32(p, t - base) : 0);
+    }
+    return true;
+}
+
+const Register kMps({"mps", "a mission file: its settings and one line per section record", &CheckMps});
+
+} // namespace
+} // namespace kvcheck

@@ -1,0 +1,135 @@
+// Writer of mission files (".mps", version 21): a mission described by values in, the file's bytes
+// out, laid out as the game reads it (header, settings, info, the section chain, then the records,
+// the string table and the embedded blocks). Every field a test may want to break is labelled, and
+// named corruptions patch those labels, so each fault of the loader has a fixture.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace mps {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Settings {
+    int32_t type = 1; // career
+    int32_t subType = 0;
+    int32_t level = 1; // London
+    uint32_t timeLimit = 0;
+    float drawDistance = 0.0f;
+    int32_t missionId = 0;
+    float lodDistance = 0.0f;
+    int16_t shadowDistance = 0;
+    int16_t pedestrianDistance = 0;
+};
+
+// Matrix rows; the position in row 3.
+using Matrix = std::array<float, 16>;
+Matrix Placed(float x, float y, float z);
+
+struct Stream {
+    int32_t actorId = -1; // the AI path instance for type 1
+    int32_t type = 0;
+    std::array<uint32_t, 2> key{};
+    // Types 3 and 4: the data block ({count, name} or {length, recording}), placed in the file and
+    // named by iTypeSpecific.
+    Bytes data;
+};
+Bytes DiscRecording(int32_t count, const std::string& name);
+Bytes InlineRecording(const Bytes& crdp);
+
+struct NPCCar {
+    int32_t vehicleType = 0;
+    Bytes image; // an embedded vehicle file; empty: none
+};
+
+struct ActorObject {
+    int32_t type = 0;
+    Bytes data; // what follows the 16-byte record
+};
+
+struct Instance {
+    uint8_t classId = 0;
+    int16_t stringId = 0;
+    uint32_t flags = 0;
+    std::array<uint32_t, 2> key{};
+    Matrix matrix = Placed(0, 0, 0);
+    Bytes creation;
+    Bytes properties = {0, 0, 0, 0}; // a property block (props::WritePropertyBlock)
+};
+
+struct Wire {
+    uint8_t type = 1;
+    uint32_t node = 0;
+};
+
+struct Node {
+    uint8_t classId = 0;
+    int16_t nameId = 0;
+    uint32_t flags = 0;
+    std::array<uint32_t, 2> key{};
+    std::vector<Wire> wires;
+    Bytes creation;
+    Bytes properties = {0, 0, 0, 0};
+};
+
+struct Clip {
+    int32_t id = 0;
+    std::vector<int32_t> actors;
+    std::vector<int32_t> nodes;
+};
+
+struct Trailer {
+    std::vector<std::pair<int32_t, int32_t>> slots; // {nClips, iBaseIndex}
+    std::vector<int32_t> clipIds;
+};
+
+struct Mission {
+    Settings settings;
+    int32_t nPhysicsVolumes = 0;
+    std::vector<std::pair<int32_t, int32_t>> soundBanks; // at most 4 {block, bank}
+    std::vector<int32_t> scorePercents;
+    std::vector<Stream> streams;
+    std::vector<NPCCar> npcs;
+    std::vector<ActorObject> objects;
+    std::vector<Instance> instances;
+    std::vector<Node> nodes;
+    std::vector<std::vector<int32_t>> sets;
+    std::vector<Clip> clips;
+    std::optional<Trailer> trailer;
+    std::vector<int32_t> playerVehicles;
+    std::vector<int32_t> npcVehicles;
+    std::vector<std::vector<std::string>> strings; // empty: no string table
+    Bytes tsc;   // a compiled texture set; empty: none
+    Bytes skins; // a skin bank; empty: none
+    Bytes props; // a prop table ("PROP"); empty: none
+};
+
+struct Written {
+    Bytes bytes;
+    std::map<std::string, size_t> at; // labelled field offsets
+};
+
+Written WriteLabelled(const Mission& mission);
+Bytes Write(const Mission& mission);
+
+// The names of the corruptions Corrupt knows, each breaking one check of the loader.
+const std::vector<std::string>& CorruptionNames();
+// The mission written, then broken as named; false when the mission lacks the record the
+// corruption needs (for instance a wire) or the name is unknown.
+bool Corrupt(const Mission& mission, const std::string& name, Bytes& out);
+
+// Canonical fixtures: "empty career" and "drive" (a player car driven by the pads; start node,
+// timer node, complete node).
+Mission EmptyCareer();
+Mission Drive();
+// Every record kind the corruptions need: two instances, an AI stream, a disc stream, an inline
+// stream, a non-player car, a set, a clip, trailer slots, wires.
+Mission Everything();
+
+} // namespace mps
