@@ -18,6 +18,7 @@ struct _tagOBJECT;
 struct SCompiledTsdHeader;
 struct RendererModel;
 struct ShadowModel;
+struct MissionLayout;
 
 namespace kvcheck {
 
@@ -65,5 +66,10 @@ bool LoadShadow(const uint8_t* data, size_t size, ShadowModel** model, std::stri
 
 bool LoadGps(const uint8_t* data, size_t size, RendererModel** model, std::string& error,
              const SCompiledTsdHeader* set = nullptr);
+
+// mps: MissionLoadImage (check, then relocate in place) on a copy in the game heap, as the
+// mission's completed read does. The copy stays until the next call; *block receives it.
+bool LoadMissionImage(const uint8_t* data, size_t size, MissionLayout& layout, std::string& error,
+                      uint8_t** block = nullptr);
 
 } // namespace kvcheck

@@ -1,5 +1,5 @@
 // The sample disc's level: data/levels/London.txt written as a "SET*" package under "levels\\"
-// with the file name of the level table's first entry.
+// with the file name of the level table's first entry, and again as the main menu's stunt level.
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -28,14 +28,17 @@ bool WriteLevel(const kvdisc::DiscBuild& build) {
         std::fprintf(stderr, "Level: %s: %s\n", source.string().c_str(), e.what());
         return false;
     }
-    const fs::path path = build.archiveDir / "levels" / "London.lvl";
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-    if (!out) {
-        std::fprintf(stderr, "Level: cannot write %s\n", path.string().c_str());
-        return false;
+    // The same level also stands in for the main menu's stunt, which plays on "Louis2.lvl".
+    for (const char* name : {"London.lvl", "Louis2.lvl"}) {
+        const fs::path path = build.archiveDir / "levels" / name;
+        std::error_code ec;
+        fs::create_directories(path.parent_path(), ec);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        if (!out) {
+            std::fprintf(stderr, "Level: cannot write %s\n", path.string().c_str());
+            return false;
+        }
     }
     return true;
 }
