@@ -164,6 +164,13 @@ int GetCareerStuntLockStatus(int iFilm, int iStunt, unsigned short* pData);
 const char* GetCareerScorePercentage();
 const char* GetMemoryCardFileName();
 void PlayTrailer();
+// Training launchers: the level list set to test n (1-based) of each training game.
+void PlayPrecisionTest(int n);
+void PlaySkillTest(int n);
+void PlaySpeedTest(int n);
+// The renderer's clipped-green debug switch (renderer switch bit 4).
+void ToggleGreenClip();
+bool IsGreenClipOn();
 // The hidden-name cheat: every film and career stunt open in the lock-state replies.
 bool IsCheatOn();
 void SetCheat(bool bOn);

@@ -8,6 +8,8 @@
 #include "Frontend/FEReply.h"
 #include "Frontend/FEStateLinks.h"
 #include "Frontend/FEViewerState.h"
+#include "Game/LevelList.h"
+#include "Renderer/FrontEnd.h"
 #include "System/SystemUtilities.h"
 #include "System/language/LocalText.h"
 #include "felib/Source/IFrontend.h"
@@ -200,3 +202,34 @@ void PlayTrailer() {
     SetGameState(10235, nullptr, static_cast<DWORD>(filmoLevel));
     g_bRemoveGameState = 1;
 }
+
+// ---- Training launchers and the renderer toggle ----------------------------------------------
+
+namespace {
+int s_iRendererCheats = 0;
+} // namespace
+
+void PlayPrecisionTest(int n) {
+    gs_LevelList.SetLevel(gs_LevelList.GetMinigamePrecisionLevel());
+    gs_LevelList.SetMission(n - 1);
+}
+
+void PlaySkillTest(int n) {
+    gs_LevelList.SetLevel(gs_LevelList.GetMinigameSkillLevel());
+    gs_LevelList.SetMission(n - 1);
+}
+
+void PlaySpeedTest(int n) {
+    const int level = gs_LevelList.GetMinigameSpeedLevel(static_cast<unsigned>(n - 1));
+    // A test past the last speed course names no level: the list stays where it was.
+    if (level < 0) return;
+    gs_LevelList.SetLevel(level);
+    gs_LevelList.SetMission(0);
+}
+
+void ToggleGreenClip() {
+    s_iRendererCheats ^= 4;
+    setRendererCheats(s_iRendererCheats);
+}
+
+bool IsGreenClipOn() { return (s_iRendererCheats & 4) != 0; }

@@ -211,6 +211,27 @@ TEST_F(NameEntry, ScorePercentageTextDependsOnTheFilm) {
     filmoLevel = 0;
 }
 
+TEST_F(NameEntry, TrainingLaunchersSetTheLevelList) {
+    struct Case {
+        void (*launch)(int);
+        int n, level, mission;
+    };
+    const Case cases[] = {{&PlayPrecisionTest, 1, 20, 0}, {&PlayPrecisionTest, 3, 20, 2}, {&PlaySkillTest, 2, 28, 1},
+                          {&PlaySpeedTest, 1, 21, 0},     {&PlaySpeedTest, 7, 27, 0}};
+    for (const Case& c : cases) {
+        c.launch(c.n);
+        EXPECT_EQ(gs_LevelList.GetLevelIndex(), c.level) << c.n;
+        EXPECT_EQ(gs_LevelList.GetMissionIndex(), c.mission) << c.n;
+    }
+    PlaySpeedTest(8); // no such course
+    EXPECT_EQ(gs_LevelList.GetLevelIndex(), 27);
+    EXPECT_FALSE(IsGreenClipOn());
+    ToggleGreenClip();
+    EXPECT_TRUE(IsGreenClipOn());
+    ToggleGreenClip();
+    EXPECT_FALSE(IsGreenClipOn());
+}
+
 TEST_F(NameEntry, PlayTrailerRequestsTheTrailerStateForTheFilm) {
     Start();
     filmoLevel = 0;
