@@ -161,6 +161,9 @@ const char* GetNameEntryInfo();
 void AcceptNameEntry();
 // 4 open or 2 disabled, written as a state reply.
 int GetCareerStuntLockStatus(int iFilm, int iStunt, unsigned short* pData);
+// 1 when that course of the training game (1 barrel chase, 2 auto test, 3 stunt track) is
+// locked; the reply is 2 only while the game's locks apply.
+int GetTrainingGameLockStatus(int iSubtype, int iCourse, unsigned short* pData);
 const char* GetCareerScorePercentage();
 const char* GetMemoryCardFileName();
 void PlayTrailer();

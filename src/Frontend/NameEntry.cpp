@@ -187,6 +187,17 @@ int GetCareerStuntLockStatus(int iFilm, int iStunt, unsigned short* pData) {
     return state;
 }
 
+int GetTrainingGameLockStatus(int iSubtype, int iCourse, unsigned short* pData) {
+    // Barrel chase 1, auto test 2, stunt track 3; a course outside the tables is locked.
+    const bool bInTable = iSubtype >= 1 && iSubtype <= 3 && iCourse >= 0 && iCourse < 8;
+    const bool bLocked = !bInTable || felink::Career().TrainingLock[iSubtype - 1][iCourse] == 0;
+    if (pData) {
+        pData[0] = 0xFFFC;
+        pData[2] = static_cast<unsigned short>(bLocked && IsGameLocked() ? 2 : 4);
+    }
+    return bLocked ? 1 : 0;
+}
+
 const char* GetCareerScorePercentage() {
     static char s_text[16];
     const int film = filmoLevel >= 0 && filmoLevel < 7 ? filmoLevel : 0;

@@ -200,6 +200,23 @@ TEST_F(NameEntry, CareerStuntsOpenWithProgressUnlessTheCheatOrUnlockedGame) {
     gs_bGameLocked = 1;
 }
 
+TEST_F(NameEntry, TrainingCoursesReplyByTheirLocks) {
+    Start();
+    felink::Career() = {};
+    felink::Career().TrainingLock[1][2] = 2;
+    unsigned short reply[8] = {};
+    EXPECT_EQ(GetTrainingGameLockStatus(2, 2, reply), 0);
+    EXPECT_EQ(reply[0], 0xFFFC);
+    EXPECT_EQ(reply[2], 4);
+    EXPECT_EQ(GetTrainingGameLockStatus(2, 3, reply), 1);
+    EXPECT_EQ(reply[2], 2);
+    EXPECT_EQ(GetTrainingGameLockStatus(4, 0, reply), 1) << "no such game";
+    gs_bGameLocked = 0;
+    EXPECT_EQ(GetTrainingGameLockStatus(2, 3, reply), 1);
+    EXPECT_EQ(reply[2], 4) << "an unlocked game opens every button";
+    gs_bGameLocked = 1;
+}
+
 TEST_F(NameEntry, ScorePercentageTextDependsOnTheFilm) {
     Start();
     felink::Career().StuntPercentage[0][0] = 87;
