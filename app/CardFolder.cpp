@@ -10,3 +10,5 @@ bool AttachCardFolder(const std::string& folder) {
     std::fprintf(stderr, "kestrava: the memory card folder cannot be used: %s\n", error.c_str());
     return false;
 }
+
+void RemoveCard() { hw::mc::Remove(0); }

@@ -6,3 +6,5 @@
 // Loads the folder (made when missing) into the slot and mirrors every later change there.
 // False, with a message on stderr, when the folder cannot be used.
 bool AttachCardFolder(const std::string& folder);
+// Empties slot 1 (a run without a memory card).
+void RemoveCard();

@@ -49,6 +49,7 @@ const OptionRow kOptions[] = {
      "stopped (Ctrl-C)",
      &Frames},
     {"--card", "DIR", "the memory-card folder", &Text<&Options::card>},
+    {"--no-card", nullptr, "start with memory-card slot 1 empty", &Switch<&Options::noCard>},
     {"--input", "FILE", "a pad script that holds the pads (without it no pad is connected)", &Text<&Options::input>},
     {"--out", "DIR", "where files the game writes land (default DISC/../out)", &Text<&Options::out>},
     {"--screenshots", "DIR", "write the displayed picture as DIR/frame-NNNNNN.png (by tick)", &Text<&Options::screenshots>},

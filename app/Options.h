@@ -17,6 +17,7 @@ struct Options {
     long screenshotEvery = 50; // ticks between screenshots
     bool window = false;
     bool realtime = false;
+    bool noCard = false; // slot 1 starts empty
 };
 
 enum class ParseResult { Run, Help, Bad };

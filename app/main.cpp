@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
     if (!CheckDisc(g_options)) return 1;
     if (!g_options.input.empty() && !kvapp::LoadInputScript(g_options.input)) return 2;
     if (!g_options.card.empty() && !AttachCardFolder(g_options.card)) return 1;
+    if (g_options.noCard) RemoveCard();
 
     fs::path disc = fs::absolute(g_options.disc).lexically_normal();
     if (!disc.has_filename()) disc = disc.parent_path();

@@ -19,5 +19,8 @@ void ConvertCharToUTF16(const char* pszText, unsigned short& out);
 // The shared reply buffer (for tests and the check of what a reply points at).
 const unsigned short* FEReplyText();
 
-// TEMPORARY: queues the sprite through the renderer seam until the renderer's sprite list exists.
+// Fills pauseSprite from a library sprite (uv at texel centres in sixteenths, xy in sixteenths
+// 32 lines up, z = 0xFFFFFF - (int(z x 10) & 0xFFFF)) and queues it on the renderer's sprite
+// list; a test's recorder (sysutilseam) takes it instead when one is set.
 void FEDrawSprite(FE_SPRITE* pSprite, externalTextureInfo* pInfo, Material* pMaterial);
+extern struct Sprite pauseSprite;

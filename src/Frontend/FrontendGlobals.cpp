@@ -53,4 +53,3 @@ bool SetFilmStunt(int film, int stunt) {
     return true;
 }
 
-int GetTrainingGameCar() { return 0; }

@@ -60,6 +60,5 @@ BOOL CacheMissions();
 // outside the table.
 bool SetFilmStunt(int film, int stunt);
 
-// TEMPORARY until the car picker lands with the front end: the car of training missions, the
-// picker's default (0).
+// The car of training missions: the car picker's choice (Frontend/CarSelectUI.h).
 int GetTrainingGameCar();

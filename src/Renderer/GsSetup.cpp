@@ -288,6 +288,11 @@ void setScreenOffsets(int x, int y) {
     yOffset = y;
 }
 
+void getScreenOffsets(int* x, int* y) {
+    if (x) *x = xOffset;
+    if (y) *y = yOffset;
+}
+
 void grabVRAM(char* dest, int block, int width, int height) {
     Renderer& r = renderer_m();
     int spins = 0;

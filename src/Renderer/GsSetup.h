@@ -37,6 +37,7 @@ void copyFramebuffer();
 void setGsContextRestore(GsContextRestorerData* data, int field, int frame = 0);
 void fillLightingClut(MAv4 ambient);
 void setScreenOffsets(int x, int y);
+void getScreenOffsets(int* x, int* y);
 // Reads a rectangle of 32-bit pixels of local memory into dest (main memory) once the frame
 // being sent has finished; grabFrameBuffer reads the displayed field (block 0x1000, 640 x 256).
 void grabVRAM(char* dest, int block, int width, int height);

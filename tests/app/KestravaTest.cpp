@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <thread>
 
 #include "Process.h"
 
@@ -117,10 +118,14 @@ TEST_F(KestravaTest, HelpStatesTheFramesDefault) {
 TEST_F(KestravaTest, AStopSignalEndsTheRunAfterTheTickWithItsLogComplete) {
     for (int sig : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(strsignal(sig));
-        Child game = Run({});
+        const fs::path shots = root / ("shots-" + std::to_string(sig));
+        Child game = Run({"--screenshots", shots.string(), "--screenshot-every", "1"});
         ASSERT_TRUE(game.Started());
-        // The log is line-buffered, so the first line is in the file while the game runs.
-        ASSERT_TRUE(game.WaitForOutput("no front end is built yet")) << game.Out() << game.Err();
+        // The first picture is written once the main loop runs.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!(fs::exists(shots) && !fs::is_empty(shots)) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(fs::exists(shots) && !fs::is_empty(shots)) << game.Out() << game.Err();
         game.Signal(sig);
         EXPECT_EQ(game.Wait(), 128 + sig);
         const std::string out = game.Out();
@@ -136,9 +141,7 @@ TEST_F(KestravaTest, ACountedRunCompletesWithExit0) {
     // Enough ticks for the card check and the licence movie to pass on to the front end.
     Child game = Run({"--frames", "60"});
     EXPECT_EQ(game.Wait(), 0) << game.Err();
-    EXPECT_NE(game.Out().find("CSystem::ManageGameState: no front end is built yet; the main loop runs on without one"),
-              std::string::npos)
-        << game.Out();
+    EXPECT_EQ(game.Out().find("no front end is built yet"), std::string::npos) << game.Out();
     EXPECT_NE(game.Out().find("Program completed"), std::string::npos);
 }
 

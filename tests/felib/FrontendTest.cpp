@@ -145,7 +145,7 @@ TEST_F(Interface, SampleDiscHoldsTheFrontEndProjects) {
     Open(true, kvfep::kMainMenuName);
     ASSERT_NE(fe->GetScreenLabel(), nullptr);
     EXPECT_EQ(std::string(fe->GetScreenLabel(), 4), "MAIN");
-    EXPECT_EQ(Project()->GetTextCount(), 8u);
+    EXPECT_EQ(Project()->GetTextCount(), kvfep::DefaultMainMenuTexts().size());
     EXPECT_EQ(Project()->GetScreen(0)->GetButton(0)->m_Select[0], 131u | (1u << 16));
     DeleteFEInterface(fe);
     Open(false, kvfep::kCardName);

@@ -246,7 +246,7 @@ TEST_F(ProjectLoad, FontBlocksOccupyWholeSectors) {
 TEST_F(ProjectLoad, SampleMainMenuLoads) {
     WriteProject(kvfep::MainMenuProject(), kvfep::kMainMenuName);
     Open(true, kvfep::kMainMenuName);
-    ASSERT_EQ(Project()->GetScreenCount(), 2u);
+    ASSERT_EQ(Project()->GetScreenCount(), kvfep::MainMenuProject().screens.size());
     EXPECT_EQ(std::string(fe->GetScreenLabel(), 4), "MAIN");
     EXPECT_TRUE(Project()->GetFont(0)->IsLoaded());
 }

@@ -27,6 +27,12 @@ float Sound::bus_get_vol(int iBus) { return iBus >= 0 && iBus <= 3 ? gs_fBusVolu
 void Sound::state_push() { hw::trace::Record("Sound::state_push"); }
 void Sound::state_pop() { hw::trace::Record("Sound::state_pop"); }
 
+void Sound::bank_load(int iSlot, int iBlock, int iEntry) {
+    hw::trace::Record("bank_load(" + std::to_string(iSlot) + "," + std::to_string(iBlock) + "," + std::to_string(iEntry) + ")");
+}
+
+void Sound::bank_clear(int iSlot) { hw::trace::Record("bank_clear(" + std::to_string(iSlot) + ")"); }
+
 SoundFrameUpdate::SoundFrameUpdate() = default;
 SoundFrameUpdate::~SoundFrameUpdate() = default;
 

@@ -12,6 +12,15 @@ public:
     static float bus_get_vol(int iBus);
     static void state_push();
     static void state_pop();
+    // Loads entry `entry` of block file `block` into bank slot `slot`; clears a slot.
+    static void bank_load(int iSlot, int iBlock, int iEntry);
+    static void bank_clear(int iSlot);
+};
+
+// Holds a bus volume change as one step of the sound module's frame.
+class SoundBusVolume {
+public:
+    SoundBusVolume() = default;
 };
 
 class Updateable {

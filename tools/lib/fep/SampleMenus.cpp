@@ -1,5 +1,6 @@
 #include "fep/SampleMenus.h"
 
+#include "Frontend/FECommands.h"
 #include "bmp/BmpWriter.h"
 
 namespace kvfep {
@@ -44,14 +45,44 @@ Button MenuButton(int index, uint16_t text, std::vector<Command> select, int cou
 
 } // namespace
 
-std::vector<std::u16string> DefaultMainMenuTexts() {
-    return {u"KESTRAVA", u"START", u"OPTIONS", u"EXTRAS", u"SOUND", u"BACK", u"OPTIONS",
-            u"PLEASE CONNECT A CONTROLLER"};
+namespace {
+
+// Texts are numbered in the order the screens first use them; the notice stays last.
+struct TextTable {
+    std::vector<std::u16string> texts;
+    uint16_t operator()(const std::u16string& t) {
+        for (size_t i = 0; i < texts.size(); ++i)
+            if (texts[i] == t) return static_cast<uint16_t>(i);
+        texts.push_back(t);
+        return static_cast<uint16_t>(texts.size() - 1);
+    }
+};
+
+constexpr uint16_t kScreenMain = 0, kScreenOptions = 1;
+
+// A message screen: its text and, under it, buttons each with its own label and select list; a
+// cancel on any of them runs `cancel`.
+Screen MessageScreen(TextTable& T, const char* label, const std::u16string& text,
+                     const std::vector<std::pair<std::u16string, std::vector<Command>>>& buttons,
+                     const std::vector<Command>& cancel = {}) {
+    Screen s;
+    s.label = label;
+    s.background = 0;
+    s.icons.push_back(Text(0, 120, 640, 180, T(text), 0, 2));
+    const int count = static_cast<int>(buttons.size());
+    for (int i = 0; i < count; ++i) {
+        Button b = MenuButton(i, T(buttons[i].first), buttons[i].second, count);
+        b.lists[kCancel] = cancel;
+        s.buttons.push_back(b);
+    }
+    return s;
 }
+
+} // namespace
 
 Project MainMenuProject(const std::vector<std::u16string>& texts) {
     Project p;
-    p.texts = texts;
+    TextTable T;
     p.fonts.push_back(kvfont::BuildFontBlock(kvfont::DrawnFont(2)));
     p.textures.push_back(Gradient(128, 128, 8, true, 0));  // 0: background, run-length coded
     p.textures.push_back(Gradient(128, 32, 4, false, 0));  // 1: plate
@@ -61,31 +92,193 @@ Project MainMenuProject(const std::vector<std::u16string>& texts) {
         for (int x = 0; x < 640; ++x) loading.push_back(static_cast<uint8_t>(1 + ((x / 32 + y / 32) & 1)));
     p.loadingPicture = kvbmp::WriteBmp(640, 512, 4, loading, {0, 0, 0, 30, 30, 60, 60, 60, 110});
 
+    // Screen numbers, fixed so that buttons can name the screens that come after them.
+    enum : uint16_t { kGame = 2, kName, kLoadCareer, kCareer, kCentre, kLoadOptions };
+    const uint16_t toMain = kScreenMain;
+    // Back to the main menu from a card screen: leave the card mode, forget the screens passed.
+    const std::vector<Command> leaveToMain = {{131, FEI_LEAVE_CARD_MODE}, {132, 0}, {130, toMain}};
+
     Screen main;
     main.label = "MAIN";
     main.background = 0;
-    Icon title = Text(0, 60, 640, 120, 0, 0, 2);
+    Icon title = Text(0, 60, 640, 120, T(u"KESTRAVA"), 0, 2);
     title.scaleX = title.scaleY = 3.0f;
     title.shadow = 1;
     title.shadowOffset = 3;
     main.icons.push_back(title);
-    main.buttons.push_back(MenuButton(0, 1, {{131, 1}}, 3));
-    main.buttons.push_back(MenuButton(1, 2, {{130, 0x0001}}, 3)); // options screen, its first button
-    main.buttons.push_back(MenuButton(2, 3, {{131, 2}}, 3));
+    main.buttons.push_back(MenuButton(0, T(u"START"), {{131, 1}}, 3));
+    main.buttons.push_back(MenuButton(1, T(u"OPTIONS"), {{130, kScreenOptions}}, 3));
+    main.buttons.push_back(MenuButton(2, T(u"EXTRAS"), {{130, kGame}}, 3));
     p.screens.push_back(main);
 
     Screen options;
     options.label = "OPTS";
     options.background = 0;
     options.dropBack = 1;
-    Icon heading = Text(0, 60, 640, 120, 6, 0, 2);
+    Icon heading = Text(0, 60, 640, 120, T(u"OPTIONS"), 0, 2);
     heading.scaleX = heading.scaleY = 3.0f;
     options.icons.push_back(heading);
-    options.buttons.push_back(MenuButton(0, 4, {{131, 3}}, 2));
-    options.buttons.push_back(MenuButton(1, 5, {{136, 0}}, 2));
+    options.buttons.push_back(MenuButton(0, T(u"SOUND"), {{131, 3}}, 5));
+    options.buttons.push_back(MenuButton(1, T(u"BACK"), {{136, 0}}, 5));
+    options.buttons.push_back(MenuButton(2, T(u"SCREEN"), {{131, 4}, {130, kCentre}}, 5));
+    options.buttons.push_back(MenuButton(3, T(u"LOAD OPTIONS"), {{131, FEI_CONFIG_LOAD_MODE}, {130, kLoadOptions}}, 5));
+    options.buttons.push_back(MenuButton(4, T(u"SAVE OPTIONS"), {{131, FEI_CONFIG_SAVE_MODE}}, 5));
     p.screens.push_back(options);
+
+    // kGame: the career's door.
+    Screen game;
+    game.label = "GAME";
+    game.background = 0;
+    game.dropBack = 1;
+    game.buttons.push_back(MenuButton(0, T(u"NEW CAREER"), {{131, FEI_NAME_SETUP}, {130, kName}}, 4));
+    game.buttons.push_back(MenuButton(1, T(u"LOAD CAREER"), {{131, FEI_LOAD_CAREER_MODE}, {130, kLoadCareer}}, 4));
+    game.buttons.push_back(MenuButton(2, T(u"CAREER STUNTS"), {{130, kCareer}}, 4));
+    game.buttons.push_back(MenuButton(3, T(u"BACK"), {{136, 0}}, 4));
+    p.screens.push_back(game);
+
+    // kName: the typed name with its blinking letter, and why the last name was refused. Left and
+    // right turn the letter wheel on every button.
+    Screen name;
+    name.label = "NAME";
+    name.background = 0;
+    Icon typed = Text(0, 100, 640, 150, T(u"NAME"), 0, 2);
+    typed.scaleX = typed.scaleY = 2.0f;
+    typed.draw = {{128, FEI_TEXT_PLAYER_NAME}};
+    name.icons.push_back(typed);
+    Icon info = Text(0, 150, 640, 190, T(u" "), 0, 2);
+    info.draw = {{128, FEI_TEXT_NAME_ENTRY_INFO}};
+    name.icons.push_back(info);
+    const std::pair<std::u16string, uint16_t> nameButtons[] = {
+        {u"ADD LETTER", FEI_NAME_ADD}, {u"DELETE", FEI_NAME_TRIM}, {u"DONE", FEI_NAME_ACCEPT}};
+    for (int i = 0; i < 3; ++i) {
+        Button b = MenuButton(i, T(nameButtons[i].first), {{131, nameButtons[i].second}}, 3);
+        b.lists[kLeft] = {{131, FEI_NAME_PREV_LETTER}};
+        b.lists[kRight] = {{131, FEI_NAME_NEXT_LETTER}};
+        b.lists[kCancel] = {{131, FEI_NAME_CANCEL}, {136, 0}};
+        name.buttons.push_back(b);
+    }
+    p.screens.push_back(name);
+
+    // kLoadCareer: the careers on the card, one button each.
+    Screen load;
+    load.label = "LCAR";
+    load.background = 0;
+    for (int i = 0; i < FE_MAX_CARDFILES; ++i) {
+        Button b = MenuButton(i, T(u" "), {{131, static_cast<uint16_t>(FEI_ACCEPT_FILE_0 + i)}}, FE_MAX_CARDFILES);
+        b.y = static_cast<uint16_t>(140 + i * 56);
+        for (auto& group : b.groups)
+            for (Icon& icon : group)
+                if (icon.text) icon.draw = {{128, static_cast<uint16_t>(FEI_TEXT_CARD_FILE_0 + i)}};
+        b.lists[kCancel] = {{131, FEI_LEAVE_CARD_MODE}, {136, 0}};
+        load.buttons.push_back(b);
+    }
+    p.screens.push_back(load);
+
+    // kCareer: one button per career stunt, a row per film (the arena's row last); a stunt the
+    // career has not opened is disabled.
+    Screen career;
+    career.label = "CARE";
+    career.background = 0;
+    career.dropBack = 1;
+    const int stunts[7] = {5, 3, 4, 3, 4, 5, 5}; // the career's stunts per film
+    std::vector<int> rowStart;
+    int count = 0;
+    for (int film = 0; film < 7; ++film) {
+        rowStart.push_back(count);
+        count += stunts[film];
+    }
+    for (int film = 0; film < 7; ++film)
+        for (int stunt = 0; stunt < stunts[film]; ++stunt) {
+            const uint16_t item = FECareerStuntItem(film, stunt);
+            Button b;
+            b.x = static_cast<uint16_t>(kCareerGrid.x + stunt * kCareerGrid.stepX);
+            b.y = static_cast<uint16_t>(kCareerGrid.y + film * kCareerGrid.stepY);
+            b.lists[kSelect] = {{131, item}};
+            b.lists[kDraw] = {{130, item}};
+            const auto at = [&](int f, int st) {
+                return static_cast<uint16_t>(rowStart[f] + (st < stunts[f] ? st : stunts[f] - 1));
+            };
+            b.lists[kUp] = {{135, at((film + 6) % 7, stunt)}};
+            b.lists[kDown] = {{135, at((film + 1) % 7, stunt)}};
+            b.lists[kLeft] = {{135, static_cast<uint16_t>(rowStart[film] + (stunt + stunts[film] - 1) % stunts[film])}};
+            b.lists[kRight] = {{135, static_cast<uint16_t>(rowStart[film] + (stunt + 1) % stunts[film])}};
+            for (int state = 0; state < 3; ++state)
+                b.groups[state].push_back(Picture(0, 0, kCareerGrid.w, kCareerGrid.h, state == 1 ? 2 : 1, 2.0f));
+            // A disabled stunt's plate is dark.
+            for (int c = 0; c < 3; ++c) b.groups[2][0].rgba[c] = 40;
+            career.buttons.push_back(b);
+        }
+    p.screens.push_back(career);
+
+    // kCentre: the picture moves with the pad; cross keeps the place, triangle puts it back.
+    Screen centre;
+    centre.label = "CENT";
+    centre.background = 0;
+    centre.icons.push_back(Text(0, 120, 640, 180, T(u"MOVE THE PICTURE"), 0, 2));
+    Button keep = MenuButton(0, T(u"DONE"), {{136, 0}}, 1);
+    keep.lists[kLeft] = {{131, 6}};
+    keep.lists[kRight] = {{131, 7}};
+    keep.lists[kUp] = {{131, 8}};
+    keep.lists[kDown] = {{131, 9}};
+    keep.lists[kCancel] = {{131, 5}, {136, 0}};
+    centre.buttons.push_back(keep);
+    p.screens.push_back(centre);
+
+    // kLoadOptions: the question before the options file is read.
+    p.screens.push_back(MessageScreen(T, "OLOA", u"LOAD THE SAVED OPTIONS?",
+                                      {{u"YES", {{131, FEI_CONFIG_LOAD}}}, {u"NO", {{131, FEI_LEAVE_CARD_MODE}, {136, 0}}}},
+                                      {{131, FEI_LEAVE_CARD_MODE}, {136, 0}}));
+
+    // The card screens, each shown by the game by its label.
+    const std::vector<Command> ok = leaveToMain;
+    const std::vector<Command> retryNew = {{131, FEI_RETRY_NEW_CAREER}};
+    const std::vector<Command> retrySave = {{131, FEI_CONFIG_SAVE_MODE}};
+    auto wait = [&](const char* label, const std::u16string& text) {
+        p.screens.push_back(MessageScreen(T, label, text, {}));
+    };
+    auto okOnly = [&](const char* label, const std::u16string& text) {
+        p.screens.push_back(MessageScreen(T, label, text, {{u"OK", ok}}, ok));
+    };
+    auto choice = [&](const char* label, const std::u16string& text, const std::u16string& yes,
+                      const std::vector<Command>& yesList) {
+        p.screens.push_back(MessageScreen(T, label, text, {{yes, yesList}, {u"BACK", ok}}, ok));
+    };
+    wait("NGSD", u"CREATING THE CAREER");
+    choice("NGOV", u"A CAREER OF THAT NAME EXISTS. OVERWRITE IT?", u"OVERWRITE", {{131, FEI_OVERWRITE_CAREER}});
+    okOnly("NDTO", u"THE CARD HOLDS SIX CAREERS ALREADY");
+    choice("NGUF", u"THE MEMORY CARD IS UNFORMATTED", u"FORMAT", {{131, FEI_FORMAT_CARD}});
+    choice("NGIS", u"NOT ENOUGH FREE SPACE FOR A CAREER", u"RETRY", retryNew);
+    choice("NGNC", u"NO MEMORY CARD", u"RETRY", retryNew);
+    choice("NGSE", u"THE CAREER COULD NOT BE SAVED", u"RETRY", retryNew);
+    wait("LOST", u"LOADING THE CAREER");
+    wait("RLWA", u"LOADING THE REPLAY");
+    wait("SLWA", u"LOADING OPTIONS");
+    wait("SCWA", u"SAVING OPTIONS");
+    wait("Form", u"FORMATTING");
+    okOnly("LOFA", u"THE CAREER COULD NOT BE LOADED");
+    okOnly("LOOK", u"CAREER LOADED");
+    okOnly("LCFa", u"THE OPTIONS COULD NOT BE LOADED");
+    okOnly("LCOk", u"OPTIONS LOADED");
+    okOnly("RLER", u"THE REPLAY COULD NOT BE LOADED");
+    choice("SCNS", u"NOT ENOUGH FREE SPACE FOR THE OPTIONS", u"RETRY", retrySave);
+    choice("SAVE", u"SAVE THE OPTIONS?", u"SAVE", {{131, FEI_CONFIG_SAVE}});
+    choice("SCFO", u"THE MEMORY CARD IS UNFORMATTED", u"FORMAT", {{131, FEI_FORMAT_CARD}});
+    choice("SCNO", u"NO MEMORY CARD", u"RETRY", retrySave);
+    choice("SCFA", u"THE OPTIONS COULD NOT BE SAVED", u"RETRY", retrySave);
+    okOnly("SCOK", u"OPTIONS SAVED");
+    okOnly("FOFA", u"FORMAT FAILED");
+    // The hidden names' screens go back to the name entry.
+    const std::vector<Command> toName = {{130, kName}};
+    for (const auto& [label, text] : {std::pair{"ULTO", u"EVERY TOY UNLOCKED"}, std::pair{"ULCA", u"EVERY CAR UNLOCKED"},
+                                      std::pair{"ULFI", u"EVERY FILM UNLOCKED"}, std::pair{"ULME", u"EVERYTHING UNLOCKED"}})
+        p.screens.push_back(MessageScreen(T, label, text, {{u"OK", toName}}, toName));
+
+    T(u"PLEASE CONNECT A CONTROLLER"); // the controller-removed notice: always the last text
+    p.texts = texts.empty() ? T.texts : texts;
     return p;
 }
+
+std::vector<std::u16string> DefaultMainMenuTexts() { return MainMenuProject({}).texts; }
 
 Project CardProject() {
     Project p;

@@ -1,0 +1,409 @@
+// The front end's card requests: a mode per operation and a status within it. A request puts up
+// its waiting screen and arms a 24-frame countdown; the operation runs when the countdown reaches
+// 4, so its screen has been seen. A card change re-decides the question screens of a mode.
+#include <cstring>
+
+#include "Frontend/FEMemCardData.h"
+#include "Frontend/FEStateLinks.h"
+#include "Frontend/FEViewerState.h"
+#include "Frontend/UserOptions.h"
+#include "Game/Savers.h"
+#include "System/Memory.h"
+#include "felib/Source/IFrontend.h"
+#include "xavstr/ee/XAVStr.h"
+
+char kestravaDirList[FE_MAX_CAREERS][32];
+int iNumKestravaSaves = 0;
+char replayDirList[7][FE_MAX_REPLAYS][32];
+int iNumFilmReplaySaves[7];
+bool bIsTrailerValid[6];
+unsigned g_CareerSpaceNeeded = 0;
+unsigned g_ConfigSpaceNeeded = 0;
+unsigned g_iSpaceRemaining = 0;
+felink::CareerView careerCopy;
+
+void ReadCareerListing() {
+    std::memset(kestravaDirList, 0, sizeof kestravaDirList);
+    int n = felink::CareerListing(kestravaDirList, FE_MAX_CAREERS);
+    iNumKestravaSaves = n < 0 ? 0 : n > FE_MAX_CAREERS ? FE_MAX_CAREERS : n;
+    for (auto& name : kestravaDirList) name[sizeof name - 1] = '\0';
+}
+
+bool CareerIsOnCard(const char* pszName) {
+    for (int i = 0; i < iNumKestravaSaves; ++i)
+        if (std::strcmp(kestravaDirList[i], pszName) == 0) return true;
+    return false;
+}
+
+// ---- Card information ------------------------------------------------------------------------
+
+void CFEViewerState::UpdateCardInfo() {
+    m_bConfigPresent = ConfigSaver::IsConfigPresent();
+    g_ConfigSpaceNeeded = ConfigSaver::CalcConfigSpace();
+    ReadCareerListing();
+    if (!g_IMemory) {
+        m_bIsCardPresent = false;
+        g_iSpaceRemaining = 0;
+        return;
+    }
+    g_IMemory->WaitForCompletion();
+    m_bIsCardPresent = g_IMemory->IsDevicePresent();
+    g_iSpaceRemaining = g_IMemory->GetBlockSize() * g_IMemory->GetNumBlocksFree();
+}
+
+void CFEViewerState::UpdateKestravaInfo() {
+    const char* pszCareer = felink::Career().PlayerName;
+    std::memset(replayDirList, 0, sizeof replayDirList);
+    for (int film = 0; film < 7; ++film) {
+        int n = felink::ReplayListing(pszCareer, film, replayDirList[film], FE_MAX_REPLAYS);
+        iNumFilmReplaySaves[film] = n < 0 ? 0 : n > FE_MAX_REPLAYS ? FE_MAX_REPLAYS : n;
+        for (auto& name : replayDirList[film]) name[sizeof name - 1] = '\0';
+    }
+    for (int film = 0; film < 6; ++film) bIsTrailerValid[film] = felink::IsTrailerValid(pszCareer, film);
+}
+
+void CFEViewerState::UpdateMemoryCard() {
+    bool bChanged = false;
+    if (g_IMemory) {
+        g_IMemory->Poll();
+        bChanged = g_IMemory->HasDeviceChanged(false);
+    }
+    // The card check before the menus consumed the change that told it of the card, so the first
+    // frame reads the card as it is.
+    if (bChanged || !m_bCardInfoRead) {
+        m_bCardInfoRead = true;
+        UpdateCardInfo();
+        UpdateKestravaInfo();
+    }
+    if (m_memcardReqTimer) --m_memcardReqTimer;
+    switch (m_memcardMode) {
+    case FE_MC_MODE_NEW_CAREER: HandleNewCareer(bChanged); break;
+    case FE_MC_MODE_LOAD_CAREER: HandleLoadCareer(bChanged); break;
+    case FE_MC_MODE_LOAD_CONFIG: HandleLoadConfig(bChanged); break;
+    case FE_MC_MODE_SAVE_CONFIG: HandleSaveConfig(bChanged); break;
+    case FE_MC_MODE_LOAD_REPLAY: HandleLoadReplay(bChanged); break;
+    default: break;
+    }
+}
+
+bool CFEViewerState::RequestIsDue() { return m_memcardReqTimer == REQUEST_RUN_AT; }
+
+// ---- Modes -----------------------------------------------------------------------------------
+
+void CFEViewerState::SetNewCareerMode() {
+    m_memcardMode = FE_MC_MODE_NEW_CAREER;
+    m_memcardReqTimer = 0;
+    g_CareerSpaceNeeded = felink::CalcCareerSpace(playerName);
+    const bool bExists = CareerIsOnCard(playerName);
+    if (bExists && m_bIsCardPresent) {
+        if (m_memcardStatus == FE_MC_STATE_SAVE_ERROR) {
+            RequestOverwriteCareer();
+        } else {
+            ShowScreen("NGOV", false, false, true);
+            m_memcardStatus = FE_MC_STATE_OVERWRITE_CHECK;
+        }
+    } else if (!bExists && iNumKestravaSaves >= FE_MAX_CAREERS) {
+        ShowScreen("NDTO", false, false, true);
+        m_memcardStatus = FE_MC_STATE_MAXIMUM_SAVES;
+    } else if (m_bIsCardPresent) {
+        if (!g_IMemory || !g_IMemory->IsDeviceFormatted()) {
+            ShowScreen("NGUF", false, false, true);
+            m_memcardStatus = FE_MC_STATE_UNFORMATTED;
+        } else if (g_iSpaceRemaining < g_CareerSpaceNeeded) {
+            ShowScreen("NGIS", false, false, false);
+            m_memcardStatus = FE_MC_STATE_NO_SPACE;
+        } else {
+            RequestNewCareer();
+        }
+    } else {
+        ShowScreen("NGNC", false, false, false);
+        m_memcardStatus = FE_MC_STATE_NO_CARD;
+    }
+}
+
+void CFEViewerState::SetLoadCareerMode() {
+    if (gs_pXAVStr) gs_pXAVStr->stop();
+    m_memcardMode = FE_MC_MODE_LOAD_CAREER;
+    m_memcardStatus = FE_MC_STATE_NO_ACTION;
+}
+
+void CFEViewerState::SetConfigLoadMode() {
+    m_memcardMode = FE_MC_MODE_LOAD_CONFIG;
+    m_memcardStatus = FE_MC_STATE_NO_ACTION;
+}
+
+void CFEViewerState::SetLoadReplayMode() {
+    m_memcardMode = FE_MC_MODE_LOAD_REPLAY;
+    m_memcardStatus = FE_MC_STATE_NO_ACTION;
+    if (gs_pXAVStr) gs_pXAVStr->stop();
+}
+
+void CFEViewerState::SetConfigSaveMode() {
+    const bool bFlag = m_memcardMode != FE_MC_MODE_SAVE_CONFIG;
+    m_memcardMode = FE_MC_MODE_SAVE_CONFIG;
+    const bool bFormatted = g_IMemory && g_IMemory->IsDeviceFormatted();
+    if (m_bIsCardPresent && bFormatted) {
+        if (g_iSpaceRemaining < g_ConfigSpaceNeeded) {
+            ShowScreen("SCNS", false, bFlag, false);
+            m_memcardStatus = FE_MC_STATE_NO_SPACE;
+        } else if (m_memcardStatus == FE_MC_STATE_SAVE_ERROR) {
+            RequestConfigSave();
+        } else {
+            ShowScreen("SAVE", false, bFlag, true);
+            m_memcardStatus = FE_MC_STATE_OVERWRITE_CHECK;
+        }
+    } else if (m_bIsCardPresent) {
+        if (m_memcardStatus == FE_MC_STATE_FORMAT_ERROR) {
+            RequestFormat();
+        } else {
+            ShowScreen("SCFO", false, bFlag, true);
+            m_memcardStatus = FE_MC_STATE_UNFORMATTED;
+        }
+    } else {
+        ShowScreen("SCNO", false, bFlag, true);
+        m_memcardStatus = FE_MC_STATE_NO_CARD;
+    }
+}
+
+void CFEViewerState::LeaveMemcardMode() {
+    if (m_memcardMode == FE_MC_MODE_NEW_CAREER) felink::Career() = careerCopy;
+    m_memcardMode = FE_MC_MODE_NOT_ACTIVE;
+    m_memcardStatus = FE_MC_STATE_NO_ACTION;
+    m_memcardReqTimer = 0;
+}
+
+// ---- Requests --------------------------------------------------------------------------------
+
+void CFEViewerState::RequestNewCareer() {
+    ShowScreen("NGSD", false, false, false);
+    m_memcardStatus = FE_MC_STATE_REQ_SAVE;
+    m_memcardReqTimer = REQUEST_FRAMES;
+}
+
+void CFEViewerState::RequestOverwriteCareer() {
+    ShowScreen("NGSD", false, false, false);
+    m_memcardStatus = FE_MC_STATE_REQ_OVERWRITE;
+    m_memcardReqTimer = REQUEST_FRAMES;
+}
+
+void CFEViewerState::RequestLoadCareer() {
+    ShowScreen("LOST", true, false, false);
+    m_memcardStatus = FE_MC_STATE_REQ_LOAD;
+    m_memcardReqTimer = REQUEST_FRAMES;
+}
+
+void CFEViewerState::RequestLoadReplay(int iIndex) {
+    ShowScreen("RLWA", false, false, true);
+    m_loadIndex = iIndex;
+    m_memcardStatus = FE_MC_STATE_REQ_LOAD;
+    m_memcardReqTimer = REQUEST_FRAMES;
+}
+
+void CFEViewerState::RequestConfigLoad() {
+    ShowScreen("SLWA", false, false, false);
+    m_memcardMode = FE_MC_MODE_LOAD_CONFIG;
+    m_memcardStatus = FE_MC_STATE_REQ_LOAD;
+    m_memcardReqTimer = REQUEST_FRAMES;
+}
+
+void CFEViewerState::RequestConfigSave() {
+    ShowScreen("SCWA", false, false, false);
+    m_memcardStatus = FE_MC_STATE_REQ_SAVE;
+    m_memcardReqTimer = REQUEST_FRAMES;
+}
+
+void CFEViewerState::RequestFormat() {
+    ShowScreen("Form", false, false, false);
+    m_memcardStatus = FE_MC_STATE_REQ_FORMAT;
+    m_memcardReqTimer = REQUEST_FRAMES;
+}
+
+const char* CFEViewerState::GetCardFilename(int iIndex) {
+    if (m_memcardMode == FE_MC_MODE_LOAD_CAREER)
+        return iIndex >= 0 && iIndex < iNumKestravaSaves ? kestravaDirList[iIndex] : "";
+    if (m_memcardMode == FE_MC_MODE_LOAD_REPLAY) {
+        const int film = filmoLevel >= 0 && filmoLevel < 7 ? filmoLevel : 0;
+        return iIndex >= 0 && iIndex < iNumFilmReplaySaves[film] ? replayDirList[film][iIndex] : "";
+    }
+    return " ";
+}
+
+void CFEViewerState::HandleMemCardAccept(int iIndex) {
+    if (m_memcardMode == FE_MC_MODE_LOAD_CAREER) {
+        if (iIndex < 0 || iIndex >= iNumKestravaSaves) return;
+        std::memset(m_kestravaToLoad, 0, sizeof m_kestravaToLoad);
+        std::strncpy(m_kestravaToLoad, kestravaDirList[iIndex], sizeof m_kestravaToLoad - 1);
+        RequestLoadCareer();
+    } else if (m_memcardMode == FE_MC_MODE_LOAD_REPLAY) {
+        const int film = filmoLevel >= 0 && filmoLevel < 7 ? filmoLevel : 0;
+        if (iIndex < 0 || iIndex >= iNumFilmReplaySaves[film]) return;
+        RequestLoadReplay(iIndex);
+    }
+}
+
+// ---- Each frame's handlers -------------------------------------------------------------------
+
+void CFEViewerState::HandleFormat(void (CFEViewerState::*pfnNext)()) {
+    if (m_memcardReqTimer) --m_memcardReqTimer;
+    if (!RequestIsDue()) return;
+    bool bOk = false;
+    if (g_IMemory) g_IMemory->WaitForCompletion();
+    if (g_IMemory && g_IMemory->IsDevicePresent()) {
+        if (g_IMemory->IsDeviceFormatted()) {
+            // Formatted meanwhile (another card, or another format): nothing to do before the save.
+            bOk = true;
+        } else if (g_IMemory->Format()) {
+            g_IMemory->WaitForCompletion();
+            bOk = g_IMemory->GetResult();
+        }
+    }
+    if (bOk) {
+        UpdateCardInfo();
+        (this->*pfnNext)();
+    } else {
+        ShowScreen("FOFA", false, false, true);
+        m_memcardStatus = FE_MC_STATE_FORMAT_ERROR;
+    }
+}
+
+void CFEViewerState::HandleNewCareer(bool bChanged) {
+    switch (m_memcardStatus) {
+    case FE_MC_STATE_NO_CARD:
+    case FE_MC_STATE_NO_SPACE:
+    case FE_MC_STATE_UNFORMATTED:
+    case FE_MC_STATE_OVERWRITE_CHECK:
+    case FE_MC_STATE_MAXIMUM_SAVES:
+        if (bChanged) SetNewCareerMode();
+        break;
+    case FE_MC_STATE_REQ_SAVE:
+    case FE_MC_STATE_REQ_OVERWRITE: {
+        if (!RequestIsDue()) break;
+        const felink::CareerView before = felink::Career();
+        felink::SetGameDefaults();
+        felink::SetToyAndCarDefaults();
+        const int result = m_memcardStatus == FE_MC_STATE_REQ_SAVE ? felink::CreateCareer(playerName)
+                                                                   : felink::OverwriteCareer(playerName);
+        if (result != 0) {
+            felink::Career() = before;
+            ShowScreen("NGSE", false, false, true);
+            m_memcardStatus = FE_MC_STATE_SAVE_ERROR;
+        } else {
+            felink::MarkCareerValid();
+            g_bRemoveGameState = 1;
+        }
+        break;
+    }
+    case FE_MC_STATE_REQ_FORMAT: HandleFormat(&CFEViewerState::RequestNewCareer); break;
+    default: break;
+    }
+}
+
+namespace {
+bool LeavesOnChange(MEMCARD_STATUS s) { return s != FE_MC_STATE_LOAD_ERROR && s != FE_MC_STATE_REQ_LOAD; }
+} // namespace
+
+void CFEViewerState::HandleLoadCareer(bool bChanged) {
+    if (bChanged && LeavesOnChange(m_memcardStatus)) {
+        if (pFEInterface) pFEInterface->DropBack(1);
+        m_memcardMode = FE_MC_MODE_NOT_ACTIVE;
+        m_memcardStatus = FE_MC_STATE_NO_ACTION;
+        return;
+    }
+    if (m_memcardStatus != FE_MC_STATE_REQ_LOAD || !RequestIsDue()) return;
+    if (felink::LoadCareer(m_kestravaToLoad) != 0) {
+        ShowScreen("LOFA", false, false, true);
+        m_memcardStatus = FE_MC_STATE_LOAD_ERROR;
+        return;
+    }
+    UpdateCardInfo();
+    UpdateKestravaInfo();
+    UnlockGames();
+    ShowScreen("LOOK", true, false, false);
+    felink::MarkCareerValid();
+    m_memcardMode = FE_MC_MODE_NOT_ACTIVE;
+    m_memcardStatus = FE_MC_STATE_NO_ACTION;
+}
+
+void CFEViewerState::HandleLoadConfig(bool bChanged) {
+    if (bChanged && LeavesOnChange(m_memcardStatus)) {
+        if (pFEInterface) pFEInterface->DropBack(1);
+        m_memcardMode = FE_MC_MODE_NOT_ACTIVE;
+        m_memcardStatus = FE_MC_STATE_NO_ACTION;
+        return;
+    }
+    if (m_memcardStatus != FE_MC_STATE_REQ_LOAD || !RequestIsDue()) return;
+    if (ConfigSaver::LoadConfig() != 0) {
+        ShowScreen("LCFa", false, false, true);
+        m_memcardStatus = FE_MC_STATE_LOAD_ERROR;
+        return;
+    }
+    ShowScreen("LCOk", false, false, false);
+    SetDefaultUserOptions();
+    SetUserOptions();
+    m_memcardMode = FE_MC_MODE_NOT_ACTIVE;
+    m_memcardStatus = FE_MC_STATE_NO_ACTION;
+}
+
+void CFEViewerState::HandleLoadReplay(bool bChanged) {
+    if (bChanged && LeavesOnChange(m_memcardStatus)) {
+        if (pFEInterface) pFEInterface->DropBack(1);
+        m_memcardMode = FE_MC_MODE_NOT_ACTIVE;
+        m_memcardStatus = FE_MC_STATE_NO_ACTION;
+        return;
+    }
+    if (m_memcardStatus != FE_MC_STATE_REQ_LOAD || !RequestIsDue()) return;
+    const int film = filmoLevel >= 0 && filmoLevel < 7 ? filmoLevel : 0;
+    const char* pszReplay =
+        m_loadIndex >= 0 && m_loadIndex < iNumFilmReplaySaves[film] ? replayDirList[film][m_loadIndex] : "";
+    if (felink::LoadReplay(felink::Career().PlayerName, film, pszReplay) != 0) {
+        ShowScreen("RLER", false, false, true);
+        m_memcardStatus = FE_MC_STATE_LOAD_ERROR;
+        UpdateCardInfo();
+        UpdateKestravaInfo();
+        return;
+    }
+    exitReason = FE_EXIT_PLAY_GAME;
+    SetRecordReplayMode(0);
+    g_bRemoveGameState = 1;
+}
+
+void CFEViewerState::HandleSaveConfig(bool bChanged) {
+    switch (m_memcardStatus) {
+    case FE_MC_STATE_NO_CARD:
+    case FE_MC_STATE_NO_SPACE:
+    case FE_MC_STATE_UNFORMATTED:
+    case FE_MC_STATE_OVERWRITE_CHECK:
+        if (bChanged) SetConfigSaveMode();
+        break;
+    case FE_MC_STATE_REQ_SAVE:
+        if (!RequestIsDue()) break;
+        if (ConfigSaver::CreateConfig() != 0) {
+            ShowScreen("SCFA", false, false, true);
+            m_memcardStatus = FE_MC_STATE_SAVE_ERROR;
+        } else {
+            ShowScreen("SCOK", false, false, true);
+            if (g_IMemory) {
+                g_IMemory->Poll();
+                g_IMemory->WaitForCompletion();
+            }
+            UpdateCardInfo();
+            UpdateKestravaInfo();
+            m_memcardMode = FE_MC_MODE_NOT_ACTIVE;
+            m_memcardStatus = FE_MC_STATE_NO_ACTION;
+        }
+        break;
+    case FE_MC_STATE_REQ_FORMAT: HandleFormat(&CFEViewerState::RequestConfigSave); break;
+    default: break;
+    }
+}
+
+void UnlockGames() {
+    // Training courses open with the career's films: each film whose first stunt has a result
+    // opens the course of the same number in each of the three games.
+    felink::CareerView& career = felink::Career();
+    for (int film = 0; film < 6; ++film) {
+        if (career.StuntPercentage[film][0] <= 0) continue;
+        for (auto& game : career.TrainingLock)
+            if (game[film] == 0) game[film] = 2;
+    }
+}

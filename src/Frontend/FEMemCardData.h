@@ -1,0 +1,23 @@
+// What the front end knows of the card between frames: the careers and each film's replays found
+// on it, which films have a stored trailer, and the space a career and the options need.
+#pragma once
+
+#include "Frontend/FEStateLinks.h"
+
+enum { FE_MAX_CAREERS = 6, FE_MAX_REPLAYS = 6 };
+
+extern char kestravaDirList[FE_MAX_CAREERS][32];
+extern int iNumKestravaSaves;
+extern char replayDirList[7][FE_MAX_REPLAYS][32];
+extern int iNumFilmReplaySaves[7];
+extern bool bIsTrailerValid[6];
+extern unsigned g_CareerSpaceNeeded;
+extern unsigned g_ConfigSpaceNeeded;
+extern unsigned g_iSpaceRemaining;
+// The career record as it was when name entry started; leaving the new-career mode restores it.
+extern felink::CareerView careerCopy;
+
+void ReadCareerListing();
+bool CareerIsOnCard(const char* pszName);
+// Marks the training courses that the career's progress opens as newly unlocked.
+void UnlockGames();

@@ -1,0 +1,246 @@
+// The player's name entry for a new career (a letter wheel, a blinking cursor, four hidden names
+// that unlock content and keep the entry open) and the menu services that answer the career
+// screens: lock states of stunts, score texts, the trailer launcher.
+#include <cstdio>
+#include <cstring>
+
+#include "Frontend/FEMemCardData.h"
+#include "Frontend/FEReply.h"
+#include "Frontend/FEStateLinks.h"
+#include "Frontend/FEViewerState.h"
+#include "Game/LevelList.h"
+#include "Renderer/FrontEnd.h"
+#include "System/SystemUtilities.h"
+#include "System/language/LocalText.h"
+#include "felib/Source/IFrontend.h"
+
+char playerName[8] = "";
+char defaultPlayerName[8] = "ULO";
+char currentNameLetter = 'A';
+int flashValue = 0;
+bool bEnteringName = false;
+char tempPlayerName[12] = "";
+int iFEMissionNumber = 0;
+
+namespace {
+
+constexpr int MAX_NAME = 7;
+constexpr char illegalChars[8] = {'*', '?', '/', '_', '|', '}', '{', '@'};
+
+// Six words of which the hidden names are parts; theTable picks each as (offset, length) into
+// the words laid end to end, so no hidden name is stored whole.
+constexpr char aWordFromChildren[6][16] = {"SPARKPLUGS", "TOYBOXES", "CLAPPERBOARD", "GARAGEDOOR", "SUPERFILMBUFF",
+                                           "WHATEVERYTHING"};
+constexpr unsigned char theTable[4][2] = {{16, 6}, {48, 6}, {69, 7}, {84, 5}};
+const char* const kUnlockScreens[4] = {"ULTO", "ULCA", "ULFI", "ULME"};
+
+int s_iCheat = 0;
+
+CFEViewerState* Frontend() {
+    if (!g_pCurrentState || g_pCurrentState->GetStateID() != CFEViewerState::STATE_ID) return nullptr;
+    return static_cast<CFEViewerState*>(g_pCurrentState);
+}
+
+void SetFail(eNameEntryFailReasons e) {
+    if (CFEViewerState* p = Frontend()) p->m_nameEntryFail = e;
+}
+
+// Hidden name k as assembled from the words, into out (at least 8 bytes).
+void HiddenName(int k, char* out) {
+    const char* words = &aWordFromChildren[0][0];
+    std::memcpy(out, words + theTable[k][0], theTable[k][1]);
+    out[theTable[k][1]] = '\0';
+}
+
+void ShowUnlockScreen(int k) {
+    CFEViewerState* p = Frontend();
+    if (!p || !p->GetInterface()) return;
+    char label[5];
+    std::memcpy(label, kUnlockScreens[k], 5);
+    p->GetInterface()->SetScreen(label, true, false, false);
+}
+
+void StepLetter(int step) {
+    unsigned char c = static_cast<unsigned char>(currentNameLetter);
+    do c = static_cast<unsigned char>(c + step);
+    while (!CheckLetterOk(static_cast<char>(c)));
+    currentNameLetter = static_cast<char>(c);
+    PlaySound(IDS_FE_SELECT);
+    flashValue = 0;
+}
+
+} // namespace
+
+bool CheckLetterOk(char c) {
+    for (char bad : illegalChars)
+        if (c == bad) return false;
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u >= 32 && u <= 126;
+}
+
+void SetupNameEntry() {
+    bEnteringName = true;
+    currentNameLetter = 'A';
+    std::snprintf(playerName, sizeof playerName, "%s", defaultPlayerName);
+    flashValue = 0;
+    careerCopy = felink::Career();
+}
+
+void CancelNameEntry() {
+    bEnteringName = false;
+    std::snprintf(playerName, sizeof playerName, "%s", defaultPlayerName);
+}
+
+void AddToPlayerName() {
+    const size_t n = std::strlen(playerName);
+    if (n < MAX_NAME) {
+        playerName[n] = currentNameLetter;
+        playerName[n + 1] = '\0';
+        PlaySound(IDS_FE_OK);
+    } else {
+        SetFail(NE_FAIL_TOO_LONG);
+        PlaySound(IDS_FE_CANCEL);
+    }
+}
+
+void TrimFromPlayerName() {
+    const size_t n = std::strlen(playerName);
+    if (n == 0) {
+        PlaySound(IDS_FE_CANCEL);
+        return;
+    }
+    playerName[n - 1] = '\0';
+    PlaySound(IDS_FE_OK);
+}
+
+void NextNameLetter() { StepLetter(1); }
+void PrevNameLetter() { StepLetter(-1); }
+
+const char* GetPlayerName() {
+    ++flashValue;
+    if (flashValue < 13) {
+        if (currentNameLetter == ' ')
+            std::snprintf(tempPlayerName, sizeof tempPlayerName, "%s_", playerName);
+        else
+            std::snprintf(tempPlayerName, sizeof tempPlayerName, "%s%c", playerName, currentNameLetter);
+    } else {
+        std::snprintf(tempPlayerName, sizeof tempPlayerName, "%s", playerName);
+    }
+    if (flashValue >= 25) flashValue = 0;
+    return tempPlayerName;
+}
+
+const char* GetNameEntryInfo() {
+    CFEViewerState* p = Frontend();
+    switch (p ? p->m_nameEntryFail : NE_FAIL_NONE) {
+    case NE_FAIL_NO_CHARS: return lgGetText(T_Name_must_contain_some_characters);
+    case NE_FAIL_TOO_LONG: return lgGetText(T_You_have_reached_the_maximum_number_of_characters);
+    case NE_FAIL_INVALID_NAME: return lgGetText(T_Invalid_name);
+    default: return "";
+    }
+}
+
+void AcceptNameEntry() {
+    for (int k = 0; k < 4; ++k) {
+        char hidden[8];
+        HiddenName(k, hidden);
+        if (std::strcmp(hidden, playerName) != 0) continue;
+        switch (k) {
+        case 0: felink::CheatUnlockAllToys(); break;
+        case 1: felink::CheatUnlockAllCars(); break;
+        case 2: s_iCheat = 1; break;
+        default:
+            felink::CheatUnlockAllTrainingGames();
+            felink::CheatUnlockAllCars();
+            felink::CheatUnlockAllToys();
+            s_iCheat = 1;
+            break;
+        }
+        ShowUnlockScreen(k);
+        return;
+    }
+    bool bLetter = false;
+    for (const char* p = playerName; *p; ++p)
+        if (*p != ' ') bLetter = true;
+    if (bLetter) {
+        std::snprintf(defaultPlayerName, sizeof defaultPlayerName, "%s", playerName);
+        std::snprintf(felink::Career().PlayerName, sizeof felink::Career().PlayerName, "%s", playerName);
+        exitReason = FE_EXIT_NEW_GAME;
+        bEnteringName = false;
+        if (CFEViewerState* p = Frontend()) p->SetNewCareerMode();
+        return;
+    }
+    PlaySound(IDS_FE_CANCEL);
+    SetFail(playerName[0] ? NE_FAIL_INVALID_NAME : NE_FAIL_NO_CHARS);
+}
+
+bool IsCheatOn() { return s_iCheat != 0; }
+void SetCheat(bool bOn) { s_iCheat = bOn ? 1 : 0; }
+
+int GetCareerStuntLockStatus(int iFilm, int iStunt, unsigned short* pData) {
+    const bool bClosed = !felink::IsStuntOpen(iFilm, iStunt) && IsGameLocked() && !s_iCheat;
+    const int state = bClosed ? 2 : 4;
+    if (pData) {
+        pData[0] = 0xFFFC;
+        pData[2] = static_cast<unsigned short>(state);
+    }
+    return state;
+}
+
+int GetTrainingGameLockStatus(int iSubtype, int iCourse, unsigned short* pData) {
+    // Barrel chase 1, auto test 2, stunt track 3; a course outside the tables is locked.
+    const bool bInTable = iSubtype >= 1 && iSubtype <= 3 && iCourse >= 0 && iCourse < 8;
+    const bool bLocked = !bInTable || felink::Career().TrainingLock[iSubtype - 1][iCourse] == 0;
+    if (pData) {
+        pData[0] = 0xFFFC;
+        pData[2] = static_cast<unsigned short>(bLocked && IsGameLocked() ? 2 : 4);
+    }
+    return bLocked ? 1 : 0;
+}
+
+const char* GetCareerScorePercentage() {
+    static char s_text[16];
+    const int film = filmoLevel >= 0 && filmoLevel < 7 ? filmoLevel : 0;
+    const int stunt = iFEMissionNumber >= 0 && iFEMissionNumber < 8 ? iFEMissionNumber : 0;
+    const int pct = felink::Career().StuntPercentage[film][stunt];
+    std::snprintf(s_text, sizeof s_text, film == 0 ? "%d %%" : "%d%%", pct);
+    return s_text;
+}
+
+const char* GetMemoryCardFileName() { return ""; }
+
+void PlayTrailer() {
+    SetGameState(10235, nullptr, static_cast<DWORD>(filmoLevel));
+    g_bRemoveGameState = 1;
+}
+
+// ---- Training launchers and the renderer toggle ----------------------------------------------
+
+namespace {
+int s_iRendererCheats = 0;
+} // namespace
+
+void PlayPrecisionTest(int n) {
+    gs_LevelList.SetLevel(gs_LevelList.GetMinigamePrecisionLevel());
+    gs_LevelList.SetMission(n - 1);
+}
+
+void PlaySkillTest(int n) {
+    gs_LevelList.SetLevel(gs_LevelList.GetMinigameSkillLevel());
+    gs_LevelList.SetMission(n - 1);
+}
+
+void PlaySpeedTest(int n) {
+    const int level = gs_LevelList.GetMinigameSpeedLevel(static_cast<unsigned>(n - 1));
+    // A test past the last speed course names no level: the list stays where it was.
+    if (level < 0) return;
+    gs_LevelList.SetLevel(level);
+    gs_LevelList.SetMission(0);
+}
+
+void ToggleGreenClip() {
+    s_iRendererCheats ^= 4;
+    setRendererCheats(s_iRendererCheats);
+}
+
+bool IsGreenClipOn() { return (s_iRendererCheats & 4) != 0; }

@@ -1,0 +1,298 @@
+// The main-menu state: how it starts (sound banks, project, pad values, options, music voices),
+// the idle timeout into the demo movie, the input word rules, the commands its handler answers,
+// screen centring and what it leaves behind when it ends.
+#include "frontend/FrontendFixture.h"
+
+#include "Frontend/FECommands.h"
+#include "Renderer/GsSetup.h"
+#include "felib/Source/feTypes.h"
+
+
+namespace {
+
+using fetest::FrontendState;
+using fetest::Sounds;
+
+TEST_F(FrontendState, StartsTheMainProjectWithItsBanksPadValuesOptionsAndMusic) {
+    userOptions.m_fMusicVolume = 0.2f; // replaced: the saved set is copied over the live one
+    defaultOptions.m_fMusicVolume = 0.7f;
+    Start();
+    const auto trace = hw::trace::Take();
+    auto at = [&](const std::string& entry) {
+        for (size_t i = 0; i < trace.size(); ++i)
+            if (trace[i] == entry) return static_cast<int>(i);
+        ADD_FAILURE() << "not called: " << entry;
+        return -1;
+    };
+    // In the order of the start: video off, then the banks, the bus, the music voices.
+    EXPECT_LT(at("XAVStr::video(0)"), at("setRenderingGame(0)"));
+    EXPECT_LT(at("setRenderingGame(0)"), at("bank_load(1,0,20)"));
+    EXPECT_LT(at("bank_load(1,0,20)"), at("bank_load(2,0,21)"));
+    EXPECT_LT(at("bank_load(2,0,21)"), at("bus_set_vol(2,0.00)"));
+    EXPECT_LT(at("bus_set_vol(2,0.00)"), at("FEMusicSound(1,0,0.700,left)"));
+    EXPECT_LT(at("FEMusicSound(1,0,0.700,left)"), at("FEMusicSound(2,0,0.700,right)"));
+    EXPECT_FLOAT_EQ(userOptions.m_fMusicVolume, 0.7f);
+    EXPECT_EQ(FE_PAD_SELECT, 1u);
+    EXPECT_EQ(FE_PAD_CANCEL, 2u);
+    EXPECT_EQ(FE_PAD_LEFT, 64u);
+    EXPECT_EQ(FE_PAD_RIGHT, 128u);
+    EXPECT_EQ(FE_PAD_UP, 16u);
+    EXPECT_EQ(FE_PAD_DOWN, 32u);
+    EXPECT_EQ(FE_PAD_NOPAD, 0x8000u);
+    EXPECT_EQ(Shown(), "MAIN");
+}
+
+TEST_F(FrontendState, IsRegisteredAndFitsTheStateArena) {
+    const CGameStateExporter* e = CGameStateExporter::FindGameState(0x90);
+    ASSERT_NE(e, nullptr);
+    EXPECT_STREQ(e->m_pszClassname, "CFEViewerState");
+    EXPECT_LT(CGameState::ArenaSize(sizeof(CFEViewerState)), int{CStateMem::STATE_MEMORY_SIZE} / 4);
+}
+
+// Each frame draws the menu on the software graphics synthesizer, so the long counts are
+// entered part way: the count itself is checked on the frames that run.
+TEST_F(FrontendState, IdleOnMainEndsInTheDemoMovieAfter1500Frames) {
+    Start();
+    Frames(3, CFEViewerState::NO_PAD); // no pad: the count runs
+    EXPECT_EQ(m_pState->idleTimer, 3);
+    m_pState->idleTimer = 1497;
+    Frames(2, CFEViewerState::NO_PAD);
+    EXPECT_FALSE(Removed());
+    EXPECT_EQ(m_pState->idleTimer, 1499);
+    Frame(CFEViewerState::NO_PAD);
+    EXPECT_TRUE(Removed());
+    EXPECT_EQ(exitReason, FE_EXIT_PLAY_DEMO_MOVIE);
+    EXPECT_EQ(Finish(), static_cast<DWORD>(FE_EXIT_PLAY_DEMO_MOVIE));
+}
+
+TEST_F(FrontendState, InputRestartsTheIdleCountAndOtherScreensHoldIt) {
+    Start();
+    Frames(4);
+    EXPECT_EQ(m_pState->idleTimer, 4);
+    m_pState->idleTimer = 1400;
+    Frame(MENU_DOWN); // pad input: the count starts again
+    EXPECT_EQ(m_pState->idleTimer, 0);
+    Frames(2);
+    EXPECT_EQ(m_pState->idleTimer, 2);
+    // On the options screen the count stays at 0.
+    m_pState->idleTimer = 1499;
+    m_pState->GetInterface()->SetScreen(const_cast<char*>("OPTS"), false, true, false);
+    Frames(3);
+    EXPECT_FALSE(Removed());
+    EXPECT_EQ(m_pState->idleTimer, 0);
+}
+
+TEST_F(FrontendState, StartAloneReachesTheLibraryAsNothing) {
+    Start();
+    m_pState->GetInterface()->SetScreen(const_cast<char*>("OPTS"), false, true, false);
+    Frame();
+    ASSERT_EQ(Label(), "OPTS");
+    // The library's own drop-back bit is the start button's word: alone it must not drop back.
+    Frames(3, CFEViewerState::START_ONLY);
+    EXPECT_EQ(Label(), "OPTS");
+}
+
+TEST_F(FrontendState, CancelIsIgnoredWhileACardRequestCountsDown) {
+    Start();
+    m_pState->GetInterface()->SetScreen(const_cast<char*>("OPTS"), false, true, false);
+    Frame();
+    m_pState->m_memcardReqTimer = 10;
+    Frame(MENU_CANCEL);
+    Frame();
+    EXPECT_EQ(Label(), "OPTS");
+    m_pState->m_memcardReqTimer = 0;
+    Frame(MENU_CANCEL);
+    Frame();
+    EXPECT_EQ(Label(), "MAIN");
+}
+
+TEST_F(FrontendState, HandlerCommandsFollowTheMainMenuTable) {
+    Start();
+    // Item 3 asked for its state: disabled, nothing started.
+    alignas(8) unsigned short reply[FE_REPLY_BUFFER_BYTES / 2] = {};
+    FE_MessageHandler(130, 3, reply);
+    EXPECT_EQ(reply[0], 0xFFFC);
+    EXPECT_EQ(reply[2], 2);
+    FE_MessageHandler(131, 2, nullptr);
+    FE_MessageHandler(131, 99, nullptr); // no such item
+    FE_MessageHandler(5, 0, nullptr);    // no such message
+    EXPECT_FALSE(Removed());
+    // Item 1: the first stunt of film 1, recorded live.
+    SetRecordReplayMode(0);
+    exitReason = 7;
+    FE_MessageHandler(131, 1, nullptr);
+    EXPECT_TRUE(Removed());
+    EXPECT_EQ(exitReason, FE_EXIT_PLAY_GAME);
+    EXPECT_EQ(gs_LevelList.GetLevelIndex(), 2);
+    EXPECT_EQ(gs_LevelList.GetMissionIndex(), 0);
+    g_bRemoveGameState = 0;
+    // Item 0 as a state query performs the command too.
+    FE_MessageHandler(130, 0, reply);
+    EXPECT_TRUE(Removed());
+    EXPECT_EQ(exitReason, FE_EXIT_PLAY_DEMO_MOVIE);
+}
+
+TEST_F(FrontendState, TheStartButtonOfMainPlaysTheFirstStunt) {
+    Start();
+    Frame();
+    Frame(MENU_SELECT);
+    for (int i = 0; i < 60 && !Removed(); ++i) Frame();
+    EXPECT_TRUE(Removed());
+    EXPECT_EQ(exitReason, FE_EXIT_PLAY_GAME);
+    EXPECT_EQ(gs_LevelList.GetLevelIndex(), 2);
+}
+
+TEST_F(FrontendState, LauncherTableRowsNameTheirLevels) {
+    struct Row {
+        int film, stunt, level, mission;
+    };
+    const Row rows[] = {{0, 0, 0, 0}, {0, 4, 0, 4}, {1, 2, 4, 0}, {2, 2, 7, 1}, {3, 3, 11, 0},
+                        {4, 3, 14, 2}, {5, 4, 19, 0}, {6, 0, 1, 0}, {6, 4, 15, 0}};
+    Start();
+    for (const Row& r : rows) {
+        g_bRemoveGameState = 0;
+        EXPECT_EQ(PlayStunt(r.film, r.stunt), 1);
+        EXPECT_EQ(gs_LevelList.GetLevelIndex(), r.level) << r.film << "/" << r.stunt;
+        EXPECT_EQ(gs_LevelList.GetMissionIndex(), r.mission) << r.film << "/" << r.stunt;
+    }
+    g_bRemoveGameState = 0;
+    EXPECT_EQ(PlayStunt(1, 3), 0) << "past the end of a row";
+    EXPECT_EQ(PlayStunt(7, 0), 0);
+    EXPECT_FALSE(Removed());
+}
+
+struct MoveCase {
+    int x, y, dx, dy;
+    bool moved;
+};
+
+TEST_F(FrontendState, ScreenCentringKeepsThePictureInItsRange) {
+    const MoveCase cases[] = {
+        {231, 0, 12, 0, true},   {243, 0, 12, 0, false}, {-143, 0, -12, 0, true}, {-155, 0, -12, 0, false},
+        {0, 55, 0, 12, true},    {0, 67, 0, 12, false},  {0, -29, 0, -12, true},  {0, -41, 0, -12, false},
+    };
+    Start();
+    for (const MoveCase& c : cases) {
+        userOptions.m_ScreenXOffset = c.x, userOptions.m_ScreenYOffset = c.y;
+        Sounds::played.clear();
+        MoveScreenPosition(c.dx, c.dy);
+        int x = 0, y = 0;
+        GetScreenOffset(x, y);
+        EXPECT_EQ(x, c.moved ? c.x + c.dx : c.x) << c.x << "," << c.y;
+        EXPECT_EQ(y, c.moved ? c.y + c.dy : c.y) << c.x << "," << c.y;
+        EXPECT_EQ(Sounds::played, std::vector<int>{c.moved ? IDS_FE_SELECT : IDS_FE_CANCEL});
+        if (c.moved) {
+            int lx = 0, ly = 0;
+            m_pState->GetInterface()->GetScreenOffset(&lx, &ly);
+            EXPECT_EQ(lx, x);
+            EXPECT_EQ(ly, y);
+        }
+    }
+}
+
+TEST_F(FrontendState, CentringStartsFromTheLibraryAndCancelPutsItBack) {
+    Start();
+    m_pState->GetInterface()->SetScreenOffset(24, -12);
+    FE_MessageHandler(131, 4, nullptr); // start: the library's offset becomes the restore point
+    FE_MessageHandler(131, 7, nullptr);
+    FE_MessageHandler(131, 9, nullptr);
+    int x = 0, y = 0;
+    GetScreenOffset(x, y);
+    EXPECT_EQ(x, 36);
+    EXPECT_EQ(y, 0);
+    FE_MessageHandler(131, 5, nullptr); // cancel
+    GetScreenOffset(x, y);
+    EXPECT_EQ(x, 24);
+    EXPECT_EQ(y, -12);
+    int lx = 0, ly = 0;
+    m_pState->GetInterface()->GetScreenOffset(&lx, &ly);
+    EXPECT_EQ(lx, 24);
+    EXPECT_EQ(ly, -12);
+}
+
+TEST_F(FrontendState, FinishShiftsTheRendererByTheOptionsAndStopsTheBlink) {
+    Start();
+    userOptions.m_ScreenXOffset = -36, userOptions.m_ScreenYOffset = 12;
+    flashValue = 3;
+    hw::trace::Clear();
+    exitReason = FE_EXIT_NEW_GAME;
+    EXPECT_EQ(Finish(), static_cast<DWORD>(FE_EXIT_NEW_GAME));
+    int rx = 0, ry = 0;
+    getScreenOffsets(&rx, &ry);
+    EXPECT_EQ(rx, -36 + 16);
+    EXPECT_EQ(ry, 12 + 22);
+    EXPECT_EQ(flashValue, 16);
+    const auto trace = hw::trace::Take();
+    EXPECT_TRUE(Traced(trace, "~FEMusicSound(1)"));
+    EXPECT_TRUE(Traced(trace, "~FEMusicSound(2)"));
+    EXPECT_TRUE(Traced(trace, "bank_clear(1)"));
+    EXPECT_TRUE(Traced(trace, "bank_clear(2)"));
+    EXPECT_TRUE(Traced(trace, "setRenderingGame(1)"));
+    EXPECT_TRUE(Traced(trace, "XAVStr::stop"));
+}
+
+TEST_F(FrontendState, ResetRequestRestoresTheSavedOptions) {
+    Start();
+    SetDefaultUserOptions();
+    const float saved = GetMusicVolume();
+    SetMusicVolume(-0.3f);
+    ASSERT_NE(GetMusicVolume(), saved);
+    bResetDefaultOptions = 1;
+    Frame();
+    EXPECT_FLOAT_EQ(GetMusicVolume(), saved);
+    EXPECT_EQ(bResetDefaultOptions, 0);
+}
+
+// ---- Options ---------------------------------------------------------------------------------
+
+TEST_F(FrontendState, VolumeStepsAreAddedAndClamped) {
+    Start();
+    userOptions.m_fMusicVolume = 0.005f;
+    EXPECT_EQ(SetMusicVolume(-0.01f), 0.0f);
+    userOptions.m_fVoiceVolume = 0.995f;
+    EXPECT_EQ(SetVoiceVolume(0.01f), 1.0f);
+    userOptions.m_fEffectsVolume = 0.5f;
+    EXPECT_FLOAT_EQ(SetSfxVolume(0.25f), 0.75f);
+    hw::trace::Clear();
+    userOptions.m_fMusicVolume = 0.5f;
+    SetMusicVolume(0.0f);
+    const auto trace = hw::trace::Take();
+    EXPECT_FLOAT_EQ(gs_pXAVStr->get_vol(), 0.5f);
+    EXPECT_TRUE(Traced(trace, "FEMusicSound(1)::SetVolume(0.500)"));
+    EXPECT_TRUE(Traced(trace, "FEMusicSound(2)::SetVolume(0.500)"));
+}
+
+TEST_F(FrontendState, MusicVolumeOutsideTheFrontEndReachesOnlyTheStream) {
+    Start();
+    CGameState* pFront = g_pCurrentState;
+    CNormalState other;
+    other.m_dwID = 2;
+    g_pCurrentState = &other;
+    hw::trace::Clear();
+    userOptions.m_fMusicVolume = 0.4f;
+    SetMusicVolume(0.1f);
+    const auto trace = hw::trace::Take();
+    g_pCurrentState = pFront;
+    EXPECT_FLOAT_EQ(gs_pXAVStr->get_vol(), 0.5f);
+    for (const auto& t : trace) EXPECT_EQ(t.find("FEMusicSound"), std::string::npos) << t;
+}
+
+TEST_F(FrontendState, SetUserOptionsAppliesTheLiveSet) {
+    Start();
+    userOptions.m_bChaseCameraAutoReverse = 1;
+    userOptions.m_ScreenXOffset = 48;
+    userOptions.m_ScreenYOffset = -24;
+    userOptions.m_fVoiceVolume = 0.25f;
+    bChaseCameraAutoReverse = 0;
+    hw::trace::Clear();
+    SetUserOptions();
+    EXPECT_EQ(bChaseCameraAutoReverse, 1);
+    int lx = 0, ly = 0;
+    m_pState->GetInterface()->GetScreenOffset(&lx, &ly);
+    EXPECT_EQ(lx, 48);
+    EXPECT_EQ(ly, -24);
+    EXPECT_TRUE(Traced(hw::trace::Take(), "bus_set_vol(1,0.25)"));
+}
+
+} // namespace
+
