@@ -38,8 +38,8 @@ bool CareerIsOnCard(const char* pszName) {
 // ---- Card information ------------------------------------------------------------------------
 
 void CFEViewerState::UpdateCardInfo() {
-    m_bConfigPresent = ConfigSaver::IsConfigPresent();
-    g_ConfigSpaceNeeded = ConfigSaver::CalcConfigSpace();
+    m_bConfigPresent = g_configSaver.IsConfigPresent();
+    g_ConfigSpaceNeeded = g_configSaver.CalcConfigSpace();
     ReadCareerListing();
     if (!g_IMemory) {
         m_bIsCardPresent = false;
@@ -332,7 +332,7 @@ void CFEViewerState::HandleLoadConfig(bool bChanged) {
         return;
     }
     if (m_memcardStatus != FE_MC_STATE_REQ_LOAD || !RequestIsDue()) return;
-    if (ConfigSaver::LoadConfig() != 0) {
+    if (g_configSaver.LoadConfig() != 0) {
         ShowScreen("LCFa", false, false, true);
         m_memcardStatus = FE_MC_STATE_LOAD_ERROR;
         return;
@@ -377,7 +377,7 @@ void CFEViewerState::HandleSaveConfig(bool bChanged) {
         break;
     case FE_MC_STATE_REQ_SAVE:
         if (!RequestIsDue()) break;
-        if (ConfigSaver::CreateConfig() != 0) {
+        if (g_configSaver.CreateConfig() != 0) {
             ShowScreen("SCFA", false, false, true);
             m_memcardStatus = FE_MC_STATE_SAVE_ERROR;
         } else {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Frontend/PlayerNameSeam.h"
+#include "Frontend/FEViewerState.h"
 #include "Game/Career.h"
 #include "Game/CareerFlowSeam.h"
 #include "Game/GameStateIds.h"
@@ -46,7 +46,9 @@ DWORD CCareerState::OnInitialise(void*, DWORD dwMode) {
         Career.SetGameDefaults();
         Career.SetToyAndCarDefaults();
         CScoringState::iPlayerRankAtStartOfFilm = 0;
-        std::snprintf(Career.PlayerName, sizeof Career.PlayerName, "%s", GetPlayerName());
+        // The accepted name itself: GetPlayerName is the name-entry screen's text, which carries the
+        // blinking cursor letter on half of its calls and would put it into the career.
+        std::snprintf(Career.PlayerName, sizeof Career.PlayerName, "%s", playerName);
         gs_LevelList.Rewind();
         break;
     case 3:

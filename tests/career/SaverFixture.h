@@ -16,7 +16,6 @@
 namespace kvtest {
 
 constexpr const char* kCareerFolder = "BESLES-12345CALICE";
-constexpr const char* kConfigFolder = "BESLES-12345KVCONFIG";
 
 // Trailer data the mission would write: a "TRAL" stream of the film's clip count.
 struct TrailerDouble {

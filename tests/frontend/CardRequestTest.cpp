@@ -303,10 +303,10 @@ TEST_F(CardRequests, OptionsAreSavedAfterTheQuestionAndLoadedBack) {
     RunCountdown();
     EXPECT_EQ(Shown(), "SCOK");
     EXPECT_EQ(m_pState->m_memcardMode, FE_MC_MODE_NOT_ACTIVE);
-    auto file = FindFile(hw::mc::Contents(0), kvtest::kSaveFolder, "Config");
+    auto file = FindFile(hw::mc::Contents(0), kvtest::kConfigFolder, "Config");
     ASSERT_TRUE(file.has_value());
     int32_t stored = 0;
-    std::memcpy(&stored, file->data.data() + 40, 4);
+    std::memcpy(&stored, file->data.data() + 4 + 40, 4); // after the checksum word
     EXPECT_EQ(stored, 36);
 
     // Changed, then loaded back: the stored set is live and the new restore point.
@@ -327,7 +327,7 @@ TEST_F(CardRequests, OptionsAreSavedAfterTheQuestionAndLoadedBack) {
 TEST_F(CardRequests, ADamagedOptionsFileLeavesTheOptionsAsTheyWere) {
     CardImage card;
     hw::mc::CardFolder d;
-    d.name = kvtest::kSaveFolder;
+    d.name = kvtest::kConfigFolder;
     hw::mc::CardFile config;
     config.name = "Config";
     config.data.assign(100, 0x5A); // cut short

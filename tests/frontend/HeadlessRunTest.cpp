@@ -39,7 +39,7 @@ TEST_F(HeadlessRun, AnEmptyCardFolderGetsTheOptionsFile) {
     EXPECT_NE(game.Out().find("Program completed"), std::string::npos);
     bool found = false;
     for (const auto& folder : fs::directory_iterator(card))
-        if (folder.is_directory() && folder.path().filename().string().ends_with("ZAREDE01"))
+        if (folder.is_directory() && folder.path().filename().string().ends_with("KVCONFIG"))
             found = fs::exists(folder.path() / "Config") && fs::file_size(folder.path() / "Config") > 56;
     EXPECT_TRUE(found) << "no options file in the card's save folder";
 }

@@ -2,9 +2,10 @@
 // and seeks that stop on a damaged saved position.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
-#include "Frontend/PlayerNameSeam.h"
+#include "Frontend/FEViewerState.h"
 #include "Game/Career.h"
 #include "Game/CareerFlowSeam.h"
 #include "Game/CareerState.h"
@@ -29,7 +30,7 @@ protected:
     void TearDown() override {
         kvtest::UnwindStates();
         SetUp();
-        SetPlayerNameForTests("");
+        playerName[0] = '\0';
     }
     // Pushes the hub in `mode`; returns the id it requested.
     static DWORD Start(DWORD mode) {
@@ -58,7 +59,10 @@ TEST_F(CareerStateTest, EachModePreparesTheRecordAndTheList) {
     EXPECT_EQ(gs_LevelList.GetMissionIndex(), 0);
 
     // New: defaults, the entered name, rewound.
-    SetPlayerNameForTests("BOB");
+    // The name entry's cursor is on a letter: the career gets the accepted name without it.
+    std::snprintf(playerName, sizeof playerName, "BOB");
+    currentNameLetter = 'X';
+    flashValue = 0;
     gs_LevelList.SetLevel(7);
     Career.LevelNum = 9;
     EXPECT_EQ(Start(1), GS_MoviePlayerState);

@@ -20,6 +20,8 @@
 namespace kvtest {
 
 constexpr const char* kSaveFolder = "BESLES-12345ZAREDE01";
+// The options file "Config" has a folder of its own.
+constexpr const char* kConfigFolder = "BESLES-12345KVCONFIG";
 
 // Starts a request (which must be accepted) and polls it to its end; the result word, and the
 // command number through cmd.

@@ -28,7 +28,7 @@
 namespace {
 
 using kvtest::kSaveFolder;
-constexpr const char* kConfigFolder = "BESLES-12345KVCONFIG";
+using kvtest::kConfigFolder;
 using hw::mc::CardFile;
 using hw::mc::CardFolder;
 using hw::mc::CardImage;

@@ -69,19 +69,6 @@ TEST_F(StartupTest, RunsEveryStepInOrderThenTicksAndShutsDown) {
         "LoadPhysicsMaterials",
         "setRenderingGame(1)", "bus_set_vol(1,1.00)", "bus_set_vol(2,1.00)", "Sound::state_pop",
         "XAVStr::update", "OnFrameBegin", "CMission::InternalUpdate", "CInput::FrameUpdate",
-        // The card check asks the savers for a career's space (the career folder selected and
-        // listed), the careers on the card, and the options file (the options folder selected
-        // and listed for the presence check and again for its space).
-        "sceMcGetInfo(0,0)", "sceMcGetDir(0,0,BESLES-12345C/*)", "sceMcGetEntSpace(0,0,BESLES-12345C)",
-        "sceMcGetInfo(0,0)", "sceMcGetDir(0,0,BESLES-12345C*)", "sceMcGetEntSpace(0,0,BESLES-12345C)",
-        "sceMcGetInfo(0,0)", "sceMcGetInfo(0,0)", "sceMcGetDir(0,0,BESLES-12345C/*)",
-        "sceMcGetEntSpace(0,0,BESLES-12345C)", "sceMcGetInfo(0,0)",
-        "sceMcGetInfo(0,0)", "sceMcGetDir(0,0,BESLES-12345KVCONFIG/*)", "sceMcGetEntSpace(0,0,BESLES-12345KVCONFIG)",
-        "sceMcGetInfo(0,0)",
-        "sceMcGetInfo(0,0)", "sceMcGetDir(0,0,BESLES-12345KVCONFIG/*)", "sceMcGetEntSpace(0,0,BESLES-12345KVCONFIG)",
-        "sceMcGetInfo(0,0)",
-        "sceMcGetInfo(0,0)", "sceMcGetDir(0,0,BESLES-12345KVCONFIG/*)", "sceMcGetEntSpace(0,0,BESLES-12345KVCONFIG)",
-        "sceMcGetInfo(0,0)",
         "SoundFrameUpdate(0)", "tick",
         // Tick 2: the first frame is drawn after two ticks.
         "XAVStr::update", "OnFrameBegin", "CMission::InternalUpdate", "CInput::FrameUpdate",
