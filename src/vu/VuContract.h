@@ -88,6 +88,9 @@
 //   ST (s/w, t/w, 1/w), RGBAQ and XYZF2 per vertex (ST first: the packed ST latches the Q
 //   that the packed RGBAQ then carries); a vertex whose colour alpha has bit 7 set
 //   starts a new strip (ADC: XYZF3, no drawing kick) .
+// DAMAGE (routine 8): a block that carries a second GIF packet after the substance's (the
+//   block's size says so) draws its triangles a second time with it, at vertex alpha 128 x the
+//   damage amount (0-1) from the scale quadword's w.
 // CLIPPING (routines 8/12/14/18/20): triangles wholly outside one clipping plane are dropped;
 //   triangles crossing the near plane are clipped against it (Sutherland-Hodgman) and re-emitted
 //   as a fan; the other planes are left to the GS scissor (the clipping frustum is the GS

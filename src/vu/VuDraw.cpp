@@ -114,14 +114,17 @@ void LightGlobal(std::vector<DrawVertex>& v, const Vec4& normal, bool alwaysLit)
     }
 }
 
-void KickSubstance(uint32_t q) {
+uint32_t GifPacketQwords(uint32_t q) {
     uint64_t lo;
     std::memcpy(&lo, Qw(q)->u, 8);
     uint32_t nloop = static_cast<uint32_t>(lo & 0x7FFF), flg = static_cast<uint32_t>((lo >> 58) & 3);
     uint32_t nreg = static_cast<uint32_t>((lo >> 60) & 0xF);
     if (nreg == 0) nreg = 16;
-    uint32_t n = 1 + (flg == 0 ? nloop * nreg : flg == 1 ? (nloop * nreg + 1) / 2 : nloop);
-    n = std::min(n, hw::vu1::kDataQuadwords - (q & 1023));
+    return 1 + (flg == 0 ? nloop * nreg : flg == 1 ? (nloop * nreg + 1) / 2 : nloop);
+}
+
+void KickSubstance(uint32_t q) {
+    uint32_t n = std::min(GifPacketQwords(q), hw::vu1::kDataQuadwords - (q & 1023));
     hw::gif::Send(1, Qw(q), n);
 }
 

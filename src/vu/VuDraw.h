@@ -55,6 +55,8 @@ void LightGlobal(std::vector<DrawVertex>& v, const Vec4& normal, bool alwaysLit)
 
 // Sends the substance GIF packet at quadword q (tag and its A+D data).
 void KickSubstance(uint32_t q);
+// Quadwords of the GIF packet at quadword q, its tag included.
+uint32_t GifPacketQwords(uint32_t q);
 
 // Builds one GIF packet of strips (ST, RGBAQ, XYZF2 per vertex).
 class StripEmitter {
