@@ -114,8 +114,13 @@
 //   0x7FFFFFFF); a particle behind the near plane is dropped. Emitted with the record's
 //   primGiftag and prim as SPRITE: RGBAQ from the colour, UV (u0, v0) then (u1, v1) and the two
 //   corners' XYZ2 at the centre's depth.
-// ENVIRONMENT MAP (routines 10/12): second pass with envMapTex0; s, t = 0.5 + 0.5 x the x and y
-//   of the camera-space reflection of the view vector about the normal (normalToWorld).
+// ENVIRONMENT MAP (routines 10/12): after the model's own pass, when envMapTex0 (record bytes
+//   88-95) is not zero, a second pass of the same triangles with the substance's packet in which
+//   TEX0_1 becomes envMapTex0 and PRIM gets alpha blending; every vertex at the record's alpha
+//   (bytes 108-111, kEnvMapAlpha) and s, t = 0.5 + 0.5 x the x and y of the camera-space
+//   reflection of the view vector (camera to vertex, unit) about the normal, the model's up axis
+//   turned by normalToWorld (record bytes 128-175, three axes). The renderer fills envMapTex0
+//   with the 64 x 64 map at envMapAddr_g.
 #pragma once
 
 #include <cstdint>
@@ -129,6 +134,8 @@ constexpr uint32_t kWorldToCamera = 0, kCameraToScreen = 4, kClipPlanes = 8, kCl
 constexpr uint32_t kInstanceData = 48, kMaxInstanceQwords = 208;
 constexpr uint32_t kGeometryBase = 0x100, kGeometryOffset = 0x180;
 
+// Weight of the environment map's pass (0-128), the record's alpha word.
+constexpr uint32_t kEnvMapAlpha = 32;
 constexpr uint32_t kVuAlwaysLit = 0x4000, kVuNoContextSwitch = 0x8000, kVuRoutineMask = 0x3FFF;
 constexpr uint32_t kContextRestorerQwords = 15; // quadwords 0-14
 constexpr uint32_t kTintDestination = kAmbient;

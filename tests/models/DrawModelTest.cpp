@@ -26,6 +26,7 @@
 #include "hw/vu1.h"
 #include "sce/kernel.h"
 #include "vu/Microcode.h"
+#include "vu/VuContract.h"
 
 namespace {
 
@@ -268,11 +269,45 @@ TEST_F(DrawModelTest, WithLightingOffTheLitRoutineDrawsAtAFlat96) {
     save(frame, "box_routine14.png");
 }
 
-TEST_F(DrawModelTest, EnvironmentMappedRoutinesDrawTheModelsOwnPassAsTheNormalOnes) {
+TEST_F(DrawModelTest, EnvironmentMappedRoutinesDrawTheModelsOwnPassThenTheMapBlendedOverIt) {
+    // The model's own pass is the normal routines' picture; the map's pass (a map of one colour
+    // here, so wherever the reflection lands) blends that colour over it at kEnvMapAlpha of 128.
+    constexpr uint32_t kMap = 0x80F0E0D0u;
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x) hw::gs::WritePixel(0, envMapAddr_g, 1, x, y, kMap);
     MAv4 at(-0.75f, -1.5f, 8.0f, 1.0f);
     std::vector<uint32_t> normal = draw(at, 0);
-    EXPECT_EQ(draw(at, 0, 0), normal) << "routine 10";
-    EXPECT_EQ(draw(at, 0, 1), normal) << "routine 12";
+    for (int routine : {10, 12}) {
+        std::vector<uint32_t> mapped = draw(at, 0, routine == 10 ? 0 : 1);
+        int differ = 0, drawn = 0, outside = 0;
+        for (size_t i = 512 * 256; i < normal.size(); ++i) {
+            if (normal[i] == kBackground) {
+                outside += mapped[i] != kBackground;
+                continue;
+            }
+            // Pixels on a face's edge are covered by two faces in each pass: left out.
+            auto near = [&](size_t j) {
+                for (int c = 0; c < 3; ++c)
+                    if (std::abs(int(normal[i] >> (8 * c) & 0xFF) - int(normal[j] >> (8 * c) & 0xFF)) > 40) return false;
+                return true;
+            };
+            if (!near(i - 1) || !near(i + 1) || !near(i - 512) || !near(i + 512)) continue;
+            ++drawn;
+            for (int c = 0; c < 3; ++c) {
+                int base = int(normal[i] >> (8 * c) & 0xFF), map = int(kMap >> (8 * c) & 0xFF);
+                int want = base + (((map - base) * int(vu::kEnvMapAlpha)) >> 7);
+                // A pixel on the edge between two faces is covered by both: blended twice.
+                int twice = want + (((map - want) * int(vu::kEnvMapAlpha)) >> 7);
+                int got = int(mapped[i] >> (8 * c) & 0xFF);
+                differ += std::abs(got - want) > 2 && std::abs(got - twice) > 2;
+            }
+        }
+        EXPECT_EQ(outside, 0) << "routine " << routine;
+        EXPECT_GT(drawn, 1000);
+        // The GS stand-in's rasteriser covers a few pixels on a shared edge with both triangles
+        // (up to 1% here), which the map's pass then blends more than once.
+        EXPECT_LT(differ * 100, drawn) << "routine " << routine << ": " << differ << " of " << drawn;
+    }
 }
 
 TEST_F(DrawModelTest, ClippedAndUnclippedRoutinesDrawTheSamePixelsInsideTheFrustum) {
