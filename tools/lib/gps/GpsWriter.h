@@ -23,6 +23,9 @@ struct Triangle {
 struct BufferSpec {
     uint32_t material = 0; // index into the texture set's materials (taken modulo their count)
     std::vector<Triangle> triangles;
+    // A morphing buffer (drawn by routine 24): the second position set, triangle for triangle;
+    // each batch then carries both sets, the second behind the first.
+    std::vector<Triangle> morphTarget;
 };
 struct ModelSpec {
     std::vector<BufferSpec> buffers;
@@ -37,8 +40,8 @@ constexpr uint32_t kNoKick = 0x80; // colour alpha bit: the vertex starts a stri
 
 // The 16-bit position quantum of a model: its largest coordinate maps to 32767.
 float QuantumOf(const ModelSpec& model);
-// Bytes of the Gps2 batches of n vertices.
-uint32_t Gps2Size(uint32_t n);
+// Bytes of the Gps2 batches of n vertices (with two position sets for a morphing buffer).
+uint32_t Gps2Size(uint32_t n, bool morph = false);
 
 // A ConvertedGeometry block (offsets from its start).
 std::vector<uint8_t> WriteGeometry(const std::vector<ModelSpec>& models);
