@@ -17,7 +17,9 @@
 //            restore copies its 15 quadwords there unchanged)
 //     15     ambient light colour (0-1 per channel; the tinted context writes ambient x tint x 128
 //            and the routines then read it in 0-128 units: see the lighting equation)
-//     16     global light colour, 17 global light direction (world space, towards the scene)
+//     16     global light colour, 17 global light direction (world space, unit, pointing from the
+//            scene towards the light: the sun direction as GetSunDirection gives it, y up; the
+//            shadow passes negate it to get the direction the light travels)
 //     18-31  reserved for the shadow and lighting passes (zero)
 //     32-47  restore data: a GIF packet kicked by vuGlobalPreprocessor and after every context
 //            restore (NLOOP 5 A+D: ALPHA_1, CLAMP_1, TEX1_1, FBA_1, TEXA, then the wireframe
@@ -73,14 +75,15 @@
 //   Morph (routine 24, preprocess 2): a batch carries 2k positions; position set B follows set
 //     A (vertex i of set B at TOPS+1+3(k+i)); p = A x (1 - morph) + B x morph.
 //
-// LIGHTING (routines 6/8/10/12/24): colour = vertex colour x (ambient + max(0, -(direction .
-//   normal)) x light colour) with the normal taken as the model's up axis, clamped to 255;
+// LIGHTING (routines 6/8/10/12/24): colour = vertex colour x (ambient + max(0, direction .
+//   normal) x light colour) with the normal taken as the model's up axis, clamped to 255;
 //   always-lit blocks (0x4000) use the vertex colour unchanged. The vertex alpha written to the
 //   GIF is min(127, 0x61 + light level x 30) for lit vertices, so the frame alpha passes the
 //   drawing TEST (GREATER 0x60) and its low 7 bits index the lighting CLUT; translucent
 //   substances (substance alpha < 0x61) fail it and keep the frame alpha (RGB_ONLY).
 //   Routine 14 uses the record's three lights and ambient instead, all in 0-128 units:
-//   colour = vertex colour x (ambient + sum of max(0, -(direction_i . normal)) x colour_i) / 128,
+//   colour = vertex colour x (ambient + sum of max(0, direction_i . normal) x colour_i) / 128
+//   (directions towards each light, as for the global light),
 //   so an ambient of 96 and no lights draws a vertex colour of 128 at a flat 96; its alpha
 //   takes the summed light level (at most 1).
 //

@@ -106,7 +106,7 @@ void LightGlobal(std::vector<DrawVertex>& v, const Vec4& normal, bool alwaysLit)
     if (alwaysLit) return;
     const float* ambient = QwF(kAmbient);
     const float* colour = QwF(kLightColour);
-    const float level = std::max(0.0f, -dot3(normal, QwF(kLightDirection)));
+    const float level = std::max(0.0f, dot3(normal, QwF(kLightDirection)));
     const float alpha = std::min(127.0f, static_cast<float>(0x61 + static_cast<int>(level * 30.0f)));
     for (DrawVertex& d : v) {
         for (int c = 0; c < 3; ++c) d.rgba[c] = std::min(255.0f, d.rgba[c] * (ambient[c] + level * colour[c]));

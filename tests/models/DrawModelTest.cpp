@@ -38,7 +38,9 @@ constexpr float kFov = 60.0f;
 class TestRenderer : public CRenderer {
 public:
     MAv4 direction{0.0f, 0.0f, 0.0f, 0.0f}, colour{0.0f, 0.0f, 0.0f, 0.0f}, ambient{1.0f, 1.0f, 1.0f, 0.0f};
+    bool gameLighting = false; // the game's own global lighting (style and sun)
     void PrepareGlobalLighting(MAv4* d, MAv4* c, MAv4* a) override {
+        if (gameLighting) return CRenderer::PrepareGlobalLighting(d, c, a);
         *d = direction;
         *c = colour;
         *a = ambient;
@@ -246,8 +248,9 @@ TEST_F(DrawModelTest, ATexturedBoxAppearsWhereTheCameraPutsItWithItsTexture) {
 }
 
 TEST_F(DrawModelTest, TheBoxIsLitAsTheLightingEquationSays) {
-    // Light level = -(direction . up) = 0.6; colour = 128 x (ambient + 0.6 x light colour).
-    m_renderer->direction = MAv4(0.0f, -0.6f, -0.8f, 0.0f);
+    // The direction points towards the light: level = direction . up = 0.6; colour = 128 x
+    // (ambient + 0.6 x light colour).
+    m_renderer->direction = MAv4(0.0f, 0.6f, 0.8f, 0.0f);
     m_renderer->colour = MAv4(1.0f, 0.5f, 0.25f, 0.0f);
     m_renderer->ambient = MAv4(0.25f, 0.5f, 0.75f, 0.0f);
     const float lit[3] = {std::floor(128.0f * 0.85f), std::floor(128.0f * 0.8f), std::floor(128.0f * 0.9f)};
@@ -257,10 +260,26 @@ TEST_F(DrawModelTest, TheBoxIsLitAsTheLightingEquationSays) {
     save(frame, "box_lit.png");
 }
 
+TEST_F(DrawModelTest, TheSunLightsWhatFacesIt) {
+    // London's sun (y 0.913545 of a unit vector, pointing at the sun) selects style 6: colour
+    // (0.75, 0.75, 0.63), ambient (0.31, 0.35, 0.37). The box's up axis faces the sun, so it is
+    // lit at level 0.913545; read the other way round it would get the ambient alone.
+    const _SUN_DIRECTION saved = GetSunID();
+    SetSunDirection(SUN_LONDON);
+    m_renderer->gameLighting = true;
+    const float level = 0.913545f;
+    const float lit[3] = {std::floor(128.0f * (0.31f + level * 0.75f)), std::floor(128.0f * (0.35f + level * 0.75f)),
+                          std::floor(128.0f * (0.37f + level * 0.63f))};
+    MAv4 at(0.3f, -1.5f, 8.0f, 1.0f);
+    std::vector<uint32_t> frame = draw(at, 0);
+    EXPECT_EQ(checkBox(frame, at, lit), 0);
+    SetSunDirection(saved);
+}
+
 TEST_F(DrawModelTest, WithLightingOffTheLitRoutineDrawsAtAFlat96) {
     // The render state's unlit path: routine 14 with no lights and an ambient of 96 of 128.
     m_renderer->EnableLighting(0);
-    m_renderer->direction = MAv4(0.0f, -1.0f, 0.0f, 0.0f);
+    m_renderer->direction = MAv4(0.0f, 1.0f, 0.0f, 0.0f); // a full global light, not used
     m_renderer->colour = MAv4(1.0f, 1.0f, 1.0f, 0.0f);
     const float flat[3] = {96, 96, 96};
     MAv4 at(0.25f, -1.5f, 8.0f, 1.0f);
