@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gps {
@@ -21,6 +22,8 @@ struct Triangle {
 };
 
 struct BufferSpec {
+    BufferSpec() = default;
+    BufferSpec(uint32_t m, std::vector<Triangle> t) : material(m), triangles(std::move(t)) {}
     uint32_t material = 0; // index into the texture set's materials (taken modulo their count)
     std::vector<Triangle> triangles;
     // A morphing buffer (drawn by routine 24): the second position set, triangle for triangle;
