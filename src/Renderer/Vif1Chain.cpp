@@ -6,6 +6,7 @@
 #include "Renderer/DisplayList.h"
 #include "Renderer/FrontEnd.h"
 #include "Renderer/GsPackets.h"
+#include "Renderer/GsSetup.h"
 #include "hw/clock.h"
 #include "vu/Microcode.h"
 #include "vu/VuContract.h"
@@ -47,6 +48,11 @@ u32* copyContextBlock(u32* q, const ContextSwitchInfo& info, u32 size) {
 }
 
 // Every PRIM write of the packet with alpha blending on, for the damage pass.
+// The environment map's texture: 64 x 64 CT32 at envMapAddr_g, colour and alpha, modulated.
+u64 envMapTex0() {
+    return u64(envMapAddr_g) | u64(1) << 14 | u64(6) << 26 | u64(6) << 30 | u64(1) << 34;
+}
+
 void makeDamageGifPacket(u32* packet, u32 qwords) {
     u64* q = reinterpret_cast<u64*>(packet);
     for (u32 i = 1; i < qwords; ++i)
@@ -80,11 +86,21 @@ u32* copyDrawingBlock(u32* q, const InstanceData& d) {
             gifAt = 6;
         } else if (d.drawingRoutine == 8) {
             std::memcpy(r + 20, clip.plane_m, 5 * 16);
+            // The damage pass's weight rides in the scale's w, which no routine reads as scale.
+            if (d.secondDrawingGifPacket) std::memcpy(r + 19, &d.damageAmount, 4);
             gifAt = 10;
         } else {
+            // The environment-map pass: the base texture, the map's texture and its weight.
+            const u64* regs = gif ? reinterpret_cast<const u64*>(gif->packet.get()) : nullptr;
+            const int tex0 = regs ? findRegister(regs, static_cast<int>(gifQw), GS_TEX0_1) : -1;
+            const u64 base = tex0 > 0 ? regs[2 * tex0] : 0, env = envMapTex0();
+            std::memcpy(r + 20, &base, 8);
+            std::memcpy(r + 22, &env, 8);
+            r[27] = vu::kEnvMapAlpha;
             MAv4 camera = renderer_m().frameData.cameraPosition;
             std::memcpy(r + 28, &camera, 16);
-            copyMatrix(r + 32, d.drawingInfo.instanceToWorld);
+            MAm4 normalToWorld = d.drawingInfo.instanceToWorld ? *d.drawingInfo.instanceToWorld : MAm4::CreateIdentity();
+            std::memcpy(r + 32, &normalToWorld, 48); // its three axes
             gifAt = 11;
             if (d.drawingRoutine == 12) {
                 std::memcpy(r + 44, &clip.plane_m[0], 16);

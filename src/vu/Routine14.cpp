@@ -19,7 +19,7 @@ void lightThree(std::vector<vu::DrawVertex>& v, uint32_t r, const vu::Vec4& n) {
     for (uint32_t i = 0; i < 3; ++i) {
         const float* d = QwF(r + 4 + i);
         const float* c = QwF(r + i);
-        float l = std::max(0.0f, -(d[0] * n[0] + d[1] * n[1] + d[2] * n[2]));
+        float l = std::max(0.0f, d[0] * n[0] + d[1] * n[1] + d[2] * n[2]);
         level += l;
         for (int k = 0; k < 3; ++k) factor[k] += l * c[k];
     }

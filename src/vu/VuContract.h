@@ -17,7 +17,9 @@
 //            restore copies its 15 quadwords there unchanged)
 //     15     ambient light colour (0-1 per channel; the tinted context writes ambient x tint x 128
 //            and the routines then read it in 0-128 units: see the lighting equation)
-//     16     global light colour, 17 global light direction (world space, towards the scene)
+//     16     global light colour, 17 global light direction (world space, unit, pointing from the
+//            scene towards the light: the sun direction as GetSunDirection gives it, y up; the
+//            shadow passes negate it to get the direction the light travels)
 //     18-31  reserved for the shadow and lighting passes (zero)
 //     32-47  restore data: a GIF packet kicked by vuGlobalPreprocessor and after every context
 //            restore (NLOOP 5 A+D: ALPHA_1, CLAMP_1, TEX1_1, FBA_1, TEXA, then the wireframe
@@ -46,7 +48,10 @@
 //     and the routines never read it. The writers store q = round(p / s) + 32768 per component,
 //     and the routine dequantises p = (q - 32768) x the block's scaleAndSubstanceAlpha.xyz (the
 //     instance scale x model scale x grow, so s is the model's scale).
-//     Colour: V4-8 unsigned: r, g, b (0-255 vertex colour) and a = 0-128 vertex alpha; for lit
+//     Colour: V4-8 unsigned, still in offset mode (STMOD stays offset until resetVif), so r and
+//     g arrive as integers, b as 0x4B000000 + b and a as 0x4B007F82 + a; the routines subtract
+//     the row. r, g, b (0-255 vertex colour) and a = 0-127 vertex alpha (bit 7: see
+//     PRIMITIVES); for lit
 //     routines (r, g, b) is the vertex colour and the normal is not carried (Gps2 normals are
 //     the lighting pass's job; see LIGHTING).
 //     Texture coordinate: V2-16 unsigned, still in offset mode with ROW (0, 0, 0, 0x45000000):
@@ -59,19 +64,26 @@
 //     width, height, u0, v0 / u1, v1, 0, 0), +4 colour (V4-8).
 //   ShadowGps2 (routine 20): V3-16 positions as Gps2; stream 2 is V4-16 with word 3 bit 7
 //     (0x80) = "no drawing kick" (XYZ3); position = (u16 - 32768 - T) x s.
-//   Skinned (preprocess 4): the Gps2 colour stream's alpha byte carries the joint index
-//     (0-15) and the vertex is drawn at full vertex alpha 128.
+//   Skinned (preprocess 4, then routine 6 or 8): a Gps2 batch whose colour alpha byte carries
+//     the vertex's joint index in bits 0-3 (bit 7 still starts a strip); the vertex is drawn at
+//     full vertex alpha 128. Positions are stored in the space of their joint. The preprocess
+//     record holds the model's scale (qw 0) and one matrix per joint (4 quadwords each, from qw
+//     1; the block's size gives their number); the drawing record's scale is the instance scale
+//     x the model's. A vertex is dequantised by the model's scale, posed by its joint's matrix
+//     (a joint without a matrix is left as stored), multiplied per component by the instance
+//     scale (drawing scale / model scale) and then put in the world by instanceToWorld.
 //   Morph (routine 24, preprocess 2): a batch carries 2k positions; position set B follows set
 //     A (vertex i of set B at TOPS+1+3(k+i)); p = A x (1 - morph) + B x morph.
 //
-// LIGHTING (routines 6/8/10/12/24): colour = vertex colour x (ambient + max(0, -(direction .
-//   normal)) x light colour) with the normal taken as the model's up axis, clamped to 255;
+// LIGHTING (routines 6/8/10/12/24): colour = vertex colour x (ambient + max(0, direction .
+//   normal) x light colour) with the normal taken as the model's up axis, clamped to 255;
 //   always-lit blocks (0x4000) use the vertex colour unchanged. The vertex alpha written to the
 //   GIF is min(127, 0x61 + light level x 30) for lit vertices, so the frame alpha passes the
 //   drawing TEST (GREATER 0x60) and its low 7 bits index the lighting CLUT; translucent
 //   substances (substance alpha < 0x61) fail it and keep the frame alpha (RGB_ONLY).
 //   Routine 14 uses the record's three lights and ambient instead, all in 0-128 units:
-//   colour = vertex colour x (ambient + sum of max(0, -(direction_i . normal)) x colour_i) / 128,
+//   colour = vertex colour x (ambient + sum of max(0, direction_i . normal) x colour_i) / 128
+//   (directions towards each light, as for the global light),
 //   so an ambient of 96 and no lights draws a vertex colour of 128 at a flat 96; its alpha
 //   takes the summed light level (at most 1).
 //
@@ -79,6 +91,9 @@
 //   ST (s/w, t/w, 1/w), RGBAQ and XYZF2 per vertex (ST first: the packed ST latches the Q
 //   that the packed RGBAQ then carries); a vertex whose colour alpha has bit 7 set
 //   starts a new strip (ADC: XYZF3, no drawing kick) .
+// DAMAGE (routine 8): a block that carries a second GIF packet after the substance's (the
+//   block's size says so) draws its triangles a second time with it, at vertex alpha 128 x the
+//   damage amount (0-1) from the scale quadword's w.
 // CLIPPING (routines 8/12/14): triangles wholly outside one clipping plane are dropped;
 //   triangles crossing the near plane are clipped against it (Sutherland-Hodgman) and re-emitted
 //   as a fan; the other planes are left to the GS scissor (the clipping frustum is the GS
@@ -110,8 +125,13 @@
 //   near plane, is dropped. Emitted as one A+D packet: PRIM sprite | TME | ABE | FST, then per
 //   sprite RGBAQ, UV (u0, v0), XYZ2 of the top-left corner, UV (u1, v1), XYZ2 of the bottom-
 //   right corner, both at the centre's depth.
-// ENVIRONMENT MAP (routines 10/12): second pass with envMapTex0; s, t = 0.5 + 0.5 x the x and y
-//   of the camera-space reflection of the view vector about the normal (normalToWorld).
+// ENVIRONMENT MAP (routines 10/12): after the model's own pass, when envMapTex0 (record bytes
+//   88-95) is not zero, a second pass of the same triangles with the substance's packet in which
+//   TEX0_1 becomes envMapTex0 and PRIM gets alpha blending; every vertex at the record's alpha
+//   (bytes 108-111, kEnvMapAlpha) and s, t = 0.5 + 0.5 x the x and y of the camera-space
+//   reflection of the view vector (camera to vertex, unit) about the normal, the model's up axis
+//   turned by normalToWorld (record bytes 128-175, three axes). The renderer fills envMapTex0
+//   with the 64 x 64 map at envMapAddr_g.
 #pragma once
 
 #include <cstdint>
@@ -125,6 +145,8 @@ constexpr uint32_t kWorldToCamera = 0, kCameraToScreen = 4, kClipPlanes = 8, kCl
 constexpr uint32_t kInstanceData = 48, kMaxInstanceQwords = 208;
 constexpr uint32_t kGeometryBase = 0x100, kGeometryOffset = 0x180;
 
+// Weight of the environment map's pass (0-128), the record's alpha word.
+constexpr uint32_t kEnvMapAlpha = 32;
 constexpr uint32_t kVuAlwaysLit = 0x4000, kVuNoContextSwitch = 0x8000, kVuRoutineMask = 0x3FFF;
 constexpr uint32_t kContextRestorerQwords = 15; // quadwords 0-14
 constexpr uint32_t kTintDestination = kAmbient;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "skin/SkinWriter.h"
 #include "Check.h"
 #include "Process.h"
 #include "archive/ArchiveWriter.h"
@@ -95,7 +96,22 @@ Bytes Snapshot(size_t extra = 0) {
     return b;
 }
 
+// Two skins of one arm each over two records, the third entry sharing the first record.
+Bytes SkinBank(skin::Layout* layout = nullptr) {
+    skin::BankSpec b;
+    b.skins = {skin::Arm(40.0f, 8.0f), skin::Arm(25.0f, 6.0f)};
+    b.textures = skin::FlatMaterials({0x80808080u}, 3);
+    b.entries = {{5, 0, 0}, {7, 1, 1}, {9, 0, 2}};
+    Bytes out;
+    std::string error;
+    EXPECT_TRUE(skin::WriteSkinBank(b, out, error, layout)) << error;
+    return out;
+}
+
 TEST_F(KvcheckTest, GoodFilesGiveOneLinePerRecordAndExit0) {
+    skin::Layout skins;
+    const Bytes bank = SkinBank(&skins);
+    const std::string r0 = std::to_string(skins.records[0]), r1 = std::to_string(skins.records[1]);
     struct Case {
         const char* format;
         Bytes bytes;
@@ -123,6 +139,10 @@ TEST_F(KvcheckTest, GoodFilesGiveOneLinePerRecordAndExit0) {
          {"settings: type 1 subtype 0 level 1 time limit 60 s mission id 0", "score blocks: 0", "stream 0: type 0 actor -1",
           "instance 0: class 2 creation data 0 bytes", "node 0: class 2 wires 1", "node 1: class 6 wires 1",
           "node 2: class 9 wires 0", "player vehicles: 1", "non-player vehicles: 0"}},
+        {"skin", bank,
+         {"skin 0: index 5, record at " + r0 + ", 1 model(s), first with 1 buffer(s)",
+          "skin 1: index 7, record at " + r1 + ", 1 model(s), first with 1 buffer(s)",
+          "skin 2: index 9, record at " + r0 + ", 1 model(s), first with 1 buffer(s)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
@@ -148,6 +168,8 @@ TEST_F(KvcheckTest, BrokenFilesGiveTheLoadersReasonAndExit1) {
     std::memset(badName.data() + 12, 0xFF, 48);
     Bytes outside = GoodArchive(false);
     PutU32(outside, 12 + 56 + 48, 100000);
+    Bytes manySkins = SkinBank();
+    PutU32(manySkins, 0, 25);
     Bytes strings = props::WriteStringTable({{"Hello"}});
     PutU32(strings, 4, 4000);
     const Case cases[] = {
@@ -191,6 +213,7 @@ TEST_F(KvcheckTest, BrokenFilesGiveTheLoadersReasonAndExit1) {
          kvtools::shadow::WriteBrokenShadowModel(kvtools::shadow::Box({0, 0, 0}, {1, 1, 1}),
                                                  kvtools::shadow::Damage::EdgePositionOutOfRange),
          "a shadow edge names a position or normal that does not exist"},
+        {"a bank of 25 skins", "skin", manySkins, "the bank names 25 skins (at most 24)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -26,6 +26,7 @@
 #include "hw/vu1.h"
 #include "sce/kernel.h"
 #include "vu/Microcode.h"
+#include "vu/VuContract.h"
 
 namespace {
 
@@ -37,7 +38,9 @@ constexpr float kFov = 60.0f;
 class TestRenderer : public CRenderer {
 public:
     MAv4 direction{0.0f, 0.0f, 0.0f, 0.0f}, colour{0.0f, 0.0f, 0.0f, 0.0f}, ambient{1.0f, 1.0f, 1.0f, 0.0f};
+    bool gameLighting = false; // the game's own global lighting (style and sun)
     void PrepareGlobalLighting(MAv4* d, MAv4* c, MAv4* a) override {
+        if (gameLighting) return CRenderer::PrepareGlobalLighting(d, c, a);
         *d = direction;
         *c = colour;
         *a = ambient;
@@ -246,8 +249,9 @@ TEST_F(DrawModelTest, ATexturedBoxAppearsWhereTheCameraPutsItWithItsTexture) {
 }
 
 TEST_F(DrawModelTest, TheBoxIsLitAsTheLightingEquationSays) {
-    // Light level = -(direction . up) = 0.6; colour = 128 x (ambient + 0.6 x light colour).
-    m_renderer->direction = MAv4(0.0f, -0.6f, -0.8f, 0.0f);
+    // The direction points towards the light: level = direction . up = 0.6; colour = 128 x
+    // (ambient + 0.6 x light colour).
+    m_renderer->direction = MAv4(0.0f, 0.6f, 0.8f, 0.0f);
     m_renderer->colour = MAv4(1.0f, 0.5f, 0.25f, 0.0f);
     m_renderer->ambient = MAv4(0.25f, 0.5f, 0.75f, 0.0f);
     // The frame's lighting pass then scales each pixel by the lighting table's entry for its
@@ -263,10 +267,26 @@ TEST_F(DrawModelTest, TheBoxIsLitAsTheLightingEquationSays) {
     save(frame, "box_lit.png");
 }
 
+TEST_F(DrawModelTest, TheSunLightsWhatFacesIt) {
+    // London's sun (y 0.913545 of a unit vector, pointing at the sun) selects style 6: colour
+    // (0.75, 0.75, 0.63), ambient (0.31, 0.35, 0.37). The box's up axis faces the sun, so it is
+    // lit at level 0.913545; read the other way round it would get the ambient alone.
+    const _SUN_DIRECTION saved = GetSunID();
+    SetSunDirection(SUN_LONDON);
+    m_renderer->gameLighting = true;
+    const float level = 0.913545f;
+    const float lit[3] = {std::floor(128.0f * (0.31f + level * 0.75f)), std::floor(128.0f * (0.35f + level * 0.75f)),
+                          std::floor(128.0f * (0.37f + level * 0.63f))};
+    MAv4 at(0.3f, -1.5f, 8.0f, 1.0f);
+    std::vector<uint32_t> frame = draw(at, 0);
+    EXPECT_EQ(checkBox(frame, at, lit), 0);
+    SetSunDirection(saved);
+}
+
 TEST_F(DrawModelTest, WithLightingOffTheLitRoutineDrawsAtAFlat96) {
     // The render state's unlit path: routine 14 with no lights and an ambient of 96 of 128.
     m_renderer->EnableLighting(0);
-    m_renderer->direction = MAv4(0.0f, -1.0f, 0.0f, 0.0f);
+    m_renderer->direction = MAv4(0.0f, 1.0f, 0.0f, 0.0f); // a full global light, not used
     m_renderer->colour = MAv4(1.0f, 1.0f, 1.0f, 0.0f);
     const float flat[3] = {96, 96, 96};
     MAv4 at(0.25f, -1.5f, 8.0f, 1.0f);
@@ -275,11 +295,45 @@ TEST_F(DrawModelTest, WithLightingOffTheLitRoutineDrawsAtAFlat96) {
     save(frame, "box_routine14.png");
 }
 
-TEST_F(DrawModelTest, EnvironmentMappedRoutinesDrawTheModelsOwnPassAsTheNormalOnes) {
+TEST_F(DrawModelTest, EnvironmentMappedRoutinesDrawTheModelsOwnPassThenTheMapBlendedOverIt) {
+    // The model's own pass is the normal routines' picture; the map's pass (a map of one colour
+    // here, so wherever the reflection lands) blends that colour over it at kEnvMapAlpha of 128.
+    constexpr uint32_t kMap = 0x80F0E0D0u;
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x) hw::gs::WritePixel(0, envMapAddr_g, 1, x, y, kMap);
     MAv4 at(-0.75f, -1.5f, 8.0f, 1.0f);
     std::vector<uint32_t> normal = draw(at, 0);
-    EXPECT_EQ(draw(at, 0, 0), normal) << "routine 10";
-    EXPECT_EQ(draw(at, 0, 1), normal) << "routine 12";
+    for (int routine : {10, 12}) {
+        std::vector<uint32_t> mapped = draw(at, 0, routine == 10 ? 0 : 1);
+        int differ = 0, drawn = 0, outside = 0;
+        for (size_t i = 512 * 256; i < normal.size(); ++i) {
+            if (normal[i] == kBackground) {
+                outside += mapped[i] != kBackground;
+                continue;
+            }
+            // Pixels on a face's edge are covered by two faces in each pass: left out.
+            auto near = [&](size_t j) {
+                for (int c = 0; c < 3; ++c)
+                    if (std::abs(int(normal[i] >> (8 * c) & 0xFF) - int(normal[j] >> (8 * c) & 0xFF)) > 40) return false;
+                return true;
+            };
+            if (!near(i - 1) || !near(i + 1) || !near(i - 512) || !near(i + 512)) continue;
+            ++drawn;
+            for (int c = 0; c < 3; ++c) {
+                int base = int(normal[i] >> (8 * c) & 0xFF), map = int(kMap >> (8 * c) & 0xFF);
+                int want = base + (((map - base) * int(vu::kEnvMapAlpha)) >> 7);
+                // A pixel on the edge between two faces is covered by both: blended twice.
+                int twice = want + (((map - want) * int(vu::kEnvMapAlpha)) >> 7);
+                int got = int(mapped[i] >> (8 * c) & 0xFF);
+                differ += std::abs(got - want) > 2 && std::abs(got - twice) > 2;
+            }
+        }
+        EXPECT_EQ(outside, 0) << "routine " << routine;
+        EXPECT_GT(drawn, 1000);
+        // The GS stand-in's rasteriser covers a few pixels on a shared edge with both triangles
+        // (up to 1% here), which the map's pass then blends more than once.
+        EXPECT_LT(differ * 100, drawn) << "routine " << routine << ": " << differ << " of " << drawn;
+    }
 }
 
 TEST_F(DrawModelTest, ClippedAndUnclippedRoutinesDrawTheSamePixelsInsideTheFrustum) {

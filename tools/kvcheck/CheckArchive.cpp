@@ -54,6 +54,11 @@ void GameReady() {
     (void)ready;
 }
 
+HeapBlocks::~HeapBlocks() {
+    for (void* p : blocks)
+        if (p) HeapFree(p);
+}
+
 bool LoadArchive(const uint8_t* data, size_t size, std::string& error) {
     GameReady();
     static PrivateDisc disc;

@@ -1,6 +1,7 @@
 // kvcheck bmp: a Windows bitmap through the front-end renderer's bitmap reader (the loading
 // picture FLOAD.BMP).
 #include "Check.h"
+#include "Loaders.h"
 
 #include <cstring>
 #include <unistd.h>
@@ -11,8 +12,11 @@
 namespace {
 
 bool CheckBmp(const std::filesystem::path&, const std::vector<uint8_t>& bytes, kvcheck::Report& report) {
-    HeapInit();
+    // The process's one game heap: starting it over would pull it from under what other checks
+    // keep alive between files; the blocks of this file are freed on the way out.
+    kvcheck::GameReady();
     auto* data = static_cast<u8*>(HeapAllocate(static_cast<unsigned>(bytes.size() + 16), 16));
+    const kvcheck::HeapBlocks owned{data};
     if (!data) return report.Fail("the file does not fit the game heap");
     if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
     auto* texture = new CTexture;

@@ -1,6 +1,7 @@
 // kvcheck crdp: a pad recording through the game's own reader (CInputStream::ReadRecording),
 // then replayed to its end the way a replaying stream plays it.
 #include "Check.h"
+#include "Loaders.h"
 
 #include "System/Heap/Heap.h"
 #include "System/InputStream.h"
@@ -9,11 +10,7 @@
 namespace {
 
 bool CheckCrdp(const std::filesystem::path&, const std::vector<uint8_t>& bytes, kvcheck::Report& report) {
-    static const bool heapReady = [] {
-        HeapInit();
-        return true;
-    }();
-    (void)heapReady;
+    kvcheck::GameReady(); // the process's one game heap
 
     CMemoryStream stream;
     const unsigned size = static_cast<unsigned>(bytes.size());

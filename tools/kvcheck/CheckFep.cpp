@@ -1,6 +1,7 @@
 // kvcheck fep: a front-end project file through the library's project loader (header, then the
 // screen records). The library's own diagnostics go to stderr; records to stdout.
 #include "Check.h"
+#include "Loaders.h"
 
 #include <cstring>
 #include <unistd.h>
@@ -23,8 +24,11 @@ struct DiagnosticsToStderr {
 };
 
 bool CheckFep(const std::filesystem::path&, const std::vector<uint8_t>& bytes, kvcheck::Report& report) {
-    HeapInit();
+    // The process's one game heap: starting it over would pull it from under what other checks
+    // keep alive between files; the blocks of this file are freed on the way out.
+    kvcheck::GameReady();
     auto* data = static_cast<u8*>(HeapAllocate(static_cast<unsigned>(bytes.size() + 16), 16));
+    const kvcheck::HeapBlocks owned{data};
     if (!data) return report.Fail("the file does not fit the game heap");
     if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
     FE_PROJECT_HEADER h;

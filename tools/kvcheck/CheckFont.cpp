@@ -1,6 +1,7 @@
 // kvcheck font: a front-end font file (.BKS) through the project loader's font reader: one line
 // per font block, or the reason the block was refused.
 #include "Check.h"
+#include "Loaders.h"
 
 #include <cstring>
 #include <unistd.h>
@@ -12,8 +13,11 @@
 namespace {
 
 bool CheckFont(const std::filesystem::path&, const std::vector<uint8_t>& bytes, kvcheck::Report& report) {
-    HeapInit();
+    // The process's one game heap: starting it over would pull it from under what other checks
+    // keep alive between files; the blocks of this file are freed on the way out.
+    kvcheck::GameReady();
     auto* data = static_cast<u8*>(HeapAllocate(static_cast<unsigned>(bytes.size() + 16), 16));
+    const kvcheck::HeapBlocks owned{data};
     if (!data) return report.Fail("the file does not fit the game heap");
     if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
     if (bytes.size() < 20) return report.Fail("shorter than the 16-byte head and one size word");

@@ -1,6 +1,7 @@
 // kvcheck grid FILE: a terrain collision grid section ("TC_001.000.001c") resolved by the game's
 // own resolver in a heap block; one line for the grid, then one per column.
 #include "Check.h"
+#include "Loaders.h"
 
 #include "Level/TerrainGrid.h"
 #include "System/Heap/Heap.h"
@@ -12,8 +13,7 @@ namespace {
 
 bool CheckGrid(const std::filesystem::path&, const std::vector<uint8_t>& bytes, kvcheck::Report& report)
 {
-    static const bool ready = [] { HeapInit(); return true; }();
-    (void)ready;
+    kvcheck::GameReady(); // the process's one game heap
     if (bytes.size() < sizeof(TCworldGrid) || bytes.size() > 0x7FFFFFFFu)
         return report.Fail("%zu bytes: shorter than the 64-byte grid header", bytes.size());
     char* section = static_cast<char*>(HeapAllocate(static_cast<unsigned>(bytes.size()), 16));

@@ -1,6 +1,7 @@
 // kvcheck level FILE: a "SET*" level package, loaded and relocated by the game's own CLevel in a
 // heap block; one line per section (scene, terrain grid, textures, static objects).
 #include "Check.h"
+#include "Loaders.h"
 
 #include "Level/Level.h"
 #include "System/Heap/Heap.h"
@@ -20,8 +21,7 @@ unsigned CountNodes(const LodNode* n)
 
 bool CheckLevel(const std::filesystem::path&, const std::vector<uint8_t>& bytes, kvcheck::Report& report)
 {
-    static const bool ready = [] { HeapInit(); return true; }();
-    (void)ready;
+    kvcheck::GameReady(); // the process's one game heap
     auto level = std::make_unique<CLevel>();
     if (bytes.size() < 16 || bytes.size() > 0x7FFFFFFFu)
         return report.Fail("%zu bytes: not a level file", bytes.size());

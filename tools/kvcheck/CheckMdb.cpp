@@ -1,6 +1,7 @@
 // kvcheck mdb: a motion database through the check asLoadMotion makes, then every motion the
 // sampler accepts sampled at its ends and middle.
 #include "Check.h"
+#include "Loaders.h"
 
 #include <cmath>
 #include <cstring>
@@ -11,8 +12,11 @@
 namespace {
 
 bool CheckMdb(const std::filesystem::path&, const std::vector<uint8_t>& bytes, kvcheck::Report& report) {
-    HeapInit();
+    // The process's one game heap: starting it over would pull it from under what other checks
+    // keep alive between files.
+    kvcheck::GameReady();
     void* block = HeapAllocate(static_cast<unsigned>(bytes.size() + 16), 16);
+    const kvcheck::HeapBlocks owned{block};
     if (!block) return report.Fail("the file does not fit the game heap");
     if (!bytes.empty()) std::memcpy(block, bytes.data(), bytes.size());
     unsigned bad = 0;

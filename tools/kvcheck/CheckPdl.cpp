@@ -1,6 +1,7 @@
 // kvcheck pdl FILE: a collision-model block, relocated by the game's own loader in a heap block;
 // one line per model.
 #include "Check.h"
+#include "Loaders.h"
 
 #include "System/Heap/Heap.h"
 #include "physics/model/mmNarrowPhase.h"
@@ -23,8 +24,7 @@ const char* TypeName(int type)
 
 bool CheckPdl(const std::filesystem::path&, const std::vector<uint8_t>& bytes, kvcheck::Report& report)
 {
-    static const bool ready = [] { HeapInit(); return true; }();
-    (void)ready;
+    kvcheck::GameReady(); // the process's one game heap
     if (bytes.size() < sizeof(MMmodelList))
         return report.Fail("%zu bytes: shorter than the 32-byte header", bytes.size());
     char* block = static_cast<char*>(HeapAllocate(static_cast<unsigned>(bytes.size()), 16));

@@ -1,6 +1,7 @@
 // kvcheck rle: a run-length coded RGBA image through the texture decoder, bounded by the
 // decompression ring's size.
 #include "Check.h"
+#include "Loaders.h"
 
 #include <cstring>
 
@@ -10,9 +11,12 @@
 namespace {
 
 bool CheckRle(const std::filesystem::path&, const std::vector<uint8_t>& bytes, kvcheck::Report& report) {
-    HeapInit();
+    // The process's one game heap: starting it over would pull it from under what other checks
+    // keep alive between files; the blocks of this file are freed on the way out.
+    kvcheck::GameReady();
     auto* data = static_cast<u8*>(HeapAllocate(static_cast<unsigned>(bytes.size() + 16), 16));
     auto* out = static_cast<u8*>(HeapAllocate(FE_DECOMPRESSION_BUFFER_SIZE, 16));
+    const kvcheck::HeapBlocks owned{data, out};
     if (!data || !out) return report.Fail("the file does not fit the game heap");
     if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
     if (bytes.size() >= 16) {

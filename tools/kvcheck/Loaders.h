@@ -25,6 +25,15 @@ namespace kvcheck {
 // The game heap, made once per process (every loader allocates on it).
 void GameReady();
 
+// Game-heap blocks a check frees when it returns.
+struct HeapBlocks {
+    void* blocks[2] = {nullptr, nullptr};
+    HeapBlocks(void* a, void* b = nullptr) : blocks{a, b} {}
+    ~HeapBlocks();
+    HeapBlocks(const HeapBlocks&) = delete;
+    HeapBlocks& operator=(const HeapBlocks&) = delete;
+};
+
 // archive: the bytes become the disc's KESTRAVA.IMG in a private disc folder, and the directory
 // is read with IMGCheckArchive, as start-up does. On success IMG_fileList / IMG_nFiles hold it.
 bool LoadArchive(const uint8_t* data, size_t size, std::string& error);

@@ -34,19 +34,22 @@ uint16_t Quantise(float v, float quantum) {
     return static_cast<uint16_t>(std::clamp(q, -32768.0f, 32767.0f) + 32768.0f);
 }
 
-void WriteBatch(Out& o, const std::vector<Vertex>& v, size_t first, uint32_t k, float quantum) {
+void WriteBatch(Out& o, const std::vector<Vertex>& v, const std::vector<Vertex>& target, size_t first, uint32_t k,
+                float quantum) {
+    const uint32_t sets = target.empty() ? 1 : 2;
     o.Add<uint32_t>(Unpack(0x6E, 1, 0));
     o.Add<uint32_t>(k);
     o.Add<uint32_t>(0x05000001);
     o.Add<uint32_t>(0x01000103);
     for (uint32_t w : {0x30000000u, 0u, 0u, 0x4B000000u, 0x4B007F82u}) o.Add<uint32_t>(w);
-    o.Add<uint32_t>(Unpack(0x69, k, 1));
-    uint32_t at = o.Reserve(Up4(6 * k));
-    for (uint32_t i = 0; i < k; ++i) {
-        const Vertex& p = v[first + i];
-        uint16_t q[3] = {Quantise(p.x, quantum), Quantise(p.y, quantum), Quantise(p.z, quantum)};
-        std::memcpy(&o.bytes[at + 6 * i], q, 6);
-    }
+    o.Add<uint32_t>(Unpack(0x69, sets * k, 1));
+    uint32_t at = o.Reserve(Up4(6 * sets * k));
+    for (uint32_t set = 0; set < sets; ++set)
+        for (uint32_t i = 0; i < k; ++i) {
+            const Vertex& p = (set ? target : v)[first + i];
+            uint16_t q[3] = {Quantise(p.x, quantum), Quantise(p.y, quantum), Quantise(p.z, quantum)};
+            std::memcpy(&o.bytes[at + 6 * (set * k + i)], q, 6);
+        }
     o.Add<uint32_t>(Unpack(0x6E, k, 2));
     for (uint32_t i = 0; i < k; ++i) {
         const Vertex& p = v[first + i];
@@ -63,12 +66,13 @@ void WriteBatch(Out& o, const std::vector<Vertex>& v, size_t first, uint32_t k, 
     o.Add<uint32_t>(0x01000101);
 }
 
-std::vector<Vertex> Strips(const std::vector<Triangle>& triangles) {
+std::vector<Vertex> Strips(const std::vector<Triangle>& triangles, bool skinned) {
     std::vector<Vertex> v;
     for (const Triangle& t : triangles)
         for (int i = 0; i < 3; ++i) {
             Vertex x = t.v[i];
-            x.a = static_cast<uint8_t>((x.a & 0x7F) | (i < 2 ? kNoKick : 0));
+            uint8_t a = skinned ? static_cast<uint8_t>(x.joint & 0x0F) : x.a;
+            x.a = static_cast<uint8_t>((a & 0x7F) | (i < 2 ? kNoKick : 0));
             v.push_back(x);
         }
     return v;
@@ -97,9 +101,9 @@ void Cuboid(std::vector<Triangle>& out, float x0, float y0, float z0, float x1, 
 
 } // namespace
 
-uint32_t Gps2Size(uint32_t n) {
+uint32_t Gps2Size(uint32_t n, bool morph) {
     uint32_t full = n / kPerBatch, rest = n % kPerBatch;
-    auto size = [](uint32_t k) { return 80 + Up4(6 * k) + 8 * k; };
+    auto size = [morph](uint32_t k) { return 80 + Up4(6 * (morph ? 2 : 1) * k) + 8 * k; };
     return full * size(kPerBatch) + (rest ? size(rest) : 0);
 }
 
@@ -107,6 +111,9 @@ float QuantumOf(const ModelSpec& model) {
     float m = 0;
     for (const BufferSpec& b : model.buffers)
         for (const Triangle& t : b.triangles)
+            for (const Vertex& v : t.v) m = std::max({m, std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+    for (const BufferSpec& b : model.buffers)
+        for (const Triangle& t : b.morphTarget)
             for (const Vertex& v : t.v) m = std::max({m, std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
     return m > 0 ? m / 32767.0f : 1.0f;
 }
@@ -142,18 +149,20 @@ std::vector<uint8_t> WriteGeometry(const std::vector<ModelSpec>& models) {
     for (uint32_t i = 0; i < n; ++i) {
         float q = QuantumOf(models[i]);
         for (const BufferSpec& b : models[i].buffers) {
-            std::vector<Vertex> v = Strips(b.triangles);
+            std::vector<Vertex> v = Strips(b.triangles, models[i].skinned);
+            std::vector<Vertex> target = Strips(b.morphTarget, false);
+            if (!target.empty()) target.resize(v.size(), Vertex{});
             uint32_t g = geometryAt[next++];
             o.Align(16);
             uint32_t raw = o.Here();
             for (size_t first = 0; first < v.size(); first += kPerBatch)
-                WriteBatch(o, v, first, static_cast<uint32_t>(std::min<size_t>(kPerBatch, v.size() - first)), q);
+                WriteBatch(o, v, target, first, static_cast<uint32_t>(std::min<size_t>(kPerBatch, v.size() - first)), q);
             o.Align(16);
             o.Put<uint32_t>(g, raw);
             o.Put<uint32_t>(g + 4, static_cast<uint32_t>(v.size()));
             o.Put<uint32_t>(g + 16, 0xFFFFFFFFu); // previousInstance.frame: never
             o.bytes[g + 24] = 0;                    // Gps2
-            o.Put<uint16_t>(g + 26, static_cast<uint16_t>((Gps2Size(static_cast<uint32_t>(v.size())) + 15) / 16));
+            o.Put<uint16_t>(g + 26, static_cast<uint16_t>((Gps2Size(static_cast<uint32_t>(v.size()), !target.empty()) + 15) / 16));
         }
     }
     o.Align(16);

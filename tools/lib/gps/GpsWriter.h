@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gps {
@@ -14,18 +15,27 @@ struct Vertex {
     float x = 0, y = 0, z = 0;
     uint8_t r = 128, g = 128, b = 128, a = 127;
     float s = 0, t = 0; // 1.0 = one texture width / height
+    uint8_t joint = 0;  // skinned models: the joint whose space the position is in (0-15)
 };
 struct Triangle {
     Vertex v[3];
 };
 
 struct BufferSpec {
+    BufferSpec() = default;
+    BufferSpec(uint32_t m, std::vector<Triangle> t) : material(m), triangles(std::move(t)) {}
     uint32_t material = 0; // index into the texture set's materials (taken modulo their count)
     std::vector<Triangle> triangles;
+    // A morphing buffer (drawn by routine 24): the second position set, triangle for triangle;
+    // each batch then carries both sets, the second behind the first.
+    std::vector<Triangle> morphTarget;
 };
 struct ModelSpec {
     std::vector<BufferSpec> buffers;
     uint16_t objectFlags = 0;
+    // Skinned (drawn with the joint matrices of a skeleton): the colour alpha byte carries each
+    // vertex's joint instead of its alpha.
+    bool skinned = false;
 };
 
 constexpr uint32_t kPerBatch = 42;
@@ -33,8 +43,8 @@ constexpr uint32_t kNoKick = 0x80; // colour alpha bit: the vertex starts a stri
 
 // The 16-bit position quantum of a model: its largest coordinate maps to 32767.
 float QuantumOf(const ModelSpec& model);
-// Bytes of the Gps2 batches of n vertices.
-uint32_t Gps2Size(uint32_t n);
+// Bytes of the Gps2 batches of n vertices (with two position sets for a morphing buffer).
+uint32_t Gps2Size(uint32_t n, bool morph = false);
 
 // A ConvertedGeometry block (offsets from its start).
 std::vector<uint8_t> WriteGeometry(const std::vector<ModelSpec>& models);
