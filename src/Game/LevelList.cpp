@@ -5,6 +5,8 @@
 
 BOOL CLevelList::s_bTrailerMode = 0;
 const char* CLevelList::s_pszMissionName = nullptr;
+BOOL CLevelList::s_bArena = 0;
+int CLevelList::s_iLevelIndex = -1;
 
 void CLevelList::Initialize() { hw::trace::Record("CLevelList::Initialize"); }
 

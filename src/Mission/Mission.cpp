@@ -48,6 +48,13 @@ void CMission::ReleaseActor(_tagOBJECT* pObject) {
 void CMission::Reset() {
     hw::trace::Record("CMission::Reset");
     ClearActors();
+    m_iFailReason = 0;
+    m_nStuntFailed = 0;
+}
+
+void CMission::StuntFailed(int iReason) {
+    ++m_nStuntFailed;
+    if (!m_iFailReason) m_iFailReason = iReason;
 }
 
 void CMission::ClearActors() {

@@ -37,6 +37,11 @@ public:
     // Update of every stream of the stream table.
     void UpdateInputStreams();
     void SetChaseCar(HOBJECT hCar) { m_hChaseCar = hCar; }
+    // The end of a stunt by failure: only the first of a run counts (reasons: 3 time out, 4
+    // wrecked, 6 thrown off, 7 overturned).
+    void StuntFailed(int iReason);
+    BOOL IsFlyBy() const { return m_iMissionType == 5; }
+    BOOL IsTrailer() const { return m_iMissionType == 6; }
     void SetReplayOutOfMemory() { m_bReplayOutOfMemory = 1; }
 
     // The input stream of that index of the stream table, or 0 outside the table.
@@ -59,6 +64,9 @@ public:
     int m_nInputStreams;
     IInputStream** m_pInputStreams;
 
+    int m_iMissionType = 0;
+    int m_iFailReason = 0;  // 0: the stunt has not failed
+    int m_nStuntFailed = 0; // calls of StuntFailed, for tests
     int m_nActors; // entries handed out since the last Reset
     _tagOBJECT m_Actors[MAX_ACTORS];
     CStringTable m_StringTable;
