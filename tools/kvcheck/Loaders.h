@@ -18,6 +18,7 @@ struct _tagOBJECT;
 struct SCompiledTsdHeader;
 struct RendererModel;
 struct ShadowModel;
+struct _tagPROPTABLE;
 
 namespace kvcheck {
 
@@ -65,5 +66,9 @@ bool LoadShadow(const uint8_t* data, size_t size, ShadowModel** model, std::stri
 
 bool LoadGps(const uint8_t* data, size_t size, RendererModel** model, std::string& error,
              const SCompiledTsdHeader* set = nullptr);
+
+// prop: PropTableResolve (with shadow guesses, as the mission's prop list) on a copy in the game
+// heap (alignment 128). The copy stays until the next call; *table receives it.
+bool LoadPropTable(const uint8_t* data, size_t size, _tagPROPTABLE** table, std::string& error);
 
 } // namespace kvcheck
