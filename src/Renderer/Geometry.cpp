@@ -253,6 +253,11 @@ bool CheckGeometry(const ConvertedGeometry* g, u32 uLength) {
 
 } // namespace
 
+bool checkGeometry(const ConvertedGeometry* g, unsigned int uLength) {
+    gs_szGeometryError[0] = 0;
+    return g && CheckGeometry(g, uLength);
+}
+
 bool resolvePointers(ConvertedGeometry* g, const Tsm* t, unsigned int uLength) {
     gs_szGeometryError[0] = 0;
     if (!t || t->numMaterials == 0) return Refuse("the material table is empty");

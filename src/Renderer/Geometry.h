@@ -59,6 +59,9 @@ void deleteModel(RendererModel* model);
 bool resolvePointers(ConvertedGeometry* g, const Tsm* t, unsigned int uLength);
 bool resolvePointers(ConvertedGeometry* g, const SCompiledTsdHeader* h, unsigned int uLength);
 const char* geometryLastError();
+// The checks resolvePointers makes on a stored block (all but the material table), changing
+// nothing; false with the reason in geometryLastError.
+bool checkGeometry(const ConvertedGeometry* g, unsigned int uLength);
 
 // Reads an exported geometry file (".gps") and returns its first model, or null (with the
 // reason in geometryLastError) when the file is missing, damaged or names no model.

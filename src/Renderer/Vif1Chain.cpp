@@ -80,6 +80,8 @@ u32* copyDrawingBlock(u32* q, const InstanceData& d) {
             gifAt = 6;
         } else if (d.drawingRoutine == 8) {
             std::memcpy(r + 20, clip.plane_m, 5 * 16);
+            // The damage pass's weight rides in the scale's w, which no routine reads as scale.
+            if (d.secondDrawingGifPacket) std::memcpy(r + 19, &d.damageAmount, 4);
             gifAt = 10;
         } else {
             MAv4 camera = renderer_m().frameData.cameraPosition;

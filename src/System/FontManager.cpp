@@ -1,6 +1,7 @@
 #include "System/FontManager.h"
 
-#include "System/SystemUtilities.h"
+#include <string>
+
 #include "hw/trace.h"
 
 CFontManager g_FontManager;
@@ -25,15 +26,6 @@ bool HasGlyph(char c) {
     return u >= 32 && u <= 122;
 }
 
-// The version string and the steering-wheel texts draw through the system utilities' hooks;
-// unless a test has set its own, they measure and draw with this font.
-void MeasureWithFont(const char* pszText, int* pWidth, int* pHeight) {
-    CPoint size = CalcStringSize(pszText);
-    if (pWidth) *pWidth = size.x;
-    if (pHeight) *pHeight = size.y;
-}
-void DrawWithFont(int x, int y, const char* pszText) { DrawText(CPoint(x, y), pszText); }
-
 } // namespace
 
 CFontManager::~CFontManager() { m_FontTexture.Destroy(); }
@@ -52,9 +44,6 @@ void CFontManager::Initialize() {
         start = end;
     }
     m_FontTexture.Create(MAT_OVERLAYS, 0);
-    sysutilseam::Seams& seams = sysutilseam::Get();
-    if (!seams.pfnMeasureText) seams.pfnMeasureText = &MeasureWithFont;
-    if (!seams.pfnDrawText) seams.pfnDrawText = &DrawWithFont;
 }
 
 void CFontManager::DrawChar(POINT* pPoint, char c) {
@@ -76,6 +65,8 @@ void CFontManager::AdjustPosition(POINT* pPoint, char c) {
 
 void DrawText(CPoint point, const char* pszText) {
     if (!pszText) return;
+    if (hw::trace::Enabled())
+        hw::trace::Record("DrawText " + std::to_string(point.x) + "," + std::to_string(point.y) + " " + pszText);
     for (const char* p = pszText; *p; ++p) {
         g_FontManager.DrawChar(&point, *p);
         g_FontManager.AdjustPosition(&point, *p);

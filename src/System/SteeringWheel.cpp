@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "System/FontManager.h"
 #include "System/System.h"
 #include "System/SystemUtilities.h"
 
@@ -33,7 +34,7 @@ constexpr TestText kTests[] = {
 };
 
 void DrawText(int x, int y, const char* pszText) {
-    if (auto pfn = sysutilseam::Get().pfnDrawText) pfn(x, y, pszText);
+    ::DrawText(CPoint(x, y), pszText);
 }
 
 float Factor(float fExtreme, float fSign) { return fExtreme == 0.0f ? 1.0f : fSign / fExtreme; }

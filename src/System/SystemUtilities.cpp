@@ -1,5 +1,7 @@
 #include "System/SystemUtilities.h"
 
+#include "System/FontManager.h"
+
 #include "Frontend/UserOptions.h"
 #include "Game/LevelList.h"
 #include "Mission/Base.h"
@@ -92,9 +94,8 @@ const char* GetVersionString() { return "Kestrava A2.3"; }
 
 void DrawVersionString() {
     const char* pszVersion = GetVersionString();
-    int iWidth = 0, iHeight = 0;
-    if (auto pfn = sysutilseam::Get().pfnMeasureText) pfn(pszVersion, &iWidth, &iHeight);
-    if (auto pfn = sysutilseam::Get().pfnDrawText) pfn(512 - iWidth, 512 - 2 * iHeight, pszVersion);
+    CPoint size = CalcStringSize(pszVersion);
+    DrawText(CPoint(512 - size.x, 512 - 2 * size.y), pszVersion);
 }
 
 void GetTime(_tagTIME* pTime) {

@@ -92,15 +92,13 @@ extern _tagSCRATCHPAD_LOCK g_ScratchPadLock;
 void __DebugLockScratchPad(int iLine, const char* pszOwner);
 void __DebugReleaseScratchPad();
 
-// TEMPORARY seams to services that are not part of the game yet (the sound trigger, the debug
-// font's measuring and drawing, the renderer's sprite list, its wobbly-text switch and its blank
-// frame, and the front end's sprite hook). Each is a no-op until set; tests set them to see the
+// TEMPORARY seams to services that are not part of the game yet (the sound trigger, the
+// renderer's sprite list, its wobbly-text switch and its blank frame, and the front end's sprite
+// hook). Each is a no-op until set; tests set them to see the
 // calls.
 namespace sysutilseam {
 struct Seams {
     void (*pfnTriggerSound)(int iBlock, int iSample, float fVolume, unsigned uFlags) = nullptr;
-    void (*pfnMeasureText)(const char* pszText, int* pWidth, int* pHeight) = nullptr;
-    void (*pfnDrawText)(int x, int y, const char* pszText) = nullptr;
     void (*pfnAddSprite)(int x0, int y0, int x1, int y1, int iColour, Material* pMaterial) = nullptr;
     void (*pfnSetWobblyText)(bool bOn) = nullptr;
     // Waits for the graphics DMA channel, clears the frame buffer and starts a frame.

@@ -44,12 +44,16 @@ DrawingRoutine drawingRoutine(uint32_t routine) {
 // the batch at TOP, in the order the blocks were laid out.
 void vuRunRoutines(const hw::vu1::Call& call) {
     uint32_t block = vu::kInstanceData;
+    vu::SetMorph(-1.0f);
+    vu::SetPalette(0);
     for (uint32_t i = 0; i < call.itop && block < vu::kInstanceData + vu::kMaxInstanceQwords; ++i) {
         const uint32_t* header = Qw(block);
         uint32_t size = header[3];
         if (size == 0) break;
         // Preprocess 2 morphs the positions the next drawing block reads.
         if ((header[0] & vu::kVuRoutineMask) == 2) vu::SetMorph(vu::QwF(block + 1)[0]);
+        // Preprocess 4 poses the vertices of the next drawing block by its joint matrices.
+        if ((header[0] & vu::kVuRoutineMask) == 4) vu::SetPalette(block);
         if (DrawingRoutine draw = drawingRoutine(header[0] & vu::kVuRoutineMask)) draw(block, call.top);
         block += size;
     }

@@ -46,7 +46,10 @@
 //     and the routines never read it. The writers store q = round(p / s) + 32768 per component,
 //     and the routine dequantises p = (q - 32768) x the block's scaleAndSubstanceAlpha.xyz (the
 //     instance scale x model scale x grow, so s is the model's scale).
-//     Colour: V4-8 unsigned: r, g, b (0-255 vertex colour) and a = 0-128 vertex alpha; for lit
+//     Colour: V4-8 unsigned, still in offset mode (STMOD stays offset until resetVif), so r and
+//     g arrive as integers, b as 0x4B000000 + b and a as 0x4B007F82 + a; the routines subtract
+//     the row. r, g, b (0-255 vertex colour) and a = 0-127 vertex alpha (bit 7: see
+//     PRIMITIVES); for lit
 //     routines (r, g, b) is the vertex colour and the normal is not carried (Gps2 normals are
 //     the lighting pass's job; see LIGHTING).
 //     Texture coordinate: V2-16 unsigned, still in offset mode with ROW (0, 0, 0, 0x45000000):
@@ -59,8 +62,14 @@
 //     width, height, u0, v0 / u1, v1, 0, 0), +4 colour (V4-8).
 //   ShadowGps2 (routine 20): V3-16 positions as Gps2; stream 2 is V4-16 with word 3 bit 7
 //     (0x80) = "no drawing kick" (XYZ3); position = (u16 - 32768 - T) x s.
-//   Skinned (preprocess 4): the Gps2 colour stream's alpha byte carries the joint index
-//     (0-15) and the vertex is drawn at full vertex alpha 128.
+//   Skinned (preprocess 4, then routine 6 or 8): a Gps2 batch whose colour alpha byte carries
+//     the vertex's joint index in bits 0-3 (bit 7 still starts a strip); the vertex is drawn at
+//     full vertex alpha 128. Positions are stored in the space of their joint. The preprocess
+//     record holds the model's scale (qw 0) and one matrix per joint (4 quadwords each, from qw
+//     1; the block's size gives their number); the drawing record's scale is the instance scale
+//     x the model's. A vertex is dequantised by the model's scale, posed by its joint's matrix
+//     (a joint without a matrix is left as stored), multiplied per component by the instance
+//     scale (drawing scale / model scale) and then put in the world by instanceToWorld.
 //   Morph (routine 24, preprocess 2): a batch carries 2k positions; position set B follows set
 //     A (vertex i of set B at TOPS+1+3(k+i)); p = A x (1 - morph) + B x morph.
 //
@@ -79,6 +88,9 @@
 //   ST (s/w, t/w, 1/w), RGBAQ and XYZF2 per vertex (ST first: the packed ST latches the Q
 //   that the packed RGBAQ then carries); a vertex whose colour alpha has bit 7 set
 //   starts a new strip (ADC: XYZF3, no drawing kick) .
+// DAMAGE (routine 8): a block that carries a second GIF packet after the substance's (the
+//   block's size says so) draws its triangles a second time with it, at vertex alpha 128 x the
+//   damage amount (0-1) from the scale quadword's w.
 // CLIPPING (routines 8/12/14/18/20): triangles wholly outside one clipping plane are dropped;
 //   triangles crossing the near plane are clipped against it (Sutherland-Hodgman) and re-emitted
 //   as a fan; the other planes are left to the GS scissor (the clipping frustum is the GS

@@ -22,6 +22,8 @@ namespace {
 
 // A batch never holds more vertices than one geometry buffer can carry.
 constexpr uint32_t kMaxBatchVertices = 127;
+// The row the positions' unpack set (STROW 0, 0, 0x4B000000, 0x4B007F82), added to b and a.
+constexpr uint32_t kColourRowZ = 0x4B000000u, kColourRowW = 0x4B007F82u;
 
 float dot3(const Vec4& a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
@@ -31,9 +33,29 @@ void putFloat(uint32_t& w, float f) { std::memcpy(&w, &f, 4); }
 
 namespace {
 float gs_fMorph = -1.0f;
+uint32_t gs_uPalette = 0;
 } // namespace
 
 void SetMorph(float morph) { gs_fMorph = morph; }
+void SetPalette(uint32_t block) { gs_uPalette = block; }
+
+namespace {
+
+// A skinned vertex: dequantised by the model's scale (the preprocess record's), posed by its
+// joint's matrix, then scaled by the instance's own scale (the drawing scale over the model's).
+// A joint past the block's matrices leaves the vertex unposed.
+Vec4 Pose(uint32_t top, uint32_t i, uint32_t joint, const float* drawingScale) {
+    const uint32_t block = gs_uPalette;
+    const uint32_t matrices = Qw(block)->u[3] >= 2 ? (Qw(block)->u[3] - 2) / 4 : 0;
+    const float* modelScale = QwF(block + 1);
+    Vec4 p = BatchPosition(top, i, 0, modelScale);
+    if (joint < matrices) p = Transform(QwF(block + 2 + 4 * joint), p);
+    for (int c = 0; c < 3; ++c) p[c] *= modelScale[c] != 0.0f ? drawingScale[c] / modelScale[c] : 0.0f;
+    p[3] = 1.0f;
+    return p;
+}
+
+} // namespace
 
 uint32_t BatchVertexCount(uint32_t top) { return std::min(Qw(top)->u[0], kMaxBatchVertices); }
 
@@ -50,21 +72,26 @@ void ReadBatch(uint32_t top, const float* instanceToWorld, const float* scale, s
     out.resize(k);
     for (uint32_t i = 0; i < k; ++i) {
         DrawVertex& v = out[i];
-        Vec4 p = BatchPosition(top, i, 0, scale);
-        if (gs_fMorph >= 0.0f) {
+        const uint32_t* c = Qw(top + 2 + 3 * i)->u;
+        // The colour unpack still runs in offset mode: the row's z and w came with b and a.
+        const uint32_t blue = (c[2] - kColourRowZ) & 0xFF, alpha = (c[3] - kColourRowW) & 0xFF;
+        Vec4 p = gs_uPalette ? Pose(top, i, alpha & 0x0F, scale) : BatchPosition(top, i, 0, scale);
+        if (gs_fMorph >= 0.0f && !gs_uPalette) {
             Vec4 b = BatchPosition(top, i, 1, scale);
             for (int c = 0; c < 3; ++c) p[c] = p[c] * (1.0f - gs_fMorph) + b[c] * gs_fMorph;
         }
         v.world = Transform(instanceToWorld, p);
-        const uint32_t* c = Qw(top + 2 + 3 * i)->u;
-        for (int j = 0; j < 3; ++j) v.rgba[j] = static_cast<float>(c[j] & 0xFF);
-        v.rgba[3] = static_cast<float>(c[3] & 0x7F);
-        v.noKick = (c[3] & 0x80) != 0;
+        v.rgba[0] = static_cast<float>(c[0] & 0xFF);
+        v.rgba[1] = static_cast<float>(c[1] & 0xFF);
+        v.rgba[2] = static_cast<float>(blue);
+        v.rgba[3] = gs_uPalette ? 128.0f : static_cast<float>(alpha & 0x7F);
+        v.noKick = (alpha & 0x80) != 0;
         const uint32_t* st = Qw(top + 3 + 3 * i)->u;
         v.s = static_cast<float>(st[0] & 0xFFFF) / 4096.0f;
         v.t = static_cast<float>(st[1] & 0xFFFF) / 4096.0f;
     }
     gs_fMorph = -1.0f;
+    gs_uPalette = 0;
 }
 
 Vec4 ModelUp(const float* m) {
@@ -87,14 +114,17 @@ void LightGlobal(std::vector<DrawVertex>& v, const Vec4& normal, bool alwaysLit)
     }
 }
 
-void KickSubstance(uint32_t q) {
+uint32_t GifPacketQwords(uint32_t q) {
     uint64_t lo;
     std::memcpy(&lo, Qw(q)->u, 8);
     uint32_t nloop = static_cast<uint32_t>(lo & 0x7FFF), flg = static_cast<uint32_t>((lo >> 58) & 3);
     uint32_t nreg = static_cast<uint32_t>((lo >> 60) & 0xF);
     if (nreg == 0) nreg = 16;
-    uint32_t n = 1 + (flg == 0 ? nloop * nreg : flg == 1 ? (nloop * nreg + 1) / 2 : nloop);
-    n = std::min(n, hw::vu1::kDataQuadwords - (q & 1023));
+    return 1 + (flg == 0 ? nloop * nreg : flg == 1 ? (nloop * nreg + 1) / 2 : nloop);
+}
+
+void KickSubstance(uint32_t q) {
+    uint32_t n = std::min(GifPacketQwords(q), hw::vu1::kDataQuadwords - (q & 1023));
     hw::gif::Send(1, Qw(q), n);
 }
 

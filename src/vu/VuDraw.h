@@ -44,6 +44,9 @@ void ReadBatch(uint32_t top, const float* instanceToWorld, const float* scale, s
 // Morph batches (routine 24, preprocess 2): positions A x (1 - morph) + B x morph for the next
 // ReadBatch; a negative value reads set A alone.
 void SetMorph(float morph);
+// Skinned batches (preprocess 4): the next ReadBatch poses each vertex by the matrix of its joint
+// from the preprocess block at quadword `block` (0 = none).
+void SetPalette(uint32_t block);
 
 // The unit model-up axis in the world (row 1 of the instance-to-world matrix).
 Vec4 ModelUp(const float* instanceToWorld);
@@ -52,6 +55,8 @@ void LightGlobal(std::vector<DrawVertex>& v, const Vec4& normal, bool alwaysLit)
 
 // Sends the substance GIF packet at quadword q (tag and its A+D data).
 void KickSubstance(uint32_t q);
+// Quadwords of the GIF packet at quadword q, its tag included.
+uint32_t GifPacketQwords(uint32_t q);
 
 // Builds one GIF packet of strips (ST, RGBAQ, XYZF2 per vertex).
 class StripEmitter {

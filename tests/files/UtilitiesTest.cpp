@@ -1,4 +1,6 @@
 // Stunt numbering, timer and clock texts, sphere tests and the other system utilities.
+#include "hw/trace.h"
+#include "System/FontManager.h"
 #include "Frontend/UserOptions.h"
 #include "Game/LevelList.h"
 #include "Mission/Base.h"
@@ -172,18 +174,26 @@ TEST_F(UtilitiesTest, SeamedServicesGetTheGamesArguments) {
     seams.pfnTriggerSound = [](int b, int s, float v, unsigned f) {
         Recorded::calls.push_back("sound " + std::to_string(b) + " " + std::to_string(s) + " " + std::to_string(v) + " " + std::to_string(f));
     };
-    seams.pfnMeasureText = [](const char*, int* w, int* h) { *w = 100, *h = 10; };
-    seams.pfnDrawText = [](int x, int y, const char* t) { Recorded::calls.push_back(std::to_string(x) + "," + std::to_string(y) + " " + t); };
     seams.pfnAddSprite = [](int x0, int y0, int x1, int y1, int c, Material*) {
         Recorded::calls.push_back("sprite " + std::to_string(x0) + " " + std::to_string(y0) + " " + std::to_string(x1) + " " +
                                   std::to_string(y1) + " " + std::to_string(c));
     };
     PlaySound(12);
+    // The version string is measured and drawn with the debug font (glyph table only: no
+    // overlay group is loaded, so nothing reaches the renderer).
+    g_FontManager.Initialize();
+    hw::trace::Enable(true);
+    hw::trace::Clear();
     DrawVersionString();
+    for (const std::string& t : hw::trace::Take()) Recorded::calls.push_back(t);
+    hw::trace::Enable(false);
+    const int versionWidth = CalcStringSize("Kestrava A2.3").x;
+    EXPECT_GT(versionWidth, 50);
     DrawSprite(10, 20, 30, 40, reinterpret_cast<Material*>(&seams));
     DrawSprite(10, 20, 30, 40, nullptr);
     EXPECT_EQ(Recorded::calls, (std::vector<std::string>{"sound 0 12 " + std::to_string(GetEffectsVolume()) + " 65536",
-                                                         "412,492 Kestrava A2.3", "sprite 10 20 40 60 127"}));
+                                                         "DrawText " + std::to_string(512 - versionWidth) + ",480 Kestrava A2.3",
+                                                         "sprite 10 20 40 60 127"}));
 }
 
 TEST_F(UtilitiesTest, GameTimeAndScratchPadRecord) {

@@ -8,15 +8,18 @@
 #include "System/Director/GameState.h"
 #include "System/SteeringWheel.h"
 #include "System/SystemUtilities.h"
+#include "hw/trace.h"
 
 namespace {
 
 using namespace hw::pad;
 
+// The texts the state draws with the debug font, as "x,y text" (from the font's trace entries).
 struct Texts {
     static inline std::vector<std::string> s_Drawn;
-    static void Draw(int x, int y, const char* t) {
-        s_Drawn.push_back(std::to_string(x) + "," + std::to_string(y) + " " + t);
+    static void Take() {
+        for (const std::string& t : hw::trace::Take())
+            if (t.rfind("DrawText ", 0) == 0) s_Drawn.push_back(t.substr(9));
     }
 };
 
@@ -25,13 +28,14 @@ protected:
     void SetUp() override {
         PadTest::SetUp();
         Texts::s_Drawn.clear();
-        sysutilseam::Get().pfnDrawText = &Texts::Draw;
+        hw::trace::Enable(true);
+        hw::trace::Clear();
         std::memset(m_state, 0, sizeof m_state);
         m_pWheel = ::new (m_state) CSteeringWheel;
     }
     void TearDown() override {
         m_pWheel->~CSteeringWheel();
-        sysutilseam::Get().pfnDrawText = nullptr;
+        hw::trace::Enable(false);
         CSteeringWheel::fLeftPedalCalib = CSteeringWheel::fRightPedalCalib = 1.0f;
         CSteeringWheel::fLeftSteeringCalib = CSteeringWheel::fRightSteeringCalib = 1.0f;
         CSteeringWheel::fCentrePointCalib = 0.0f;
@@ -121,6 +125,7 @@ TEST_F(Wheel, TextsAtTheirPlacesAndValuesBoundedToSixteenBytes) {
     BringUp(Model::DualShock2);
     m_pWheel->OnInitialise(nullptr, 0);
     m_pWheel->OnRender2D(nullptr);
+    Texts::Take();
     EXPECT_EQ(Texts::s_Drawn, (std::vector<std::string>{"200,200 Not Started", "200,230 Press Cross"}));
     Texts::s_Drawn.clear();
     m_pWheel->CurrentTest = CSteeringWheel::TEST_RIGHTSTEER;
@@ -130,6 +135,7 @@ TEST_F(Wheel, TextsAtTheirPlacesAndValuesBoundedToSixteenBytes) {
     EXPECT_LT(std::strlen(m_pWheel->sRightSteer), 16u);
     EXPECT_EQ(std::string(m_pWheel->sRightSteer).substr(0, 3), "300");
     m_pWheel->OnRender2D(nullptr);
+    Texts::Take();
     ASSERT_EQ(Texts::s_Drawn.size(), 4u);
     EXPECT_EQ(Texts::s_Drawn[0], "200,200 Right Steering");
     EXPECT_EQ(Texts::s_Drawn[1], "200,230 Steer The Wheel As Far Right As You Can");

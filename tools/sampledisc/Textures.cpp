@@ -9,6 +9,7 @@
 
 #include "Contributor.h"
 #include "gps/GpsWriter.h"
+#include "tsc/OverlaySet.h"
 #include "tsc/TscWriter.h"
 
 namespace {
@@ -49,9 +50,23 @@ bool WriteSet(const kvdisc::DiscBuild& build, const char* picture, tsc::Format f
     return Save(build.archiveDir / "Media" / name, bytes);
 }
 
+// The overlay group: the debug font's image (drawn from a TrueType font, see debugfont.txt),
+// the sample overlay picture, and the text menus' bar and panel.
+bool WriteOverlays(const kvdisc::DiscBuild& build) {
+    tsc::Image font, picture;
+    std::string error;
+    std::vector<uint8_t> bytes;
+    if (!tsc::ReadPng((build.dataDir / "textures" / "debugfont.png").string(), font, error) ||
+        !tsc::ReadPng((build.dataDir / "textures" / "overlays.png").string(), picture, error) ||
+        !tsc::WriteTsc(tsc::OverlaySet(font, picture), bytes, error)) {
+        std::fprintf(stderr, "Textures: Overlays.tsc: %s\n", error.c_str());
+        return false;
+    }
+    return Save(build.archiveDir / "Media" / "Overlays.tsc", bytes);
+}
+
 bool WriteTextures(const kvdisc::DiscBuild& build) {
-    if (!WriteSet(build, "taskicon.png", tsc::Format::CT32, 1, "TaskIcon.tsc") ||
-        !WriteSet(build, "overlays.png", tsc::Format::T8, 1, "Overlays.tsc") ||
+    if (!WriteSet(build, "taskicon.png", tsc::Format::CT32, 1, "TaskIcon.tsc") || !WriteOverlays(build) ||
         !WriteSet(build, "winfloor.png", tsc::Format::Compressed, 0, "WinFloor.tsc") ||
         !WriteSet(build, "sample.png", tsc::Format::T4, 0, "Sample.tsc"))
         return false;

@@ -63,12 +63,13 @@ void WriteBatch(Out& o, const std::vector<Vertex>& v, size_t first, uint32_t k, 
     o.Add<uint32_t>(0x01000101);
 }
 
-std::vector<Vertex> Strips(const std::vector<Triangle>& triangles) {
+std::vector<Vertex> Strips(const std::vector<Triangle>& triangles, bool skinned) {
     std::vector<Vertex> v;
     for (const Triangle& t : triangles)
         for (int i = 0; i < 3; ++i) {
             Vertex x = t.v[i];
-            x.a = static_cast<uint8_t>((x.a & 0x7F) | (i < 2 ? kNoKick : 0));
+            uint8_t a = skinned ? static_cast<uint8_t>(x.joint & 0x0F) : x.a;
+            x.a = static_cast<uint8_t>((a & 0x7F) | (i < 2 ? kNoKick : 0));
             v.push_back(x);
         }
     return v;
@@ -142,7 +143,7 @@ std::vector<uint8_t> WriteGeometry(const std::vector<ModelSpec>& models) {
     for (uint32_t i = 0; i < n; ++i) {
         float q = QuantumOf(models[i]);
         for (const BufferSpec& b : models[i].buffers) {
-            std::vector<Vertex> v = Strips(b.triangles);
+            std::vector<Vertex> v = Strips(b.triangles, models[i].skinned);
             uint32_t g = geometryAt[next++];
             o.Align(16);
             uint32_t raw = o.Here();

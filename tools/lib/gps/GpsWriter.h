@@ -14,6 +14,7 @@ struct Vertex {
     float x = 0, y = 0, z = 0;
     uint8_t r = 128, g = 128, b = 128, a = 127;
     float s = 0, t = 0; // 1.0 = one texture width / height
+    uint8_t joint = 0;  // skinned models: the joint whose space the position is in (0-15)
 };
 struct Triangle {
     Vertex v[3];
@@ -26,6 +27,9 @@ struct BufferSpec {
 struct ModelSpec {
     std::vector<BufferSpec> buffers;
     uint16_t objectFlags = 0;
+    // Skinned (drawn with the joint matrices of a skeleton): the colour alpha byte carries each
+    // vertex's joint instead of its alpha.
+    bool skinned = false;
 };
 
 constexpr uint32_t kPerBatch = 42;

@@ -307,7 +307,10 @@ bool WriteTsc(const SetSpec& spec, std::vector<uint8_t>& result, std::string& er
         L.packets.push_back(packet);
         o.Put<uint64_t>(packet, uint64_t(kPacketQwords - 1) | 1ull << 15 | 1ull << 60);
         o.Put<uint64_t>(packet + 8, 0xE);
-        uint64_t prim = 4 | 1 << 3 | (b ? 1 << 4 : 0) | (s.blend ? 1 << 6 : 0);
+        // 3D substances draw Gouraud-shaded triangle strips; 2D ones sprites with UV texel
+        // coordinates (FST).
+        uint64_t prim = s.sprite ? (6 | (b ? 1 << 4 : 0) | (s.blend ? 1 << 6 : 0) | 1 << 8)
+                                 : (4 | 1 << 3 | (b ? 1 << 4 : 0) | (s.blend ? 1 << 6 : 0));
         uint64_t tex0 = b ? (b->drawTex0 | uint64_t(s.tfx & 3) << 35) : 0;
         const uint64_t regs[5][2] = {{prim, kPrim}, {tex0, kTex0_1}, {0, kTex1_1}, {0, kClamp_1}, {0x44, kAlpha_1}};
         for (int r = 0; r < 5; ++r) {

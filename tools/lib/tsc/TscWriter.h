@@ -34,6 +34,7 @@ struct SubstanceSpec {
     int texture = -1;        // index into the set's textures, -1 for an untextured substance
     int tfx = 0;             // texture function in TEX0 (1 = DECAL: drawn always lit)
     bool blend = false;      // alpha blending on in PRIM
+    bool sprite = false;     // a 2D substance: PRIM draws sprites with UV coordinates (0x156 blended)
     bool tex1 = true;        // carries the TEX1 word (else the marker below)
     uint32_t noTex1Marker = kNoTex1;
 };
