@@ -105,6 +105,24 @@ TEST_F(ScoreBarTest, WonBlocksTravelOneAtATimeInEntryOrder) {
     EXPECT_EQ(entries[2].iFlags, 2);
 }
 
+TEST_F(ScoreBarTest, ABlockPreparedAgainWhileTravellingBlinksThenShows) {
+    Init({100});
+    CScoreBlock& block = bar.m_ScoreBlock;
+    bar.ScoreSucceeded(0);
+    bar.OnUpdate();
+    bar.PrepareScore(1);
+    // Keep the block travelling: a far target (the blink is what is looked at).
+    block.m_iTargetX = -100000;
+    std::vector<int> undrawn;
+    for (int f = 1; f <= 120; ++f) {
+        bar.OnUpdate();
+        undrawn.push_back((entries[0].iFlags & 32) != 0);
+    }
+    // Off for 8 frames, on for 8, ... for the first 100 frames, then drawn.
+    for (int f = 1; f <= 120; ++f)
+        EXPECT_EQ(undrawn[f - 1], f <= 100 && (f / 8) % 2 == 0) << f;
+}
+
 TEST_F(ScoreBarTest, AStuntEndingWhileABlockTravelsScoresIt) {
     Init({40, 60});
     bar.ScoreSucceeded(1);
