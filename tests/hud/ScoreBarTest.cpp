@@ -231,7 +231,9 @@ TEST_F(ScoreBarTest, TheCompletionMarkComesFromTheLevelsTable) {
         bar.OnRender2D();
         std::vector<Sprite> row = SuccessRow();
         ASSERT_EQ(row.size(), c.x < 0 ? 3u : 4u) << c.level;
-        if (c.x >= 0) EXPECT_EQ(PixelsOf(row[0]), (Rect{c.x, 53, c.x + 6, 60})) << c.level;
+        if (c.x >= 0) {
+            EXPECT_EQ(PixelsOf(row[0]), (Rect{c.x, 53, c.x + 6, 60})) << c.level;
+        }
     }
 }
 
