@@ -202,12 +202,21 @@ private:
 
 const char* PropTableLastError() { return gs_szPropError; }
 
+namespace {
+// A relocated table's ident: tied to where the table lies, so a stored table cannot pass itself
+// off as one already relocated.
+u32 ResolvedIdent(const _tagPROPTABLE* pTable) { return 0x52534C56u ^ hw::ToGuest(pTable); }
+bool IsResolved(const _tagPROPTABLE* pTable) {
+    return pTable->ident == ResolvedIdent(pTable) && pTable->iVersion == PROPTABLE_RESOLVED;
+}
+} // namespace
+
 BOOL PropTableResolve(_tagPROPTABLE* pTable, u32 uBytes, BOOL bGuessShadows) {
     gs_szPropError[0] = 0;
     if (!pTable || uBytes < PROPTABLE_HEADER) return Refuse("the prop table is shorter than its header");
     if (reinterpret_cast<uintptr_t>(pTable) % 16) return Refuse("the prop table is not 16-byte aligned");
+    if (IsResolved(pTable)) return 1;
     if (pTable->ident != PROPTABLE_IDENT) return Refuse("the prop table does not start with \"PROP\"");
-    if (pTable->iVersion == PROPTABLE_RESOLVED) return 1;
     if (pTable->iVersion == PROPTABLE_REFUSED) return Refuse("the prop table was refused before");
     if (pTable->iVersion != PROPTABLE_VERSION)
         return Refuse("the prop table's version is %d, not 3", pTable->iVersion);
@@ -241,11 +250,12 @@ BOOL PropTableResolve(_tagPROPTABLE* pTable, u32 uBytes, BOOL bGuessShadows) {
         if (bOk && bGuessShadows) GuessPropShadowSizes(pProp);
     }
     pTable->iVersion = bOk ? PROPTABLE_RESOLVED : PROPTABLE_REFUSED;
+    if (bOk) pTable->ident = ResolvedIdent(pTable);
     return bOk;
 }
 
 int PropTableCount(const _tagPROPTABLE* pTable) {
-    return pTable && pTable->ident == PROPTABLE_IDENT && pTable->iVersion == PROPTABLE_RESOLVED ? pTable->nProps : 0;
+    return pTable && IsResolved(pTable) ? pTable->nProps : 0;
 }
 
 _tagPROP* PropTableGetProp(const _tagPROPTABLE* pTable, int i) {

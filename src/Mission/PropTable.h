@@ -15,7 +15,8 @@
 
 constexpr u32 PROPTABLE_IDENT = 0x504F5250; // "PROP"
 constexpr s32 PROPTABLE_VERSION = 3;
-// Versions a table is given by the resolve pass: relocated, or refused.
+// Versions a table is given by the resolve pass: relocated (its ident then also changes, tied to
+// its address), or refused.
 constexpr s32 PROPTABLE_RESOLVED = -3;
 constexpr s32 PROPTABLE_REFUSED = -1;
 

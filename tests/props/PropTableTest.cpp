@@ -181,6 +181,15 @@ TEST_F(PropTableTest, ABrokenBlockBehindAGoodTableLeavesNoProps) {
     EXPECT_EQ(PropTableCount(t), 0);
 }
 
+TEST_F(PropTableTest, AStoredTableCannotClaimToBeRelocatedAlready) {
+    auto bytes = Write(CrateAndFence());
+    Poke<int32_t>(bytes, 4, PROPTABLE_RESOLVED);
+    _tagPROPTABLE* t = Copy(bytes);
+    EXPECT_FALSE(PropTableResolve(t, static_cast<u32>(bytes.size()), 1));
+    EXPECT_EQ(PropTableCount(t), 0);
+    EXPECT_EQ(PropTableGetProp(t, 0), nullptr);
+}
+
 TEST_F(PropTableTest, EveryTruncationIsRefusedWithoutHarm) {
     auto bytes = Write(CrateAndFence());
     _tagPROPTABLE* t = Copy(bytes);
