@@ -133,7 +133,7 @@ void CMission::Reset() {
     m_iSuccess = 0;
     m_uSuccessTimer = 0;
     m_bReplayOutOfMemory = 0;
-    m_ScoreBar.Initialize(m_iScoreBlocks, m_pScoreEntries);
+    m_ScoreBar.Initialize(m_pScoreEntries, m_iScoreBlocks);
     m_TaskManager.Reset();
     DestroyInputStreams();
     DisableLogicNodes();
@@ -174,11 +174,10 @@ void CMission::Initialize(unsigned bRecording) {
 
 void CMission::Begin() {
     hw::trace::Record("CMission::Begin");
-    m_Speedo.Reset();
     if (!IsTrailer()) {
         GetCountdown()->Reset();
         m_Timer.Reset();
-        m_Timer.SetTimeLimitSecs(m_Settings.iTimeLimit);
+        m_Timer.SetTimeLimitSecs(static_cast<float>(m_Settings.iTimeLimit));
         m_Timer.Start();
     }
     if (g_pSystem) g_pSystem->m_GameWorld.Activate(1);
@@ -196,11 +195,11 @@ int CMission::OnUpdate() {
     if (m_iStartNode >= 0 && CBase::GetGameFrame() == static_cast<u32>(GetInitialFrameMargin()))
         SendMessage(ResolveNode(m_iStartNode), MSG_ENABLE);
     if (IsTrailer() && !m_bTrailerActive) return 0;
-    m_Timer.Update();
-    GetCountdown()->Update();
+    m_Timer.OnUpdate();
+    GetCountdown()->OnUpdate();
     m_iStrings = 0;
-    m_Speedo.Update();
-    m_ScoreBar.Update();
+    m_Speedo.OnUpdate();
+    m_ScoreBar.OnUpdate();
     m_TaskManager.Update();
     for (int i = 0; i < m_nActors; ++i) {
         _tagOBJECT& o = m_Actors[i];
@@ -219,7 +218,7 @@ int CMission::OnUpdate() {
         const HOBJECT h = ResolveNode(i);
         if (h && IsLogicNodeEnabled(h)) SendMessage(h, MSG_UPDATE, nullptr, 0);
     }
-    if (m_Timer.HasTimeLimit() && m_iSuccess == 0 && m_Timer.GetFrameTime() == 0) StuntFailed(3);
+    if (m_Timer.GetTimeLimitFrames() != 0 && m_iSuccess == 0 && m_Timer.GetFrameTime() == 0) StuntFailed(3);
     return 0;
 }
 
@@ -235,14 +234,14 @@ void CMission::StuntComplete(unsigned uStatus, BOOL bFlag) {
     Broadcast(MSG_STUNTOVER, nullptr, 1);
     m_iSuccess = 1;
     m_uSuccessTimer = 0;
-    m_ScoreBar.MissionComplete();
+    m_ScoreBar.OnMissionComplete();
     m_Timer.Stop();
     m_uEndStatus = uStatus;
     if (IsFlyBy() || IsTrailer()) return;
     m_uSuccessTimer = SUCCESS_DELAY;
     SendPlayerCommand(5);
     if (m_Settings.type == EMS_MT_ArenaGame) {
-        saMiniGameSuccess(m_Timer.GetElapsedFrames());
+        saMiniGameSuccess(m_Timer.GetElapsedFrameTime());
         SendPlayerCommand(5);
         return;
     }
@@ -260,7 +259,7 @@ void CMission::StuntFailed(unsigned uReason) {
     GetCountdown()->End();
     m_Timer.Stop();
     m_iSuccess = -1;
-    m_ScoreBar.MissionComplete();
+    m_ScoreBar.OnMissionComplete();
     m_uEndStatus = uReason;
     m_uSuccessTimer = FAILURE_DELAY;
     PlayFailurePrompt(uReason);

@@ -9,7 +9,11 @@
 #pragma once
 
 #include "Mission/MissionFile.h"
+#include "Mission/Countdown.h"
 #include "Mission/MissionStandIns.h"
+#include "Mission/ScoreBar.h"
+#include "Mission/Speedo.h"
+#include "Mission/Timer.h"
 #include "Mission/ObjectRecord.h"
 #include "System/File.h"
 #include "System/IASyncCallback.h"
@@ -117,11 +121,12 @@ public:
     int GetMissionType() const { return m_Settings.type; }
     int GetMissionSubType() const { return m_Settings.subType; }
     int GetMissionID() const { return m_Settings.missionID; }
-    u32 GetTimeLimit() const { return m_Timer.GetTimeLimit(); }
-    int GetScore() const { return m_ScoreBar.GetScore(); }
+    void SetMissionTypeForTests(int iType) { m_Settings.type = iType; }
+    u32 GetTimeLimit() const { return m_Timer.GetTimeLimitFrames() / 50; }
+    int GetScore() const { return m_ScoreBar.GetCurrentScore(); }
     CScoreBar* GetScoreBar() { return &m_ScoreBar; }
     CTimer* GetTimer() { return &m_Timer; }
-    CCountdown* GetCountdown() { return CCountdown::GetInstance(); }
+    CCountdown* GetCountdown() { return CCountdown::GetSingleton(); }
     CTaskManager* GetTaskManager() { return &m_TaskManager; }
     MissionSound* GetMissionSound() { return m_pMissionSounds; }
     u32 GetEndStatus() const { return m_uEndStatus; }
@@ -242,7 +247,7 @@ private:
     _tagMISSION_INFO m_Info{};
     _tagTRAILER_INFO m_TrailerInfo{};
     int m_iScoreBlocks = 0;
-    const _tagSCORE_ENTRY* m_pScoreEntries = nullptr;
+    _tagSCORE_ENTRY* m_pScoreEntries = nullptr;
     int m_nActorSets = 0, m_nTrailerClips = 0;
     BOOL m_bPropTable = 0;
 

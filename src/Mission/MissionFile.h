@@ -7,6 +7,7 @@
 // read; the reason is kept for the caller (the game prints it, kvcheck reports it).
 #pragma once
 
+#include "Mission/ScoreEntry.h"
 #include "system/Types.h"
 
 enum { MISSION_VERSION = 21 };
@@ -83,13 +84,6 @@ struct MissionSoundBankRequest {
 };
 static_assert(sizeof(MissionSoundBankRequest) == 8);
 
-struct _tagSCORE_ENTRY {
-    s32 iPercent;
-    s32 x;
-    s32 y;
-    s32 iFlags;
-};
-static_assert(sizeof(_tagSCORE_ENTRY) == 16);
 
 // pStream holds the created stream's guest address (0: none yet).
 struct _tagINPUT_STREAM {

@@ -125,7 +125,7 @@ BOOL CMission::FinishLoad() {
     const MissionLayout& L = m_Layout;
     m_pMissionSounds = new MissionSound(reinterpret_cast<const MissionSoundBankRequest*>(p + L.uChain));
     m_iScoreBlocks = L.nScore;
-    m_pScoreEntries = L.nScore ? reinterpret_cast<const _tagSCORE_ENTRY*>(p + L.uScore + 16) : nullptr;
+    m_pScoreEntries = L.nScore ? reinterpret_cast<_tagSCORE_ENTRY*>(p + L.uScore + 16) : nullptr;
     m_nInputStreams = L.nStreams;
     m_pInputStreams = L.nStreams ? reinterpret_cast<_tagINPUT_STREAM*>(p + L.uStreams) : nullptr;
     // Every disc recording a stream names is cached now, so the stunt's cars start without a wait.

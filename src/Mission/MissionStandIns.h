@@ -1,66 +1,15 @@
-// TEMPORARY stand-ins of what the mission calls in its neighbours until they land: the stunt HUD
-// (timer, speedometer, countdown, score bar), the task manager, the mission sound object, the
+// TEMPORARY stand-ins of what the mission calls in its neighbours until they land: the task manager, the mission sound object, the
 // memory pool, the arena games and the wrong-way option. Each keeps the least state the mission's
-// behaviour depends on and notes its calls for tests. Replaced by the props-and-HUD, logic-node,
+// behaviour depends on and notes its calls for tests. Replaced by the logic-node,
 // sound, arena and game-flow work; delete this file pair then.
 #pragma once
 
 #include <vector>
 
 #include "Mission/MissionFile.h"
+#include "Mission/TaskParticle.h" // TSTATUS
 #include "system/Types.h"
 
-// The stunt clock: a limit in whole seconds, counted in game frames (50 a second).
-class CTimer {
-public:
-    void Reset();
-    // Seconds beyond what 32-bit frames hold are clamped to the largest whole-second limit.
-    void SetTimeLimitSecs(u32 uSeconds);
-    void Start() { m_bRunning = 1; }
-    void Stop() { m_bRunning = 0; }
-    void Update();
-    BOOL HasTimeLimit() const { return m_uLimitFrames != 0; }
-    u32 GetTimeLimit() const { return m_uLimitFrames / 50; }
-    // Frames left before the limit (0 without a limit or once it has run out).
-    u32 GetFrameTime() const { return m_uLimitFrames > m_uElapsed ? m_uLimitFrames - m_uElapsed : 0; }
-    u32 GetElapsedFrames() const { return m_uElapsed; }
-    BOOL IsRunning() const { return m_bRunning; }
-
-private:
-    u32 m_uLimitFrames = 0;
-    u32 m_uElapsed = 0;
-    BOOL m_bRunning = 0;
-};
-
-class CSpeedo {
-public:
-    void Reset() {}
-    void Update() {}
-};
-
-class CCountdown {
-public:
-    static CCountdown* GetInstance();
-    void Reset() { m_bEnded = 0; }
-    void Update() {}
-    void End() { m_bEnded = 1; ++m_nEnds; }
-    BOOL m_bEnded = 0;
-    int m_nEnds = 0;
-};
-
-class CScoreBar {
-public:
-    void Initialize(int nEntries, const _tagSCORE_ENTRY* pEntries);
-    void Update() {}
-    void MissionComplete() { m_bComplete = 1; }
-    int GetScore() const { return m_iScore; }
-    int m_nEntries = 0;
-    const _tagSCORE_ENTRY* m_pEntries = nullptr;
-    BOOL m_bComplete = 0;
-    int m_iScore = 0;
-};
-
-enum TSTATUS { TSTATUS_FAILED = -1, TSTATUS_NORMAL = 0, TSTATUS_SUCCESS = 1, TSTATUS_DELETE = 2 };
 
 // One current task, numbered from 1; 0 is never held.
 class CTaskManager {

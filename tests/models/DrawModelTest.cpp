@@ -275,8 +275,13 @@ TEST_F(DrawModelTest, TheSunLightsWhatFacesIt) {
     SetSunDirection(SUN_LONDON);
     m_renderer->gameLighting = true;
     const float level = 0.913545f;
-    const float lit[3] = {std::floor(128.0f * (0.31f + level * 0.75f)), std::floor(128.0f * (0.35f + level * 0.75f)),
-                          std::floor(128.0f * (0.37f + level * 0.63f))};
+    // Then the frame's lighting pass scales each pixel by the table's entry for its alpha (the
+    // light level): 0x61 + level x 30.
+    const float pass = std::floor(0x61 + level * 30.0f) / 128.0f;
+    const float lit[3] = {std::floor(128.0f * (0.31f + level * 0.75f)) * pass,
+                          std::floor(128.0f * (0.35f + level * 0.75f)) * pass,
+                          std::floor(128.0f * (0.37f + level * 0.63f)) * pass};
+    m_background = (0x10 * 127 >> 7) | (0x20 * 127 >> 7) << 8 | (0x30 * 127 >> 7) << 16;
     MAv4 at(0.3f, -1.5f, 8.0f, 1.0f);
     std::vector<uint32_t> frame = draw(at, 0);
     EXPECT_EQ(checkBox(frame, at, lit), 0);

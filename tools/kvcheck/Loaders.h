@@ -19,6 +19,7 @@ struct SCompiledTsdHeader;
 struct RendererModel;
 struct ShadowModel;
 struct MissionLayout;
+struct _tagPROPTABLE;
 
 namespace kvcheck {
 
@@ -80,5 +81,9 @@ bool LoadGps(const uint8_t* data, size_t size, RendererModel** model, std::strin
 // mission's completed read does. The copy stays until the next call; *block receives it.
 bool LoadMissionImage(const uint8_t* data, size_t size, MissionLayout& layout, std::string& error,
                       uint8_t** block = nullptr);
+
+// prop: PropTableResolve (with shadow guesses, as the mission's prop list) on a copy in the game
+// heap (alignment 128). The copy stays until the next call; *table receives it.
+bool LoadPropTable(const uint8_t* data, size_t size, _tagPROPTABLE** table, std::string& error);
 
 } // namespace kvcheck

@@ -9,6 +9,7 @@
 
 #include "Contributor.h"
 #include "gps/GpsWriter.h"
+#include "tsc/HudOverlaySet.h"
 #include "tsc/OverlaySet.h"
 #include "tsc/TscWriter.h"
 
@@ -51,14 +52,16 @@ bool WriteSet(const kvdisc::DiscBuild& build, const char* picture, tsc::Format f
 }
 
 // The overlay group: the debug font's image (drawn from a TrueType font, see debugfont.txt),
-// the sample overlay picture, and the text menus' bar and panel.
+// the sample overlay picture, the text menus' bar and panel, and the head-up display's pictures.
 bool WriteOverlays(const kvdisc::DiscBuild& build) {
     tsc::Image font, picture;
     std::string error;
     std::vector<uint8_t> bytes;
+    tsc::SetSpec set;
     if (!tsc::ReadPng((build.dataDir / "textures" / "debugfont.png").string(), font, error) ||
         !tsc::ReadPng((build.dataDir / "textures" / "overlays.png").string(), picture, error) ||
-        !tsc::WriteTsc(tsc::OverlaySet(font, picture), bytes, error)) {
+        !tsc::HudOverlaySet(font, picture, (build.dataDir / "textures" / "hud").string(), set, error) ||
+        !tsc::WriteTsc(set, bytes, error)) {
         std::fprintf(stderr, "Textures: Overlays.tsc: %s\n", error.c_str());
         return false;
     }

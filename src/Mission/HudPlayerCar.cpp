@@ -1,0 +1,4 @@
+// TEMPORARY: see HudPlayerCar.h.
+#include "Mission/HudPlayerCar.h"
+
+HudPlayerCar* g_pHudPlayerCar = nullptr;

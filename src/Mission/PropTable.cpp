@@ -1,0 +1,303 @@
+#include "Mission/PropTable.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <type_traits>
+
+#include "System/Heap/Heap.h"
+
+namespace {
+
+char gs_szPropError[160] = "";
+
+BOOL Refuse(const char* pszFormat, ...) {
+    va_list args;
+    va_start(args, pszFormat);
+    std::vsnprintf(gs_szPropError, sizeof gs_szPropError, pszFormat, args);
+    va_end(args);
+    return 0;
+}
+
+constexpr u32 kMaxPartDepth = 256;
+// Smallest bytes each kind of sub-block needs for its header.
+constexpr u32 kTscHeader = sizeof(SCompiledTsdHeader), kCollisionHeader = sizeof(MMmodelList),
+              kShadowHeader = kShadowFileHeader, kGeometryHeader = 8, kRenderModTable = 4;
+
+// The check pass: walks the table with stored offsets only, and notes every record and
+// sub-block it meets in a bitmap of the block's 4-byte words, so that nothing is named twice.
+class CPropTableCheck {
+public:
+    CPropTableCheck(const unsigned char* pTable, u32 uBytes, u32* pSeen) : m_pTable(pTable), m_uBytes(uBytes), m_pSeen(pSeen) {}
+
+    BOOL CheckTable() {
+        s32 nProps = Word<s32>(12);
+        if (nProps < 0 || PROPTABLE_HEADER + 4ull * static_cast<u32>(nProps) > m_uBytes)
+            return Refuse("%d prop slots run past the block", nProps);
+        m_uHeaderEnd = PROPTABLE_HEADER + 4u * static_cast<u32>(nProps);
+        u32 uTsc = Word<u32>(8);
+        if (uTsc && !Block(uTsc, kTscHeader, "the shared texture set")) return 0;
+        for (s32 i = 0; i < nProps; ++i) {
+            u32 o = Word<u32>(PROPTABLE_HEADER + 4u * i);
+            if (o && !CheckProp(o, i, uTsc != 0)) return 0;
+        }
+        return 1;
+    }
+
+private:
+    template <class T> T Word(u64 at) const {
+        T v;
+        std::memcpy(&v, m_pTable + at, sizeof v);
+        return v;
+    }
+
+    // A record or sub-block of at least uSize bytes at uAt, aligned (records holding matrices and
+    // sub-blocks on 16 bytes, part records on 4), past the table's header, inside the block and
+    // not met before.
+    BOOL Block(u64 uAt, u32 uSize, const char* pszWhat, u32 uAlign = 16) {
+        if (uAt % uAlign || uAt < m_uHeaderEnd || uAt + uSize > m_uBytes)
+            return Refuse("%s at table offset %llu lies outside its block", pszWhat, static_cast<unsigned long long>(uAt));
+        u64 w = uAt / 4;
+        if (m_pSeen[w / 32] & (1u << (w % 32)))
+            return Refuse("%s at table offset %llu is named twice", pszWhat, static_cast<unsigned long long>(uAt));
+        m_pSeen[w / 32] |= 1u << (w % 32);
+        return 1;
+    }
+    // An offset from the prop record (0 = none).
+    BOOL Optional(u64 uProp, u32 uOffset, u32 uSize, const char* pszWhat) {
+        return !uOffset || Block(uProp + uOffset, uSize, pszWhat);
+    }
+
+    BOOL CheckProp(u32 o, s32 i, bool bShared) {
+        if (!Block(o, sizeof(_tagPROP), "a prop record")) return 0;
+        if (!bShared && !Optional(o, Word<u32>(o + 48), kTscHeader, "a prop's texture set")) return 0;
+        if (!Optional(o, Word<u32>(o + 52), kCollisionHeader, "a prop's collision block") ||
+            !Optional(o, Word<u32>(o + 60), kShadowHeader, "a prop's shadow block") ||
+            (Word<u32>(o + 144) &&
+             !Block(o + static_cast<u64>(Word<u32>(o + 144)), kRenderModTable, "a prop's render modifiers", 4)))
+            return 0;
+        m_bTextures = bShared || Word<u32>(o + 48) != 0;
+        u32 uParts = Word<u32>(o + 56);
+        return !uParts || CheckPart(o, o + static_cast<u64>(uParts), 0);
+    }
+
+    BOOL CheckPart(u64 uProp, u64 uPart, u32 uDepth) {
+        // Siblings iteratively, children by recursion with a bounded depth.
+        for (; uPart; ) {
+            if (uDepth >= kMaxPartDepth) return Refuse("a part tree is deeper than %u", kMaxPartDepth);
+            if (!Block(uPart, sizeof(_tagPART), "a part record", 4)) return 0;
+            u32 uParent = Word<u32>(uPart + 12);
+            if (uParent && ((uProp + uParent) % 4 || uProp + uParent + sizeof(_tagPART) > m_uBytes))
+                return Refuse("a part's parent lies outside its block");
+            s32 type = Word<s32>(uPart);
+            u32 uData = Word<u32>(uPart + 16);
+            if (uData && (type == Part_Panel || type == Part_Fragment)) {
+                u64 uPanel = uProp + uData;
+                if (!Block(uPanel, sizeof(_tagPART_PANEL), "a panel record")) return 0;
+                u32 uGeometry = Word<u32>(uPanel + 4);
+                if (uGeometry && !m_bTextures) return Refuse("a panel has geometry but its prop has no texture set");
+                if (!Optional(uProp, uGeometry, kGeometryHeader, "a panel's geometry") ||
+                    !Optional(uProp, Word<u32>(uPanel + 8), kCollisionHeader, "a panel's collision block") ||
+                    !Optional(uProp, Word<u32>(uPanel + 176), kShadowHeader, "a panel's shadow block"))
+                    return 0;
+            } else if (uData && !Block(uProp + uData, 4, "a part's data", 4)) {
+                return 0;
+            }
+            u32 uChild = Word<u32>(uPart + 4);
+            if (uChild && !CheckPart(uProp, uProp + uChild, uDepth + 1)) return 0;
+            u32 uSibling = Word<u32>(uPart + 8);
+            uPart = uSibling ? uProp + uSibling : 0;
+        }
+        return 1;
+    }
+
+    const unsigned char* m_pTable;
+    u32 m_uBytes;
+    u32* m_pSeen;
+    u32 m_uHeaderEnd = PROPTABLE_HEADER;
+    bool m_bTextures = false;
+};
+
+unsigned char* At(void* pBase, u32 uOffset) { return static_cast<unsigned char*>(pBase) + uOffset; }
+
+// The relocation pass, after the check: every offset below is known to fit.
+class CPropTableResolve {
+public:
+    CPropTableResolve(unsigned char* pTable, u32 uBytes) : m_pTable(pTable), m_uBytes(uBytes) {}
+
+    u32 Left(const void* p) const { return m_uBytes - static_cast<u32>(static_cast<const unsigned char*>(p) - m_pTable); }
+
+    BOOL Textures(u32 uOffset, void* pBase, hw::GPtr<SCompiledTsdHeader>& out) {
+        auto* h = reinterpret_cast<SCompiledTsdHeader*>(At(pBase, uOffset));
+        SCompiledTsdHeader* r = resolvePointers(h, Left(h));
+        if (!r) return Refuse("a texture set is refused: %s", tscLastError());
+        out = r;
+        return 1;
+    }
+
+    BOOL Collision(hw::GPtr<PHcollisionModel>& field, void* pBase) {
+        u32 uOffset = field.guest();
+        if (!uOffset) return 1;
+        char* p = reinterpret_cast<char*>(At(pBase, uOffset));
+        MMmodelList* pList = nullptr;
+        unsigned r = mmResolveModelsSized(p, Left(p), &pList);
+        if (!pList || mmModelsCount(pList) < 1) return Refuse("a collision block is refused: %s", pList ? "it holds no model" : mmErrorString(r));
+        field = mmGetModel(pList, 0);
+        return 1;
+    }
+
+    BOOL Shadow(hw::GPtr<ShadowModel>& field, void* pBase) {
+        u32 uOffset = field.guest();
+        if (!uOffset) return 1;
+        auto* f = reinterpret_cast<ShadowFile*>(At(pBase, uOffset));
+        if (!resolvePointers(f, Left(f))) return Refuse("a shadow block is refused: %s", shadowLastError());
+        field = hw::ToHost<ShadowModel>(f->model);
+        return 1;
+    }
+
+    BOOL Part(_tagPART* pPart, _tagPROP* pProp) {
+        for (; pPart; pPart = pPart->pSibling.get()) {
+            auto rebase = [pProp](auto& field) {
+                if (field.guest()) field = std::remove_reference_t<decltype(field)>::FromGuest(hw::ToGuest(pProp) + field.guest());
+            };
+            rebase(pPart->pChild);
+            rebase(pPart->pSibling);
+            rebase(pPart->pParent);
+            rebase(pPart->pData);
+            if ((pPart->type == Part_Panel || pPart->type == Part_Fragment) && pPart->pData.guest()) {
+                _tagPART_PANEL* pPanel = pPart->pData.get();
+                if (!Collision(pPanel->pCollision, pProp) || !Shadow(pPanel->pShadowModel, pProp)) return 0;
+                if (u32 uGeometry = pPanel->pRendererModel.guest()) {
+                    auto* g = reinterpret_cast<ConvertedGeometry*>(At(pProp, uGeometry));
+                    if (!resolvePointers(g, pProp->pTextures.get(), Left(g)))
+                        return Refuse("a panel's geometry is refused: %s", geometryLastError());
+                    pPanel->pRendererModel = g;
+                }
+            }
+            if (!Part(pPart->pChild.get(), pProp)) return 0;
+        }
+        return 1;
+    }
+
+    BOOL Prop(_tagPROP* pProp, SCompiledTsdHeader* pShared) {
+        if (pShared)
+            pProp->pTextures = pShared;
+        else if (u32 uOffset = pProp->pTextures.guest(); uOffset && !Textures(uOffset, pProp, pProp->pTextures))
+            return 0;
+        if (u32 uOffset = pProp->pRenderModTable.guest()) pProp->pRenderModTable = reinterpret_cast<u32*>(At(pProp, uOffset));
+        if (!Collision(pProp->pCollision, pProp) || !Shadow(pProp->pShadowModel, pProp)) return 0;
+        if (u32 uOffset = pProp->pParts.guest()) {
+            pProp->pParts = reinterpret_cast<_tagPART*>(At(pProp, uOffset));
+            if (!Part(pProp->pParts.get(), pProp)) return 0;
+        }
+        return 1;
+    }
+
+private:
+    unsigned char* m_pTable;
+    u32 m_uBytes;
+};
+
+} // namespace
+
+const char* PropTableLastError() { return gs_szPropError; }
+
+namespace {
+// A relocated table's ident: tied to where the table lies, so a stored table cannot pass itself
+// off as one already relocated.
+u32 ResolvedIdent(const _tagPROPTABLE* pTable) { return 0x52534C56u ^ hw::ToGuest(pTable); }
+bool IsResolved(const _tagPROPTABLE* pTable) {
+    return pTable->ident == ResolvedIdent(pTable) && pTable->iVersion == PROPTABLE_RESOLVED;
+}
+} // namespace
+
+BOOL PropTableResolve(_tagPROPTABLE* pTable, u32 uBytes, BOOL bGuessShadows) {
+    gs_szPropError[0] = 0;
+    if (!pTable || uBytes < PROPTABLE_HEADER) return Refuse("the prop table is shorter than its header");
+    if (reinterpret_cast<uintptr_t>(pTable) % 16) return Refuse("the prop table is not 16-byte aligned");
+    if (IsResolved(pTable)) return 1;
+    if (pTable->ident != PROPTABLE_IDENT) return Refuse("the prop table does not start with \"PROP\"");
+    if (pTable->iVersion == PROPTABLE_REFUSED) return Refuse("the prop table was refused before");
+    if (pTable->iVersion != PROPTABLE_VERSION)
+        return Refuse("the prop table's version is %d, not 3", pTable->iVersion);
+
+    auto* pBytes = reinterpret_cast<unsigned char*>(pTable);
+    const u32 uWords = uBytes / 4 + 1;
+    auto* pSeen = static_cast<u32*>(HeapAllocate((uWords + 31) / 32 * 4, 16, __LINE__, "PropTableCheck"));
+    if (!pSeen) return Refuse("no memory to check the prop table");
+    std::memset(pSeen, 0, (uWords + 31) / 32 * 4);
+    BOOL bOk = CPropTableCheck(pBytes, uBytes, pSeen).CheckTable();
+    HeapFree(pSeen);
+    if (!bOk) {
+        pTable->iVersion = PROPTABLE_REFUSED;
+        return 0;
+    }
+
+    CPropTableResolve resolve(pBytes, uBytes);
+    SCompiledTsdHeader* pShared = nullptr;
+    if (u32 uTsc = pTable->pTsc.guest()) {
+        hw::GPtr<SCompiledTsdHeader> tsc;
+        bOk = resolve.Textures(uTsc, pTable, tsc);
+        pShared = tsc.get();
+        if (bOk) pTable->pTsc = pShared;
+    }
+    for (s32 i = 0; bOk && i < pTable->nProps; ++i) {
+        u32 o = pTable->pProps[i].guest();
+        if (!o) continue;
+        auto* pProp = reinterpret_cast<_tagPROP*>(pBytes + o);
+        pTable->pProps[i] = pProp;
+        bOk = resolve.Prop(pProp, pShared);
+        if (bOk && bGuessShadows) GuessPropShadowSizes(pProp);
+    }
+    pTable->iVersion = bOk ? PROPTABLE_RESOLVED : PROPTABLE_REFUSED;
+    if (bOk) pTable->ident = ResolvedIdent(pTable);
+    return bOk;
+}
+
+int PropTableCount(const _tagPROPTABLE* pTable) {
+    return pTable && IsResolved(pTable) ? pTable->nProps : 0;
+}
+
+_tagPROP* PropTableGetProp(const _tagPROPTABLE* pTable, int i) {
+    if (i < 0 || i >= PropTableCount(pTable)) return nullptr;
+    return pTable->pProps[i].get();
+}
+
+MAm4* GetPartTransform(_tagPART* pPart) {
+    if (!pPart || (pPart->type != Part_Panel && pPart->type != Part_Fragment) || !pPart->pData.get()) return nullptr;
+    return &pPart->pData->matTransform;
+}
+
+int GuessShadowSize(const ShadowModel* pModel, const ShadowInstanceData* pInstance) {
+    static const float s_afDirections[10][3] = {
+        {0.0f, 0.0f, 1.0f},           {0.0f, 1.0f, 0.0f},           {1.0f, 0.0f, 0.0f},
+        {0.70711f, 0.70711f, 0.0f},   {0.70711f, 0.0f, 0.70711f},   {0.0f, 0.70711f, 0.70711f},
+        {0.57735f, 0.57735f, 0.57735f}, {0.57735f, 0.57735f, -0.57735f}, {0.57735f, -0.57735f, 0.57735f},
+        {-0.57735f, 0.57735f, 0.57735f}};
+    int iMax = 0;
+    for (const auto& d : s_afDirections) {
+        int n = batchesRequired(pModel, pInstance, MAv4(d[0], d[1], d[2], 0.0f));
+        if (n > iMax) iMax = n;
+    }
+    return iMax + 2;
+}
+
+void GuessPartShadowSizes(_tagPART* pPart) {
+    // Siblings, then children, then the part itself; iterative over the sibling chain.
+    for (; pPart; pPart = pPart->pSibling.get()) {
+        GuessPartShadowSizes(pPart->pChild.get());
+        _tagPART_PANEL* pPanel = (pPart->type == Part_Panel || pPart->type == Part_Fragment) ? pPart->pData.get() : nullptr;
+        if (pPanel && pPanel->pShadowModel.get()) {
+            ShadowInstanceData instance;
+            instance.instanceToWorld.setId();
+            instance.scale = MAv4(1.0f, 1.0f, 1.0f, 0.0f);
+            pPart->iShadowSizeGuess = GuessShadowSize(pPanel->pShadowModel.get(), &instance);
+        } else {
+            pPart->iShadowSizeGuess = -1;
+        }
+    }
+}
+
+void GuessPropShadowSizes(_tagPROP* pProp) {
+    if (pProp) GuessPartShadowSizes(pProp->pParts.get());
+}

@@ -1,0 +1,34 @@
+// TEMPORARY: the least of the task icons' camera-facing sprite that the countdown's floating
+// digit needs, and the task manager's status colours, until the task manager exists. It keeps
+// what it was told and counts its renders; the camera-facing draw comes with the task manager.
+#pragma once
+
+#include "Renderer/CompiledTextureSet.h"
+#include "Renderer/Substance.h"
+#include "system/Maths.h"
+#include "system/Types.h"
+
+enum TSTATUS { TSTATUS_FAILED = -1, TSTATUS_NORMAL = 0, TSTATUS_SUCCESS = 1, TSTATUS_DELETE = 2 };
+
+// CTaskManager::GetStatusColor's table.
+RGBA TaskStatusColour(int iStatus);
+
+class TaskParticle {
+public:
+    void SetPosition(const MAv3& v) { m_vPosition = v; }
+    void SetColor(RGBA colour) { m_Colour = colour; }
+    void SetFlip(BOOL b) { m_bFlip = b; }
+    void SetMirror(BOOL b) { m_bMirror = b; }
+    void SetMaterial(Material* pMaterial, TextureClump* pClump) {
+        m_pMaterial = pMaterial;
+        m_pClump = pClump;
+    }
+    void Render() { ++m_nRenders; }
+
+    MAv3 m_vPosition{0.0f, 0.0f, 0.0f};
+    RGBA m_Colour{0, 0, 0, 0};
+    BOOL m_bFlip = 0, m_bMirror = 0;
+    Material* m_pMaterial = nullptr;
+    TextureClump* m_pClump = nullptr;
+    int m_nRenders = 0;
+};

@@ -1,0 +1,78 @@
+// Shared set-up of the head-up display tests: a fresh game heap, an overlay texture set with the
+// first n materials (so a test can leave the later ones missing), a task-icon set, and a recorder
+// in place of the renderer that keeps every sprite, quad and register change in sixteenths.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "Renderer/CompiledTextureSet.h"
+#include "Renderer/Substance.h"
+#include "System/Serialise.h"
+
+namespace kvtest {
+
+struct GsRegisterCall {
+    Material* material;
+    uint64_t address, value;
+};
+
+struct HudRecord {
+    std::vector<Sprite> sprites;
+    std::vector<Quad> quads;
+    std::vector<GsRegisterCall> registers;
+    struct Beep {
+        int block, sample;
+        float volume;
+        unsigned flags;
+    };
+    std::vector<Beep> beeps;
+    void Clear() { *this = HudRecord{}; }
+};
+extern HudRecord g_Hud;
+
+class HudTest : public ::testing::Test {
+public:
+    static Material* Overlay(unsigned i);
+
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Replaces the overlay group with a set of materials 0 ... n - 1.
+    void LoadOverlays(unsigned nMaterials);
+    void LoadTaskIcons(unsigned nMaterials);
+
+private:
+    SCompiledTsdHeader* MakeSet(unsigned nMaterials);
+    std::vector<void*> m_blocks;
+};
+
+// Pixel edges of a recorded sprite (sixteenths back to pixels) and its texture rectangle.
+struct Rect {
+    int x0, y0, x1, y1;
+    bool operator==(const Rect&) const = default;
+};
+inline Rect PixelsOf(const Sprite& s) {
+    return {s.vertex[0].xyz.x / 16, s.vertex[0].xyz.y / 16, s.vertex[1].xyz.x / 16, s.vertex[1].xyz.y / 16};
+}
+inline void PrintTo(const Rect& r, std::ostream* os) { *os << "(" << r.x0 << "," << r.y0 << ")-(" << r.x1 << "," << r.y1 << ")"; }
+
+// A serialiser that keeps what it is given.
+class SerialiseRecorder : public ISerialise {
+public:
+    BOOL IsReading() override { return 0; }
+    BOOL IsWriting() override { return 1; }
+    IStream* GetStream() override { return nullptr; }
+    unsigned Serialise(void* p, unsigned n) override {
+        sizes.push_back(n);
+        const auto* b = static_cast<const uint8_t*>(p);
+        bytes.insert(bytes.end(), b, b + n);
+        return n;
+    }
+    std::vector<unsigned> sizes;
+    std::vector<uint8_t> bytes;
+};
+
+} // namespace kvtest

@@ -1,0 +1,292 @@
+#include "PropWriter.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <stdexcept>
+
+namespace kvprop {
+
+namespace {
+
+class Bytes {
+public:
+    explicit Bytes(std::vector<uint8_t>& out) : m_out(out) {}
+    uint32_t Size() const { return static_cast<uint32_t>(m_out.size()); }
+    void Align(uint32_t a) {
+        while (m_out.size() % a) m_out.push_back(0);
+    }
+    uint32_t Reserve(uint32_t n, uint32_t align) {
+        Align(align);
+        uint32_t at = Size();
+        m_out.resize(m_out.size() + n, 0);
+        return at;
+    }
+    uint32_t Append(const std::vector<uint8_t>& b, uint32_t align) {
+        Align(align);
+        uint32_t at = Size();
+        m_out.insert(m_out.end(), b.begin(), b.end());
+        return at;
+    }
+    template <class T> void Put(uint32_t at, T v) { std::memcpy(m_out.data() + at, &v, sizeof v); }
+    void PutFloats(uint32_t at, const float* f, size_t n) {
+        for (size_t i = 0; i < n; ++i) Put(at + 4 * uint32_t(i), f[i]);
+    }
+
+private:
+    std::vector<uint8_t>& m_out;
+};
+
+tsc::SetSpec OneColourSet(uint32_t rgba) {
+    tsc::SetSpec s;
+    tsc::TextureSpec t;
+    t.image.width = t.image.height = 16;
+    t.image.pixels.assign(256, rgba);
+    s.textures.push_back(t);
+    s.substances.push_back({});
+    s.substances[0].texture = 0;
+    s.materials.push_back({0, 0, {0}});
+    return s;
+}
+
+class Writer {
+public:
+    Writer(Bytes& b, std::string& error, Layout* layout) : m_b(b), m_error(error), m_layout(layout) {}
+
+    bool Tsc(const tsc::SetSpec& spec, uint32_t& at) {
+        std::vector<uint8_t> bytes;
+        if (!tsc::WriteTsc(spec, bytes, m_error)) return false;
+        at = m_b.Append(bytes, 128);
+        return true;
+    }
+
+    bool Prop(const PropSpec& p, uint32_t at, bool shared) {
+        m_prop = at;
+        m_b.Put<int32_t>(at + 0, static_cast<int32_t>(CountPanels(p.parts)));
+        m_b.Put<int32_t>(at + 4, 0);
+        m_b.Put(at + 8, p.mass);
+        m_b.Put(at + 12, p.power);
+        m_b.PutFloats(at + 16, p.sphere.data(), 4);
+        m_b.PutFloats(at + 32, p.inertia.data(), 4);
+        m_b.Put<int32_t>(at + 64, p.soundbank);
+        m_b.Put<int32_t>(at + 68, p.objectId);
+        m_b.Put(at + 72, p.fragility);
+        m_b.Put(at + 76, p.toughness);
+        m_b.PutFloats(at + 80, p.gfxToPhysics.data(), 16);
+        // Part and panel records first, then the blocks they name.
+        uint32_t root = Parts(p.parts, 0);
+        m_b.Put<uint32_t>(at + 56, root ? root - at : 0);
+        if (!shared && p.textures) {
+            uint32_t t = 0;
+            if (!Tsc(*p.textures, t)) return false;
+            m_b.Put<uint32_t>(at + 48, t - at);
+        }
+        if (p.collision && !Collision(*p.collision, at + 52)) return false;
+        if (p.shadow) Shadow(*p.shadow, at + 60);
+        if (!p.renderMods.empty()) {
+            uint32_t t = m_b.Reserve(4 * uint32_t(p.renderMods.size()), 16);
+            for (size_t i = 0; i < p.renderMods.size(); ++i) m_b.Put(t + 4 * uint32_t(i), p.renderMods[i]);
+            m_b.Put<uint32_t>(at + 144, t - at);
+        }
+        for (auto& [panel, spec] : m_pendingPanels)
+            if (!PanelBlocks(*spec, panel)) return false;
+        m_pendingPanels.clear();
+        return true;
+    }
+
+private:
+    static size_t CountPanels(const std::vector<PartSpec>& parts) {
+        size_t n = 0;
+        for (const PartSpec& p : parts) n += (p.panel ? 1 : 0) + CountPanels(p.children);
+        return n;
+    }
+
+    // Writes a sibling chain (preorder) and returns the first part's table offset.
+    uint32_t Parts(const std::vector<PartSpec>& chain, uint32_t parent) {
+        uint32_t first = 0, previous = 0;
+        for (const PartSpec& p : chain) {
+            uint32_t at = m_b.Reserve(48, 16);
+            if (m_layout) m_layout->parts.push_back(at);
+            if (!first) first = at;
+            if (previous) m_b.Put<uint32_t>(previous + 8, at - m_prop);
+            previous = at;
+            m_b.Put<int32_t>(at + 0, p.type);
+            m_b.Put<uint32_t>(at + 12, parent ? parent - m_prop : 0);
+            m_b.Put<int32_t>(at + 20, -1);
+            m_b.Put<int32_t>(at + 44, p.subtype);
+            if (p.panel) {
+                uint32_t panel = m_b.Reserve(192, 16);
+                if (m_layout) m_layout->panels.push_back(panel);
+                m_b.Put<uint32_t>(at + 16, panel - m_prop);
+                const PanelSpec& s = *p.panel;
+                m_b.Put<int32_t>(panel + 0, s.flags);
+                m_b.Put(panel + 12, s.mass);
+                m_b.PutFloats(panel + 16, s.transform.data(), 16);
+                m_b.PutFloats(panel + 80, s.gfxToPhysics.data(), 16);
+                m_b.PutFloats(panel + 144, s.inertia.data(), 4);
+                m_b.PutFloats(panel + 160, s.sphere.data(), 4);
+                m_pendingPanels.push_back({panel, &s});
+            }
+            uint32_t child = Parts(p.children, at);
+            if (child) m_b.Put<uint32_t>(at + 4, child - m_prop);
+        }
+        return first;
+    }
+
+    bool Collision(const kvpdl::Model& model, uint32_t field) {
+        std::vector<uint8_t> block;
+        try {
+            block = kvpdl::Write({model});
+        } catch (const std::exception& e) {
+            m_error = e.what();
+            return false;
+        }
+        m_b.Put<uint32_t>(field, m_b.Append(block, 16) - m_prop);
+        return true;
+    }
+
+    void Shadow(const kvtools::shadow::Mesh& mesh, uint32_t field) {
+        m_b.Put<uint32_t>(field, m_b.Append(kvtools::shadow::WriteShadowFile(mesh, 1, "prop"), 16) - m_prop);
+    }
+
+    bool PanelBlocks(const PanelSpec& s, uint32_t panel) {
+        if (s.geometry) m_b.Put<uint32_t>(panel + 4, m_b.Append(gps::WriteGeometry({*s.geometry}), 16) - m_prop);
+        if (s.collision && !Collision(*s.collision, panel + 8)) return false;
+        if (s.shadow) Shadow(*s.shadow, panel + 176);
+        return true;
+    }
+
+    Bytes& m_b;
+    std::string& m_error;
+    Layout* m_layout;
+    uint32_t m_prop = 0;
+    std::vector<std::pair<uint32_t, const PanelSpec*>> m_pendingPanels;
+};
+
+} // namespace
+
+Matrix Translation(float x, float y, float z) {
+    Matrix m = kIdentity;
+    m[12] = x;
+    m[13] = y;
+    m[14] = z;
+    return m;
+}
+
+bool WritePropTable(const TableSpec& spec, std::vector<uint8_t>& out, std::string& error, Layout* layout) {
+    out.clear();
+    Bytes b(out);
+    const uint32_t n = static_cast<uint32_t>(spec.props.size());
+    b.Reserve(16 + 4 * n, 16);
+    b.Put<uint32_t>(0, 0x504F5250u);
+    b.Put<int32_t>(4, 3);
+    b.Put<int32_t>(12, static_cast<int32_t>(n));
+    Writer w(b, error, layout);
+    if (layout) *layout = Layout{};
+    if (spec.shared) {
+        uint32_t at = 0;
+        if (!w.Tsc(*spec.shared, at)) return false;
+        b.Put<uint32_t>(8, at);
+        if (layout) layout->sharedTsc = at;
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        uint32_t at = 0;
+        if (spec.props[i]) {
+            at = b.Reserve(160, 16);
+            b.Put<uint32_t>(16 + 4 * i, at);
+            if (!w.Prop(*spec.props[i], at, spec.shared.has_value())) return false;
+        }
+        if (layout) layout->props.push_back(at);
+    }
+    b.Align(16);
+    return true;
+}
+
+PropSpec Crate(float size) {
+    PropSpec p;
+    p.mass = 20.0f * size * size * size;
+    p.sphere = {0, 0, 0, 0.87f * size};
+    float i = p.mass * size * size / 6.0f;
+    p.inertia = {i, i, i, 0};
+    p.textures = OneColourSet(0x80306090u);
+    p.collision = kvpdl::Model{{kvpdl::Box(size, size, size)}, std::nullopt};
+    p.shadow = kvtools::shadow::Box({-size / 2, -size / 2, -size / 2}, {size / 2, size / 2, size / 2});
+    p.fragility = 0.5f;
+    p.toughness = 2.0f;
+    PartSpec body;
+    body.panel = PanelSpec{};
+    body.panel->flags = 1;
+    body.panel->geometry = gps::ModelSpec{{{0, gps::Box(size, size, size)}}, 0};
+    body.panel->mass = p.mass;
+    body.panel->sphere = p.sphere;
+    p.parts.push_back(body);
+    return p;
+}
+
+PropSpec Fence(float width, float height) {
+    PropSpec p;
+    p.mass = 30.0f;
+    p.sphere = {0, height / 2, 0, width / 2 + 0.1f};
+    p.inertia = {10, 10, 10, 0};
+    p.textures = OneColourSet(0x80205070u);
+    p.collision = kvpdl::Model{{kvpdl::At(kvpdl::Box(0.1f, height, 0.1f), -width / 2, height / 2, 0),
+                                kvpdl::At(kvpdl::Box(0.1f, height, 0.1f), width / 2, height / 2, 0)},
+                               std::nullopt};
+    p.fragility = 0.3f;
+    p.toughness = 1.5f;
+    PartSpec posts;
+    posts.panel = PanelSpec{};
+    posts.panel->flags = 0;
+    posts.panel->geometry = gps::ModelSpec{{{0, gps::Box(0.1f, height, 0.1f)}}, 0};
+    PartSpec board;
+    board.panel = PanelSpec{};
+    board.panel->flags = 1 | 2;
+    board.panel->geometry = gps::ModelSpec{{{0, gps::Box(width, height * 0.5f, 0.05f)}}, 0};
+    board.panel->collision = kvpdl::Model{{kvpdl::Box(width, height * 0.5f, 0.05f)}, std::nullopt};
+    board.panel->mass = 8.0f;
+    board.panel->transform = Translation(0, height / 2, 0);
+    board.panel->sphere = {0, 0, 0, width / 2};
+    board.panel->shadow = kvtools::shadow::Box({-width / 2, -height / 4, -0.025f}, {width / 2, height / 4, 0.025f});
+    posts.children.push_back(board);
+    p.parts.push_back(posts);
+    return p;
+}
+
+bool ParseDescription(const std::string& text, TableSpec& spec, std::string& error) {
+    std::istringstream in(text);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+        std::istringstream words(line);
+        std::string word;
+        if (!(words >> word)) continue;
+        bool ok = true;
+        if (word == "shared-texture") {
+            std::string colour;
+            ok = static_cast<bool>(words >> colour);
+            char* end = nullptr;
+            unsigned long value = ok ? std::strtoul(colour.c_str(), &end, 0) : 0;
+            ok = ok && end && *end == 0;
+            if (ok) spec.shared = OneColourSet(static_cast<uint32_t>(value));
+        } else if (word == "crate") {
+            float size = 0;
+            ok = static_cast<bool>(words >> size) && size > 0;
+            if (ok) spec.props.push_back(Crate(size));
+        } else if (word == "fence") {
+            float w = 0, h = 0;
+            ok = static_cast<bool>(words >> w >> h) && w > 0 && h > 0;
+            if (ok) spec.props.push_back(Fence(w, h));
+        } else if (word == "empty") {
+            spec.props.push_back(std::nullopt);
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            error = "line " + std::to_string(number) + ": not understood: " + line;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace kvprop
