@@ -5,6 +5,8 @@
 // nothing may be drawn outside the glyphs' rectangles.
 #include <gtest/gtest.h>
 
+#include "RendererRig.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -36,16 +38,7 @@ struct Rect {
 class TextPixelsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        hw::ResetClock();
-        hw::kernel::Reset();
-        hw::ResetMainMemory();
-        HeapInit();
-        hw::dmac::Reset();
-        hw::gs::Reset();
-        hw::vu1::Reset();
-        defaultBackgroundColour_g = kBackground;
-        initialise_renderer(2);
-        setRenderingGame(true);
+        kvtest::StartRendererOnGs(kBackground);
 
         std::string error;
         ASSERT_TRUE(tsc::ReadPng(std::string(KV_SOURCE_DIR) + "/data/textures/debugfont.png", m_font, error)) << error;

@@ -4,6 +4,8 @@
 // its texture and the lighting equation, never from earlier pictures.
 #include <gtest/gtest.h>
 
+#include "RendererRig.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -54,16 +56,7 @@ struct Pixel {
 class DrawModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        hw::ResetClock();
-        hw::kernel::Reset();
-        hw::ResetMainMemory();
-        HeapInit();
-        hw::dmac::Reset();
-        hw::gs::Reset();
-        hw::vu1::Reset();
-        defaultBackgroundColour_g = kBackground;
-        initialise_renderer(2);
-        setRenderingGame(true);
+        kvtest::StartRendererOnGs(kBackground);
 
         // One 16 x 16 texture of distinct texels, one substance, one material.
         tsc::SetSpec contents;

@@ -4,6 +4,8 @@
 // placement, the 0.91 height scale and the projection, never from earlier pictures.
 #include <gtest/gtest.h>
 
+#include "RendererRig.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -48,16 +50,7 @@ struct Rect {
 class DrawSkinTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        hw::ResetClock();
-        hw::kernel::Reset();
-        hw::ResetMainMemory();
-        HeapInit();
-        hw::dmac::Reset();
-        hw::gs::Reset();
-        hw::vu1::Reset();
-        defaultBackgroundColour_g = kBackground;
-        initialise_renderer(2);
-        setRenderingGame(true);
+        kvtest::StartRendererOnGs(kBackground);
 
         skin::BankSpec spec;
         gps::ModelSpec arm = skin::Arm(kLength, kThickness);

@@ -3,6 +3,8 @@
 // camera's projection puts its corners.
 #include <gtest/gtest.h>
 
+#include "RendererRig.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -39,16 +41,7 @@ public:
 class MorphTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        hw::ResetClock();
-        hw::kernel::Reset();
-        hw::ResetMainMemory();
-        HeapInit();
-        hw::dmac::Reset();
-        hw::gs::Reset();
-        hw::vu1::Reset();
-        defaultBackgroundColour_g = kBackground;
-        initialise_renderer(2);
-        setRenderingGame(true);
+        kvtest::StartRendererOnGs(kBackground);
         tsc::SetSpec set;
         tsc::Image img;
         img.width = img.height = 8;

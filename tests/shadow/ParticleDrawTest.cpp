@@ -3,6 +3,8 @@
 // expected rectangles come from the camera and the particle sizes.
 #include <gtest/gtest.h>
 
+#include "RendererRig.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -36,16 +38,7 @@ class ParticleDrawTest : public ::testing::Test {
 protected:
     void SetUp() override {
         freeShadowCache(); // while the heap it came from is still there
-        hw::ResetClock();
-        hw::kernel::Reset();
-        hw::ResetMainMemory();
-        HeapInit();
-        hw::dmac::Reset();
-        hw::gs::Reset();
-        hw::vu1::Reset();
-        defaultBackgroundColour_g = kBackground;
-        initialise_renderer(2);
-        setRenderingGame(true);
+        kvtest::StartRendererOnGs(kBackground);
         // One flat grey texture (texel x colour / 128 gives the colour), blended by its alpha.
         tsc::SetSpec spec;
         tsc::Image img;
