@@ -99,11 +99,7 @@ void Cosmetic::Delete()
 
 void Cosmetic::TraverseAndTransform(TransformCallback callback, Car* car, MAm4* parentXF, void* data)
 {
-    callback(this, car, parentXF, data);
-    if (child)
-        child->TraverseAndTransform(callback, car, parentXF, data);
-    if (sibling)
-        sibling->TraverseAndTransform(callback, car, parentXF, data);
+    TraverseInFrame(callback, car, parentXF, *parentXF, data);
 }
 
 MAm4 Cosmetic::GetParentXF() { return parent ? parent->GetParentXF() : MAm4::CreateIdentity(); }

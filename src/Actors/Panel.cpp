@@ -142,28 +142,13 @@ void Panel::Detach(Car& car, MAm4& parentXF, int recursive)
 
 void Panel::Delete()
 {
-    for (ModifiableModel*& v : shadowVolumes) {
-        if (v)
-            deleteShadowVolumeModel(v);
-        v = nullptr;
-    }
-    if (sibling)
-        sibling->Delete();
-    if (child)
-        child->Delete();
-    if (body)
-        phObjectKill(&body->head);
+    DeleteVolumesAndLinks(shadowVolumes, body);
     delete this;
 }
 
 void Panel::TraverseAndTransform(TransformCallback callback, Car* car, MAm4* parentXF, void* data)
 {
-    MAm4 local = *parentXF * VehicleMatrix(panel->transform);
-    callback(this, car, &local, data);
-    if (child)
-        child->TraverseAndTransform(callback, car, &local, data);
-    if (sibling)
-        sibling->TraverseAndTransform(callback, car, parentXF, data);
+    TraverseInFrame(callback, car, parentXF, *parentXF * VehicleMatrix(panel->transform), data);
 }
 
 MAm4 Panel::GetParentXF()

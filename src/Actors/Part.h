@@ -10,6 +10,8 @@
 
 class Car;
 class ISerialise;
+class ModifiableModel;
+struct OBobject;
 
 // A part that has broken off the car (panel, wheel) or no longer belongs to it (cosmetic point).
 constexpr int PART_DETACHED = 0x10000;
@@ -47,6 +49,13 @@ public:
 protected:
     Part() = default;
     ~Part() = default;
+
+    // What deleting a panel or a wheel shares: its two shadow volumes freed, then the sibling's
+    // and the child's subtrees, then its loose body killed (the caller then deletes itself).
+    void DeleteVolumesAndLinks(ModifiableModel* (&volumes)[2], OBobject* body);
+    // Visits this part in its own frame (local), its child in that frame and its sibling in the
+    // parent's.
+    void TraverseInFrame(TransformCallback callback, Car* car, MAm4* parentXF, MAm4 local, void* data);
 };
 
 // Builds the tree for a record (Car::CreatePart) and frees it; both live with the car.

@@ -105,28 +105,13 @@ void Wheel::Detach(Car& car, MAm4& parentXF, int recursive)
 
 void Wheel::Delete()
 {
-    for (ModifiableModel*& v : shadowVolumes) {
-        if (v)
-            deleteShadowVolumeModel(v);
-        v = nullptr;
-    }
-    if (sibling)
-        sibling->Delete();
-    if (child)
-        child->Delete();
-    if (body)
-        phObjectKill(&body->head);
+    DeleteVolumesAndLinks(shadowVolumes, body);
     delete this;
 }
 
 void Wheel::TraverseAndTransform(TransformCallback callback, Car* car, MAm4* parentXF, void* data)
 {
-    MAm4 local = *parentXF * VehicleMatrix(wheel->transform);
-    callback(this, car, &local, data);
-    if (child)
-        child->TraverseAndTransform(callback, car, &local, data);
-    if (sibling)
-        sibling->TraverseAndTransform(callback, car, parentXF, data);
+    TraverseInFrame(callback, car, parentXF, *parentXF * VehicleMatrix(wheel->transform), data);
 }
 
 MAm4 Wheel::GetPanel2CarTransform() { return GetParentXF(); }
