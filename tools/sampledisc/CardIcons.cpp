@@ -11,14 +11,7 @@ namespace {
 
 bool WriteIcon(const kvdisc::DiscBuild& build, const char* file, const char* label) {
     namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path path = build.archiveDir / "MEDIA" / file;
-    fs::create_directories(path.parent_path(), ec);
-    std::vector<uint8_t> icon = kvmc::MakeIcon(label);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(icon.data()), static_cast<std::streamsize>(icon.size()));
-    if (!out) std::fprintf(stderr, "CardIcons: cannot write %s\n", path.string().c_str());
-    return static_cast<bool>(out);
+    return kvdisc::WriteFile(build.archiveDir / "MEDIA" / file, kvmc::MakeIcon(label), "CardIcons");
 }
 
 // The options save's icon and the career saves' icon.

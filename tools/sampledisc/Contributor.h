@@ -3,6 +3,7 @@
 // for the archive) when kvmkdisc runs.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -29,5 +30,11 @@ std::vector<Contributor>& Contributors();
 struct Register {
     Register(const char* name, int order, ContributeFn fn) { Contributors().push_back({name, order, std::move(fn)}); }
 };
+
+// Writes one file, making its folders; an archive name's backslashes become folder separators.
+// A failure is reported on stderr under the contributor's name `who`.
+bool WriteFile(std::filesystem::path path, const std::vector<uint8_t>& bytes, const char* who);
+// The same for a file named as the game names it ("Media\\cmat.dat"), staged for the archive.
+bool StageFile(const DiscBuild& build, std::string gameName, const std::vector<uint8_t>& bytes, const char* who);
 
 } // namespace kvdisc

@@ -12,20 +12,8 @@ namespace {
 namespace fs = std::filesystem;
 
 bool Stage(const kvdisc::DiscBuild& build, const kvfep::Files& files) {
-    for (const auto& [name, data] : files) {
-        std::string rel = name;
-        for (char& c : rel)
-            if (c == '\\') c = '/';
-        fs::path path = build.archiveDir / rel;
-        std::error_code ec;
-        fs::create_directories(path.parent_path(), ec);
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-        if (!out) {
-            std::fprintf(stderr, "Frontend: cannot write %s\n", path.string().c_str());
-            return false;
-        }
-    }
+    for (const auto& [name, data] : files)
+        if (!kvdisc::StageFile(build, name, data, "Frontend")) return false;
     return true;
 }
 

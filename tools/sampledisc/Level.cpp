@@ -30,15 +30,7 @@ bool WriteLevel(const kvdisc::DiscBuild& build) {
     }
     // The same level also stands in for the main menu's stunt, which plays on "Louis2.lvl".
     for (const char* name : {"London.lvl", "Louis2.lvl"}) {
-        const fs::path path = build.archiveDir / "levels" / name;
-        std::error_code ec;
-        fs::create_directories(path.parent_path(), ec);
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-        if (!out) {
-            std::fprintf(stderr, "Level: cannot write %s\n", path.string().c_str());
-            return false;
-        }
+        if (!kvdisc::WriteFile(build.archiveDir / "levels" / name, file, "Level")) return false;
     }
     return true;
 }

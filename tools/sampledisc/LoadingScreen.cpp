@@ -22,11 +22,7 @@ bool Save(const fs::path& path, const tsc::SetSpec& spec) {
         std::fprintf(stderr, "LoadingScreen: %s: %s\n", path.string().c_str(), error.c_str());
         return false;
     }
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    return kvdisc::WriteFile(path, bytes, "LoadingScreen");
 }
 
 tsc::SetSpec OneTexture(tsc::Image image) {

@@ -28,13 +28,7 @@ bool WriteMissions(const kvdisc::DiscBuild& build) {
         }
         fs::path out = build.archiveDir / "stunts" / fs::relative(entry.path(), root);
         out.replace_extension(".mps");
-        fs::create_directories(out.parent_path(), ec);
-        std::ofstream o(out, std::ios::binary | std::ios::trunc);
-        o.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-        if (!o) {
-            std::fprintf(stderr, "Missions: cannot write %s\n", out.string().c_str());
-            return false;
-        }
+        if (!kvdisc::WriteFile(out, file, "Missions")) return false;
     }
     if (ec) {
         std::fprintf(stderr, "Missions: cannot list %s\n", root.string().c_str());

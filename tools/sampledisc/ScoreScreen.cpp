@@ -12,18 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 
 bool Put(const kvdisc::DiscBuild& build, std::string rel, const std::vector<uint8_t>& data) {
-    for (char& c : rel)
-        if (c == '\\') c = '/';
-    fs::path path = build.archiveDir / rel;
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    if (!out) {
-        std::fprintf(stderr, "ScoreScreen: cannot write %s\n", path.string().c_str());
-        return false;
-    }
-    return true;
+    return kvdisc::StageFile(build, std::move(rel), data, "ScoreScreen");
 }
 
 bool WriteScoreScreen(const kvdisc::DiscBuild& build) {

@@ -18,12 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 bool Save(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) std::fprintf(stderr, "Textures: cannot write %s\n", path.string().c_str());
-    return static_cast<bool>(out);
+    return kvdisc::WriteFile(path, bytes, "Textures");
 }
 
 // One picture as one texture, one substance and one material.

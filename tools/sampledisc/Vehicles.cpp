@@ -20,15 +20,7 @@ bool WriteVehicles(const kvdisc::DiscBuild& build)
         return false;
     }
     for (const char* name : {"Model001.van", "Model000.van"}) {
-        const fs::path path = build.archiveDir / "vehicles" / "000" / name;
-        std::error_code ec;
-        fs::create_directories(path.parent_path(), ec);
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-        if (!out) {
-            std::fprintf(stderr, "Vehicles: cannot write %s\n", path.string().c_str());
-            return false;
-        }
+        if (!kvdisc::WriteFile(build.archiveDir / "vehicles" / "000" / name, file, "Vehicles")) return false;
     }
     return true;
 }

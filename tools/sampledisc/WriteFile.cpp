@@ -1,0 +1,24 @@
+#include <cstdio>
+#include <fstream>
+#include <system_error>
+
+#include "Contributor.h"
+
+namespace kvdisc {
+
+bool WriteFile(std::filesystem::path path, const std::vector<uint8_t>& bytes, const char* who) {
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) std::fprintf(stderr, "%s: cannot write %s\n", who, path.string().c_str());
+    return static_cast<bool>(out);
+}
+
+bool StageFile(const DiscBuild& build, std::string gameName, const std::vector<uint8_t>& bytes, const char* who) {
+    for (char& c : gameName)
+        if (c == '\\') c = '/';
+    return WriteFile(build.archiveDir / gameName, bytes, who);
+}
+
+} // namespace kvdisc
