@@ -203,13 +203,37 @@ private:
 const char* PropTableLastError() { return gs_szPropError; }
 
 namespace {
-// A relocated table's ident: tied to where the table lies, so a stored table cannot pass itself
-// off as one already relocated.
+// A relocated table's ident: tied to where the table lies. A file that knows its load address
+// could still write that ident, so a table also counts as relocated only while the address is
+// in the list of tables this program relocated itself (until PropTableForget).
 u32 ResolvedIdent(const _tagPROPTABLE* pTable) { return 0x52534C56u ^ hw::ToGuest(pTable); }
+
+constexpr int MAX_RESOLVED_TABLES = 32;
+u32 gs_uResolvedTables[MAX_RESOLVED_TABLES]; // guest addresses, 0 = free
+int gs_iNextResolvedSlot;
+
+bool IsListed(const _tagPROPTABLE* pTable) {
+    const u32 uAddress = hw::ToGuest(pTable);
+    for (u32 u : gs_uResolvedTables)
+        if (u == uAddress) return true;
+    return false;
+}
+void List(const _tagPROPTABLE* pTable) {
+    if (IsListed(pTable)) return;
+    // The oldest entry gives way: a program holds a handful of live tables at a time.
+    gs_uResolvedTables[gs_iNextResolvedSlot] = hw::ToGuest(pTable);
+    gs_iNextResolvedSlot = (gs_iNextResolvedSlot + 1) % MAX_RESOLVED_TABLES;
+}
 bool IsResolved(const _tagPROPTABLE* pTable) {
-    return pTable->ident == ResolvedIdent(pTable) && pTable->iVersion == PROPTABLE_RESOLVED;
+    return pTable->ident == ResolvedIdent(pTable) && pTable->iVersion == PROPTABLE_RESOLVED && IsListed(pTable);
 }
 } // namespace
+
+void PropTableForget(const _tagPROPTABLE* pTable) {
+    const u32 uAddress = hw::ToGuest(pTable);
+    for (u32& u : gs_uResolvedTables)
+        if (u == uAddress) u = 0;
+}
 
 BOOL PropTableResolve(_tagPROPTABLE* pTable, u32 uBytes, BOOL bGuessShadows) {
     gs_szPropError[0] = 0;
@@ -250,7 +274,10 @@ BOOL PropTableResolve(_tagPROPTABLE* pTable, u32 uBytes, BOOL bGuessShadows) {
         if (bOk && bGuessShadows) GuessPropShadowSizes(pProp);
     }
     pTable->iVersion = bOk ? PROPTABLE_RESOLVED : PROPTABLE_REFUSED;
-    if (bOk) pTable->ident = ResolvedIdent(pTable);
+    if (bOk) {
+        pTable->ident = ResolvedIdent(pTable);
+        List(pTable);
+    }
     return bOk;
 }
 

@@ -103,6 +103,9 @@ const char* PropTableLastError();
 // Prop i of a relocated table; null for an empty slot, an index outside it or a table that is not
 // relocated.
 _tagPROP* PropTableGetProp(const _tagPROPTABLE* pTable, int i);
+// To be called before the block a relocated table lies in is freed or reused: the table no longer
+// counts as relocated, whatever its bytes say.
+void PropTableForget(const _tagPROPTABLE* pTable);
 int PropTableCount(const _tagPROPTABLE* pTable);
 
 MAm4* GetPartTransform(_tagPART* pPart);

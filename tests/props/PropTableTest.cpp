@@ -117,6 +117,25 @@ TEST_F(PropTableTest, ASharedSetReplacesEveryPropsOwnAndASecondPassChangesNothin
     EXPECT_EQ(std::memcmp(once.data(), t, bytes.size()), 0) << "never relocated twice";
 }
 
+TEST_F(PropTableTest, AStoredTableThatWritesTheRelocatedIdentForItsAddressIsStillRefused) {
+    // The ident of a relocated table is tied to its address, which a file loaded at a known
+    // address can copy: a relocated table there, forgotten when its block is reused, and then
+    // bytes claiming to be relocated with a prop pointer at an odd address.
+    auto bytes = Write(CrateAndFence());
+    _tagPROPTABLE* t = Copy(bytes);
+    ASSERT_TRUE(PropTableResolve(t, static_cast<u32>(bytes.size()), 1)) << PropTableLastError();
+    const u32 ident = t->ident;
+    PropTableForget(t);
+    std::memset(t, 0, bytes.size());
+    t->ident = ident;
+    t->iVersion = PROPTABLE_RESOLVED;
+    t->nProps = 1;
+    t->pProps[0] = hw::GPtr<_tagPROP>::FromGuest(hw::ToGuest(t) + 15);
+    EXPECT_FALSE(PropTableResolve(t, static_cast<u32>(bytes.size()), 1));
+    EXPECT_EQ(PropTableCount(t), 0);
+    EXPECT_EQ(PropTableGetProp(t, 0), nullptr);
+}
+
 TEST_F(PropTableTest, DamagedTablesAreRefusedBeforeAnythingIsWritten) {
     kvprop::Layout L;
     const auto good = Write(CrateAndFence(), &L);
