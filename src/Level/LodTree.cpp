@@ -286,7 +286,13 @@ void LodModel::render(const LodInstance* instance, bool clip, float distance) co
 }
 LodModel* LodInstance::model() const { return hw::ToHost<LodModel>(model_m); }
 LodInstance* LodNode::instance() const { return hw::ToHost<LodInstance>(model_m); }
-LodNode* LodNode::child(unsigned i) const { return hw::ToHost<LodNode>(hw::ToHost<uint32_t>(child_m)[i]); }
+LodNode* LodNode::child(unsigned i) const
+{
+    // A node without a child table has no children, whatever its count says.
+    if (child_m == 0)
+        return nullptr;
+    return hw::ToHost<LodNode>(hw::ToHost<uint32_t>(child_m)[i]);
+}
 
 void LodInstance::initialise(const MAm4* placement, const MAv4& scale, LodModel* model)
 {
@@ -307,7 +313,8 @@ void LodInstance::render()
 void LodNode::renderChildren_m() const
 {
     for (unsigned i = 0; i < numChildren_m; ++i)
-        child(i)->render();
+        if (const LodNode* c = child(i))
+            c->render();
 }
 
 void LodNode::render() const

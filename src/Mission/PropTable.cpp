@@ -157,6 +157,8 @@ public:
 
     BOOL Part(_tagPART* pPart, _tagPROP* pProp) {
         for (; pPart; pPart = pPart->pSibling.get()) {
+            // A link rebased onto the prop must still land on a whole, aligned record.
+            if (reinterpret_cast<uintptr_t>(pPart) % 4 != 0) return Refuse("a part is not 4-byte aligned");
             auto rebase = [pProp](auto& field) {
                 if (field.guest()) field = std::remove_reference_t<decltype(field)>::FromGuest(hw::ToGuest(pProp) + field.guest());
             };
