@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <type_traits>
 
 #include "System/Heap/Heap.h"
@@ -129,6 +130,7 @@ public:
 
     BOOL Textures(u32 uOffset, void* pBase, hw::GPtr<SCompiledTsdHeader>& out) {
         auto* h = reinterpret_cast<SCompiledTsdHeader*>(At(pBase, uOffset));
+        if (reinterpret_cast<uintptr_t>(h) % 16 != 0) return Refuse("a texture set is not 16-byte aligned");
         SCompiledTsdHeader* r = resolvePointers(h, Left(h));
         if (!r) return Refuse("a texture set is refused: %s", tscLastError());
         out = r;
@@ -139,6 +141,7 @@ public:
         u32 uOffset = field.guest();
         if (!uOffset) return 1;
         char* p = reinterpret_cast<char*>(At(pBase, uOffset));
+        if (reinterpret_cast<uintptr_t>(p) % 16 != 0) return Refuse("a collision block is not 16-byte aligned");
         MMmodelList* pList = nullptr;
         unsigned r = mmResolveModelsSized(p, Left(p), &pList);
         if (!pList || mmModelsCount(pList) < 1) return Refuse("a collision block is refused: %s", pList ? "it holds no model" : mmErrorString(r));
@@ -150,6 +153,7 @@ public:
         u32 uOffset = field.guest();
         if (!uOffset) return 1;
         auto* f = reinterpret_cast<ShadowFile*>(At(pBase, uOffset));
+        if (reinterpret_cast<uintptr_t>(f) % 4 != 0) return Refuse("a shadow block is not 4-byte aligned");
         if (!resolvePointers(f, Left(f))) return Refuse("a shadow block is refused: %s", shadowLastError());
         field = hw::ToHost<ShadowModel>(f->model);
         return 1;
@@ -166,6 +170,9 @@ public:
             rebase(pPart->pSibling);
             rebase(pPart->pParent);
             rebase(pPart->pData);
+            for (u32 uLink : {pPart->pChild.guest(), pPart->pSibling.guest(), pPart->pParent.guest(), pPart->pData.guest()})
+                if (uLink % 4 != 0) return Refuse("a part's link is not 4-byte aligned");
+            if (pPart->pData.guest() % 16 != 0) return Refuse("a part's data is not 16-byte aligned");
             if ((pPart->type == Part_Panel || pPart->type == Part_Fragment) && pPart->pData.guest()) {
                 _tagPART_PANEL* pPanel = pPart->pData.get();
                 if (!Collision(pPanel->pCollision, pProp) || !Shadow(pPanel->pShadowModel, pProp)) return 0;
@@ -186,9 +193,13 @@ public:
             pProp->pTextures = pShared;
         else if (u32 uOffset = pProp->pTextures.guest(); uOffset && !Textures(uOffset, pProp, pProp->pTextures))
             return 0;
-        if (u32 uOffset = pProp->pRenderModTable.guest()) pProp->pRenderModTable = reinterpret_cast<u32*>(At(pProp, uOffset));
+        if (u32 uOffset = pProp->pRenderModTable.guest()) {
+            if (uOffset >= Left(pProp) || uOffset % 4 != 0) return Refuse("a prop's render table lies outside the table");
+            pProp->pRenderModTable = reinterpret_cast<u32*>(At(pProp, uOffset));
+        }
         if (!Collision(pProp->pCollision, pProp) || !Shadow(pProp->pShadowModel, pProp)) return 0;
         if (u32 uOffset = pProp->pParts.guest()) {
+            if (uOffset >= Left(pProp) || uOffset % 4 != 0) return Refuse("a prop's parts lie outside the table");
             pProp->pParts = reinterpret_cast<_tagPART*>(At(pProp, uOffset));
             if (!Part(pProp->pParts.get(), pProp)) return 0;
         }
@@ -270,6 +281,10 @@ BOOL PropTableResolve(_tagPROPTABLE* pTable, u32 uBytes, BOOL bGuessShadows) {
     for (s32 i = 0; bOk && i < pTable->nProps; ++i) {
         u32 o = pTable->pProps[i].guest();
         if (!o) continue;
+        if (o % 16 != 0) {
+            bOk = Refuse("a prop is not 16-byte aligned");
+            break;
+        }
         auto* pProp = reinterpret_cast<_tagPROP*>(pBytes + o);
         pTable->pProps[i] = pProp;
         bOk = resolve.Prop(pProp, pShared);
@@ -312,8 +327,9 @@ int GuessShadowSize(const ShadowModel* pModel, const ShadowInstanceData* pInstan
 }
 
 void GuessPartShadowSizes(_tagPART* pPart) {
-    // Siblings, then children, then the part itself; iterative over the sibling chain.
-    for (; pPart; pPart = pPart->pSibling.get()) {
+    // Siblings, then children, then the part itself; iterative over the sibling chain. A link off
+    // a record's alignment ends the walk (relocation refuses such tables; this guards the rest).
+    for (; pPart && reinterpret_cast<uintptr_t>(pPart) % 4 == 0; pPart = pPart->pSibling.get()) {
         GuessPartShadowSizes(pPart->pChild.get());
         _tagPART_PANEL* pPanel = (pPart->type == Part_Panel || pPart->type == Part_Fragment) ? pPart->pData.get() : nullptr;
         if (pPanel && pPanel->pShadowModel.get()) {
