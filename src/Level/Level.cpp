@@ -262,6 +262,10 @@ bool CLevel::InitializeShadowModels()
         return true;
     uint8_t* pBody = Body();
     const int iOffset = m_pVisualHeader->iOffsetShadows;
+    // The caster table may share bytes with the texture set or grid relocated since it was
+    // first checked, so its words are checked again where they are used.
+    if (!CheckShadows(iOffset))
+        return Refuse("shadow casters overlap a relocated table");
     int32_t n = 0;
     std::memcpy(&n, pBody + iOffset, 4);
     if (n <= 0)
@@ -273,7 +277,7 @@ bool CLevel::InitializeShadowModels()
     m_dwShadowModels = static_cast<uint64_t>(n);
     m_ppShadowModels = reinterpret_cast<uint32_t*>(pBody + iOffset + 4);
     for (int32_t i = 0; i < n; ++i) {
-        // CheckShadows has bounded the record, its header word and the model's start.
+        // CheckShadows, just above, has bounded the record, its header word and the model's start.
         const uint32_t record = m_ppShadowModels[i];
         int32_t distance = 0;
         std::memcpy(&distance, pBody + record + kCasterModelWord, 4);

@@ -460,6 +460,35 @@ TEST_F(LevelTest, ADamagedCasterModelRefusesTheLevel)
     EXPECT_EQ(totalFree, freeBefore);
 }
 
+// The caster table is checked before the texture set, models, tree and grid are relocated; a
+// table that shares words with one of them must be checked again where it is read.
+TEST_F(LevelTest, ACasterTableOverARelocatedTableIsRefused)
+{
+    kvlevel::Level l;
+    kvgrid::Quad(l.ground, 0, 0, 16, 16, 0, 2, 0, 2, 1);
+    l.gridLayout.cellSize = 8.0f;
+    l.gridLayout.columns = l.gridLayout.rows = 2;
+    l.models.push_back({{}, {{0, 0, 0}, 10.0f}, 0.5f, 0});
+    l.models.push_back({{}, {{0, 0, 0}, 3.0f}, 0.5f, 1});
+    l.nodes.push_back({kvlevel::Placed(0, 8, 0, 8), {1, 2}});
+    l.nodes.push_back({kvlevel::Placed(1, 4, 0, 8, 1.0f, 3), {}});
+    l.nodes.push_back({std::nullopt, {}});
+    l.water = std::array<int, 4>{1, -1, 2, -1};
+    kvlevel::StaticObject o;
+    o.model.solids.push_back(kvpdl::Box(1, 1, 1, 2));
+    l.objects.push_back(o);
+    l.casters.push_back({});
+    Bytes file = kvlevel::Write(l);
+    // Moves the caster table 0x290 bytes on, where relocation rewrites its record words.
+    kvlevel::SetWord(file, 48, kvlevel::GetWord(file, 48) ^ 0x290u);
+    const unsigned freeBefore = totalFree;
+    Publish(file);
+    Load();
+    EXPECT_TRUE(Inert());
+    level.DestroyLevel();
+    EXPECT_EQ(totalFree, freeBefore);
+}
+
 TEST_F(LevelTest, CastersDrawWithinTheShadowDrawDistanceOnly)
 {
     Publish(kvlevel::Write(CasterLevel(kvtools::shadow::WriteShadowModel(kvtools::shadow::Box({-1, 0, -1}, {1, 2, 1}), 1))));
