@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "System/Heap/Heap.h"
+#include "System/Heap/Relocated.h"
 
 namespace {
 
@@ -217,36 +218,16 @@ const char* PropTableLastError() { return gs_szPropError; }
 
 namespace {
 // A relocated table's ident: tied to where the table lies. A file that knows its load address
-// could still write that ident, so a table also counts as relocated only while the address is
-// in the list of tables this program relocated itself (until PropTableForget).
+// could still write that ident, so a table also counts as relocated only while it is listed
+// among the blocks this program relocated itself.
 u32 ResolvedIdent(const _tagPROPTABLE* pTable) { return 0x52534C56u ^ hw::ToGuest(pTable); }
 
-constexpr int MAX_RESOLVED_TABLES = 32;
-u32 gs_uResolvedTables[MAX_RESOLVED_TABLES]; // guest addresses, 0 = free
-int gs_iNextResolvedSlot;
-
-bool IsListed(const _tagPROPTABLE* pTable) {
-    const u32 uAddress = hw::ToGuest(pTable);
-    for (u32 u : gs_uResolvedTables)
-        if (u == uAddress) return true;
-    return false;
-}
-void List(const _tagPROPTABLE* pTable) {
-    if (IsListed(pTable)) return;
-    // The oldest entry gives way: a program holds a handful of live tables at a time.
-    gs_uResolvedTables[gs_iNextResolvedSlot] = hw::ToGuest(pTable);
-    gs_iNextResolvedSlot = (gs_iNextResolvedSlot + 1) % MAX_RESOLVED_TABLES;
-}
 bool IsResolved(const _tagPROPTABLE* pTable) {
-    return pTable->ident == ResolvedIdent(pTable) && pTable->iVersion == PROPTABLE_RESOLVED && IsListed(pTable);
+    return pTable->ident == ResolvedIdent(pTable) && pTable->iVersion == PROPTABLE_RESOLVED && RelocatedIsListed(pTable);
 }
 } // namespace
 
-void PropTableForget(const _tagPROPTABLE* pTable) {
-    const u32 uAddress = hw::ToGuest(pTable);
-    for (u32& u : gs_uResolvedTables)
-        if (u == uAddress) u = 0;
-}
+void PropTableForget(const _tagPROPTABLE* pTable) { RelocatedForget(pTable, 1); }
 
 BOOL PropTableResolve(_tagPROPTABLE* pTable, u32 uBytes, BOOL bGuessShadows) {
     gs_szPropError[0] = 0;
@@ -293,7 +274,7 @@ BOOL PropTableResolve(_tagPROPTABLE* pTable, u32 uBytes, BOOL bGuessShadows) {
     pTable->iVersion = bOk ? PROPTABLE_RESOLVED : PROPTABLE_REFUSED;
     if (bOk) {
         pTable->ident = ResolvedIdent(pTable);
-        List(pTable);
+        RelocatedList(pTable);
     }
     return bOk;
 }

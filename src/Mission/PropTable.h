@@ -103,8 +103,8 @@ const char* PropTableLastError();
 // Prop i of a relocated table; null for an empty slot, an index outside it or a table that is not
 // relocated.
 _tagPROP* PropTableGetProp(const _tagPROPTABLE* pTable, int i);
-// To be called before the block a relocated table lies in is freed or reused: the table no longer
-// counts as relocated, whatever its bytes say.
+// To be called before a relocated table's bytes are changed or its buffer is reused (freeing a
+// heap block forgets it by itself): the table no longer counts as relocated, whatever its bytes say.
 void PropTableForget(const _tagPROPTABLE* pTable);
 int PropTableCount(const _tagPROPTABLE* pTable);
 

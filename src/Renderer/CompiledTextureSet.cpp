@@ -9,6 +9,7 @@
 #include "Renderer/Substance.h"
 #include "System/File.h"
 #include "System/Heap/Heap.h"
+#include "System/Heap/Relocated.h"
 
 namespace {
 
@@ -209,12 +210,13 @@ SCompiledTsdHeader* resolvePointers(SCompiledTsdHeader* h, unsigned int uLength)
     gs_szTscError[0] = 0;
     if (!h || uLength < sizeof(SCompiledTsdHeader)) return Refuse("the set is shorter than its header"), nullptr;
     if (h->lengthPartitions == -1) {
-        // Relocated already, when its tables are where that relocation put them; a stored set
-        // never holds -1 there.
+        // Relocated already, when this program relocated it and its tables are where that
+        // relocation put them. A stored set never holds -1 there, but a file that knows where it
+        // will be loaded could, so the list of relocated blocks has the last word.
         u32 uBase = hw::ToGuest(h);
         auto inside = [&](u32 uStart) { return uStart >= uBase && uStart - uBase < uLength; };
-        if (h->lengthTextures == -1 && inside(h->startPartitions) && inside(h->startTextures) &&
-            inside(h->startSubstances) && inside(h->startMaterials))
+        if (h->lengthTextures == -1 && RelocatedIsListed(h) && inside(h->startPartitions) &&
+            inside(h->startTextures) && inside(h->startSubstances) && inside(h->startMaterials))
             return h;
         return Refuse("the set claims to be relocated, but its tables are not in the block"), nullptr;
     }
@@ -285,6 +287,7 @@ SCompiledTsdHeader* resolvePointers(SCompiledTsdHeader* h, unsigned int uLength)
     }
     h->startSubstances = uTss;
     h->startMaterials = hw::ToGuest(pTsm);
+    RelocatedList(h);
     return h;
 }
 

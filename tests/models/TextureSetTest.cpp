@@ -8,6 +8,7 @@
 
 #include "ModelsFixture.h"
 #include "Renderer/MaterialGroup.h"
+#include "System/Heap/Heap.h"
 #include "hw/memory.h"
 
 using namespace kvtest;
@@ -190,6 +191,22 @@ TEST_F(ModelsTest, ASetRelocatedTwiceIsUnchanged) {
     std::vector<uint8_t> once(b, b + bytes.size());
     EXPECT_EQ(Relocate(b, bytes.size()), reinterpret_cast<SCompiledTsdHeader*>(b));
     EXPECT_EQ(std::vector<uint8_t>(b, b + bytes.size()), once);
+}
+
+// A relocated set's -1 marks and absolute addresses are easy to write for a known load address:
+// a file that copies them only counts as relocated while this program's own relocation of that
+// block stands, so once the block went back to the heap the same bytes are refused.
+TEST_F(ModelsTest, RelocatedBytesCountOnlyWhileTheirBlockStands) {
+    auto bytes = Write(OneTextureSet(tsc::Format::T4, 16, 16));
+    uint8_t* b = Copy(bytes);
+    ASSERT_NE(Relocate(b, bytes.size()), nullptr);
+    const std::vector<uint8_t> relocated(b, b + bytes.size());
+    m_blocks.pop_back();
+    HeapFree(b);
+    uint8_t* again = Copy(relocated);
+    ASSERT_EQ(again, b) << "the heap hands the same block out again";
+    EXPECT_EQ(Relocate(again, relocated.size()), nullptr);
+    EXPECT_NE(std::string(tscLastError()).find("relocated"), std::string::npos) << tscLastError();
 }
 
 // Every damage is refused before anything is changed.

@@ -2,6 +2,7 @@
 
 #include "Renderer/CompiledTextureSet.h"
 #include "Renderer/FrontEnd.h"
+#include "System/Heap/Relocated.h"
 #include "System/File.h"
 #include "System/Input.h"
 
@@ -40,6 +41,7 @@ SCompiledTsdHeader* loadTscToLocation(const char* pszName, void* buffer, unsigne
         file.Close();
         return nullptr;
     }
+    RelocatedForget(buffer, capacity); // the buffer's last picture is about to be overwritten
     unsigned got = file.Read(buffer, length);
     file.Close();
     if (got != length) return nullptr;

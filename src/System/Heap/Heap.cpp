@@ -2,6 +2,7 @@
 // block found, neighbours merged on free. Links are guest addresses (see Block.h); sizes and
 // addresses are worked in 64-bit so that no request, however large, can wrap them.
 #include "System/Heap/Heap.h"
+#include "System/Heap/Relocated.h"
 
 #include <cstdint>
 #include <cstring>
@@ -128,12 +129,16 @@ void* HeapAllocate(unsigned size, int alignment, int line, const char* owner) {
 
 void* HeapFree(void* p, int line, const char* owner) {
     if (!p) return nullptr;
-    if (HeapSmallFree(p)) return gHeapSmallTable;
+    if (HeapSmallFree(p)) {
+        RelocatedForget(p, 64); // the largest pool slot
+        return gHeapSmallTable;
+    }
 #ifndef NDEBUG
     if (!FreeIsValid(p)) return nullptr;
 #endif
 
     Block* h = reinterpret_cast<Block*>(static_cast<u8*>(p) - kHeaderSize);
+    RelocatedForget(p, h->actualSize);
     h->state = BLOCK_FREE;
     totalUsed -= kHeaderSize + h->actualSize;
     totalFree += kHeaderSize + h->actualSize;
