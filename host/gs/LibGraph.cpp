@@ -172,6 +172,14 @@ int sceGsSyncPath(int mode, unsigned short timeout) {
     if (mode) return PathBusy() ? 1 : 0;
     uint64_t start = hw::VBlankCount();
     hw::RetryGuard guard("sceGsSyncPath");
+    // A packet drains in a small part of a field. One turn of the devices with time held (an
+    // event due now keeps Idle from running on to the next vertical blank) finishes it, so a
+    // frame that sends and waits still swaps at every field; only a path that stays busy after
+    // that waits for the next event.
+    if (PathBusy()) {
+        hw::ScheduleEvent(0, [] {});
+        hw::Idle();
+    }
     while (PathBusy()) {
         if (timeout && hw::VBlankCount() - start >= timeout) return -1;
         hw::Idle();

@@ -272,6 +272,8 @@ SCompiledTsdHeader* resolvePointers(SCompiledTsdHeader* h, unsigned int uLength)
             regs[2 * at] &= ~(3ull << 35);
         }
         ResolveReference(s->compressedClut, uTss, pTst);
+        s->compressedClut.pad = 0;
+        saveAuthoredTex1(s);
         for (u32 r = 0; r < s->numTextureReferences; ++r) ResolveReference(s->texture[r], uTss, pTst);
     }
 

@@ -1,5 +1,6 @@
 #include "Renderer/Substance.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Renderer/FrontEnd.h"
@@ -83,6 +84,43 @@ void _setBitField(const BitFieldAddress* field, long value) {
     *d = (*d & ~field->destinationMask) | ((static_cast<u64>(value) << field->shift) & field->destinationMask);
 }
 
+// The authored TEX1 word lives in the colour-table reference's spare word, packed: LCM, MXL,
+// MMAG, MMIN and MTBA (bits 0-9), L (bits 19-20) and K (bits 32-43); the other bits are reserved
+// and 0 in every word the GS accepts.
+void saveAuthoredTex1(Substance* s) {
+    const u64* tex1 = s->gifPacketTEX1.get();
+    if (!tex1) return;
+    const u64 t = *tex1;
+    s->compressedClut.pad = static_cast<u32>((t & 0x3FF) | ((t >> 19) & 3) << 10 | ((t >> 32) & 0xFFF) << 12) |
+                            kAuthoredTex1Saved;
+}
+
+u64 authoredTex1(const Substance* s) {
+    const u64* tex1 = s->gifPacketTEX1.get();
+    if (!(s->compressedClut.pad & kAuthoredTex1Saved)) return tex1 ? *tex1 : 0;
+    const u64 p = s->compressedClut.pad;
+    return (p & 0x3FF) | ((p >> 10) & 3) << 19 | ((p >> 12) & 0xFFF) << 32;
+}
+
+void restoreAuthoredTex1(Substance* s) {
+    if (u64* tex1 = s->gifPacketTEX1.get(); tex1 && (s->compressedClut.pad & kAuthoredTex1Saved))
+        *tex1 = authoredTex1(s);
+}
+
+u64 lodPatchedTex1(u64 authored, float closestZ, int kAdj) {
+    // K is a signed 7.4 value: the frame's field of view moves every level by kAdj sixteenths.
+    int k = static_cast<int>((authored >> 32) & 0xFFF);
+    if (k & 0x800) k -= 0x1000;
+    k = std::clamp(k + kAdj, -0x800, 0x7FF);
+    u64 patched = (authored & ~(0xFFFull << 32)) | static_cast<u64>(k & 0xFFF) << 32;
+    // The closest point already needs the coarsest level, so every pixel of the instance does:
+    // a fixed LOD samples it without the per-pixel calculation.
+    const int mxl = static_cast<int>((authored >> 2) & 7);
+    if (!(authored & 1) && mxl > 0 && textureLodLevel(patched, closestZ) >= mxl)
+        patched = (patched & ~(0xFFFull << 32)) | 1 | static_cast<u64>(mxl << 4) << 32;
+    return patched;
+}
+
 int textureLodLevel(unsigned long tex1, float z) {
     if (z < 0.0f) return 0;
     if (tex1 & 1) return 0;
@@ -142,7 +180,10 @@ bool addSubstance(Substance* s, GifChain* gifChain, float closestZ, unsigned cha
     }
     if (compressed && compressed->rawTexture)
         addTexture(clump, const_cast<Texture*>(compressed), gifChain, compressed->vramOffset, nullptr, 0);
-    if (s->gifPacketTEX1) (void)textureLodLevel(*s->gifPacketTEX1.get(), closestZ);
+    if (u64* tex1 = s->gifPacketTEX1.get()) {
+        if (!(s->compressedClut.pad & kAuthoredTex1Saved)) saveAuthoredTex1(s);
+        *tex1 = lodPatchedTex1(authoredTex1(s), closestZ, renderer_m().mipMapKAdj);
+    }
     return true;
 }
 

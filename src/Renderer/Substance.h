@@ -58,6 +58,16 @@ TexturePartition* texturePartition(const Substance* s);
 TextureClump* textureClump(const Substance* s);
 void _setBitField(const BitFieldAddress* field, long value);
 int textureLodLevel(unsigned long tex1, float z);
+// Step 5 of addSubstance patches the TEX1 word in the GIF packet every time the substance enters
+// a frame, always from the authored word (kept beside the substance when its set is resolved), so
+// a patch is never applied on top of the last one and can be undone.
+constexpr u32 kAuthoredTex1Saved = 0x80000000u;
+void saveAuthoredTex1(Substance* s);
+u64 authoredTex1(const Substance* s);
+void restoreAuthoredTex1(Substance* s);
+// The authored TEX1 with K moved by the frame's LOD adjustment; when the level at closestZ is
+// already the coarsest (MXL), a fixed LOD at MXL.
+u64 lodPatchedTex1(u64 authored, float closestZ, int kAdj);
 // Which substances of a material an instance draws (primary first); returns how many.
 int addMaterial(Material* material, GifChain* gifChain, float closestZ, u32& substanceId, Substance** primary,
                 Substance** secondary, bool& alwaysLit, unsigned char* clut);

@@ -74,9 +74,8 @@ Rgb Plate(Rgb texel, Rgb under) {
 class Pixels : public FelibTest {
 protected:
     // The buffer the last frame was drawn into (FRAME_1), one field of 640 x 256 shown
-    // line-doubled as 640 x 512. The stand-in's displayed picture is not used: its path wait
-    // costs a whole field, so every frame lands on the same field and the shown buffer is the
-    // one never drawn.
+    // line-doubled as 640 x 512: the frame just drawn, whichever buffer the display shows now
+    // (TheDisplayShowsEachFrameTheLibraryDrew checks the shown one).
     hw::gs::Picture Shown(const std::string& name) {
         const uint64_t frame = hw::gs::RegisterValue(hw::gs::FRAME_1);
         const uint32_t fbp = uint32_t(frame & 0x1FF) * 32, fbw = uint32_t(frame >> 16) & 0x3F;
@@ -169,6 +168,29 @@ TEST_F(Pixels, BackgroundPlatesAndHighlightFollowTheProject) {
     pic = Shown("plates-down");
     for (auto [x, y] : Inside(0)) EXPECT_TRUE(At(pic, x, y, Plate(kPlate, kBackground)));
     for (auto [x, y] : Inside(1)) EXPECT_TRUE(At(pic, x, y, Plate(kLit, kBackground))) << "the highlight moved down";
+}
+
+// What the display circuits show, not only what was drawn: each frame the library swaps its two
+// field buffers by the field it waited for, so a frame that took more than one field would keep
+// showing the buffer it did not draw (the loading picture in a real run). The shown picture must
+// follow the frames, highlight move included, whatever buffer each lands in.
+TEST_F(Pixels, TheDisplayShowsEachFrameTheLibraryDrew) {
+    WriteProject(PlateProject());
+    Open(true);
+    for (int frames : {3, 4}) { // both buffers, one after the other
+        Frames(0, frames);
+        const hw::gs::Picture shown = hw::gs::DisplayedPicture();
+        for (auto [x, y] : std::vector<std::pair<int, int>>{{4, 4}, {635, 4}, {4, 507}, {635, 507}, {320, 120}})
+            EXPECT_TRUE(At(shown, x, y, kBackground)) << frames << " frames";
+        for (auto [x, y] : Inside(0)) EXPECT_TRUE(At(shown, x, y, Plate(kLit, kBackground))) << frames << " frames";
+        for (auto [x, y] : Inside(1)) EXPECT_TRUE(At(shown, x, y, Plate(kPlate, kBackground))) << frames << " frames";
+    }
+    const uint64_t fields = hw::VBlankCount();
+    Frames(FE_PAD_DOWN, 4);
+    EXPECT_EQ(hw::VBlankCount() - fields, 4u) << "a frame of the library takes one field";
+    const hw::gs::Picture shown = hw::gs::DisplayedPicture();
+    for (auto [x, y] : Inside(0)) EXPECT_TRUE(At(shown, x, y, Plate(kPlate, kBackground)));
+    for (auto [x, y] : Inside(1)) EXPECT_TRUE(At(shown, x, y, Plate(kLit, kBackground))) << "the highlight moved down";
 }
 
 // One texel of a project texture as the hardware holds it: memory row 0 is the image's bottom

@@ -197,6 +197,60 @@ TEST_F(ItemTest, TextureLodLevels) {
     for (const auto& c : cases) EXPECT_EQ(textureLodLevel(c.tex1, c.z), c.level) << std::hex << c.tex1 << " z " << c.z;
 }
 
+// The LOD patch of a substance's TEX1: K follows the frame's field of view, and an instance
+// whose closest point already needs the coarsest level gets a fixed LOD there.
+TEST_F(ItemTest, Tex1PatchFollowsTheFieldOfViewAndDistance) {
+    constexpr uint64_t kFilters = 0x60 | 0x140; // MMAG linear, MMIN linear-mip-nearest: kept
+    auto tex1 = [](uint64_t mxl, uint64_t k) { return kFilters | mxl << 2 | k << 32; };
+    struct {
+        uint64_t authored;
+        float z;
+        int kAdj;
+        uint64_t patched;
+    } cases[] = {
+        {tex1(6, 0xFF0), 4.0f, 0, tex1(6, 0xFF0)},           // level 1 of 6: as authored
+        {tex1(6, 0xFF0), 4.0f, 3, tex1(6, 0xFF3)},           // a wider view: coarser by 3/16
+        {tex1(6, 0xFF0), 4.0f, -16, tex1(6, 0xFE0)},         // a narrower view: a level finer
+        {tex1(6, 0x010), 4.0f, -0x30, tex1(6, 0xFE0)},       // K crosses 0 as a signed value
+        {tex1(6, 0x7FE), 4.0f, 5, tex1(6, 0x7FF)},           // K stops at its largest value
+        {tex1(6, 0xFF0), 1000.0f, 0, tex1(6, 0x060) | 1},    // level 8 at the closest point: fixed at 6
+        {tex1(6, 0xFF0), 130.0f, 0, tex1(6, 0x060) | 1},     // v = 65: level 6 exactly
+        {tex1(6, 0xFF0), 120.0f, 0, tex1(6, 0xFF0)},         // v = 60: level 5
+        {tex1(0, 0xFF0), 1000.0f, 0, tex1(0, 0xFF0)},        // no mip levels: never fixed
+        {tex1(6, 0xFE0) | 1, 1000.0f, 2, tex1(6, 0xFE2) | 1}, // authored fixed LOD: only K moves
+        {tex1(6, 0xFF0), -5.0f, 0, tex1(6, 0xFF0)},          // reaches behind the near plane
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lodPatchedTex1(c.authored, c.z, c.kAdj), c.patched)
+            << std::hex << c.authored << " z " << c.z << " adj " << std::dec << c.kAdj;
+}
+
+TEST_F(ItemTest, Tex1IsPatchedFromTheAuthoredWordEveryFrameAndCanBeUndone) {
+    Overlay* o = MakeOverlay(3);
+    auto* word = static_cast<uint64_t*>(hw::StaticAlloc(16, 16, "tex1"));
+    const uint64_t authored = 0x60 | 6 << 2 | 0xFF0ull << 32;
+    *word = authored;
+    o->substance.gifPacketTEX1 = word;
+    saveAuthoredTex1(&o->substance);
+    auto enter = [&](float closestZ) {
+        renderer_m().frame += 1; // a substance is patched once per frame
+        addPartition(&o->partition, &list->gifChain, renderer_m().frame);
+        addSubstance(&o->substance, &list->gifChain, closestZ, nullptr);
+        return *word;
+    };
+    renderer_m().mipMapKAdj = 0;
+    EXPECT_EQ(enter(1000.0f), lodPatchedTex1(authored, 1000.0f, 0));
+    EXPECT_EQ(*word & 1, 1u) << "far away: fixed at the coarsest level";
+    // Patched on top of the fixed word, the next frame would keep the fixed LOD for good.
+    EXPECT_EQ(enter(4.0f), authored);
+    renderer_m().mipMapKAdj = 4;
+    EXPECT_EQ(enter(4.0f), authored + (4ull << 32));
+    EXPECT_EQ(enter(4.0f), authored + (4ull << 32)) << "the adjustment is not applied twice";
+    EXPECT_EQ(authoredTex1(&o->substance), authored);
+    restoreAuthoredTex1(&o->substance);
+    EXPECT_EQ(*word, authored);
+}
+
 TEST_F(ItemTest, CameraFigures) {
     EXPECT_FLOAT_EQ(getZNear(), 0.314159f);
     EXPECT_EQ(mipMapKAdjFromFov(3.14159265f / 3.0f), 0);
