@@ -25,6 +25,11 @@ Wheel::Wheel(Car* car, VEHICLE_PART* record)
         car->drivenWheels[car->drivenWheelCount++] = this;
         car->cp.radiusOfDrivenWheels = Radius();
     }
+    m_ContactFrame[0] = MAv3(1.0f, 0.0f, 0.0f);
+    m_ContactFrame[1] = MAv3(0.0f, 1.0f, 0.0f);
+    m_ContactFrame[2] = MAv3(0.0f, 0.0f, 1.0f);
+    m_CollisionResult = PHLineCollisionResult{};
+    m_CollisionResult.normal = MAv3(0.0f, kUnprobedNormalY, 0.0f); // no probe has run yet
     m_distanceFromCentreToBase = car->IsASnowmobile() ? 0.06f : Radius();
     m_fDistanceToGround = 0.0f;
     m_fSteeringInDaAir = car->IsNonPlayer() || car->IsASnowmobile() ? 0.0f : g_fSteeringInDaAir;
@@ -74,7 +79,6 @@ void Wheel::Render(Car& car, MAm4& parentXF, int lod)
         sibling->Render(car, parentXF, lod);
 }
 
-void Wheel::Update(Car&, MAm4&, MAv3&, MAv3&) {}
 
 void Wheel::OnSerialise(ISerialise& s)
 {

@@ -71,6 +71,15 @@ void Matrix(ByteWriter& w, Vec3 t)
         w.F32(f);
 }
 
+// A wheel's placement: its own axes are x the axle (pointing left), y along the car's length and
+// z up, a proper rotation of the car's axes (so y points to the car's rear).
+void WheelMatrix(ByteWriter& w, Vec3 t)
+{
+    const float m[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, t[0], t[1], t[2], 1};
+    for (float f : m)
+        w.F32(f);
+}
+
 void Block(ByteWriter& w, const std::string& label, const std::vector<uint8_t>& bytes, size_t align)
 {
     w.Align(align).Label(label).Raw(bytes.data(), bytes.size());
@@ -135,6 +144,10 @@ Part CosmeticPart(int id, Vec3 position, Vec3 direction)
 Vehicle CanonicalCar()
 {
     Vehicle v;
+    // The body box sits above the wheels' reach: at rest the car's origin is about 0.02 m above
+    // the ground, so a box reaching below it would carry the car instead of the wheels.
+    v.body = {0.9f, 0.35f, 2.2f};
+    v.bodyOffset = {0, 0.5f, 0};
     v.root = PanelPart({});
     for (int i = 0; i < 4; ++i) {
         Wheel w;
@@ -280,7 +293,7 @@ std::vector<uint8_t> Write(const Vehicle& spec, Corruption c, Layout* layout)
     w.U32(0).Zeros(12);
 
     Block(w, "textures", TextureSet(), 128);
-    Block(w, "collision", kvpdl::Write({kvpdl::Model{{kvpdl::Box(2 * v.body[0], 2 * v.body[1], 2 * v.body[2])}, {}}}), 16);
+    Block(w, "collision", kvpdl::Write({kvpdl::Model{{kvpdl::At(kvpdl::Box(2 * v.body[0], 2 * v.body[1], 2 * v.body[2]), v.bodyOffset[0], v.bodyOffset[1], v.bodyOffset[2])}, {}}}), 16);
 
     // Part records, pre-order.
     for (size_t i = 0; i < nodes.size(); ++i) {
@@ -333,7 +346,7 @@ std::vector<uint8_t> Write(const Vehicle& spec, Corruption c, Layout* layout)
             ref("geometry" + me);
             ref("wcollision" + me);
             w.F32(wh.mass);
-            Matrix(w, wh.position);
+            WheelMatrix(w, wh.position);
             Matrix(w, {0, 0, 0});
             w.Zeros(16);
             w.F32(wh.grip);

@@ -53,6 +53,7 @@ struct Vehicle {
     bool gunv = false; // "GUNV" (ver 1: wheel flags shifted left by 8) instead of "VAN*"
     Part root;
     Vec3 body{0.9f, 0.6f, 2.2f}; // half-extents of the body collision box (primitive 0)
+    Vec3 bodyOffset{0, 0, 0};    // its centre in the car's frame (raised, it clears the ground)
     bool shadow = false;
     int soundbank = 0, objectId = 0;
     float fragility = -1.0f, toughness = -1.0f;
