@@ -123,23 +123,6 @@ void Panel::OnSerialise(ISerialise& s)
     Serialise(s, panel2Car);
 }
 
-void Panel::Dent(Car& car, MAm4& parentXF, MAv3& point, MAv3& impulse, MAv3& referenceImpulse)
-{
-    // Dents belong to the damage model; the walk order (child, self, sibling) is kept.
-    if (child)
-        child->Dent(car, panel2Car, point, impulse, referenceImpulse);
-    if (sibling)
-        sibling->Dent(car, parentXF, point, impulse, referenceImpulse);
-}
-
-void Panel::Detach(Car& car, MAm4& parentXF, int recursive)
-{
-    if (!(state & PART_DETACHED) && child)
-        child->Detach(car, panel2Car, 1);
-    if (recursive && sibling)
-        sibling->Detach(car, parentXF, 1);
-}
-
 void Panel::Delete()
 {
     DeleteVolumesAndLinks(shadowVolumes, body);

@@ -170,6 +170,27 @@ Vehicle CanonicalCar()
     return v;
 }
 
+Vehicle SampleCar()
+{
+    Vehicle v = CanonicalCar();
+    // The bonnet and the driver's door dent and break off (each has a dent box); the exhaust
+    // smokes at the rear.
+    for (Part& p : v.root.children)
+        if (p.type == 1 && p.panel.offset[2] == 1.5f) {
+            p.panel.flags = 0x2;
+            p.panel.collision = true;
+        }
+    Panel door;
+    door.halfExtents = {0.05f, 0.35f, 0.5f};
+    door.offset = {0.9f, 0.5f, 0.1f};
+    door.flags = 0x2;
+    door.collision = true;
+    door.mass = 25.0f;
+    v.root.children.push_back(PanelPart(door, 1));
+    v.root.children.push_back(CosmeticPart(10, {-0.5f, 0.25f, -2.2f}, {0, 0, -1}));
+    return v;
+}
+
 std::vector<std::string> VariantNames()
 {
     return {"canonical", "gunv", "defaultsuspension", "mirror", "monster", "snowmobile", "motorcycle", "tuktuk", "shadow", "big"};
@@ -312,14 +333,11 @@ std::vector<uint8_t> Write(const Vehicle& spec, Corruption c, Layout* layout)
         w.F32(min).F32(max).F32(p.tension).F32(p.damping).F32(p.rebound).I32(p.subType);
     }
     // Their own records.
-    std::vector<Vec3> placed(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i) {
         const Part& p = *nodes[i].part;
         const std::string me = std::to_string(i);
-        const Vec3 parent = nodes[i].parent < 0 ? Vec3{0, 0, 0} : placed[nodes[i].parent];
         w.Align(4).Label("data" + me);
         if (IsPanel(p.type)) {
-            placed[i] = {parent[0] + p.panel.offset[0], parent[1] + p.panel.offset[1], parent[2] + p.panel.offset[2]};
             w.I32(p.panel.flags);
             ref("geometry" + me);
             if (p.panel.collision)
@@ -328,7 +346,8 @@ std::vector<uint8_t> Write(const Vehicle& spec, Corruption c, Layout* layout)
                 w.U32(0);
             w.F32(p.panel.mass);
             Matrix(w, p.panel.offset);
-            Matrix(w, placed[i]);
+            // The model, its dent box and its loose body share one frame.
+            Matrix(w, {0, 0, 0});
             w.Zeros(16);
             const Vec3& h = p.panel.halfExtents;
             w.F32(0).F32(0).F32(0).F32(std::max({h[0], h[1], h[2]}) * 1.8f);

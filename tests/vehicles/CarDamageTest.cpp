@@ -1,0 +1,221 @@
+// Damage: the body damage value and the stunt failure it can cause, the panels' dents and
+// break-ups, the friction halving of car-to-car contacts, the impact angle, and a whole car
+// driven into the sample level's wall.
+#include "CarDriveFixture.h"
+
+#include "Actors/Panel.h"
+#include "Actors/Wheel.h"
+#include "Frontend/UserOptions.h"
+#include "Mission/Base.h"
+#include "System/PhysicsSetup.h"
+
+#include <cmath>
+
+namespace {
+
+class CarDamage : public kvtest::CarDrive {
+protected:
+    void SetUp() override
+    {
+        CarDrive::SetUp();
+        m_damageOn = userOptions.m_bDamageOn;
+        m_autoRight = userOptions.m_bAutoRight;
+        userOptions.m_bDamageOn = 1;
+        userOptions.m_bAutoRight = 0;
+        CMission::GetInstance()->Reset();
+    }
+    void TearDown() override
+    {
+        userOptions.m_bDamageOn = m_damageOn;
+        userOptions.m_bAutoRight = m_autoRight;
+        CMission::GetInstance()->Reset();
+        CarDrive::TearDown();
+    }
+    Car* SampleCarOnPlain(float toughness = -1.0f, float fragility = -1.0f)
+    {
+        van::Vehicle v = van::SampleCar();
+        v.toughness = toughness;
+        v.fragility = fragility;
+        Plain(van::Write(v));
+        return Place(MAv3(0, 1, 0));
+    }
+    static Panel* FindPanel(Car* car, s32 kind, float z)
+    {
+        struct Find {
+            s32 kind;
+            float z;
+            Panel* found;
+        } f{kind, z, nullptr};
+        car->GetParts()->Traverse(
+            [](Part* p, char* data) {
+                auto* f = reinterpret_cast<Find*>(data);
+                if (p->Type() == VPART_PANEL && p->part->subType == f->kind) {
+                    auto* panel = static_cast<Panel*>(p);
+                    if (std::fabs(panel->panel->transform[14] - f->z) < 1e-3f)
+                        f->found = panel;
+                }
+            },
+            reinterpret_cast<char*>(&f));
+        return f.found;
+    }
+    BOOL m_damageOn = 0, m_autoRight = 0;
+};
+
+TEST_F(CarDamage, BodyDamageGrowsAboveThirteenHundredAndFailsAtOne)
+{
+    struct Case {
+        float toughness, impulse;
+        int carFlags, hackFlags;
+        BOOL damageOn;
+        float damage;
+        u32 reason;
+    } cases[] = {
+        {-1.0f, 1300.0f, 0, 0, 1, 0.0f, 0},                  // exactly 1300: nothing
+        {-1.0f, 1300.3f, 0, 0, 1, 1300.3f / 300000.0f, 0},   // about 0.0043
+        {0.1f, 300000.0f, 0, 0, 1, 1.0f, 4},                 // destroyed: reason 4
+        {0.1f, 300000.0f, 0, 0, 0, 1.0f, 0},                 // damage option off
+        {0.1f, 300000.0f, CARFLAG_IGNOREDESTROYED, 0, 1, 1.0f, 0},
+        {0.1f, 300000.0f, 0, HACK_RIDERFALLS, 1, 1.0f, 0},
+        {0.0f, 5000.0f, 0, 0, 1, 1.0f, 4},                   // toughness 0: the largest step
+    };
+    for (const Case& c : cases) {
+        Car* car = SampleCarOnPlain(c.toughness);
+        ASSERT_NE(car, nullptr);
+        car->m_iCarFlags = c.carFlags;
+        car->m_iHackFlags = c.hackFlags;
+        userOptions.m_bDamageOn = c.damageOn;
+        CMission::GetInstance()->Reset();
+        MAv3 point(0, 5, 0), impulse(c.impulse, 0, 0); // far from every dent box
+        car->Dent(point, impulse);
+        EXPECT_NEAR(car->damage, c.damage, 1e-6f) << c.toughness << " " << c.impulse;
+        EXPECT_EQ(CMission::GetInstance()->IsComplete() != 0, c.reason != 0) << c.toughness << " " << c.impulse;
+        if (c.reason)
+            EXPECT_EQ(CMission::GetInstance()->GetEndStatus(), c.reason);
+        float reported = -1.0f;
+        SendMessage(m_cars.back(), 184, &reported);
+        EXPECT_LE(reported, 1.0f);
+        for (HOBJECT h : m_cars)
+            g_pSystem->DeleteObject(h);
+        m_cars.clear();
+        level().m_pTerrainGrid = nullptr;
+        g_pSystem->DestroyPhysicsEngine();
+        garage.Initialise();
+        DestroyPhysMaterialManager();
+    }
+}
+
+// The door's dent box: half-extents (0.05, 0.35, 0.5) at (0.9, 0.5, 0.1) in the car.
+constexpr float kDoorVolume = 0.05f * 0.35f * 0.5f;
+
+TEST_F(CarDamage, PanelsDentNearTheirBoxAndBreakOffWhenHitHard)
+{
+    Car* car = SampleCarOnPlain(-1.0f, -1.0f);
+    ASSERT_NE(car, nullptr);
+    Panel* door = FindPanel(car, PANEL_DOOR, 0.1f);
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(car->m_pDoor, door);
+    EXPECT_NE(FindPanel(car, PANEL_ENGINE, 1.5f), nullptr); // the engine point marks the bonnet
+    MAm4 identity = MAm4::CreateIdentity();
+    const MAv3 centre(0.9f, 0.5f, 0.1f);
+    const float reach = 1.3f * std::sqrt(0.05f * 0.05f + 0.35f * 0.35f + 0.5f * 0.5f);
+    struct Case {
+        MAv3 point;
+        float impulse;
+        float damageAfter; // from 1
+        bool detached;
+    } cases[] = {
+        {centre, 1999.0f, 1.0f, false}, // below the dent threshold
+        {centre, 2000.0f, 1.0f - 2000.0f / (7 * kDoorVolume) / 250000.0f, false},
+        {centre + MAv3(reach + 1.01f, 0, 0), 5000.0f, 1.0f, false}, // beyond the falloff
+        {centre + MAv3(reach + 0.5f, 0, 0), 5000.0f, 1.0f - 5000.0f / (1.0f + std::pow(0.8f * (reach + 0.5f), 3.0f)) / (7 * kDoorVolume) / 250000.0f, false},
+        {centre, 9000.0f, 1.0f - 9000.0f / (7 * kDoorVolume) / 250000.0f, false}, // hard, but not yet fully dented
+        {centre, 20000.0f, 0.0f, true}, // a full dent from 8000 up: off
+    };
+    for (const Case& c : cases) {
+        door->damage = 1.0f;
+        MAv3 point = c.point, impulse(-c.impulse, 0, 0), reference = impulse;
+        door->Dent(*car, identity, point, impulse, reference);
+        EXPECT_NEAR(door->damage, c.damageAfter, 1e-4f) << c.impulse;
+        EXPECT_EQ((door->state & PART_DETACHED) != 0, c.detached) << c.impulse;
+    }
+    ASSERT_NE(door->body, nullptr);
+    // The loose door starts where it hung, and is dented no more.
+    EXPECT_NEAR(phObjectPosition(&door->body->head)->x(), 0.9f, 1e-3f);
+    const float before = door->damage;
+    MAv3 point = centre, impulse(-50000.0f, 0, 0), reference = impulse;
+    door->Dent(*car, identity, point, impulse, reference);
+    EXPECT_EQ(door->damage, before);
+}
+
+TEST_F(CarDamage, PassedOnImpulseShrinksByTheDentBoxVolume)
+{
+    Car* car = SampleCarOnPlain();
+    ASSERT_NE(car, nullptr);
+    Panel* door = FindPanel(car, PANEL_DOOR, 0.1f);
+    ASSERT_NE(door, nullptr);
+    MAm4 identity = MAm4::CreateIdentity();
+    for (float distance : {0.0f, 5.0f}) { // also beyond the falloff, where nothing is dented
+        MAv3 point(0.9f + distance, 0.5f, 0.1f), impulse(-3000.0f, 0, 0), reference = impulse;
+        door->damage = 1.0f;
+        door->Dent(*car, identity, point, impulse, reference);
+        EXPECT_NEAR(impulse.x(), -3000.0f * (1.0f - kDoorVolume), 1e-2f) << distance;
+    }
+}
+
+TEST(CarFriction, HalvedOnceAndRestoredFromTheSavedValues)
+{
+    const std::vector<uint8_t> file = cmat::WriteCmat(cmat::DefaultMaterials());
+    ASSERT_NE(CreatePhysMaterialManager(file.data(), static_cast<unsigned>(file.size())), nullptr);
+    const float mu33 = _pCPhysMaterialManager->mu(33), mu11 = _pCPhysMaterialManager->mu(11);
+    CarFrictionHalve();
+    CarFrictionHalve(); // a second contact before the first's pair: not halved again
+    EXPECT_FLOAT_EQ(_pCPhysMaterialManager->mu(33), mu33 * 0.5f);
+    EXPECT_FLOAT_EQ(_pCPhysMaterialManager->mu(11), mu11 * 0.5f);
+    CarFrictionRestore();
+    CarFrictionRestore(); // an unpaired restore: no doubling
+    EXPECT_EQ(_pCPhysMaterialManager->mu(33), mu33);
+    EXPECT_EQ(_pCPhysMaterialManager->mu(11), mu11);
+    EXPECT_FALSE(CarFrictionIsHalved());
+    DestroyPhysMaterialManager();
+}
+
+TEST(CarImpact, AngleByQuadrantAndAtTheCentre)
+{
+    struct Case {
+        float x, z, degrees;
+    } cases[] = {
+        {-1, 1, 45}, {-1, -1, 135}, {1, 1, 315}, {1, -1, 45}, {0, 0, 0}, {1, 0, -90}, {-1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const float a = ImpactAngle(c.x, c.z);
+        EXPECT_TRUE(std::isfinite(a));
+        EXPECT_NEAR(a, c.degrees, 1e-3f) << c.x << " " << c.z;
+    }
+}
+
+TEST_F(CarDamage, DrivenIntoTheWallItDentsLosesThePanelAndFails)
+{
+    van::Vehicle v = van::SampleCar();
+    v.toughness = 0.002f; // a crash at this speed destroys it
+    v.fragility = 0.001f; // and tears off the bonnet
+    SampleLevel(van::Write(v));
+    kvtest::ScriptedInput input("0 1 plug dualshock2\n0 1 hold cross\n");
+    Car* car = Place(MAv3(13, 1, 16), -90.0f, &input); // facing -x, the wall at x = 1
+    ASSERT_NE(car, nullptr);
+    Panel* bonnet = FindPanel(car, PANEL_ENGINE, 1.5f);
+    ASSERT_NE(bonnet, nullptr);
+    bool failedInFlight = false;
+    for (int f = 0; f < 150; ++f) {
+        input.SetFrame(f);
+        Step();
+        failedInFlight |= CMission::GetInstance()->IsComplete() && CMission::GetInstance()->GetEndStatus() == 4;
+    }
+    EXPECT_GT(car->damage, 0.0f);
+    EXPECT_LT(bonnet->damage, 1.0f) << car->damage << " at " << At(*car).x();
+    EXPECT_TRUE(bonnet->state & PART_DETACHED);
+    ASSERT_NE(bonnet->body, nullptr);
+    EXPECT_TRUE(failedInFlight) << car->damage << " " << CMission::GetInstance()->GetEndStatus();
+    EXPECT_GT(At(*car).x(), 1.0f); // stopped by the wall
+}
+
+} // namespace
