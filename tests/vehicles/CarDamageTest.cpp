@@ -219,3 +219,87 @@ TEST_F(CarDamage, DrivenIntoTheWallItDentsLosesThePanelAndFails)
 }
 
 } // namespace
+
+namespace {
+
+class Overturned : public CarDamage {
+protected:
+    // The sample car dropped onto its roof on the plain.
+    Car* OnItsRoof()
+    {
+        Car* car = SampleCarOnPlain();
+        if (!car)
+            return nullptr;
+        MAm4 r = MAm4::CreateIdentity();
+        r[1] = MAv4(0, -1, 0, 0);
+        r[0] = MAv4(-1, 0, 0, 0);
+        MAq q(r);
+        MAv3 at(0, 1.2f, 0);
+        phObjectOrientationSet(&car->body->head, &q);
+        phObjectPositionSet(&car->body->head, &at);
+        return car;
+    }
+};
+
+TEST_F(Overturned, OnItsRoofTheStuntFailsAfterAHundredFrames)
+{
+    Car* car = OnItsRoof();
+    ASSERT_NE(car, nullptr);
+    int failedAt = -1;
+    bool asleepThen = false;
+    for (int f = 0; f < 400 && failedAt < 0; ++f) {
+        Step();
+        if (CMission::GetInstance()->IsComplete()) {
+            failedAt = f;
+            asleepThen = car->IsSleeping();
+        }
+    }
+    ASSERT_GT(failedAt, 100);
+    EXPECT_EQ(CMission::GetInstance()->GetEndStatus(), asleepThen ? 4u : 7u);
+    EXPECT_LT((*phObjectTransform(&car->body->head))[1][1], 0.2f);
+}
+
+TEST_F(Overturned, RightedWithTheAutoRightOptionOrInArenaGames)
+{
+    struct Case {
+        BOOL autoRight;
+        int missionType;
+        int flags;
+    } cases[] = {{1, 0, 0}, {0, kMissionTypeArenaGame, 0}, {0, kMissionTypeArenaEditor, 0}};
+    for (const Case& c : cases) {
+        userOptions.m_bAutoRight = c.autoRight;
+        static int type;
+        type = c.missionType;
+        g_pfnCarMissionType = [] { return type; };
+        Car* car = OnItsRoof();
+        ASSERT_NE(car, nullptr);
+        const MAv3 forward((*phObjectTransform(&car->body->head))[2]);
+        for (int f = 0; f < 400; ++f)
+            Step();
+        g_pfnCarMissionType = nullptr;
+        EXPECT_FALSE(CMission::GetInstance()->IsComplete()) << c.autoRight << " " << c.missionType;
+        const MAm4& xf = *phObjectTransform(&car->body->head);
+        EXPECT_GT(xf[1][1], 0.9f) << c.autoRight << " " << c.missionType; // back on its wheels
+        EXPECT_GT(MAv3(xf[2]).dot(forward), 0.9f);                        // facing the same way
+        for (HOBJECT h : m_cars)
+            g_pSystem->DeleteObject(h);
+        m_cars.clear();
+        level().m_pTerrainGrid = nullptr;
+        g_pSystem->DestroyPhysicsEngine();
+        garage.Initialise();
+        DestroyPhysMaterialManager();
+        CMission::GetInstance()->Reset();
+    }
+}
+
+TEST_F(Overturned, IgnoredWhenTheMissionSaysSo)
+{
+    Car* car = OnItsRoof();
+    ASSERT_NE(car, nullptr);
+    car->m_iCarFlags |= CARFLAG_IGNOREOVERTURNED;
+    for (int f = 0; f < 300; ++f)
+        Step();
+    EXPECT_FALSE(CMission::GetInstance()->IsComplete());
+}
+
+} // namespace
