@@ -12,6 +12,7 @@
 #include "Game/PhysMaterialManager.h"
 #include "Level/Level.h"
 #include "Mission/Base.h"
+#include "Mission/HandleApi.h"
 #include "System/FEFile.h"
 #include "System/FileCache.h"
 #include "System/IMG.h"

@@ -94,6 +94,10 @@ private:
 // The mark a wheel's normal carries until its first probe.
 constexpr float kUnprobedNormalY = -0.75f;
 
+// The wheel's own turn in its axes (x the axle, y along the car, z up): its spin when it has the
+// roll flag, then its steering when steered, hanging `max` below its mount at zero compression.
+MAm4 CalcWheelTurnTransform(const Wheel& w, const Car& car, const VEHICLE_PART& part);
+
 // The unit vector of v; tiny vectors are first scaled up so they still give a direction.
 MAv3 normalOr0(MAv3 v);
 

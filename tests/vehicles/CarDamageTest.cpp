@@ -7,7 +7,10 @@
 #include "Actors/Wheel.h"
 #include "Frontend/UserOptions.h"
 #include "Mission/Base.h"
+#include "System/MemoryStream.h"
 #include "System/PhysicsSetup.h"
+#include "System/Serialise.h"
+#include "System/SerialiseFields.h"
 
 #include <cmath>
 
@@ -300,6 +303,160 @@ TEST_F(Overturned, IgnoredWhenTheMissionSaysSo)
     for (int f = 0; f < 300; ++f)
         Step();
     EXPECT_FALSE(CMission::GetInstance()->IsComplete());
+}
+
+} // namespace
+
+namespace {
+
+// The parts' snapshot records: a wheel's 68 bytes, a panel's 72 and a cosmetic point's 8, the
+// first two followed by the present word of their loose body (and the body itself when loose).
+class PartRecords : public CarDamage {
+protected:
+    void SetUp() override
+    {
+        CarDamage::SetUp();
+        ASSERT_TRUE(stream.Open(MEMSTREAM_DATA, 4096));
+        car = SampleCarOnPlain();
+        ASSERT_NE(car, nullptr);
+    }
+    unsigned Write(Part* p)
+    {
+        stream.MoveTo(0);
+        SerialiseOut out(&stream);
+        p->OnSerialise(out);
+        return stream.GetPosition();
+    }
+    void Read(Part* p)
+    {
+        stream.MoveTo(0);
+        SerialiseIn in(&stream);
+        p->OnSerialise(in);
+    }
+    float FloatAt(unsigned at)
+    {
+        float f;
+        std::memcpy(&f, static_cast<u8*>(stream.GetRawBuffer()) + at, 4);
+        return f;
+    }
+    CMemoryStream stream;
+    Car* car = nullptr;
+};
+
+TEST_F(PartRecords, WheelPanelAndCosmeticSizesAndOffsets)
+{
+    Wheel* w = car->wheels[0];
+    w->oldCompression = 0.05f;
+    w->roll = 1.5f;
+    w->touchGroundPos = MAv3(1, 2, 3);
+    w->m_RubberDeformation = MAv3(0.01f, 0, 0.02f);
+    w->damage = 0.75f;
+    EXPECT_EQ(Write(w), 68u + 4u);
+    EXPECT_EQ(FloatAt(0), 0.05f);
+    EXPECT_EQ(FloatAt(16), 1.5f);
+    EXPECT_EQ(FloatAt(28), 1.0f); // touchGroundPos
+    EXPECT_EQ(FloatAt(48), 0.01f); // m_RubberDeformation
+    EXPECT_EQ(FloatAt(64), 0.75f);
+    EXPECT_EQ(FloatAt(68), 0.0f); // no loose body
+    w->damage = 1.0f;
+    w->roll = 0.0f;
+    Read(w);
+    EXPECT_EQ(w->damage, 0.75f);
+    EXPECT_EQ(w->roll, 1.5f);
+    EXPECT_EQ(w->m_RubberDeformation.z(), 0.02f);
+
+    Panel* door = FindPanel(car, PANEL_DOOR, 0.1f);
+    ASSERT_NE(door, nullptr);
+    door->damage = 0.5f;
+    EXPECT_EQ(Write(door), 72u + 4u);
+    EXPECT_EQ(FloatAt(4), 0.5f);
+
+    Part* cosmetic = car->driverCosmetic;
+    ASSERT_NE(cosmetic, nullptr);
+    EXPECT_EQ(Write(cosmetic), 8u);
+}
+
+TEST_F(PartRecords, ALoosePanelComesBackWithItsBody)
+{
+    Panel* door = FindPanel(car, PANEL_DOOR, 0.1f);
+    ASSERT_NE(door, nullptr);
+    MAm4 identity = MAm4::CreateIdentity();
+    door->Detach(*car, identity, 0);
+    ASSERT_NE(door->body, nullptr);
+    const unsigned n = Write(door);
+    EXPECT_GT(n, 76u);
+    const MAv3 at = *phObjectPosition(&door->body->head);
+    phObjectKill(&door->body->head);
+    door->body = nullptr;
+    door->state = 0;
+    Read(door);
+    ASSERT_NE(door->body, nullptr);
+    EXPECT_TRUE(door->state & PART_DETACHED);
+    EXPECT_TRUE(phObjectPosition(&door->body->head)->approxEqual(at, 0.0f));
+}
+
+} // namespace
+
+namespace {
+
+// Wheels under impact: the blow is 0.3 of the impulse; a wheel comes off fully dented by a blow
+// from 8000, never on a tuk-tuk, never when its record's bit 0x100 is set (the driven bit of
+// the shifted flag layout), and at any dent on models 16 and 19 once their damage factor drops.
+TEST_F(CarDamage, WheelsDentAndComeOff)
+{
+    struct Case {
+        bool gunv;
+        VEHICLE_ID vid;
+        float factor;
+        int wheel;
+        float impulse, distance;
+        bool detached;
+        float damage;
+    } cases[] = {
+        {false, 1, 1.0f, 0, 6666.0f, 0.5f, false, 1.0f},  // blow 1999.8: nothing
+        {false, 1, 1.0f, 0, 1e6f, 0.5f, true, 0.0f},      // fully dented and off
+        {false, 1, 1.0f, 2, 1e6f, 0.0f, true, 0.0f},      // a hit at the centre: finite, off
+        {true, 1, 1.0f, 2, 1e6f, 0.5f, false, 0.0f},      // driven wheel of a ver-1 file stays on
+        {true, 1, 1.0f, 0, 1e6f, 0.5f, true, 0.0f},       // its steered wheel does not
+        {false, 8, 1.0f, 0, 1e6f, 0.5f, false, 0.0f},     // tuk-tuks keep their wheels
+        {false, 16, 0.3f, 0, 1000.0f, 5.0f, true, 0.0f},  // model 16, factor 0.3: off at any dent
+        {false, 16, 1.0f, 0, 1000.0f, 5.0f, false, 1.0f},
+    };
+    for (const Case& c : cases) {
+        van::Vehicle v = van::SampleCar();
+        v.gunv = c.gunv;
+        Plain(van::Write(v));
+        Car* car = Place(MAv3(0, 1, 0));
+        ASSERT_NE(car, nullptr);
+        car->vid = c.vid;
+        car->carDamageFactor = c.factor;
+        Wheel* w = car->wheels[c.wheel];
+        MAm4 identity = MAm4::CreateIdentity();
+        const MAv3 centre = MAv3(identity * VehicleMatrix(w->wheel->transform)[3]);
+        MAv3 point = centre + MAv3(c.distance, 0, 0), impulse(-c.impulse, 0, 0), reference = impulse;
+        w->Dent(*car, identity, point, impulse, reference);
+        EXPECT_EQ((w->state & PART_DETACHED) != 0, c.detached) << c.vid << " " << c.impulse << " " << c.gunv;
+        EXPECT_EQ(w->body != nullptr, c.detached);
+        EXPECT_NEAR(w->damage, c.damage, 1e-6f) << c.vid << " " << c.impulse;
+        EXPECT_TRUE(std::isfinite(w->damage));
+        if (c.detached) {
+            // The loose wheel starts where it hung and is no longer stepped.
+            EXPECT_LT((*phObjectPosition(&w->body->head) - (At(*car) + centre)).length(), 0.5f);
+            const float before = w->susCompression;
+            MAm4 body = *phObjectTransform(&car->body->head);
+            MAv3 zero(0, 0, 0), zero2(0, 0, 0);
+            CBase::IncreaseGameFrame();
+            w->Update(*car, body, zero, zero2);
+            EXPECT_EQ(w->susCompression, before);
+        }
+        for (HOBJECT h : m_cars)
+            g_pSystem->DeleteObject(h);
+        m_cars.clear();
+        level().m_pTerrainGrid = nullptr;
+        g_pSystem->DestroyPhysicsEngine();
+        garage.Initialise();
+        DestroyPhysMaterialManager();
+    }
 }
 
 } // namespace
