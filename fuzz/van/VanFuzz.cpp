@@ -1,8 +1,14 @@
 // Arbitrary bytes as a vehicle file: header, checks, relocation and part walk of the game's own
 // loader, on the input itself and laid over the writer's canonical car. An accepted vehicle's
-// tree is walked once more, as the car's set-up would.
+// tree is walked once more, then a car's parts are built from it (wheels, panels and cosmetic
+// points from their records), initialised, drawn, stepped without ground, dented and deleted.
 #include "FuzzSupport.h"
+#include "Actors/Car.h"
+#include "Actors/CarRender.h"
+#include "Actors/Part.h"
 #include "Actors/VehicleLoad.h"
+#include "Actors/Wheel.h"
+#include "Mission/Base.h"
 #include "System/MemoryStream.h"
 #include "van/VanWriter.h"
 
@@ -21,6 +27,38 @@ int Walk(const VEHICLE_PART* p, int budget)
     return budget;
 }
 
+void SetUpCar(VEHICLE* v, int ver)
+{
+    CarRender().IsSphereVisible = [](const MAv3&, float, float* z, bool* clip) {
+        *z = 10.0f;
+        *clip = false;
+        return true;
+    };
+    CarRender().Queue = [](const CarRenderInstance&) {};
+    Car car;
+    car.pVehicle = v;
+    car.ver = ver;
+    car.parts = car.CreatePart(v->parts.get(), nullptr);
+    if (!car.parts)
+        return;
+    MAm4 identity = MAm4::CreateIdentity();
+    car.parts->Initialise(&car, identity);
+    car.parts->Render(car, identity, 0);
+    MAv3 velocity(0, 0, 0), angular(0, 0, 0);
+    for (int frame = 1; frame <= 2; ++frame) {
+        CBase::IncreaseGameFrame();
+        for (int i = 0; i < car.wheelCount; ++i)
+            car.wheels[i]->Update(car, identity, velocity, angular);
+    }
+    CBase::ResetGameFrame();
+    for (const MAv3& at : {MAv3(0, 0.5f, 1.5f), MAv3(0.9f, 0.5f, 0), MAv3(0, 0, 0)}) {
+        MAv3 point = at, impulse(0, -20000.0f, -30000.0f), reference = impulse;
+        car.parts->Dent(car, identity, point, impulse, reference);
+    }
+    car.parts->Delete();
+    car.parts = nullptr;
+}
+
 void Load(const uint8_t* data, size_t size)
 {
     CMemoryStream stream;
@@ -32,6 +70,7 @@ void Load(const uint8_t* data, size_t size)
         // Every record is visited once at most: a walk longer than the records could be means a cycle.
         if (Walk(v->parts.get(), 1 << 20) <= 0)
             __builtin_trap();
+        SetUpCar(v, ver);
         vehicleFree(v);
     }
 }

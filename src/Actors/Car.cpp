@@ -360,6 +360,9 @@ bool Car::CullPhysics()
 
 void Car::Update()
 {
+    // A car-to-car contact whose resolution was refused leaves the friction halved: the physics
+    // step is over, so it is restored here.
+    CarFrictionRestore();
     ++noCollisionCounter;
     if (!body || !pVehicle)
         return;
@@ -367,6 +370,8 @@ void Car::Update()
         return;
     sleepCounter = phObjectMotionType(body) == 120 ? sleepCounter + 1 : 0;
     extremePosCounter = IsExtremePosition() ? extremePosCounter + 1 : 0;
+    if (!IsNonPlayer())
+        CheckOverturned();
     if (CBase::GetGameFrame() & 1) {
         if (pInput) {
             _tagJOYPADSCAN scan{};
@@ -586,15 +591,15 @@ DWORD Car::MessageHandler(_tagMESSAGE* m)
             Wake();
             state &= ~CAR_STATIC;
         }
-        BeforeCollision(static_cast<_tagCOLLISIONINFO*>(m->pParam));
+        BeforeCollision(static_cast<COLLISIONINFO*>(m->pParam));
         break;
-    case 129: AfterCollision(static_cast<_tagCOLLISIONINFO*>(m->pParam)); break;
+    case 129: AfterCollision(static_cast<COLLISIONINFO*>(m->pParam)); break;
     case 131: AddObjectFlags(m_hThisObject, 8); break;
     case 132: RemoveObjectFlags(m_hThisObject, 8); break;
     case 161: return static_cast<DWORD>(m_iCarFlags & CARFLAG_LEAD);
     case 184:
         if (m->pParam)
-            *static_cast<float*>(m->pParam) = std::min(damage, 1.0f);
+            *static_cast<float*>(m->pParam) = QueryDamage();
         return 0;
     case 185: return static_cast<DWORD>(static_cast<s64>(cp.speed * kMphPerMetrePerSecond));
     case 186: return reinterpret_cast<DWORD>(body);

@@ -15,7 +15,7 @@ class IInputStream;
 class ModifiableModel;
 struct OBobject;
 struct PHcollisionModel;
-struct _tagCOLLISIONINFO;
+struct COLLISIONINFO;
 struct _tagJOYPADSCAN;
 class IPropStreamIn;
 
@@ -54,7 +54,8 @@ enum : int {
 enum : int { HACK_BARREL = 0x1, HACK_LEVEL7 = 0x2, HACK_ICEARENA = 0x4, HACK_ICECAR = 0x8, HACK_DISPLAYONLY = 0x10,
              HACK_AI = 0x20, HACK_RIDERFALLS = 0x80, HACK_SIRENLATCH = 0x100, HACK_PRESET = 0x8000 };
 // m_iCarFlags bits.
-enum : int { CARFLAG_LEAD = 0x1, CARFLAG_NOWHEELS = 0x200, CARFLAG_CUSTOMCULL = 0x400 };
+enum : int { CARFLAG_LEAD = 0x1, CARFLAG_IGNOREOVERTURNED = 0x100, CARFLAG_NOWHEELS = 0x200, CARFLAG_CUSTOMCULL = 0x400,
+             CARFLAG_IGNOREDRIVERDETACH = 0x800, CARFLAG_IGNOREDESTROYED = 0x1000 };
 
 constexpr float kMphPerMetrePerSecond = 2.2374f;
 constexpr int kCarMaterial = 33;
@@ -75,8 +76,15 @@ public:
     virtual void Destroy();
     virtual void OnInitialUpdate();
     virtual void Create(_tagCREATESTRUCT* pCreate);
-    virtual void BeforeCollision(_tagCOLLISIONINFO*) {}
-    virtual void AfterCollision(_tagCOLLISIONINFO*) {}
+    // Messages 130 and 129: a contact about to be resolved, and one resolved with its impulse.
+    virtual void BeforeCollision(COLLISIONINFO* ci);
+    virtual void AfterCollision(COLLISIONINFO* ci);
+    // The body damage and the part tree's dents from one impulse at a point in the car's frame.
+    void Dent(MAv3& point, MAv3& impulse);
+    float QueryDamage();
+    // The overturn and rest check of a player-model car: righted where the rules allow, else the
+    // stunt fails (4 asleep, 7 overturned).
+    void CheckOverturned();
     virtual void ProcessCarPad(SCarControlPacket& packet);
 
     // Control (odd game frames): the pad scan to a packet, the packet to the control state.
@@ -198,6 +206,16 @@ extern int (*g_pfnArenaGameNumber)();
 int CarMissionType();
 extern int (*g_pfnCarMissionType)();
 constexpr int kMissionTypeArenaGame = 2, kMissionTypeArenaEditor = 3, kMissionTypeFlyThrough = 5;
+
+// The impact angle in degrees (0 to 360) of a contact at (x, z) in the car's frame; a contact at
+// the centre (x = z = 0) reads 0.
+float ImpactAngle(float x, float z);
+
+// Car-to-car contacts halve the friction of the car materials for the contact; the halving is
+// undone from the saved values, never by doubling, so an unpaired contact cannot compound it.
+void CarFrictionHalve();
+void CarFrictionRestore();
+bool CarFrictionIsHalved();
 
 // The player's car (set by the game states).
 extern Car* gs_pPlayerCar;

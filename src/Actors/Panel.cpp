@@ -5,6 +5,7 @@
 #include "Actors/Wheel.h"
 #include "Renderer/Geometry.h"
 #include "Renderer/Shadow.h"
+#include "Mission/ObjectSnapshot.h"
 #include "System/SerialiseFields.h"
 #include "physics/objects/obObject.h"
 #include "physics/objects/phObject.h"
@@ -86,7 +87,19 @@ void Panel::Render(Car& car, MAm4& parentXF, int lod)
     const ConvertedGeometry* g = panel->model.get();
 
     if (state & PART_DETACHED) {
-        // A loose panel draws from its own body.
+        // A loose panel draws from its own body, its level of detail by its own depth.
+        if (body && g && count > 0) {
+            const MAm4 loose = *phObjectTransform(&body->head) * VehicleMatrix(panel->panelTransform);
+            const float* bs = panel->boundingSphere;
+            const MAv3 centre = loose * MAv3(bs[0], bs[1], bs[2]);
+            float z = 0.0f;
+            bool clip = false;
+            if (CarRender().IsSphereVisible(centre, bs[3], &z, &clip)) {
+                const u32 l = std::min<u32>(z > 200.0f ? 3 : z > 30.0f ? 2 : z > 18.0f ? 1 : 0, count - 1);
+                const bool morph = (panel->flags & 0x1) != 0;
+                CarRender().Queue({g->model[l].get(), loose, z, clip, morph, damage, -1});
+            }
+        }
     } else if (lod >= 0 && static_cast<u32>(lod) < count && g) {
         bool draw = true;
         int substance = -1;
@@ -118,26 +131,12 @@ void Panel::Render(Car& car, MAm4& parentXF, int lod)
 
 void Panel::OnSerialise(ISerialise& s)
 {
+    // 72 bytes, then the loose body (its present word, and the body when there is one).
     Serialise(s, state);
     Serialise(s, damage);
     Serialise(s, panel2Car);
-}
-
-void Panel::Dent(Car& car, MAm4& parentXF, MAv3& point, MAv3& impulse, MAv3& referenceImpulse)
-{
-    // Dents belong to the damage model; the walk order (child, self, sibling) is kept.
-    if (child)
-        child->Dent(car, panel2Car, point, impulse, referenceImpulse);
-    if (sibling)
-        sibling->Dent(car, parentXF, point, impulse, referenceImpulse);
-}
-
-void Panel::Detach(Car& car, MAm4& parentXF, int recursive)
-{
-    if (!(state & PART_DETACHED) && child)
-        child->Detach(car, panel2Car, 1);
-    if (recursive && sibling)
-        sibling->Detach(car, parentXF, 1);
+    MAv3 inertia(panel->moments_of_inertia[0], panel->moments_of_inertia[1], panel->moments_of_inertia[2]);
+    SerialisePhysicsObject2(s, &body, panel->mass, &inertia, panel->collision.get());
 }
 
 void Panel::Delete()

@@ -1,6 +1,5 @@
-// Panel: a body panel of a car, drawn as a morphing model whose dent weight is its damage. This
-// stage builds, initialises, draws and deletes panels; dents and break-ups belong to the damage
-// model and are left as no-ops here.
+// Panel: a body panel of a car, drawn as a morphing model whose dent weight is its damage. Hits
+// near its dent box dent it; hard enough, a breakable panel comes off as a loose body of its own.
 #pragma once
 
 #include "Actors/Part.h"
@@ -40,6 +39,9 @@ public:
     MAm4 panel2Car = MAm4::CreateIdentity();
     ModifiableModel* shadowVolumes[2] = {};
 };
+
+// The impulses below which a panel takes no dent, and from which a breakable one may come off.
+constexpr float DAMAGE_MIN_IMPULSE = 2000.0f, DAMAGE_MIN_DETACH = 8000.0f;
 
 // The records of type 1 or 2 that carry a collision model and may break off (flags bit 0x2).
 int QueryPotentialPhysicsObjects(VEHICLE* vehicle);

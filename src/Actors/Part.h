@@ -58,4 +58,10 @@ protected:
     void TraverseInFrame(TransformCallback callback, Car* car, MAm4* parentXF, MAm4 local, void* data);
 };
 
+// A part coming off as a loose body: made from its collision model at the world pose W (identity
+// orientation when W's rotation is not orthonormal), in `group`, line-check mask 9, with its mass
+// and diagonal tensor, turning at 1 rad/s about each of its own axes. Null when the pool is full.
+struct PHcollisionModel;
+OBobject* PartMakeLooseBody(const MAm4& W, PHcollisionModel* model, unsigned group, float mass, const float tensor[4]);
+
 // Builds the tree for a record (Car::CreatePart) and frees it; both live with the car.

@@ -1,11 +1,16 @@
 #include "Actors/Wheel.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Actors/Car.h"
 #include "Actors/CarRender.h"
+#include "Actors/Panel.h"
+#include "Actors/VehiclePresets.h"
+#include "Game/LevelList.h"
 #include "Renderer/Geometry.h"
 #include "Renderer/Shadow.h"
+#include "Mission/ObjectSnapshot.h"
 #include "System/SerialiseFields.h"
 #include "physics/model/mmModels.h"
 #include "physics/objects/obObject.h"
@@ -25,6 +30,11 @@ Wheel::Wheel(Car* car, VEHICLE_PART* record)
         car->drivenWheels[car->drivenWheelCount++] = this;
         car->cp.radiusOfDrivenWheels = Radius();
     }
+    m_ContactFrame[0] = MAv3(1.0f, 0.0f, 0.0f);
+    m_ContactFrame[1] = MAv3(0.0f, 1.0f, 0.0f);
+    m_ContactFrame[2] = MAv3(0.0f, 0.0f, 1.0f);
+    m_CollisionResult = PHLineCollisionResult{};
+    m_CollisionResult.normal = MAv3(0.0f, kUnprobedNormalY, 0.0f); // no probe has run yet
     m_distanceFromCentreToBase = car->IsASnowmobile() ? 0.06f : Radius();
     m_fDistanceToGround = 0.0f;
     m_fSteeringInDaAir = car->IsNonPlayer() || car->IsASnowmobile() ? 0.0f : g_fSteeringInDaAir;
@@ -63,6 +73,11 @@ void Wheel::Render(Car& car, MAm4& parentXF, int lod)
     // At rest: the wheel's model at its mount, the level of detail capped at what it has.
     const MAm4 world = parentXF * VehicleMatrix(wheel->transform);
     const ConvertedGeometry* g = wheel->model.get();
+    if ((state & PART_DETACHED) && body && g && g->numRendererModels > 0) {
+        // A loose wheel is drawn where its body is, at its finest level.
+        const MAm4 loose = *phObjectTransform(&body->head) * VehicleMatrix(wheel->wheelTransform);
+        CarRender().Queue({g->model[0].get(), loose, car.instance.closestZ, car.instance.clip, false, damage, -1});
+    }
     if (!(state & PART_DETACHED) && lod >= 0 && g && g->numRendererModels > 0) {
         const u32 l = std::min(static_cast<u32>(lod), g->numRendererModels - 1);
         CarRender().Queue({g->model[l].get(), world, car.instance.closestZ, car.instance.clip, false, damage, -1});
@@ -74,31 +89,98 @@ void Wheel::Render(Car& car, MAm4& parentXF, int lod)
         sibling->Render(car, parentXF, lod);
 }
 
-void Wheel::Update(Car&, MAm4&, MAv3&, MAv3&) {}
 
 void Wheel::OnSerialise(ISerialise& s)
 {
-    Serialise(s, state);
+    // 68 bytes, then the loose body (its present word, and the body when there is one).
     Serialise(s, oldCompression);
     Serialise(s, susCompression);
+    Serialise(s, state);
+    Serialise(s, wheelSkidAmount);
     Serialise(s, roll);
     Serialise(s, rollFrame);
     Serialise(s, rollRate);
+    Serialise(s, touchGroundPos);
+    Serialise(s, m_distanceFromCentreToBase);
+    Serialise(s, m_RubberDeformation);
     Serialise(s, damage);
+    MAv3 inertia(wheel->moments_of_inertia[0], wheel->moments_of_inertia[1], wheel->moments_of_inertia[2]);
+    SerialisePhysicsObject2(s, &body, wheel->mass, &inertia, wheel->collision.get());
 }
 
 void Wheel::Dent(Car& car, MAm4& parentXF, MAv3& point, MAv3& impulse, MAv3& referenceImpulse)
 {
-    if (child) {
-        MAm4 frame = parentXF * VehicleMatrix(wheel->transform);
+    const u32 model = ModelIndex(car.vid);
+    const bool forced = car.carDamageFactor < 1.0f && (model == 16 || model == 19);
+    MAm4 frame = parentXF * VehicleMatrix(wheel->transform);
+    if (child)
         child->Dent(car, frame, point, impulse, referenceImpulse);
-    }
     if (sibling)
         sibling->Dent(car, parentXF, point, impulse, referenceImpulse);
+    if ((state & PART_DETACHED) || !wheel->collision)
+        return;
+    float blow = referenceImpulse.length() * 0.3f;
+    if (gs_LevelList.IsArena())
+        blow *= ArenaDamageValues[model % VEHICLE_COUNT].wheelDamage;
+    if (blow < DAMAGE_MIN_IMPULSE && !forced)
+        return;
+    const float r = Radius(), h = CylinderHeight();
+    const float d = (point - MAv3(frame[3])).length();
+    const float v = 3.14159265f * r * r * h;
+    // A hit at the very centre counts as one a millimetre away, and a wheel without volume takes
+    // no dent, so neither divides by zero.
+    float sDent = d <= 2.0f ? blow / std::max(d, 0.001f) : 0.0f;
+    sDent = v > 0.0f ? sDent / (v * 18.0f) : 0.0f;
+    const float dent = std::min(sDent * (gs_LevelList.IsArena() ? 1e-05f : 2.5e-06f), 1.0f);
+    damage = std::max(0.0f, damage - dent);
+    if (damage > 0.0f)
+        impulse *= std::max(0.0f, 1.0f - v);
+    if (car.IsATukTuk())
+        return;
+    const bool keeps = (wheel->flags & 0x100) != 0; // whatever the file's flag layout
+    if ((blow >= DAMAGE_MIN_DETACH || forced) && (damage <= 0.0f || forced) && (!keeps || forced)) {
+        damage = 0.0f;
+        Detach(car, parentXF, 0);
+    }
+}
+
+MAm4 CalcWheelTurnTransform(const Wheel& w, const Car& car, const VEHICLE_PART& part)
+{
+    MAm4 spin = MAm4::CreateIdentity(), steer = MAm4::CreateIdentity();
+    if (w.IsRoll()) {
+        const float c = std::cos(w.roll), s = std::sin(w.roll);
+        spin[1] = MAv4(0, c, s, 0);
+        spin[2] = MAv4(0, -s, c, 0);
+    }
+    if (w.IsSteer()) {
+        const float a = car.cp.wheelAngle * (3.14159265f / 2048.0f);
+        const float c = std::cos(a), s = std::sin(a);
+        steer[0] = MAv4(c, s, 0, 0);
+        steer[1] = MAv4(-s, c, 0, 0);
+    }
+    MAm4 turn = steer * spin;
+    turn[3] = MAv4(0.0f, 0.0f, w.susCompression - part.max, 1.0f);
+    return turn;
 }
 
 void Wheel::Detach(Car& car, MAm4& parentXF, int recursive)
 {
+    if (!(state & PART_DETACHED) && wheel->collision) {
+        // The arena's spectators hear of it once the arena exists.
+        const MAm4 carWorld = car.body ? *phObjectTransform(&car.body->head) : MAm4::CreateIdentity();
+        const MAm4 W = carWorld * parentXF * VehicleMatrix(wheel->transform) * CalcWheelTurnTransform(*this, car, *part) *
+                       VehicleMatrix(wheel->wheelTransform).invertRotateTranslate();
+        if (OBobject* b = PartMakeLooseBody(W, wheel->collision.get(), 0, wheel->mass, wheel->moments_of_inertia)) {
+            body = b;
+            state |= PART_DETACHED;
+            MAm4 rotation = W;
+            rotation[3] = MAv4(0.0f, 0.0f, 0.0f, 1.0f);
+            MAv3 spin = MAv3(rotation * MAv3(rollRate * wheel->moments_of_inertia[0], 0.0f, 0.0f));
+            phObjectAngularMomentumSet(body, &spin);
+            MAv3 v = car.pastCarData[0].vel;
+            phObjectVelocitySet(body, &v);
+        }
+    }
     if (recursive && sibling)
         sibling->Detach(car, parentXF, 1);
 }

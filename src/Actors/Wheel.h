@@ -1,12 +1,18 @@
-// Wheel: the car part that holds the car up and drives it. This stage builds the wheel (its
-// registration in the car's wheel arrays, its flags and radius), initialises, draws it at rest and
-// deletes it; the suspension probe and tyre forces come with the wheels-and-damage stage.
+// Wheel: the car part that holds the car up and drives it. Each game frame it finds the ground
+// under it (a line query on odd frames, the last answer re-used on even ones), turns the
+// suspension's compression into a spring/damper force and hands it with the tyre's grip and drive
+// to the car body's force sums. The design choice: forces are applied on odd frames only, so the
+// even frame's guess feeds nothing but the next frame's damping.
 #pragma once
 
 #include "Actors/Part.h"
+#include "physics/interface/phTypes.h"
 
 class ModifiableModel;
 struct OBobject;
+
+// Wheel state bits (PART_DETACHED is the other).
+constexpr int WHEEL_LOCKED = 0x100;
 
 class Wheel final : public Part {
 public:
@@ -29,7 +35,30 @@ public:
     bool IsSteer() const { return WheelFlag(wheel->flags, WHEEL_STEER, ver) != 0; }
     bool IsHandBrake() const { return WheelFlag(wheel->flags, WHEEL_HANDBRAKE, ver) != 0; }
     bool IsRoll() const { return WheelFlag(wheel->flags, WHEEL_ROLL, ver) != 0; }
+    bool IsFront() const { return wheel->transform[14] > 0.0f; }
+    bool IsLeft() const { return wheel->transform[12] > 0.0f; }
+    bool IsLocked() const { return (state & WHEEL_LOCKED) != 0; }
+    bool IsTouchingGround() const { return susCompression != 0.0f; }
+    const MAv3& GetGroundPos() const { return touchGroundPos; }
+    int GetGroundMaterial() const { return m_CollisionResult.material; }
+    int GetWidth() const { return static_cast<int>(CylinderHeight() * 2000.0f); }
+    float QuerySkidAmount() const { return wheelSkidAmount; }
+    float QueryRollRate() const { return rollRate; }
+    float GetDistanceFromCentreToBase() const { return m_distanceFromCentreToBase; }
+
+    // The wheel's frame in the world: its record's transform, its parent part's, then the body's.
+    MAm4 WorldMatrix(const MAm4& bodyXF);
+    void DoSuspensionProbe(Car& car, MAm4& M, float& compression, MAv3& contactPoint, float& traction);
+    void DoSuspensionGuess(Car& car, MAm4& M, float& compression, MAv3& contactPoint, float& traction);
+    float ComputeSuspensionForce(Car& car, float oldComp, float newComp);
+    void ApplyTyreForces(Car& car, float suspensionForce, float traction, const MAv3& contactPoint, const MAv3& velocity,
+                         const MAv3& angular, MAm4& M, float& groundSpeed);
+
+    // Pushes back on the movable object the wheel stands on (m_CollisionResult.hitObj).
+    void PushGroundObject(const MAv3& contactPoint, const MAv3& force);
+
     float Radius() const;
+    float CylinderHeight() const; // the stored half-height, which the tyre code calls its width
     float Width() const; // the cylinder's half-height doubled
     // The wheel's position in the car (row 3 of its record's transform).
     MAv3 Position() const { return MAv3(wheel->transform[12], wheel->transform[13], wheel->transform[14]); }
@@ -45,6 +74,35 @@ public:
     float m_distanceFromCentreToBase = 0.3f;
     float m_fDistanceToGround = 0.0f;
     float m_fSteeringInDaAir = 0.0f;
+    // Rows: rolling direction, lateral direction, inward normal (into the ground).
+    MAv3 m_ContactFrame[3] = {MAv3(1, 0, 0), MAv3(0, 1, 0), MAv3(0, 0, 1)};
+    PHLineCollisionResult m_CollisionResult{};
+    MAv3 m_RubberDeformation = MAv3(0.0f, 0.0f, 0.0f);
+
+private:
+    // The probe's start and length along down, shared by the probe and the guess.
+    struct Reach {
+        MAv3 down, start;
+        float travel, length;
+    };
+    Reach ReachFor(Car& car, const MAm4& M) const;
+    float MaterialTraction(int material) const;
+    void RunForces(Car& car, float newCompression, const MAv3& contactPoint, float traction, const MAv3& velocity,
+                   const MAv3& angular, MAm4& M, float& groundSpeed);
 };
 
+// The mark a wheel's normal carries until its first probe.
+constexpr float kUnprobedNormalY = -0.75f;
+
+// The wheel's own turn in its axes (x the axle, y along the car, z up): its spin when it has the
+// roll flag, then its steering when steered, hanging `max` below its mount at zero compression.
+MAm4 CalcWheelTurnTransform(const Wheel& w, const Car& car, const VEHICLE_PART& part);
+
+// The unit vector of v; tiny vectors are first scaled up so they still give a direction.
+MAv3 normalOr0(MAv3 v);
+
 extern float g_fSteeringInDaAir;
+extern float g_fDistanceToSearchBeyondSuspensionRange;
+extern float snowLength, snowWidth, snowofse, snowBeltFactor;
+extern float RubberParameters[4];
+extern int nSegs;

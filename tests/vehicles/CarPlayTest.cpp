@@ -1,5 +1,5 @@
 // End to end in a small play scene: a car from the sample disc's files, made by CreateVehicle,
-// settled on flat ground, driven for 200 frames by a pad script. The control state is read
+// held above flat ground, driven for 200 frames by a pad script. The control state is read
 // on odd frames only; even frames change none of it.
 #include "CarFixture.h"
 
@@ -39,7 +39,9 @@ TEST_F(CarPlay, PadScriptDrivesTheControlState)
     Disc(van::Write(van::CanonicalCar()));
     Ground();
     kvtest::ScriptedInput input(kScript);
-    VEHICLE_INIT_POS start{MAv3(0, 1, 0), MAq(MAm4::CreateIdentity()), &input};
+    // On a lift: the wheels reach no ground and the physics is not stepped, so the car stays at
+    // rest and the control state is read at speed 0 throughout.
+    VEHICLE_INIT_POS start{MAv3(0, 20, 0), MAq(MAm4::CreateIdentity()), &input};
     HOBJECT h = CreateVehicle(0, start, 0);
     ASSERT_NE(h, nullptr);
     m_cars.push_back(h);

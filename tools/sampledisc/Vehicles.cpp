@@ -1,5 +1,5 @@
 // The sample disc's vehicles: the sample stunt's car (id 0, "vehicles\\000\\Model001.van") and the
-// arena's fallback model ("vehicles\\000\\Model000.van"), both the vehicle writer's canonical car.
+// arena's fallback model ("vehicles\\000\\Model000.van"), both the vehicle writer's sample car.
 #include <fstream>
 #include <system_error>
 
@@ -14,7 +14,7 @@ bool WriteVehicles(const kvdisc::DiscBuild& build)
 {
     std::vector<uint8_t> file;
     try {
-        file = van::Write(van::CanonicalCar());
+        file = van::Write(van::SampleCar());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Vehicles: %s\n", e.what());
         return false;

@@ -71,6 +71,15 @@ void Matrix(ByteWriter& w, Vec3 t)
         w.F32(f);
 }
 
+// A wheel's placement: its own axes are x the axle (pointing left), y along the car's length and
+// z up, a proper rotation of the car's axes (so y points to the car's rear).
+void WheelMatrix(ByteWriter& w, Vec3 t)
+{
+    const float m[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, t[0], t[1], t[2], 1};
+    for (float f : m)
+        w.F32(f);
+}
+
 void Block(ByteWriter& w, const std::string& label, const std::vector<uint8_t>& bytes, size_t align)
 {
     w.Align(align).Label(label).Raw(bytes.data(), bytes.size());
@@ -135,6 +144,10 @@ Part CosmeticPart(int id, Vec3 position, Vec3 direction)
 Vehicle CanonicalCar()
 {
     Vehicle v;
+    // The body box sits above the wheels' reach: at rest the car's origin is about 0.02 m above
+    // the ground, so a box reaching below it would carry the car instead of the wheels.
+    v.body = {0.9f, 0.35f, 2.2f};
+    v.bodyOffset = {0, 0.5f, 0};
     v.root = PanelPart({});
     for (int i = 0; i < 4; ++i) {
         Wheel w;
@@ -154,6 +167,27 @@ Vehicle CanonicalCar()
     Part b = PanelPart(bonnet);
     b.children.push_back(CosmeticPart(11, {0, 0, 0.2f}));
     v.root.children.push_back(b);
+    return v;
+}
+
+Vehicle SampleCar()
+{
+    Vehicle v = CanonicalCar();
+    // The bonnet and the driver's door dent and break off (each has a dent box); the exhaust
+    // smokes at the rear.
+    for (Part& p : v.root.children)
+        if (p.type == 1 && p.panel.offset[2] == 1.5f) {
+            p.panel.flags = 0x2;
+            p.panel.collision = true;
+        }
+    Panel door;
+    door.halfExtents = {0.05f, 0.35f, 0.5f};
+    door.offset = {0.9f, 0.5f, 0.1f};
+    door.flags = 0x2;
+    door.collision = true;
+    door.mass = 25.0f;
+    v.root.children.push_back(PanelPart(door, 1));
+    v.root.children.push_back(CosmeticPart(10, {-0.5f, 0.25f, -2.2f}, {0, 0, -1}));
     return v;
 }
 
@@ -280,7 +314,7 @@ std::vector<uint8_t> Write(const Vehicle& spec, Corruption c, Layout* layout)
     w.U32(0).Zeros(12);
 
     Block(w, "textures", TextureSet(), 128);
-    Block(w, "collision", kvpdl::Write({kvpdl::Model{{kvpdl::Box(2 * v.body[0], 2 * v.body[1], 2 * v.body[2])}, {}}}), 16);
+    Block(w, "collision", kvpdl::Write({kvpdl::Model{{kvpdl::At(kvpdl::Box(2 * v.body[0], 2 * v.body[1], 2 * v.body[2]), v.bodyOffset[0], v.bodyOffset[1], v.bodyOffset[2])}, {}}}), 16);
 
     // Part records, pre-order.
     for (size_t i = 0; i < nodes.size(); ++i) {
@@ -299,14 +333,11 @@ std::vector<uint8_t> Write(const Vehicle& spec, Corruption c, Layout* layout)
         w.F32(min).F32(max).F32(p.tension).F32(p.damping).F32(p.rebound).I32(p.subType);
     }
     // Their own records.
-    std::vector<Vec3> placed(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i) {
         const Part& p = *nodes[i].part;
         const std::string me = std::to_string(i);
-        const Vec3 parent = nodes[i].parent < 0 ? Vec3{0, 0, 0} : placed[nodes[i].parent];
         w.Align(4).Label("data" + me);
         if (IsPanel(p.type)) {
-            placed[i] = {parent[0] + p.panel.offset[0], parent[1] + p.panel.offset[1], parent[2] + p.panel.offset[2]};
             w.I32(p.panel.flags);
             ref("geometry" + me);
             if (p.panel.collision)
@@ -315,7 +346,8 @@ std::vector<uint8_t> Write(const Vehicle& spec, Corruption c, Layout* layout)
                 w.U32(0);
             w.F32(p.panel.mass);
             Matrix(w, p.panel.offset);
-            Matrix(w, placed[i]);
+            // The model, its dent box and its loose body share one frame.
+            Matrix(w, {0, 0, 0});
             w.Zeros(16);
             const Vec3& h = p.panel.halfExtents;
             w.F32(0).F32(0).F32(0).F32(std::max({h[0], h[1], h[2]}) * 1.8f);
@@ -333,7 +365,7 @@ std::vector<uint8_t> Write(const Vehicle& spec, Corruption c, Layout* layout)
             ref("geometry" + me);
             ref("wcollision" + me);
             w.F32(wh.mass);
-            Matrix(w, wh.position);
+            WheelMatrix(w, wh.position);
             Matrix(w, {0, 0, 0});
             w.Zeros(16);
             w.F32(wh.grip);

@@ -53,6 +53,7 @@ struct Vehicle {
     bool gunv = false; // "GUNV" (ver 1: wheel flags shifted left by 8) instead of "VAN*"
     Part root;
     Vec3 body{0.9f, 0.6f, 2.2f}; // half-extents of the body collision box (primitive 0)
+    Vec3 bodyOffset{0, 0, 0};    // its centre in the car's frame (raised, it clears the ground)
     bool shadow = false;
     int soundbank = 0, objectId = 0;
     float fragility = -1.0f, toughness = -1.0f;
@@ -85,6 +86,8 @@ Part CosmeticPart(int id, Vec3 position, Vec3 direction = {0, 0, 1});
 // two steered and the rear two driven, cosmetic points 12 (chase offset (8, 1.25, 0)), 15 and
 // 17, and a child panel "bonnet" carrying the engine point 11.
 Vehicle CanonicalCar();
+// The sample disc's car: the canonical car with a breakable bonnet and door and an exhaust point.
+Vehicle SampleCar();
 // Variants by name: "canonical", "gunv", "defaultsuspension", "mirror", "monster", "snowmobile",
 // "motorcycle", "tuktuk", "shadow", "big" (about 200 KB). Throws std::invalid_argument.
 Vehicle Variant(const std::string& name);

@@ -1,0 +1,156 @@
+// Wheels on the sample level's terrain: the tyre pass of one car on an odd frame (four wheels, and
+// a monster truck's four wheels of 14 rays each), and twenty cars driving (car updates plus the
+// physics step, per game frame).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "Actors/Car.h"
+#include "Game/PhysMaterialManager.h"
+#include "Level/Level.h"
+#include "Mission/Base.h"
+#include "Mission/HandleApi.h"
+#include "System/FEFile.h"
+#include "System/FileCache.h"
+#include "System/IMG.h"
+#include "System/PhysicsSetup.h"
+#include "System/System.h"
+#include "System/Heap/Heap.h"
+#include "archive/ArchiveWriter.h"
+#include "cmat/CmatWriter.h"
+#include "hw/disc.h"
+#include "hw/clock.h"
+#include "level/LevelWriter.h"
+#include "physics/interface/phEngine.h"
+#include "physics/objects/phObject.h"
+#include "sce/fileio.h"
+#include "sce/libcdvd.h"
+#include "van/VanWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The sample level opened as the world with the given car as model 1, materials loaded and the
+// physics engine made; undone on destruction.
+class Scene {
+public:
+    Scene(const van::Vehicle& car, int cars)
+    {
+        FEClose(FE_FILE_HANDLE);
+        FlushFileCache();
+        IMGShutdown();
+        hw::fileio::Reset();
+        hw::cdvd::Reset();
+        HeapInit();
+        m_root = fs::temp_directory_path() / ("kv_bench_wheel_" + std::to_string(::getpid()));
+        fs::create_directories(m_root);
+        hw::disc::SetRoot(m_root.string());
+        std::ifstream in(std::string(KV_SOURCE_DIR) + "/data/levels/London.txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        std::vector<uint8_t> image;
+        std::string error;
+        const std::vector<uint8_t> van = van::Write(car);
+        if (!kvarchive::BuildArchive({{"vehicles/000/Model001.van", van},
+                                      {"levels\\London.lvl", kvlevel::Write(kvlevel::Parse(text.str()))}},
+                                     {}, image, error) ||
+            !kvarchive::WriteFile(m_root / "KESTRAVA.IMG", image, error))
+            return;
+        IMGShutdown();
+        garage.Initialise();
+        const std::vector<uint8_t> cmat = cmat::WriteCmat(cmat::DefaultMaterials());
+        CreatePhysMaterialManager(cmat.data(), static_cast<unsigned>(cmat.size()));
+        CLevel& world = g_pSystem->m_GameWorld;
+        if (!world.OpenLevel("London.lvl"))
+            return;
+        while (!world.OnUpdateRead())
+            hw::Idle();
+        if (g_pSystem->CreatePhysicsEngine(cars + 4, 0, false) != 1)
+            return;
+        CBase::ResetGameFrame();
+        m_ok = true;
+    }
+    ~Scene()
+    {
+        for (HOBJECT h : handles)
+            g_pSystem->DeleteObject(h);
+        g_pSystem->m_GameWorld.DestroyLevel();
+        DestroyPhysMaterialManager();
+        garage.Initialise();
+        CBase::ResetGameFrame();
+        fs::remove_all(m_root);
+    }
+    bool Ok() const { return m_ok; }
+    Car* Add(MAv3 at)
+    {
+        VEHICLE_INIT_POS start{at, MAq(MAm4::CreateIdentity()), nullptr};
+        HOBJECT h = CreateVehicle(0, start, 0);
+        if (!h)
+            return nullptr;
+        handles.push_back(h);
+        SendMessage(h, 386);
+        return static_cast<Car*>(GetLiveHandle(h)->pClass);
+    }
+    std::vector<HOBJECT> handles;
+
+private:
+    fs::path m_root;
+    bool m_ok = false;
+};
+
+void TyrePass(benchmark::State& state, const van::Vehicle& v, VEHICLE_ID vid)
+{
+    Scene scene(v, 1);
+    Car* car = scene.Ok() ? scene.Add(MAv3(8, 2, 16)) : nullptr;
+    if (!car) {
+        state.SkipWithError("no scene");
+        return;
+    }
+    car->vid = vid;
+    CBase::IncreaseGameFrame(); // odd: probes and forces
+    const MAv3 zero(0, 0, 0);
+    for (auto _ : state) {
+        MAv3 v0 = zero, w0 = zero;
+        phObjectVelocitySet(car->body, &v0);
+        phObjectAngularMomentumSet(car->body, &w0);
+        car->AddTyreForces();
+    }
+}
+
+void BM_TyrePassFourWheels(benchmark::State& state) { TyrePass(state, van::CanonicalCar(), 0); }
+BENCHMARK(BM_TyrePassFourWheels)->Unit(benchmark::kNanosecond);
+
+void BM_TyrePassMonsterTruck(benchmark::State& state) { TyrePass(state, van::Variant("monster"), 28); }
+BENCHMARK(BM_TyrePassMonsterTruck)->Unit(benchmark::kNanosecond);
+
+// Twenty cars released in a grid on the flat start and the landing, each frame the physics step
+// then every car's update, as the play state runs them. Time is per game frame.
+void BM_TwentyCarsDriving(benchmark::State& state)
+{
+    Scene scene(van::CanonicalCar(), 20);
+    if (!scene.Ok()) {
+        state.SkipWithError("no scene");
+        return;
+    }
+    for (int i = 0; i < 20; ++i) {
+        const float x = i < 10 ? 4.0f + 3.0f * static_cast<float>(i % 4) : 44.0f + 4.0f * static_cast<float>(i % 4);
+        const float z = 4.0f + 6.0f * static_cast<float>((i % 10) / 4 + (i >= 10 ? 1 : 0));
+        if (!scene.Add(MAv3(x, 9, z))) {
+            state.SkipWithError("no car");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        phEngineRun(g_pPhysicsEngine, 0.02f);
+        CBase::IncreaseGameFrame();
+        for (HOBJECT h : scene.handles)
+            SendMessage(h, MSG_UPDATE);
+    }
+}
+BENCHMARK(BM_TwentyCarsDriving)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,174 @@
+// What happens to a car when it hits something or ends up in a hopeless pose: the collision
+// messages, the body damage that can fail the stunt, the impact handed to the part tree, and the
+// overturn and rest check. Effects and sounds of a crash belong to their own subsystems.
+#include "Actors/Car.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Actors/Part.h"
+#include "Actors/VehiclePresets.h"
+#include "Frontend/UserOptions.h"
+#include "Game/LevelList.h"
+#include "Game/PhysMaterialManager.h"
+#include "Mission/Mission.h"
+#include "System/PhysicsSetup.h"
+#include "System/System.h"
+#include "System/InputStream.h"
+#include "physics/objects/obObject.h"
+#include "physics/objects/phObject.h"
+
+namespace {
+
+constexpr float kMinDamageImpulse = 1300.0f;
+constexpr int kHeavyCarMotion = 150;
+
+struct SavedFriction {
+    bool halved = false;
+    float mu33 = 0.0f, mu11 = 0.0f;
+} g_friction;
+
+} // namespace
+
+float ImpactAngle(float x, float z)
+{
+    // atan(x / z) of a contact on the z = 0 line is +-90; at the centre there is no direction.
+    if (x == 0.0f && z == 0.0f)
+        return 0.0f;
+    const float a = z != 0.0f ? std::atan(x / z) * 57.2958f : (x > 0.0f ? 90.0f : -90.0f);
+    if (x < 0.0f)
+        return z > 0.0f ? -a : a + 90.0f;
+    if (x > 0.0f)
+        return z > 0.0f ? a + 270.0f : -a;
+    return z > 0.0f ? 0.0f : 180.0f;
+}
+
+void CarFrictionHalve()
+{
+    if (!_pCPhysMaterialManager || g_friction.halved)
+        return;
+    g_friction = {true, _pCPhysMaterialManager->mu(PHYS_MATERIAL_PLAYER_CAR), _pCPhysMaterialManager->mu(PHYS_MATERIAL_CAR)};
+    _pCPhysMaterialManager->Setmu(PHYS_MATERIAL_PLAYER_CAR, g_friction.mu33 * 0.5f);
+    _pCPhysMaterialManager->Setmu(PHYS_MATERIAL_CAR, g_friction.mu11 * 0.5f);
+}
+
+void CarFrictionRestore()
+{
+    if (!g_friction.halved)
+        return;
+    if (_pCPhysMaterialManager) {
+        _pCPhysMaterialManager->Setmu(PHYS_MATERIAL_PLAYER_CAR, g_friction.mu33);
+        _pCPhysMaterialManager->Setmu(PHYS_MATERIAL_CAR, g_friction.mu11);
+    }
+    g_friction.halved = false;
+}
+
+bool CarFrictionIsHalved() { return g_friction.halved; }
+
+float Car::QueryDamage()
+{
+    damage = std::min(damage, 1.0f);
+    return damage;
+}
+
+void Car::BeforeCollision(COLLISIONINFO* ci)
+{
+    if (!body || !ci)
+        return;
+    pastCarData[0].vel = *phObjectVelocity(body);
+    pastCarData[0].angvel = *phObjectAngularVelocity(body);
+    if (IsNonPlayer() || phObjectMotionType(body) == kHeavyCarMotion)
+        return;
+    PHbaseObj* other = ci->pOtherObject;
+    if (other)
+        phObjectWakeUp(other);
+    HOBJECT hOther = nullptr;
+    if (other && g_pSystem)
+        hOther = g_pSystem->m_Handles.CallbackDataToHandle(phObjectPreCollisionCallBackData(other));
+    if (!hOther || hOther == m_hThisObject)
+        return;
+    auto* stream = reinterpret_cast<IInputStream*>(SendMessage(hOther, 187));
+    if (!stream)
+        return;
+    const MAv3 relative = pastCarData[0].vel - ci->otherVelocity;
+    if (relative.dot(relative) > 100.0f) {
+        stream->OnCommand(2);
+        if (other->kind == OB_KIND_DYNAMIC && phObjectMotionType(reinterpret_cast<OBobject*>(other)) == kHeavyCarMotion) {
+            phObjectMakeBallistic(reinterpret_cast<OBobject*>(other));
+            SendMessage(m_hThisObject, 258);
+        }
+    }
+    CarFrictionHalve();
+}
+
+void Car::AfterCollision(COLLISIONINFO* ci)
+{
+    noCollisionCounter = 0;
+    if (!ci)
+        return;
+    if (!IsNonPlayer() && !(body && phObjectMotionType(body) == kHeavyCarMotion))
+        CarFrictionRestore();
+    // Sparks, debris, the rumble in the impact's direction and the crash sound are the effects'
+    // and the sound's; the damage is the car's.
+    MAv3 point = ci->objectImpactPoint;
+    MAv3 impulse = ci->impulse;
+    Dent(point, impulse);
+}
+
+void Car::Dent(MAv3& point, MAv3& impulse)
+{
+    if (g_pSystem && g_pSystem->GetStuntNum() == 53)
+        impulse *= 0.5f;
+    const float j = impulse.length();
+    if (j > kMinDamageImpulse) {
+        float t = pVehicle ? pVehicle->toughness : -1.0f;
+        if (gs_LevelList.IsArena())
+            t = ArenaDamageValues[ModelIndex(vid) % VEHICLE_COUNT].toughness;
+        // A toughness of 0 would divide by zero: it counts as the most fragile, the largest step.
+        const float scaled = t == -1.0f ? j : t != 0.0f ? j * 0.1f / t : 300000.0f;
+        const bool wasIntact = damage < 1.0f;
+        damage += scaled / 300000.0f;
+        if (wasIntact && damage >= 1.0f && !(m_iHackFlags & HACK_RIDERFALLS) && DamageOn() &&
+            !(m_iCarFlags & CARFLAG_IGNOREDESTROYED))
+            CMission::GetInstance()->StuntFailed(4);
+    }
+    if (!parts || j == 0.0f)
+        return;
+    MAm4 identity = MAm4::CreateIdentity();
+    MAv3 reference = impulse;
+    if (impulse.y() < 0.0f) {
+        damagepending += j;
+        MAv3 passed = impulse * (damagepending / j);
+        const float before = passed.length();
+        parts->Dent(*this, identity, point, passed, reference);
+        damagepending = std::max(0.0f, damagepending - (before - passed.length()));
+    } else {
+        MAv3 passed = impulse;
+        parts->Dent(*this, identity, point, passed, reference);
+    }
+}
+
+void Car::CheckOverturned()
+{
+    if (!body || (m_iCarFlags & CARFLAG_IGNOREOVERTURNED) || !(IsOverTurned() || IsSleeping()))
+        return;
+    const int type = CarMissionType();
+    if (type == kMissionTypeArenaGame || type == kMissionTypeArenaEditor || IsAutoRightOn()) {
+        const MAm4& xf = *phObjectTransform(&body->head);
+        const MAv3 f(xf[2]);
+        if (std::fabs(f.y()) >= 0.999f)
+            return;
+        const MAv3 side = MAv3(0.0f, 1.0f, 0.0f).cross(f).getNormal();
+        const MAv3 up = f.cross(side);
+        MAm4 m = MAm4::CreateIdentity();
+        m[0] = MAv4(side);
+        m[1] = MAv4(up);
+        m[2] = MAv4(f);
+        MAq q = m.rotationIsOrthonormal(1e-4f) ? MAq(m) : MAq(MAm4::CreateIdentity());
+        SetOrientation(q);
+        phObjectOrientationSet(&body->head, &q);
+        extremePosCounter = sleepCounter = 0;
+        return;
+    }
+    CMission::GetInstance()->StuntFailed(IsSleeping() ? 4 : 7);
+}
