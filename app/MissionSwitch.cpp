@@ -164,9 +164,9 @@ const char* SetMission(kestrava::Options&, const char* value) {
 void MissionTick(long) {
     if (s_step == Step::Off || s_step == Step::Over) return;
     if (s_step == Step::WaitStart) {
-        // Start-up is done once the first state has asked for the memory-card check.
+        // Start-up is done once the front end is up (its renderer running).
         const DWORD top = g_pCurrentState ? g_pCurrentState->GetStateID() : 0;
-        if (top != GS_CInitialiseState || gs_dwPendingGameState != GS_CMemoryCardState) return;
+        if (top != GS_CFEViewerState) return;
         s_lastTop = top;
         s_useStates = SelectInLevelList(s_name);
         if (s_useStates) {
