@@ -166,6 +166,14 @@ TEST_F(KvcheckTest, GoodFilesGiveOneLinePerRecordAndExit0) {
               " bytes after the header",
           "recording 0: flags 0x00000010, 40 frames"}},
         {"replay", kvreplay::Write(kvreplay::Replay{3, 1, 4, {}}), {"replay: variant 3, level 1, mission 4, 12 bytes after the header"}},
+        // Cut inside its header: the replay stream's zeros stand for the rest, never the bytes past the file.
+        {"replay",
+         [] {
+             Bytes b = kvreplay::Write(kvreplay::Replay{3, 1, 4, {}});
+             b.resize(12);
+             return b;
+         }(),
+         {"replay: variant 0, level 0, mission 0, 12 bytes after the header"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);

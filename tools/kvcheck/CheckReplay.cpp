@@ -35,8 +35,9 @@ bool LoadReplay(const uint8_t* data, size_t size, ReplayInfo& info, std::string&
         error = "not an \"RPLY\" version 1 header with its three numbers";
         return false;
     }
+    // The header as the replay stream holds it (a file shorter than 16 bytes is padded there).
     _tagREPLAY_HEADER header;
-    std::memcpy(&header, data, sizeof header);
+    std::memcpy(&header, replay->GetRawBuffer(), sizeof header);
     info = {mission->m_iReplayIndex, mission->GetReplayLevel(), mission->GetReplayMission(), header.uLength, true};
     // The length is not checked by the game; the walk stops at the file's end as well.
     const unsigned end = static_cast<unsigned>(std::min<size_t>(size, 16ull + header.uLength));
