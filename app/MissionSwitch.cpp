@@ -1,8 +1,11 @@
 #include "MissionSwitch.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "Game/GameStateIds.h"
+#include "Game/LevelList.h"
 #include "Mission/Base.h"
 #include "Mission/Mission.h"
 #include "System/Director/GameState.h"
@@ -12,20 +15,15 @@ namespace app {
 
 namespace {
 
-enum class Step { Off, LoadMission, LoadLevel, Play, Over };
+enum class Step { Off, WaitStart, Minimal, LoadMission, LoadLevel, Play, Over };
 
 Step s_step = Step::Off;
 std::string s_name;
 size_t s_prompts = 0;
 DWORD s_lastState = 0;
-
-// TEMPORARY: the level files by mission level, until the level list names them.
-const char* LevelFile(int iLevel) {
-    switch (iLevel) {
-    case EMS_LEV_London: return "London.lvl";
-    default: return nullptr;
-    }
-}
+DWORD s_lastTop = 0;
+bool s_begun = false, s_ended = false, s_over = false;
+bool s_useStates = false;
 
 void Log(const std::string& line) { std::printf("mission: %s\n", line.c_str()); }
 
@@ -34,45 +32,99 @@ void Fail(const std::string& why) {
     s_step = Step::Over;
 }
 
-// What the frame's update led to: the end, its prompt, the state it asked for.
+// Points the level list at the stunt whose file is the name; false when no level lists it.
+bool SelectInLevelList(const std::string& name) {
+    for (int level = 0; level < gs_LevelList.GetNumLevels(); ++level) {
+        for (int mission = 0; mission < gs_LevelList.GetNumMissions(level); ++mission) {
+            const MissionInfo& info = g_Levels[level].Missions[mission];
+            if (name != info.szFilename) continue;
+            gs_LevelList.SetLevel(level);
+            gs_LevelList.SetMission(mission);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The level file of a mission outside the level list: the first level whose first stunt shares the
+// mission's city folder.
+const char* LevelFileFor(const std::string& name) {
+    const std::string folder = name.substr(0, name.find('\\') + 1);
+    for (int level = 0; level < gs_LevelList.GetNumLevels(); ++level)
+        if (gs_LevelList.GetNumMissions(level) > 0 && std::strncmp(g_Levels[level].Missions[0].szFilename, folder.c_str(), folder.size()) == 0)
+            return g_Levels[level].szFilename;
+    return nullptr;
+}
+
+std::string Hex(DWORD v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(v));
+    return text;
+}
+
+// What the frame led to: the end with its broadcast, the prompt, the state it asked for, the stunt over.
 void LogOutcome(CMission* m) {
+    if (!s_ended && m->IsComplete()) {
+        s_ended = true;
+        Log(std::string(m->IsSuccess() ? "stunt complete" : "stunt failed") + " at game frame " +
+            std::to_string(CBase::GetGameFrame()) + ", status " + std::to_string(m->GetEndStatus()) +
+            "; message 66 broadcast with " + (m->IsSuccess() ? "1" : "0") + ", nodes disabled");
+    }
     const std::vector<int>& prompts = MissionSound::PlayedPrompts();
     for (; s_prompts < prompts.size(); ++s_prompts) Log("prompt " + std::to_string(prompts[s_prompts]));
     if (gs_dwPendingGameState && gs_dwPendingGameState != s_lastState) {
         s_lastState = gs_dwPendingGameState;
-        char text[96];
-        std::snprintf(text, sizeof text, "state 0x%08X requested with %d", static_cast<unsigned>(gs_dwPendingGameState),
-                      static_cast<int>(gs_dwStateParam));
-        Log(text);
+        Log("state " + Hex(gs_dwPendingGameState) + " requested with " + std::to_string(static_cast<int>(gs_dwStateParam)));
     }
-    (void)m;
+    if (!s_over && m->IsStuntOver()) {
+        s_over = true;
+        Log("stunt over at game frame " + std::to_string(CBase::GetGameFrame()));
+    }
 }
 
-} // namespace
-
-const char* SetMission(kestrava::Options&, const char* value) {
-    if (!value || !*value) return "a mission file name below stunts, such as London/stunt1.mps";
-    s_name = value;
-    for (char& c : s_name)
-        if (c == '/') c = '\\';
-    s_step = Step::LoadMission;
-    return "";
+void LogBegun(CMission* m) {
+    s_begun = true;
+    Log("begun: " + std::to_string(m->GetInstanceCount()) + " actors, " + std::to_string(m->GetLogicNodeCount()) +
+        " nodes, time limit " + std::to_string(m->GetTimeLimit()) + " s");
 }
 
-void MissionTick(long tick) {
+// The game's own states: entered in place of the memory-card check, then only watched.
+void StatesTick() {
+    CMission* m = CMission::GetInstance();
+    const DWORD top = g_pCurrentState ? g_pCurrentState->GetStateID() : 0;
+    if (top != s_lastTop) {
+        s_lastTop = top;
+        switch (top) {
+        case GS_CLoadLevelState: Log(std::string("loading level ") + gs_LevelList.GetLevelFilename()); break;
+        case GS_CLoadMission: Log("loading stunts\\" + s_name); break;
+        case GS_CCareerGameState:
+            if (!s_begun) {
+                if (!m->HasLoaded()) return Fail(std::string("refused: ") + m->GetLoadRefusal());
+                LogBegun(m);
+            }
+            break;
+        default: break;
+        }
+    }
+    if (s_begun) LogOutcome(m);
+    if (s_begun && top != GS_CCareerGameState && top != GS_CScoringState && top != GS_CAutoSaveState) {
+        Log("play ended");
+        s_step = Step::Over;
+    }
+}
+
+void MinimalTick() {
     CMission* m = CMission::GetInstance();
     switch (s_step) {
-    case Step::Off:
-    case Step::Over: return;
     case Step::LoadMission:
-        if (tick == 1) {
-            if (!m->LoadMission(s_name.c_str())) return Fail("stunts\\" + s_name + " refused: " + m->GetLoadRefusal());
-            Log("loading stunts\\" + s_name);
-            return;
-        }
+        if (!m->LoadMission(s_name.c_str())) return Fail("stunts\\" + s_name + " refused: " + m->GetLoadRefusal());
+        Log("loading stunts\\" + s_name);
+        s_step = Step::Minimal;
+        return;
+    case Step::Minimal:
         if (m->HasLoaded()) {
-            const char* level = LevelFile(m->GetMissionLevel());
-            if (!level) return Fail("no level file for level " + std::to_string(m->GetMissionLevel()));
+            const char* level = LevelFileFor(s_name);
+            if (!level) return Fail("no level file for " + s_name);
             if (!g_pSystem->m_GameWorld.OpenLevel(level)) return Fail(std::string("level ") + level + " refused");
             Log(std::string("loaded; loading level ") + level);
             s_step = Step::LoadLevel;
@@ -85,27 +137,55 @@ void MissionTick(long tick) {
         CBase::ResetGameFrame();
         m->Initialize(1);
         m->Begin();
-        Log("begun: " + std::to_string(m->GetInstanceCount()) + " actors, " + std::to_string(m->GetLogicNodeCount()) +
-            " nodes, time limit " + std::to_string(m->GetTimeLimit()) + " s");
+        LogBegun(m);
         s_step = Step::Play;
         return;
-    case Step::Play: {
-        const BOOL wasComplete = m->IsComplete();
+    case Step::Play:
         CBase::IncreaseGameFrame();
-        const int over = m->OnUpdate();
-        if (!wasComplete && m->IsComplete()) {
-            Log(std::string(m->IsSuccess() ? "stunt complete" : "stunt failed") + " at game frame " +
-                std::to_string(CBase::GetGameFrame()) + ", status " + std::to_string(m->GetEndStatus()) +
-                "; message 66 broadcast with " + (m->IsSuccess() ? "1" : "0") + ", nodes disabled");
-        }
+        m->OnUpdate();
         LogOutcome(m);
-        if (over) {
-            Log("stunt over at game frame " + std::to_string(CBase::GetGameFrame()));
-            s_step = Step::Over;
+        if (s_over) s_step = Step::Over;
+        return;
+    default: return;
+    }
+}
+
+} // namespace
+
+const char* SetMission(kestrava::Options&, const char* value) {
+    if (!value || !*value) return "a mission file name below stunts, such as London/stunt1.mps";
+    s_name = value;
+    for (char& c : s_name)
+        if (c == '/') c = '\\';
+    s_step = Step::WaitStart;
+    return "";
+}
+
+void MissionTick(long) {
+    if (s_step == Step::Off || s_step == Step::Over) return;
+    if (s_step == Step::WaitStart) {
+        // Start-up is done once the front end is up (its renderer running).
+        const DWORD top = g_pCurrentState ? g_pCurrentState->GetStateID() : 0;
+        if (top != GS_CFEViewerState) return;
+        s_lastTop = top;
+        s_useStates = SelectInLevelList(s_name);
+        if (s_useStates) {
+            Log("stunts\\" + s_name + " is stunt " + std::to_string(gs_LevelList.GetMissionIndex()) + " of " +
+                gs_LevelList.GetLevelName() + "; played through the career's states");
+            // As the front end's "play this stunt": the career hub in its mode 3.
+            SetGameState(GS_CCareerState, nullptr, 3);
+            s_step = Step::Play;
+        } else {
+            // The front end starts as usual; the mission runs beside it.
+            Log("stunts\\" + s_name + " is not in the level list; played headless");
+            s_step = Step::LoadMission;
         }
         return;
     }
-    }
+    if (s_useStates)
+        StatesTick();
+    else
+        MinimalTick();
 }
 
 } // namespace app

@@ -1,6 +1,9 @@
-// The developer option --mission NAME: once the game runs, the mission "stunts\\NAME" is loaded,
-// then its level, and the stunt is played, one game frame per main-loop tick, each step logged.
-// TEMPORARY loop until the game flow's play states take the mission over.
+// The developer option --mission NAME. A stunt of the level list is played through the game's own
+// states: in place of the memory-card check after start-up, the career hub is entered as the front
+// end's "play this stunt" does, so the level, the mission and the play state load, draw and end as
+// in the game. A mission the level list does not name is played headless in a minimal loop (its
+// level by the mission's level number, the frame order of the play state, no drawing). Each step
+// is logged, so two runs can be compared line by line.
 #pragma once
 
 #include "Options.h"

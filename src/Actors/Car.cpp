@@ -71,12 +71,8 @@ void SettleWheel(Part* p, Car*, MAm4* local, void* data)
 
 } // namespace
 
-// TEMPORARY until the arena lands: the arena game being played (0: none), read with the mission
-// type in arena-game missions.
-int (*g_pfnArenaGameNumber)() = nullptr;
-int ArenaGameNumber() { return g_pfnArenaGameNumber ? g_pfnArenaGameNumber() : 0; }
-int (*g_pfnCarMissionType)() = nullptr;
-int CarMissionType() { return g_pfnCarMissionType ? g_pfnCarMissionType() : 0; }
+int ArenaGameNumber() { return saGetCurrentArenaGame(); }
+int CarMissionType() { return CMission::GetInstance()->GetMissionType(); }
 
 void Car::ReadProperties(IPropStreamIn* in)
 {

@@ -199,12 +199,10 @@ private:
     void DeletePartTree();
 };
 
-// TEMPORARY seam of the arena (its game number in arena-game missions); tests set the source.
+// The arena game being played (the arena's current game, 0 none), read in arena-game missions.
 int ArenaGameNumber();
-extern int (*g_pfnArenaGameNumber)();
-// TEMPORARY seam of the mission run time: the current mission's type (0 without a mission).
+// The current mission's type (0 while no mission is loaded).
 int CarMissionType();
-extern int (*g_pfnCarMissionType)();
 constexpr int kMissionTypeArenaGame = 2, kMissionTypeArenaEditor = 3, kMissionTypeFlyThrough = 5;
 
 // The impact angle in degrees (0 to 360) of a contact at (x, z) in the car's frame; a contact at

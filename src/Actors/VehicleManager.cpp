@@ -2,6 +2,7 @@
 
 #include "Actors/VehicleLoad.h"
 #include "Game/LevelList.h"
+#include "Mission/Mission.h"
 #include "System/File.h"
 #include "System/System.h"
 
@@ -38,9 +39,6 @@ struct DescTable {
 VEHICLE_DESC vehicleDesc[VEHICLE_COUNT];
 static const DescTable s_descTable;
 
-VEHICLE* (*g_pfnMissionNonPlayerCar)(int iIndex) = nullptr;
-VEHICLE* MissionNonPlayerCar(int iIndex) { return g_pfnMissionNonPlayerCar ? g_pfnMissionNonPlayerCar(iIndex) : nullptr; }
-
 VehicleManager garage;
 
 VehicleManager::VehicleManager() { Initialise(); }
@@ -59,7 +57,8 @@ VEHICLE* VehicleManager::Get(VEHICLE_ID id, int* pVer)
     if (IsNonPlayerVehicle(id)) {
         if (pVer)
             *pVer = 1;
-        return MissionNonPlayerCar(static_cast<int>((id >> 8) & 0xFF));
+        // The mission's embedded car, relocated when the mission loaded.
+        return reinterpret_cast<VEHICLE*>(const_cast<u8*>(CMission::GetInstance()->GetNonPlayerCar(static_cast<int>(id))));
     }
     const u32 i = ModelIndex(id);
     if (i >= VEHICLE_COUNT)

@@ -46,10 +46,6 @@ extern VehicleManager garage;
 // The number in a model's file name (the preset's key); FileModelNumber(vid) in short.
 inline int FileModelNumber(VEHICLE_ID vid) { return garage.GetVehicleModelNumber(vid); }
 
-// TEMPORARY until the mission run time lands: the record of a mission's non-player car (the
-// mission's GetNonPlayerCar), by its index (bits 8-15 of the id). Tests set the source.
-VEHICLE* MissionNonPlayerCar(int iIndex);
-extern VEHICLE* (*g_pfnMissionNonPlayerCar)(int iIndex);
 
 // Initial placement of a car made by CreateVehicle.
 class IInputStream;

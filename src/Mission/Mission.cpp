@@ -11,6 +11,9 @@
 #include "Mission/ObjectPhysics.h"
 #include "Mission/ObjectWorld.h"
 #include "Renderer/BasicRenderer.h"
+#include "Renderer/MaterialGroup.h"
+#include "System/FontManager.h"
+#include "System/OverlayTexture.h"
 #include "System/Director/GameState.h"
 #include "System/Input.h"
 #include "System/InputStream.h"
@@ -24,6 +27,7 @@ CMission::CMission()
       m_nInstanceHandles(0), m_nInputStreams(0), m_pInputStreams(nullptr), m_nActors(0) {
     ClearActors();
     for (_tagARENA_TOY& t : m_ArenaToys) t = {-1, -1, -1};
+    m_RecordedReplay.Open(m_ReplayBuffer, sizeof m_ReplayBuffer);
 }
 
 CMission::~CMission() {
@@ -133,6 +137,8 @@ void CMission::Reset() {
     m_iSuccess = 0;
     m_uSuccessTimer = 0;
     m_bReplayOutOfMemory = 0;
+    // The damage bar's materials are taken again from the overlays of the level now loaded.
+    m_pFullDamage = m_pEmptyDamage = nullptr;
     m_ScoreBar.Initialize(m_pScoreEntries, m_iScoreBlocks);
     m_TaskManager.Reset();
     DestroyInputStreams();
@@ -318,6 +324,7 @@ void CMission::OnRender3D(CBasicRenderer* pRenderer) {
         if (o.uFlags & OF_NOTIFYON3DRENDER) SendMessage(o.hObject, 21, pRenderer, 0);
         pRenderer->PopMatrix(CBasicRenderer::TRANSFORM_OBJECTTOWORLD);
     }
+    GetCountdown()->OnRender3D();
 }
 
 void CMission::OnRender2D(CBasicRenderer* pRenderer) {
@@ -327,6 +334,31 @@ void CMission::OnRender2D(CBasicRenderer* pRenderer) {
         if (o.hObject && !(o.uFlags & OF_SUPPRESSRENDERING) && (o.uFlags & OF_NOTIFYON2DRENDER))
             SendMessage(o.hObject, 20, pRenderer, 0);
     }
+    if (IsTrailer()) return;
+    if (OverlaysEnabled()) {
+        for (int i = 0; i < m_iStrings; ++i)
+            if (const char* pszText = GetString(m_Strings[i].iString))
+                DrawText(CPoint(m_Strings[i].x, m_Strings[i].y), pszText);
+    }
+    if (IsFlyBy()) return;
+    RenderDamageBar();
+    m_Timer.OnRender();
+    m_Speedo.OnRender();
+    m_ScoreBar.OnRender2D();
+    GetCountdown()->OnRender2D();
+}
+
+void CMission::RenderDamageBar() {
+    if (!m_hPlayer || !OverlaysEnabled()) return;
+    if (!m_pFullDamage) m_pFullDamage = GetMaterial(MAT_OVERLAYS, DAMAGE_FULL_MATERIAL);
+    if (!m_pEmptyDamage) m_pEmptyDamage = GetMaterial(MAT_OVERLAYS, DAMAGE_EMPTY_MATERIAL);
+    // A car that does not answer keeps the preset.
+    float fDamage = 0.7f;
+    SendMessage(m_hPlayer, MSG_QUERYDAMAGE, &fDamage, 0);
+    const int iWidth = DamageBarWidth(fDamage);
+    if (m_pFullDamage) DrawSprite(DAMAGE_BAR_X, DAMAGE_BAR_Y, iWidth, DAMAGE_BAR_HEIGHT, m_pFullDamage);
+    if (iWidth < DAMAGE_BAR_WIDTH && m_pEmptyDamage)
+        DrawSprite(DAMAGE_BAR_X + iWidth, DAMAGE_BAR_Y, DAMAGE_BAR_WIDTH - iWidth, DAMAGE_BAR_HEIGHT, m_pEmptyDamage);
 }
 
 void CMission::AddString(int, int, int iString) {

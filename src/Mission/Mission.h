@@ -17,6 +17,7 @@
 #include "Mission/ObjectRecord.h"
 #include "System/File.h"
 #include "System/IASyncCallback.h"
+#include "System/MemoryStream.h"
 #include "System/StringTable.h"
 #include "System/SystemUtilities.h"
 #include "system/ClassInfo.h"
@@ -36,6 +37,17 @@ struct _tagMISSION_STRING {
     s32 y;
     s32 iString;
 };
+
+// The replay stream's 16-byte header; the replay index, level and mission (i32 each) follow it,
+// then the recordings.
+struct _tagREPLAY_HEADER {
+    u32 uIdent;
+    u32 uVersion;
+    u32 uLength; // bytes after the header
+    u32 uPad;
+};
+static_assert(sizeof(_tagREPLAY_HEADER) == 16);
+enum : u32 { REPLAY_IDENT = 0x594C5052 /* "RPLY" */, REPLAY_VERSION = 1 };
 
 struct _tagMISSION_LOADINFO {
     s32 iKind; // 1 stunt, 2 fly-by, 0 nothing pending
@@ -59,6 +71,9 @@ public:
     enum { MAX_ACTORS = 800, MAX_STRINGS = 10, MAX_ARENA_TOYS = 50, REPLAY_BUFFER_SIZE = 51200 };
     enum : DWORD { STATE_SCORING = 0x17102001, STATE_ARENA_GAME = 0x700000 };
     enum { SUCCESS_DELAY = 150, FAILURE_DELAY = 200 };
+    // The damage bar: overlay materials, place and size in overlay pixels.
+    enum { DAMAGE_FULL_MATERIAL = 11, DAMAGE_EMPTY_MATERIAL = 12 };
+    enum { DAMAGE_BAR_X = 521, DAMAGE_BAR_Y = 22, DAMAGE_BAR_WIDTH = 128, DAMAGE_BAR_HEIGHT = 64 };
 
     static CMission* GetInstance();
     // Movie slots of a film (-1 for anything that is not one of the six films).
@@ -153,6 +168,21 @@ public:
     void SetPlayer(HOBJECT hPlayer) { m_hPlayer = hPlayer; }
     HOBJECT GetPlayer() const { return m_hPlayer; }
     void SetReplayOutOfMemory() { m_bReplayOutOfMemory = 1; }
+    BOOL IsReplayOutOfMemory() const { return m_bReplayOutOfMemory; }
+
+    // ---- Replays ------------------------------------------------------------------------------------
+    // Writes the replay at the stream's position and leaves the position after it.
+    BOOL WriteReplayInfo(IStream* pStream);
+    // Reads the header and the replay index, level and mission; false for another ident or version.
+    BOOL ReadReplayInfo(IStream* pStream);
+    // After a recording run: the replay into the replay stream, when it fits.
+    void SaveReplay();
+    // A stored replay into the replay stream; false (the held one kept) when it does not fit.
+    BOOL LoadReplay(IStream* pStream, int iLevel, int iMission);
+    BOOL ReplayExists(int iLevel, int iMission) const;
+    int GetReplayLevel() const { return m_iRecordedLevel; }
+    int GetReplayMission() const { return m_iRecordedMission; }
+    CMemoryStream* GetReplayStream() { return &m_RecordedReplay; }
 
     // Distances chosen by Initialize: the file's values or the defaults.
     float m_fLodScale = 1.0f, m_fShadowDistance = 6500.0f, m_fPedestrianDistance = 100.0f, m_fDrawDistance = 6500.0f;
@@ -207,6 +237,7 @@ public:
     _tagOBJECT m_Actors[MAX_ACTORS];
     CStringTable m_StringTable;
 
+    int m_iRecordedLevel = -1, m_iRecordedMission = -1;
     int m_nActualReplayIndex = 0;
     int m_iReplayIndex = 0;
     BOOL m_bTrailerActive = 0;
@@ -219,6 +250,7 @@ private:
     BOOL FinishLoad();
     BOOL Refuse(const char* pszWhy);
     void PlayFailurePrompt(unsigned uReason);
+    void RenderDamageBar();
     void SendPlayerCommand(int iCommand);
     const _tagLOGIC_NODE* NodeRecord(int i) const;
     const _tagACTOR_INSTANCE* InstanceRecord(int i) const;
@@ -234,6 +266,8 @@ private:
     CTaskManager m_TaskManager;
     MissionSound* m_pMissionSounds = nullptr;
     CMemPool* m_pMemPool = nullptr;
+    Material* m_pFullDamage = nullptr;
+    Material* m_pEmptyDamage = nullptr;
 
     int m_iStartNode = -1;
     int m_nObjects = 0, m_nInstances = 0, m_nLogicNodes = 0;
@@ -250,6 +284,7 @@ private:
     _tagSCORE_ENTRY* m_pScoreEntries = nullptr;
     int m_nActorSets = 0, m_nTrailerClips = 0;
     BOOL m_bPropTable = 0;
+    std::vector<u32> m_HeldVehicles; // player vehicles taken from the garage at load
 
     int m_iSuccess = 0;
     u32 m_uSuccessTimer = 0;
@@ -264,6 +299,9 @@ private:
     CFile m_ASyncFile;
     _tagMISSION_LOADINFO m_LoadInfo{0};
     const char* m_pszRefusal = "";
+
+    u8 m_ReplayBuffer[REPLAY_BUFFER_SIZE] = {};
+    CMemoryStream m_RecordedReplay;
 
     static _tagARENA_TOY m_ArenaToys[MAX_ARENA_TOYS];
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Actors/VehicleLoad.h"
 #include "Renderer/CompiledTextureSet.h"
 #include "System/StringTable.h"
 #include "hw/memory.h"
@@ -80,6 +81,7 @@ struct Checker {
     bool Instances();
     bool Nodes();
     bool Members(u64 off, s32 n, s32 limit, const char* why);
+    bool VehicleImages();
 };
 
 bool Checker::Header(_tagMISSION_HEADER* h, _tagMISSION_SETTINGS* s, _tagMISSION_INFO* info, u64* chain) {
@@ -139,9 +141,38 @@ bool Checker::NPCs() {
         v.U32(offs + 4 * i, &off);
         if (type < 0 || type > kMaxVehicleType) return Fail("a non-player car's vehicle type is above 124");
         if (!Claim(offs + 4 * i)) return false;
-        // TEMPORARY until the vehicle loader checks embedded images: its 16-byte file header at a
-        // 16-byte boundary inside the file.
-        if (off != 0 && (off % 16 != 0 || !v.Fits(off, 16))) return Fail("a non-player car's image lies outside the file");
+        if (off == 0) continue;
+        // The body is relocated where it lies, so its header must sit on a 16-byte boundary.
+        if (off % 16 != 0 || !v.Fits(off, kVanHeaderBytes)) return Fail("a non-player car's image lies outside the file");
+        int ver;
+        u32 body;
+        if (!vehicleCheckHeader(v.p + off, static_cast<u32>(v.n - off), &ver, &body))
+            return Fail("a non-player car's image has a bad header or runs past the end of the file");
+    }
+    return true;
+}
+
+// Run after every other relocated word is claimed: the vehicle loader rewrites words all over its
+// body, so no word the mission relocates, and no other car's image, may lie inside it.
+bool Checker::VehicleImages() {
+    const u64 offs = L->uNPC + 4 + 4 * static_cast<u64>(L->nNPC);
+    for (s32 i = 0; i < L->nNPC; ++i) {
+        u32 off, body;
+        int ver;
+        v.U32(offs + 4 * i, &off);
+        if (off == 0) continue;
+        vehicleCheckHeader(v.p + off, static_cast<u32>(v.n - off), &ver, &body);
+        const u64 end = (off + u64{kVanHeaderBytes} + body + 3) / 4;
+        for (u64 w = off / 4; w < end && w < claimed.size(); ++w) {
+            if (claimed[w]) return Fail("a non-player car's image overlaps another record");
+            claimed[w] = 1;
+        }
+        // The blocks the header names are relocated too: none may start inside a car.
+        for (u64 at = 8; at <= 20; at += 4) {
+            u32 block;
+            v.U32(at, &block);
+            if (block != 0 && block / 4 >= off / 4 && block / 4 < end) return Fail("a non-player car's image overlaps another record");
+        }
     }
     return true;
 }
@@ -300,7 +331,7 @@ bool Checker::Chain(u64 cur) {
         if (off != 0 && (off % 4 != 0 || !Count(off, &n, 4, 4, "a vehicle id table lies outside the file")))
             return Fail("a vehicle id table lies outside the file");
     }
-    return true;
+    return VehicleImages();
 }
 
 } // namespace
@@ -357,6 +388,22 @@ BOOL MissionLoadImage(u8* pBlock, unsigned uSize, MissionLayout* pLayout, const 
     std::memcpy(&h, pBlock, sizeof h);
     const u32 base = hw::ToGuest(pBlock);
     // The parts that check themselves go first: a refusal there leaves the sections untouched.
+    // Embedded cars go through every check of the vehicle loader; one refused leaves the block fit
+    // only to be freed.
+    for (s32 i = 0; i < L.nNPC; ++i) {
+        u32 off, body;
+        int ver;
+        std::memcpy(&off, pBlock + L.uNPC + 4u + 4u * L.nNPC + 4u * i, 4);
+        if (off == 0) continue;
+        vehicleCheckHeader(pBlock + off, uSize - off, &ver, &body);
+        if (!vehicleResolvePointers(reinterpret_cast<VEHICLE*>(pBlock + off + kVanHeaderBytes), body, ver)) {
+            static char s_szWhy[160];
+            std::snprintf(s_szWhy, sizeof s_szWhy, "non-player car %d is refused: %s", static_cast<int>(i), vehicleLastError());
+            if (ppszWhy) *ppszWhy = s_szWhy;
+            return 0;
+        }
+    }
+    // Then the string table and the texture set.
     if (h.uiStringTable != 0) {
         CStringTable probe;
         if (!probe.Initialize(reinterpret_cast<_tagSTRINGTABLE*>(pBlock + h.uiStringTable), uSize - h.uiStringTable)) {

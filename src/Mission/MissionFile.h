@@ -209,8 +209,10 @@ struct MissionLayout {
 BOOL MissionCheckImage(const u8* pBlock, unsigned uSize, MissionLayout* pLayout, const char** ppszWhy);
 
 // Checks, then relocates the block in place (it must lie in main memory): the string table, the
-// texture set, the prop table's presence, every section's offsets to guest addresses, handle
-// slots and stream slots cleared, the settings' size made whole. Nothing is written when a check fails.
+// texture set, the embedded non-player cars (through the vehicle loader), every section's offsets
+// to guest addresses, handle slots and stream slots cleared, the settings' size made whole. Nothing
+// is written when a check of the mission's own fails; a car the vehicle loader refuses leaves the
+// block fit only to be freed.
 BOOL MissionLoadImage(u8* pBlock, unsigned uSize, MissionLayout* pLayout, const char** ppszWhy);
 
 // The name of variant iVariant of a disc recording's data {count, name}: "Recorded\\name" for

@@ -96,9 +96,15 @@ IInputStream* CMission::GetPlayerInput() {
         _tagINPUT_STREAM& r = m_pInputStreams[i];
         if (r.eStreamType != IST_Normal) continue;
         if (IInputStream* p = StreamAt(r.pStream)) return p;
-        // Replays are read by the replay store, which is not here yet: a replay run has no pad stream.
-        if (!m_bRecording) return nullptr;
-        IInputStream* p = new CInputStream(PST_PAD1, 1, nullptr);
+        IInputStream* p = nullptr;
+        if (m_bRecording) {
+            p = new CInputStream(PST_PAD1, 1, nullptr);
+        } else {
+            // A replay plays the pads recorded after its information; one that does not read drives nothing.
+            m_RecordedReplay.MoveTo(0);
+            if (!ReadReplayInfo(&m_RecordedReplay)) return nullptr;
+            p = new CInputStream(PST_PAD1, 0, &m_RecordedReplay);
+        }
         r.pStream = StreamSlot(p);
         return p;
     }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Actors/VehicleManager.h"
 #include "System/FileCache.h"
 #include "System/Heap/Heap.h"
 #include "System/System.h"
@@ -161,6 +162,15 @@ BOOL CMission::FinishLoad() {
     else
         m_pMemPool = new CMemPool(m_Settings.missionID, m_Settings.type);
     g_pMemPool = m_pMemPool;
+    // The stunt's own cars are loaded now, so no car waits for its file when the actors are made.
+    if (!IsPlayerSelectable()) {
+        const u32 uTable = static_cast<u32>(Load32(p + L.uVehicleWords));
+        const s32 nIds = uTable ? Load32(hw::ToHost<u8>(uTable)) : 0;
+        for (s32 i = 0; i < nIds; ++i) {
+            const VEHICLE_ID id = static_cast<VEHICLE_ID>(Load32(hw::ToHost<u8>(uTable) + 4 + 4 * i));
+            if (garage.Get(id, nullptr)) m_HeldVehicles.push_back(id);
+        }
+    }
     m_bLoaded = 1;
     m_pszRefusal = "";
     hw::trace::Record("CMission::Loaded");
@@ -169,11 +179,15 @@ BOOL CMission::FinishLoad() {
 
 void CMission::Unload() {
     hw::trace::Record("CMission::Unload");
+    const BOOL bWasLoaded = m_bLoaded;
     m_bLoaded = 0;
     if (m_LoadInfo.iKind != 0 && g_pSystem) g_pSystem->CancelASyncOperation();
     m_LoadInfo.iKind = 0;
     m_ASyncFile.Close();
     Reset();
+    for (VEHICLE_ID id : m_HeldVehicles) garage.Release(id);
+    m_HeldVehicles.clear();
+    if (bWasLoaded && !IsPlayerSelectable()) garage.DeleteAll();
     m_TrailerInfo = {};
     for (_tagARENA_TOY& t : m_ArenaToys) t = {-1, -1, -1};
     ClearActors();

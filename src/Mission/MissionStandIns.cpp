@@ -25,6 +25,7 @@ void saMiniGameSuccess(u32 uFrames) {
     ++GetArenaCalls().nSuccesses;
     GetArenaCalls().uLastSuccessFrames = uFrames;
 }
+int saGetCurrentArenaGame() { return GetArenaCalls().iCurrentGame; }
 void saMiniGameFailure() { ++GetArenaCalls().nFailures; }
 void saSetMissionTableIdForVehicleId(int iVehicleID, int iTableID) {
     GetArenaCalls().vehicleTables.emplace_back(iVehicleID, iTableID);

@@ -54,12 +54,14 @@ struct ArenaCalls {
     u32 uLastSuccessFrames = 0;
     int nFailures = 0;
     std::vector<std::pair<int, int>> vehicleTables; // {vehicle id, mission table id}
+    int iCurrentGame = 0; // the arena game being played (0: none)
 };
 ArenaCalls& GetArenaCalls();
 void saResetArenaGames();
 void saMiniGameSuccess(u32 uFrames);
 void saMiniGameFailure();
 void saSetMissionTableIdForVehicleId(int iVehicleID, int iTableID);
+int saGetCurrentArenaGame();
 
 // The player's wrong-way lock option (off by default).
 BOOL MissionWrongWayLock();

@@ -1,5 +1,7 @@
 // kvcheck on good and broken files of each format: a record line per top-level record and exit 0,
 // or the loader's own reason and exit 1; never anything else, whatever the input.
+#include "crdp/CrdpWriter.h"
+#include "replay/ReplayWriter.h"
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -108,6 +110,22 @@ Bytes SkinBank(skin::Layout* layout = nullptr) {
     return out;
 }
 
+// A replay of the given variant, level and mission holding one recording of n held-cross frames.
+kvreplay::Replay Replay(int n, int variant = 1, int level = 0, int mission = 2) {
+    kvcrdp::Recording rec;
+    kvcrdp::Scan s;
+    s.cross = 255;
+    rec.flags = 0x10;
+    rec.frames.assign(static_cast<size_t>(n), kvcrdp::Quantise(s));
+    return kvreplay::Replay{variant, level, mission, {kvcrdp::Write(rec)}};
+}
+
+Bytes BrokenReplay(const char* corruption) {
+    Bytes b;
+    EXPECT_TRUE(kvreplay::Corrupt(Replay(5), corruption, b));
+    return b;
+}
+
 TEST_F(KvcheckTest, GoodFilesGiveOneLinePerRecordAndExit0) {
     skin::Layout skins;
     const Bytes bank = SkinBank(&skins);
@@ -143,6 +161,19 @@ TEST_F(KvcheckTest, GoodFilesGiveOneLinePerRecordAndExit0) {
          {"skin 0: index 5, record at " + r0 + ", 1 model(s), first with 1 buffer(s)",
           "skin 1: index 7, record at " + r1 + ", 1 model(s), first with 1 buffer(s)",
           "skin 2: index 9, record at " + r0 + ", 1 model(s), first with 1 buffer(s)"}},
+        {"replay", kvreplay::Write(Replay(40)),
+         {"replay: variant 1, level 0, mission 2, " + std::to_string(kvreplay::Write(Replay(40)).size() - 16) +
+              " bytes after the header",
+          "recording 0: flags 0x00000010, 40 frames"}},
+        {"replay", kvreplay::Write(kvreplay::Replay{3, 1, 4, {}}), {"replay: variant 3, level 1, mission 4, 12 bytes after the header"}},
+        // Cut inside its header: the replay stream's zeros stand for the rest, never the bytes past the file.
+        {"replay",
+         [] {
+             Bytes b = kvreplay::Write(kvreplay::Replay{3, 1, 4, {}});
+             b.resize(12);
+             return b;
+         }(),
+         {"replay: variant 0, level 0, mission 0, 12 bytes after the header"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
@@ -214,6 +245,17 @@ TEST_F(KvcheckTest, BrokenFilesGiveTheLoadersReasonAndExit1) {
                                                  kvtools::shadow::Damage::EdgePositionOutOfRange),
          "a shadow edge names a position or normal that does not exist"},
         {"a bank of 25 skins", "skin", manySkins, "the bank names 25 skins (at most 24)"},
+        {"a replay of another ident", "replay", BrokenReplay("ident"), "not an \"RPLY\" version 1 header"},
+        {"a replay of another version", "replay", BrokenReplay("version"), "not an \"RPLY\" version 1 header"},
+        {"a replay without its numbers", "replay", BrokenReplay("no-info"), "version 1 header with its three numbers"},
+        {"a replay past the replay stream", "replay", BrokenReplay("too-long"), "longer than the replay stream"},
+        {"a replay whose recording is cut", "replay",
+         [] {
+             Bytes b = kvreplay::Write(Replay(40));
+             b.resize(b.size() - 20);
+             return b;
+         }(),
+         "recording 0 is refused"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

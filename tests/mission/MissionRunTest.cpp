@@ -11,7 +11,10 @@
 #include "System/Heap/Heap.h"
 #include "System/InputStream.h"
 #include "System/ParkedInputStream.h"
+#include "Actors/VehicleManager.h"
+#include "hw/memory.h"
 #include "props/PropsWriter.h"
+#include "van/VanWriter.h"
 
 namespace kvtest {
 namespace {
@@ -53,7 +56,7 @@ TEST_F(MissionTest, LoadingReadsStuntsAndRefusesWhatItMust) {
 
 TEST_F(MissionTest, TheAccessorsFindEachSection) {
     mps::Mission m = mps::Everything();
-    m.npcs = {{9, mps::Bytes(32, 1)}, {0, {}}, {5, mps::Bytes(48, 2)}};
+    m.npcs = {{9, van::Write(van::CanonicalCar())}, {0, {}}, {5, van::Write(van::CanonicalCar())}};
     m.settings.missionId = 9;
     m.settings.type = 1;
     ASSERT_TRUE(Load(m));
@@ -62,7 +65,11 @@ TEST_F(MissionTest, TheAccessorsFindEachSection) {
     EXPECT_EQ(mission()->GetNPCVehicleType(3), -1);
     EXPECT_EQ(mission()->GetNPCVehicleType(-1), -1);
     ASSERT_NE(mission()->GetNonPlayerCar(645), nullptr);
-    EXPECT_EQ(mission()->GetNonPlayerCar(645)[0], 2) << "the third car's body, 16 bytes into its image";
+    const auto* npc = reinterpret_cast<const VEHICLE*>(mission()->GetNonPlayerCar(645));
+    const u8* image = reinterpret_cast<const u8*>(npc) - 16;
+    EXPECT_EQ(std::memcmp(image, "VAN*", 4), 0) << "the third car's body, 16 bytes into its image";
+    EXPECT_GE(npc->parts.guest(), hw::ToGuest(npc)) << "relocated by the vehicle loader";
+    EXPECT_EQ(garage.Get(645, nullptr), npc) << "the garage hands out the mission's car";
     EXPECT_EQ(mission()->GetNonPlayerCar(mission()->GetNPCVehicleID(1)), nullptr) << "no image";
     EXPECT_EQ(mission()->GetNonPlayerCar(3 << 8), nullptr);
     ASSERT_NE(mission()->GetTrailerClip(7), nullptr);
@@ -363,4 +370,35 @@ TEST_F(MissionTest, EveryClassNameOfBothTablesIsRegistered) {
 }
 
 } // namespace
+} // namespace kvtest
+
+namespace kvtest {
+
+// Step 9 of the load: the stunt's own cars come from the garage, unless the player picks the car.
+TEST_F(MissionTest, ThePlayersCarsAreHeldFromTheGarageWhileTheMissionIsLoaded) {
+    struct Case {
+        int type;
+        bool fileOnDisc;
+        int usage; // of vehicle 0 while the mission is loaded
+    } cases[] = {{EMS_MT_Career, true, 1}, {EMS_MT_ArenaGame, true, 0}, {EMS_MT_ArenaEditor, true, 0},
+                 {EMS_MT_Career, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        mps::Mission m = mps::EmptyCareer();
+        m.settings.type = c.type;
+        m.playerVehicles = {0, 0};
+        std::vector<kvarchive::Entry> entries{{"stunts\\cars.mps", mps::Write(m)}};
+        if (c.fileOnDisc) entries.push_back({"vehicles\\000\\Model001.van", van::Write(van::CanonicalCar())});
+        WriteArchive(entries);
+        ASSERT_TRUE(mission()->LoadMission("cars.mps"));
+        for (int n = 0; n < 1000 && !mission()->HasLoaded() && mission()->IsValid(); ++n) g_pSystem->UpdateASyncOperation();
+        ASSERT_TRUE(mission()->HasLoaded()) << "a car that does not load does not stop the mission";
+        EXPECT_EQ(garage.GetUsage(0), 2 * c.usage) << "once per entry of the table";
+        EXPECT_EQ(garage.IsLoaded(0), c.usage != 0);
+        mission()->Unload();
+        EXPECT_EQ(garage.GetUsage(0), 0);
+        EXPECT_FALSE(garage.IsLoaded(0)) << "freed with the mission";
+    }
+}
+
 } // namespace kvtest

@@ -7,6 +7,8 @@
 #include "Renderer/Geometry.h"
 #include "Frontend/FrontendGlobals.h"
 #include "Mission/Base.h"
+#include "Mission/Mission.h"
+#include "mps/MpsWriter.h"
 #include "Mission/ObjectApi.h"
 #include "Mission/PropStreamIn.h"
 #include "Actors/Wheel.h"
@@ -222,13 +224,13 @@ TEST_F(CarTree, PropertiesOfAMissionActor)
     EXPECT_EQ(car->wheelOnGroundCount, 4) << "settled at the object's pose";
 
     // Arena-game missions take the training car instead.
-    g_pfnCarMissionType = [] { return kMissionTypeArenaGame; };
+    CMission::GetInstance()->SetMissionTypeForTests(kMissionTypeArenaGame);
     HOBJECT h2 = g_pSystem->CreateActor("Car", &cs);
     m_cars.push_back(h2);
     Props q;
     q.model = _tagTEXTITEM{77, 5};
     SendMessage(h2, MSG_READPROPERTIES, static_cast<IPropStreamIn*>(&q));
-    g_pfnCarMissionType = nullptr;
+    CMission::GetInstance()->SetMissionTypeForTests(0);
     EXPECT_EQ(static_cast<Car*>(GetLiveHandle(h2)->pClass)->getVehicleId(), static_cast<VEHICLE_ID>(GetTrainingGameCar()));
 }
 
@@ -266,10 +268,14 @@ TEST_F(CarTree, NonPlayerCarsDrawByDistance)
 {
     van::Vehicle v = van::CanonicalCar();
     v.root.panel.lods = 3;
-    static VEHICLE* s_npc = nullptr;
-    s_npc = kvtest::LoadVan(van::Write(v));
-    ASSERT_NE(s_npc, nullptr) << vehicleLastError();
-    g_pfnMissionNonPlayerCar = [](int) { return s_npc; };
+    // The mission's car 1, embedded in the mission file.
+    mps::Mission m = mps::EmptyCareer();
+    m.npcs = {{5, {}}, {5, van::Write(v)}};
+    const mps::Bytes bytes = mps::Write(m);
+    ASSERT_TRUE(CMission::GetInstance()->LoadImage(bytes.data(), static_cast<unsigned>(bytes.size())))
+        << CMission::GetInstance()->GetLoadRefusal();
+    const VEHICLE* s_npc = reinterpret_cast<const VEHICLE*>(CMission::GetInstance()->GetNonPlayerCar(1 << 8));
+    ASSERT_NE(s_npc, nullptr);
     Disc(van::Write(van::CanonicalCar()));
     HOBJECT h = nullptr;
     Car* car = Make(0x80 | (1 << 8) | 5, MAv3(0, 5, 0), 0, &h);
@@ -298,10 +304,9 @@ TEST_F(CarTree, NonPlayerCarsDrawByDistance)
                     lod = static_cast<int>(l);
         EXPECT_EQ(lod, c.bodyLod) << c.closestZ;
     }
-    g_pfnMissionNonPlayerCar = nullptr;
     g_pSystem->DeleteObject(h);
     m_cars.clear();
-    vehicleFree(s_npc);
+    CMission::GetInstance()->Unload();
 }
 
 class CarSetup : public CarScene {};

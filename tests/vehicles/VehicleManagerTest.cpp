@@ -1,7 +1,9 @@
 // The vehicle table, presets and per-model tables, and the manager's counted loads from a disc.
 #include "Actors/VehicleManager.h"
 #include "Game/LevelList.h"
+#include "Mission/Mission.h"
 #include "files/DiscFixture.h"
+#include "mps/MpsWriter.h"
 #include "van/VanWriter.h"
 
 #include <algorithm>
@@ -117,7 +119,7 @@ protected:
     {
         garage.Initialise(); // the heap starts over: forget every block
         gs_LevelList.SetLevel(0);
-        g_pfnMissionNonPlayerCar = nullptr;
+        CMission::GetInstance()->Unload();
         DiscTest::TearDown();
     }
     void Disc(std::vector<std::pair<std::string, std::vector<uint8_t>>> files)
@@ -178,17 +180,27 @@ TEST_F(Garage, MissingFilesAndTheArenaFallback)
 
 TEST_F(Garage, NonPlayerCarsAreTheMissions)
 {
-    static VEHICLE record;
-    g_pfnMissionNonPlayerCar = [](int i) { return i == 3 ? &record : nullptr; };
+    // Four non-player cars; only car 3 has an image of its own.
+    mps::Mission m = mps::EmptyCareer();
+    for (int i = 0; i < 4; ++i)
+        m.npcs.push_back({5, i == 3 ? van::Write(van::CanonicalCar()) : mps::Bytes{}});
+    const mps::Bytes bytes = mps::Write(m);
+    CMission* mission = CMission::GetInstance();
+    ASSERT_TRUE(mission->LoadImage(bytes.data(), static_cast<unsigned>(bytes.size()))) << mission->GetLoadRefusal();
     const VEHICLE_ID npc = 0x80 | (3 << 8) | 5;
+    const u8* record = mission->GetNonPlayerCar(static_cast<int>(npc));
+    ASSERT_NE(record, nullptr);
     EXPECT_TRUE(garage.IsLoaded(npc));
     int ver = 0;
-    EXPECT_EQ(garage.Get(npc, &ver), &record);
+    EXPECT_EQ(reinterpret_cast<u8*>(garage.Get(npc, &ver)), record);
     EXPECT_EQ(ver, 1);
+    EXPECT_EQ(garage.Get(0x80 | (2 << 8) | 5, nullptr), nullptr) << "car 2 has no image";
     EXPECT_EQ(garage.GetUsage(5), 0);
     garage.Release(npc);
     garage.Delete(npc);
     EXPECT_FALSE(garage.Load(npc));
+    mission->Unload();
+    EXPECT_EQ(garage.Get(npc, &ver), nullptr) << "gone with the mission";
 }
 
 TEST(CreateVehicle, ClassByFlags)

@@ -86,4 +86,17 @@ bool LoadMissionImage(const uint8_t* data, size_t size, MissionLayout& layout, s
 // heap (alignment 128). The copy stays until the next call; *table receives it.
 bool LoadPropTable(const uint8_t* data, size_t size, _tagPROPTABLE** table, std::string& error);
 
+// replay: CMission::LoadReplay of the bytes into the mission's replay stream, then
+// CMission::ReadReplayInfo from its start, as a replay run's pad stream begins. visit (may be null)
+// sees each recording after the information, read by CInputStream::ReadRecording until the
+// replay's length is used up or a recording is refused (error then names it).
+struct ReplayInfo {
+    int replayIndex = 0, level = 0, mission = 0;
+    unsigned length = 0; // the header's length field
+    bool read = false;   // the information was read (a later recording may still be refused)
+};
+bool LoadReplay(const uint8_t* data, size_t size, ReplayInfo& info, std::string& error,
+                void (*visit)(int index, unsigned flags, unsigned frames, void* context) = nullptr,
+                void* context = nullptr);
+
 } // namespace kvcheck

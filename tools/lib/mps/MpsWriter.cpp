@@ -1,4 +1,5 @@
 #include "mps/MpsWriter.h"
+#include "van/VanWriter.h"
 
 #include <cstring>
 #include <functional>
@@ -236,6 +237,9 @@ Written WriteLabelled(const Mission& m) {
         if (m.npcs[i].image.empty()) continue;
         o.Align(16);
         o.Patch(npcOffsets + 4 * i, static_cast<uint32_t>(o.Pos()));
+        // The vehicle file's version word and its body's part-tree offset.
+        o.at["npc" + std::to_string(i) + ".version"] = o.Pos() + 4;
+        o.at["npc" + std::to_string(i) + ".parts"] = o.Pos() + 16 + 56;
         o.Raw(m.npcs[i].image);
     }
     o.Align(16);
@@ -267,6 +271,8 @@ const Corruption kCorruptions[] = {
     {"stream-count-huge", "streams.count", 0x04000000},
     {"npc-count-over-256", "npc.count", 257},
     {"npc-type-over-124", "npc0.type", 125},
+    {"npc-image-version", "npc0.version", 4},
+    {"npc-image-no-parts", "npc0.parts", 0},
     {"object-count-negative", "objects.count", 0x80000000},
     {"object-offset-past-end", "objects.offset0", kFar},
     {"instance-count-huge", "instances.count", 0x10000000},
@@ -430,7 +436,7 @@ Mission Everything() {
     m.streams.push_back(Stream{1, 1, {3, 0}, {}});
     m.streams.push_back(Stream{-1, 3, {4, 0}, DiscRecording(0, "chase.rec")});
     m.streams.push_back(Stream{-1, 4, {5, 0}, InlineRecording({'C', 'R', 'D', 'P'})});
-    m.npcs.push_back(NPCCar{5, Bytes(32, 0)});
+    m.npcs.push_back(NPCCar{5, van::Write(van::CanonicalCar())});
     m.npcVehicles = {5 | 128};
     ActorObject geometry;
     geometry.type = 1;
