@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Frontend/FrontendGlobals.h"
+#include "Game/CareerFlowSeam.h"
 #include "Game/CareerState.h"
 #include "Game/GameStateIds.h"
 #include "Game/InGameStates/CareerGameState.h"
@@ -143,6 +144,54 @@ TEST_F(PlayStateTest, AScoredLiveStuntRestartsAsItsReplayAndAFailedOneAsksTheEnd
     EXPECT_EQ(gs_dwPendingGameState, GS_CInGameMenuState);
     gs_dwPendingGameState = 0;
     EXPECT_FALSE(g_bRemoveGameState);
+}
+
+TEST_F(PlayStateTest, ACareerStuntIsSavedBeforeThePlayActsOnItsScore) {
+    struct Case {
+        u32 mode;
+        int recording; // 1 live, 0 replay
+        DWORD score;
+        bool autosave;
+    };
+    const Case cases[] = {
+        {NEWGAME, 1, 1, true},       {CONTINUECAREER, 1, 0, true}, {CONTINUECAREER, 1, 1, true},
+        {FILMOGRAPHY, 1, 1, false},  {NOVALUE, 1, 1, false},       {CONTINUECAREER, 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " recording " << c.recording << " score " << c.score);
+        CareerMode = c.mode;
+        CMission::GetInstance()->Initialize(c.recording);
+        CCareerGameState play;
+        gs_dwPendingGameState = 0;
+        g_bRemoveGameState = 0;
+        play.OnFocusState_ReturnHandle(GS_CScoringState, c.score);
+        if (c.autosave) {
+            EXPECT_EQ(gs_dwPendingGameState, GS_CAutoSaveState);
+            EXPECT_FALSE(g_bRemoveGameState) << "the play waits for the save";
+            EXPECT_EQ(play.m_bRestart, 0);
+            gs_dwPendingGameState = 0;
+            play.OnFocusState_ReturnHandle(GS_CAutoSaveState, 0);
+        }
+        // Then (or at once) the score's own reaction: a pass restarts as the replay, a fail asks
+        // the end menu.
+        if (c.score == 0) {
+            EXPECT_EQ(gs_dwPendingGameState, GS_CInGameMenuState);
+            EXPECT_STREQ(play.m_szMenuScreen, "Endg");
+        } else {
+            EXPECT_TRUE(g_bRemoveGameState);
+            EXPECT_EQ(play.m_bRestart, c.recording);
+        }
+        EXPECT_EQ(play.m_iKeptScoreResult, -1);
+        // An autosave that ends when none was asked for changes nothing.
+        gs_dwPendingGameState = 0;
+        g_bRemoveGameState = 0;
+        play.OnFocusState_ReturnHandle(GS_CAutoSaveState, 0);
+        EXPECT_EQ(gs_dwPendingGameState, 0u);
+        EXPECT_FALSE(g_bRemoveGameState);
+    }
+    gs_dwPendingGameState = 0;
+    g_bRemoveGameState = 0;
+    CareerMode = 0;
 }
 
 TEST_F(PlayStateTest, TheNextStuntFollowsTheListAndStaysInsideIt) {
