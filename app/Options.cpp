@@ -2,6 +2,7 @@
 
 #include "Grab.h"
 #include "MissionSwitch.h"
+#include "StateLog.h"
 
 #include <charconv>
 #include <cstring>
@@ -57,6 +58,7 @@ const OptionRow kOptions[] = {
     {"--window", nullptr, "show the picture in a window; the keyboard and a game controller play", &Switch<&Options::window>},
     {"--grab", "N", "from tick N save the displayed picture once, as OUT/SCREENS/SCRNNNNN.BMP", &app::SetGrabTick},
     {"--realtime", nullptr, "pace the virtual clock to the wall clock", &Switch<&Options::realtime>},
+    {"--log-states", nullptr, "print the stack of game states whenever it changes", &app::SetLogStates},
     {"--mission", "NAME", "load stunts/NAME and its level and play it, logging each step", &app::SetMission},
 };
 

@@ -10,6 +10,7 @@
 #include "MissionSwitch.h"
 #include "InputScript.h"
 #include "Options.h"
+#include "StateLog.h"
 #include "StopSignals.h"
 #include "System/Heap/Heap.h"
 #include "System/ImgFormat.h"
@@ -53,6 +54,7 @@ void OnTick(CSystem* pSystem) {
     ++g_ticks;
     app::GrabTick(g_ticks);
     app::MissionTick(g_ticks);
+    app::StateLogTick(g_ticks);
     if (kestrava::StopSignal() || (g_options.frames > 0 && g_ticks >= g_options.frames)) pSystem->Exit(ERR_OK);
 }
 

@@ -1,8 +1,7 @@
-// TEMPORARY: what the front end needs of the career record, the career saver
-// until those are part of the game. Each entry is a plain function pointer with a small default
-// (a career that is kept in memory, careers listed from the card's folders), so tests can stand
-// in for a saver that fails or a card that holds six careers. Each use becomes a direct call once
-// the career record (CCareer) and CareerSaver are merged.
+// The front end's calls on the career: its own view of the career record (the rows the menus
+// show) and the career saver's operations. Each call goes to the game's career record and
+// g_careerSaver unless a link is set: tests set links to stand in for a saver that fails or a card
+// that holds six careers. A career made or read by the saver becomes the front end's view.
 #pragma once
 
 #include <cstddef>

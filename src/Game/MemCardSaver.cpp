@@ -36,7 +36,12 @@ void CMemCardSaver::ForgetCardSettings() {
 
 bool CMemCardSaver::SetCardSettings(const char* pszDir, const char* pszIcon, const char* pszTitle, int iTitleBreak) {
     if (!g_IMemory || !g_IMemorySettings) return false;
-    if (std::strcmp(pszDir, lastDirName) || std::strcmp(pszIcon, lastIconName) || std::strcmp(pszTitle, lastIconTitle)) {
+    // The settings are built again when the device's folder is no longer ours: another part of the
+    // game (the card check, the other saver) or a new card layer set its own since.
+    const char* pszDeviceDir = g_IMemorySettings->GetDirectory();
+    const bool bDeviceMoved = !pszDeviceDir || std::strcmp(pszDeviceDir, pszDir) != 0;
+    if (bDeviceMoved || std::strcmp(pszDir, lastDirName) || std::strcmp(pszIcon, lastIconName) ||
+        std::strcmp(pszTitle, lastIconTitle)) {
         CopyName(lastDirName, pszDir);
         CopyName(lastIconName, pszIcon);
         CopyName(lastIconTitle, pszTitle);

@@ -134,6 +134,14 @@ TEST_F(Savers, CardSettingsSpaceAndTheDrawRoutine) {
     ASSERT_EQ(g_configSaver.CreateConfig(), mcOK);
     EXPECT_EQ(CardBytes(kConfigFolder, "icon.sys")[6], 16);
     EXPECT_EQ(g_configSaver.CalcConfigSpace(), 0u);
+    // Another part of the game moves the device to its own folder: the next save applies the
+    // options' settings again instead of trusting what it applied last.
+    ASSERT_TRUE(g_IMemorySettings->SetDirectory("ZAREDE01"));
+    built = CMemCardSaver::s_iSysFilesBuilt;
+    ASSERT_EQ(g_configSaver.OverwriteConfig(), mcOK);
+    EXPECT_EQ(CMemCardSaver::s_iSysFilesBuilt, built + 1);
+    EXPECT_STREQ(g_IMemorySettings->GetDirectory(), "KVCONFIG");
+    EXPECT_FALSE(FindFile(hw::mc::Contents(0), "BESLES-12345ZAREDE01", "Config").has_value());
     // A slow card: the draw routine runs every 99 polls while a save waits.
     static int draws = 0;
     draws = 0;

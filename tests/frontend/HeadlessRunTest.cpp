@@ -54,4 +54,19 @@ TEST_F(HeadlessRun, WithoutACardContinuingReachesTheMenusAndTheRunEndsCleanly) {
     EXPECT_NE(game.Out().find("Program completed"), std::string::npos);
 }
 
+TEST_F(HeadlessRun, StartUpChecksTheCardBeforeTheLicenceMovieAndTheMainMenu) {
+    const fs::path card = root / "card";
+    Child game = Run({"--card", card.string(), "--frames", "60", "--log-states"});
+    ASSERT_EQ(game.Wait(std::chrono::seconds(300)), 0) << game.Err();
+    // The stack after each change: start-up, the card check over it, the licence movie in its
+    // place, then the front end.
+    const std::string out = game.Out();
+    size_t at = 0;
+    for (const char* stack : {": 1 5112001\n", ": 1 f0e1d2c3\n", ": 1 90\n"}) {
+        size_t found = out.find(stack, at);
+        ASSERT_NE(found, std::string::npos) << stack << " after offset " << at << " in\n" << out;
+        at = found;
+    }
+}
+
 } // namespace

@@ -8,9 +8,16 @@
 #include <vector>
 
 #include "Frontend/FrontendGlobals.h"
+#include "Game/CareerFlowSeam.h"
 #include "Game/CareerState.h"
 #include "Game/GameStateIds.h"
+#include "Game/InGameStates/AutoSaveState.h"
 #include "Game/InGameStates/CareerGameState.h"
+#include "Game/InGameStates/InGameMenu.h"
+#include "Game/InGameStates/ScoringState.h"
+#include "fep/SampleMenus.h"
+#include "fep/ScoreProject.h"
+#include "felib/Source/IFrontend.h"
 #include "Game/LevelList.h"
 #include "Mission/Base.h"
 #include "Mission/Mission.h"
@@ -74,6 +81,44 @@ TEST_F(PlayStateTest, AFrameStepsPhysicsThenTheMissionAndCountsTheFrame) {
     play->OnRender3D(nullptr);
     play->OnRender3D(nullptr);
     EXPECT_EQ(Steps({"UpdateOnRenderSfx"}).size(), 1u);
+}
+
+TEST_F(PlayStateTest, PlayMakesTheMenusFrontEndsAndTheEndOfPlayFreesThem) {
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+    auto add = [&](std::string name, std::vector<uint8_t> bytes) {
+        std::replace(name.begin(), name.end(), '\\', '/');
+        files.emplace_back(name, std::move(bytes));
+    };
+    for (auto& [name, bytes] : kvfep::BuildProject(kvfep::InGameMenuProject(), kvfep::kInGameMenuName)) add(name, bytes);
+    for (auto& [name, bytes] : kvfep::BuildProject(kvfep::ScoreProject(), kvfep::kScoreName)) add(name, bytes);
+    add(kvfep::kInGameSpriteSet, kvfep::ScoreSpriteSet());
+    add(kvfep::kScoreSpriteSet, kvfep::ScoreSpriteSet());
+    kvtest::TempDisc disc(files);
+    for (int recording : {1, 0}) {
+        SCOPED_TRACE(recording);
+        SetRecordReplayMode(recording);
+        CCareerGameState* play = Push();
+        ASSERT_NE(play, nullptr);
+        ASSERT_NE(play->m_pFrontendInterface, nullptr);
+        EXPECT_NE(play->m_pSpriteTSC, nullptr);
+        EXPECT_EQ(CInGameMenuState::spriteTSC, play->m_pSpriteTSC);
+        EXPECT_EQ(CAutoSaveState::s_pFrontendInterface, play->m_pFrontendInterface) << "the autosave shows its screens there";
+        EXPECT_NE(CScoringState::piMenus, nullptr);
+        EXPECT_NE(CScoringState::spriteTSC, nullptr);
+        const char* label = play->m_pFrontendInterface->GetScreenLabel();
+        ASSERT_NE(label, nullptr);
+        EXPECT_STREQ(label, recording ? "MAIN" : "REPL") << "a replay starts on the replay menu";
+        // The end menu is asked for on its own screen; without the menu state the request is dropped.
+        play->SetInGameMenuState("Endg");
+        EXPECT_STREQ(play->m_pFrontendInterface->GetScreenLabel(), "Endg");
+        g_pSystem->ManageGameState();
+        EXPECT_EQ(g_pCurrentState, play);
+        kvtest::UnwindStates();
+        EXPECT_EQ(CScoringState::piMenus, nullptr);
+        EXPECT_EQ(CScoringState::spriteTSC, nullptr);
+        EXPECT_EQ(CAutoSaveState::s_pFrontendInterface, nullptr);
+        EXPECT_EQ(CInGameMenuState::spriteTSC, nullptr);
+    }
 }
 
 TEST_F(PlayStateTest, APulledPadPausesOnceAndOnlyThePlayOnTopAsks) {
@@ -143,6 +188,54 @@ TEST_F(PlayStateTest, AScoredLiveStuntRestartsAsItsReplayAndAFailedOneAsksTheEnd
     EXPECT_EQ(gs_dwPendingGameState, GS_CInGameMenuState);
     gs_dwPendingGameState = 0;
     EXPECT_FALSE(g_bRemoveGameState);
+}
+
+TEST_F(PlayStateTest, ACareerStuntIsSavedBeforeThePlayActsOnItsScore) {
+    struct Case {
+        u32 mode;
+        int recording; // 1 live, 0 replay
+        DWORD score;
+        bool autosave;
+    };
+    const Case cases[] = {
+        {NEWGAME, 1, 1, true},       {CONTINUECAREER, 1, 0, true}, {CONTINUECAREER, 1, 1, true},
+        {FILMOGRAPHY, 1, 1, false},  {NOVALUE, 1, 1, false},       {CONTINUECAREER, 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " recording " << c.recording << " score " << c.score);
+        CareerMode = c.mode;
+        CMission::GetInstance()->Initialize(c.recording);
+        CCareerGameState play;
+        gs_dwPendingGameState = 0;
+        g_bRemoveGameState = 0;
+        play.OnFocusState_ReturnHandle(GS_CScoringState, c.score);
+        if (c.autosave) {
+            EXPECT_EQ(gs_dwPendingGameState, GS_CAutoSaveState);
+            EXPECT_FALSE(g_bRemoveGameState) << "the play waits for the save";
+            EXPECT_EQ(play.m_bRestart, 0);
+            gs_dwPendingGameState = 0;
+            play.OnFocusState_ReturnHandle(GS_CAutoSaveState, 0);
+        }
+        // Then (or at once) the score's own reaction: a pass restarts as the replay, a fail asks
+        // the end menu.
+        if (c.score == 0) {
+            EXPECT_EQ(gs_dwPendingGameState, GS_CInGameMenuState);
+            EXPECT_STREQ(play.m_szMenuScreen, "Endg");
+        } else {
+            EXPECT_TRUE(g_bRemoveGameState);
+            EXPECT_EQ(play.m_bRestart, c.recording);
+        }
+        EXPECT_EQ(play.m_iKeptScoreResult, -1);
+        // An autosave that ends when none was asked for changes nothing.
+        gs_dwPendingGameState = 0;
+        g_bRemoveGameState = 0;
+        play.OnFocusState_ReturnHandle(GS_CAutoSaveState, 0);
+        EXPECT_EQ(gs_dwPendingGameState, 0u);
+        EXPECT_FALSE(g_bRemoveGameState);
+    }
+    gs_dwPendingGameState = 0;
+    g_bRemoveGameState = 0;
+    CareerMode = 0;
 }
 
 TEST_F(PlayStateTest, TheNextStuntFollowsTheListAndStaysInsideIt) {

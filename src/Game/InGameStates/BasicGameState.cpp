@@ -8,7 +8,13 @@
 #include "Frontend/UserOptions.h"
 #include "Game/CameraManager.h"
 #include "Game/GameStateIds.h"
+#include "Game/InGameStates/AutoSaveState.h"
+#include "Game/InGameStates/InGameMenu.h"
 #include "Game/InGameStates/LevelLoadingScreen.h"
+#include "Game/InGameStates/ScoreScreen.h"
+#include "Game/InGameStates/ScoringState.h"
+#include "System/Heap/Heap.h"
+#include "felib/Source/IFrontend.h"
 #include "Mission/Base.h"
 #include "Mission/Mission.h"
 #include "Sound/ee/Sound.h"
@@ -101,7 +107,30 @@ void CBasicGameState::ResumeInGameSound(bool bStream) {
     Sound::state_pop();
 }
 
-void CBasicGameState::SetPauseMenu(int) {}
+void CBasicGameState::SetPauseMenu(int iFilm) {
+    DeleteMenus();
+    m_pFrontendInterface = InitaliseMenuSystem(INGAME_MENU_PROJECT, INGAME_MENU_SPRITES, &DemoPauseMessageHandler, m_pSpriteTSC);
+    CInGameMenuState::spriteTSC = m_pSpriteTSC;
+    CAutoSaveState::s_pFrontendInterface = m_pFrontendInterface;
+    CScoringState::piMenus = InitaliseScoreMenu(CScoringState::spriteTSC);
+    if (m_pFrontendInterface && !RecordReplay() && iFilm != 11) {
+        char label[] = "REPL";
+        m_pFrontendInterface->SetScreen(label, true, false, false);
+    }
+}
+
+void CBasicGameState::DeleteMenus() {
+    if (CAutoSaveState::s_pFrontendInterface == m_pFrontendInterface) CAutoSaveState::s_pFrontendInterface = nullptr;
+    if (m_pFrontendInterface) DeleteFEInterface(m_pFrontendInterface);
+    m_pFrontendInterface = nullptr;
+    if (m_pSpriteTSC) HeapFree(m_pSpriteTSC, __LINE__, "CBasicGameState::m_pSpriteTSC");
+    m_pSpriteTSC = nullptr;
+    CInGameMenuState::spriteTSC = nullptr;
+    if (CScoringState::piMenus) DeleteFEInterface(CScoringState::piMenus);
+    CScoringState::piMenus = nullptr;
+    if (CScoringState::spriteTSC) HeapFree(CScoringState::spriteTSC, __LINE__, "CScoringState::spriteTSC");
+    CScoringState::spriteTSC = nullptr;
+}
 void CBasicGameState::OnMissionBegin() {}
 void CBasicGameState::OnUpdate_PadHandle(_tagJOYPADSCAN*) {}
 void CBasicGameState::OnFocusState_ReturnHandle(DWORD, DWORD) {}
@@ -109,8 +138,11 @@ void CBasicGameState::OnFocusState_ReturnHandle(DWORD, DWORD) {}
 void CBasicGameState::SetInGameMenuState(const char* pszScreen) {
     std::snprintf(m_szMenuScreen, sizeof m_szMenuScreen, "%s", pszScreen ? pszScreen : "");
     hw::trace::Record(std::string("in-game menu ") + m_szMenuScreen);
-    // The menus' front end and screen switch come with the in-game menu state.
-    SetGameState(GS_CInGameMenuState, nullptr, 0);
+    // The menu state itself comes later: until it is registered the stack drops the request.
+    if (!CGameStateExporter::FindGameState(GS_CInGameMenuState))
+        std::printf("SetInGameMenuState(\"%s\"): no in-game menu yet, request dropped\n", m_szMenuScreen);
+    SetGameState(GS_CInGameMenuState, m_pFrontendInterface, 0);
+    if (m_pFrontendInterface && m_szMenuScreen[0]) m_pFrontendInterface->SetScreen(m_szMenuScreen, true, false, false);
 }
 
 void CBasicGameState::CreateMissionCameras() {
@@ -153,5 +185,6 @@ void CBasicGameState::UnloadGameData() {
 DWORD CBasicGameState::OnFinish() {
     Rumbler.Stop();
     UnloadGameData();
+    DeleteMenus();
     return 0;
 }

@@ -10,6 +10,9 @@
 #include "System/Director/GameState.h"
 #include "System/Input.h"
 
+class IFrontend;
+struct SCompiledTsdHeader;
+
 class CBasicGameState : public CNormalState {
 public:
     ~CBasicGameState() override;
@@ -33,6 +36,12 @@ public:
     void DeleteMissionCameras();
     void UnloadGameData();
     void ResumeInGameSound(bool bStream);
+
+    // The in-game menus' library instance and texture set, made by SetPauseMenu; the score screen's
+    // are CScoringState's.
+    IFrontend* m_pFrontendInterface = nullptr;
+    SCompiledTsdHeader* m_pSpriteTSC = nullptr;
+    void DeleteMenus();
 
     CGameStateSound m_Sound;
     bool m_bUnloaded = false;

@@ -4,6 +4,7 @@
 
 #include "Frontend/FrontendGlobals.h"
 #include "Game/CameraManager.h"
+#include "Game/CareerFlowSeam.h"
 #include "Game/CareerState.h"
 #include "Game/GameStateIds.h"
 #include "Game/InGameStates/ScoringState.h"
@@ -13,6 +14,7 @@
 #include "Mission/Mission.h"
 #include "System/System.h"
 #include "System/SystemUtilities.h"
+#include "hw/trace.h"
 
 IMPLEMENT_GAMESTATE(CCareerGameState)
 
@@ -31,6 +33,7 @@ CCareerGameState::~CCareerGameState() = default;
 
 DWORD CCareerGameState::OnInitialise(void* pParam, DWORD dwParam) {
     m_bIsArenaShow = m_bNextMission = m_bRestart = m_bExitGame = 0;
+    m_iKeptScoreResult = -1;
     m_iExtraDynamicPhObj = 325;
     m_iExtraStaticPhObj = 0;
     m_bHasMissionVolumes = true;
@@ -97,20 +100,23 @@ void CCareerGameState::OnUpdate_PadHandle(_tagJOYPADSCAN* pScan) {
 
 void CCareerGameState::OnFocusState_ReturnHandle(DWORD dwStateLost, DWORD dwParam) {
     if (dwStateLost == GS_CScoringState) {
-        if (dwParam == 0) {
-            SetInGameMenuState("Endg");
+        // A live stunt of a new or continued career has been written into the career as its
+        // scoring ended: save it before the play goes on (the autosave ends at once when autosave
+        // is off). A stunt replayed from the film list changes no career.
+        const bool bCareer = CareerMode == NEWGAME || CareerMode == CONTINUECAREER;
+        if (bCareer && !CMission::GetInstance()->IsReplay()) {
+            m_iKeptScoreResult = static_cast<int>(dwParam);
+            hw::trace::Record("autosave after scoring");
+            SetGameState(GS_CAutoSaveState, nullptr, 0);
             return;
         }
-        if (CMission::GetInstance()->IsReplay()) {
-            SetRecordReplayMode(0);
-            m_bNextMission = m_bRestart = m_bExitGame = 0;
-        } else {
-            bZVDemo_PlayMovie = 1;
-            SetRecordReplayMode(0);
-            m_bNextMission = 0;
-            m_bRestart = 1;
-        }
-        g_bRemoveGameState = 1;
+        OnScoringResult(dwParam);
+        return;
+    }
+    if (dwStateLost == GS_CAutoSaveState && m_iKeptScoreResult >= 0) {
+        const DWORD dwKept = static_cast<DWORD>(m_iKeptScoreResult);
+        m_iKeptScoreResult = -1;
+        OnScoringResult(dwKept);
         return;
     }
     struct Row {
@@ -137,6 +143,23 @@ void CCareerGameState::OnFocusState_ReturnHandle(DWORD dwStateLost, DWORD dwPara
     m_bRestart = row.restart;
     if (row.exit) m_bExitGame = 1;
     if (dwParam != 1) g_bRemoveGameState = 1;
+}
+
+void CCareerGameState::OnScoringResult(DWORD dwResult) {
+    if (dwResult == 0) {
+        SetInGameMenuState("Endg");
+        return;
+    }
+    if (CMission::GetInstance()->IsReplay()) {
+        SetRecordReplayMode(0);
+        m_bNextMission = m_bRestart = m_bExitGame = 0;
+    } else {
+        bZVDemo_PlayMovie = 1;
+        SetRecordReplayMode(0);
+        m_bNextMission = 0;
+        m_bRestart = 1;
+    }
+    g_bRemoveGameState = 1;
 }
 
 void CCareerGameState::OnRestartGame() {

@@ -32,4 +32,10 @@ public:
     int m_bExitGame = 0;
     int m_iRestartMode = 0;
     int m_bIsArenaShow = 0;
+    // The scoring state's result, kept while the autosave after a live career stunt runs; -1 when
+    // no autosave is pending.
+    int m_iKeptScoreResult = -1;
+
+private:
+    void OnScoringResult(DWORD dwResult);
 };

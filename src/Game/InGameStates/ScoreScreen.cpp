@@ -5,6 +5,7 @@
 
 #include "Frontend/FEReply.h"
 #include "Game/CareerFlowSeam.h"
+#include "Game/InGameStates/InGameMenu.h"
 #include "Game/InGameStates/ScoringState.h"
 #include "System/File.h"
 #include "System/Heap/Heap.h"
@@ -14,22 +15,6 @@
 namespace {
 
 CScoringState* s_pScoring = nullptr;
-
-
-// TEMPORARY: the set is read into one heap block as it is on disc, as the card check's is, until
-// the renderer's texture sets resolve materials.
-SCompiledTsdHeader* LoadSpriteSet(const char* pszName) {
-    CFile file;
-    if (!file.Open(pszName, CFILE_READ)) return nullptr;
-    unsigned uLength = file.GetLength();
-    void* pBlock = uLength ? HeapAllocate(uLength, 128, __LINE__, "CScoringState::spriteTSC") : nullptr;
-    if (pBlock && file.Read(pBlock, uLength) != uLength) {
-        HeapFree(pBlock);
-        pBlock = nullptr;
-    }
-    file.Close();
-    return static_cast<SCompiledTsdHeader*>(pBlock);
-}
 
 } // namespace
 
@@ -46,7 +31,7 @@ IFrontend* InitaliseScoreMenu(SCompiledTsdHeader*& pSpriteSet) {
     pFrontend->SetPadValues(MENU_SELECT, MENU_CANCEL, 64, 128, 16, 32, 0x8000);
     char acSet[64];
     std::snprintf(acSet, sizeof acSet, "%sGRAPHICS\\WIN.TSC", "FRONTEND\\SCORE\\");
-    pSpriteSet = LoadSpriteSet(acSet);
+    pSpriteSet = LoadMenuSpriteSet(acSet, "CScoringState::spriteTSC");
     return pFrontend;
 }
 

@@ -26,6 +26,7 @@ const float CScoringState::fNewAccuracyBonusRations[6] = {0.8f, 1.6f, 2.8f, 4.4f
 u32 CScoringState::iPlayerRankAtStartOfFilm = 0;
 u32 CScoringState::iPlayerRankAtEndOfFilm = 0;
 IFrontend* CScoringState::piMenus = nullptr;
+SCompiledTsdHeader* CScoringState::spriteTSC = nullptr;
 HighScoreNode CScoringState::HighScore;
 HighScoreNode CScoringState::OverallHighScore;
 bool CScoringState::s_bStuntOver = false;

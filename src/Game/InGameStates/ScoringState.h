@@ -21,6 +21,7 @@ extern FAILURE_REASON failedReason;
 extern int g_aWonToys[4];
 
 class IFrontend;
+struct SCompiledTsdHeader;
 
 class CScoringState : public CGameState {
     DECLARE_GAMESTATE(CScoringState, 0x17102001)
@@ -85,6 +86,7 @@ public:
     static u32 iPlayerRankAtStartOfFilm;
     static u32 iPlayerRankAtEndOfFilm;
     static IFrontend* piMenus;
+    static SCompiledTsdHeader* spriteTSC;
     static HighScoreNode HighScore;
     static HighScoreNode OverallHighScore;
     // Set by the mission once its end delay has run; the screen waits for it.

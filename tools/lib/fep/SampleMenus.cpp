@@ -331,4 +331,26 @@ Project CardProject() {
     return p;
 }
 
+Project InGameMenuProject() {
+    Project p;
+    TextTable T;
+    p.fonts.push_back(kvfont::BuildFontBlock(kvfont::DrawnFont(2)));
+    // The pause menu's commands (continue 0, restart 1, exit 2) and the autosave's (retry 52, go on
+    // without saving 53, switch autosave off 70).
+    const std::vector<Command> cont = {{131, 0}}, restart = {{131, 1}}, leave = {{131, 2}};
+    const std::vector<Command> retry = {{131, 52}}, giveUp = {{131, 53}}, disable = {{131, 70}};
+    p.screens.push_back(MessageScreen(T, "MAIN", u"PAUSED", {{u"CONTINUE", cont}, {u"RESTART", restart}, {u"EXIT", leave}}, cont));
+    p.screens.push_back(MessageScreen(T, "REPL", u"REPLAY", {{u"CONTINUE", cont}, {u"EXIT", leave}}, cont));
+    p.screens.push_back(MessageScreen(T, "Endg", u"STUNT OVER", {{u"RESTART", restart}, {u"EXIT", leave}}));
+    p.screens.push_back(MessageScreen(T, "SAVI", u"SAVING THE CAREER", {}));
+    p.screens.push_back(MessageScreen(T, "NOCA", u"NO MEMORY CARD", {{u"RETRY", retry}, {u"DO NOT SAVE", giveUp}}));
+    p.screens.push_back(MessageScreen(T, "WRON", u"THIS IS NOT THE CAREER'S MEMORY CARD",
+                                      {{u"RETRY", retry}, {u"SWITCH AUTOSAVE OFF", disable}}));
+    p.screens.push_back(MessageScreen(T, "SAFA", u"THE CAREER COULD NOT BE SAVED", {{u"RETRY", retry}, {u"DO NOT SAVE", giveUp}}));
+    p.screens.push_back(MessageScreen(T, "DISA", u"AUTOSAVE IS OFF", {{u"OK", giveUp}}));
+    T(u"PLEASE CONNECT A CONTROLLER");
+    p.texts = T.texts;
+    return p;
+}
+
 } // namespace kvfep

@@ -21,6 +21,11 @@ std::vector<std::u16string> DefaultMainMenuTexts();
 // send the item ids of Frontend/FECommands.h. Empty texts: the default texts.
 Project MainMenuProject(const std::vector<std::u16string>& texts = {});
 Project CardProject();
+// The in-game menus ("FRONTEND\\INGAME\\DEMOP.FEP", drawn by the game): the pause, replay and
+// end-of-stunt screens and the autosave's screens ("SAVI", "NOCA", "WRON", "SAFA", "DISA").
+Project InGameMenuProject();
+constexpr const char* kInGameMenuName = "FRONTEND\\INGAME\\DEMOP.FEP";
+constexpr const char* kInGameSpriteSet = "FRONTEND\\INGAME\\GRAPHICS\\DEMOP.TSC";
 
 // Where the main menu puts its buttons: button b's plate covers (x, y + b * step) .. + (w, h).
 struct MenuLayout {
