@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Game/CameraManager.h"
 #include "Mission/Base.h"
 #include "Mission/Mission.h"
 #include "System/Director/GameState.h"
@@ -85,6 +86,9 @@ void MissionTick(long tick) {
         CBase::ResetGameFrame();
         m->Initialize(1);
         m->Begin();
+        // The player's view: the chase camera behind the mission's player car.
+        CCameraManager::CreateSingleCam(ECamId_Chase);
+        CCameraManager::SetCamera(ECamId_Chase);
         Log("begun: " + std::to_string(m->GetInstanceCount()) + " actors, " + std::to_string(m->GetLogicNodeCount()) +
             " nodes, time limit " + std::to_string(m->GetTimeLimit()) + " s");
         s_step = Step::Play;
