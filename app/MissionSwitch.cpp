@@ -88,7 +88,7 @@ void MissionTick(long tick) {
         m->Begin();
         // The player's view: the chase camera behind the mission's player car.
         CCameraManager::CreateSingleCam(ECamId_Chase);
-        CCameraManager::SetCamera(ECamId_Chase);
+        if (CCameraManager::SetCamera(ECamId_Chase)) Log("looking through the chase camera");
         Log("begun: " + std::to_string(m->GetInstanceCount()) + " actors, " + std::to_string(m->GetLogicNodeCount()) +
             " nodes, time limit " + std::to_string(m->GetTimeLimit()) + " s");
         s_step = Step::Play;
