@@ -120,7 +120,6 @@ void BM_ChaseCameraUpdateOnSampleLevel(benchmark::State& state) {
     SendMessage(hCam, MSG_SWITCHTARGETS, hCar);
     g_pSystem->SetCamera(hCam);
     for (auto _ : state) SendMessage(hCam, MSG_UPDATE, nullptr, 0);
-    state.SetLabel("us per update");
     g_pSystem->SetCamera(nullptr);
     g_pSystem->DeleteObject(hCam);
     g_pSystem->DeleteObject(hCar);

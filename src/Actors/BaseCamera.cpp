@@ -34,3 +34,8 @@ void CBaseCamera::OnSwitchTargets(HOBJECT hTarget) {
 }
 
 BOOL CBaseCamera::IsCurrentCamera() const { return g_pSystem && m_hThisObject && g_pSystem->GetCamera() == m_hThisObject; }
+
+Car* CBaseCamera::LiveTargetCar() const {
+    if (!m_pTargetCar || !m_hTarget) return nullptr;
+    return __GetClassPointer(m_hTarget) == m_pTargetCar ? m_pTargetCar : nullptr;
+}

@@ -41,6 +41,8 @@ public:
 protected:
     // Whether this camera is the system's current camera: only the current one moves.
     BOOL IsCurrentCamera() const;
+    // The target car while its handle still stands for it; 0 once the car has been deleted.
+    Car* LiveTargetCar() const;
 
     Car* m_pTargetCar = nullptr;
     HOBJECT m_hTarget = nullptr;

@@ -91,7 +91,7 @@ float CChaseCamera::QuantiseYawError(float e) {
 void CChaseCamera::OnCameraSet(HOBJECT) {
     yawBlend = kSlowBlend;
     bReverse = 0;
-    Car* pCar = m_pTargetCar;
+    Car* pCar = LiveTargetCar();
     if (!pCar) return;
     distance = pCar->GetCosmeticPosition(COSMETIC_CHASE_OFFSET, false)->x();
     angle = MAv3(0.0f, -pCar->Heading(), 0.0f);
@@ -99,10 +99,10 @@ void CChaseCamera::OnCameraSet(HOBJECT) {
 
 void CChaseCamera::OnUpdate() {
     if (!IsCurrentCamera()) return;
-    Car* pCar = m_pTargetCar;
-    // The camera manager hands the car over before it makes the camera current; without one there
-    // is nothing to follow.
-    if (!pCar || !pCar->GetThisObject()) return;
+    // The camera manager hands the car over before it makes the camera current; without one (or
+    // once it has been deleted) there is nothing to follow.
+    Car* pCar = LiveTargetCar();
+    if (!pCar) return;
     const SChaseCameraSources& src = ChaseCameraSources();
 
     _tagJOYPADSCAN scan{};

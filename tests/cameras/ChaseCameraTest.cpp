@@ -391,3 +391,18 @@ TEST_F(ChaseCamera, TheCameraManagerHandsItThePlayersCarAndMakesItCurrent) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ChaseCamera, ACarDeletedUnderTheCameraLeavesItStill) {
+    Update();
+    const MAv3 before = CameraPosition();
+    g_pSystem->DeleteObject(m_hCar);
+    m_cars.clear();
+    Update(3);
+    const MAv3 after = CameraPosition();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(after[i], before[i]);
+    EXPECT_EQ(D().casts.size(), 1u) << "no ray cast for a car that is gone";
+}
+
+} // namespace
