@@ -3,12 +3,15 @@
 // with a camera path, its waypoints and a mission camera, loaded and played frame by frame.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "Actors/CameraPath.h"
 #include "Actors/MissionCamera.h"
 #include "CameraFixture.h"
+#include "mps/MpsCameras.h"
 #include "mps/MpsWriter.h"
 #include "props/PropsWriter.h"
 
@@ -172,10 +175,13 @@ TEST_F(MissionCamera, TheZoomNarrowsWithTheTargetsDistance) {
 
 // ---- A mission file with a camera path, waypoints and a mission camera ----------------------
 
+// The path's creation data through the mission writer, from the same vertices as the block.
 props::Bytes Creation(const std::vector<AIVert>& block) {
-    props::Bytes b(block.size() * sizeof(AIVert));
-    std::memcpy(b.data(), block.data(), b.size());
-    return b;
+    s32 stored;
+    std::memcpy(&stored, &block[0], 4);
+    std::vector<std::array<float, 4>> vertices;
+    for (size_t i = 1; i < block.size(); ++i) vertices.push_back({block[i].x, block[i].y, block[i].z, block[i].w});
+    return mps::CameraPathData(vertices, stored);
 }
 
 class MissionCameraFile : public CameraScene {
