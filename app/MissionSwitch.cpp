@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "Game/CameraManager.h"
 #include "Game/GameStateIds.h"
 #include "Game/LevelList.h"
 #include "Mission/Base.h"
@@ -137,6 +138,9 @@ void MinimalTick() {
         CBase::ResetGameFrame();
         m->Initialize(1);
         m->Begin();
+        // The player's view: the chase camera behind the mission's player car.
+        CCameraManager::CreateSingleCam(ECamId_Chase);
+        if (CCameraManager::SetCamera(ECamId_Chase)) Log("looking through the chase camera");
         LogBegun(m);
         s_step = Step::Play;
         return;

@@ -564,6 +564,11 @@ const MAv3* Car::GetCosmeticDirection(int id, bool bNoDefault) const
 }
 
 float Car::GetChaseCameraDist() const { return cosmetics[COSMETIC_CHASE_OFFSET - 5] ? cosmetics[COSMETIC_CHASE_OFFSET - 5]->position[0] : 0.0f; }
+float Car::Heading() const
+{
+    const MAm4 m = ::GetObjectOrientation(m_hThisObject);
+    return std::atan2(m[2][0], m[2][2]);
+}
 float Car::GetChaseCameraHeight() const { return cosmetics[COSMETIC_CHASE_OFFSET - 5] ? cosmetics[COSMETIC_CHASE_OFFSET - 5]->position[1] : 0.0f; }
 
 DWORD Car::MessageHandler(_tagMESSAGE* m)

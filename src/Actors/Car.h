@@ -131,6 +131,8 @@ public:
     const MAv3* GetCosmeticDirection(int id, bool bNoDefault) const;
     float GetChaseCameraDist() const;
     float GetChaseCameraHeight() const;
+    // atan2 of the x and z of the car's forward axis.
+    float Heading() const;
     float GetMilesPerHour() const { return cp.speed * kMphPerMetrePerSecond; }
     bool IsGeometricVehicle() const { return (m_iHackFlags & HACK_DISPLAYONLY) != 0; }
     bool IsNonPlayer() const { return IsNonPlayerVehicle(vid); }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Actors/CameraPath.h"
 #include "Actors/VehicleLoad.h"
 #include "Renderer/CompiledTextureSet.h"
 #include "System/StringTable.h"
@@ -16,6 +17,7 @@ constexpr unsigned kSettings = kHeader;
 constexpr int kMaxNPC = 256, kMaxVehicleType = 124;
 constexpr int kMaxRecordingName = 64;
 constexpr s32 kStreamAIPath = 1, kStreamDisc = 3, kStreamInline = 4;
+constexpr u8 kClassCameraPath = 11;
 
 // A bounds-checked view of the block: every read names its offset and width and fails outside.
 struct View {
@@ -224,6 +226,8 @@ bool Checker::Instances() {
         s32 size;
         v.I32(off + 92u, &size);
         if (size < 0 || !v.Fits(off + 96u, static_cast<u64>(size))) return Fail("an instance's creation data runs past the end of the file");
+        const char* pszPath = nullptr;
+        if (v.p[off + 64u] == kClassCameraPath && !CameraPathCheckBlock(v.p + off + 96u, static_cast<u64>(size), &pszPath)) return Fail(pszPath);
         if (!PropertyBlock(off + 96u + static_cast<u64>(size))) return false;
     }
     return true;

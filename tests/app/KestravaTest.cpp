@@ -145,4 +145,10 @@ TEST_F(KestravaTest, ACountedRunCompletesWithExit0) {
     EXPECT_NE(game.Out().find("Program completed"), std::string::npos);
 }
 
+TEST_F(KestravaTest, TheMissionSwitchLooksThroughTheChaseCamera) {
+    Child game = Run({"--mission", "London/stunt1.mps", "--frames", "5"});
+    EXPECT_EQ(game.Wait(), 0) << game.Err();
+    EXPECT_NE(game.Out().find("mission: looking through the chase camera"), std::string::npos) << game.Out();
+}
+
 } // namespace

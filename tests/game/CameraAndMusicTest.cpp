@@ -35,7 +35,8 @@ TEST_F(CameraManagerTest, TheTableNamesEachCameraAndTheCarRigMounts) {
 }
 
 TEST_F(CameraManagerTest, WithoutCamerasEverySwitchIsRefusedAndTheSystemCameraCleared) {
-    CCameraManager::CreateCameras(0x1FFF); // no camera class is registered: nothing is made
+    // Every camera whose class does not exist yet (the chase camera's does): nothing is made.
+    CCameraManager::CreateCameras(0x1FFF & ~(1u << ECamId_Chase));
     EXPECT_EQ(CCameraManager::m_hVelCamera, nullptr);
     EXPECT_EQ(CCameraManager::GetCurrentCameraId(), ECamId__Invalid);
     for (int id : {0, 2, 8, 9, 12, 13, -1}) EXPECT_FALSE(CCameraManager::SetCamera(static_cast<ECamId>(id))) << id;

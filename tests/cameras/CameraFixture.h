@@ -1,0 +1,78 @@
+// Cameras in a small world: a disc for the vehicle files, the system's handle table and the
+// mission's actor records, and helpers that make actors by class name and take them down again.
+#pragma once
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "Actors/PathQuery.h"
+
+#include "Mission/BaseObject.h"
+#include "Mission/HandleApi.h"
+#include "Mission/Mission.h"
+#include "Mission/ObjectApi.h"
+#include "System/System.h"
+#include "vehicles/CarFixture.h"
+
+namespace kvtest {
+
+// A path block of 3K + 1 vertices with a recognisable shape.
+inline std::vector<AIVert> Block(int nVertices, int storedCount = -1) {
+    std::vector<AIVert> b(1 + static_cast<size_t>(nVertices));
+    const s32 n = storedCount < 0 ? nVertices : storedCount;
+    std::memcpy(&b[0], &n, 4);
+    for (int i = 0; i < nVertices; ++i) b[1 + i] = {float(i * 10), float((i * 7) % 5), float(-i * i), 1.0f};
+    return b;
+}
+
+// The point at u of the segment starting at vertex b, by repeated interpolation.
+inline MAv3 DeCasteljau(const std::vector<AIVert>& block, int b, float u) {
+    MAv3 p[4];
+    for (int i = 0; i < 4; ++i) {
+        const AIVert& v = block[1 + b + i];
+        p[i] = MAv3(v.x, v.y, v.z);
+    }
+    for (int level = 3; level > 0; --level)
+        for (int i = 0; i < level; ++i) p[i] = p[i] + (p[i + 1] - p[i]) * u;
+    return p[0];
+}
+inline MAv3 Vertex(const std::vector<AIVert>& block, int i) { return MAv3(block[1 + i].x, block[1 + i].y, block[1 + i].z); }
+
+inline void ExpectNear(const MAv3& a, const MAv3& b, const char* what, float t) {
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(a[i], b[i], 1e-3f * (1.0f + std::fabs(b[i]))) << what << " at t " << t << ", axis " << i;
+}
+
+
+class CameraScene : public CarScene {
+protected:
+    void SetUp() override {
+        CarScene::SetUp();
+        CBase::m_uGameFrame = 0;
+        g_pSystem->m_hCamera = nullptr;
+    }
+    void TearDown() override {
+        g_pSystem->m_hCamera = nullptr;
+        for (auto it = m_actors.rbegin(); it != m_actors.rend(); ++it) g_pSystem->DeleteObject(*it);
+        m_actors.clear();
+        CarScene::TearDown();
+    }
+
+    HOBJECT Create(const char* pszClass, void* pContext = nullptr) {
+        _tagCREATESTRUCT cs{};
+        cs.uSize = CREATESTRUCT_SIZE_TAG;
+        cs.iGeometry = -1;
+        cs.pContext = pContext;
+        HOBJECT h = g_pSystem->CreateActor(pszClass, &cs);
+        if (h) m_actors.push_back(h);
+        return h;
+    }
+    template <class T>
+    T* Object(HOBJECT h) {
+        return static_cast<T*>(__GetClassPointer(h));
+    }
+
+    std::vector<HOBJECT> m_actors;
+};
+
+} // namespace kvtest

@@ -1,0 +1,127 @@
+// The chase camera behind a car on the sample level (data/levels/London.txt), frame by frame: the
+// car rolls along the flat start away from the start wall, the camera's ray runs back into that
+// wall and pulls it in, and once clear it settles at the car's distance. The expected distance,
+// tilt and position come from the level's geometry (the wall's face at x = 1); the car's centre is
+// projected through the frame's real world-to-camera matrix and must land near the middle.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "Actors/ChaseCamera.h"
+#include "CameraFixture.h"
+#include "Renderer/BasicRenderer.h"
+#include "Renderer/Camera.h"
+#include "level/LevelWriter.h"
+#include "physics/objects/obObject.h"
+#include "physics/objects/phObject.h"
+
+namespace {
+
+constexpr float kWallFace = 1.0f; // the start wall: a 1 m box centred on x = 0.5
+constexpr float kCourseZ = 16.0f;
+constexpr float kSpeed = 7.5f;    // m/s along +x for 60 frames, from x = 2 to 11, then at rest
+
+class ChaseOnSampleLevel : public kvtest::CameraScene {
+protected:
+    void SetUp() override {
+        CameraScene::SetUp();
+        std::ifstream in(std::string(KV_SOURCE_DIR) + "/data/levels/London.txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::vector<uint8_t> car = van::Write(van::CanonicalCar());
+        WriteArchive({{"levels/London.lvl", kvlevel::Write(kvlevel::Parse(text.str()))},
+                      {"vehicles/000/Model001.van", car},
+                      {"vehicles/000/Model000.van", car}});
+        ASSERT_TRUE(level().OpenLevel("London.lvl"));
+        while (!level().OnUpdateRead()) hw::Idle();
+        for (PHYSMATERIAL& m : materials) m = {0.1f, 0.3f, 1.0f, 1.0f};
+        SetPhysicsMaterialTable(materials, 8);
+        ASSERT_EQ(g_pSystem->CreatePhysicsEngine(16, 0, false), 1);
+        m_saved = CBase::GetRenderer();
+        CBase::SetRenderer(&renderer);
+    }
+    void TearDown() override {
+        CBase::SetRenderer(m_saved);
+        g_pSystem->m_hCamera = nullptr;
+        for (HOBJECT h : m_actors) g_pSystem->DeleteObject(h);
+        m_actors.clear();
+        for (HOBJECT h : m_cars) g_pSystem->DeleteObject(h);
+        m_cars.clear();
+        level().DestroyLevel();
+        SetPhysicsMaterialTable(nullptr, 0);
+        CameraScene::TearDown();
+    }
+
+    // The car's centre in the picture's pixels from its centre, through the frame's matrices.
+    MAv4 Projected(const MAv3& p) {
+        g_pSystem->PrepareCamera3D();
+        MAm4 worldToCamera, cameraToScreen;
+        renderer.GetTransform(CBasicRenderer::TRANSFORM_WORLDTOCAMERA, worldToCamera);
+        calculateCameraToScreen(&cameraToScreen, renderer.GetFieldOfView() * 0.0174532924f, 4.0f / 3.0f, 512, 512);
+        const MAv4 c = transformPoint(worldToCamera, MAv4(p[0], p[1], p[2], 1.0f));
+        const MAv4 s = transformPoint(cameraToScreen, c);
+        return MAv4(s[0] / s[3] - 2048.0f, s[1] / s[3] - 2048.0f, c[2], 0.0f);
+    }
+
+    CBasicRenderer renderer;
+    CBasicRenderer* m_saved = nullptr;
+    PHYSMATERIAL materials[8];
+};
+
+TEST_F(ChaseOnSampleLevel, PullsInAtTheWallThenFollowsAtItsDistanceWithTheCarInTheMiddle) {
+    // Facing +x: right axis -z.
+    MAm4 facing = MAm4::CreateIdentity();
+    facing[0] = MAv4(0, 0, -1, 0);
+    facing[2] = MAv4(1, 0, 0, 0);
+    HOBJECT hCar = nullptr;
+    Car* car = Make(0, MAv3(2.0f, 0.6f, kCourseZ), 0, &hCar);
+    ASSERT_NE(car, nullptr);
+    SendMessage(hCar, 386); // leave static: the body takes the poses the test gives it
+    car->wheelOnGroundCount = 4;
+    const HOBJECT hCam = Create("CChaseCamera");
+    SendMessage(hCam, MSG_SWITCHTARGETS, hCar);
+    SetObjectOrientation(hCar, &facing);
+    g_pSystem->SetCamera(hCam);
+    const float y = GetObjectPosition(hCar)[1];
+
+    // The level's own answer, frame by frame: the distance eases towards the ray's free length.
+    float expected = 8.0f;
+    int pulledIn = 0, settled = 0;
+    float lowest = 0.0f, highest = 0.0f;
+    for (int f = 0; f < 120; ++f) {
+        const bool moving = f < 60;
+        MAv3 at(2.0f + kSpeed * 0.02f * (moving ? f : 60), y, kCourseZ);
+        MAv3 v(moving ? kSpeed : 0.0f, 0, 0);
+        SetObjectPosition(hCar, at);
+        phObjectVelocitySet(car->GetBody(), &v);
+        SendMessage(hCam, MSG_UPDATE);
+        const float pivotX = at[0] + 0.1f * v[0];
+        const float h = std::fmin(pivotX - kWallFace, 8.4f);
+        expected += CChaseCamera::kDistanceBlend * ((h - 0.4f) - expected);
+        const float tilt = 0.45f * (1.0f - (h - 0.4f) / 8.0f);
+
+        const MAv3 cam = GetObjectPosition(hCam);
+        ASSERT_NEAR(at[0] - cam[0], expected, 2e-3f) << "frame " << f;
+        ASSERT_NEAR(cam[1], y + 1.25f, 1e-4f) << "frame " << f;
+        ASSERT_NEAR(cam[2], kCourseZ, 1e-4f) << "frame " << f;
+        const MAm4 m = GetObjectOrientation(hCam);
+        ASSERT_NEAR(m[2][1], -std::sin(tilt), 1e-4f) << "frame " << f << ": the view's tilt";
+        pulledIn += expected < 7.5f;
+        settled += std::fabs(at[0] - cam[0] - 8.0f) < 0.01f;
+
+        const MAv4 s = Projected(at);
+        ASSERT_GT(s[2], 0.0f) << "frame " << f << ": the car is in front of the camera";
+        EXPECT_LT(std::fabs(s[0]), 1.0f) << "frame " << f << ": on the picture's centre line";
+        EXPECT_LT(std::fabs(s[1]), 134.0f) << "frame " << f << ": within the middle 60% of 448 lines";
+        lowest = std::fmax(lowest, s[1]);
+        highest = std::fmin(highest, s[1]);
+    }
+    std::printf("car centre from %.1f to %.1f lines off the middle\n", highest, lowest);
+    EXPECT_GT(pulledIn, 20) << "the wall pulled the camera in";
+    EXPECT_GT(settled, 30) << "clear of the wall it sits at the car's distance";
+}
+
+} // namespace
