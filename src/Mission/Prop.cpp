@@ -278,8 +278,12 @@ void CProp::Serialise(ISerialise& s) {
     s.Serialise(&m_isDontBreak, 4);
     if (s.IsReading() && m_hParent && !(m_nFlags & PROPFLAG_INSTALLED)) SetPhysicsObject(m_hParent, nullptr, 0);
     u32 uBody = m_pPhysicsObject ? 1 : 0;
-    s.Serialise(&uBody, 4);
-    if (uBody && m_pPhysicsObject) SerialisePhysicsObject(s, m_pPhysicsObject);
+    if (s.Serialise(&uBody, 4) != 4) return;
+    if (uBody) {
+        // A snapshot of a body this prop no longer has cannot be placed; what follows would be
+        // read out of step, so the rest is left as it is.
+        if (!m_pPhysicsObject || !SerialisePhysicsObject(s, m_pPhysicsObject)) return;
+    }
     if (m_pRoot) m_pRoot->Serialise(s);
 }
 

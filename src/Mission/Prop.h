@@ -7,6 +7,7 @@
 
 #include "Mission/PropPart.h"
 #include "Mission/PropTable.h"
+#include "System/Heap/HeapNew.h"
 #include "system/ClassInfo.h"
 #include "system/Maths.h"
 #include "system/Types.h"
@@ -29,6 +30,8 @@ enum { PROPFLAG_INSTALLED = 2 };
 constexpr float kPropPlayerCloseDistance = 20.0f;
 
 class CProp {
+    KV_HEAP_NEW
+
 public:
     CProp();
     virtual ~CProp();

@@ -352,8 +352,10 @@ void CPart::Serialise(ISerialise& s) {
     _tagPART_PANEL* pPanel = GetPanel();
     MAv3 inertia = pPanel ? MAv3(pPanel->MomentsOfInertia[0], pPanel->MomentsOfInertia[1], pPanel->MomentsOfInertia[2])
                           : MAv3(1, 1, 1);
-    SerialisePhysicsObject2(s, &m_pPhysicsObject, pPanel ? pPanel->fMass : 1.0f, &inertia,
-                            pPanel ? pPanel->pCollision.get() : nullptr);
+    // A body that cannot be restored leaves the rest of the snapshot unread rather than misread.
+    if (!SerialisePhysicsObject2(s, &m_pPhysicsObject, pPanel ? pPanel->fMass : 1.0f, &inertia,
+                                 pPanel ? pPanel->pCollision.get() : nullptr))
+        return;
     if (m_pChild) m_pChild->Serialise(s);
     if (m_pSibling) m_pSibling->Serialise(s);
 }

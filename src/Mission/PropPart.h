@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Mission/PropTable.h"
+#include "System/Heap/HeapNew.h"
 #include "system/Maths.h"
 #include "system/Types.h"
 
@@ -25,6 +26,8 @@ struct _tagPROP_PHYSICS {
 };
 
 class CPart {
+    KV_HEAP_NEW
+
 public:
     CPart();
     virtual ~CPart();

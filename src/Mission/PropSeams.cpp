@@ -46,8 +46,9 @@ PropSeams& PropSeam() {
 
 CProp* PropPoolNewProp() {
     if (PropSeam().nPropSlots >= 0 && s_nLiveProps >= PropSeam().nPropSlots) return nullptr;
-    ++s_nLiveProps;
-    return new CProp;
+    CProp* p = new CProp;
+    if (p) ++s_nLiveProps;
+    return p;
 }
 
 void PropPoolDeleteProp(CProp* pProp) {
@@ -58,8 +59,9 @@ void PropPoolDeleteProp(CProp* pProp) {
 
 CPart* PropPoolNewPart() {
     if (PropSeam().nPartSlots >= 0 && s_nLiveParts >= PropSeam().nPartSlots) return nullptr;
-    ++s_nLiveParts;
-    return new CPart;
+    CPart* p = new CPart;
+    if (p) ++s_nLiveParts;
+    return p;
 }
 
 void PropPoolDeletePart(CPart* pPart) {
