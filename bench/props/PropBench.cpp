@@ -110,3 +110,4 @@ void BM_ContactOnThirtyPartProp(benchmark::State& state) {
 BENCHMARK(BM_ContactOnThirtyPartProp)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+BENCHMARK_MAIN();
