@@ -352,6 +352,9 @@ void CPart::Serialise(ISerialise& s) {
     _tagPART_PANEL* pPanel = GetPanel();
     MAv3 inertia = pPanel ? MAv3(pPanel->MomentsOfInertia[0], pPanel->MomentsOfInertia[1], pPanel->MomentsOfInertia[2])
                           : MAv3(1, 1, 1);
+    // On reading, the snapshot decides whether the part has a body: one is made afresh when it
+    // says so, so the body the part had goes first rather than being lost to the engine.
+    if (s.IsReading()) KillBody();
     // A body that cannot be restored leaves the rest of the snapshot unread rather than misread.
     if (!SerialisePhysicsObject2(s, &m_pPhysicsObject, pPanel ? pPanel->fMass : 1.0f, &inertia,
                                  pPanel ? pPanel->pCollision.get() : nullptr))

@@ -535,4 +535,24 @@ TEST_F(PropDrawTest, SnapshotsKeepFlagsBodyAndEveryPart) {
     EXPECT_EQ(p->m_pRoot->m_pSibling->status, 2);
 }
 
+TEST_F(PropDrawTest, SnapshotsOfPartBodiesMakeTheBodyAfresh) {
+    Table({kvprop::Fence()});
+    CProp* p = Make(0, MAv3(0, 0, 4));
+    ASSERT_NE(p, nullptr);
+    p->DetachAll(MAv3(0, 0, 0), 1.0f);
+    CPart* board = p->m_pRoot->m_pChild;
+    ASSERT_NE(board->m_pPhysicsObject, nullptr);
+    const MAv3 at = *phObjectPosition(&board->m_pPhysicsObject->head);
+    Bytes out(false);
+    p->Serialise(out);
+    MAv3 away(50, 50, 50);
+    phObjectPositionSet(&board->m_pPhysicsObject->head, &away);
+    Bytes in(true, out.bytes);
+    p->Serialise(in);
+    EXPECT_EQ(in.m_at, out.bytes.size());
+    ASSERT_NE(board->m_pPhysicsObject, nullptr);
+    EXPECT_NEAR(phObjectPosition(&board->m_pPhysicsObject->head)->z(), at.z(), 1e-5f);
+    EXPECT_EQ(phObjectMass(board->m_pPhysicsObject), board->GetPanel()->fMass);
+}
+
 } // namespace
