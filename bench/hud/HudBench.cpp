@@ -8,16 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "Actors/Car.h"
 #include "Mission/Base.h"
 #include "Mission/Countdown.h"
 #include "Mission/HudDraw.h"
-#include "Mission/HudPlayerCar.h"
 #include "Mission/Mission.h"
 #include "Mission/PropTable.h"
 #include "Mission/ScoreBar.h"
 #include "Mission/Speedo.h"
 #include "Mission/Timer.h"
 #include "Renderer/MaterialGroup.h"
+#include "System/InputStream.h"
 #include "System/Heap/Heap.h"
 #include "hw/memory.h"
 #include "prop/PropWriter.h"
@@ -26,6 +27,25 @@
 namespace {
 
 long g_nSprites = 0, g_nQuads = 0;
+
+// Stands for the pad stream that drives the player's car, so the speedometer draws its bars.
+class IdleInput : public IInputStream {
+public:
+    unsigned AddRef() override { return 1; }
+    unsigned Release() override { return 1; }
+    void Update() override {}
+    unsigned GetMenuInput() override { return 0; }
+    BOOL HasFinished() const override { return 0; }
+    DWORD OnCommand(int) override { return 0; }
+    BOOL Write(IStream*) override { return 0; }
+    void SetOwner(__tagHOBJECT*) override {}
+    void GetPadData(_tagJOYPADSCAN* pScan, unsigned) override { *pScan = {}; }
+    BOOL IsActive() override { return 1; }
+    void OnSnapshotEnd() override {}
+    void OnSnapshotBegin() override {}
+    EInputStreamType GetTrailerInputType() override { return IST_PadRecordedData; }
+    BOOL WriteSnapshot(IStream*) override { return 0; }
+};
 
 void LoadOverlays() {
     tsc::SetSpec spec;
@@ -52,12 +72,13 @@ void BM_HudFrame(benchmark::State& state) {
     huddraw::Get().pfnSprite = [](const Sprite*) { ++g_nSprites; };
     huddraw::Get().pfnQuad = [](const Quad*) { ++g_nQuads; };
     huddraw::Get().pfnSetGSRegister = [](Material*, u64, u64) {};
-    HudPlayerCar car;
-    car.fSpeedAsSeenByDriveshaft = 20.0f;
-    car.bHasInputObject = 1;
-    car.fYellowBar = 0.3f;
-    car.fGreenBar = 0.8f;
-    g_pHudPlayerCar = &car;
+    IdleInput input;
+    Car car;
+    car.cp.speedAsSeenByDriveshaft = 20.0f;
+    car.pInput = &input;
+    car.m_BarCrud_brake = 0.37f;
+    car.m_BarCrud_accel = 0.82f;
+    gs_pPlayerCar = &car;
     CMission::GetInstance()->m_bRecording = 0;
     CTimer timer;
     timer.Reset();
@@ -87,7 +108,7 @@ void BM_HudFrame(benchmark::State& state) {
     }
     state.counters["sprites/frame"] = static_cast<double>(g_nSprites) / static_cast<double>(frames);
     state.counters["quads/frame"] = static_cast<double>(g_nQuads) / static_cast<double>(frames);
-    g_pHudPlayerCar = nullptr;
+    gs_pPlayerCar = nullptr;
     huddraw::Get() = huddraw::Sink{};
     CCountdown::Release();
 }

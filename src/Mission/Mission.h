@@ -24,6 +24,8 @@
 #include "system/Types.h"
 
 class CBasicRenderer;
+class CProp;
+struct _tagPROP;
 class IInputStream;
 
 struct _tagARENA_TOY {
@@ -97,6 +99,11 @@ public:
 
     const char* GetString(int i) const { return m_StringTable.GetSubString(i, 0); }
     const u8* GetProp(int i) const;
+    // Prop i of the mission's prop table, relocated on first use; null when the table is refused.
+    _tagPROP* GetPropRecord(int i);
+    // A prop from the memory pool for an actor; null when the pool is full or creation fails.
+    CProp* CreateProp(HOBJECT hOwner, int iProp, const MAv3& position, const MAq& rotation, unsigned uFlags,
+                      BOOL bStaticToy);
     const _tagACTOR_SET* GetActorSet(int i) const;
     const _tagTRAILER_CLIP* GetTrailerClip(int iClipID) const;
     int GetNPCVehicleType(int i) const;

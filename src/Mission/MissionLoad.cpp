@@ -1,5 +1,6 @@
 // Loading and unloading of the mission file, and the accessors of its sections.
 #include "Mission/Mission.h"
+#include "Mission/PropTable.h"
 
 #include <cstdio>
 #include <cstring>
@@ -198,6 +199,7 @@ void CMission::Unload() {
     m_pMissionSounds = nullptr;
     m_StringTable.Shutdown();
     FlushFileCache();
+    if (m_pMission && m_bPropTable) PropTableForget(reinterpret_cast<_tagPROPTABLE*>(m_pMission + m_Header.uiProps));
     if (m_pMission) HeapFree(m_pMission, __LINE__, "Unspecified");
     m_pMission = nullptr;
     m_uMissionSize = 0;

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Mission/HudDraw.h"
-#include "Mission/HudPlayerCar.h"
+#include "Actors/Car.h"
 #include "Renderer/MaterialGroup.h"
 
 const RGBA gs_rgbaMax = {127, 117, 0, 127};
@@ -19,7 +19,16 @@ constexpr float kDegrees = 0.017453292f;
 // test "greater or equal".
 constexpr u64 kGsTest1 = 0x47, kBarTest = 0x5000D;
 
-float DriveshaftMph() { return std::fabs(g_pHudPlayerCar->fSpeedAsSeenByDriveshaft) * gs_fSpeedoMph; }
+float DriveshaftMph() { return std::fabs(gs_pPlayerCar->cp.speedAsSeenByDriveshaft) * gs_fSpeedoMph; }
+
+// Whether the car answers the input-object query (message 187): only a car driven by an input
+// stream shows its pedals.
+bool HasInputObject(Car* pCar) {
+    _tagMESSAGE m{};
+    m.hTarget = pCar->GetThisObject();
+    m.dwMessageID = 187;
+    return pCar->MessageHandler(&m) != 0;
+}
 } // namespace
 
 CSpeedo::CSpeedo()
@@ -27,7 +36,7 @@ CSpeedo::CSpeedo()
       m_pNumerics(nullptr), m_pDashboard(&m_Dashboard), m_fNeedleAngle(0.0f) {}
 
 void CSpeedo::OnUpdate() {
-    if (!g_pHudPlayerCar) return;
+    if (!gs_pPlayerCar) return;
     float v = DriveshaftMph();
     if (v > gs_fSpeedoMax) v = gs_fSpeedoMax;
     float fTarget = v * 90.0f / gs_fSpeedoMax;
@@ -35,7 +44,7 @@ void CSpeedo::OnUpdate() {
 }
 
 void CSpeedo::OnRender() {
-    if (!OverlaysEnabled() || !g_pHudPlayerCar) return;
+    if (!OverlaysEnabled() || !gs_pPlayerCar) return;
     if (!m_pDashboard->IsValid()) {
         m_pNumerics = GetMaterial(MAT_OVERLAYS, 3);
         m_pNeedle = GetMaterial(MAT_OVERLAYS, 4);
@@ -60,12 +69,12 @@ void CSpeedo::OnRender() {
     }
     if (m_pNeedle) RenderNeedle();
 
-    if (g_pHudPlayerCar->bHasInputObject && m_pPressureMask) {
+    if (HasInputObject(gs_pPlayerCar) && m_pPressureMask) {
         int x = gs_iSpeedoX + gs_iPressureXOffset, y = gs_iSpeedoY + gs_iPressureYOffset;
         huddraw::SendSprite(m_pPressureMask, kFull, x, y, x + gs_iPressureSize, y + gs_iPressureSize, 0.5f, 0.5f,
                             gs_iPressureSize - 0.5f, gs_iPressureSize - 0.5f);
-        RenderBar(m_pBrakeGradient, g_pHudPlayerCar->fYellowBar, x + 1, y, gs_rgbaBrake);
-        RenderBar(m_pAccelerationGradient, g_pHudPlayerCar->fGreenBar, x, y, gs_rgbaAcceleration);
+        RenderBar(m_pBrakeGradient, gs_pPlayerCar->GetYellowBarValue(), x + 1, y, gs_rgbaBrake);
+        RenderBar(m_pAccelerationGradient, gs_pPlayerCar->GetGreenBarValue(), x, y, gs_rgbaAcceleration);
     }
 }
 

@@ -42,8 +42,10 @@ public:
     COverlayTexture* m_pDashboard;
     float m_fNeedleAngle;
 
+    // One pressure bar: the value (0 ... 1, as the car reports it) sets the gradient's alpha test.
+    void RenderBar(Material* pGradient, float fValue, int x, int y, RGBA colour);
+
 private:
     COverlayTexture m_Dashboard; // what m_pDashboard points at, for the speedometer's whole life
     void RenderNeedle();
-    void RenderBar(Material* pGradient, float fValue, int x, int y, RGBA colour);
 };

@@ -6,7 +6,7 @@
 #include "Game/LevelList.h"
 #include "Mission/Base.h"
 #include "Mission/HudDraw.h"
-#include "Mission/HudPlayerCar.h"
+#include "Actors/Car.h"
 #include "Mission/Mission.h"
 #include "Renderer/MaterialGroup.h"
 #include "System/Heap/Heap.h"
@@ -39,7 +39,7 @@ void HudTest::SetUp() {
 void HudTest::TearDown() {
     huddraw::Get() = huddraw::Sink{};
     sysutilseam::Get().pfnTriggerSound = nullptr;
-    g_pHudPlayerCar = nullptr;
+    gs_pPlayerCar = nullptr;
     CMaterialGroup::GetMaterialGroup(MAT_OVERLAYS)->SetGroup(nullptr);
     CMaterialGroup::GetMaterialGroup(MAT_TASKICONS)->SetGroup(nullptr);
     for (void* p : m_blocks) HeapFree(p);

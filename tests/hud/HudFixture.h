@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "Actors/Car.h"
 #include "Renderer/CompiledTextureSet.h"
 #include "Renderer/Substance.h"
+#include "System/InputStream.h"
 #include "System/Serialise.h"
 
 namespace kvtest {
@@ -47,6 +49,47 @@ protected:
 private:
     SCompiledTsdHeader* MakeSet(unsigned nMaterials);
     std::vector<void*> m_blocks;
+};
+
+// The player's car as the head-up display sees it: a car actor without a model, whose speed and
+// pedals a test sets, and which is driven by an input stream only when the test says so. While it
+// lives it is gs_pPlayerCar.
+class HudCar {
+public:
+    HudCar() { gs_pPlayerCar = &car; }
+    ~HudCar() {
+        if (gs_pPlayerCar == &car) gs_pPlayerCar = nullptr;
+    }
+    HudCar(const HudCar&) = delete;
+    HudCar& operator=(const HudCar&) = delete;
+    void SetSpeed(float fMetresPerSecond) { car.cp.speedAsSeenByDriveshaft = fMetresPerSecond; }
+    void SetInput(bool bOn) { car.pInput = bOn ? &input : nullptr; }
+    // Pedal positions that the car reports as these bar values (0 ... 1).
+    void SetBars(float fBrake, float fAccelerator) {
+        car.m_BarCrud_brake = Pedal(fBrake);
+        car.m_BarCrud_accel = Pedal(fAccelerator);
+    }
+    Car car;
+
+private:
+    static float Pedal(float fBar) { return fBar >= 1.0f ? 2.0f : fBar / 1.1111112f + 0.1f; }
+    class Idle : public IInputStream {
+    public:
+        unsigned AddRef() override { return 1; }
+        unsigned Release() override { return 1; }
+        void Update() override {}
+        unsigned GetMenuInput() override { return 0; }
+        BOOL HasFinished() const override { return 0; }
+        DWORD OnCommand(int) override { return 0; }
+        BOOL Write(IStream*) override { return 0; }
+        void SetOwner(__tagHOBJECT*) override {}
+        void GetPadData(_tagJOYPADSCAN* pScan, unsigned) override { *pScan = {}; }
+        BOOL IsActive() override { return 1; }
+        void OnSnapshotEnd() override {}
+        void OnSnapshotBegin() override {}
+        EInputStreamType GetTrailerInputType() override { return IST_PadRecordedData; }
+        BOOL WriteSnapshot(IStream*) override { return 0; }
+    } input;
 };
 
 // Pixel edges of a recorded sprite (sixteenths back to pixels) and its texture rectangle.

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "HudFixture.h"
 #include "Mission/Countdown.h"
 #include "Mission/HudDraw.h"
-#include "Mission/HudPlayerCar.h"
 #include "Mission/ScoreBar.h"
 #include "Mission/Speedo.h"
 #include "Mission/Timer.h"
@@ -70,7 +70,7 @@ protected:
     }
     void TearDown() override {
         CMaterialGroup::GetMaterialGroup(MAT_OVERLAYS)->SetGroup(nullptr);
-        g_pHudPlayerCar = nullptr;
+        gs_pPlayerCar = nullptr;
         defaultBackgroundColour_g = 0;
     }
     template <class Draw> std::vector<uint32_t> Frame(Draw draw) {
@@ -132,12 +132,10 @@ TEST_F(HudPixelTest, TheScoreBoardAndTheCountdownAboveTheClock) {
 }
 
 TEST_F(HudPixelTest, TheSpeedometerStaysOnItsDial) {
-    HudPlayerCar car;
-    car.fSpeedAsSeenByDriveshaft = 20.0f;
-    car.bHasInputObject = 1;
-    car.fYellowBar = 1.0f;
-    car.fGreenBar = 1.0f;
-    g_pHudPlayerCar = &car;
+    kvtest::HudCar player;
+    player.SetSpeed(20.0f);
+    player.SetInput(true);
+    player.SetBars(1.0f, 1.0f);
     CSpeedo speedo;
     auto frame = Frame([&] { speedo.OnRender(); });
     // The dial from (379, 310), 256 x 128; the pressure mask reaches one pixel above it.

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "HudFixture.h"
-#include "Mission/HudPlayerCar.h"
 #include "Mission/Speedo.h"
 #include "System/OverlayTexture.h"
 
@@ -21,9 +21,9 @@ class SpeedoTest : public HudTest {
 protected:
     void SetUp() override {
         HudTest::SetUp();
-        g_pHudPlayerCar = &car;
+        player = std::make_unique<HudCar>();
     }
-    HudPlayerCar car;
+    std::unique_ptr<HudCar> player;
 };
 
 const Sprite* FindSprite(Material* m, int nth = 0) {
@@ -34,7 +34,7 @@ const Sprite* FindSprite(Material* m, int nth = 0) {
 
 TEST_F(SpeedoTest, TheNeedleEasesTowardsTheSpeedByAFactorOfNinePerTen) {
     CSpeedo speedo;
-    car.fSpeedAsSeenByDriveshaft = -MetresPerSecond(45.0f); // reversing reads the same
+    player->SetSpeed(-MetresPerSecond(45.0f)); // reversing reads the same
     for (int n = 1; n <= 40; ++n) {
         speedo.OnUpdate();
         float expected = kPi / 4 * (1.0f - std::pow(0.9f, float(n)));
@@ -43,12 +43,12 @@ TEST_F(SpeedoTest, TheNeedleEasesTowardsTheSpeedByAFactorOfNinePerTen) {
     speedo.ResetNeedle();
     EXPECT_EQ(speedo.m_fNeedleAngle, 0.0f);
     // Beyond 90 mph the needle stops at full scale.
-    car.fSpeedAsSeenByDriveshaft = MetresPerSecond(120.0f);
+    player->SetSpeed(MetresPerSecond(120.0f));
     for (int n = 0; n < 300; ++n) speedo.OnUpdate();
     EXPECT_NEAR(speedo.m_fNeedleAngle, kPi / 2, 1e-4f);
     // Without a player car it stays where it is.
-    g_pHudPlayerCar = nullptr;
-    car.fSpeedAsSeenByDriveshaft = 0.0f;
+    gs_pPlayerCar = nullptr;
+    player->SetSpeed(0.0f);
     speedo.OnUpdate();
     EXPECT_NEAR(speedo.m_fNeedleAngle, kPi / 2, 1e-4f);
 }
@@ -60,7 +60,7 @@ TEST_F(SpeedoTest, DialAndThreeDigitsOfTheSpeed) {
     } cases[] = {{0.0f, {0, 0, 0}}, {7.5f, {0, 0, 7}}, {57.9f, {0, 5, 7}}, {120.2f, {1, 2, 0}}, {2000.0f, {9, 9, 9}}};
     for (const Case& c : cases) {
         g_Hud.Clear();
-        car.fSpeedAsSeenByDriveshaft = MetresPerSecond(c.mph);
+        player->SetSpeed(MetresPerSecond(c.mph));
         CSpeedo speedo;
         speedo.OnRender();
         const Sprite* dial = FindSprite(Overlay(8));
@@ -117,7 +117,7 @@ TEST_F(SpeedoTest, TheNeedleQuadSpansTheOuter32PixelsOfTheRadius) {
 }
 
 TEST_F(SpeedoTest, PressureBarsRevealTheirGradientByAnAlphaTest) {
-    car.bHasInputObject = 1;
+    player->SetInput(true);
     struct Case {
         float value;
         int level; // truncate(value x 119)
@@ -126,8 +126,7 @@ TEST_F(SpeedoTest, PressureBarsRevealTheirGradientByAnAlphaTest) {
     for (const Case& brake : cases) {
         const Case& accel = cases[4 - (&brake - cases)];
         g_Hud.Clear();
-        car.fYellowBar = brake.value;
-        car.fGreenBar = accel.value;
+        player->SetBars(brake.value, accel.value);
         CSpeedo speedo;
         speedo.OnRender();
         const Sprite* mask = FindSprite(Overlay(13));
@@ -161,11 +160,11 @@ TEST_F(SpeedoTest, MissingPiecesLeaveOutOnlyTheirElement) {
     EXPECT_TRUE(g_Hud.registers.empty());
     EXPECT_EQ(g_Hud.sprites.size(), 4u) << "dial and three digits";
     // Without a car or overlays nothing at all.
-    car.bHasInputObject = 1;
+    player->SetInput(true);
     g_Hud.Clear();
-    g_pHudPlayerCar = nullptr;
+    gs_pPlayerCar = nullptr;
     speedo.OnRender();
-    g_pHudPlayerCar = &car;
+    gs_pPlayerCar = &player->car;
     EnableOverlays(FALSE);
     speedo.OnRender();
     EnableOverlays(TRUE);
@@ -186,10 +185,10 @@ TEST_F(SpeedoTest, MissingPiecesLeaveOutOnlyTheirElement) {
 }
 
 TEST_F(SpeedoTest, BarValuesOutsideTheirRangeAreAProgrammingError) {
-    car.bHasInputObject = 1;
-    car.fGreenBar = 1.5f;
+    // The car clamps what it reports, so only a wrong caller gets here.
     CSpeedo speedo;
-    EXPECT_DEBUG_DEATH(speedo.OnRender(), "1>=fValue");
+    EXPECT_DEBUG_DEATH(speedo.RenderBar(Overlay(15), 1.5f, 506, 309, gs_rgbaAcceleration), "1>=fValue");
+    EXPECT_DEBUG_DEATH(speedo.RenderBar(Overlay(14), -0.5f, 507, 309, gs_rgbaBrake), "0<=fValue");
 }
 
 } // namespace

@@ -1,0 +1,105 @@
+#include "Mission/PropSeams.h"
+
+#include <cmath>
+
+#include "Mission/Prop.h"
+#include "Mission/PropPart.h"
+#include "Renderer/Camera.h"
+#include "Renderer/FrontEnd.h"
+#include "Renderer/Shadow.h"
+
+namespace {
+
+int s_nLiveProps = 0, s_nLiveParts = 0;
+u32 s_uRand = 1;
+
+void DefaultQueue(const PropRenderInstance& i) {
+    if (!i.model) return;
+    if (i.tinted && !i.morph) {
+        const NormalInstanceData normal{&i.world, &i.scale, i.closestZ, static_cast<char>(i.clip)};
+        addTintedInstance_renderer(i.model, &normal, i.tint);
+        return;
+    }
+    InstanceData data;
+    setNormalInstance(&data, &i.world, &i.scale, i.closestZ, i.clip);
+    if (i.morph) {
+        setMorphingInstance(&data, i.damage);
+        setDamageAmount(&data, i.damage);
+    }
+    addInstance_renderer(i.model, &data);
+}
+
+// Until the car's shadow drawing lands props cast no shadow on screen; the calls are still made.
+void DefaultRenderShadow(const MAm4&, const ShadowModel*, ModifiableModel* const*, const MAv4*, const MAv4*, int) {}
+void DefaultCrashSound(OBobject*) {}
+
+} // namespace
+
+PropSeams PropSeamDefault() {
+    return {isCulled_renderer, isClipped_renderer, DefaultQueue, DefaultRenderShadow, DefaultCrashSound, -1, -1};
+}
+
+PropSeams& PropSeam() {
+    static PropSeams s = PropSeamDefault();
+    return s;
+}
+
+CProp* PropPoolNewProp() {
+    if (PropSeam().nPropSlots >= 0 && s_nLiveProps >= PropSeam().nPropSlots) return nullptr;
+    CProp* p = new CProp;
+    if (p) ++s_nLiveProps;
+    return p;
+}
+
+void PropPoolDeleteProp(CProp* pProp) {
+    if (!pProp) return;
+    --s_nLiveProps;
+    delete pProp;
+}
+
+CPart* PropPoolNewPart() {
+    if (PropSeam().nPartSlots >= 0 && s_nLiveParts >= PropSeam().nPartSlots) return nullptr;
+    CPart* p = new CPart;
+    if (p) ++s_nLiveParts;
+    return p;
+}
+
+void PropPoolDeletePart(CPart* pPart) {
+    if (!pPart) return;
+    --s_nLiveParts;
+    delete pPart;
+}
+
+ModifiableModel* PropPoolNewShadow(int nBatches) {
+    return nBatches > 0 ? createShadowVolumeModel(static_cast<unsigned>(nBatches)) : nullptr;
+}
+
+void PropPoolDeleteShadow(ModifiableModel* pVolume) {
+    if (pVolume) deleteShadowVolumeModel(pVolume);
+}
+
+int PropPoolLiveProps() { return s_nLiveProps; }
+int PropPoolLiveParts() { return s_nLiveParts; }
+
+const MAm4& GetSpinMatrix(int i) {
+    static const auto s_spins = [] {
+        struct Spins {
+            MAm4 m[6];
+        } s;
+        const float a[6] = {0.1f, -0.1f, 0.15f, -0.15f, 0.2f, -0.2f};
+        for (int k = 0; k < 6; ++k) {
+            const MAv3 axis = k < 2 ? MAv3(1, 0, 0) : k < 4 ? MAv3(0, 1, 0) : MAv3(0, 0, 1);
+            const float h = a[k] * 0.5f, sn = std::sin(h);
+            s.m[k] = MAm4(MAq(axis[0] * sn, axis[1] * sn, axis[2] * sn, std::cos(h)), MAv3(0, 0, 0));
+        }
+        return s;
+    }();
+    return s_spins.m[(i % 6 + 6) % 6];
+}
+
+int GameRand() {
+    s_uRand = s_uRand * 1103515245u + 12345u;
+    return static_cast<int>((s_uRand >> 16) & 0x7FFF);
+}
+
+void GameSrand(u32 uSeed) { s_uRand = uSeed; }
