@@ -15,6 +15,7 @@
 #include "Check.h"
 #include "Process.h"
 #include "archive/ArchiveWriter.h"
+#include "mpf/MpfWriter.h"
 #include "mps/MpsWriter.h"
 #include "props/PropsWriter.h"
 #include "shadow/ShadowWriter.h"
@@ -143,6 +144,10 @@ TEST_F(KvcheckTest, GoodFilesGiveOneLinePerRecordAndExit0) {
          {"skin 0: index 5, record at " + r0 + ", 1 model(s), first with 1 buffer(s)",
           "skin 1: index 7, record at " + r1 + ", 1 model(s), first with 1 buffer(s)",
           "skin 2: index 9, record at " + r0 + ", 1 model(s), first with 1 buffer(s)"}},
+        {"mpf", mpf::BreakMpf(mpf::WriteMpf({{8, 1, {64, 24, 4, 4, 4, 2, 2, 2}}, {3, 6, {0, 0, 0, 0, 0, 0, 0, 1}}}),
+                              mpf::Break::TruncatedRecord),
+         {"mission 8 type 1: parts 64, props 24, shadows 4/4/4/2/2/2",
+          "20 trailing bytes (a partial record) are ignored"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
@@ -214,6 +219,12 @@ TEST_F(KvcheckTest, BrokenFilesGiveTheLoadersReasonAndExit1) {
                                                  kvtools::shadow::Damage::EdgePositionOutOfRange),
          "a shadow edge names a position or normal that does not exist"},
         {"a bank of 25 skins", "skin", manySkins, "the bank names 25 skins (at most 24)"},
+        {"a pool file of another kind", "mpf", mpf::BreakMpf(mpf::WriteMpf({}), mpf::Break::WrongMagic),
+         "does not start with \"DOD!\""},
+        {"a pool file's date text of 129 bytes", "mpf", mpf::BreakMpf(mpf::WriteMpf({}), mpf::Break::DateTooLong),
+         "longer than 128 bytes"},
+        {"a pool file cut in its header", "mpf", mpf::BreakMpf(mpf::WriteMpf({}), mpf::Break::ShortHeader),
+         "the header is cut short"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
