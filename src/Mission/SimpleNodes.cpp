@@ -1,11 +1,14 @@
 #include "Mission/SimpleNodes.h"
 
 #include "Mission/HandleApi.h"
+#include "Mission/Mission.h"
 #include "Mission/PropStreamIn.h"
 #include "System/Serialise.h"
 
 IMPLEMENT_CREATECLASS(CStartNode, "CMissionNode", 0)
 IMPLEMENT_CREATECLASS(CTimerNode, "CMissionNode", 0)
+IMPLEMENT_CREATECLASS(CTaskNode, "CMissionNode", 0)
+IMPLEMENT_CREATECLASS(CScoreNode, "CMissionNode", 0)
 
 BOOL CStartNode::OnEnable(_tagMESSAGE*) {
     SendSuccessMsg();
@@ -51,4 +54,56 @@ BOOL CTimerNode::OnDisable(_tagMESSAGE*) {
 
 void CTimerNode::OnReadProperties(IPropStreamIn* pStream) {
     if (pStream) pStream->ReadPropFloat("pTimeInterval", m_fTimeInterval);
+}
+
+BOOL CTaskNode::OnEnable(_tagMESSAGE*) {
+    if (!m_bActivated) {
+        m_bActivated = 1;
+        SendMessage(m_hTaskObject, MSG_TASKSTART);
+    }
+    DisableLogicNode(m_hThisObject);
+    return 0;
+}
+
+BOOL CTaskNode::OnDisable(_tagMESSAGE*) {
+    if (m_bActivated && !m_bTerminated) {
+        m_bTerminated = 1;
+        SendMessage(m_hTaskObject, MSG_TASKEND);
+    }
+    DisableLogicNode(m_hThisObject);
+    return 0;
+}
+
+void CTaskNode::OnReadProperties(IPropStreamIn* pStream) {
+    if (pStream) pStream->ReadPropActorRef("pTaskActor", m_hTaskObject);
+}
+
+void CScoreNode::Report(bool bSucceeded) {
+    if (m_bActivated) return;
+    m_bActivated = 1;
+    if (!m_hTaskObject) return;
+    CScoreBar* pBar = CMission::GetInstance()->GetScoreBar();
+    if (bSucceeded)
+        pBar->ScoreSucceeded(m_iScoreIndex);
+    else
+        pBar->ScoreFailed(m_iScoreIndex);
+    SendMessage(m_hTaskObject, bSucceeded ? MSG_SCORESUCCEEDED : MSG_SCOREFAILED);
+}
+
+BOOL CScoreNode::OnEnable(_tagMESSAGE*) {
+    Report(true);
+    DisableLogicNode(m_hThisObject);
+    return 0;
+}
+
+BOOL CScoreNode::OnDisable(_tagMESSAGE*) {
+    Report(false);
+    DisableLogicNode(m_hThisObject);
+    return 0;
+}
+
+void CScoreNode::OnReadProperties(IPropStreamIn* pStream) {
+    if (!pStream) return;
+    pStream->ReadPropActorRef("pTaskActor", m_hTaskObject);
+    pStream->ReadPropInt("pScoreBoardIndex", m_iScoreIndex);
 }
