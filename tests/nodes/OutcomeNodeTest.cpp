@@ -4,6 +4,7 @@
 
 #include "NodeBench.h"
 #include "Mission/OutcomeNodes.h"
+#include "Mission/ScoreBar.h"
 #include "Mission/SimpleNodes.h"
 #include "System/Serialise.h"
 
@@ -145,6 +146,52 @@ TEST_F(OutcomeNodeTest, SerialisedStatesHaveTheirSizesAndAnswer1) {
         EXPECT_EQ(SendMessage(Node(c.node), MSG_SERIALISE, &s), 1u);
         EXPECT_EQ(s.bytes, base.bytes + c.extra);
     }
+}
+
+} // namespace
+} // namespace kvtest
+
+namespace kvtest {
+namespace {
+
+// Two score entries, a task actor (instance 0) and a score node for entry 1; a second score node
+// without a task actor.
+const std::string kScoreMission = kHead +
+                                  "instance class=13 key=1,1 pos=0,0,0\n"
+                                  "score 40 60\n"
+                                  "node class=3 key=2,1\nprop ref pTaskActor 0\nprop int pScoreBoardIndex 1\n"
+                                  "node class=3 key=2,2\nprop int pScoreBoardIndex 0\n";
+
+class ScoreNodeTest : public NodeBench {
+protected:
+    static int Flags(int entry) { return mission()->GetScoreBar()->m_pEntries[entry].iFlags; }
+};
+
+TEST_F(ScoreNodeTest, TheFirstOfEnableOrDisableDecidesTheEntry) {
+    struct Case {
+        const char* what;
+        const char* steps;
+        int flags;
+    };
+    const Case cases[] = {
+        {"enabled: won", "e", SCORE_WON},
+        {"enabled, then disabled: still won", "ed", SCORE_WON},
+        {"disabled: failed", "d", SCORE_FAILED},
+        {"disabled, then enabled: still failed", "de", SCORE_FAILED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Begin(kScoreMission);
+        for (const char* s = c.steps; *s; ++s) EXPECT_EQ(*s == 'e' ? Enable(0) : Disable(0), 0u) << "always refuses";
+        EXPECT_FALSE(IsLogicNodeEnabled(Node(0)));
+        EXPECT_EQ(Flags(1) & (SCORE_WON | SCORE_FAILED), c.flags);
+        EXPECT_EQ(Flags(0), 0) << "the other entry is untouched";
+        EXPECT_TRUE(EventLog().empty()) << "a score node sends no output of its own";
+    }
+    // Without a task actor the score bar is not told.
+    Begin(kScoreMission);
+    Enable(1);
+    EXPECT_EQ(Flags(0), 0);
 }
 
 } // namespace
