@@ -12,6 +12,8 @@
 #include "hw/trace.h"
 #include "physics/objects/phGeoObject.h"
 #include "physics/objects/phObject.h"
+#include "physics/interface/phEngine.h"
+#include "pdl/PdlWriter.h"
 
 namespace kvtest {
 namespace {
@@ -211,6 +213,42 @@ TEST_F(TestVolumeTest, TheRotationCheckHasItsTwoTolerances) {
     const MAq strict = CTestVolume::RotationOf(tilted, 1e-10f);
     EXPECT_NE(loose.m_Quaternion[2], 0.0f);
     EXPECT_EQ(strict.m_Quaternion[3], 1.0f);
+}
+
+} // namespace
+} // namespace kvtest
+
+namespace kvtest {
+namespace {
+
+// On the real physics engine: a body carrying the car's handle falls through a volume watched by a
+// trigger node. The contact reaches the node as message 130 and the body is not held up.
+TEST_F(TestVolumeTest, ABodyFallingThroughAWatchedVolumeFiresTheTriggerAndPassesThrough) {
+    ASSERT_TRUE(g_pSystem->CreatePhysicsEngine(16, 8, false));
+    Begin("settings type=1 level=1 timelimit=0\n"
+          "instance class=3 key=1,1 pos=0,0,0\nbox 4 2 4\n"
+          "node class=1 key=2,1\nprop ref pTargetActor 0\n");
+    Enable(0);
+    MMmodelList* models = kvpdl::Load({{{kvpdl::Box(1, 1, 1)}}});
+    MAv3 at(0.0f, 4.0f, 0.0f);
+    MAq upright;
+    OBobject* body = nullptr;
+    ASSERT_EQ(phObjectCreate(g_pPhysicsEngine, mmGetModel(models, 0), &at, &upright, &body), PH_succeeded);
+    phObjectMassSet(body, 1000.0f);
+    MAv3 inertia(100.0f, 100.0f, 100.0f);
+    phObjectMassTensorSet(body, &inertia);
+    const int data = GetObjectWorld().pHandles->HandleToCallbackData(car);
+    phObjectPreCollisionCallBackDataSet(&body->head, data);
+    phObjectPostCollisionCallBackDataSet(&body->head, data);
+    MAv3 down(0.0f, -10.0f, 0.0f);
+    phObjectVelocitySet(body, &down);
+    for (int i = 0; i < 100 && phObjectPosition(&body->head)->operator[](1) > -4.0f; ++i)
+        phEngineRun(g_pPhysicsEngine, 0.02f);
+    EXPECT_LT((*phObjectPosition(&body->head))[1], -4.0f) << "the body fell through";
+    EXPECT_EQ(EventLog(), std::vector<std::string>{"success 0"});
+    phObjectKill(&body->head);
+    End();
+    g_pSystem->DestroyPhysicsEngine();
 }
 
 } // namespace
