@@ -229,7 +229,9 @@ TEST_F(TestVolumeTest, ABodyFallingThroughAWatchedVolumeFiresTheTriggerAndPasses
           "instance class=3 key=1,1 pos=0,0,0\nbox 4 2 4\n"
           "node class=1 key=2,1\nprop ref pTargetActor 0\n");
     Enable(0);
-    MMmodelList* models = kvpdl::Load({{{kvpdl::Box(1, 1, 1)}}});
+    kvpdl::Model cube;
+    cube.solids = {kvpdl::Box(1, 1, 1)};
+    MMmodelList* models = kvpdl::Load({cube});
     MAv3 at(0.0f, 4.0f, 0.0f);
     MAq upright;
     OBobject* body = nullptr;

@@ -8,7 +8,11 @@
 
 namespace mps {
 
-Bytes VolumeBox(float x, float y, float z) { return kvpdl::Write({{{kvpdl::Box(x, y, z)}}}); }
+Bytes VolumeBox(float x, float y, float z) {
+    kvpdl::Model model;
+    model.solids = {kvpdl::Box(x, y, z)};
+    return kvpdl::Write({model});
+}
 
 bool ParseVolumeLine(Mission& m, const std::string& verb, const std::vector<std::string>& args, int line) {
     if (verb != "box" && verb != "yaw") return false;
