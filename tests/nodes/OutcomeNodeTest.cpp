@@ -196,3 +196,53 @@ TEST_F(ScoreNodeTest, TheFirstOfEnableOrDisableDecidesTheEntry) {
 
 } // namespace
 } // namespace kvtest
+
+namespace kvtest {
+namespace {
+
+// The task actor's side: the messages it is sent, in order.
+std::vector<DWORD>& TaskMessages() {
+    static std::vector<DWORD> s;
+    return s;
+}
+class CTaskRecorder : public CBaseObject {
+public:
+    DWORD MessageHandler(_tagMESSAGE* m) override {
+        if (m->dwMessageID >= 80 && m->dwMessageID <= 83) TaskMessages().push_back(m->dwMessageID);
+        return CBaseObject::MessageHandler(m);
+    }
+};
+
+class TaskNodeTest : public NodeBench {
+protected:
+    void SetUp() override {
+        NodeBench::SetUp();
+        // Put at the head of the registry, so the mission's task actors are recorders here.
+        static bool registered = [] {
+            new TClassInfo<CTaskRecorder>("CTaskActor", "CBaseObject", g_NoClassProperties);
+            return true;
+        }();
+        (void)registered;
+        TaskMessages().clear();
+    }
+};
+
+TEST_F(TaskNodeTest, TheTaskStartsOnceEndsOnceAndTheScoreNodeTellsItsActor) {
+    Begin(kHead + "instance class=13 key=1,1 pos=0,0,0\nscore 100\n"
+                  "node class=25 key=2,1\nprop ref pTaskActor 0\n"
+                  "node class=3 key=2,2\nprop ref pTaskActor 0\nprop int pScoreBoardIndex 0\n"
+                  "node class=25 key=2,3\nprop ref pTaskActor 0\n");
+    EXPECT_EQ(Disable(0), 0u) << "not started: nothing to end";
+    EXPECT_EQ(Enable(0), 0u);
+    EXPECT_EQ(Enable(0), 0u);
+    EXPECT_EQ(Disable(0), 0u);
+    EXPECT_EQ(Disable(0), 0u);
+    EXPECT_FALSE(IsLogicNodeEnabled(Node(0)));
+    Disable(1);
+    Enable(1);
+    EXPECT_EQ(TaskMessages(), (std::vector<DWORD>{80, 81, 82}));
+    EXPECT_TRUE(EventLog().empty());
+}
+
+} // namespace
+} // namespace kvtest
