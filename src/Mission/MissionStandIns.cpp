@@ -14,8 +14,6 @@ std::vector<int>& MissionSound::PlayedPrompts() {
     return s_Prompts;
 }
 
-CMemPool* g_pMemPool = nullptr;
-
 ArenaCalls& GetArenaCalls() {
     static ArenaCalls s_Calls;
     return s_Calls;

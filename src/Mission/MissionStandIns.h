@@ -1,5 +1,5 @@
 // TEMPORARY stand-ins of what the mission calls in its neighbours until they land: the task manager, the mission sound object, the
-// memory pool, the arena games and the wrong-way option. Each keeps the least state the mission's
+// arena games and the wrong-way option. Each keeps the least state the mission's
 // behaviour depends on and notes its calls for tests. Replaced by the logic-node,
 // sound, arena and game-flow work; delete this file pair then.
 #pragma once
@@ -36,16 +36,7 @@ public:
     static std::vector<int>& PlayedPrompts();
 };
 
-// The mission's memory pool: the default one, or sized for a mission id and type.
-class CMemPool {
-public:
-    CMemPool() : m_bDefault(1) {}
-    CMemPool(int iMissionID, int iType) : m_bDefault(0), m_iMissionID(iMissionID), m_iType(iType) {}
-    BOOL m_bDefault;
-    int m_iMissionID = 0;
-    int m_iType = 0;
-};
-extern CMemPool* g_pMemPool;
+#include "Mission/MemPool.h" // the memory pool has landed
 
 // The arena games' side.
 struct ArenaCalls {

@@ -45,7 +45,9 @@ CPart::CPart()
       shadowScale{MAv4(1, 1, 1, 1), MAv4(1, 1, 1, 1)}, shadowTranslate{MAv4(0, 0, 0, 0), MAv4(0, 0, 0, 0)},
       FramesToMakeShadowsFor(3), m_spinIndex(0), m_stillAlive(0), frames_until_crash(0), damage(1.0f), status(0) {}
 
-CPart::~CPart() {
+CPart::~CPart() { Release(); }
+
+void CPart::Release() {
     for (ModifiableModel*& v : shadowVolumes) {
         PropPoolDeleteShadow(v);
         v = nullptr;

@@ -31,6 +31,9 @@ class CPart {
 public:
     CPart();
     virtual ~CPart();
+    // What the destructor does, callable on a pool slot whose storage stays: gives the two shadow
+    // volumes, the child and the sibling back and kills the body.
+    void Release();
     CPart(const CPart&) = delete;
     CPart& operator=(const CPart&) = delete;
 

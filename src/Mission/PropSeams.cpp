@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Mission/MemPool.h"
 #include "Mission/Prop.h"
 #include "Mission/PropPart.h"
 #include "Renderer/Camera.h"
@@ -44,9 +45,11 @@ PropSeams& PropSeam() {
     return s;
 }
 
+// Slots come from the mission's memory pool while there is one (it falls back on the heap
+// itself), else from the heap.
 CProp* PropPoolNewProp() {
     if (PropSeam().nPropSlots >= 0 && s_nLiveProps >= PropSeam().nPropSlots) return nullptr;
-    CProp* p = new CProp;
+    CProp* p = g_pMemPool ? g_pMemPool->NewProp() : new CProp;
     if (p) ++s_nLiveProps;
     return p;
 }
@@ -54,12 +57,15 @@ CProp* PropPoolNewProp() {
 void PropPoolDeleteProp(CProp* pProp) {
     if (!pProp) return;
     --s_nLiveProps;
-    delete pProp;
+    if (g_pMemPool)
+        g_pMemPool->DeleteProp(pProp);
+    else
+        delete pProp;
 }
 
 CPart* PropPoolNewPart() {
     if (PropSeam().nPartSlots >= 0 && s_nLiveParts >= PropSeam().nPartSlots) return nullptr;
-    CPart* p = new CPart;
+    CPart* p = g_pMemPool ? g_pMemPool->NewPart() : new CPart;
     if (p) ++s_nLiveParts;
     return p;
 }
@@ -67,15 +73,23 @@ CPart* PropPoolNewPart() {
 void PropPoolDeletePart(CPart* pPart) {
     if (!pPart) return;
     --s_nLiveParts;
-    delete pPart;
+    if (g_pMemPool)
+        g_pMemPool->DeletePart(pPart);
+    else
+        delete pPart;
 }
 
 ModifiableModel* PropPoolNewShadow(int nBatches) {
-    return nBatches > 0 ? createShadowVolumeModel(static_cast<unsigned>(nBatches)) : nullptr;
+    if (nBatches <= 0) return nullptr;
+    return g_pMemPool ? g_pMemPool->NewShadow(nBatches) : createShadowVolumeModel(static_cast<unsigned>(nBatches));
 }
 
 void PropPoolDeleteShadow(ModifiableModel* pVolume) {
-    if (pVolume) deleteShadowVolumeModel(pVolume);
+    if (!pVolume) return;
+    if (g_pMemPool)
+        g_pMemPool->DeleteShadow(pVolume);
+    else
+        deleteShadowVolumeModel(pVolume);
 }
 
 int PropPoolLiveProps() { return s_nLiveProps; }

@@ -3,9 +3,9 @@
 // renderer; the crash sound; the debris spin matrices; and the game's own random numbers. The
 // game's defaults call the real services; tests install recording doubles through PropSeam().
 //
-// TEMPORARY pieces, each to be replaced by its owner's code when it lands: the slot functions
-// stand for CMemPool::NewProp/DeleteProp/NewPart/DeletePart/NewShadow/DeleteShadow (the logic-node
-// work); RenderShadow for the car's shadow drawing; CrashSound for make_crash_sound of the sound
+// The slot functions go to the mission's memory pool (g_pMemPool) while there is one, keeping
+// counts and test capacities of their own. TEMPORARY pieces, each to be replaced by its owner's
+// code when it lands: RenderShadow for the car's shadow drawing; CrashSound for make_crash_sound of the sound
 // work; GetSpinMatrix for the debris effect of the effects work.
 #pragma once
 

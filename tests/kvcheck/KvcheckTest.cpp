@@ -17,6 +17,7 @@
 #include "Check.h"
 #include "Process.h"
 #include "archive/ArchiveWriter.h"
+#include "mpf/MpfWriter.h"
 #include "mps/MpsWriter.h"
 #include "props/PropsWriter.h"
 #include "shadow/ShadowWriter.h"
@@ -174,6 +175,10 @@ TEST_F(KvcheckTest, GoodFilesGiveOneLinePerRecordAndExit0) {
              return b;
          }(),
          {"replay: variant 0, level 0, mission 0, 12 bytes after the header"}},
+        {"mpf", mpf::BreakMpf(mpf::WriteMpf({{8, 1, {64, 24, 4, 4, 4, 2, 2, 2}}, {3, 6, {0, 0, 0, 0, 0, 0, 0, 1}}}),
+                              mpf::Break::TruncatedRecord),
+         {"mission 8 type 1: parts 64, props 24, shadows 4/4/4/2/2/2",
+          "20 trailing bytes (a partial record) are ignored"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
@@ -256,6 +261,12 @@ TEST_F(KvcheckTest, BrokenFilesGiveTheLoadersReasonAndExit1) {
              return b;
          }(),
          "recording 0 is refused"},
+        {"a pool file of another kind", "mpf", mpf::BreakMpf(mpf::WriteMpf({}), mpf::Break::WrongMagic),
+         "does not start with \"DOD!\""},
+        {"a pool file's date text of 129 bytes", "mpf", mpf::BreakMpf(mpf::WriteMpf({}), mpf::Break::DateTooLong),
+         "longer than 128 bytes"},
+        {"a pool file cut in its header", "mpf", mpf::BreakMpf(mpf::WriteMpf({}), mpf::Break::ShortHeader),
+         "the header is cut short"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -8,6 +8,7 @@
 
 #include "Mission/MissionPlaceholders.h"
 #include "MissionFixture.h"
+#include "mpf/MpfWriter.h"
 #include "System/Heap/Heap.h"
 #include "System/InputStream.h"
 #include "System/ParkedInputStream.h"
@@ -29,7 +30,7 @@ TEST_F(MissionTest, LoadingReadsStuntsAndRefusesWhatItMust) {
     EXPECT_EQ(mission()->GetPlayerVehicleCount(), 1);
     EXPECT_EQ(mission()->GetProp(0), nullptr) << "no prop table";
     ASSERT_NE(g_pMemPool, nullptr);
-    EXPECT_TRUE(g_pMemPool->m_bDefault) << "mission id 0 takes the default pool";
+    EXPECT_EQ(g_pMemPool->m_npart, 40) << "mission id 0 takes the default pool";
 
     // A null name unloads and reports success.
     EXPECT_TRUE(mission()->LoadMission(nullptr));
@@ -59,7 +60,11 @@ TEST_F(MissionTest, TheAccessorsFindEachSection) {
     m.npcs = {{9, van::Write(van::CanonicalCar())}, {0, {}}, {5, van::Write(van::CanonicalCar())}};
     m.settings.missionId = 9;
     m.settings.type = 1;
-    ASSERT_TRUE(Load(m));
+    WriteArchive({{"stunts\\test.mps", mps::Write(m)},
+                  {"Media\\MemPool.mpf", mpf::WriteMpf({{9, 1, {7, 3, 1, 1, 1, 1, 1, 0}}})}});
+    ASSERT_TRUE(mission()->LoadMission("test.mps"));
+    for (int n = 0; n < 1000 && !mission()->HasLoaded() && mission()->IsValid(); ++n) g_pSystem->UpdateASyncOperation();
+    ASSERT_TRUE(mission()->HasLoaded());
     EXPECT_EQ(mission()->GetNPCVehicleType(2), 5);
     EXPECT_EQ(mission()->GetNPCVehicleID(2), 645);
     EXPECT_EQ(mission()->GetNPCVehicleType(3), -1);
@@ -81,8 +86,8 @@ TEST_F(MissionTest, TheAccessorsFindEachSection) {
     EXPECT_EQ(mission()->GetTrailerInfo().nSlots, 1);
     EXPECT_EQ(mission()->GetTrailerInfo().pClipIDs[0], 7);
     ASSERT_NE(g_pMemPool, nullptr);
-    EXPECT_FALSE(g_pMemPool->m_bDefault);
-    EXPECT_EQ(g_pMemPool->m_iMissionID, 9);
+    EXPECT_EQ(g_pMemPool->m_npart, 7) << "sized by the pool file's record for mission 9";
+    EXPECT_EQ(g_pMemPool->m_nshad96, 0);
     mission()->Unload();
     EXPECT_EQ(g_pMemPool, nullptr);
     EXPECT_EQ(mission()->GetNPCVehicleType(0), -1);

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "mps/MpsVolumes.h"
 #include "props/PropsWriter.h"
 
 namespace mps {
@@ -169,7 +170,7 @@ Mission ParseText(const std::string& text) {
         } else if (verb == "volumes") {
             if (args.size() != 1) Fail(line, "volumes N");
             m.nPhysicsVolumes = static_cast<int32_t>(Number(args[0], line));
-        } else {
+        } else if (!ParseVolumeLine(m, verb, args, line)) {
             Fail(line, "unknown line \"" + verb + "\"");
         }
     }

@@ -1,0 +1,62 @@
+#include "Mission/OutcomeNodes.h"
+
+#include "Mission/HandleApi.h"
+#include "Mission/Mission.h"
+#include "Mission/PropStreamIn.h"
+#include "System/Serialise.h"
+
+IMPLEMENT_CREATECLASS(CCompleteNode, "CMissionNode", 0)
+IMPLEMENT_CREATECLASS(CStuntFailNode, "CMissionNode", 0)
+IMPLEMENT_CREATECLASS(CBroadcastNode, "CMissionNode", 0)
+IMPLEMENT_CREATECLASS(CAccumulatorNode, "CMissionNode", 0)
+
+BOOL CCompleteNode::OnEnable(_tagMESSAGE*) {
+    CMission::GetInstance()->StuntComplete(0, 0);
+    SendSuccessMsg();
+    return 1;
+}
+
+void CStuntFailNode::OnReadProperties(IPropStreamIn* pStream) {
+    if (pStream) pStream->ReadPropEnum("pReason", m_iFailReason);
+    m_uFailDelay = 0;
+}
+
+void CStuntFailNode::OnUpdate(_tagMESSAGE*) {
+    if (--m_uFailDelay != static_cast<unsigned>(-1)) return;
+    SendFailedMsg();
+    CMission::GetInstance()->StuntFailed(static_cast<unsigned>(m_iFailReason));
+    DisableLogicNode(m_hThisObject);
+}
+
+BOOL CBroadcastNode::OnEnable(_tagMESSAGE*) {
+    SendSpecificMsg(MSG_ENABLE);
+    return 0;
+}
+
+BOOL CBroadcastNode::OnDisable(_tagMESSAGE*) {
+    SendSpecificMsg(MSG_DISABLE);
+    return 0;
+}
+
+BOOL CAccumulatorNode::OnSerialise(ISerialise& s) {
+    CCmdTarget::OnSerialise(s);
+    s.Serialise(&m_iEnables, sizeof m_iEnables);
+    return 1;
+}
+
+BOOL CAccumulatorNode::OnEnable(_tagMESSAGE*) {
+    if (m_iEnables < m_iThreshold && ++m_iEnables == m_iThreshold) SendSuccessMsg();
+    return 0;
+}
+
+BOOL CAccumulatorNode::OnDisable(_tagMESSAGE*) {
+    if (m_iEnables < m_iThreshold) {
+        m_iEnables = m_iThreshold;
+        SendFailedMsg();
+    }
+    return 1;
+}
+
+void CAccumulatorNode::OnReadProperties(IPropStreamIn* pStream) {
+    if (pStream) pStream->ReadPropInt("pActivateThreshold", m_iThreshold);
+}

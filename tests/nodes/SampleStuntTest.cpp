@@ -1,0 +1,53 @@
+// The sample disc's stunt (data/missions/London/stunt1.txt): its node graph judges the landing.
+// The player's car touching the landing volume after the start wins the score entry and, a tenth
+// of a second later, completes the stunt with score 100; a touch before the start does nothing.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "NodeBench.h"
+
+namespace kvtest {
+namespace {
+
+std::string SampleStuntText() {
+    std::ifstream in(std::string(KV_SOURCE_DIR) + "/data/missions/London/stunt1.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class SampleStunt : public NodeBench {};
+
+TEST_F(SampleStunt, LandingInTheVolumeAfterTheStartWinsTheStunt) {
+    Begin(SampleStuntText());
+    const HOBJECT landing = Actor(1);
+    ASSERT_NE(landing, nullptr);
+    Contact(landing, car);
+    EXPECT_TRUE(EventLog().empty()) << "before frame 50 nothing watches the landing";
+    for (int f = 0; f < 50; ++f) Frame();
+    EXPECT_EQ(EventLog(), std::vector<std::string>{"success 0"});
+    EXPECT_FALSE(mission()->IsComplete());
+    for (int f = 0; f < 100; ++f) Frame();
+    Contact(landing, car);
+    EXPECT_EQ(EventLog(), (std::vector<std::string>{"success 0", "success 1"})) << "the score node only reports to the bar";
+    int frames = 0;
+    while (!mission()->IsComplete() && frames < 50) {
+        Frame();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 6) << "the timer of 0.1 s fires on its 6th update";
+    // (The mission's end also sends the still-marked timer a disable request, which it reports as a
+    // failure that no wire follows; the Parts have the end clear the marks without one.)
+    ASSERT_GE(EventLog().size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(EventLog().begin(), EventLog().begin() + 3),
+              (std::vector<std::string>{"success 0", "success 1", "success 3"}));
+    EXPECT_EQ(EventLog().back(), "success 4");
+    EXPECT_TRUE(mission()->IsSuccess());
+    EXPECT_EQ(gs_dwPendingGameState, CMission::STATE_SCORING);
+    EXPECT_EQ(gs_dwStateParam, 100u) << "the won entry counts in full";
+}
+
+} // namespace
+} // namespace kvtest
