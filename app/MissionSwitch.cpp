@@ -85,6 +85,8 @@ void LogOutcome(CMission* m) {
 
 void LogBegun(CMission* m) {
     s_begun = true;
+    if (CCameraManager::GetCurrentCameraId() == ECamId_Chase && CCameraManager::m_hChaseCamera)
+        Log("looking through the chase camera");
     Log("begun: " + std::to_string(m->GetInstanceCount()) + " actors, " + std::to_string(m->GetLogicNodeCount()) +
         " nodes, time limit " + std::to_string(m->GetTimeLimit()) + " s");
 }
@@ -140,7 +142,7 @@ void MinimalTick() {
         m->Begin();
         // The player's view: the chase camera behind the mission's player car.
         CCameraManager::CreateSingleCam(ECamId_Chase);
-        if (CCameraManager::SetCamera(ECamId_Chase)) Log("looking through the chase camera");
+        CCameraManager::SetCamera(ECamId_Chase);
         LogBegun(m);
         s_step = Step::Play;
         return;

@@ -146,7 +146,7 @@ TEST_F(KestravaTest, ACountedRunCompletesWithExit0) {
 }
 
 TEST_F(KestravaTest, TheMissionSwitchLooksThroughTheChaseCamera) {
-    Child game = Run({"--mission", "London/stunt1.mps", "--frames", "5"});
+    Child game = Run({"--mission", "London/stunt1.mps", "--frames", "600"});
     EXPECT_EQ(game.Wait(), 0) << game.Err();
     EXPECT_NE(game.Out().find("mission: looking through the chase camera"), std::string::npos) << game.Out();
 }

@@ -271,15 +271,13 @@ TEST_F(Overturned, RightedWithTheAutoRightOptionOrInArenaGames)
     } cases[] = {{1, 0, 0}, {0, kMissionTypeArenaGame, 0}, {0, kMissionTypeArenaEditor, 0}};
     for (const Case& c : cases) {
         userOptions.m_bAutoRight = c.autoRight;
-        static int type;
-        type = c.missionType;
-        g_pfnCarMissionType = [] { return type; };
+        CMission::GetInstance()->SetMissionTypeForTests(c.missionType);
         Car* car = OnItsRoof();
         ASSERT_NE(car, nullptr);
         const MAv3 forward((*phObjectTransform(&car->body->head))[2]);
         for (int f = 0; f < 400; ++f)
             Step();
-        g_pfnCarMissionType = nullptr;
+        CMission::GetInstance()->SetMissionTypeForTests(0);
         EXPECT_FALSE(CMission::GetInstance()->IsComplete()) << c.autoRight << " " << c.missionType;
         const MAm4& xf = *phObjectTransform(&car->body->head);
         EXPECT_GT(xf[1][1], 0.9f) << c.autoRight << " " << c.missionType; // back on its wheels
