@@ -1,11 +1,13 @@
 #include "Mission/TestVolume.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "Mission/ObjectApi.h"
 #include "Mission/ObjectWorld.h"
 #include "Mission/PropStreamIn.h"
 #include "System/HandleManager.h"
+#include "System/Heap/Heap.h"
 #include "System/PhysicsSetup.h"
 #include "physics/model/mmModels.h"
 #include "physics/objects/phGeoObject.h"
@@ -53,14 +55,30 @@ BOOL CTestVolume::OnSerialise(ISerialise& s) {
 void CTestVolume::OnCreate(_tagCREATESTRUCT* pCreate) {
     m_pVolume = nullptr;
     if (!pCreate || !pCreate->pContext) return;
+    char* pBlock = static_cast<char*>(pCreate->pContext);
+    // The physics library reads models and primitives as 16-byte aligned records; a block that a
+    // mission record places off that alignment is resolved from an aligned copy of its own.
+    if (reinterpret_cast<uintptr_t>(pBlock) % 16 != 0) {
+        u32 uHeader[2];
+        std::memcpy(uHeader, pBlock, sizeof uHeader);
+        const u64 uSize = 32 + 16 * u64{uHeader[0]} + 96 * u64{uHeader[1]};
+        if (uSize > (1u << 20)) return;
+        m_pVolumeCopy = static_cast<char*>(HeapAllocate(static_cast<unsigned>(uSize), 16, __LINE__, "CTestVolume"));
+        if (!m_pVolumeCopy) return;
+        std::memcpy(m_pVolumeCopy, pBlock, uSize);
+        pBlock = m_pVolumeCopy;
+    }
     MMmodelList* pList = nullptr;
-    mmResolveModels(static_cast<char*>(pCreate->pContext), &pList);
+    mmResolveModels(pBlock, &pList);
     m_pVolume = pList;
 }
 
 void CTestVolume::OnDestroy() {
     if (m_pPhysicsObject) phObjectKill(&m_pPhysicsObject->head);
     m_pPhysicsObject = nullptr;
+    m_pVolume = nullptr;
+    HeapFree(m_pVolumeCopy);
+    m_pVolumeCopy = nullptr;
 }
 
 void CTestVolume::OnReadProperties(IPropStreamIn* pStream) {

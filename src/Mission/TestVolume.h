@@ -37,6 +37,8 @@ public:
     MAm4 m_m4ParentTM;
     MAm4 m_m4OffsetTM;
     MAm4 m_m4VolumeTM;
+    // An aligned copy of the collision-model block when the mission's is not 16-byte aligned.
+    char* m_pVolumeCopy = nullptr;
 };
 
 enum {
