@@ -22,6 +22,7 @@
 #include "System/Heap/Heap.h"
 #include "hw/memory.h"
 #include "prop/PropWriter.h"
+#include "doubles/PadScanStream.h"
 #include "tsc/TscWriter.h"
 
 namespace {
@@ -29,23 +30,7 @@ namespace {
 long g_nSprites = 0, g_nQuads = 0;
 
 // Stands for the pad stream that drives the player's car, so the speedometer draws its bars.
-class IdleInput : public IInputStream {
-public:
-    unsigned AddRef() override { return 1; }
-    unsigned Release() override { return 1; }
-    void Update() override {}
-    unsigned GetMenuInput() override { return 0; }
-    BOOL HasFinished() const override { return 0; }
-    DWORD OnCommand(int) override { return 0; }
-    BOOL Write(IStream*) override { return 0; }
-    void SetOwner(__tagHOBJECT*) override {}
-    void GetPadData(_tagJOYPADSCAN* pScan, unsigned) override { *pScan = {}; }
-    BOOL IsActive() override { return 1; }
-    void OnSnapshotEnd() override {}
-    void OnSnapshotBegin() override {}
-    EInputStreamType GetTrailerInputType() override { return IST_PadRecordedData; }
-    BOOL WriteSnapshot(IStream*) override { return 0; }
-};
+using IdleInput = kvtest::PadScanStream;
 
 void LoadOverlays() {
     tsc::SetSpec spec;

@@ -12,6 +12,7 @@
 #include "Renderer/CompiledTextureSet.h"
 #include "Renderer/Substance.h"
 #include "System/InputStream.h"
+#include "doubles/PadScanStream.h"
 #include "System/Serialise.h"
 
 namespace kvtest {
@@ -73,23 +74,7 @@ public:
 
 private:
     static float Pedal(float fBar) { return fBar >= 1.0f ? 2.0f : fBar / 1.1111112f + 0.1f; }
-    class Idle : public IInputStream {
-    public:
-        unsigned AddRef() override { return 1; }
-        unsigned Release() override { return 1; }
-        void Update() override {}
-        unsigned GetMenuInput() override { return 0; }
-        BOOL HasFinished() const override { return 0; }
-        DWORD OnCommand(int) override { return 0; }
-        BOOL Write(IStream*) override { return 0; }
-        void SetOwner(__tagHOBJECT*) override {}
-        void GetPadData(_tagJOYPADSCAN* pScan, unsigned) override { *pScan = {}; }
-        BOOL IsActive() override { return 1; }
-        void OnSnapshotEnd() override {}
-        void OnSnapshotBegin() override {}
-        EInputStreamType GetTrailerInputType() override { return IST_PadRecordedData; }
-        BOOL WriteSnapshot(IStream*) override { return 0; }
-    } input;
+    kvtest::PadScanStream input;
 };
 
 // Pixel edges of a recorded sprite (sixteenths back to pixels) and its texture rectangle.

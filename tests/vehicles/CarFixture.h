@@ -13,6 +13,7 @@
 #include "Mission/HandleApi.h"
 #include "System/Input.h"
 #include "System/InputStream.h"
+#include "doubles/PadScanStream.h"
 #include "files/DiscFixture.h"
 #include "grid/GridWriter.h"
 #include "physics/objects/phObject.h"
@@ -111,23 +112,10 @@ namespace kvtest {
 // An input stream playing a pad script in the --input format (hold / release / tap of buttons
 // at full pressure, sticks lx ly rx ry =V), one scan per game frame, for the car alone: the pad
 // service itself is tested with the pad library.
-class ScriptedInput : public IInputStream {
+class ScriptedInput : public PadScanStream {
 public:
     explicit ScriptedInput(const std::string& script);
-    unsigned AddRef() override { return 1; }
-    unsigned Release() override { return 1; }
-    void Update() override {}
-    unsigned GetMenuInput() override { return 0; }
-    BOOL HasFinished() const override { return 0; }
-    DWORD OnCommand(int) override { return 0; }
-    BOOL Write(IStream*) override { return 0; }
-    void SetOwner(__tagHOBJECT*) override {}
     void GetPadData(_tagJOYPADSCAN* pScan, unsigned int) override { *pScan = ScanAt(m_frame); }
-    BOOL IsActive() override { return 1; }
-    void OnSnapshotEnd() override {}
-    void OnSnapshotBegin() override {}
-    EInputStreamType GetTrailerInputType() override { return IST_PadRecordedData; }
-    BOOL WriteSnapshot(IStream*) override { return 0; }
 
     void SetFrame(int f) { m_frame = f; }
     _tagJOYPADSCAN ScanAt(int frame) const;
