@@ -174,48 +174,40 @@ void CFEViewerState::LeaveMemcardMode() {
 
 // ---- Requests --------------------------------------------------------------------------------
 
-void CFEViewerState::RequestNewCareer() {
-    ShowScreen("NGSD", false, false, false);
-    m_memcardStatus = FE_MC_STATE_REQ_SAVE;
+void CFEViewerState::BeginCardRequest(const char* pszLabel, bool bClearStack, bool bResetButtons, MEMCARD_STATUS eStatus) {
+    ShowScreen(pszLabel, bClearStack, false, bResetButtons);
+    m_memcardStatus = eStatus;
     m_memcardReqTimer = REQUEST_FRAMES;
+}
+
+void CFEViewerState::RequestNewCareer() {
+    BeginCardRequest("NGSD", false, false, FE_MC_STATE_REQ_SAVE);
 }
 
 void CFEViewerState::RequestOverwriteCareer() {
-    ShowScreen("NGSD", false, false, false);
-    m_memcardStatus = FE_MC_STATE_REQ_OVERWRITE;
-    m_memcardReqTimer = REQUEST_FRAMES;
+    BeginCardRequest("NGSD", false, false, FE_MC_STATE_REQ_OVERWRITE);
 }
 
 void CFEViewerState::RequestLoadCareer() {
-    ShowScreen("LOST", true, false, false);
-    m_memcardStatus = FE_MC_STATE_REQ_LOAD;
-    m_memcardReqTimer = REQUEST_FRAMES;
+    BeginCardRequest("LOST", true, false, FE_MC_STATE_REQ_LOAD);
 }
 
 void CFEViewerState::RequestLoadReplay(int iIndex) {
-    ShowScreen("RLWA", false, false, true);
     m_loadIndex = iIndex;
-    m_memcardStatus = FE_MC_STATE_REQ_LOAD;
-    m_memcardReqTimer = REQUEST_FRAMES;
+    BeginCardRequest("RLWA", false, true, FE_MC_STATE_REQ_LOAD);
 }
 
 void CFEViewerState::RequestConfigLoad() {
-    ShowScreen("SLWA", false, false, false);
     m_memcardMode = FE_MC_MODE_LOAD_CONFIG;
-    m_memcardStatus = FE_MC_STATE_REQ_LOAD;
-    m_memcardReqTimer = REQUEST_FRAMES;
+    BeginCardRequest("SLWA", false, false, FE_MC_STATE_REQ_LOAD);
 }
 
 void CFEViewerState::RequestConfigSave() {
-    ShowScreen("SCWA", false, false, false);
-    m_memcardStatus = FE_MC_STATE_REQ_SAVE;
-    m_memcardReqTimer = REQUEST_FRAMES;
+    BeginCardRequest("SCWA", false, false, FE_MC_STATE_REQ_SAVE);
 }
 
 void CFEViewerState::RequestFormat() {
-    ShowScreen("Form", false, false, false);
-    m_memcardStatus = FE_MC_STATE_REQ_FORMAT;
-    m_memcardReqTimer = REQUEST_FRAMES;
+    BeginCardRequest("Form", false, false, FE_MC_STATE_REQ_FORMAT);
 }
 
 const char* CFEViewerState::GetCardFilename(int iIndex) {

@@ -128,6 +128,8 @@ public:
 
 private:
     void ShowScreen(const char* pszLabel, bool bClearStack, bool bPushCurrent, bool bResetButtons);
+    // Shows a request's waiting screen and runs the request REQUEST_FRAMES frames later.
+    void BeginCardRequest(const char* pszLabel, bool bClearStack, bool bResetButtons, MEMCARD_STATUS eStatus);
     bool RequestIsDue();
     void HandleNewCareer(bool bChanged);
     void HandleLoadCareer(bool bChanged);

@@ -464,21 +464,7 @@ TEST_F(LevelTest, ADamagedCasterModelRefusesTheLevel)
 // table that shares words with one of them must be checked again where it is read.
 TEST_F(LevelTest, ACasterTableOverARelocatedTableIsRefused)
 {
-    kvlevel::Level l;
-    kvgrid::Quad(l.ground, 0, 0, 16, 16, 0, 2, 0, 2, 1);
-    l.gridLayout.cellSize = 8.0f;
-    l.gridLayout.columns = l.gridLayout.rows = 2;
-    l.models.push_back({{}, {{0, 0, 0}, 10.0f}, 0.5f, 0});
-    l.models.push_back({{}, {{0, 0, 0}, 3.0f}, 0.5f, 1});
-    l.nodes.push_back({kvlevel::Placed(0, 8, 0, 8), {1, 2}});
-    l.nodes.push_back({kvlevel::Placed(1, 4, 0, 8, 1.0f, 3), {}});
-    l.nodes.push_back({std::nullopt, {}});
-    l.water = std::array<int, 4>{1, -1, 2, -1};
-    kvlevel::StaticObject o;
-    o.model.solids.push_back(kvpdl::Box(1, 1, 1, 2));
-    l.objects.push_back(o);
-    l.casters.push_back({});
-    Bytes file = kvlevel::Write(l);
+    Bytes file = kvlevel::Write(kvlevel::EverySection());
     // Moves the caster table 0x290 bytes on, where relocation rewrites its record words.
     kvlevel::SetWord(file, 48, kvlevel::GetWord(file, 48) ^ 0x290u);
     const unsigned freeBefore = totalFree;

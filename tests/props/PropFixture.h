@@ -118,7 +118,7 @@ private:
 };
 
 // A prop of one root with the given children and siblings, all without collision models (debris)
-// unless a spec says otherwise; sturdy enough that nothing breaks unless a test says so.
+// unless a part description says otherwise; sturdy enough that nothing breaks unless a test says so.
 inline kvprop::PartSpec PartPanel(int flags, std::vector<kvprop::PartSpec> children = {}) {
     kvprop::PartSpec p;
     p.panel = kvprop::PanelSpec{};

@@ -218,6 +218,25 @@ std::vector<float> Numbers(std::istringstream& in, size_t n, int line)
 
 } // namespace
 
+Level EverySection()
+{
+    Level l;
+    kvgrid::Quad(l.ground, 0, 0, 16, 16, 0, 2, 0, 2, 1);
+    l.gridLayout.cellSize = 8.0f;
+    l.gridLayout.columns = l.gridLayout.rows = 2;
+    l.models.push_back({{}, {{0, 0, 0}, 10.0f}, 0.5f, 0});
+    l.models.push_back({{}, {{0, 0, 0}, 3.0f}, 0.5f, 1});
+    l.nodes.push_back({Placed(0, 8, 0, 8), {1, 2}});
+    l.nodes.push_back({Placed(1, 4, 0, 8, 1.0f, 3), {}});
+    l.nodes.push_back({std::nullopt, {}});
+    l.water = std::array<int, 4>{1, -1, 2, -1};
+    StaticObject o;
+    o.model.solids.push_back(kvpdl::Box(1, 1, 1, 2));
+    l.objects.push_back(o);
+    l.casters.push_back({});
+    return l;
+}
+
 Level Parse(const std::string& text)
 {
     Level level;

@@ -67,6 +67,10 @@ struct Level {
 
 std::vector<uint8_t> Write(const Level& level);
 
+// A small level with a section of every kind (grid, two models in a three-node tree, water, one
+// static object, one default caster): the template fuzzing lays its inputs over.
+Level EverySection();
+
 // Offsets inside a written file (file offsets, the 16-byte header included), for broken variants.
 struct Offsets {
     uint32_t levelHeader = 16, visualHeader = 0, scene = 0, modelHeader = 0, models = 0, physics = 0, grid = 0,
