@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -28,65 +29,49 @@ bool Refuse(const char* fmt, ...)
     return false;
 }
 
-// A bit per 32-bit word of the block.
-class CWordMap {
-public:
-    explicit CWordMap(u32 uSize) : m_uBytes(uSize / 32 + 1)
-    {
-        m_pBits = static_cast<u8*>(HeapAllocate(m_uBytes, 16, __LINE__, "Unspecified"));
-        if (m_pBits)
-            std::memset(m_pBits, 0, m_uBytes);
-    }
-    ~CWordMap() { HeapFree(m_pBits); }
-    CWordMap(const CWordMap&) = delete;
-    CWordMap& operator=(const CWordMap&) = delete;
-    bool Ready() const { return m_pBits != nullptr; }
-    bool Test(u32 uOff) const { return (m_pBits[uOff / 32] >> ((uOff / 4) & 7)) & 1; }
-    void Set(u32 uOff) { m_pBits[uOff / 32] |= static_cast<u8>(1u << ((uOff / 4) & 7)); }
-    // Marks the words of [uOff, uOff + uBytes); false when one was marked already.
-    bool Claim(u32 uOff, u32 uBytes)
-    {
-        for (u32 w = uOff; w < uOff + uBytes; w += 4)
-            if (Test(w))
-                return false;
-        for (u32 w = uOff; w < uOff + uBytes; w += 4)
-            Set(w);
-        return true;
-    }
-
-private:
-    u32 m_uBytes;
-    u8* m_pBits = nullptr;
-};
-
-// One relocation pass over one body.
+// One relocation of one body, in two passes. The survey walks the part tree by its stored
+// offsets and claims every record and the start of every sub-block (texture set, collision,
+// geometry, shadow) before anything is written; the relocation then gives each sub-block only the
+// bytes up to the next claimed word, so that relocating one can never rewrite a record or another
+// block, whatever the offsets say.
 class CVehicleRelocation {
 public:
     CVehicleRelocation(VEHICLE* v, u32 uSize, int ver)
-        : m_view(v, uSize), m_pVehicle(v), m_iVer(ver), m_records(uSize), m_geometry(uSize), m_shadows(uSize)
+        : m_view(v, uSize), m_pVehicle(v), m_iVer(ver), m_records(uSize), m_starts(uSize), m_geometry(uSize), m_shadows(uSize)
     {
     }
 
     bool Run();
 
 private:
-    bool Ready() const { return m_records.Ready() && m_geometry.Ready() && m_shadows.Ready(); }
+    bool Ready() const { return m_records.Ready() && m_starts.Ready() && m_geometry.Ready() && m_shadows.Ready(); }
     // A record of uBytes at uOff that no other record shares.
     bool ClaimRecord(u32 uOff, u32 uBytes, const char* what);
+    // Notes the words of a sub-block's start (those read before it is relocated).
+    void NoteBlock(u32 uOff, u32 uBytes = 4);
+    void NoteShadow(u32 uOff);
+    // The bytes from uOff to the next record or sub-block.
+    u32 Room(u32 uOff) const;
     // A sub-block must not start inside a record of the tree.
     bool SubBlockStart(u32 uOff, const char* what);
     bool Collision(hw::GPtr<PHcollisionModel>* pField, bool bRequired, const char* what);
     bool Geometry(hw::GPtr<ConvertedGeometry>* pField, const char* what);
     bool Shadow(hw::GPtr<ShadowModel>* pField, const char* what);
-    bool Part(u32 uOff, u32* pPending, u32& nPending);
-    bool Panel(VEHICLE_PANEL* p);
+    // A part still to visit, with the part whose child or sibling it is.
+    struct SPending {
+        u32 uOff, uParent;
+    };
+    // Visits the tree depth first: the part, its child subtree, then its sibling chain.
+    template <class Visit> bool WalkParts(Visit visit);
+    bool SurveyPart(const SPending& at, SPending* pPending, u32& nPending);
+    bool RelocatePart(u32 uOff);
     bool Wheel(VEHICLE_PART* part, VEHICLE_WHEEL* w);
     void Symmetry();
 
     BlockView m_view;
     VEHICLE* m_pVehicle;
     int m_iVer;
-    CWordMap m_records, m_geometry, m_shadows;
+    CRelocationClaims m_records, m_starts, m_geometry, m_shadows;
     SCompiledTsdHeader* m_pTextures = nullptr;
     VEHICLE_WHEEL* m_wheels[kMaxVehicleWheels] = {};
     u32 m_nWheels = 0, m_nDriven = 0;
@@ -96,19 +81,42 @@ bool CVehicleRelocation::ClaimRecord(u32 uOff, u32 uBytes, const char* what)
 {
     if (!m_view.Contains(uOff, uBytes) || uOff % 4 != 0)
         return Refuse("the %s at 0x%x lies outside the %u-byte body", what, uOff, m_view.Size());
-    if (!m_records.Claim(uOff, uBytes))
-        return Refuse("the %s at 0x%x is visited twice or overlaps another record", what, uOff);
     for (u32 w = uOff; w < uOff + uBytes; w += 4)
-        if (m_geometry.Test(w) || m_shadows.Test(w))
-            return Refuse("the %s at 0x%x overlaps a geometry or shadow block", what, uOff);
+        if (m_records.IsClaimed(w))
+            return Refuse("the %s at 0x%x is visited twice or overlaps another record", what, uOff);
+    m_records.Claim(uOff, uBytes);
     return true;
+}
+
+void CVehicleRelocation::NoteBlock(u32 uOff, u32 uBytes)
+{
+    for (u32 w = uOff & ~3u; uOff != 0 && w < uOff + uBytes && m_view.Contains(w, 4); w += 4)
+        m_starts.Claim(w, 4); // a block shared by two owners is noted twice
+}
+
+void CVehicleRelocation::NoteShadow(u32 uOff)
+{
+    if (uOff == 0 || !m_view.Contains(uOff, 12))
+        return;
+    NoteBlock(uOff, 12);
+    u32 uModel;
+    std::memcpy(&uModel, m_view.Base() + uOff + 8, 4);
+    if (static_cast<u64>(uOff) + uModel <= 0xFFFFFFFFull)
+        NoteBlock(uOff + uModel);
+}
+
+u32 CVehicleRelocation::Room(u32 uOff) const
+{
+    const u64 uEnd = m_view.Size();
+    const u64 uNext = std::min(m_records.NextClaimed(uOff + 4ull, uEnd), m_starts.NextClaimed(uOff + 4ull, uEnd));
+    return static_cast<u32>(uNext - uOff);
 }
 
 bool CVehicleRelocation::SubBlockStart(u32 uOff, const char* what)
 {
     if (uOff == 0 || uOff % 4 != 0 || !m_view.Contains(uOff, 4))
         return Refuse("the %s at 0x%x lies outside the body or is misaligned", what, uOff);
-    if (m_records.Test(uOff))
+    if (m_records.IsClaimed(uOff))
         return Refuse("the %s at 0x%x starts inside a vehicle record", what, uOff);
     return true;
 }
@@ -124,7 +132,7 @@ bool CVehicleRelocation::Collision(hw::GPtr<PHcollisionModel>* pField, bool bReq
     if (!SubBlockStart(uOff, what) || !m_view.Contains(uOff, sizeof(MMmodelList)))
         return Refuse("the %s's collision block at 0x%x lies outside the body", what, uOff);
     MMmodelList* list = nullptr;
-    const unsigned uResult = mmResolveModelsSized(reinterpret_cast<char*>(m_view.Base() + uOff), m_view.Size() - uOff, &list);
+    const unsigned uResult = mmResolveModelsSized(reinterpret_cast<char*>(m_view.Base() + uOff), Room(uOff), &list);
     PHcollisionModel* model = list && mmModelsCount(list) > 0 ? mmGetModel(list, 0) : nullptr;
     if (model == nullptr || phCMGetCount(model) < 1)
         return Refuse("the %s's collision block at 0x%x does not resolve (%s)", what, uOff, mmErrorString(uResult));
@@ -141,12 +149,12 @@ bool CVehicleRelocation::Geometry(hw::GPtr<ConvertedGeometry>* pField, const cha
         return Refuse("the %s's geometry at 0x%x is not 16-byte aligned", what, uOff);
     auto* g = reinterpret_cast<ConvertedGeometry*>(m_view.Base() + uOff);
     // Geometry shared by two parts is relocated once.
-    if (!m_geometry.Test(uOff)) {
-        if (m_shadows.Test(uOff))
+    if (!m_geometry.IsClaimed(uOff)) {
+        if (m_shadows.IsClaimed(uOff))
             return Refuse("the %s's geometry at 0x%x is also a shadow block", what, uOff);
-        if (!resolvePointers(g, m_pTextures, m_view.Size() - uOff))
+        if (!resolvePointers(g, m_pTextures, Room(uOff)))
             return Refuse("the %s's geometry at 0x%x: %s", what, uOff, geometryLastError());
-        m_geometry.Set(uOff);
+        m_geometry.Claim(uOff, 4);
     }
     *pField = g;
     return true;
@@ -163,23 +171,18 @@ bool CVehicleRelocation::Shadow(hw::GPtr<ShadowModel>* pField, const char* what)
     if (uModel > 0xFFFFFFFFull || uModel % 4 != 0 || !m_view.Contains(static_cast<u32>(uModel), sizeof(ShadowModel)))
         return Refuse("the %s's shadow model lies outside the body", what);
     const u32 uAt = static_cast<u32>(uModel);
-    if (m_records.Test(uAt))
+    if (m_records.IsClaimed(uAt))
         return Refuse("the %s's shadow model starts inside a vehicle record", what);
     auto* m = reinterpret_cast<ShadowModel*>(m_view.Base() + uAt);
-    if (!m_shadows.Test(uAt)) {
-        if (m_geometry.Test(uAt))
+    if (!m_shadows.IsClaimed(uAt)) {
+        if (m_geometry.IsClaimed(uAt))
             return Refuse("the %s's shadow model is also a geometry block", what);
-        if (!resolvePointers(m, m_view.Size() - uAt))
+        if (!resolvePointers(m, Room(uAt)))
             return Refuse("the %s's shadow model: %s", what, shadowLastError());
-        m_shadows.Set(uAt);
+        m_shadows.Claim(uAt, 4);
     }
     *pField = m;
     return true;
-}
-
-bool CVehicleRelocation::Panel(VEHICLE_PANEL* p)
-{
-    return Geometry(&p->model, "panel") && Collision(&p->collision, false, "panel") && Shadow(&p->shadow, "panel");
 }
 
 bool CVehicleRelocation::Wheel(VEHICLE_PART* part, VEHICLE_WHEEL* w)
@@ -203,11 +206,12 @@ bool CVehicleRelocation::Wheel(VEHICLE_PART* part, VEHICLE_WHEEL* w)
     return true;
 }
 
-bool CVehicleRelocation::Part(u32 uOff, u32* pPending, u32& nPending)
+bool CVehicleRelocation::SurveyPart(const SPending& at, SPending* pPending, u32& nPending)
 {
+    const u32 uOff = at.uOff;
     if (!ClaimRecord(uOff, sizeof(VEHICLE_PART), "part"))
         return false;
-    auto* part = m_view.at<VEHICLE_PART>(uOff);
+    const auto* part = m_view.at<VEHICLE_PART>(uOff);
     const s32 type = part->type;
     const bool bPanel = type == VPART_PANEL || type == VPART_PANEL24, bWheel = type == VPART_WHEEL;
     if (!bPanel && !bWheel && (type < VPART_FIRST_COSMETIC || type > VPART_LAST_COSMETIC))
@@ -218,32 +222,77 @@ bool CVehicleRelocation::Part(u32 uOff, u32* pPending, u32& nPending)
     const u32 uBytes = bPanel ? sizeof(VEHICLE_PANEL) : bWheel ? sizeof(VEHICLE_WHEEL) : sizeof(VEHICLE_COSMETIC);
     if (!ClaimRecord(uData, uBytes, bPanel ? "panel record" : bWheel ? "wheel record" : "cosmetic record"))
         return false;
-    part->data = m_view.GuestOf(uData);
-    if (bPanel && !Panel(m_view.at<VEHICLE_PANEL>(uData)))
-        return false;
-    if (bWheel && !Wheel(part, m_view.at<VEHICLE_WHEEL>(uData)))
-        return false;
-
-    const u32 uChild = part->child.guest(), uSibling = part->sibling.guest();
-    u32 uParent = part->parent.guest();
-    if (uParent != 0 && !m_view.Relocate(&uParent, sizeof(VEHICLE_PART)))
-        return Refuse("the part at 0x%x has its parent outside the body", uOff);
-    part->parent = hw::GPtr<VEHICLE_PART>::FromGuest(uParent);
+    if (bPanel) {
+        const auto* p = m_view.at<VEHICLE_PANEL>(uData);
+        NoteBlock(p->model.guest());
+        NoteBlock(p->collision.guest());
+        NoteShadow(p->shadow.guest());
+    } else if (bWheel) {
+        const auto* w = m_view.at<VEHICLE_WHEEL>(uData);
+        NoteBlock(w->model.guest());
+        NoteBlock(w->collision.guest());
+        NoteShadow(w->shadow.guest());
+    }
+    // Parts write to their parent record (a cosmetic point marks the engine panel), so the link
+    // must name the part the tree hangs it from.
+    const u32 uParent = part->parent.guest();
+    if (uParent != 0 && uParent != at.uParent)
+        return Refuse("the part at 0x%x names 0x%x as its parent, not 0x%x", uOff, uParent, at.uParent);
     // The sibling chain is walked after the child subtree: pushed first, popped last.
-    for (u32 uNext : {uSibling, uChild}) {
+    for (const SPending next : {SPending{part->sibling.guest(), at.uParent}, SPending{part->child.guest(), uOff}}) {
+        const u32 uNext = next.uOff;
         if (uNext == 0)
             continue;
         if (!m_view.Contains(uNext, sizeof(VEHICLE_PART)) || uNext % 4 != 0)
             return Refuse("the part at 0x%x links to 0x%x, outside the body", uOff, uNext);
-        if (m_records.Test(uNext))
+        if (m_records.IsClaimed(uNext))
             return Refuse("the part at 0x%x links back to a record already visited (0x%x)", uOff, uNext);
-        pPending[nPending++] = uNext;
+        pPending[nPending++] = next;
     }
-    if (uChild)
+    return true;
+}
+
+bool CVehicleRelocation::RelocatePart(u32 uOff)
+{
+    auto* part = m_view.at<VEHICLE_PART>(uOff);
+    const bool bPanel = part->type == VPART_PANEL || part->type == VPART_PANEL24, bWheel = part->type == VPART_WHEEL;
+    const u32 uData = part->data;
+    part->data = m_view.GuestOf(uData);
+    if (bPanel) {
+        auto* p = m_view.at<VEHICLE_PANEL>(uData);
+        if (!Geometry(&p->model, "panel") || !Collision(&p->collision, false, "panel") || !Shadow(&p->shadow, "panel"))
+            return false;
+    }
+    if (bWheel && !Wheel(part, m_view.at<VEHICLE_WHEEL>(uData)))
+        return false;
+    u32 uParent = part->parent.guest();
+    if (uParent != 0)
+        m_view.Relocate(&uParent, sizeof(VEHICLE_PART)); // checked by the survey
+    part->parent = hw::GPtr<VEHICLE_PART>::FromGuest(uParent);
+    if (const u32 uChild = part->child.guest())
         part->child = m_view.at<VEHICLE_PART>(uChild);
-    if (uSibling)
+    if (const u32 uSibling = part->sibling.guest())
         part->sibling = m_view.at<VEHICLE_PART>(uSibling);
     return true;
+}
+
+template <class Visit> bool CVehicleRelocation::WalkParts(Visit visit)
+{
+    // Each record is claimed once by the survey, so a tree that links back to a record is
+    // refused and the walk always ends.
+    const u32 uMax = m_view.Size() / sizeof(VEHICLE_PART) + 2;
+    auto* pPending = static_cast<SPending*>(HeapAllocate(uMax * sizeof(SPending), 16, __LINE__, "Unspecified"));
+    if (!pPending)
+        return Refuse("no memory to walk the part tree");
+    u32 nPending = 0;
+    pPending[nPending++] = {m_pVehicle->parts.guest(), 0};
+    bool bOk = true;
+    while (bOk && nPending > 0) {
+        const SPending at = pPending[--nPending];
+        bOk = nPending + 2 <= uMax ? visit(at, pPending, nPending) : Refuse("the part tree is too deep");
+    }
+    HeapFree(pPending);
+    return bOk;
 }
 
 void CVehicleRelocation::Symmetry()
@@ -279,32 +328,29 @@ bool CVehicleRelocation::Run()
     if (v->textures.guest() == 0)
         return Refuse("the vehicle has no texture set");
 
-    const u32 uTextures = v->textures.guest();
+    const u32 uTextures = v->textures.guest(), uRoot = v->parts.guest();
+    NoteBlock(uTextures);
+    NoteBlock(v->collision.guest());
+    NoteShadow(v->shadow.guest());
+    if (!WalkParts([this](const SPending& at, SPending* pPending, u32& nPending) { return SurveyPart(at, pPending, nPending); }))
+        return false;
+
     if (!SubBlockStart(uTextures, "texture set") || uTextures % 16 != 0 || !m_view.Contains(uTextures, sizeof(SCompiledTsdHeader)))
         return Refuse("the texture set at 0x%x lies outside the body or is misaligned", uTextures);
-    m_pTextures = resolvePointers(m_view.at<SCompiledTsdHeader>(uTextures), m_view.Size() - uTextures);
+    m_pTextures = resolvePointers(m_view.at<SCompiledTsdHeader>(uTextures), Room(uTextures));
     if (m_pTextures == nullptr)
         return Refuse("the texture set: %s", tscLastError());
     v->textures = m_pTextures;
     if (!Collision(&v->collision, true, "body"))
         return false;
-
-    // Depth first, the part, its child subtree, then its sibling chain. Each record is claimed
-    // once, so a tree that links back to a record is refused and the walk always ends.
-    const u32 uMax = m_view.Size() / sizeof(VEHICLE_PART) + 2;
-    u32* pPending = static_cast<u32*>(HeapAllocate(uMax * 4, 16, __LINE__, "Unspecified"));
-    if (!pPending)
-        return Refuse("no memory to walk the part tree");
-    u32 uRoot = v->parts.guest();
-    u32 nPending = 0;
-    pPending[nPending++] = uRoot;
-    bool bOk = true;
-    while (bOk && nPending > 0) {
-        const u32 uOff = pPending[--nPending];
-        bOk = nPending + 2 <= uMax ? Part(uOff, pPending, nPending) : Refuse("the part tree is too deep");
-    }
-    HeapFree(pPending);
-    if (!bOk)
+    // The links are still the stored offsets here: no relocation can reach a record.
+    if (!WalkParts([this](const SPending& at, SPending* pPending, u32& nPending) {
+            const auto* part = m_view.at<VEHICLE_PART>(at.uOff);
+            for (u32 uNext : {part->sibling.guest(), part->child.guest()})
+                if (uNext != 0)
+                    pPending[nPending++] = {uNext, 0};
+            return RelocatePart(at.uOff);
+        }))
         return false;
     v->parts = m_view.at<VEHICLE_PART>(uRoot);
     Symmetry();

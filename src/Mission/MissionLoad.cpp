@@ -199,7 +199,7 @@ void CMission::Unload() {
     m_pMissionSounds = nullptr;
     m_StringTable.Shutdown();
     FlushFileCache();
-    if (m_pMission && m_bPropTable) PropTableForget(reinterpret_cast<_tagPROPTABLE*>(m_pMission + m_Header.uiProps));
+    if (m_pMission && m_bPropTable) PropTableForget(reinterpret_cast<_tagPROPTABLE*>(m_pMission + m_Header.uiProps), m_uMissionSize - m_Header.uiProps);
     if (m_pMission) HeapFree(m_pMission, __LINE__, "Unspecified");
     m_pMission = nullptr;
     m_uMissionSize = 0;

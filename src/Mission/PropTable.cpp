@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <type_traits>
 
+#include "Renderer/RelocationClaims.h"
 #include "System/Heap/Heap.h"
 #include "System/Heap/Relocated.h"
 
@@ -26,11 +27,13 @@ constexpr u32 kMaxPartDepth = 256;
 constexpr u32 kTscHeader = sizeof(SCompiledTsdHeader), kCollisionHeader = sizeof(MMmodelList),
               kShadowHeader = kShadowFileHeader, kGeometryHeader = 8, kRenderModTable = 4;
 
-// The check pass: walks the table with stored offsets only, and notes every record and
-// sub-block it meets in a bitmap of the block's 4-byte words, so that nothing is named twice.
+// The check pass: walks the table with stored offsets only, and claims every word of every
+// record and the first word of every sub-block it meets, so that nothing is named twice and no
+// record overlaps another. The resolve pass then gives each sub-block only the bytes up to the
+// next claimed word: relocating a sub-block can never rewrite a record or another block.
 class CPropTableCheck {
 public:
-    CPropTableCheck(const unsigned char* pTable, u32 uBytes, u32* pSeen) : m_pTable(pTable), m_uBytes(uBytes), m_pSeen(pSeen) {}
+    CPropTableCheck(const unsigned char* pTable, u32 uBytes, CRelocationClaims& claims) : m_pTable(pTable), m_uBytes(uBytes), m_claims(claims) {}
 
     BOOL CheckTable() {
         s32 nProps = Word<s32>(12);
@@ -55,23 +58,24 @@ private:
 
     // A record or sub-block of at least uSize bytes at uAt, aligned (records holding matrices and
     // sub-blocks on 16 bytes, part records on 4), past the table's header, inside the block and
-    // not met before.
-    BOOL Block(u64 uAt, u32 uSize, const char* pszWhat, u32 uAlign = 16) {
+    // not met before. A record claims all its words, a sub-block its first.
+    BOOL Block(u64 uAt, u32 uSize, const char* pszWhat, u32 uAlign = 16, bool bRecord = false) {
         if (uAt % uAlign || uAt < m_uHeaderEnd || uAt + uSize > m_uBytes)
             return Refuse("%s at table offset %llu lies outside its block", pszWhat, static_cast<unsigned long long>(uAt));
-        u64 w = uAt / 4;
-        if (m_pSeen[w / 32] & (1u << (w % 32)))
-            return Refuse("%s at table offset %llu is named twice", pszWhat, static_cast<unsigned long long>(uAt));
-        m_pSeen[w / 32] |= 1u << (w % 32);
+        for (u64 w = uAt; w < uAt + (bRecord ? uSize : 4); w += 4)
+            if (m_claims.IsClaimed(w))
+                return Refuse("%s at table offset %llu is named twice or overlaps another", pszWhat, static_cast<unsigned long long>(uAt));
+        m_claims.Claim(uAt, bRecord ? uSize : 4);
         return 1;
     }
+    BOOL Record(u64 uAt, u32 uSize, const char* pszWhat, u32 uAlign = 16) { return Block(uAt, uSize, pszWhat, uAlign, true); }
     // An offset from the prop record (0 = none).
     BOOL Optional(u64 uProp, u32 uOffset, u32 uSize, const char* pszWhat) {
         return !uOffset || Block(uProp + uOffset, uSize, pszWhat);
     }
 
     BOOL CheckProp(u32 o, s32 i, bool bShared) {
-        if (!Block(o, sizeof(_tagPROP), "a prop record")) return 0;
+        if (!Record(o, sizeof(_tagPROP), "a prop record")) return 0;
         if (!bShared && !Optional(o, Word<u32>(o + 48), kTscHeader, "a prop's texture set")) return 0;
         if (!Optional(o, Word<u32>(o + 52), kCollisionHeader, "a prop's collision block") ||
             !Optional(o, Word<u32>(o + 60), kShadowHeader, "a prop's shadow block") ||
@@ -87,7 +91,7 @@ private:
         // Siblings iteratively, children by recursion with a bounded depth.
         for (; uPart; ) {
             if (uDepth >= kMaxPartDepth) return Refuse("a part tree is deeper than %u", kMaxPartDepth);
-            if (!Block(uPart, sizeof(_tagPART), "a part record", 4)) return 0;
+            if (!Record(uPart, sizeof(_tagPART), "a part record", 4)) return 0;
             u32 uParent = Word<u32>(uPart + 12);
             if (uParent && ((uProp + uParent) % 4 || uProp + uParent + sizeof(_tagPART) > m_uBytes))
                 return Refuse("a part's parent lies outside its block");
@@ -95,14 +99,14 @@ private:
             u32 uData = Word<u32>(uPart + 16);
             if (uData && (type == Part_Panel || type == Part_Fragment)) {
                 u64 uPanel = uProp + uData;
-                if (!Block(uPanel, sizeof(_tagPART_PANEL), "a panel record")) return 0;
+                if (!Record(uPanel, sizeof(_tagPART_PANEL), "a panel record")) return 0;
                 u32 uGeometry = Word<u32>(uPanel + 4);
                 if (uGeometry && !m_bTextures) return Refuse("a panel has geometry but its prop has no texture set");
                 if (!Optional(uProp, uGeometry, kGeometryHeader, "a panel's geometry") ||
                     !Optional(uProp, Word<u32>(uPanel + 8), kCollisionHeader, "a panel's collision block") ||
                     !Optional(uProp, Word<u32>(uPanel + 176), kShadowHeader, "a panel's shadow block"))
                     return 0;
-            } else if (uData && !Block(uProp + uData, 4, "a part's data", 4)) {
+            } else if (uData && !Record(uProp + uData, 4, "a part's data", 4)) {
                 return 0;
             }
             u32 uChild = Word<u32>(uPart + 4);
@@ -115,7 +119,7 @@ private:
 
     const unsigned char* m_pTable;
     u32 m_uBytes;
-    u32* m_pSeen;
+    CRelocationClaims& m_claims;
     u32 m_uHeaderEnd = PROPTABLE_HEADER;
     bool m_bTextures = false;
 };
@@ -125,14 +129,16 @@ unsigned char* At(void* pBase, u32 uOffset) { return static_cast<unsigned char*>
 // The relocation pass, after the check: every offset below is known to fit.
 class CPropTableResolve {
 public:
-    CPropTableResolve(unsigned char* pTable, u32 uBytes) : m_pTable(pTable), m_uBytes(uBytes) {}
+    CPropTableResolve(unsigned char* pTable, u32 uBytes, const CRelocationClaims& claims) : m_pTable(pTable), m_uBytes(uBytes), m_claims(claims) {}
 
-    u32 Left(const void* p) const { return m_uBytes - static_cast<u32>(static_cast<const unsigned char*>(p) - m_pTable); }
+    u32 Left(const void* p) const { return m_uBytes - Offset(p); }
+    // A sub-block's bytes: up to the next record or sub-block the check pass claimed.
+    u32 Room(const void* p) const { return static_cast<u32>(m_claims.NextClaimed(Offset(p) + 4ull, m_uBytes)) - Offset(p); }
 
     BOOL Textures(u32 uOffset, void* pBase, hw::GPtr<SCompiledTsdHeader>& out) {
         auto* h = reinterpret_cast<SCompiledTsdHeader*>(At(pBase, uOffset));
         if (reinterpret_cast<uintptr_t>(h) % 16 != 0) return Refuse("a texture set is not 16-byte aligned");
-        SCompiledTsdHeader* r = resolvePointers(h, Left(h));
+        SCompiledTsdHeader* r = resolvePointers(h, Room(h));
         if (!r) return Refuse("a texture set is refused: %s", tscLastError());
         out = r;
         return 1;
@@ -144,7 +150,7 @@ public:
         char* p = reinterpret_cast<char*>(At(pBase, uOffset));
         if (reinterpret_cast<uintptr_t>(p) % 16 != 0) return Refuse("a collision block is not 16-byte aligned");
         MMmodelList* pList = nullptr;
-        unsigned r = mmResolveModelsSized(p, Left(p), &pList);
+        unsigned r = mmResolveModelsSized(p, Room(p), &pList);
         if (!pList || mmModelsCount(pList) < 1) return Refuse("a collision block is refused: %s", pList ? "it holds no model" : mmErrorString(r));
         field = mmGetModel(pList, 0);
         return 1;
@@ -155,7 +161,7 @@ public:
         if (!uOffset) return 1;
         auto* f = reinterpret_cast<ShadowFile*>(At(pBase, uOffset));
         if (reinterpret_cast<uintptr_t>(f) % 4 != 0) return Refuse("a shadow block is not 4-byte aligned");
-        if (!resolvePointers(f, Left(f))) return Refuse("a shadow block is refused: %s", shadowLastError());
+        if (!resolvePointers(f, Room(f))) return Refuse("a shadow block is refused: %s", shadowLastError());
         field = hw::ToHost<ShadowModel>(f->model);
         return 1;
     }
@@ -179,7 +185,7 @@ public:
                 if (!Collision(pPanel->pCollision, pProp) || !Shadow(pPanel->pShadowModel, pProp)) return 0;
                 if (u32 uGeometry = pPanel->pRendererModel.guest()) {
                     auto* g = reinterpret_cast<ConvertedGeometry*>(At(pProp, uGeometry));
-                    if (!resolvePointers(g, pProp->pTextures.get(), Left(g)))
+                    if (!resolvePointers(g, pProp->pTextures.get(), Room(g)))
                         return Refuse("a panel's geometry is refused: %s", geometryLastError());
                     pPanel->pRendererModel = g;
                 }
@@ -208,8 +214,11 @@ public:
     }
 
 private:
+    u32 Offset(const void* p) const { return static_cast<u32>(static_cast<const unsigned char*>(p) - m_pTable); }
+
     unsigned char* m_pTable;
     u32 m_uBytes;
+    const CRelocationClaims& m_claims;
 };
 
 } // namespace
@@ -227,7 +236,7 @@ bool IsResolved(const _tagPROPTABLE* pTable) {
 }
 } // namespace
 
-void PropTableForget(const _tagPROPTABLE* pTable) { RelocatedForget(pTable, 1); }
+void PropTableForget(const _tagPROPTABLE* pTable, u32 uBytes) { RelocatedForget(pTable, uBytes > 0 ? uBytes : 1); }
 
 BOOL PropTableResolve(_tagPROPTABLE* pTable, u32 uBytes, BOOL bGuessShadows) {
     gs_szPropError[0] = 0;
@@ -240,18 +249,15 @@ BOOL PropTableResolve(_tagPROPTABLE* pTable, u32 uBytes, BOOL bGuessShadows) {
         return Refuse("the prop table's version is %d, not 3", pTable->iVersion);
 
     auto* pBytes = reinterpret_cast<unsigned char*>(pTable);
-    const u32 uWords = uBytes / 4 + 1;
-    auto* pSeen = static_cast<u32*>(HeapAllocate((uWords + 31) / 32 * 4, 16, __LINE__, "PropTableCheck"));
-    if (!pSeen) return Refuse("no memory to check the prop table");
-    std::memset(pSeen, 0, (uWords + 31) / 32 * 4);
-    BOOL bOk = CPropTableCheck(pBytes, uBytes, pSeen).CheckTable();
-    HeapFree(pSeen);
+    CRelocationClaims claims(uBytes);
+    if (!claims.Ready()) return Refuse("no memory to check the prop table");
+    BOOL bOk = CPropTableCheck(pBytes, uBytes, claims).CheckTable();
     if (!bOk) {
         pTable->iVersion = PROPTABLE_REFUSED;
         return 0;
     }
 
-    CPropTableResolve resolve(pBytes, uBytes);
+    CPropTableResolve resolve(pBytes, uBytes, claims);
     SCompiledTsdHeader* pShared = nullptr;
     if (u32 uTsc = pTable->pTsc.guest()) {
         hw::GPtr<SCompiledTsdHeader> tsc;

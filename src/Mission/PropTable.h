@@ -104,8 +104,9 @@ const char* PropTableLastError();
 // relocated.
 _tagPROP* PropTableGetProp(const _tagPROPTABLE* pTable, int i);
 // To be called before a relocated table's bytes are changed or its buffer is reused (freeing a
-// heap block forgets it by itself): the table no longer counts as relocated, whatever its bytes say.
-void PropTableForget(const _tagPROPTABLE* pTable);
+// heap block forgets it by itself): neither the table nor a texture set relocated inside its
+// uBytes counts as relocated any more, whatever their bytes say.
+void PropTableForget(const _tagPROPTABLE* pTable, u32 uBytes);
 int PropTableCount(const _tagPROPTABLE* pTable);
 
 MAm4* GetPartTransform(_tagPART* pPart);

@@ -31,6 +31,25 @@ public:
         return true;
     }
 
+    bool IsClaimed(u64 uOffset) const {
+        const u64 w = uOffset / 4;
+        return (m_pBits[w >> 3] >> (w & 7)) & 1;
+    }
+    // The offset of the first claimed word at or after uFrom, or uEnd when none lies before it.
+    // A loader that claims every record and the start of every sub-block before relocating any
+    // gives each sub-block only the bytes up to the next of them, so that relocating one can
+    // never rewrite another.
+    u64 NextClaimed(u64 uFrom, u64 uEnd) const {
+        for (u64 w = (uFrom + 3) / 4; w * 4 < uEnd; ++w) {
+            if (!(w & 7) && !m_pBits[w >> 3]) {
+                w += 7; // a whole byte of the map is free
+                continue;
+            }
+            if ((m_pBits[w >> 3] >> (w & 7)) & 1) return w * 4;
+        }
+        return uEnd;
+    }
+
 private:
     u32 m_uBytes;
     u8* m_pBits = nullptr;

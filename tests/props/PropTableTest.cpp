@@ -125,7 +125,7 @@ TEST_F(PropTableTest, AStoredTableThatWritesTheRelocatedIdentForItsAddressIsStil
     _tagPROPTABLE* t = Copy(bytes);
     ASSERT_TRUE(PropTableResolve(t, static_cast<u32>(bytes.size()), 1)) << PropTableLastError();
     const u32 ident = t->ident;
-    PropTableForget(t);
+    PropTableForget(t, static_cast<u32>(bytes.size()));
     std::memset(t, 0, bytes.size());
     t->ident = ident;
     t->iVersion = PROPTABLE_RESOLVED;
@@ -160,6 +160,10 @@ TEST_F(PropTableTest, DamagedTablesAreRefusedBeforeAnythingIsWritten) {
         {"part past the end", [=](auto& b) { Poke<uint32_t>(b, fence + 56, size); }, "a part record"},
         {"part is its own sibling", [=](auto& b) { Poke<uint32_t>(b, posts + 8, posts - fence); }, "named twice"},
         {"child loops to the root", [=](auto& b) { Poke<uint32_t>(b, board + 4, posts - fence); }, "named twice"},
+        // A record four bytes into another: its link words are the other's data words, which the
+        // resolve pass and the shadow guesses rewrite.
+        {"part overlaps another", [=](auto& b) { Poke<uint32_t>(b, board + 8, posts + 4 - fence); }, "overlaps"},
+        {"panel overlaps a part", [=](auto& b) { Poke<uint32_t>(b, board + 16, posts + 16 - fence); }, "overlaps"},
         {"two parts share a panel",
          [=](auto& b) { Poke<uint32_t>(b, board + 16, L.panels[1] - fence); }, "a panel record"},
         {"parent outside", [=](auto& b) { Poke<uint32_t>(b, board + 12, size); }, "parent"},
@@ -182,6 +186,27 @@ TEST_F(PropTableTest, DamagedTablesAreRefusedBeforeAnythingIsWritten) {
         EXPECT_TRUE(after == bytes);
         EXPECT_FALSE(PropTableResolve(t, size, 1)) << "stays refused";
     }
+}
+
+TEST_F(PropTableTest, APartStoredInsideACollisionBlockIsRefused) {
+    // The board's sibling is a leaf part stored over the first primitive of the fence's collision
+    // block. Relocating a block may use only the bytes up to the next record, or it could rewrite
+    // a part after its links were checked; here those bytes are too few for the block.
+    kvprop::Layout L;
+    auto bytes = Write(CrateAndFence(), &L);
+    const uint32_t fence = L.props[2], board = L.parts[2];
+    uint32_t collision, primitives;
+    std::memcpy(&collision, bytes.data() + fence + 52, 4);
+    std::memcpy(&primitives, bytes.data() + fence + collision + 12, 4);
+    const uint32_t inside = fence + collision + primitives;
+    _tagPART leaf{};
+    leaf.type = Part_Panel + 100; // no panel, no data
+    std::memcpy(bytes.data() + inside, &leaf, sizeof leaf);
+    Poke<uint32_t>(bytes, board + 8, inside - fence);
+    _tagPROPTABLE* t = Copy(bytes);
+    EXPECT_FALSE(PropTableResolve(t, static_cast<u32>(bytes.size()), 1));
+    EXPECT_NE(std::string(PropTableLastError()).find("collision block is refused"), std::string::npos) << PropTableLastError();
+    EXPECT_EQ(PropTableCount(t), 0);
 }
 
 TEST_F(PropTableTest, ABrokenBlockBehindAGoodTableLeavesNoProps) {

@@ -193,4 +193,43 @@ TEST_F(VehicleFile, SharedDataRecordIsRefused)
     EXPECT_NE(std::string(vehicleLastError()).find("twice"), std::string::npos) << vehicleLastError();
 }
 
+TEST_F(VehicleFile, PartStoredInsideACollisionBlockIsRefused)
+{
+    // The last part's sibling is a cosmetic point stored over the first primitive of the body's
+    // collision block. Relocating a block may use only the bytes up to the next record, or it could
+    // rewrite a part after its links were checked; here those bytes are too few for the block.
+    van::Layout layout;
+    std::vector<uint8_t> bytes = van::Write(van::CanonicalCar(), van::Corruption::None, &layout);
+    uint32_t primitives;
+    std::memcpy(&primitives, bytes.data() + 16 + layout.collision + 12, 4);
+    const uint32_t leaf = layout.collision + primitives, record = leaf + sizeof(VEHICLE_PART);
+    VEHICLE_PART part{};
+    part.type = VPART_FIRST_COSMETIC;
+    part.data = record;
+    std::memcpy(bytes.data() + 16 + leaf, &part, sizeof part);
+    std::memset(bytes.data() + 16 + record, 0, sizeof(VEHICLE_COSMETIC));
+    uint32_t last = layout.root, next;
+    while (std::memcpy(&next, bytes.data() + 16 + last + 8, 4), next != 0)
+        last = next;
+    std::memcpy(bytes.data() + 16 + last + 8, &leaf, 4);
+    EXPECT_EQ(LoadVan(bytes), nullptr);
+    EXPECT_NE(std::string(vehicleLastError()).find("collision block"), std::string::npos) << vehicleLastError();
+}
+
+TEST_F(VehicleFile, ParentLinkMustNameTheTreeParent)
+{
+    // Parts write to their parent's record (a cosmetic point marks the engine panel), so a parent
+    // link into the middle of a record, or to another part, would let them rewrite its links.
+    van::Layout layout;
+    const std::vector<uint8_t> good = van::Write(van::CanonicalCar(), van::Corruption::None, &layout);
+    ASSERT_GE(layout.parts.size(), 3u);
+    const uint32_t child = layout.parts[1];
+    for (uint32_t parent : {layout.root + 8, layout.parts[2], child}) {
+        std::vector<uint8_t> bytes = good;
+        std::memcpy(bytes.data() + 16 + child + 12, &parent, 4);
+        EXPECT_EQ(LoadVan(bytes), nullptr) << parent;
+        EXPECT_NE(std::string(vehicleLastError()).find("as its parent"), std::string::npos) << vehicleLastError();
+    }
+}
+
 } // namespace

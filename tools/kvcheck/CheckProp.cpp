@@ -25,7 +25,7 @@ bool LoadPropTable(const uint8_t* data, size_t size, _tagPROPTABLE** table, std:
         return false;
     }
     if (!g_pPropTable) g_pPropTable = hw::StaticAlloc(kMaxTable, 128, "kvcheck prop table");
-    PropTableForget(static_cast<_tagPROPTABLE*>(g_pPropTable)); // its bytes are about to change
+    PropTableForget(static_cast<_tagPROPTABLE*>(g_pPropTable), kMaxTable); // its bytes are about to change
     if (size) std::memcpy(g_pPropTable, data, size);
     auto* t = static_cast<_tagPROPTABLE*>(g_pPropTable);
     if (!PropTableResolve(t, static_cast<u32>(size), 1)) {
