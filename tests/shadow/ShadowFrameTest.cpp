@@ -1,7 +1,7 @@
-// A box's shadow on a lit floor in a whole frame: the floor goes in as a normal instance and
-// the box's volume as a shadow-volume instance, the frame is closed and sent through the
+// Boxes' shadows on a lit floor in a whole frame: the floor goes in as a normal instance and
+// each box's volume as a shadow-volume instance, the frame is closed and sent through the
 // display lists, vector unit 1 and the GS, with its own service passes (pre-shadow, post-shadow,
-// lighting, shrink) where the frame puts them. The same frame without the volume is the
+// lighting, shrink) where the frame puts them. The same frame without the volumes is the
 // reference: outside the shadow that the geometry predicts nothing may change, inside it each
 // pixel keeps the lighting table's entry for the shadow alpha instead of the lit one, and the
 // Z buffer is the same bit for bit.
@@ -40,6 +40,10 @@ constexpr uint32_t kBackground = 0x302010;
 constexpr uint32_t kTexel = 0x80507AA0u; // opaque (alpha 0x80): the floor's one colour
 constexpr uint32_t kPsmct32 = 0x00, kPsmz24 = 0x31;
 constexpr float kHalfWidth = 30.0f, kNear = 2.0f, kFar = 60.0f; // the floor: |x| < 30, 2 < z < 60
+
+struct Box {
+    V lo, hi;
+};
 
 struct Frame {
     std::vector<uint32_t> colour, z;
@@ -91,43 +95,44 @@ protected:
         return p;
     }
 
-    // One whole frame seen by `camera`: the floor lit from straight above, and the volume of
-    // the box [lo, hi] for the light L when `withShadow`. Returns the 512 x 512 frame buffer and
-    // Z buffer once the frame has been drawn.
-    Frame draw(const Camera& camera, V lo, V hi, V L, bool withShadow) {
+    // One whole frame seen by `camera`: the floor lit from straight above, and the volumes of
+    // the boxes for the light L. Returns the 512 x 512 frame buffer and Z buffer once the frame
+    // has been drawn.
+    Frame draw(const Camera& camera, const std::vector<Box>& boxes, V L) {
         // Level 1 towards the light: colour 128 x (0.25 + 0.5) = 96 and vertex alpha 127; the
         // ambient 0.25 makes the shadow alpha 32 and the lighting table's floor 32.
         const MAv4 ambient(0.25f, 0.25f, 0.25f, 0.0f), colour(0.5f, 0.5f, 0.5f, 0.0f), up(0.0f, 1.0f, 0.0f, 0.0f);
-        static MAm4 identity;
-        static MAv4 scale, volumeScale, volumeTranslate;
-        identity = MAm4::CreateIdentity();
-        scale = MAv4(1.0f, 1.0f, 1.0f, 0.0f);
+        m_identity = MAm4::CreateIdentity();
+        m_scale = MAv4(1.0f, 1.0f, 1.0f, 0.0f);
 
-        ShadowModel* model = nullptr;
-        ModifiableModel* volume = nullptr;
-        if (withShadow) {
-            std::vector<uint8_t> bytes =
-                kvtools::shadow::WriteShadowModel(kvtools::shadow::Box({lo.x, lo.y, lo.z}, {hi.x, hi.y, hi.z}), 1);
-            model = reinterpret_cast<ShadowModel*>(copy(bytes));
+        std::vector<ShadowModel*> models;
+        std::vector<ModifiableModel*> volumes;
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            const Box& b = boxes[i];
+            std::vector<uint8_t> bytes = kvtools::shadow::WriteShadowModel(
+                kvtools::shadow::Box({b.lo.x, b.lo.y, b.lo.z}, {b.hi.x, b.hi.y, b.hi.z}), 1);
+            auto* model = reinterpret_cast<ShadowModel*>(copy(bytes));
             EXPECT_TRUE(resolvePointers(model, unsigned(bytes.size())));
             ShadowInstanceData instance{MAm4::CreateIdentity(), MAv4(1, 1, 1, 0)};
             const MAv4 light(L.x, L.y, L.z, 0.0f);
-            volume = createShadowVolumeModel(unsigned(batchesRequired(model, &instance, light)));
-            makeShadow(volume, model, &instance, light, &volumeScale, &volumeTranslate);
+            ModifiableModel* volume = createShadowVolumeModel(unsigned(batchesRequired(model, &instance, light)));
+            makeShadow(volume, model, &instance, light, &m_volumeScale[i], &m_volumeTranslate[i]);
+            models.push_back(model);
+            volumes.push_back(volume);
         }
 
         clearFrameBuffer();
         startFrame_renderer();
         setPerFrameData_renderer(kFov, &camera.worldToCamera, ambient, colour, up);
         NormalInstanceData floor{};
-        floor.instanceToWorld = &identity;
-        floor.scale = &scale;
+        floor.instanceToWorld = &m_identity;
+        floor.scale = &m_scale;
         floor.closestZ = 0.0f;
         floor.clip = 1;
         addNormalInstance_renderer(m_floor, &floor);
-        if (withShadow) {
-            ShadowVolumeInstanceData shadow{&volumeScale, &volumeTranslate, 1};
-            addShadowVolumeInstance_renderer(volume, &shadow);
+        for (size_t i = 0; i < volumes.size(); ++i) {
+            ShadowVolumeInstanceData shadow{&m_volumeScale[i], &m_volumeTranslate[i], 1};
+            addShadowVolumeInstance_renderer(volumes[i], &shadow);
         }
         startFrame_renderer();
         startFrame_renderer();
@@ -140,22 +145,26 @@ protected:
                 f.colour[512 * y + x] = hw::gs::ReadPixel(kPsmct32, 0, 8, x, y);
                 f.z[512 * y + x] = hw::gs::ReadPixel(kPsmz24, 0x1A00, 8, x, y);
             }
-        if (volume) deleteShadowVolumeModel(volume);
-        if (model) HeapFree(model);
+        for (ModifiableModel* v : volumes) deleteShadowVolumeModel(v);
+        for (ShadowModel* m : models) HeapFree(m);
         return f;
     }
 
+    MAm4 m_identity;
+    MAv4 m_scale, m_volumeScale[2], m_volumeTranslate[2];
     SCompiledTsdHeader* m_set = nullptr;
     RendererModel* m_floor = nullptr;
 };
 
-TEST_F(ShadowFrameTest, AWholeFrameDarkensExactlyTheFloorInTheBoxsShadowAndKeepsTheZBuffer) {
+TEST_F(ShadowFrameTest, AWholeFrameDarkensExactlyTheFloorInTheBoxesShadowsAndKeepsTheZBuffer) {
     const Camera camera = Camera::Look({0, 9, -4}, {0, 0, 14});
-    // The box stands over the near floor, so its shadow falls in the lower half of the
-    // picture, the rows the frame's end does not shrink.
-    const V lo{-2, 2, 8}, hi{2, 5, 11}, L = Unit({0.35f, -1.0f, 0.25f});
-    const Frame lit = draw(camera, lo, hi, L, false);
-    const Frame shadowed = draw(camera, lo, hi, L, true);
+    // Two boxes: the near one's shadow falls in the lower half of the picture, the rows the
+    // frame's end leaves as drawn; the far one's in the upper half, which the shrink halves
+    // into the field that is shown.
+    const std::vector<Box> boxes = {{{-2, 2, 8}, {2, 5, 11}}, {{-3, 2, 22}, {1, 5, 25}}};
+    const V L = Unit({0.35f, -1.0f, 0.25f});
+    const Frame lit = draw(camera, {}, L);
+    const Frame shadowed = draw(camera, boxes, L);
 
     const uint32_t a = shadowAmbientAlpha();
     ASSERT_EQ(a, 32u);
@@ -183,26 +192,49 @@ TEST_F(ShadowFrameTest, AWholeFrameDarkensExactlyTheFloorInTheBoxsShadowAndKeeps
     auto classify = [&](float x, float y, bool& inShadow) {
         V P{};
         if (!camera.GroundAt(toScreen, x, y, P) || P.z <= kNear || P.z >= kFar || std::fabs(P.x) >= kHalfWidth) return false;
-        inShadow = kvtest::shadow::InBoxShadow(P, lo, hi, L);
+        inShadow = false;
+        for (const Box& b : boxes) inShadow = inShadow || kvtest::shadow::InBoxShadow(P, b.lo, b.hi, L);
+        return true;
+    };
+    // A floor pixel of the whole picture away from any edge of the floor or of a shadow
+    // (pixels within a pixel of an edge may fall either way).
+    auto clearly = [&](int x, int y, bool& inShadow) {
+        if (!classify(float(x), float(y), inShadow)) return false;
+        for (int d = 0; d < 4; ++d) {
+            bool w2 = false;
+            const float dx = d == 0 ? 1.0f : d == 1 ? -1.0f : 0.0f, dy = d == 2 ? 1.0f : d == 3 ? -1.0f : 0.0f;
+            if (!classify(float(x) + dx, float(y) + dy, w2) || w2 != inShadow) return false;
+        }
         return true;
     };
     int inside = 0, outside = 0, wrongInside = 0, wrongOutside = 0, wrongFloor = 0;
+    int shownInside = 0, shownOutside = 0, wrongShownInside = 0, wrongShownOutside = 0;
     std::vector<uint32_t> picture(512 * 512);
     for (int y = 0; y < 512; ++y)
         for (int x = 0; x < 512; ++x) {
             const uint32_t s = shadowed.colour[512 * y + x], n = lit.colour[512 * y + x];
             picture[512 * y + x] = s | 0xFF000000u;
-            if (y < 256) continue; // the shrunk half
             bool want = false;
-            if (!classify(float(x), float(y), want)) continue;
-            // Pixels within a pixel of the shadow's or the floor's edge may fall either way.
-            bool edge = false;
-            for (int d = 0; d < 4 && !edge; ++d) {
-                bool w2 = false;
-                const float dx = d == 0 ? 1.0f : d == 1 ? -1.0f : 0.0f, dy = d == 2 ? 1.0f : d == 3 ? -1.0f : 0.0f;
-                edge = !classify(float(x) + dx, float(y) + dy, w2) || w2 != want;
+            if (y < 256) {
+                // The shown field: row y is the average of the picture's rows 2y and 2y + 1.
+                bool second = false;
+                if (!clearly(x, 2 * y, want) || !clearly(x, 2 * y + 1, second) || second != want) continue;
+                if (!want) {
+                    ++shownOutside;
+                    wrongShownOutside += s != n;
+                    continue;
+                }
+                ++shownInside;
+                // The lighting is already in the colour; the shrink writes the alpha anew.
+                bool ok = (s >> 24) == (n >> 24);
+                for (int ch = 0; ch < 24; ch += 8) {
+                    const uint32_t top = ((kTexel >> ch & 0xFF) * 96) >> 7, got = s >> ch & 0xFF;
+                    ok = ok && got >= ((top - 3) * entry(a)) >> 7 && got <= (top * entry(a)) >> 7;
+                }
+                wrongShownInside += !ok;
+                continue;
             }
-            if (edge) continue;
+            if (!clearly(x, y, want)) continue;
             // The reference frame is the lit floor the geometry says it is.
             wrongFloor += !explains(n, nullptr);
             if (!want) {
@@ -219,6 +251,10 @@ TEST_F(ShadowFrameTest, AWholeFrameDarkensExactlyTheFloorInTheBoxsShadowAndKeeps
     EXPECT_EQ(wrongFloor, 0);
     EXPECT_EQ(wrongOutside, 0);
     EXPECT_EQ(wrongInside, 0);
+    EXPECT_GT(shownInside, 200);
+    EXPECT_GT(shownOutside, 10000);
+    EXPECT_EQ(wrongShownOutside, 0);
+    EXPECT_EQ(wrongShownInside, 0);
 
     // The shadow buffer shares no memory with the Z buffer: the whole Z buffer is the
     // reference's, bit for bit.
