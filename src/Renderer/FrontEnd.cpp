@@ -211,9 +211,14 @@ void initialise_renderer(int numberFrames) {
     initialiseChainsAndLists();
 
     initShadow();
-    makeSetter(0, preShadowPacket(), kPreShadowQwords, 2);
-    makeSetter(1, postShadowPacket(), kPostShadowQwords, 20);
-    makeSetter(2, lightingPacket(), kLightingQwords, 20);
+    // The shadow passes' bins 2 and 20 are stored bins, remapped through the bin order like the
+    // shadow texture chain's own entry 2: the pre-shadow pass opens the volumes' bin (8; added
+    // last, it is drawn first there) and the post-shadow and lighting passes follow in bin 9.
+    // So nothing but the volumes draws against the inverted Z or into the shadow buffer, and
+    // the stencil and lighting act on the whole picture before the shrink (bin 17) halves it.
+    makeSetter(0, preShadowPacket(), kPreShadowQwords, static_cast<int>(r.binOrder[2]));
+    makeSetter(1, postShadowPacket(), kPostShadowQwords, static_cast<int>(r.binOrder[20]));
+    makeSetter(2, lightingPacket(), kLightingQwords, static_cast<int>(r.binOrder[20]));
     makeSetter(3, gsFramebufferShrinkRegs(), kShrinkQwords, 17);
     r.preShadowModel = gs_pSetters[0]->getRendererModel();
     r.postShadowModel = gs_pSetters[1]->getRendererModel();
@@ -287,8 +292,8 @@ int startFrame_renderer() {
         addServiceDummy(r.shrinkerModel);
         addServiceDummy(r.lightingModel);
     }
-    // The shadow passes invert the Z buffer between bin 2 and bin 20: a frame without volumes
-    // goes without them, so nothing drawn in between is tested against the inverted Z.
+    // The shadow passes invert the Z buffer and back around the volumes: a frame without
+    // volumes goes without them.
     if (takeShadowVolumesOfFrame() > 0) {
         addServiceDummy(r.postShadowModel);
         addServiceDummy(r.preShadowModel);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "Renderer/DisplayList.h"
 #include "Renderer/FrontEnd.h"
 #include "Renderer/GsPackets.h"
 #include "Renderer/GsSetup.h"
@@ -12,6 +13,8 @@
 namespace {
 
 constexpr u32 kMagic = 0x53504153;
+// 512 rows of 512 32-bit pixels: 4,096 blocks, inside texture space.
+static_assert(kShadowBufferFbp * 32 == startOfTextureSpace_g && startOfTextureSpace_g + 4096 <= endOfTextureSpace_g);
 constexpr u64 kZbp = zbufferAddr_g / 32, kPsmct24 = 0x01, kPsmz24 = 0x31, kPsmt8h = 0x1B;
 constexpr u64 kOffset = 1792 * 16; // XYOFFSET 1792.0 in 12.4
 

@@ -10,10 +10,12 @@
 // and TEST words are rewritten by setShadowAmbient.
 //
 // GS memory decisions (the layout of the drawing buffers leaves these open):
-//   - the shadow buffer is the 512 x 256 scratch frame past the field's Z buffer (FBP 0x110,
-//     block 0x2200), drawn as PSMCT24 and read back as a 24-bit 1024 x 1024 texture. Every
-//     pass that writes or reads it is scissored to its 256 rows, so nothing past it (the
-//     lighting colour table, texture space) is ever written; the Z inversions cover all 512.
+//   - the shadow buffer is a 512 x 512 frame at the start of texture space (FBP 0x154, block
+//     0x2A80), drawn as PSMCT24 and read back as a 24-bit 1024 x 1024 texture. It covers the
+//     whole picture and shares no memory with the frame, the Z buffer, the display buffer or
+//     the lighting colour table. Texture space is free for it: from the pre-shadow pass to the
+//     stencil step only the untextured volumes draw (the passes and the volumes own their two
+//     bins, see initialise_renderer), and every bin uploads its own textures again.
 //   - the stencil step samples the shadow buffer bilinearly at texel centres (half a texel
 //     offset): any other offset mixes neighbouring counts and flips the alpha test at the
 //     corners of a shadow.
@@ -27,7 +29,7 @@
 #include "system/Types.h"
 
 constexpr u32 kPreShadowQwords = 85, kPostShadowQwords = 162, kLightingQwords = 74, kShadowInstanceQwords = 6;
-constexpr u32 kShadowBufferFbp = 0x110, kShadowBufferRows = 256, kShadowRawTextureBytes = 1024;
+constexpr u32 kShadowBufferFbp = 0x2A80 / 32, kShadowBufferRows = 512, kShadowRawTextureBytes = 1024;
 
 // Frees the builder's cache and builds the pass packets, the shadow instance packet and the
 // shadow texture chain (material, substance, partition in the renderer's bin-order entry 2).

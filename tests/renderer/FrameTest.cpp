@@ -274,11 +274,13 @@ TEST_F(FrameTest, TheWatchdogCancelsAHungTransferAndBothListsGetTheServiceDummie
         return m->buffer[0].geometry->textureClump->partition.get();
     };
     for (const DisplayList& l : renderer_m().displayList) {
+        // The two passes' bin: stored bin 20 through the bin order.
+        const uint32_t passes = renderer_m().binOrder[20];
         std::vector<VramBlock*> bin20;
         int others = 0;
-        for (int b = 0; b < 21; ++b)
+        for (uint32_t b = 0; b < 21; ++b)
             for (VramBlock* v = l.gifChain.bin[b].seed_m.next_m.get(); v; v = v->next_m.get())
-                if (b == 20) bin20.push_back(v);
+                if (b == passes) bin20.push_back(v);
                 else ++others;
         EXPECT_EQ(others, 0);
         EXPECT_EQ(bin20, (std::vector<VramBlock*>{partitionOf(renderer_m().postShadowModel),

@@ -138,6 +138,17 @@ TEST_F(ParticleDrawTest, SpritesLargerThanTheLimitsAreDropped) {
     EXPECT_EQ(wrongPixels(frame, {{project(2.0f, -2.0f, 12.0f, 0.25f, 0.25f), 0x5AB414u}}), 0);
 }
 
+TEST_F(ParticleDrawTest, ASetWhoseMaterialIsPastTheEndWarnsAndDrawsNothing) {
+    testing::internal::CaptureStdout();
+    Particles p(2, 7, m_set); // the set has one material
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("WARNING: missing material"), std::string::npos) << out;
+    place(p, 0, 0.0f, -1.5f, 8.0f, 1.0f, 0.5f, {200, 40, 60, 0x80});
+    place(p, 1, 2.0f, -2.0f, 12.0f, 2.0f, 2.0f, {20, 180, 90, 0x80});
+    std::vector<uint32_t> frame = draw(p);
+    EXPECT_EQ(wrongPixels(frame, {}), 0);
+}
+
 TEST_F(ParticleDrawTest, AFountainForAPersonToLookAt) {
     Particles p(60, 0, m_set);
     for (unsigned i = 0; i < 60; ++i) {

@@ -1,4 +1,4 @@
-// A box's shadow on a ground plane (in the upper 256 rows, which the shadow buffer covers), drawn the way a frame draws it: the ground into the frame
+// A box's shadow on a ground plane, drawn the way a frame draws it: the ground into the frame
 // and Z buffer, the pre-shadow pass, the volume through vector-unit-1 routine 20, the
 // post-shadow pass and the lighting pass. The expected shadow comes from the geometry: a ground
 // point is shadowed when the ray from it towards the light meets the box.
@@ -27,6 +27,7 @@
 #include "shadow/ShadowWriter.h"
 #include "vu/Microcode.h"
 #include "vu/VuContract.h"
+#include "ShadowScene.h"
 
 namespace {
 
@@ -36,15 +37,10 @@ using kvtools::shadow::WriteShadowModel;
 constexpr float kFov = 1.04719758f; // 60 degrees
 constexpr uint32_t kGround = 0x7F406080u; // alpha 0x7F: a lit pixel
 
-struct V {
-    float x, y, z;
-};
-V operator-(V a, V b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V operator+(V a, V b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-V operator*(V a, float f) { return {a.x * f, a.y * f, a.z * f}; }
-float Dot(V a, V b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V Cross(V a, V b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-V Unit(V a) { return a * (1.0f / std::sqrt(Dot(a, a))); }
+using kvtest::shadow::Camera;
+using kvtest::shadow::Dot;
+using kvtest::shadow::Unit;
+using kvtest::shadow::V;
 
 class ShadowDrawTest : public ::testing::Test {
 protected:
@@ -62,18 +58,10 @@ protected:
         setXYOffset(0);
     }
 
-    // A camera at eye looking at target: camera space x = (up x forward), y up, z forward.
     void look(V eye, V target) {
-        m_eye = eye;
-        m_f = Unit(target - eye);
-        m_x = Unit(Cross({0, 1, 0}, m_f));
-        m_y = Cross(m_f, m_x);
-        MAm4 m = MAm4::CreateIdentity();
-        m[0] = MAv4(m_x.x, m_y.x, m_f.x, 0.0f);
-        m[1] = MAv4(m_x.y, m_y.y, m_f.y, 0.0f);
-        m[2] = MAv4(m_x.z, m_y.z, m_f.z, 0.0f);
-        m[3] = MAv4(-Dot(eye, m_x), -Dot(eye, m_y), -Dot(eye, m_f), 1.0f);
-        m_worldToCamera = m;
+        m_camera = Camera::Look(eye, target);
+        m_eye = m_camera.eye, m_f = m_camera.f, m_x = m_camera.x, m_y = m_camera.y;
+        m_worldToCamera = m_camera.worldToCamera;
         const MAv4 one(1.0f, 1.0f, 1.0f, 0.0f);
         setPerFrameData_renderer(kFov, &m_worldToCamera, MAv4(0.25f, 0.25f, 0.25f, 0.0f), one, one);
         // What the frame's packet puts in data memory 0-47.
@@ -145,42 +133,24 @@ protected:
     }
 
     // Whether the ground seen at pixel (x, y) lies in the shadow of the box [lo, hi] for the
-    // light L: the ray from the camera through the pixel's sample point meets y = 0 at P; P is
-    // shadowed when P - t L meets the box for some t > 0.
+    // light L; ground says whether the pixel sees the ground quad at all.
     bool shadowedAt(float x, float y, V lo, V hi, V L, bool& ground) const {
-        const FrameData& f = renderer_m().frameData;
-        const float sx = x + 1792.0f, sy = y + 1792.0f;
-        const float xc = (sx - f.cameraToScreen[2][0]) / f.cameraToScreen[0][0];
-        const float yc = (sy - f.cameraToScreen[2][1]) / f.cameraToScreen[1][1];
-        V dir = m_x * xc + m_y * yc + m_f;
-        ground = dir.y < 0.0f;
-        if (!ground) return false;
-        V P = m_eye + dir * (-m_eye.y / dir.y);
-        ground = P.z > m_near && P.z < 60.0f && std::fabs(P.x) < m_halfWidth;
-        float t0 = 0.0f, t1 = 1e9f;
-        const float o[3] = {P.x, P.y, P.z}, d[3] = {-L.x, -L.y, -L.z}, a[3] = {lo.x, lo.y, lo.z}, b[3] = {hi.x, hi.y, hi.z};
-        for (int i = 0; i < 3; ++i) {
-            if (std::fabs(d[i]) < 1e-9f) {
-                if (o[i] < a[i] || o[i] > b[i]) return false;
-                continue;
-            }
-            float u = (a[i] - o[i]) / d[i], v = (b[i] - o[i]) / d[i];
-            t0 = std::max(t0, std::min(u, v));
-            t1 = std::min(t1, std::max(u, v));
-        }
-        return t0 <= t1;
+        V P{};
+        ground = m_camera.GroundAt(renderer_m().frameData.cameraToScreen, x, y, P) && P.z > m_near && P.z < 60.0f &&
+                 std::fabs(P.x) < m_halfWidth;
+        return ground && kvtest::shadow::InBoxShadow(P, lo, hi, L);
     }
 
     struct Outcome {
         int shadowed = 0, wrong = 0, wrongZ = 0;
     };
 
-    // Draws the scene for a camera and checks every pixel of the shadow buffer's rows.
+    // Draws the scene for a camera and checks every pixel of the picture.
     Outcome run(V eye, V target, V lo, V hi, V L, const std::string& png) {
         look(eye, target);
         drawGround();
-        std::vector<uint32_t> z0(512 * 256);
-        for (int y = 0; y < 256; ++y)
+        std::vector<uint32_t> z0(512 * 512);
+        for (int y = 0; y < 512; ++y)
             for (int x = 0; x < 512; ++x) z0[512 * y + x] = hw::gs::ReadPixel(0x31, 0x1A00, 8, x, y);
         sendToGS(const_cast<void*>(preShadowPacket()), 16 * kPreShadowQwords);
 
@@ -196,8 +166,8 @@ protected:
 
         const uint32_t a = shadowAmbientAlpha();
         Outcome out;
-        std::vector<uint32_t> picture(512 * 256);
-        for (int y = 0; y < 256; ++y)
+        std::vector<uint32_t> picture(512 * 512);
+        for (int y = 0; y < 512; ++y)
             for (int x = 0; x < 512; ++x) {
                 const uint32_t got = hw::gs::ReadPixel(0, 0, 8, x, y);
                 picture[512 * y + x] = (got >> 24) == a ? 0xFF202020u : (got & 0xFFFFFF) | 0xFF000000u;
@@ -215,7 +185,7 @@ protected:
                 out.shadowed += want;
                 if ((got & 0xFFFFFF) != (kGround & 0xFFFFFF) || alpha != (want ? a : 0x7Fu)) ++out.wrong;
             }
-        backend::WritePng(::testing::TempDir() + png, 512, 256, picture);
+        backend::WritePng(::testing::TempDir() + png, 512, 512, picture);
         return out;
     }
 
@@ -225,6 +195,7 @@ protected:
         return resolvePointers(p, unsigned(bytes.size())) ? p : nullptr;
     }
 
+    Camera m_camera;
     V m_eye{}, m_f{}, m_x{}, m_y{};
     float m_near = 2.0f, m_halfWidth = 30.0f; // the ground's near edge and half width
     MAm4 m_worldToCamera;
@@ -268,7 +239,7 @@ TEST_F(ShadowDrawTest, TheLightingPassScalesTheShadowByTheTableEntryOfItsAlpha) 
     const uint32_t a = shadowAmbientAlpha();
     ASSERT_EQ(a, 32u);
     int checked = 0, wrong = 0;
-    for (int y = 0; y < 256; ++y)
+    for (int y = 0; y < 512; ++y)
         for (int x = 0; x < 512; ++x) {
             uint32_t got = hw::gs::ReadPixel(0, 0, 8, x, y);
             uint32_t alpha = got >> 24;

@@ -64,7 +64,7 @@ TEST_F(ShadowPassTest, PreShadowInvertsZAndClearsTheShadowBufferAndLeavesThePict
     pattern();
     send(preShadowPacket(), kPreShadowQwords);
     int wrongZ = 0, wrongFrame = 0, wrongShadow = 0;
-    for (int y = 0; y < 256; y += 3)
+    for (int y = 0; y < 512; y += 3)
         for (int x = 0; x < 512; x += 5) {
             if (frame(x, y) != (uint32_t(x * 7 + y * 13) & 0xFFFFFF | uint32_t((x + y) & 0x7F) << 24)) ++wrongFrame;
             if (z(x, y) != 0xFFFFFFu - (uint32_t(x * 32771 + y * 977) & 0xFFFFFF)) ++wrongZ;
@@ -79,16 +79,17 @@ TEST_F(ShadowPassTest, WithoutVolumesThePostShadowPassRestoresZBitForBitAndChang
     pattern();
     send(preShadowPacket(), kPreShadowQwords);
     send(postShadowPacket(), kPostShadowQwords);
-    // (The shadow buffer shares memory with the lower half of the Z buffer, so after the second
-    // inversion it holds nothing worth reading.)
-    int wrongZ = 0, wrongFrame = 0;
-    for (int y = 0; y < 256; y += 3)
+    // Every row of the picture: the shadow buffer covers them all and aliases none of them.
+    int wrongZ = 0, wrongFrame = 0, wrongCount = 0;
+    for (int y = 0; y < 512; y += 3)
         for (int x = 0; x < 512; x += 5) {
             if (frame(x, y) != (uint32_t(x * 7 + y * 13) & 0xFFFFFF | uint32_t((x + y) & 0x7F) << 24)) ++wrongFrame;
             if (z(x, y) != (uint32_t(x * 32771 + y * 977) & 0xFFFFFF)) ++wrongZ;
+            if (shadowRed(x, y) != 0) ++wrongCount; // no volume: a count of 0 everywhere
         }
     EXPECT_EQ(wrongZ, 0);
     EXPECT_EQ(wrongFrame, 0);
+    EXPECT_EQ(wrongCount, 0);
 }
 
 } // namespace

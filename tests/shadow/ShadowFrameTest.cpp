@@ -1,0 +1,266 @@
+// Boxes' shadows on a lit floor in a whole frame: the floor goes in as a normal instance and
+// each box's volume as a shadow-volume instance, the frame is closed and sent through the
+// display lists, vector unit 1 and the GS, with its own service passes (pre-shadow, post-shadow,
+// lighting, shrink) where the frame puts them. The same frame without the volumes is the
+// reference: outside the shadow that the geometry predicts nothing may change, inside it each
+// pixel keeps the lighting table's entry for the shadow alpha instead of the lit one, and the
+// Z buffer is the same bit for bit.
+#include <gtest/gtest.h>
+
+#include "RendererRig.h"
+
+#include <cstdint>
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Renderer/CompiledTextureSet.h"
+#include "Renderer/FrontEnd.h"
+#include "Renderer/Geometry.h"
+#include "Renderer/Shadow.h"
+#include "Renderer/ShadowPasses.h"
+#include "System/Heap/Heap.h"
+#include "backend/Png.h"
+#include "gps/GpsWriter.h"
+#include "hw/gs.h"
+#include "shadow/ShadowWriter.h"
+#include "tsc/TscWriter.h"
+#include "vu/Microcode.h"
+#include "ShadowScene.h"
+
+namespace {
+
+using kvtest::shadow::Camera;
+using kvtest::shadow::Unit;
+using kvtest::shadow::V;
+
+constexpr float kFov = 1.04719758f; // 60 degrees
+constexpr uint32_t kBackground = 0x302010;
+constexpr uint32_t kTexel = 0x80507AA0u; // opaque (alpha 0x80): the floor's one colour
+constexpr uint32_t kPsmct32 = 0x00, kPsmz24 = 0x31;
+constexpr float kHalfWidth = 30.0f, kNear = 2.0f, kFar = 60.0f; // the floor: |x| < 30, 2 < z < 60
+
+struct Box {
+    V lo, hi;
+};
+
+struct Frame {
+    std::vector<uint32_t> colour, z;
+};
+
+class ShadowFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        freeShadowCache(); // while the heap it came from is still there
+        kvtest::StartRendererOnGs(kBackground);
+
+        tsc::SetSpec set;
+        tsc::Image img;
+        img.width = img.height = 8;
+        img.pixels.assign(64, kTexel);
+        set.textures.push_back({img, tsc::Format::CT32});
+        tsc::SubstanceSpec sub;
+        sub.texture = 0;
+        set.substances.push_back(sub);
+        set.materials.push_back({0, 0, {0}});
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(tsc::WriteTsc(set, bytes, error)) << error;
+        m_set = resolvePointers(reinterpret_cast<SCompiledTsdHeader*>(copy(bytes)), unsigned(bytes.size()));
+        ASSERT_NE(m_set, nullptr);
+
+        // The floor: one quad at y = 0, its vertices at full colour.
+        auto vertex = [](float x, float z) {
+            gps::Vertex v;
+            v.x = x, v.z = z, v.s = 0.5f, v.t = 0.5f;
+            return v;
+        };
+        const gps::Vertex a = vertex(-kHalfWidth, kNear), b = vertex(kHalfWidth, kNear), c = vertex(kHalfWidth, kFar),
+                          d = vertex(-kHalfWidth, kFar);
+        gps::ModelSpec floor;
+        floor.buffers.push_back({0, {{{a, b, c}}, {{a, c, d}}}});
+        std::vector<uint8_t> geometry = gps::WriteGeometry({floor});
+        auto* g = reinterpret_cast<ConvertedGeometry*>(copy(geometry));
+        ASSERT_TRUE(resolvePointers(g, m_set, unsigned(geometry.size()))) << geometryLastError();
+        m_floor = g->model[0].get();
+    }
+    void TearDown() override {
+        freeShadowCache();
+        defaultBackgroundColour_g = 0;
+    }
+    uint8_t* copy(const std::vector<uint8_t>& bytes) {
+        auto* p = static_cast<uint8_t*>(HeapAllocate(unsigned(bytes.size()), 128));
+        std::memcpy(p, bytes.data(), bytes.size());
+        return p;
+    }
+
+    // One whole frame seen by `camera`: the floor lit from straight above, and the volumes of
+    // the boxes for the light L. Returns the 512 x 512 frame buffer and Z buffer once the frame
+    // has been drawn.
+    Frame draw(const Camera& camera, const std::vector<Box>& boxes, V L) {
+        // Level 1 towards the light: colour 128 x (0.25 + 0.5) = 96 and vertex alpha 127; the
+        // ambient 0.25 makes the shadow alpha 32 and the lighting table's floor 32.
+        const MAv4 ambient(0.25f, 0.25f, 0.25f, 0.0f), colour(0.5f, 0.5f, 0.5f, 0.0f), up(0.0f, 1.0f, 0.0f, 0.0f);
+        m_identity = MAm4::CreateIdentity();
+        m_scale = MAv4(1.0f, 1.0f, 1.0f, 0.0f);
+
+        std::vector<ShadowModel*> models;
+        std::vector<ModifiableModel*> volumes;
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            const Box& b = boxes[i];
+            std::vector<uint8_t> bytes = kvtools::shadow::WriteShadowModel(
+                kvtools::shadow::Box({b.lo.x, b.lo.y, b.lo.z}, {b.hi.x, b.hi.y, b.hi.z}), 1);
+            auto* model = reinterpret_cast<ShadowModel*>(copy(bytes));
+            EXPECT_TRUE(resolvePointers(model, unsigned(bytes.size())));
+            ShadowInstanceData instance{MAm4::CreateIdentity(), MAv4(1, 1, 1, 0)};
+            const MAv4 light(L.x, L.y, L.z, 0.0f);
+            ModifiableModel* volume = createShadowVolumeModel(unsigned(batchesRequired(model, &instance, light)));
+            makeShadow(volume, model, &instance, light, &m_volumeScale[i], &m_volumeTranslate[i]);
+            models.push_back(model);
+            volumes.push_back(volume);
+        }
+
+        clearFrameBuffer();
+        startFrame_renderer();
+        setPerFrameData_renderer(kFov, &camera.worldToCamera, ambient, colour, up);
+        NormalInstanceData floor{};
+        floor.instanceToWorld = &m_identity;
+        floor.scale = &m_scale;
+        floor.closestZ = 0.0f;
+        floor.clip = 1;
+        addNormalInstance_renderer(m_floor, &floor);
+        for (size_t i = 0; i < volumes.size(); ++i) {
+            ShadowVolumeInstanceData shadow{&m_volumeScale[i], &m_volumeTranslate[i], 1};
+            addShadowVolumeInstance_renderer(volumes[i], &shadow);
+        }
+        startFrame_renderer();
+        startFrame_renderer();
+        for (int i = 0; i < 20 && !isFinished(&renderer_m().sending->vif1Chain); ++i) hw::Idle();
+        EXPECT_EQ(vuPendingDrawingBlocks(), 0u);
+
+        Frame f{std::vector<uint32_t>(512 * 512), std::vector<uint32_t>(512 * 512)};
+        for (int y = 0; y < 512; ++y)
+            for (int x = 0; x < 512; ++x) {
+                f.colour[512 * y + x] = hw::gs::ReadPixel(kPsmct32, 0, 8, x, y);
+                f.z[512 * y + x] = hw::gs::ReadPixel(kPsmz24, 0x1A00, 8, x, y);
+            }
+        for (ModifiableModel* v : volumes) deleteShadowVolumeModel(v);
+        for (ShadowModel* m : models) HeapFree(m);
+        return f;
+    }
+
+    MAm4 m_identity;
+    MAv4 m_scale, m_volumeScale[2], m_volumeTranslate[2];
+    SCompiledTsdHeader* m_set = nullptr;
+    RendererModel* m_floor = nullptr;
+};
+
+TEST_F(ShadowFrameTest, AWholeFrameDarkensExactlyTheFloorInTheBoxesShadowsAndKeepsTheZBuffer) {
+    const Camera camera = Camera::Look({0, 9, -4}, {0, 0, 14});
+    // Two boxes: the near one's shadow falls in the lower half of the picture, the rows the
+    // frame's end leaves as drawn; the far one's in the upper half, which the shrink halves
+    // into the field that is shown.
+    const std::vector<Box> boxes = {{{-2, 2, 8}, {2, 5, 11}}, {{-3, 2, 22}, {1, 5, 25}}};
+    const V L = Unit({0.35f, -1.0f, 0.25f});
+    const Frame lit = draw(camera, {}, L);
+    const Frame shadowed = draw(camera, boxes, L);
+
+    const uint32_t a = shadowAmbientAlpha();
+    ASSERT_EQ(a, 32u);
+    // Before the lighting pass the floor is the texel x 96 / 128 (the rasteriser's colour
+    // interpolation may land up to 3/128 below it) with alpha 0x61 + 30 x level, level 1 (126 or
+    // 127: the routine's float rounding may leave the level a hair under 1). The lighting pass
+    // then keeps entry / 128 of each channel, the table's entry for alpha k being max(32, k &
+    // 127) here (parameters (0, 1, 1), the ambient's floor 0.25 x 128).
+    auto entry = [](uint32_t k) { return std::max<uint32_t>(32, k & 127); };
+    // Whether one colour c before the lighting pass gives both the reference pixel n (its own
+    // alpha's entry) and, in the shadow, the pixel s (alpha a and entry a).
+    auto explains = [&](uint32_t n, const uint32_t* s) {
+        if ((n >> 24) != 126 && (n >> 24) != 127) return false;
+        if (s && (*s >> 24) != a) return false;
+        for (int ch = 0; ch < 24; ch += 8) {
+            const uint32_t top = ((kTexel >> ch & 0xFF) * 96) >> 7;
+            bool ok = false;
+            for (uint32_t c = top - 3; c <= top && !ok; ++c)
+                ok = (c * entry(n >> 24)) >> 7 == (n >> ch & 0xFF) && (!s || (c * entry(a)) >> 7 == (*s >> ch & 0xFF));
+            if (!ok) return false;
+        }
+        return true;
+    };
+    const MAm4& toScreen = renderer_m().frameData.cameraToScreen;
+    auto classify = [&](float x, float y, bool& inShadow) {
+        V P{};
+        if (!camera.GroundAt(toScreen, x, y, P) || P.z <= kNear || P.z >= kFar || std::fabs(P.x) >= kHalfWidth) return false;
+        inShadow = false;
+        for (const Box& b : boxes) inShadow = inShadow || kvtest::shadow::InBoxShadow(P, b.lo, b.hi, L);
+        return true;
+    };
+    // A floor pixel of the whole picture away from any edge of the floor or of a shadow
+    // (pixels within a pixel of an edge may fall either way).
+    auto clearly = [&](int x, int y, bool& inShadow) {
+        if (!classify(float(x), float(y), inShadow)) return false;
+        for (int d = 0; d < 4; ++d) {
+            bool w2 = false;
+            const float dx = d == 0 ? 1.0f : d == 1 ? -1.0f : 0.0f, dy = d == 2 ? 1.0f : d == 3 ? -1.0f : 0.0f;
+            if (!classify(float(x) + dx, float(y) + dy, w2) || w2 != inShadow) return false;
+        }
+        return true;
+    };
+    int inside = 0, outside = 0, wrongInside = 0, wrongOutside = 0, wrongFloor = 0;
+    int shownInside = 0, shownOutside = 0, wrongShownInside = 0, wrongShownOutside = 0;
+    std::vector<uint32_t> picture(512 * 512);
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x) {
+            const uint32_t s = shadowed.colour[512 * y + x], n = lit.colour[512 * y + x];
+            picture[512 * y + x] = s | 0xFF000000u;
+            bool want = false;
+            if (y < 256) {
+                // The shown field: row y is the average of the picture's rows 2y and 2y + 1.
+                bool second = false;
+                if (!clearly(x, 2 * y, want) || !clearly(x, 2 * y + 1, second) || second != want) continue;
+                if (!want) {
+                    ++shownOutside;
+                    wrongShownOutside += s != n;
+                    continue;
+                }
+                ++shownInside;
+                // The lighting is already in the colour; the shrink writes the alpha anew.
+                bool ok = (s >> 24) == (n >> 24);
+                for (int ch = 0; ch < 24; ch += 8) {
+                    const uint32_t top = ((kTexel >> ch & 0xFF) * 96) >> 7, got = s >> ch & 0xFF;
+                    ok = ok && got >= ((top - 3) * entry(a)) >> 7 && got <= (top * entry(a)) >> 7;
+                }
+                wrongShownInside += !ok;
+                continue;
+            }
+            if (!clearly(x, y, want)) continue;
+            // The reference frame is the lit floor the geometry says it is.
+            wrongFloor += !explains(n, nullptr);
+            if (!want) {
+                ++outside;
+                wrongOutside += s != n;
+                continue;
+            }
+            ++inside;
+            wrongInside += !explains(n, &s);
+        }
+    backend::WritePng(::testing::TempDir() + "box_shadow_frame.png", 512, 512, picture);
+    EXPECT_GT(inside, 1000);
+    EXPECT_GT(outside, 20000);
+    EXPECT_EQ(wrongFloor, 0);
+    EXPECT_EQ(wrongOutside, 0);
+    EXPECT_EQ(wrongInside, 0);
+    EXPECT_GT(shownInside, 200);
+    EXPECT_GT(shownOutside, 10000);
+    EXPECT_EQ(wrongShownOutside, 0);
+    EXPECT_EQ(wrongShownInside, 0);
+
+    // The shadow buffer shares no memory with the Z buffer: the whole Z buffer is the
+    // reference's, bit for bit.
+    int wrongZ = 0;
+    for (size_t i = 0; i < lit.z.size(); ++i) wrongZ += lit.z[i] != shadowed.z[i];
+    EXPECT_EQ(wrongZ, 0);
+}
+
+} // namespace
