@@ -4,6 +4,7 @@
 // drawn with it). The effects are the silent stand-ins, read for what the wheel asked of them.
 #include "CarDriveFixture.h"
 
+#include "Actors/Panel.h"
 #include "Actors/Wheel.h"
 #include "Frontend/FrontendGlobals.h"
 #include "Renderer/Geometry.h"
@@ -385,6 +386,58 @@ TEST_F(WheelEffects, SnowmobileTrackFrameAndEffectDrawing)
         EXPECT_EQ(rear->m_SfxDust->m_uRenders, dust + (smokeOn ? 1u : 0u));
     }
     gs_bInGameSmoke = smokeWas;
+}
+
+class WheelDrawing : public kvtest::CarDrive {};
+
+// What hangs from a wheel (a hub cap here) is drawn near the camera, on a damaged car or on the
+// player's car; an undamaged non-player car far away leaves it out. The wheel itself is drawn
+// only at the levels of detail its model has.
+TEST_F(WheelDrawing, WheelChildrenAndLevelsOfDetail)
+{
+    van::Vehicle v = van::CanonicalCar();
+    van::Panel hub;
+    hub.halfExtents = {0.02f, 0.2f, 0.2f};
+    hub.lods = 3;
+    for (van::Part& p : v.root.children)
+        if (p.type == 2) {
+            p.children.push_back(van::PanelPart(hub));
+            break;
+        }
+    Plain(van::Write(v));
+    Car* car = Place(MAv3(0, 1, 0));
+    ASSERT_NE(car, nullptr);
+    const VEHICLE_ID vid = car->vid;
+    Wheel* wheel = car->wheels[0];
+    ASSERT_NE(wheel->child, nullptr);
+    const ConvertedGeometry* hubModels = static_cast<Panel*>(wheel->child)->panel->model.get();
+    const ConvertedGeometry* wheelModels = wheel->wheel->model.get();
+    ASSERT_EQ(hubModels->numRendererModels, 3u);
+    const struct Case {
+        bool npc;
+        float damage;
+        int lod;
+        bool hubDrawn;
+    } cases[] = {
+        {false, 0.0f, 0, true}, {false, 0.0f, 2, true}, {true, 0.0f, 1, true}, {true, 0.0f, 2, false},
+        {true, 0.1f, 2, true},
+    };
+    for (const Case& c : cases) {
+        car->vid = c.npc ? (vid | 0x80) : vid;
+        car->damage = c.damage;
+        kvtest::Queued().clear();
+        MAm4 identity = MAm4::CreateIdentity();
+        wheel->Render(*car, identity, c.lod);
+        int hubs = 0, wheels = 0;
+        for (const CarRenderInstance& i : kvtest::Queued()) {
+            hubs += i.model == hubModels->model[c.lod].get();
+            wheels += static_cast<u32>(c.lod) < wheelModels->numRendererModels && i.model == wheelModels->model[c.lod].get();
+        }
+        EXPECT_EQ(hubs, c.hubDrawn ? 1 : 0) << c.npc << " " << c.damage << " " << c.lod;
+        EXPECT_EQ(wheels, static_cast<u32>(c.lod) < wheelModels->numRendererModels ? 1 : 0) << c.lod;
+    }
+    car->vid = vid;
+    car->damage = 0.0f;
 }
 
 } // namespace
