@@ -203,6 +203,46 @@ TEST_F(CosmeticPoints, EngineSmokesAndBurnsWithItsPanelsDamage)
     }
 }
 
+// An engine point that hangs from no panel (the tree's root here, or a wheel) marks nothing as
+// the engine and, with no panel damage to read, never smokes.
+TEST_F(CosmeticPoints, EngineWithoutAPanelStaysQuiet)
+{
+    for (bool underWheel : {false, true}) {
+        van::Vehicle v;
+        if (underWheel) {
+            v.root = van::PanelPart({});
+            van::Part w = van::WheelPart({});
+            w.children.push_back(van::CosmeticPart(11, {0, 0, 0}));
+            v.root.children.push_back(w);
+        } else {
+            v.root = van::CosmeticPart(11, {0, 0, 0});
+        }
+        Load(v);
+        Cosmetic* engine = Point(COSMETIC_ENGINE);
+        ASSERT_NE(engine, nullptr) << underWheel;
+        ASSERT_NE(engine->m_SfxEngineSmoke, nullptr);
+        if (underWheel) {
+            EXPECT_EQ(engine->parent->Type(), VPART_WHEEL);
+        } else {
+            EXPECT_EQ(engine->parent, nullptr);
+        }
+        SetMph(0.0f);
+        MAm4 xf = Turned();
+        MAv3 a(0, 0, 0), b(0, 0, 0);
+        engine->Update(*car, xf, a, b);
+        EXPECT_FALSE(engine->m_SfxEngineSmoke->m_bSmoke) << underWheel;
+        EXPECT_FALSE(engine->m_SfxEngineSmoke->m_bFire) << underWheel;
+        for (HOBJECT h : m_cars)
+            g_pSystem->DeleteObject(h);
+        m_cars.clear();
+        car = nullptr;
+        level().m_pTerrainGrid = nullptr;
+        g_pSystem->DestroyPhysicsEngine();
+        garage.Initialise();
+        DestroyPhysMaterialManager();
+    }
+}
+
 TEST(RiderFall, TheFurtherOverTheSmallerTheBlow)
 {
     const struct Case {
