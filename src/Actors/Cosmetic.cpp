@@ -1,11 +1,43 @@
 #include "Actors/Cosmetic.h"
 
 #include "Actors/Car.h"
+#include "Actors/Panel.h"
+#include "Frontend/UserOptions.h"
+#include "Mission/Mission.h"
+#include "Sfx/SfxServices.h"
 #include "System/SerialiseFields.h"
+#include "physics/objects/phObject.h"
 
 const MAv3 Cosmetic::DEFAULT_CHASE_CAM(8.0f, 1.25f, 0.0f);
 const MAv3 Cosmetic::DEFAULT_CHASE_FOCUS(0.0f, 0.0f, 0.0f);
 const MAv3 Cosmetic::DEFAULT_DIRECTION(0.0f, 0.0f, 1.0f);
+
+namespace {
+
+Vector3_32 Packed(const MAv3& v) { return Vector3_32(v.x(), v.y(), v.z()); }
+
+// Reasons a stunt fails for.
+constexpr unsigned kFailCarWrecked = 4, kFailDriverLost = 6;
+
+} // namespace
+
+bool IsRiderModel(u32 modelIndex)
+{
+    return modelIndex == 9 || modelIndex == 13 || modelIndex == 24 || modelIndex == 100 || modelIndex == 121;
+}
+
+bool RiderFalls(float j, float upY, int hackFlags)
+{
+    // The further over the vehicle lies, the smaller the blow that throws its rider.
+    struct Row {
+        float upBelow, jAbove;
+    };
+    static constexpr Row kTable[] = {{-0.7f, 300.0f}, {0.2f, 3000.0f}, {0.6f, 7000.0f}, {0.8f, 10000.0f}};
+    for (const Row& r : kTable)
+        if (upY < r.upBelow && j > r.jAbove)
+            return true;
+    return j > 15000.0f || ((hackFlags & HACK_RIDERFALLS) && j > 500.0f);
+}
 
 Cosmetic::Cosmetic(VEHICLE_PART* record, Car* car)
 {
@@ -16,11 +48,14 @@ Cosmetic::Cosmetic(VEHICLE_PART* record, Car* car)
     car->SetCosmetic(id, cosmetic);
     switch (id) {
     case COSMETIC_EXHAUST:
-        if (!car->IsNonPlayer())
+        if (!car->IsNonPlayer()) {
+            m_SfxExhaustSmoke = new CSfxExhaustSmoke(gSfxTsc);
             car->RegisterCosmeticForUpdate(this);
+        }
         break;
     case COSMETIC_ENGINE:
         if (!car->IsNonPlayer()) {
+            m_SfxEngineSmoke = new CSfxEngineSmoke(gSfxTsc);
             car->RegisterCosmeticForUpdate(this);
             if (VEHICLE_PART* up = record->parent.get())
                 up->subType = 14; // the engine panel
@@ -40,7 +75,11 @@ Cosmetic::Cosmetic(VEHICLE_PART* record, Car* car)
     }
 }
 
-Cosmetic::~Cosmetic() = default;
+Cosmetic::~Cosmetic()
+{
+    delete m_SfxEngineSmoke;
+    delete m_SfxExhaustSmoke;
+}
 
 void Cosmetic::Initialise(Car* car, const MAm4& parentXF)
 {
@@ -53,10 +92,72 @@ void Cosmetic::Initialise(Car* car, const MAm4& parentXF)
         sibling->Initialise(car, parentXF);
 }
 
-void Cosmetic::Update(Car&, MAm4&, MAv3&, MAv3&) { ++blinkTime; }
+MAv3 Cosmetic::WorldPosition(const MAm4& carXF)
+{
+    const MAm4 W = carXF * GetParentXF();
+    return W * MAv3(cosmetic->position[0], cosmetic->position[1], cosmetic->position[2]);
+}
+
+MAv3 Cosmetic::WorldDirection(const MAm4& carXF)
+{
+    MAm4 W = carXF * GetParentXF();
+    W[3] = MAv4(0.0f, 0.0f, 0.0f, 1.0f);
+    return W * MAv3(cosmetic->direction[0], cosmetic->direction[1], cosmetic->direction[2]);
+}
+
+float Cosmetic::ParentPanelDamage() const
+{
+    if (!parent)
+        return 1.0f;
+    const s32 t = parent->Type();
+    return t == VPART_PANEL || t == VPART_PANEL24 ? static_cast<const Panel*>(parent)->damage : 1.0f;
+}
+
+void Cosmetic::UpdateExhaust(float mph, const MAm4& carXF)
+{
+    m_SfxExhaustSmoke->StopEmittingSmoke();
+    if (!(state & PART_DETACHED) && mph <= 5.0f) {
+        m_SfxExhaustSmoke->SetPosition(Packed(WorldPosition(carXF)));
+        m_SfxExhaustSmoke->SetDirection(Packed(WorldDirection(carXF)));
+        m_SfxExhaustSmoke->SetAlphaRatio(1.0f - mph * 0.2f);
+        m_SfxExhaustSmoke->StartEmittingSmoke();
+    }
+    m_SfxExhaustSmoke->Update();
+}
+
+void Cosmetic::UpdateEngine(float mph, const MAm4& carXF)
+{
+    m_SfxEngineSmoke->StopEmittingSmoke();
+    m_SfxEngineSmoke->StopEmittingFire();
+    const float g = ParentPanelDamage();
+    if (!(state & PART_DETACHED) && g < 0.9f && mph <= 50.0f) {
+        m_SfxEngineSmoke->SetPosition(Packed(WorldPosition(carXF)));
+        m_SfxEngineSmoke->SetDirection(Packed(WorldDirection(carXF)));
+        m_SfxEngineSmoke->SetAlphaRatio((1.0f - mph * 0.02f) * (1.0f - g));
+        if (g < 0.1f)
+            m_SfxEngineSmoke->StartEmittingFire();
+        else
+            m_SfxEngineSmoke->StartEmittingSmoke();
+    }
+    m_SfxEngineSmoke->Update();
+}
+
+void Cosmetic::Update(Car& car, MAm4& carXF, MAv3&, MAv3&)
+{
+    ++blinkTime;
+    const float mph = car.GetMilesPerHour();
+    if (m_SfxExhaustSmoke)
+        UpdateExhaust(mph, carXF);
+    if (m_SfxEngineSmoke)
+        UpdateEngine(mph, carXF);
+}
 
 void Cosmetic::Render(Car& car, MAm4& parentXF, int lod)
 {
+    if (m_SfxEngineSmoke)
+        m_SfxEngineSmoke->Render();
+    if (m_SfxExhaustSmoke)
+        m_SfxExhaustSmoke->Render();
     const bool skipChildren = (lod < 0 || lod >= 2) && car.damage <= 0.0f && car.IsNonPlayer();
     if (child && !skipChildren)
         child->Render(car, parentXF, lod);
@@ -72,6 +173,11 @@ void Cosmetic::OnSerialise(ISerialise& s)
 
 void Cosmetic::Dent(Car& car, MAm4& parentXF, MAv3& point, MAv3& impulse, MAv3& referenceImpulse)
 {
+    if (part->type == COSMETIC_DRIVER_SEAT && IsRiderModel(ModelIndex(car.vid))) {
+        const float upY = car.body ? (*phObjectTransform(&car.body->head))[1][1] : 1.0f;
+        if (RiderFalls(referenceImpulse.length(), upY, car.m_iHackFlags))
+            Detach(car, parentXF, 0);
+    }
     if (child)
         child->Dent(car, parentXF, point, impulse, referenceImpulse);
     if (sibling)
@@ -80,8 +186,15 @@ void Cosmetic::Dent(Car& car, MAm4& parentXF, MAv3& point, MAv3& impulse, MAv3& 
 
 void Cosmetic::Detach(Car& car, MAm4& parentXF, int recursive)
 {
-    if (!(state & PART_DETACHED))
+    if (!(state & PART_DETACHED)) {
+        const bool player = !car.IsNonPlayer();
+        if (part->type == COSMETIC_ENGINE && player && !(car.m_iCarFlags & CARFLAG_IGNOREDESTROYED))
+            CMission::GetInstance()->StuntFailed(kFailCarWrecked);
+        if (part->type == COSMETIC_DRIVER_SEAT && player && DamageOn() && !(car.m_iCarFlags & CARFLAG_IGNOREDRIVERDETACH))
+            CMission::GetInstance()->StuntFailed(kFailDriverLost);
         state |= PART_DETACHED;
+    }
+    // Children stay with the point's parent.
     if (recursive && sibling)
         sibling->Detach(car, parentXF, 1);
 }

@@ -1,14 +1,25 @@
 // Cosmetic: a named point of a car (camera mounts, seats, engine, exhaust). It adds no transform
-// to the tree: its children use its parent's frame. This stage registers points and keeps their
-// state; figures and smoke effects come with their own subsystems.
+// to the tree: its children use its parent's frame. The exhaust and the engine give off smoke,
+// the engine marks its parent panel as the engine, and the driver's seat decides when a rider
+// falls off; losing the engine or the driver fails the stunt. The driver and passenger figures
+// come with their own code.
 #pragma once
 
 #include "Actors/Part.h"
+
+class CSfxEngineSmoke;
+class CSfxExhaustSmoke;
 
 // Point ids (record types).
 enum : s32 { COSMETIC_EXHAUST = 10, COSMETIC_ENGINE = 11, COSMETIC_CHASE_OFFSET = 12, COSMETIC_CHASE_POINT = 13,
              COSMETIC_DRIVER_VIEW = 15, COSMETIC_DRIVER_SEAT = 17, COSMETIC_PASSENGER_SEAT = 22 };
 constexpr int kNumCosmetics = 23; // ids 5..27
+
+// Snowmobiles and motorcycles, whose riders can fall off (by model index).
+bool IsRiderModel(u32 modelIndex);
+// Whether the rider of a rider vehicle falls off at a blow of j with the body's up axis at y
+// upY; hackFlags are the car's m_iHackFlags.
+bool RiderFalls(float j, float upY, int hackFlags);
 
 class Cosmetic final : public Part {
 public:
@@ -31,7 +42,19 @@ public:
     MAm4 GetPanel2CarTransform() override { return MAm4::CreateIdentity(); }
     MAm4 GetParentXF() override;
 
+    // The point's world position and direction in the car's world frame carXF.
+    MAv3 WorldPosition(const MAm4& carXF);
+    MAv3 WorldDirection(const MAm4& carXF);
+
     VEHICLE_COSMETIC* cosmetic = nullptr;
     int state = 0;
     int blinkTime = 0;
+    CSfxEngineSmoke* m_SfxEngineSmoke = nullptr;
+    CSfxExhaustSmoke* m_SfxExhaustSmoke = nullptr;
+
+private:
+    void UpdateExhaust(float mph, const MAm4& carXF);
+    void UpdateEngine(float mph, const MAm4& carXF);
+    // The damage of the panel the point hangs from, 1 (whole) when it hangs from no panel.
+    float ParentPanelDamage() const;
 };

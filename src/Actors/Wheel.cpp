@@ -40,7 +40,7 @@ Wheel::Wheel(Car* car, VEHICLE_PART* record)
     m_fSteeringInDaAir = car->IsNonPlayer() || car->IsASnowmobile() ? 0.0f : g_fSteeringInDaAir;
 }
 
-Wheel::~Wheel() = default;
+Wheel::~Wheel() { DeleteEffects(); }
 
 float Wheel::Radius() const
 {
@@ -66,29 +66,31 @@ void Wheel::Initialise(Car* car, const MAm4& parentXF)
         child->Initialise(car, parentXF * VehicleMatrix(wheel->transform));
     if (sibling)
         sibling->Initialise(car, parentXF);
+    CreateEffects(*car);
 }
 
 void Wheel::Render(Car& car, MAm4& parentXF, int lod)
 {
-    // At rest: the wheel's model at its mount, the level of detail capped at what it has.
-    const MAm4 world = parentXF * VehicleMatrix(wheel->transform);
     const ConvertedGeometry* g = wheel->model.get();
-    if ((state & PART_DETACHED) && body && g && g->numRendererModels > 0) {
+    const bool detached = (state & PART_DETACHED) != 0;
+    // Steered, spun and hanging at its compression below its mount.
+    MAm4 m = parentXF * VehicleMatrix(wheel->transform) * CalcWheelTurnTransform(*this, car, *part);
+    if (detached && body && g && g->numRendererModels > 0) {
         // A loose wheel is drawn where its body is, at its finest level.
         const MAm4 loose = *phObjectTransform(&body->head) * VehicleMatrix(wheel->wheelTransform);
         CarRender().Queue({g->model[0].get(), loose, car.instance.closestZ, car.instance.clip, false, damage, -1});
     }
-    if (!(state & PART_DETACHED) && lod >= 0 && g && g->numRendererModels > 0) {
-        const u32 l = std::min(static_cast<u32>(lod), g->numRendererModels - 1);
-        CarRender().Queue({g->model[l].get(), world, car.instance.closestZ, car.instance.clip, false, damage, -1});
+    if (!detached && lod >= 0 && g && static_cast<u32>(lod) < g->numRendererModels) {
+        // A snowmobile's track runs through its texture frames as it turns.
+        const int substance = car.IsASnowmobile() ? static_cast<int>(roll * 2.5477705f + 32.0f) & 15 : -1;
+        CarRender().Queue({g->model[lod].get(), m, car.instance.closestZ, car.instance.clip, false, damage, substance});
     }
-    MAm4 mine = world;
-    if (child)
-        child->Render(car, mine, lod);
+    if (child && !detached && (lod < 2 || car.damage > 0.0f || !car.IsNonPlayer()))
+        child->Render(car, m, lod);
     if (sibling)
         sibling->Render(car, parentXF, lod);
+    RenderEffects();
 }
-
 
 void Wheel::OnSerialise(ISerialise& s)
 {
@@ -197,6 +199,8 @@ void Wheel::TraverseAndTransform(TransformCallback callback, Car* car, MAm4* par
 }
 
 MAm4 Wheel::GetPanel2CarTransform() { return GetParentXF(); }
+
+void Wheel::Transform(MAm4& M) { M = M * VehicleMatrix(wheel->transform); }
 
 MAm4 Wheel::GetParentXF()
 {

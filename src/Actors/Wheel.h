@@ -10,9 +10,22 @@
 
 class ModifiableModel;
 struct OBobject;
+class CSkidmark;
+class CSfxSmoke;
+class CSfxDust;
+class CSfxSnow;
 
 // Wheel state bits (PART_DETACHED is the other).
 constexpr int WHEEL_LOCKED = 0x100;
+
+// The surface effects a non-player car's wheels make, by the car's m_iCarFlags (player cars make
+// all those their level allows).
+enum : int { CARFLAG_TARMACMARK = 0x4, CARFLAG_GRASSMARK = 0x8, CARFLAG_SNOWMARK = 0x10, CARFLAG_SMOKE = 0x20,
+             CARFLAG_DUST = 0x40, CARFLAG_SNOW = 0x80 };
+
+// The effect family a ground material drives.
+enum class WheelEffectFamily { None, Smoke, Dust, Snow };
+WheelEffectFamily WheelEffectFamilyOf(int material);
 
 class Wheel final : public Part {
 public:
@@ -30,6 +43,12 @@ public:
     void IndividualDetach(Car&, MAv4, int) override {}
     MAm4 GetPanel2CarTransform() override;
     MAm4 GetParentXF() override;
+
+    // The marks, smoke, dust and snow of this frame from the ground under the wheel: side and
+    // forward are the contact frame's, the ground object the one the wheel stands on, if any.
+    void UpdateSpecialEffects(Car& car, const MAv3& side, const MAv3& forward, const MAv3& normal, PHobject* ground);
+    // M becomes the wheel record's transform x M.
+    void Transform(MAm4& M);
 
     bool IsDriven() const { return WheelFlag(wheel->flags, WHEEL_DRIVEN, ver) != 0; }
     bool IsSteer() const { return WheelFlag(wheel->flags, WHEEL_STEER, ver) != 0; }
@@ -78,8 +97,19 @@ public:
     MAv3 m_ContactFrame[3] = {MAv3(1, 0, 0), MAv3(0, 1, 0), MAv3(0, 0, 1)};
     PHLineCollisionResult m_CollisionResult{};
     MAv3 m_RubberDeformation = MAv3(0.0f, 0.0f, 0.0f);
+    CSkidmark* m_TarmacSkidmark = nullptr;
+    CSkidmark* m_GrassSkidmark = nullptr;
+    CSkidmark* m_SnowSkidmark = nullptr;
+    CSfxSmoke* m_SfxSmoke = nullptr;
+    CSfxDust* m_SfxDust = nullptr;
+    CSfxSnow* m_SfxSnow = nullptr;
 
 private:
+    // Made by Initialise for the car and the level (a second Initialise remakes them).
+    void CreateEffects(Car& car);
+    void DeleteEffects();
+    // The marks always; the smoke, snow and dust when in-game smoke is on.
+    void RenderEffects();
     // The probe's start and length along down, shared by the probe and the guess.
     struct Reach {
         MAv3 down, start;

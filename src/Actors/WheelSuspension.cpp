@@ -291,6 +291,7 @@ void Wheel::Update(Car& car, MAm4& bodyXF, MAv3& velocity, MAv3& angular)
     }
     oldCompression = susCompression;
     susCompression = newCompression;
+    UpdateSpecialEffects(car, -m_ContactFrame[1], m_ContactFrame[0], -m_ContactFrame[2], m_CollisionResult.hitObj);
 }
 
 void Wheel::RunForces(Car& car, float newCompression, const MAv3& contactPoint, float traction, const MAv3& velocity,

@@ -2,6 +2,8 @@
 #include "Sfx/SfxServices.h"
 
 CSfxWater gSfxWater;
+SCompiledTsdHeader* gSfxTsc = nullptr;
+SCompiledTsdHeader* gSkidmarkTsc = nullptr;
 
 void CSfxWater::SetModels(int iTopHiLod, int iBottomHiLod, int iTopMidLod, int iBottomMidLod) {
     m_iWaterTopHiLodModelNumber = iTopHiLod;
@@ -12,4 +14,12 @@ void CSfxWater::SetModels(int iTopHiLod, int iBottomHiLod, int iTopMidLod, int i
 
 CSfxWater* InitSfx() {
     return &gSfxWater;
+}
+
+void CSkidmark::Update(const MAv3& vPositionMm, const MAv3& vDirection, bool bOnGround) {
+    m_vLastPosition = vPositionMm;
+    m_vLastDirection = vDirection;
+    m_bLastOnGround = bOnGround;
+    ++m_uPoints;
+    if (m_bDrawing) ++m_uDrawnPoints;
 }

@@ -1,8 +1,18 @@
-// TEMPORARY: the least of the special effects that the renderer's start-up needs, until the
-// effects are built: InitSfx hands back the water effect, whose only service here is keeping
-// the level's water model numbers. The effects' four texture sets (on the sample disc) are
-// loaded by the effects themselves once they exist; nothing reads them before.
+// TEMPORARY: the least of the special effects that the renderer's start-up and the cars need,
+// until the effects are built. InitSfx hands back the water effect, whose only service here is
+// keeping the level's water model numbers. The cars' effects (skid marks, wheel smoke, dust,
+// snow, exhaust and engine smoke) are silent: each keeps what it was last asked (emitting or
+// not, alpha, position, direction, mark width) and counts its updates and draws, which is all a
+// car can observe of it and what tests read. The effects' texture sets (on the sample disc) are
+// loaded by the effects themselves once they exist; nothing reads them before, so the two set
+// pointers stay null.
 #pragma once
+
+#include "System/Heap/HeapNew.h"
+#include "system/Maths.h"
+#include "system/Types.h"
+
+struct SCompiledTsdHeader;
 
 class CSfxWater {
 public:
@@ -17,3 +27,148 @@ public:
 extern CSfxWater gSfxWater;
 
 CSfxWater* InitSfx();
+
+extern SCompiledTsdHeader* gSfxTsc;
+extern SCompiledTsdHeader* gSkidmarkTsc;
+
+// What every effect object has: one frame's update, its drawing, deletion through the base.
+class CSfxEffect {
+public:
+    virtual ~CSfxEffect() = default;
+    virtual void Update() { ++m_uUpdates; }
+    virtual void Render() { ++m_uRenders; }
+
+    unsigned m_uUpdates = 0;
+    unsigned m_uRenders = 0;
+
+    KV_HEAP_NEW
+};
+
+// A particle emitter's start colour alpha and its variation (the dust and mud of non-player cars
+// are fainter).
+class CParticlesEmitter {
+public:
+    float m_fParticlesStartColorA = 64.0f;
+    float m_fParticlesStartColorVariationA = 0.0f;
+    bool m_bEmitting = false;
+};
+
+// A skid-mark trail of one mark type.
+enum { SKIDMARK_TARMAC = 0, SKIDMARK_GRASS = 1, SKIDMARK_SNOW = 2 };
+class CSkidmark : public CSfxEffect {
+public:
+    CSkidmark(SCompiledTsdHeader* tsc, int iMarkType) : m_pTsc(tsc), m_iMarkType(iMarkType) {}
+    // A point of the trail: the position in millimetres, the side direction, and whether the
+    // wheel is on the ground itself (rather than on an object).
+    using CSfxEffect::Update;
+    void Update(const MAv3& vPositionMm, const MAv3& vDirection, bool bOnGround);
+
+    SCompiledTsdHeader* m_pTsc;
+    int m_iMarkType;
+    unsigned m_uiMarkWidth = 0;
+    bool m_bDrawing = false;
+    MAv3 m_vLastPosition = MAv3(0.0f, 0.0f, 0.0f);
+    MAv3 m_vLastDirection = MAv3(0.0f, 0.0f, 0.0f);
+    bool m_bLastOnGround = false;
+    unsigned m_uPoints = 0;
+    unsigned m_uDrawnPoints = 0; // points laid while drawing
+};
+
+class CSfxSmoke : public CSfxEffect {
+public:
+    explicit CSfxSmoke(SCompiledTsdHeader* tsc) : m_pTsc(tsc) {}
+    void SetAlpha(float fAlpha) { m_fAlpha = fAlpha; }
+    void SetWheelPosition(const MAv3& v) { m_vPosition = v; }
+    void StartEmittingSmoke() { m_bEmitting = true; }
+    void StopEmittingSmoke() { m_bEmitting = false; }
+
+    SCompiledTsdHeader* m_pTsc;
+    float m_fAlpha = 0.0f;
+    MAv3 m_vPosition = MAv3(0.0f, 0.0f, 0.0f);
+    bool m_bEmitting = false;
+};
+
+class CSfxDust : public CSfxEffect {
+public:
+    explicit CSfxDust(SCompiledTsdHeader* tsc) : m_pTsc(tsc) {}
+    void SetMudDirection(const MAv3& vDirection, float fStrength)
+    {
+        m_vMudDirection = vDirection;
+        m_fMudStrength = fStrength;
+    }
+    void SetWheelPosition(const MAv3& v) { m_vPosition = v; }
+    void StartEmittingDust() { m_Dust.m_bEmitting = true; }
+    void StartEmittingMud() { m_Mud.m_bEmitting = true; }
+    void StartEmittingGrass() { m_Grass.m_bEmitting = true; }
+    void StopEmittingDust() { m_Dust.m_bEmitting = false; }
+    void StopEmittingMud() { m_Mud.m_bEmitting = false; }
+    void StopEmittingGrass() { m_Grass.m_bEmitting = false; }
+
+    SCompiledTsdHeader* m_pTsc;
+    CParticlesEmitter m_Dust, m_Mud, m_Grass;
+    MAv3 m_vMudDirection = MAv3(0.0f, 0.0f, 0.0f);
+    float m_fMudStrength = 0.0f;
+    MAv3 m_vPosition = MAv3(0.0f, 0.0f, 0.0f);
+};
+
+class CSfxSnow : public CSfxEffect {
+public:
+    explicit CSfxSnow(SCompiledTsdHeader* tsc) : m_pTsc(tsc) {}
+    void SetKickingDirection(const MAv3& vDirection, float fStrength)
+    {
+        m_vKickDirection = vDirection;
+        m_fKickStrength = fStrength;
+    }
+    void SetWheelPosition(const MAv3& v) { m_vPosition = v; }
+    void StartEmittingSnow() { m_bEmitting = true; }
+    void StopEmittingSnow() { m_bEmitting = false; }
+    void StartKickingSnow() { m_bKicking = true; }
+    void StopKickingSnow() { m_bKicking = false; }
+
+    SCompiledTsdHeader* m_pTsc;
+    MAv3 m_vKickDirection = MAv3(0.0f, 0.0f, 0.0f);
+    float m_fKickStrength = 0.0f;
+    MAv3 m_vPosition = MAv3(0.0f, 0.0f, 0.0f);
+    bool m_bEmitting = false, m_bKicking = false;
+};
+
+// A car's exhaust: start alpha 15 x the ratio.
+class CSfxExhaustSmoke : public CSfxEffect {
+public:
+    explicit CSfxExhaustSmoke(SCompiledTsdHeader* tsc) : m_pTsc(tsc) {}
+    void StartEmittingSmoke() { m_bEmitting = true; }
+    void StopEmittingSmoke() { m_bEmitting = false; }
+    void SetAlphaRatio(float fRatio) { m_fStartAlpha = 15.0f * fRatio; }
+    void SetPosition(Vector3_32 v) { m_vPosition = v; }
+    void SetDirection(Vector3_32 v) { m_vDirection = v; }
+
+    SCompiledTsdHeader* m_pTsc;
+    bool m_bEmitting = false;
+    float m_fStartAlpha = 15.0f;
+    Vector3_32 m_vPosition{0.0f, 0.0f, 0.0f};
+    Vector3_32 m_vDirection{0.0f, 0.0f, 0.0f};
+};
+
+// A broken engine: white smoke, or black smoke with fire (0.3 below the smoke); start alphas 20 x
+// the ratio. Its direction has no effect.
+class CSfxEngineSmoke : public CSfxEffect {
+public:
+    explicit CSfxEngineSmoke(SCompiledTsdHeader* tsc) : m_pTsc(tsc) {}
+    void StartEmittingSmoke() { m_bSmoke = true; }
+    void StopEmittingSmoke() { m_bSmoke = false; }
+    void StartEmittingFire() { m_bFire = true; }
+    void StopEmittingFire() { m_bFire = false; }
+    void SetAlphaRatio(float fRatio) { m_fStartAlpha = 20.0f * fRatio; }
+    void SetPosition(Vector3_32 v)
+    {
+        m_vSmokePosition = v;
+        m_vFirePosition = Vector3_32(v.x, v.y - 0.3f, v.z);
+    }
+    void SetDirection(Vector3_32) {}
+
+    SCompiledTsdHeader* m_pTsc;
+    bool m_bSmoke = false, m_bFire = false;
+    float m_fStartAlpha = 20.0f;
+    Vector3_32 m_vSmokePosition{0.0f, 0.0f, 0.0f};
+    Vector3_32 m_vFirePosition{0.0f, 0.0f, 0.0f};
+};

@@ -501,12 +501,17 @@ TEST_F(CarMessages, DrawnWholeAtRest)
     Car* car = Make(0, MAv3(2, 1, 3), 0, &h);
     ASSERT_NE(car, nullptr);
     SendMessage(h, 21);
-    // Body, four wheels and the bonnet: one instance each, at their place on the body.
+    // Body, four wheels and the bonnet: one instance each, at their place on the body; a wheel
+    // hangs below its mount by its travel's `max` less its compression.
     ASSERT_EQ(kvtest::Queued().size(), 6u);
     const MAv3 at = *phObjectPosition(&car->GetBody()->head);
-    const float wheelY = 0.3f - (0.327f - 0.3f);
-    const float expect[6][3] = {{0, 0, 0}, {0.75f, wheelY, 1.3f}, {-0.75f, wheelY, 1.3f}, {0.75f, wheelY, -1.3f},
-                                {-0.75f, wheelY, -1.3f}, {0, 0.6f, 1.5f}};
+    ASSERT_EQ(car->GetWheelCount(), 4);
+    const float mountY = 0.3f - (0.327f - 0.3f);
+    float wheelY[4];
+    for (int k = 0; k < 4; ++k)
+        wheelY[k] = mountY + car->GetWheel(k)->susCompression - car->GetWheel(k)->part->max;
+    const float expect[6][3] = {{0, 0, 0}, {0.75f, wheelY[0], 1.3f}, {-0.75f, wheelY[1], 1.3f}, {0.75f, wheelY[2], -1.3f},
+                                {-0.75f, wheelY[3], -1.3f}, {0, 0.6f, 1.5f}};
     for (size_t i = 0; i < 6; ++i) {
         const CarRenderInstance& q = kvtest::Queued()[i];
         EXPECT_NE(q.model, nullptr);

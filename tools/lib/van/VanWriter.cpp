@@ -193,7 +193,8 @@ Vehicle SampleCar()
 
 std::vector<std::string> VariantNames()
 {
-    return {"canonical", "gunv", "defaultsuspension", "mirror", "monster", "snowmobile", "motorcycle", "tuktuk", "shadow", "big"};
+    return {"canonical", "gunv",   "defaultsuspension", "mirror", "monster",  "snowmobile", "motorcycle",
+            "tuktuk",    "shadow", "big",               "cosmetics", "exhausts"};
 }
 
 Vehicle Variant(const std::string& name)
@@ -260,6 +261,15 @@ Vehicle Variant(const std::string& name)
             trim.collision = i % 4 == 0;
             v.root.children.push_back(PanelPart(trim));
         }
+    } else if (name == "cosmetics") {
+        // Every cosmetic id the canonical car lacks (24 is a panel), each at its own point.
+        for (int id = 5; id <= 27; ++id)
+            if (id != 24 && id != 11 && id != 12 && id != 15 && id != 17)
+                v.root.children.push_back(CosmeticPart(id, {0.01f * id, 0.5f, -0.02f * id}, {0, 1, 0}));
+    } else if (name == "exhausts") {
+        // More points asking for a per-frame update than the car's 23-entry list holds.
+        for (int i = 0; i < 24; ++i)
+            v.root.children.push_back(CosmeticPart(10, {0.05f * i - 0.6f, 0.25f, -2.2f}, {0, 0, -1}));
     } else {
         throw std::invalid_argument("no vehicle variant " + name);
     }

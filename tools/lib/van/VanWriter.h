@@ -89,7 +89,8 @@ Vehicle CanonicalCar();
 // The sample disc's car: the canonical car with a breakable bonnet and door and an exhaust point.
 Vehicle SampleCar();
 // Variants by name: "canonical", "gunv", "defaultsuspension", "mirror", "monster", "snowmobile",
-// "motorcycle", "tuktuk", "shadow", "big" (about 200 KB). Throws std::invalid_argument.
+// "motorcycle", "tuktuk", "shadow", "big" (about 200 KB), "cosmetics" (every cosmetic id 5..27
+// but the panel's 24), "exhausts" (24 exhaust points). Throws std::invalid_argument.
 Vehicle Variant(const std::string& name);
 std::vector<std::string> VariantNames();
 
