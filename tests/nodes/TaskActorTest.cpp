@@ -3,6 +3,8 @@
 // the prop it places and its ride on a pinned target.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "MessageTap.h"
 #include "NodeBench.h"
 #include "Frontend/UserOptions.h"
@@ -207,8 +209,9 @@ TEST_F(TaskActorTest, ThePanelIconIsDrawnInItsBoxInARecordedRunEvenInExpertMode)
 }
 
 TEST_F(TaskActorTest, APinnedTaskRidesWithItsTarget) {
-    // The task is placed 2 above the origin and pinned to actor 1, which starts at the origin.
-    Begin(kHead + TaskActor("prop ref pAttachTo 1\n", "0,2,0") + "instance class=7 key=1,2 pos=0,0,0\n");
+    // The task is placed at (2, 2, 0) and pinned to actor 1, which starts at the origin: it keeps
+    // that offset in the target's frame.
+    Begin(kHead + TaskActor("prop ref pAttachTo 1\n", "2,2,0") + "instance class=7 key=1,2 pos=0,0,0\n");
     MAm4 turn;
     turn.setYRotation(1.5707963f);
     SetObjectOrientation(Actor(1), &turn);
@@ -216,10 +219,12 @@ TEST_F(TaskActorTest, APinnedTaskRidesWithItsTarget) {
     MessageTap target(Actor(1), {MSG_GETTRANSFORM});
     Frame();
     EXPECT_EQ(target.heard.size(), 1u) << "asked once per update";
+    const MAv3 turned = turn * MAv3(2, 2, 0);
+    ASSERT_NEAR(std::fabs(turned[2]), 2.0f, 1e-5f) << "a quarter turn takes x to z";
     const MAv3 p = GetObjectPosition(Actor(0));
-    EXPECT_NEAR(p[0], 10.0f, 1e-5f);
+    EXPECT_NEAR(p[0], 10.0f + turned[0], 1e-5f);
     EXPECT_NEAR(p[1], 2.0f, 1e-5f);
-    EXPECT_NEAR(p[2], 5.0f, 1e-5f);
+    EXPECT_NEAR(p[2], 5.0f + turned[2], 1e-5f);
     EXPECT_TRUE(GetObjectOrientation(Actor(0)).approxEqual(turn, 1e-5f)) << "it turns with its target";
 }
 
