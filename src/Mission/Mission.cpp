@@ -10,6 +10,7 @@
 #include "Mission/ObjectApi.h"
 #include "Mission/ObjectPhysics.h"
 #include "Mission/ObjectWorld.h"
+#include "Mission/PropStreamIn.h"
 #include "Renderer/BasicRenderer.h"
 #include "Renderer/MaterialGroup.h"
 #include "System/FontManager.h"
@@ -306,6 +307,10 @@ void CMission::PlayFailurePrompt(unsigned uReason) {
     }
     m_iLastPromptR = r;
     if (m_pMissionSounds) m_pMissionSounds->PlayGeneralPrompt(iPrompt);
+}
+
+void CMission::PlaySound(const _tagAUDIOCLIP& clip, BOOL bFlag) {
+    if (m_pMissionSounds) m_pMissionSounds->play(clip.bankIndex, clip.sampleIndex, bFlag);
 }
 
 // ---- Drawing ------------------------------------------------------------------------------------

@@ -26,6 +26,7 @@
 class CBasicRenderer;
 class CProp;
 struct _tagPROP;
+struct _tagAUDIOCLIP;
 class IInputStream;
 
 struct _tagARENA_TOY {
@@ -151,6 +152,8 @@ public:
     CCountdown* GetCountdown() { return CCountdown::GetSingleton(); }
     CTaskManager* GetTaskManager() { return &m_TaskManager; }
     MissionSound* GetMissionSound() { return m_pMissionSounds; }
+    // The clip's bank and sample through the mission sound object (nothing without one).
+    void PlaySound(const _tagAUDIOCLIP& clip, BOOL bFlag);
     u32 GetEndStatus() const { return m_uEndStatus; }
 
     void StuntComplete(unsigned uStatus, BOOL bFlag);

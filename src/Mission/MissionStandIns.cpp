@@ -3,11 +3,27 @@
 
 #include <cstring>
 
+#include "Mission/Mission.h"
+
+u32 CTaskManager::AddTaskIcon(const _tagIMAGEITEM&, BOOL, BOOL, BOOL) {
+    ++m_iTask;
+    m_iStatus = TSTATUS_NORMAL;
+    CMission::GetInstance()->GetScoreBar()->PrepareScore(m_iTask);
+    return static_cast<u32>(m_iTask);
+}
+
 MissionSound::MissionSound(const MissionSoundBankRequest* pRequests) {
     std::memcpy(m_Requests, pRequests, sizeof m_Requests);
 }
 
 void MissionSound::PlayGeneralPrompt(int iPrompt) { PlayedPrompts().push_back(iPrompt); }
+
+void MissionSound::play(int iBank, int iSample, BOOL bFlag) { PlayedSamples().push_back({iBank, iSample, bFlag}); }
+
+std::vector<MissionSound::Sample>& MissionSound::PlayedSamples() {
+    static std::vector<Sample> s_Samples;
+    return s_Samples;
+}
 
 std::vector<int>& MissionSound::PlayedPrompts() {
     static std::vector<int> s_Prompts;

@@ -9,6 +9,7 @@ IMPLEMENT_CREATECLASS(CStartNode, "CMissionNode", 0)
 IMPLEMENT_CREATECLASS(CTimerNode, "CMissionNode", 0)
 IMPLEMENT_CREATECLASS(CTaskNode, "CMissionNode", 0)
 IMPLEMENT_CREATECLASS(CScoreNode, "CMissionNode", 0)
+IMPLEMENT_CREATECLASS(CPlaySoundNode, "CMissionNode", 0)
 
 BOOL CStartNode::OnEnable(_tagMESSAGE*) {
     SendSuccessMsg();
@@ -106,4 +107,20 @@ void CScoreNode::OnReadProperties(IPropStreamIn* pStream) {
     if (!pStream) return;
     pStream->ReadPropActorRef("pTaskActor", m_hTaskObject);
     pStream->ReadPropInt("pScoreBoardIndex", m_iScoreIndex);
+}
+
+BOOL CPlaySoundNode::OnEnable(_tagMESSAGE*) {
+    if (!m_bEnabled) {
+        m_bEnabled = 1;
+        CMission* pMission = CMission::GetInstance();
+        const bool bPlays = pMission->IsRecording() ? !(m_iFlags & SOUND_NOT_RECORDED) : (m_iFlags & SOUND_IN_REPLAY) != 0;
+        if (bPlays && m_AudioClip.bankIndex >= 0) pMission->PlaySound(m_AudioClip, (m_iFlags & SOUND_PLAY_FLAG_OFF) ? 0 : 1);
+    }
+    return 0;
+}
+
+void CPlaySoundNode::OnReadProperties(IPropStreamIn* pStream) {
+    if (!pStream) return;
+    pStream->ReadPropAudioClip("pSound", m_AudioClip);
+    pStream->ReadPropInt("pSoundFlags", m_iFlags);
 }

@@ -24,6 +24,12 @@ public:
         m_pClump = pClump;
     }
     void Render() { ++m_nRenders; }
+    // The sprite with the counter n beside it; the digit particle is drawn only for 0 to 9.
+    void RenderWithTimer(int n, TaskParticle& digit) {
+        ++m_nRenders;
+        m_iTimer = n;
+        if (n >= 0 && n <= 9) digit.Render();
+    }
 
     MAv3 m_vPosition{0.0f, 0.0f, 0.0f};
     RGBA m_Colour{0, 0, 0, 0};
@@ -31,4 +37,5 @@ public:
     Material* m_pMaterial = nullptr;
     TextureClump* m_pClump = nullptr;
     int m_nRenders = 0;
+    int m_iTimer = -1; // the counter of the last RenderWithTimer
 };

@@ -18,9 +18,11 @@ DWORD CFailVolumeNode::MessageHandler(_tagMESSAGE* pMessage) {
     if (!m_hTarget || pMessage->hTarget != m_hTarget) return CMissionNode::MessageHandler(pMessage);
     const HOBJECT hTarget = m_hTarget;
     if (pMessage->dwMessageID == MSG_DESTROY) {
+        // Once unlinked there is no one to defer to: the deletion goes on to the former next link.
+        CCmdTarget* pNext = GetNextLink();
         UnlinkObject(hTarget, this);
         m_hTarget = nullptr;
-        return DeferMessage(pMessage);
+        return pNext ? pNext->MessageHandler(pMessage) : 0;
     }
     const HOBJECT hPlayer = CMission::GetInstance()->GetPlayer();
     const bool bTouched = pMessage->dwMessageID == MSG_CONTACT && hPlayer && pMessage->dwParam == HandleParam(hPlayer);

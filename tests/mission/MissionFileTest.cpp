@@ -219,6 +219,8 @@ TEST(MissionText, ABadLineIsNamed) {
         {"\nprop int pA 1\n", "line 2: a prop line belongs to an instance or a node"},
         {"node wire=1\n", "line 1: a wire is TYPE:NODE"},
         {"frobnicate\n", "line 1: unknown line \"frobnicate\""},
+        {"node class=29\nprop audio pSound 1 2\n", "line 2: prop audio NAME BLOCK BANK SAMPLE"},
+        {"node class=13\nprop image pTaskIcon 4\n", "line 2: prop image NAME GROUP IDENT"},
     };
     for (auto [text, message] : cases) {
         try {

@@ -86,8 +86,10 @@ protected:
 
     // Loads the mission the lines describe, makes its objects, hands out their properties and
     // sends the initial update; a FakeCar becomes the player.
-    void Begin(const std::string& lines) {
-        WriteArchive({{"stunts\\bench.mps", mps::Write(mps::ParseText(lines))}});
+    void Begin(const std::string& lines) { Begin(mps::ParseText(lines)); }
+    // The same for a mission the test has built further (a prop table, say).
+    void Begin(const mps::Mission& m) {
+        WriteArchive({{"stunts\\bench.mps", mps::Write(m)}});
         End();
         ASSERT_TRUE(mission()->LoadMission("bench.mps"));
         for (int n = 0; n < 1000 && !mission()->HasLoaded() && mission()->IsValid(); ++n)

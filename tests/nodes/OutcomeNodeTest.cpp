@@ -2,6 +2,7 @@
 // they act, and what they refuse.
 #include <gtest/gtest.h>
 
+#include "MessageTap.h"
 #include "NodeBench.h"
 #include "Mission/OutcomeNodes.h"
 #include "Mission/ScoreBar.h"
@@ -200,38 +201,15 @@ TEST_F(ScoreNodeTest, TheFirstOfEnableOrDisableDecidesTheEntry) {
 namespace kvtest {
 namespace {
 
-// The task actor's side: the messages it is sent, in order.
-std::vector<DWORD>& TaskMessages() {
-    static std::vector<DWORD> s;
-    return s;
-}
-class CTaskRecorder : public CBaseObject {
-public:
-    DWORD MessageHandler(_tagMESSAGE* m) override {
-        if (m->dwMessageID >= 80 && m->dwMessageID <= 83) TaskMessages().push_back(m->dwMessageID);
-        return CBaseObject::MessageHandler(m);
-    }
-};
-
-class TaskNodeTest : public NodeBench {
-protected:
-    void SetUp() override {
-        NodeBench::SetUp();
-        // Put at the head of the registry, so the mission's task actors are recorders here.
-        static bool registered = [] {
-            new TClassInfo<CTaskRecorder>("CTaskActor", "CBaseObject", g_NoClassProperties);
-            return true;
-        }();
-        (void)registered;
-        TaskMessages().clear();
-    }
-};
+class TaskNodeTest : public NodeBench {};
 
 TEST_F(TaskNodeTest, TheTaskStartsOnceEndsOnceAndTheScoreNodeTellsItsActor) {
     Begin(kHead + "instance class=13 key=1,1 pos=0,0,0\nscore 100\n"
                   "node class=25 key=2,1\nprop ref pTaskActor 0\n"
                   "node class=3 key=2,2\nprop ref pTaskActor 0\nprop int pScoreBoardIndex 0\n"
                   "node class=25 key=2,3\nprop ref pTaskActor 0\n");
+    // The task actor's side: the messages it is sent, in order.
+    MessageTap task(Actor(0), {80, 81, 82, 83});
     EXPECT_EQ(Disable(0), 0u) << "not started: nothing to end";
     EXPECT_EQ(Enable(0), 0u);
     EXPECT_EQ(Enable(0), 0u);
@@ -240,7 +218,7 @@ TEST_F(TaskNodeTest, TheTaskStartsOnceEndsOnceAndTheScoreNodeTellsItsActor) {
     EXPECT_FALSE(IsLogicNodeEnabled(Node(0)));
     Disable(1);
     Enable(1);
-    EXPECT_EQ(TaskMessages(), (std::vector<DWORD>{80, 81, 82}));
+    EXPECT_EQ(task.Messages(), (std::vector<DWORD>{80, 81, 82}));
     EXPECT_TRUE(EventLog().empty());
 }
 

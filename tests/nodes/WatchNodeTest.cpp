@@ -1,6 +1,7 @@
 // The fail-volume and damage-watch nodes on the node bench.
 #include <gtest/gtest.h>
 
+#include "MessageTap.h"
 #include "NodeBench.h"
 #include "Mission/WatchNodes.h"
 
@@ -49,6 +50,19 @@ TEST_F(WatchNodeTest, AFailVolumeTouchedByThePlayerFailsTheStuntOnItsNextUpdate)
     EXPECT_EQ(Enable(0), 0u);
     Contact(Actor(0), car);
     Frame();
+    EXPECT_FALSE(mission()->IsComplete());
+}
+
+TEST_F(WatchNodeTest, AFailVolumeWhoseVolumeIsDeletedPassesTheDeletionOnAndNeverFails) {
+    Begin(kHead + "instance class=3 key=1,1 pos=0,0,0\nbox 2 2 2\n"
+                  "node class=10 key=2,1\nprop ref pTestVolume 0\nprop enum pReason 6\n");
+    const HOBJECT volume = Actor(0);
+    MessageTap tap(volume, {MSG_DESTROY});
+    Enable(0);
+    GetObjectWorld().pHandles->DeleteObject(volume);
+    EXPECT_EQ(tap.Messages(), std::vector<DWORD>{MSG_DESTROY}) << "the volume still hears its deletion";
+    EXPECT_EQ(NodeObject<CFailVolumeNode>(0)->m_hTarget, nullptr);
+    for (int i = 0; i < 3; ++i) Frame();
     EXPECT_FALSE(mission()->IsComplete());
 }
 

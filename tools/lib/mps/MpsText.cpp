@@ -160,6 +160,13 @@ Mission ParseText(const std::string& text) {
                 if (args.size() != 4) Fail(line, "prop text NAME STRINGID INDEX");
                 const uint32_t v = static_cast<uint32_t>(Number(args[2], line)) | static_cast<uint32_t>(Number(args[3], line)) << 16;
                 r = props::PropWords(8, name, {static_cast<int32_t>(v)});
+            } else if (kind == "audio") {
+                if (args.size() != 5) Fail(line, "prop audio NAME BLOCK BANK SAMPLE");
+                r = props::PropWords(11, name, {static_cast<int32_t>(Number(args[2], line)), static_cast<int32_t>(Number(args[3], line)),
+                                                static_cast<int32_t>(Number(args[4], line))});
+            } else if (kind == "image") {
+                if (args.size() != 4) Fail(line, "prop image NAME GROUP IDENT");
+                r = props::PropWords(14, name, {static_cast<int32_t>(Number(args[2], line)), static_cast<int32_t>(Number(args[3], line))});
             } else Fail(line, "unknown property kind " + kind);
             (last == INSTANCE ? instanceProps.back() : nodeProps.back()).push_back(r);
         } else if (verb == "player-vehicles" || verb == "npc-vehicles") {

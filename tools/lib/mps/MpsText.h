@@ -6,6 +6,8 @@
 //   node class=2 key=256,0 wire=TYPE:NODE ...
 //   prop int|enum|stream|ref|float|bool NAME VALUE       (to the last instance or node; NAME joins the strings)
 //   prop text NAME STRINGID INDEX
+//   prop audio NAME BLOCK BANK SAMPLE                  (an audio clip)
+//   prop image NAME GROUP IDENT                        (an image item: material group and index)
 //   box X Y Z                                          (the last instance's volume shape: MpsVolumes.h)
 //   player-vehicles ID...   npc-vehicles ID...   score PERCENT...   volumes N
 // '#' starts a comment. Errors throw std::runtime_error naming the line.
