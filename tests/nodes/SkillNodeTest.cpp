@@ -347,6 +347,21 @@ TEST_F(SkillNodeTest, DisablingAnUnfinishedNodeFailsItOnceAndTheStuntsEndSilence
     }
 }
 
+// A volume deleted under a polling node answers no body: the car is never inside it again.
+TEST_F(SkillNodeTest, APollingNodeWhoseVolumeIsDeletedNeverFires) {
+    for (const char* cls : {"21", "23", "32", "40", "50", "22", "19", "20"}) {
+        SCOPED_TRACE(cls);
+        BeginSkill(kHead + "node class=" + cls + " key=2,1\nprop ref pTestVolume 0\n");
+        Enable(0);
+        SetInside(0, true);
+        GetObjectWorld().pHandles->DeleteObject(Actor(0));
+        for (int i = 0; i < 3; ++i) Frame();
+        EXPECT_TRUE(EventLog().empty());
+        EXPECT_EQ(Disable(0), 1u);
+        EXPECT_EQ(EventLog(), kFailed);
+    }
+}
+
 TEST_F(SkillNodeTest, TheActionButtonKeepsItsStatusInASnapshot) {
     BeginSkill(kHead + "node class=32 key=2,1\nprop ref pTestVolume 0\nnode class=1 key=2,2\n");
     Enable(0);
