@@ -48,7 +48,7 @@ public:
     HOBJECT m_hPassThrough = nullptr;
 
 private:
-    // Watches the first set volume from status uFrom on; false when none is left.
+    // Watches the first volume that is set, from status iFrom on; false when none is left.
     bool WatchNext(int iFrom);
     void StopWatching();
 };
