@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,23 +17,37 @@
 #include "Mission/ObjectWorld.h"
 #include "System/Director/GameState.h"
 #include "System/HandleManager.h"
+#include "System/InputStream.h"
 #include "System/System.h"
 #include "mps/MpsText.h"
 
 namespace kvtest {
 
-// Stands in for the player's car: damage (184), speed in mph (185), physics object (186); the
-// transform (190) is the object model's own.
+// Stands in for the player's car: damage (184), speed in mph (185), physics object (186), input
+// stream (187), wheel spin (188), action button (189); engine power scales sent to it (32769) are
+// recorded. The transform (190) is the object model's own.
 class FakeCar : public CBaseObject {
 public:
     float m_fDamage = 0.0f;
     int m_iMph = 0;
+    void* m_pBody = nullptr;
+    IInputStream* m_pInput = nullptr;
+    int m_iWheelSpin = 0;
+    int m_iActionButton = 0;
+    std::vector<float> m_PowerScales;
     DWORD MessageHandler(_tagMESSAGE* m) override {
         switch (m->dwMessageID) {
         case 184:
             if (m->pParam) *static_cast<float*>(m->pParam) = m_fDamage;
             return 1;
         case 185: return static_cast<DWORD>(m_iMph);
+        case 186: return static_cast<DWORD>(reinterpret_cast<uintptr_t>(m_pBody));
+        case 187: return static_cast<DWORD>(reinterpret_cast<uintptr_t>(m_pInput));
+        case 188: return static_cast<DWORD>(m_iWheelSpin);
+        case 189: return static_cast<DWORD>(m_iActionButton);
+        case 32769:
+            if (m->pParam) m_PowerScales.push_back(*static_cast<float*>(m->pParam));
+            return 0;
         default: return CBaseObject::MessageHandler(m);
         }
     }
