@@ -8,6 +8,9 @@
 //   prop text NAME STRINGID INDEX
 //   box X Y Z                                          (the last instance's volume shape: MpsVolumes.h)
 //   player-vehicles ID...   npc-vehicles ID...   score PERCENT...   volumes N
+//   textures FILE   skins FILE   props FILE               (a compiled texture set, a skin bank or a
+//                                                          prop table file embedded whole; a relative
+//                                                          FILE is taken from `folder`)
 // '#' starts a comment. Errors throw std::runtime_error naming the line.
 #pragma once
 
@@ -17,6 +20,6 @@
 
 namespace mps {
 
-Mission ParseText(const std::string& text);
+Mission ParseText(const std::string& text, const std::string& folder = {});
 
 } // namespace mps
