@@ -378,15 +378,24 @@ bool Corrupt(const Mission& m, const std::string& name, Bytes& out) {
     } else if (name == "blocks-same-start") {
         ok = !m.tsc.empty() && !m.skins.empty() && Put(w, "header.uiSkins", Word(w.bytes, w.at["header.uiTSD"]));
     } else if (name == "strings-past-extent") {
-        // String 0's entry is said to lie at the start of the texture set, which follows the table.
+        // String 0's entry is said to lie in the texture set, which follows the table, on a word
+        // that reads as an entry of no texts: a table that could reach the file's end would pass.
         const uint32_t table = Word(w.bytes, w.at["header.uiStringTable"]), next = Word(w.bytes, w.at["header.uiTSD"]);
-        ok = table != 0 && next > table;
-        if (ok) PatchAt(w.bytes, table + 4, next - table);
+        ok = false;
+        for (uint32_t at = next; table != 0 && next > table && at + 4 <= w.bytes.size() && !ok; at += 4)
+            if (w.bytes[at] == 0) {
+                PatchAt(w.bytes, table + 4, at - table);
+                ok = true;
+            }
     } else if (name == "textures-past-extent") {
-        // The texture set's partitions are said to lie at the start of the skin bank, which follows it.
-        const uint32_t set = Word(w.bytes, w.at["header.uiTSD"]), next = Word(w.bytes, w.at["header.uiSkins"]);
-        ok = set != 0 && next > set;
-        if (ok) PatchAt(w.bytes, set + 24, next - set);
+        // The texture set's partitions are said to be those of the skin bank's own texture set,
+        // which follows it: good partitions, but another block's.
+        const uint32_t set = Word(w.bytes, w.at["header.uiTSD"]), bank = Word(w.bytes, w.at["header.uiSkins"]);
+        ok = set != 0 && bank > set;
+        if (ok) {
+            const uint32_t bankSet = bank + Word(w.bytes, bank + 4);
+            PatchAt(w.bytes, set + 24, bankSet + Word(w.bytes, bankSet + 24) - set);
+        }
     } else if (name == "skins-past-extent") {
         // The bank's first skin record is said to lie at the start of the prop table, which follows it.
         const uint32_t bank = Word(w.bytes, w.at["header.uiSkins"]), next = Word(w.bytes, w.at["header.uiProps"]);
