@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "Animation/Skin.h"
 #include "Mission/Base.h"
 #include "Mission/CmdTarget.h"
 #include "Mission/HandleApi.h"
@@ -36,6 +37,7 @@ CMission::~CMission() {
     delete m_pMissionSounds;
     delete m_pMemPool;
     if (g_pMemPool == m_pMemPool) g_pMemPool = nullptr;
+    delete m_pSkins;
 }
 
 CMission* CMission::GetInstance() {

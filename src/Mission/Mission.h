@@ -99,6 +99,7 @@ public:
     void Unload();
 
     const char* GetString(int i) const { return m_StringTable.GetSubString(i, 0); }
+    // Prop record i of the relocated prop table; null without a usable table or out of range.
     const u8* GetProp(int i) const;
     // Prop i of the mission's prop table, relocated on first use; null when the table is refused.
     _tagPROP* GetPropRecord(int i);
@@ -113,6 +114,8 @@ public:
     int GetPlayerVehicleCount() const;
     int GetPlayerVehicleID(int i) const;
     int GetTestVolumeCount() const { return m_nTestVolumes; }
+    // The mission's skin bank (no skins when the file has none).
+    a_ASSkinBank* GetSkinData();
     HOBJECT ResolveInstance(int i) const;
     // The file offset as an address in the block (0 for 0 or outside it).
     u8* Relocate(u32 uOffset) const;
@@ -294,6 +297,7 @@ private:
     _tagSCORE_ENTRY* m_pScoreEntries = nullptr;
     int m_nActorSets = 0, m_nTrailerClips = 0;
     BOOL m_bPropTable = 0;
+    a_ASSkinBank* m_pSkins = nullptr; // made on first use; filled by a load, emptied by Unload
     std::vector<u32> m_HeldVehicles; // player vehicles taken from the garage at load
 
     int m_iSuccess = 0;

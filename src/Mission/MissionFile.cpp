@@ -1,11 +1,14 @@
 #include "Mission/MissionFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "Actors/CameraPath.h"
 #include "Actors/VehicleLoad.h"
+#include "Animation/Skin.h"
+#include "Mission/PropTable.h"
 #include "Renderer/CompiledTextureSet.h"
 #include "System/StringTable.h"
 #include "hw/memory.h"
@@ -39,6 +42,7 @@ struct Checker {
     MissionLayout* L;
     const char* pszWhy = nullptr;
     std::vector<u8> claimed; // one flag per word that relocation rewrites
+    std::vector<u8> read;    // one flag per word of a checked record that loading only reads
 
     bool Fail(const char* why) {
         if (!pszWhy) pszWhy = why;
@@ -51,6 +55,12 @@ struct Checker {
         if (c) return Fail("two records share a relocated word");
         c = 1;
         return true;
+    }
+    // The words of a record checked here and read as checked: no block relocated in place may
+    // lie over them, or its relocation would change what was checked.
+    void Read(u64 off, u64 len) {
+        const u64 end = std::min<u64>((off + len + 3) / 4, read.size());
+        for (u64 w = off / 4; w < end; ++w) read[w] = 1;
     }
     // An optional offset (0 none) of a block of at least len bytes.
     bool Optional(u64 base, u32 off, u64 len) { return off == 0 || v.Fits(base + off, len); }
@@ -72,6 +82,7 @@ struct Checker {
                 return Fail("a property record runs past the end of the file");
             cur += 8 + static_cast<u64>(len);
         }
+        Read(off, cur - off);
         return true;
     }
 
@@ -84,6 +95,7 @@ struct Checker {
     bool Nodes();
     bool Members(u64 off, s32 n, s32 limit, const char* why);
     bool VehicleImages();
+    bool Blocks(const _tagMISSION_HEADER& h);
 };
 
 bool Checker::Header(_tagMISSION_HEADER* h, _tagMISSION_SETTINGS* s, _tagMISSION_INFO* info, u64* chain) {
@@ -124,11 +136,14 @@ bool Checker::Streams() {
             s32 count;
             if (data <= 0 || !v.I32(static_cast<u32>(data), &count) || count < 0)
                 return Fail("a disc recording's data lies outside the file");
-            if (!v.Str(static_cast<u64>(static_cast<u32>(data)) + 4)) return Fail("a disc recording's name has no terminator");
+            const u64 name = static_cast<u64>(static_cast<u32>(data)) + 4;
+            if (!v.Str(name)) return Fail("a disc recording's name has no terminator");
+            Read(static_cast<u32>(data), 4 + std::strlen(reinterpret_cast<const char*>(v.p + name)) + 1);
         } else if (type == kStreamInline) {
             u32 len;
             if (data <= 0 || !v.U32(static_cast<u32>(data), &len) || !v.Fits(static_cast<u64>(static_cast<u32>(data)) + 4, len))
                 return Fail("an inline recording lies outside the file");
+            Read(static_cast<u32>(data), 4 + u64{len});
         }
     }
     return true;
@@ -166,7 +181,7 @@ bool Checker::VehicleImages() {
         vehicleCheckHeader(v.p + off, static_cast<u32>(v.n - off), &ver, &body);
         const u64 end = (off + u64{kVanHeaderBytes} + body + 3) / 4;
         for (u64 w = off / 4; w < end && w < claimed.size(); ++w) {
-            if (claimed[w]) return Fail("a non-player car's image overlaps another record");
+            if (claimed[w] || read[w]) return Fail("a non-player car's image overlaps another record");
             claimed[w] = 1;
         }
         // The blocks the header names are relocated too: none may start inside a car.
@@ -209,8 +224,12 @@ bool Checker::Objects() {
                     if (!Claim(frag + 64 + 4 * k)) return false;
                 }
             }
+            Read(off, 48 + 80 * static_cast<u64>(d.nFragments));
         } else if (type == 2) {
             if (!v.Fits(off + 32u, 4)) return Fail("a geometry object's block lies outside the file");
+            Read(off, 36);
+        } else {
+            Read(off, sizeof(_tagACTOR_OBJECT));
         }
     }
     return true;
@@ -226,6 +245,7 @@ bool Checker::Instances() {
         s32 size;
         v.I32(off + 92u, &size);
         if (size < 0 || !v.Fits(off + 96u, static_cast<u64>(size))) return Fail("an instance's creation data runs past the end of the file");
+        Read(off, 96 + static_cast<u64>(size));
         const char* pszPath = nullptr;
         if (v.p[off + 64u] == kClassCameraPath && !CameraPathCheckBlock(v.p + off + 96u, static_cast<u64>(size), &pszPath)) return Fail(pszPath);
         if (!PropertyBlock(off + 96u + static_cast<u64>(size))) return false;
@@ -252,6 +272,7 @@ bool Checker::Nodes() {
         const u64 sizeAt = first + 8 * static_cast<u64>(wires);
         u32 size;
         if (!v.U32(sizeAt, &size) || !v.Fits(sizeAt + 4, size)) return Fail("a logic node's creation data runs past the end of the file");
+        Read(off, sizeAt + 4 + size - off);
         if (!PropertyBlock(sizeAt + 4 + size)) return false;
     }
     return true;
@@ -299,6 +320,7 @@ bool Checker::Chain(u64 cur) {
         if (off == 0 || off % 4 != 0 || !Count(off, &n, 4, 4, "an actor set lies outside the file"))
             return Fail("an actor set lies outside the file");
         if (!Members(off + 4u, n, L->nInstances, "an actor set's member is not an actor instance")) return false;
+        Read(off, 4 + 4 * static_cast<u64>(n));
     }
     for (s32 i = 0; i < L->nClips; ++i) {
         u32 off;
@@ -311,6 +333,7 @@ bool Checker::Chain(u64 cur) {
         if (!Members(off + 12u, nA, L->nInstances, "a trailer clip's actor is not an actor instance") ||
             !Members(off + 12u + 4 * static_cast<u64>(nA), nL, L->nNodes, "a trailer clip's node is not a logic node"))
             return false;
+        Read(off, 12 + 4 * (static_cast<u64>(nA) + static_cast<u64>(nL)));
     }
     u32 trailer;
     v.U32(L->uTrailerWord, &trailer);
@@ -326,6 +349,7 @@ bool Checker::Chain(u64 cur) {
             v.I32(trailer + 12u + 8 * static_cast<u64>(s), &base);
             if (n < 0 || base < 0 || static_cast<s64>(base) + n > nClips) return Fail("a trailer slot's clips lie outside its table");
         }
+        Read(trailer, 8 + 8 * static_cast<u64>(nSlots) + 4 * static_cast<u64>(nClips));
     }
     for (int k = 0; k < 2; ++k) {
         u32 off;
@@ -334,8 +358,66 @@ bool Checker::Chain(u64 cur) {
         if (!Claim(L->uVehicleWords + 4u * k)) return false;
         if (off != 0 && (off % 4 != 0 || !Count(off, &n, 4, 4, "a vehicle id table lies outside the file")))
             return Fail("a vehicle id table lies outside the file");
+        if (off != 0) Read(off, 4 + 4 * static_cast<u64>(n));
     }
-    return VehicleImages();
+    // The header, the settings, the info record and the chain's tables.
+    Read(0, L->uVehicleWords + 8u);
+    return true;
+}
+
+// Each block the header names runs from its start to the next block's start (another of them or
+// an embedded car's image) or the file's end: the format stores no sizes, and this is the most
+// any block may claim. Each is checked and relocated within that extent only, and no extent may
+// hold a record of the mission, so relocating a block can never rewrite another block or a
+// checked record, whatever its own offsets say.
+bool Checker::Blocks(const _tagMISSION_HEADER& h) {
+    if (h.uiStringTable != 0 && (h.uiStringTable % 4 != 0 || !v.Fits(h.uiStringTable, 4)))
+        return Fail("the string table lies outside the file");
+    if (h.uiTSD != 0 && (h.uiTSD % 16 != 0 || !v.Fits(h.uiTSD, 16))) return Fail("the texture set lies outside the file");
+    if (h.uiSkins != 0 && (h.uiSkins % 16 != 0 || !v.Fits(h.uiSkins, 8))) return Fail("the skin bank lies outside the file");
+    if (h.uiProps != 0 && (h.uiProps % 4 != 0 || !v.Fits(h.uiProps, 16))) return Fail("the prop table lies outside the file");
+    std::vector<u64> starts;
+    for (u32 off : {h.uiStringTable, h.uiTSD, h.uiSkins, h.uiProps})
+        if (off != 0) starts.push_back(off);
+    const u64 images = L->uNPC + 4 + 4 * static_cast<u64>(L->nNPC);
+    for (s32 i = 0; i < L->nNPC; ++i) {
+        u32 off;
+        v.U32(images + 4 * static_cast<u64>(i), &off);
+        if (off != 0) starts.push_back(off);
+    }
+    struct Block {
+        u32 off;
+        u32* pBytes;
+        const char* pszOverlap;
+    };
+    const Block blocks[] = {
+        {h.uiStringTable, &L->uStringBytes, "the string table lies over another record of the file"},
+        {h.uiTSD, &L->uTsdBytes, "the texture set lies over another record of the file"},
+        {h.uiSkins, &L->uSkinBytes, "the skin bank lies over another record of the file"},
+        {h.uiProps, &L->uPropBytes, "the prop table lies over another record of the file"},
+    };
+    for (const Block& b : blocks) {
+        if (b.off == 0) continue;
+        u64 end = v.n;
+        int nSame = 0;
+        for (u64 s : starts) {
+            if (s == b.off) ++nSame;
+            if (s > b.off) end = std::min(end, s);
+        }
+        if (nSame > 1) return Fail("two blocks of the file start at the same offset");
+        *b.pBytes = static_cast<u32>(end - b.off);
+        for (u64 w = b.off / 4; w < (end + 3) / 4 && w < claimed.size(); ++w) {
+            if (claimed[w] || read[w]) return Fail(b.pszOverlap);
+            claimed[w] = 1;
+        }
+    }
+    // A table with another magic or version is not ours to relocate: the mission has no props.
+    s32 iVersion = 0;
+    L->iPropTable = h.uiProps != 0 && std::memcmp(v.p + h.uiProps, "PROP", 4) == 0 && v.I32(h.uiProps + 4u, &iVersion) &&
+                            iVersion == 3
+                        ? 1
+                        : 0;
+    return true;
 }
 
 } // namespace
@@ -346,21 +428,12 @@ BOOL MissionCheckImage(const u8* pBlock, unsigned uSize, MissionLayout* pLayout,
     *c.L = MissionLayout{};
     c.L->uSize = uSize;
     c.claimed.assign(uSize / 4 + 1, 0);
+    c.read.assign(uSize / 4 + 1, 0);
     _tagMISSION_HEADER h;
     _tagMISSION_SETTINGS s;
     _tagMISSION_INFO info;
     u64 chain = 0;
-    bool ok = c.Header(&h, &s, &info, &chain) && c.Chain(chain);
-    if (ok) {
-        if (h.uiStringTable != 0 && (h.uiStringTable % 4 != 0 || !c.v.Fits(h.uiStringTable, 4)))
-            ok = c.Fail("the string table lies outside the file");
-        else if (h.uiTSD != 0 && (h.uiTSD % 16 != 0 || !c.v.Fits(h.uiTSD, 16)))
-            ok = c.Fail("the texture set lies outside the file");
-        else if (h.uiSkins != 0 && !c.v.Fits(h.uiSkins, 4))
-            ok = c.Fail("the skin bank lies outside the file");
-        else if (h.uiProps != 0 && (h.uiProps % 4 != 0 || !c.v.Fits(h.uiProps, 16)))
-            ok = c.Fail("the prop table lies outside the file");
-    }
+    const bool ok = c.Header(&h, &s, &info, &chain) && c.Chain(chain) && c.Blocks(h) && c.VehicleImages();
     if (ppszWhy) *ppszWhy = ok ? "" : c.pszWhy;
     return ok ? 1 : 0;
 }
@@ -377,7 +450,7 @@ void Zero(u8* p, u64 off) { std::memset(p + off, 0, 4); }
 
 } // namespace
 
-BOOL MissionLoadImage(u8* pBlock, unsigned uSize, MissionLayout* pLayout, const char** ppszWhy) {
+BOOL MissionLoadImage(u8* pBlock, unsigned uSize, MissionLayout* pLayout, const char** ppszWhy, a_ASSkinBank* pSkins) {
     MissionLayout L;
     const char* pszWhy = "";
     if (!MissionCheckImage(pBlock, uSize, &L, &pszWhy)) {
@@ -391,9 +464,18 @@ BOOL MissionLoadImage(u8* pBlock, unsigned uSize, MissionLayout* pLayout, const 
     _tagMISSION_HEADER h;
     std::memcpy(&h, pBlock, sizeof h);
     const u32 base = hw::ToGuest(pBlock);
-    // The parts that check themselves go first: a refusal there leaves the sections untouched.
-    // Embedded cars go through every check of the vehicle loader; one refused leaves the block fit
-    // only to be freed.
+    // The parts that check themselves go first, each within its own extent: a refusal there leaves
+    // the sections untouched. Embedded cars go first, then the blocks the header names in the
+    // game's order; a refusal by any of them leaves the block fit only to be freed (the string
+    // table, the texture set and a skin bank check all of themselves before writing, so a file
+    // without cars is then left as it was read).
+    static char s_szWhy[200];
+    auto refuse = [&](const char* pszWhat, const char* pszDetail) {
+        std::snprintf(s_szWhy, sizeof s_szWhy, "%s: %s", pszWhat, pszDetail);
+        if (ppszWhy) *ppszWhy = s_szWhy;
+        return 0;
+    };
+    // Embedded cars go through every check of the vehicle loader.
     for (s32 i = 0; i < L.nNPC; ++i) {
         u32 off, body;
         int ver;
@@ -401,25 +483,29 @@ BOOL MissionLoadImage(u8* pBlock, unsigned uSize, MissionLayout* pLayout, const 
         if (off == 0) continue;
         vehicleCheckHeader(pBlock + off, uSize - off, &ver, &body);
         if (!vehicleResolvePointers(reinterpret_cast<VEHICLE*>(pBlock + off + kVanHeaderBytes), body, ver)) {
-            static char s_szWhy[160];
-            std::snprintf(s_szWhy, sizeof s_szWhy, "non-player car %d is refused: %s", static_cast<int>(i), vehicleLastError());
-            if (ppszWhy) *ppszWhy = s_szWhy;
-            return 0;
+            char szWhat[40];
+            std::snprintf(szWhat, sizeof szWhat, "non-player car %d is refused", static_cast<int>(i));
+            return refuse(szWhat, vehicleLastError());
         }
     }
-    // Then the string table and the texture set.
     if (h.uiStringTable != 0) {
         CStringTable probe;
-        if (!probe.Initialize(reinterpret_cast<_tagSTRINGTABLE*>(pBlock + h.uiStringTable), uSize - h.uiStringTable)) {
-            if (ppszWhy) *ppszWhy = "the string table is refused";
-            return 0;
-        }
+        if (!probe.Initialize(reinterpret_cast<_tagSTRINGTABLE*>(pBlock + h.uiStringTable), L.uStringBytes))
+            return refuse("the string table is refused", CStringTable::GetLastRefusal());
         probe.Shutdown();
     }
-    if (h.uiTSD != 0 &&
-        !resolvePointers(reinterpret_cast<SCompiledTsdHeader*>(pBlock + h.uiTSD), uSize - h.uiTSD)) {
-        if (ppszWhy) *ppszWhy = "the texture set is refused";
-        return 0;
+    if (h.uiTSD != 0 && !resolvePointers(reinterpret_cast<SCompiledTsdHeader*>(pBlock + h.uiTSD), L.uTsdBytes))
+        return refuse("the texture set is refused", tscLastError());
+    if (h.uiSkins != 0) {
+        a_ASSkinBank bank{};
+        if (!asResolveSkinPointers(&bank, pBlock + h.uiSkins, L.uSkinBytes))
+            return refuse("the skin bank is refused", asSkinBankLastError());
+        if (pSkins) *pSkins = bank;
+    }
+    // A prop table its own checks refuse costs the mission its props, not the stunt.
+    if (L.iPropTable == 1 && !PropTableResolve(reinterpret_cast<_tagPROPTABLE*>(pBlock + h.uiProps), L.uPropBytes, enableShadows)) {
+        std::printf("Mission: the prop table is refused (%s); no props\n", PropTableLastError());
+        L.iPropTable = -1;
     }
     s32 iSize;
     std::memcpy(&iSize, pBlock + kSettings, 4);

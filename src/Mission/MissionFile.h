@@ -10,6 +10,8 @@
 #include "Mission/ScoreEntry.h"
 #include "system/Types.h"
 
+struct a_ASSkinBank;
+
 enum { MISSION_VERSION = 21 };
 
 enum EMS_MissionType {
@@ -202,6 +204,16 @@ struct MissionLayout {
     s32 nClips;
     u32 uTrailerWord;  // the trailer-slot offset word
     u32 uVehicleWords; // the two vehicle table offset words
+    // The extent of each block the header names: from its start to the next block's start (one
+    // of these or an embedded car's image) or the file's end; 0 when the file has no such block.
+    // Each block is checked and relocated within its own extent only.
+    u32 uStringBytes;
+    u32 uTsdBytes;
+    u32 uSkinBytes;
+    u32 uPropBytes;
+    // The prop table: 0 none (or not a version-3 "PROP" table, which is not used), 1 usable
+    // (relocated once loaded), -1 refused by its own checks (the mission then has no props).
+    s32 iPropTable;
 };
 
 // Checks the whole block (it may lie anywhere in memory and is not changed). On refusal returns 0
@@ -209,11 +221,14 @@ struct MissionLayout {
 BOOL MissionCheckImage(const u8* pBlock, unsigned uSize, MissionLayout* pLayout, const char** ppszWhy);
 
 // Checks, then relocates the block in place (it must lie in main memory): the string table, the
-// texture set, the embedded non-player cars (through the vehicle loader), every section's offsets
-// to guest addresses, handle slots and stream slots cleared, the settings' size made whole. Nothing
-// is written when a check of the mission's own fails; a car the vehicle loader refuses leaves the
-// block fit only to be freed.
-BOOL MissionLoadImage(u8* pBlock, unsigned uSize, MissionLayout* pLayout, const char** ppszWhy);
+// texture set, the skin bank (into *pSkins when given), the prop table (a table its own checks
+// refuse leaves the mission without props, with pLayout->iPropTable -1), the embedded non-player
+// cars (through the vehicle loader), every section's offsets to guest addresses, handle slots and
+// stream slots cleared, the settings' size made whole. Nothing is written when a check of the
+// mission's own fails; a block the string table, texture set, skin bank or vehicle loader refuses
+// is fit only to be freed.
+BOOL MissionLoadImage(u8* pBlock, unsigned uSize, MissionLayout* pLayout, const char** ppszWhy,
+                      a_ASSkinBank* pSkins = nullptr);
 
 // The name of variant iVariant of a disc recording's data {count, name}: "Recorded\\name" for
 // count 0, else the name formatted with the variant. Returns 0 when the name is not a format with

@@ -1,6 +1,7 @@
 // Loading and unloading of the mission file, and the accessors of its sections.
 #include "Mission/Mission.h"
 #include "Mission/PropTable.h"
+#include "Animation/Skin.h"
 
 #include <cstdio>
 #include <cstring>
@@ -110,7 +111,7 @@ BOOL CMission::Refuse(const char* pszWhy) {
 
 BOOL CMission::FinishLoad() {
     const char* pszWhy = "";
-    if (!MissionLoadImage(m_pMission, m_uMissionSize, &m_Layout, &pszWhy)) return Refuse(pszWhy);
+    if (!MissionLoadImage(m_pMission, m_uMissionSize, &m_Layout, &pszWhy, GetSkinData())) return Refuse(pszWhy);
     u8* p = m_pMission;
     std::memcpy(&m_Header, p, sizeof m_Header);
     std::memcpy(&m_Settings, p + sizeof m_Header, sizeof m_Settings);
@@ -118,12 +119,10 @@ BOOL CMission::FinishLoad() {
     m_nTestVolumes = m_Info.nPhysicsVolumes ? m_Info.nPhysicsVolumes + 10 : 0;
     if (m_Header.uiStringTable &&
         !m_StringTable.Initialize(reinterpret_cast<_tagSTRINGTABLE*>(p + m_Header.uiStringTable),
-                                  m_uMissionSize - m_Header.uiStringTable))
+                                  m_Layout.uStringBytes))
         return Refuse("the string table is refused");
-    // A prop table with another magic or version is not used.
-    m_bPropTable = 0;
-    if (m_Header.uiProps && std::memcmp(p + m_Header.uiProps, "PROP", 4) == 0 && Load32(p + m_Header.uiProps + 4) == 3)
-        m_bPropTable = 1;
+    // A prop table with another magic or version, or refused by its own checks, is not used.
+    m_bPropTable = m_Layout.iPropTable == 1;
     const MissionLayout& L = m_Layout;
     m_pMissionSounds = new MissionSound(reinterpret_cast<const MissionSoundBankRequest*>(p + L.uChain));
     m_iScoreBlocks = L.nScore;
@@ -199,7 +198,8 @@ void CMission::Unload() {
     m_pMissionSounds = nullptr;
     m_StringTable.Shutdown();
     FlushFileCache();
-    if (m_pMission && m_bPropTable) PropTableForget(reinterpret_cast<_tagPROPTABLE*>(m_pMission + m_Header.uiProps), m_uMissionSize - m_Header.uiProps);
+    if (m_pMission && m_bPropTable) PropTableForget(reinterpret_cast<_tagPROPTABLE*>(m_pMission + m_Header.uiProps), m_Layout.uPropBytes);
+    if (m_pSkins) *m_pSkins = a_ASSkinBank{};
     if (m_pMission) HeapFree(m_pMission, __LINE__, "Unspecified");
     m_pMission = nullptr;
     m_uMissionSize = 0;
@@ -222,18 +222,18 @@ void CMission::Unload() {
     m_bReplayOutOfMemory = 0;
 }
 
+a_ASSkinBank* CMission::GetSkinData() {
+    if (!m_pSkins) m_pSkins = new a_ASSkinBank{};
+    return m_pSkins;
+}
+
 u8* CMission::Relocate(u32 uOffset) const {
     return m_pMission && uOffset != 0 && uOffset < m_uMissionSize ? m_pMission + uOffset : nullptr;
 }
 
 const u8* CMission::GetProp(int i) const {
-    if (!m_bPropTable || i < 0) return nullptr;
-    const u8* t = m_pMission + m_Header.uiProps;
-    const u64 uTable = m_uMissionSize - m_Header.uiProps;
-    const s32 n = Load32(t + 12);
-    if (i >= n || 16 + 4 * static_cast<u64>(i) + 4 > uTable) return nullptr;
-    const u32 off = static_cast<u32>(Load32(t + 16 + 4 * i));
-    return off != 0 && off < uTable ? t + off : nullptr;
+    if (!m_bPropTable || !m_pMission) return nullptr;
+    return reinterpret_cast<const u8*>(PropTableGetProp(reinterpret_cast<const _tagPROPTABLE*>(m_pMission + m_Header.uiProps), i));
 }
 
 const _tagACTOR_SET* CMission::GetActorSet(int i) const {

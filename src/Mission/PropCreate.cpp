@@ -1,4 +1,5 @@
-// The mission's side of props: its prop table, relocated the first time a prop is asked for, and
+// The mission's side of props: its prop table (relocated with the mission; a table refused then is
+// refused again here, and a table relocated already is recognised), and
 // props made for its actors in pool slots.
 #include <cstdio>
 
@@ -12,7 +13,7 @@ _tagPROP* CMission::GetPropRecord(int i) {
     if (!m_bPropTable || !m_pMission) return nullptr;
     auto* pTable = reinterpret_cast<_tagPROPTABLE*>(m_pMission + m_Header.uiProps);
     if (pTable->iVersion == PROPTABLE_REFUSED) return nullptr;
-    if (!PropTableResolve(pTable, m_uMissionSize - m_Header.uiProps, enableShadows)) {
+    if (!PropTableResolve(pTable, m_Layout.uPropBytes, enableShadows)) {
         std::printf("Mission props: the prop table is refused (%s); no props\n", PropTableLastError());
         return nullptr;
     }

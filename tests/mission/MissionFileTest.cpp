@@ -4,16 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "Animation/Skin.h"
 #include "Mission/MissionFile.h"
+#include "Mission/PropTable.h"
+#include "Renderer/CompiledTextureSet.h"
 #include "System/Heap/Heap.h"
 #include "System/StringTable.h"
 #include "hw/memory.h"
 #include "mps/MpsText.h"
 #include "mps/MpsWriter.h"
+#include "van/VanWriter.h"
 
 namespace {
 
@@ -97,10 +103,78 @@ TEST_F(MissionFileTest, VehicleTablesAtOffsetZeroAreEmpty) {
     EXPECT_EQ(Word(b.p, L.uVehicleWords + 4), 0u);
 }
 
+TEST_F(MissionFileTest, TheHeadersBlocksLoadEachWithinItsOwnExtent) {
+    const mps::Written w = mps::WriteLabelled(mps::WithBlocks());
+    const u8* file = w.bytes.data();
+    const u32 strings = Word(file, 20), set = Word(file, 8), skins = Word(file, 12), props = Word(file, 16);
+    ASSERT_TRUE(strings < set && set < skins && skins < props) << "the writer's order";
+    Block b(w.bytes);
+    MissionLayout L;
+    a_ASSkinBank bank{};
+    const char* why = nullptr;
+    ASSERT_TRUE(MissionLoadImage(b.p, b.n, &L, &why, &bank)) << why;
+    EXPECT_EQ(L.uStringBytes, set - strings);
+    EXPECT_EQ(L.uTsdBytes, skins - set);
+    EXPECT_EQ(L.uSkinBytes, props - skins);
+    EXPECT_EQ(L.uPropBytes, b.n - props);
+
+    // The texture set is relocated where it lies.
+    EXPECT_EQ(reinterpret_cast<const SCompiledTsdHeader*>(b.p + set)->lengthPartitions, -1);
+    // The skin bank: three entries over two records, asked for by their stored indices.
+    ASSERT_EQ(bank.skinCount, 3u);
+    const u32 record0 = Word(file, skins + 12), record1 = Word(file, skins + 24);
+    EXPECT_EQ(bank.entries[0].skin, b.p + skins + record0);
+    EXPECT_EQ(bank.entries[1].skin, b.p + skins + record1);
+    EXPECT_EQ(bank.entries[2].skin, bank.entries[0].skin) << "entries sharing a record share it";
+    EXPECT_EQ(bank.entries[1].old_index, 7u);
+    EXPECT_EQ(bank.entries[0].tsd, reinterpret_cast<SCompiledTsdHeader*>(b.p + skins + Word(file, skins + 4)));
+    // The prop table: relocated, its empty slot empty, every prop inside its own extent.
+    ASSERT_EQ(L.iPropTable, 1);
+    const auto* table = reinterpret_cast<const _tagPROPTABLE*>(b.p + props);
+    for (int i : {0, 2}) {
+        const u8* prop = reinterpret_cast<const u8*>(PropTableGetProp(table, i));
+        ASSERT_NE(prop, nullptr) << i;
+        EXPECT_TRUE(prop > b.p + props && prop < b.p + b.n) << i;
+    }
+    EXPECT_EQ(PropTableGetProp(table, 1), nullptr);
+}
+
+TEST_F(MissionFileTest, APropTableReachingIntoTheNextBlockLeavesTheMissionWithoutProps) {
+    mps::Mission m = mps::WithBlocks();
+    m.npcs.push_back(mps::NPCCar{5, van::Write(van::CanonicalCar())});
+    mps::Written w = mps::WriteLabelled(m);
+    const u32 props = Word(w.bytes.data(), 16), car = static_cast<u32>(w.at["npc0.version"] - 4);
+    ASSERT_GT(car, props) << "the car follows the prop table";
+    // The crate's record is said to be the car's image.
+    const u32 toCar = car - props;
+    std::memcpy(w.bytes.data() + props + 16, &toCar, 4);
+    Block b(w.bytes);
+    MissionLayout L;
+    const char* why = nullptr;
+    ASSERT_TRUE(MissionLoadImage(b.p, b.n, &L, &why)) << why;
+    EXPECT_EQ(L.uPropBytes, car - props);
+    EXPECT_EQ(L.iPropTable, -1);
+    EXPECT_EQ(PropTableGetProp(reinterpret_cast<const _tagPROPTABLE*>(b.p + props), 2), nullptr) << "no props at all";
+    EXPECT_NE(std::string(PropTableLastError()), "");
+    // Nothing of the refused table reached the car: its words are those of the same file with a
+    // good table, but for the relocated ones, which differ by the two blocks' distance.
+    const mps::Bytes good = mps::Write(m);
+    Block reference(good);
+    MissionLayout R;
+    ASSERT_TRUE(MissionLoadImage(reference.p, reference.n, &R, &why)) << why;
+    const u32 carBytes = b.n - car;
+    for (u32 i = 0; i < carBytes; i += 4) {
+        const u32 got = Word(b.p, car + i), want = Word(reference.p, car + i);
+        if (got != want) EXPECT_EQ(got - hw::ToGuest(b.p), want - hw::ToGuest(reference.p)) << "word " << i;
+    }
+}
+
 TEST_F(MissionFileTest, EachCorruptionIsRefusedWithItsReasonAndNothingWritten) {
     struct Case {
         const char* name;
         const char* reason;
+        bool blocks = false;    // broken in the fixture with every block the header names
+        u32 refusedWord = 0; // refused by a block relocated after others: its header word
     };
     const Case cases[] = {
         {"truncated", "the file"}, // whichever record the cut reaches first
@@ -133,20 +207,34 @@ TEST_F(MissionFileTest, EachCorruptionIsRefusedWithItsReasonAndNothingWritten) {
         {"string-table-offset", "string table lies outside"},
         {"trailer-offset", "trailer slots lie outside"},
         {"vehicle-table-offset", "vehicle id table lies outside"},
+        // Each block runs only to the next one's start: claims beyond it are refused.
+        {"block-over-record", "the string table lies over another record", true},
+        {"blocks-same-start", "two blocks of the file start at the same offset", true},
+        {"strings-past-extent", "the string table is refused", true},
+        {"textures-past-extent", "the texture set is refused", true, 8},
+        {"skins-past-extent", "the skin bank is refused: a skin record", true, 12},
     };
     ASSERT_EQ(std::size(cases), mps::CorruptionNames().size());
-    const mps::Mission m = mps::Everything();
+    const mps::Mission everything = mps::Everything(), blocks = mps::WithBlocks();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         mps::Bytes bytes;
-        ASSERT_TRUE(mps::Corrupt(m, c.name, bytes));
+        ASSERT_TRUE(mps::Corrupt(c.blocks ? blocks : everything, c.name, bytes));
         Block b(bytes);
         MissionLayout L;
         const char* why = nullptr;
         EXPECT_FALSE(MissionLoadImage(b.p, b.n, &L, &why));
         ASSERT_NE(why, nullptr);
         EXPECT_NE(std::string(why).find(c.reason), std::string::npos) << why;
-        EXPECT_EQ(std::memcmp(b.p, bytes.data(), bytes.size()), 0) << "the refused block was written to";
+        if (c.refusedWord == 0) {
+            EXPECT_EQ(std::memcmp(b.p, bytes.data(), bytes.size()), 0) << "the refused block was written to";
+            continue;
+        }
+        // The blocks before the refused one (from the string table on) were relocated, each within
+        // its own extent; nothing else was written, least of all the refused block.
+        const u32 strings = Word(bytes.data(), 20), next = Word(bytes.data(), c.refusedWord);
+        EXPECT_EQ(std::memcmp(b.p, bytes.data(), strings), 0);
+        EXPECT_EQ(std::memcmp(b.p + next, bytes.data() + next, bytes.size() - next), 0) << "written past the blocks relocated";
     }
 }
 
@@ -213,6 +301,23 @@ TEST(MissionText, ADescriptionBecomesTheMissionItNames) {
     EXPECT_TRUE(MissionCheckImage(bytes.data(), static_cast<unsigned>(bytes.size()), nullptr, &why)) << why;
 }
 
+TEST(MissionText, BlocksAreEmbeddedWholeFromFilesBesideTheDescription) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kv_mission_text_blocks";
+    std::filesystem::create_directories(folder);
+    const mps::Mission blocks = mps::WithBlocks();
+    const std::pair<const char*, const mps::Bytes*> files[] = {
+        {"set.tsc", &blocks.tsc}, {"bank.db", &blocks.skins}, {"table.prop", &blocks.props}};
+    for (auto [name, bytes] : files) {
+        std::ofstream out(folder / name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+    }
+    const mps::Mission m = mps::ParseText("textures set.tsc\nskins bank.db\nprops table.prop\n", folder.string());
+    EXPECT_EQ(m.tsc, blocks.tsc);
+    EXPECT_EQ(m.skins, blocks.skins);
+    EXPECT_EQ(m.props, blocks.props);
+    std::filesystem::remove_all(folder);
+}
+
 TEST(MissionText, ABadLineIsNamed) {
     const std::pair<const char*, const char*> cases[] = {
         {"settings level=x\n", "line 1: \"x\" is not a number"},
@@ -221,6 +326,8 @@ TEST(MissionText, ABadLineIsNamed) {
         {"frobnicate\n", "line 1: unknown line \"frobnicate\""},
         {"node class=29\nprop audio pSound 1 2\n", "line 2: prop audio NAME BLOCK BANK SAMPLE"},
         {"node class=13\nprop image pTaskIcon 4\n", "line 2: prop image NAME GROUP IDENT"},
+        {"settings level=1\nprops no-such-table.prop\n", "line 2: cannot read no-such-table.prop"},
+        {"skins\n", "line 1: skins FILE"},
     };
     for (auto [text, message] : cases) {
         try {

@@ -1,14 +1,17 @@
-// Props made for the mission's actors: the prop table is relocated on first use, CreateProp hands
-// out pool slots and takes them back when creation fails, and a bad table leaves no props.
+// Props made for the mission's actors: the prop table is relocated with the mission, CreateProp
+// hands out pool slots and takes them back when creation fails, and a bad table leaves no props;
+// the mission's skin bank is handed out from the loaded block and forgotten with it.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "MissionFixture.h"
+#include "Animation/Skin.h"
 #include "Mission/Prop.h"
 #include "Mission/PropSeams.h"
 #include "Mission/PropTable.h"
+#include "System/Heap/Heap.h"
 #include "System/PhysicsSetup.h"
 #include "prop/PropWriter.h"
 
@@ -88,6 +91,31 @@ TEST_F(MissionPropTest, ABadTableLeavesTheMissionWithoutProps) {
     EXPECT_EQ(mission()->GetPropRecord(0), nullptr);
     EXPECT_EQ(Create(0), nullptr);
     EXPECT_EQ(PropPoolLiveProps(), 0);
+}
+
+TEST_F(MissionPropTest, TheMissionsSkinBankAndPropsLiveInItsBlockUntilUnload) {
+    ASSERT_TRUE(Load(mps::WithBlocks())) << mission()->GetLoadRefusal();
+    a_ASSkinBank* bank = mission()->GetSkinData();
+    ASSERT_EQ(bank->skinCount, 3u);
+    s_ASSkin* skin = asGetSkin(bank, 7);
+    ASSERT_NE(skin, nullptr);
+    EXPECT_NE(skin->character, nullptr);
+    EXPECT_EQ(skin->tscHeader, bank->entries[1].tsd);
+    HeapFree(skin);
+    // GetProp and GetPropRecord name the same relocated records.
+    EXPECT_EQ(mission()->GetProp(0), reinterpret_cast<const u8*>(mission()->GetPropRecord(0)));
+    EXPECT_NE(mission()->GetProp(2), nullptr);
+    EXPECT_EQ(mission()->GetProp(1), nullptr) << "an empty slot";
+    EXPECT_EQ(mission()->GetProp(3), nullptr);
+
+    mission()->Unload();
+    EXPECT_EQ(mission()->GetSkinData()->skinCount, 0u);
+    EXPECT_EQ(asGetSkin(mission()->GetSkinData(), 7), nullptr);
+    EXPECT_EQ(mission()->GetProp(0), nullptr);
+    // A mission without the blocks has none of them.
+    ASSERT_TRUE(Load(mps::Drive()));
+    EXPECT_EQ(mission()->GetSkinData()->skinCount, 0u);
+    EXPECT_EQ(mission()->GetPropRecord(0), nullptr);
 }
 
 } // namespace

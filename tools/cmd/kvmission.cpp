@@ -1,6 +1,7 @@
 // kvmission: writes a mission file (".mps", version 21) from its readable description.
 //   kvmission DESCRIPTION.txt OUT.mps
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -21,7 +22,8 @@ int main(int argc, char** argv) {
     }
     mps::Bytes bytes;
     try {
-        bytes = mps::Write(mps::ParseText(text.str()));
+        // Files a description embeds are named from its own folder.
+        bytes = mps::Write(mps::ParseText(text.str(), std::filesystem::path(argv[1]).parent_path().string()));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kvmission: %s: %s\n", argv[1], e.what());
         return 1;

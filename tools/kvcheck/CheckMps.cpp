@@ -1,12 +1,14 @@
 // mps: a mission file, checked and relocated as the game loads it; one line for the settings and
 // one per section record (streams, cars, objects, instances, nodes, sets, clips, trailer slots,
-// vehicle tables).
+// vehicle tables), then the blocks the header names (string table, texture set, skin bank, prop
+// table) with the extent each is held to.
 #include "Check.h"
 #include "Loaders.h"
 
 #include <cstring>
 
 #include "Mission/MissionFile.h"
+#include "Mission/PropTable.h"
 #include "System/Heap/Heap.h"
 #include "hw/memory.h"
 
@@ -83,6 +85,15 @@ bool CheckMps(const std::filesystem::path&, const std::vector<uint8_t>& bytes, R
         const u32 t = static_cast<u32>(I32(p, L.uVehicleWords + 4u * k));
         report.Record("%s vehicles: %d", k == 0 ? "player" : "non-player", t ? I32(p, t - base) : 0);
     }
+    if (L.uTsdBytes) report.Record("texture set: %u bytes", L.uTsdBytes);
+    if (L.uSkinBytes) report.Record("skin bank: %d skins in %u bytes", I32(p, static_cast<u32>(I32(p, 12))), L.uSkinBytes);
+    if (L.iPropTable == 1)
+        report.Record("prop table: %d slots in %u bytes", PropTableCount(reinterpret_cast<const _tagPROPTABLE*>(p + I32(p, 16))),
+                      L.uPropBytes);
+    else if (L.iPropTable == -1)
+        report.Record("prop table: refused (%s); the mission has no props", PropTableLastError());
+    else if (L.uPropBytes)
+        report.Record("prop table: not a version-3 \"PROP\" table; not used");
     return true;
 }
 

@@ -1,6 +1,9 @@
 #include "mps/MpsText.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -60,7 +63,7 @@ std::array<uint32_t, 2> Key(const std::string& v, int line) {
 
 } // namespace
 
-Mission ParseText(const std::string& text) {
+Mission ParseText(const std::string& text, const std::string& folder) {
     Mission m;
     std::vector<std::vector<props::PropRecord>> instanceProps, nodeProps;
     enum { NONE, INSTANCE, NODE } last = NONE;
@@ -174,6 +177,14 @@ Mission ParseText(const std::string& text) {
             for (const std::string& a : args) ids.push_back(static_cast<int32_t>(Number(a, line)));
         } else if (verb == "score") {
             for (const std::string& a : args) m.scorePercents.push_back(static_cast<int32_t>(Number(a, line)));
+        } else if (verb == "textures" || verb == "skins" || verb == "props") {
+            if (args.size() != 1) Fail(line, verb + " FILE");
+            const std::filesystem::path path = folder.empty() ? std::filesystem::path(args[0]) : std::filesystem::path(folder) / args[0];
+            std::ifstream file(path, std::ios::binary);
+            if (!file) Fail(line, "cannot read " + path.string());
+            Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            if (bytes.empty()) Fail(line, path.string() + " is empty");
+            (verb == "textures" ? m.tsc : verb == "skins" ? m.skins : m.props) = std::move(bytes);
         } else if (verb == "volumes") {
             if (args.size() != 1) Fail(line, "volumes N");
             m.nPhysicsVolumes = static_cast<int32_t>(Number(args[0], line));

@@ -10,6 +10,9 @@
 //   prop image NAME GROUP IDENT                        (an image item: material group and index)
 //   box X Y Z                                          (the last instance's volume shape: MpsVolumes.h)
 //   player-vehicles ID...   npc-vehicles ID...   score PERCENT...   volumes N
+//   textures FILE   skins FILE   props FILE               (a compiled texture set, a skin bank or a
+//                                                          prop table file embedded whole; a relative
+//                                                          FILE is taken from `folder`)
 // '#' starts a comment. Errors throw std::runtime_error naming the line.
 #pragma once
 
@@ -19,6 +22,6 @@
 
 namespace mps {
 
-Mission ParseText(const std::string& text);
+Mission ParseText(const std::string& text, const std::string& folder = {});
 
 } // namespace mps

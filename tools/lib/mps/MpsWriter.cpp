@@ -3,8 +3,12 @@
 
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 
+#include "prop/PropWriter.h"
 #include "props/PropsWriter.h"
+#include "skin/SkinWriter.h"
+#include "tsc/TscWriter.h"
 
 namespace mps {
 
@@ -290,7 +294,22 @@ const Corruption kCorruptions[] = {
     {"string-table-offset", "header.uiStringTable", kFar},
     {"trailer-offset", "trailer", kFar},
     {"vehicle-table-offset", "vehicles.player", kFar},
+    {"block-over-record", nullptr, 0},
+    {"blocks-same-start", nullptr, 0},
+    {"strings-past-extent", nullptr, 0},
+    {"textures-past-extent", nullptr, 0},
+    {"skins-past-extent", nullptr, 0},
 };
+
+uint32_t Word(const Bytes& b, size_t at) {
+    uint32_t v = 0;
+    if (at + 4 <= b.size()) std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+void PatchAt(Bytes& b, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
 
 bool Put(Written& w, const std::string& label, uint32_t value) {
     auto it = w.at.find(label);
@@ -352,6 +371,36 @@ bool Corrupt(const Mission& m, const std::string& name, Bytes& out) {
                 w.bytes.insert(w.bytes.end(), {0, 0, 0, 0, 'a', 'b', 'c', 'd'});
                 ok = Put(w, "stream" + std::to_string(i) + ".data", at);
             }
+    } else if (name == "block-over-record") {
+        // The string table is said to start on instance 0's record.
+        ok = !m.strings.empty() && !m.instances.empty() &&
+             Put(w, "header.uiStringTable", Word(w.bytes, w.at["instances.offset0"]));
+    } else if (name == "blocks-same-start") {
+        ok = !m.tsc.empty() && !m.skins.empty() && Put(w, "header.uiSkins", Word(w.bytes, w.at["header.uiTSD"]));
+    } else if (name == "strings-past-extent") {
+        // String 0's entry is said to lie in the texture set, which follows the table, on a word
+        // that reads as an entry of no texts: a table that could reach the file's end would pass.
+        const uint32_t table = Word(w.bytes, w.at["header.uiStringTable"]), next = Word(w.bytes, w.at["header.uiTSD"]);
+        ok = false;
+        for (uint32_t at = next; table != 0 && next > table && at + 4 <= w.bytes.size() && !ok; at += 4)
+            if (w.bytes[at] == 0) {
+                PatchAt(w.bytes, table + 4, at - table);
+                ok = true;
+            }
+    } else if (name == "textures-past-extent") {
+        // The texture set's partitions are said to be those of the skin bank's own texture set,
+        // which follows it: good partitions, but another block's.
+        const uint32_t set = Word(w.bytes, w.at["header.uiTSD"]), bank = Word(w.bytes, w.at["header.uiSkins"]);
+        ok = set != 0 && bank > set;
+        if (ok) {
+            const uint32_t bankSet = bank + Word(w.bytes, bank + 4);
+            PatchAt(w.bytes, set + 24, bankSet + Word(w.bytes, bankSet + 24) - set);
+        }
+    } else if (name == "skins-past-extent") {
+        // The bank's first skin record is said to lie at the start of the prop table, which follows it.
+        const uint32_t bank = Word(w.bytes, w.at["header.uiSkins"]), next = Word(w.bytes, w.at["header.uiProps"]);
+        ok = bank != 0 && next > bank;
+        if (ok) PatchAt(w.bytes, bank + 12, next - bank);
     } else if (name == "inline-length") {
         ok = false;
         for (size_t i = 0; i < m.streams.size() && !ok; ++i)
@@ -445,6 +494,22 @@ Mission Everything() {
     m.sets = {{0, 1}};
     m.clips = {Clip{7, {0}, {1}}};
     m.trailer = Trailer{{{1, 0}}, {7}};
+    return m;
+}
+
+Mission WithBlocks() {
+    Mission m = Drive();
+    std::string error;
+    if (!tsc::WriteTsc(skin::FlatMaterials({0x800000C0u, 0x8000C000u}, 2), m.tsc, error))
+        throw std::runtime_error("the mission's texture set: " + error);
+    skin::BankSpec bank;
+    bank.skins = {skin::Arm(40.0f, 8.0f), skin::Arm(25.0f, 6.0f)};
+    bank.textures = skin::FlatMaterials({0x80C00000u}, 2);
+    bank.entries = {{5, 0, 0}, {7, 1, 1}, {9, 0, 0}};
+    if (!skin::WriteSkinBank(bank, m.skins, error)) throw std::runtime_error("the mission's skin bank: " + error);
+    kvprop::TableSpec props;
+    props.props = {kvprop::Crate(), std::nullopt, kvprop::Fence()};
+    if (!kvprop::WritePropTable(props, m.props, error)) throw std::runtime_error("the mission's prop table: " + error);
     return m;
 }
 

@@ -131,5 +131,9 @@ Mission Drive();
 // Every record kind the corruptions need: two instances, an AI stream, a disc stream, an inline
 // stream, a non-player car, a set, a clip, trailer slots, wires.
 Mission Everything();
+// "drive" with every block the header names: a texture set of two materials, a skin bank of three
+// entries over two skins, and a prop table of a crate, an empty slot and a fence. It embeds no
+// car, so the file is left as read when one of these blocks is refused.
+Mission WithBlocks();
 
 } // namespace mps
