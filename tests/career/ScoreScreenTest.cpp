@@ -7,12 +7,12 @@
 #include <string>
 
 #include "Frontend/FEReply.h"
-#include "Game/CareerFlowSeam.h"
 #include "Game/InGameStates/ScoreScreen.h"
 #include "Game/InGameStates/ScoringState.h"
 #include "felib/Source/IFrontend.h"
 #include "fep/ScoreProject.h"
 #include "files/DiscFixture.h"
+#include "career/StuntFixture.h"
 
 namespace {
 
@@ -34,20 +34,13 @@ int State(unsigned short item) {
 class ScoreScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        GetCareerFlowSeam() = CareerFlowSeam{};
-        GetCareerFlowSeam().bFromLevelList = false;
         Career = CCareer();
         CScoringState::piMenus = nullptr;
         CScoringState::s_bStuntOver = false;
-        CareerFlowSeam& s = GetCareerFlowSeam();
-        s.pszLevelName = "London";
-        s.pszMissionName = "stunt2";
-        s.iMissionIndex = 1;
-        s.iMissionsInLevel = 5;
-        s.iCountdownFrames = 625;
+        kvtest::PlayStunt(0, 1); // "stunt 2" of "London", 12.5 s left
     }
     void TearDown() override {
-        GetCareerFlowSeam() = CareerFlowSeam{};
+        kvtest::LeaveStunt();
         SetScoreScreenState(nullptr);
     }
     CScoringState state;
@@ -90,19 +83,18 @@ TEST_F(ScoreScreen, PassedStuntShowsPayLines) {
 TEST_F(ScoreScreen, ReasonTextsByPrefix) {
     struct Case {
         int type;
-        const char* mission;
+        int level, mission;
         int code;
         const char* line;
     } cases[] = {
-        {2, "stunt2", -4, "TEST FAILED : WHAT HAVE YOU DONE TO THE VEHICLE?"},
-        {3, "stunt2", -4, " : THE VEHICLE IS TOTALLED!"},
-        {0, "Arena Stunt2", -13, "SHOW FAILED : STAY BEHIND THE CHASE CAR!"},
-        {0, "stunt2", -12, "SCENE FAILED : STAY AHEAD OF THE TANK!"},
-        {0, "stunt2", -1, "SCENE FAILED : WHERE WERE YOU GOING?"},
+        {kvtest::kArenaGame, 0, 1, -4, "TEST FAILED : WHAT HAVE YOU DONE TO THE VEHICLE?"},
+        {kvtest::kArenaEditor, 0, 1, -4, " : THE VEHICLE IS TOTALLED!"},
+        {0, 5, 0, -13, "SHOW FAILED : STAY BEHIND THE CHASE CAR!"},
+        {0, 0, 1, -12, "SCENE FAILED : STAY AHEAD OF THE TANK!"},
+        {0, 0, 1, -1, "SCENE FAILED : WHERE WERE YOU GOING?"},
     };
     for (const Case& c : cases) {
-        GetCareerFlowSeam().iMissionType = c.type;
-        GetCareerFlowSeam().pszMissionName = c.mission;
+        kvtest::PlayStunt(c.level, c.mission, 625, c.type);
         state.OnInitialise(nullptr, static_cast<DWORD>(static_cast<u32>(c.code)));
         EXPECT_EQ(Reply(128, 11), c.line) << c.code;
     }

@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "Frontend/FEReply.h"
-#include "Game/CareerFlowSeam.h"
 #include "Game/InGameStates/InGameMenu.h"
 #include "Game/InGameStates/ScoringState.h"
 #include "System/File.h"
 #include "System/Heap/Heap.h"
 #include "System/Input.h"
+#include "Mission/Mission.h"
 #include "felib/Source/IFrontend.h"
 
 namespace {
@@ -42,7 +42,7 @@ int ScoreSpriteTexture(unsigned texture, int missionType) {
 
 void ScoreDrawMenuSprite(FE_SPRITE* pSprite, externalTextureInfo* pInfo) {
     // TEMPORARY: no material until the texture sets resolve them; the choice of set is made.
-    (void)ScoreSpriteTexture(pSprite ? pSprite->texID : 0, GetCareerFlowSeam().iMissionType);
+    (void)ScoreSpriteTexture(pSprite ? pSprite->texID : 0, CMission::GetInstance()->GetMissionType());
     FEDrawSprite(pSprite, pInfo, nullptr);
 }
 
