@@ -5,10 +5,15 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Frontend/FEReply.h"
+#include "Game/InGameStates/InGameMenu.h"
 #include "Game/InGameStates/ScoreScreen.h"
 #include "Game/InGameStates/ScoringState.h"
+#include "Renderer/CompiledTextureSet.h"
+#include "System/Heap/Heap.h"
+#include "System/SystemUtilities.h"
 #include "felib/Source/IFrontend.h"
 #include "fep/ScoreProject.h"
 #include "files/DiscFixture.h"
@@ -130,6 +135,70 @@ TEST_F(ScoreProjectTest, TheShippedProjectLoadsWithItsSpriteSet) {
     EXPECT_NE(pSet, nullptr);
     EXPECT_STREQ(pFrontend->GetScreenLabel(), "MAIN");
     HeapFree(pSet);
+    DeleteFEInterface(pFrontend);
+}
+
+// The material each sprite is drawn with, and the sprite's texture, as the renderer is handed them.
+struct DrawnSprites {
+    static inline std::vector<Material*> materials;
+    static void Draw(FE_SPRITE*, externalTextureInfo*, Material* m) { materials.push_back(m); }
+};
+
+TEST_F(ScoreProjectTest, SpritesDrawWithTheMaterialsOfTheirOwnSets) {
+    // Two copies of the plate set on the disc: the in-play states' and the score screen's. Each
+    // material of one differs from the other's, so a draw shows which set it came from.
+    std::vector<uint8_t> set = kvfep::ScoreSpriteSet();
+    WriteArchive({{"FRONTEND/INGAME/GRAPHICS/DEMOP.TSC", set}, {"FRONTEND/SCORE/GRAPHICS/WIN.TSC", set}});
+    SCompiledTsdHeader* pPlay = loadTsc("FRONTEND\\INGAME\\GRAPHICS\\DEMOP.TSC");
+    ASSERT_NE(pPlay, nullptr);
+    IFrontend* pFrontend = InitaliseScoreMenu(CScoringState::spriteTSC);
+    ASSERT_NE(CScoringState::spriteTSC, nullptr) << "the score screen's set is loaded and relocated";
+    CInGameMenuState::spriteTSC = pPlay;
+    sysutilseam::Get().pfnFEDrawSprite = &DrawnSprites::Draw;
+    const Tsm* play = tsm(pPlay);
+    const Tsm* score = tsm(CScoringState::spriteTSC);
+    struct Case {
+        int missionType;
+        u32 texture;
+        Material* expected;
+    } cases[] = {
+        {kvtest::kArenaGame, 4, play->material[9].get()},
+        {kvtest::kArenaEditor, 4, play->material[5].get()},
+        {0, 4, play->material[4].get()},
+        {0, 2, score->material[2].get()},
+        {kvtest::kArenaGame, 7, score->material[7].get()},
+    };
+    for (const Case& c : cases) {
+        kvtest::PlayStunt(0, 1, 625, c.missionType);
+        DrawnSprites::materials.clear();
+        FE_SPRITE sprite{};
+        sprite.texID = c.texture;
+        ScoreDrawMenuSprite(&sprite, nullptr);
+        ASSERT_EQ(DrawnSprites::materials.size(), 1u) << c.texture;
+        EXPECT_EQ(DrawnSprites::materials[0], c.expected) << c.missionType << "/" << c.texture;
+        EXPECT_NE(c.expected, nullptr);
+    }
+    // The in-game menus draw the entry of their texture number from the in-play set.
+    DrawnSprites::materials.clear();
+    FE_SPRITE sprite{};
+    externalTextureInfo info{};
+    info.textID = 6;
+    InGameMenuDrawSprite(&sprite, &info);
+    EXPECT_EQ(DrawnSprites::materials, std::vector<Material*>{play->material[6].get()});
+    // Without its set a sprite is not drawn.
+    DrawnSprites::materials.clear();
+    CInGameMenuState::spriteTSC = nullptr;
+    kvtest::PlayStunt(0, 1);
+    sprite.texID = 4;
+    ScoreDrawMenuSprite(&sprite, nullptr);
+    InGameMenuDrawSprite(&sprite, &info);
+    EXPECT_TRUE(DrawnSprites::materials.empty());
+
+    sysutilseam::Get().pfnFEDrawSprite = nullptr;
+    kvtest::LeaveStunt();
+    HeapFree(CScoringState::spriteTSC);
+    CScoringState::spriteTSC = nullptr;
+    HeapFree(pPlay);
     DeleteFEInterface(pFrontend);
 }
 
