@@ -209,19 +209,30 @@ TEST_F(Savers, FailedSavesKeepThePreviousFiles) {
             g_careerSaver.careerInfo.modification = FindFile(hw::mc::Contents(0), kCareerFolder, "Career")->modified;
         }
     }
-    // The card pulled out in the middle of each save: the files it held are whole.
-    for (int op = 0; op < 2; ++op) {
+    // The card pulled out in the middle of each save (an autosave writes London's trailer, then
+    // the career file; in the filmography the career file alone): the files it held are whole.
+    TrailerDouble::stream = kvsave::TrailerStream(6, 4000);
+    for (int op = 0; op < 4; ++op) {
         const std::vector<uint8_t> careerBefore = CardBytes(kCareerFolder, "Career");
         const std::vector<uint8_t> configBefore = CardBytes(kConfigFolder, "Config");
+        const std::vector<uint8_t> trailerBefore = CardBytes(kCareerFolder, "sLondon");
+        g_careerSaver.careerInfo.modification = FindFile(hw::mc::Contents(0), kCareerFolder, "Career")->modified;
+        CareerMode = op == 2 ? FILMOGRAPHY : CONTINUECAREER;
         hw::mc::RemoveDuring(sceMcFuncNoWrite);
-        eMCStatus e = op == 0 ? g_careerSaver.OverwriteCareer("ALICE") : g_configSaver.OverwriteConfig();
-        EXPECT_NE(e, mcOK);
+        eMCStatus e = op == 0 ? g_careerSaver.OverwriteCareer("ALICE")
+                      : op < 3 ? g_careerSaver.UpdateCareer("ALICE", LONDON_FILM)
+                               : g_configSaver.OverwriteConfig();
+        CareerMode = NOVALUE;
+        EXPECT_NE(e, mcOK) << op;
+        EXPECT_FALSE(hw::mc::Present(0)) << op << ": pulled during a write, not refused before";
         hw::mc::CardImage pulled = hw::mc::Pulled(0);
         auto c = FindFile(pulled, kCareerFolder, "Career");
         auto g = FindFile(pulled, kConfigFolder, "Config");
-        ASSERT_TRUE(c && g) << op;
-        EXPECT_EQ(c->data, careerBefore);
-        EXPECT_EQ(g->data, configBefore);
+        auto t = FindFile(pulled, kCareerFolder, "sLondon");
+        ASSERT_TRUE(c && g && t) << op;
+        EXPECT_EQ(c->data, careerBefore) << op;
+        EXPECT_EQ(g->data, configBefore) << op;
+        EXPECT_EQ(t->data, trailerBefore) << op;
         hw::mc::Insert(0, pulled);
         Noticed();
     }
