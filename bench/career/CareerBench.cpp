@@ -7,9 +7,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Game/CareerFlowSeam.h"
+#include "Game/LevelList.h"
 #include "Game/InGameStates/ScoringState.h"
 #include "Game/Savers.h"
+#include "Mission/Mission.h"
 #include "System/Heap/Heap.h"
 #include "System/IOPHeap/RemoteHeap.h"
 #include "System/Memory.h"
@@ -89,15 +90,13 @@ bool LoadTrailer(const u8*, unsigned) { return true; }
 void BM_Autosave(benchmark::State& state) {
     CardLayer card;
     std::strcpy(Career.PlayerName, "ALICE");
-    GetCareerFlowSeam().pfnGetTrailerLength = &TrailerLength;
-    GetCareerFlowSeam().pfnWriteTrailer = &WriteTrailer;
-    GetCareerFlowSeam().pfnLoadTrailer = &LoadTrailer;
+    trailerseam::Get() = trailerseam::Calls{&TrailerLength, &WriteTrailer, &LoadTrailer};
     s_Trailer.assign(160000, 0x5A);
     if (g_careerSaver.CreateCareer("ALICE") != mcOK) state.SkipWithError("create failed");
     for (auto _ : state) {
         if (g_careerSaver.UpdateCareer("ALICE", LONDON_FILM) != mcOK) state.SkipWithError("update failed");
     }
-    GetCareerFlowSeam() = CareerFlowSeam{};
+    trailerseam::Get() = trailerseam::Calls{};
 }
 BENCHMARK(BM_Autosave)->Unit(benchmark::kMillisecond);
 
@@ -110,13 +109,10 @@ void BM_ConfigSave(benchmark::State& state) {
 BENCHMARK(BM_ConfigSave)->Unit(benchmark::kMillisecond);
 
 void BM_ScoreOneStunt(benchmark::State& state) {
-    CareerFlowSeam& seam = GetCareerFlowSeam();
-    seam.bFromLevelList = false;
-    seam.pszLevelName = "London";
-    seam.pszMissionName = "lstunt5";
-    seam.iMissionIndex = 4;
-    seam.iMissionsInLevel = 5;
-    seam.iCountdownFrames = 625;
+    // "lstunt 5" of "London", 12.5 s left.
+    gs_LevelList.SetLevel(0);
+    gs_LevelList.SetMission(4);
+    CMission::GetInstance()->GetCountdown()->m_iTimeLimit = 625;
     for (int i = 0; i < 4; ++i) Career.CareerStunts[i] = StuntScoreNode{90, 10.0f, 0, 1};
     CScoringState scoring;
     for (auto _ : state) {
@@ -124,7 +120,7 @@ void BM_ScoreOneStunt(benchmark::State& state) {
         scoring.CareerStep();
         benchmark::DoNotOptimize(scoring.iTotalPay);
     }
-    GetCareerFlowSeam() = CareerFlowSeam{};
+    gs_LevelList.Rewind();
 }
 BENCHMARK(BM_ScoreOneStunt);
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Game/CareerFlowSeam.h"
+#include "Game/LevelList.h"
 #include "Frontend/FrontendGlobals.h"
 #include "System/System.h"
 
@@ -159,7 +159,7 @@ bool CareerIsValid(const CCareer& c, const char** pszWhy) {
     };
     if (std::memchr(c.PlayerName, 0, sizeof c.PlayerName) == nullptr) return fail("player name not terminated");
     if (c.LevelNum < 0 || c.LevelNum >= CAREER_MAX_LEVELS) return fail("level out of range");
-    if (c.MissionNum < 0 || c.MissionNum > CareerLevelMissionCount(c.LevelNum)) return fail("mission out of range");
+    if (c.MissionNum < 0 || c.MissionNum > gs_LevelList.GetNumMissions(c.LevelNum)) return fail("mission out of range");
     if (c.PlayerRankAtStartOfFilm < 0 || c.PlayerRankAtStartOfFilm > 5) return fail("rank out of range");
     bool bPercentsOk = true;
     CCareer copy = c;

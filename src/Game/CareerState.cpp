@@ -5,7 +5,6 @@
 
 #include "Frontend/FEViewerState.h"
 #include "Game/Career.h"
-#include "Game/CareerFlowSeam.h"
 #include "Game/GameStateIds.h"
 #include "Game/InGameStates/ScoringState.h"
 #include "Game/LevelList.h"
@@ -17,11 +16,7 @@ IMPLEMENT_GAMESTATE(CCareerState)
 u32 CareerMode = 0;
 
 namespace {
-void SetCareerMode(u32 mode) {
-    CareerMode = mode;
-    // TEMPORARY: the scoring and saver code still read the mode through their flow seam.
-    GetCareerFlowSeam().iCareerMode = static_cast<int>(mode);
-}
+void SetCareerMode(u32 mode) { CareerMode = mode; }
 } // namespace
 
 CCareerState::~CCareerState() = default;

@@ -6,6 +6,7 @@
 #include "System/Director/GameState.h"
 
 // The career mode of the current run: 0 load, 1 new, 2 continue, 3 a chosen stunt; 0 outside.
+enum { NOVALUE = 0, NEWGAME = 1, CONTINUECAREER = 2, FILMOGRAPHY = 3 };
 extern u32 CareerMode;
 
 class CCareerState : public CGameState {

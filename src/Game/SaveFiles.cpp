@@ -5,7 +5,7 @@
 #include <initializer_list>
 
 #include "Game/Arena/ArenaServices.h"
-#include "Game/CareerFlowSeam.h"
+#include "Game/LevelList.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ eMCStatus ReplayFileParse(const u8* pData, size_t size, ReplayFileView& out, con
     if (static_cast<u64>(dataSize) + REPLAY_HEADER_SIZE != size || total != size) return Refuse(pszWhy, "replay sizes disagree with the file");
     u32 level = Get32(pData + 12), mission = Get32(pData + 16);
     if (level >= CAREER_MAX_LEVELS) return Refuse(pszWhy, "replay level out of range");
-    if (mission >= static_cast<u32>(CareerLevelMissionCount(static_cast<int>(level)))) return Refuse(pszWhy, "replay mission out of range");
+    if (mission >= static_cast<u32>(gs_LevelList.GetNumMissions(static_cast<int>(level)))) return Refuse(pszWhy, "replay mission out of range");
     if (Get32(pData + 24) != CMemCardSaver::ChecksumGenerator(pData + REPLAY_HEADER_SIZE, dataSize))
         return Refuse(pszWhy, "replay checksum differs");
     out = ReplayFileView{dataSize, level, mission, pData + REPLAY_HEADER_SIZE};

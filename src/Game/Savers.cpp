@@ -4,12 +4,19 @@
 #include <cstring>
 
 #include "Frontend/UserOptions.h"
-#include "Game/CareerFlowSeam.h"
+#include "Game/CareerState.h"
 #include "Game/LevelList.h"
+#include "Mission/Mission.h"
 #include "System/FileCache.h"
 #include "System/Heap/Heap.h"
 #include "System/MemorySettings.h"
+#include "System/MemoryStream.h"
 #include "System/System.h"
+
+trailerseam::Calls& trailerseam::Get() {
+    static Calls s_Calls;
+    return s_Calls;
+}
 
 CareerSaver g_careerSaver;
 ConfigSaver g_configSaver;
@@ -154,7 +161,7 @@ bool CareerSaver::IsSameCareer(const char* pszName) {
 
 eMCStatus CareerSaver::UpdateCareer(const char* pszName, eFilms eFilm) {
     if (CareerMissing(pszName) || !Setup(pszName) || !IsSameCareer(pszName)) return mcCardRemoved;
-    if (GetCareerFlowSeam().iCareerMode != FILMOGRAPHY) {
+    if (CareerMode != FILMOGRAPHY) {
         eMCStatus e = SaveTrailer(eFilm);
         if (e != mcOK) return e;
     }
@@ -176,7 +183,7 @@ eMCStatus CareerSaver::LoadTrailerData(eFilms eFilm, bool* pbLoaded) {
     TrailerFileView view;
     e = TrailerFileParse(eFilm, buffer.get(), size, view, nullptr);
     if (e != mcOK || view.bEmpty) return e;
-    auto pfnLoad = GetCareerFlowSeam().pfnLoadTrailer;
+    auto pfnLoad = trailerseam::Get().pfnLoadTrailer;
     if (pfnLoad && !pfnLoad(view.pData, view.uUsed - TRAILER_HEADER_SIZE)) return mcCardError;
     *pbLoaded = true;
     return mcOK;
@@ -188,7 +195,7 @@ eMCStatus CareerSaver::SaveTrailer(eFilms eFilm) {
     bool bLoaded = false;
     eMCStatus e = LoadTrailerData(eFilm, &bLoaded);
     if (e != mcOK) return e;
-    const CareerFlowSeam& seam = GetCareerFlowSeam();
+    const trailerseam::Calls& seam = trailerseam::Get();
     unsigned length = seam.pfnGetTrailerLength ? seam.pfnGetTrailerLength() : 0;
     if (length == 0) return mcOK;
     // A trailer longer than its film's file would overrun it or be cut short under a header
@@ -262,14 +269,20 @@ bool ReplayFileName(char (&out)[32], int film, const char* pszReplay) {
 } // namespace
 
 eMCStatus CareerSaver::SaveReplayData(const char* pszFile) {
-    const CareerFlowSeam& seam = SyncCareerFlowSeam();
-    const u8* pData = nullptr;
-    unsigned length = 0;
-    if (!seam.pfnSaveReplay || !seam.pfnSaveReplay(&pData, &length) || (!pData && length)) return mcCardError;
+    CMission* pMission = CMission::GetInstance();
+    pMission->SaveReplay();
+    IStream* pStream = pMission->GetReplayStream();
+    const unsigned length = pStream->GetLength();
     CardBuffer buffer(REPLAY_HEADER_SIZE + length);
     if (!buffer) return mcOutOfMemory;
-    if (length) std::memcpy(buffer.get() + REPLAY_HEADER_SIZE, pData, length);
-    ReplayFileBuildHeader(buffer.get(), buffer.get() + REPLAY_HEADER_SIZE, length, seam.iLevelIndex, seam.iMissionIndex);
+    // The whole stream from its start, leaving it where the mission had it.
+    const unsigned position = pStream->GetPosition();
+    pStream->MoveTo(0);
+    const unsigned got = pStream->Read(buffer.get() + REPLAY_HEADER_SIZE, length);
+    pStream->MoveTo(position);
+    if (got != length) return mcCardError;
+    ReplayFileBuildHeader(buffer.get(), buffer.get() + REPLAY_HEADER_SIZE, length, gs_LevelList.GetLevelIndex(),
+                          gs_LevelList.GetMissionIndex());
     return SaveFile(pszFile, buffer.chars(), REPLAY_HEADER_SIZE + length);
 }
 
@@ -285,16 +298,14 @@ eMCStatus CareerSaver::LoadReplayData(const char* pszFile) {
     ReplayFileView view;
     e = ReplayFileParse(buffer.get(), entry.size, view, nullptr);
     if (e != mcOK) return e;
-    CareerFlowSeam& seam = GetCareerFlowSeam();
-    seam.iLevelIndex = static_cast<int>(view.uLevel);
-    seam.iMissionIndex = static_cast<int>(view.uMission);
-    if (seam.bFromLevelList) {
-        gs_LevelList.SetLevel(seam.iLevelIndex);
-        gs_LevelList.SetMission(seam.iMissionIndex);
-    }
-    if (!seam.pfnLoadReplay || !seam.pfnLoadReplay(view.pData, view.uDataSize, seam.iLevelIndex, seam.iMissionIndex))
-        return mcCorruptData;
-    return mcOK;
+    CMemoryStream stream;
+    if (view.uDataSize == 0) stream.Open(nullptr, 0);
+    else if (!stream.Open(MEMSTREAM_DATA, view.uDataSize)) return mcOutOfMemory;
+    if (view.uDataSize && stream.Write(view.pData, view.uDataSize) != view.uDataSize) return mcOutOfMemory;
+    const int level = static_cast<int>(view.uLevel), mission = static_cast<int>(view.uMission);
+    gs_LevelList.SetLevel(level);
+    gs_LevelList.SetMission(mission);
+    return CMission::GetInstance()->LoadReplay(&stream, level, mission) ? mcOK : mcCorruptData;
 }
 
 eMCStatus CareerSaver::CreateReplay(const char* pszName, eFilms eFilm, const char* pszReplay) {
@@ -346,13 +357,7 @@ unsigned char CareerSaver::GetReplayListing(const char* pszName, eFilms eFilm, M
     return static_cast<unsigned char>(count);
 }
 
-unsigned CareerSaver::GetReplaySize() {
-    const CareerFlowSeam& seam = GetCareerFlowSeam();
-    const u8* pData = nullptr;
-    unsigned length = 0;
-    if (seam.pfnSaveReplay) seam.pfnSaveReplay(&pData, &length);
-    return REPLAY_HEADER_SIZE + length;
-}
+unsigned CareerSaver::GetReplaySize() { return REPLAY_HEADER_SIZE + CMission::GetInstance()->GetReplayStream()->GetLength(); }
 
 unsigned CareerSaver::CalcReplaySpace(const char* pszName) {
     if (!g_IMemory || !g_IMemorySettings) return 0;

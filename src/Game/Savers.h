@@ -7,6 +7,18 @@
 #include "Game/MemCardSaver.h"
 #include "Game/SaveFiles.h"
 
+// TEMPORARY: the mission's trailer calls, until the mission's trailer container lands: its length,
+// writing it into a buffer of room bytes (false when the mission does not write it), and loading
+// a stored trailer (false when refused). With none set a trailer has length 0 and saves nothing.
+namespace trailerseam {
+struct Calls {
+    unsigned (*pfnGetTrailerLength)() = nullptr;
+    bool (*pfnWriteTrailer)(u8* pOut, unsigned room) = nullptr;
+    bool (*pfnLoadTrailer)(const u8* pData, unsigned size) = nullptr;
+};
+Calls& Get();
+} // namespace trailerseam
+
 class CareerSaver : public CMemCardSaver {
 public:
     static constexpr const char* CAREER_TITLE = "Kestrava Career";

@@ -1,13 +1,18 @@
 // The autosave state over the host card: off ends it in the tick it starts with the front end's
 // handler untouched; the card checks show "NOCA", "SAVI" or "WRON"; the save runs 12 frames
 // after "SAVI"; a failed save shows "SAFA" and retries; the player switches autosave off or backs
-// out of "DISA" into the wrong-card mode; the handler is given back when the state ends.
+// out of "DISA" into the wrong-card mode; the handler is given back when the state ends. A live
+// career stunt scored in the career play is on the card once the autosave has run.
 #include "SaverFixture.h"
 
 #include <string>
 #include <vector>
 
+#include "Frontend/FrontendGlobals.h"
+#include "Game/GameStateIds.h"
 #include "Game/InGameStates/AutoSaveState.h"
+#include "Game/InGameStates/ScoringState.h"
+#include "career/CheckRun.h"
 #include "felib/Source/IFrontend.h"
 
 namespace {
@@ -68,7 +73,7 @@ protected:
         Savers::SetUp();
         frontend.handler = &PlayersHandler;
         CAutoSaveState::s_pFrontendInterface = &frontend;
-        GetCareerFlowSeam().pszMissionName = "stunt2";
+        kvtest::PlayStunt(0, 1); // "stunt 2" of "London"
         ASSERT_EQ(g_careerSaver.CreateCareer("ALICE"), mcOK);
         g_careerSaver.EnableAutoSave(true);
         g_bRemoveGameState = 0;
@@ -179,6 +184,41 @@ TEST_F(AutoSave, FailedSaveShowsSaveFailedAndRetries) {
     // The card back: saved.
     hw::mc::Insert(0, card);
     EXPECT_GT(TicksUntilEnd(80), 0);
+}
+
+TEST_F(AutoSave, AScoredLiveCareerStuntIsOnTheCardAfterTheAutosave) {
+    // "stunt 2" of London passed at 90 % with 12.5 s left, played live in the career play.
+    CareerMode = CONTINUECAREER;
+    SetRecordReplayMode(1);
+    kvtest::PlayStunt(0, 1);
+    CGameState play;
+    play.m_dwID = GS_CCareerGameState;
+    {
+        CScoringState scoring;
+        scoring.m_pPreviousState = &play;
+        scoring.OnInitialise(nullptr, 90);
+        ASSERT_EQ(scoring.OnFinish(), 1u);
+        scoring.m_pPreviousState = nullptr;
+    }
+    state.OnInitialise(nullptr, 0);
+    ASSERT_EQ(TicksUntilEnd(30), 12);
+    state.OnFinish();
+    // The loader checks size, checksum and every field's range.
+    std::vector<uint8_t> career = CardBytes(kCareerFolder, "Career");
+    CCareer stored;
+    ASSERT_EQ(CareerFileParse(career.data(), career.size(), stored, nullptr), mcOK);
+    EXPECT_EQ(stored.LevelNum, 0);
+    EXPECT_EQ(stored.MissionNum, 2);
+    EXPECT_EQ(stored.LondonStuntPercentages[1], 90);
+    EXPECT_EQ(stored.CareerStunts[1].iStuntPercentage, 90);
+    EXPECT_FLOAT_EQ(stored.CareerStunts[1].fSecondsLeft, 12.5f);
+    // And a person reading the card folder sees the same.
+    kvtest::CheckOutcome printed = kvtest::RunCheck("career", career);
+    ASSERT_EQ(printed.status, 0) << printed.error;
+    ASSERT_GT(printed.records.size(), 13u);
+    EXPECT_EQ(printed.records[0], "name \"ALICE\", level 0, mission 2, rank at start of film 0");
+    EXPECT_EQ(printed.records[1], "London percentages: 0 90 0 0 0");
+    EXPECT_EQ(printed.records[13], "stunt 1: 90%, 12.50 s left, chase 0, rank 0");
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include <set>
 
 #include "Frontend/FrontendGlobals.h"
-#include "Game/CareerFlowSeam.h"
 #include "Game/SaveFiles.h"
 #include "saves/SaveFileWriter.h"
 
@@ -79,14 +78,7 @@ TEST(TrailerClips, GoldenDrawForSeedZeroInFilmOrder) {
         }
 }
 
-class CareerRecord : public ::testing::Test {
-protected:
-    void SetUp() override {
-        GetCareerFlowSeam() = CareerFlowSeam{};
-        GetCareerFlowSeam().bFromLevelList = false;
-    }
-    void TearDown() override { GetCareerFlowSeam() = CareerFlowSeam{}; }
-};
+class CareerRecord : public ::testing::Test {};
 
 TEST_F(CareerRecord, DefaultsAndLocks) {
     CCareer c;

@@ -8,39 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "Check.h"
+#include "career/CheckRun.h"
 #include "saves/SaveFileWriter.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using Outcome = kvtest::CheckOutcome;
 
-struct Outcome {
-    int status;
-    std::vector<std::string> records;
-    std::string error;
-};
-
-std::string ReadAll(std::FILE* f) {
-    std::string s;
-    std::rewind(f);
-    for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
-    return s;
-}
-
-Outcome Check(const char* format, const std::vector<uint8_t>& bytes) {
-    fs::path p = fs::temp_directory_path() / ("kv_checksaves_" + std::to_string(::getpid()));
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    Outcome o{kvcheck::Run(*kvcheck::Find(format), p, out, err), {}, ReadAll(err)};
-    std::string text = ReadAll(out);
-    for (size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1) o.records.push_back(text.substr(at, nl - at));
-    std::fclose(out);
-    std::fclose(err);
-    fs::remove(p);
-    return o;
-}
+Outcome Check(const char* format, const std::vector<uint8_t>& bytes) { return kvtest::RunCheck(format, bytes); }
 
 TEST(CheckSaves, GoodFilesPrintTheirFields) {
     kvsave::CareerRecord r;

@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "Frontend/UserOptions.h"
-#include "Game/CareerFlowSeam.h"
 #include "Game/Savers.h"
 #include "mc/IconFiles.h"
 #include "saves/SaveFileWriter.h"
+#include "career/StuntFixture.h"
 
 namespace kvtest {
 
@@ -40,11 +40,8 @@ protected:
         WriteArchive({{"MEDIA/CAREER.ICO", kvmc::MakeIcon("career.ico", 640)},
                       {"MEDIA/CONFIG.ICO", kvmc::MakeIcon("config.ico", 640)}});
         CMemCardSaver::ForgetCardSettings();
-        GetCareerFlowSeam() = CareerFlowSeam{};
-        GetCareerFlowSeam().bFromLevelList = false;
-        GetCareerFlowSeam().pfnGetTrailerLength = &TrailerDouble::Length;
-        GetCareerFlowSeam().pfnWriteTrailer = &TrailerDouble::Write;
-        GetCareerFlowSeam().pfnLoadTrailer = &TrailerDouble::Load;
+        LeaveStunt();
+        trailerseam::Get() = trailerseam::Calls{&TrailerDouble::Length, &TrailerDouble::Write, &TrailerDouble::Load};
         TrailerDouble::stream.clear();
         TrailerDouble::loaded.clear();
         Career = CCareer();
@@ -54,7 +51,8 @@ protected:
         g_IMemory->HasDeviceChanged(false);
     }
     void TearDown() override {
-        GetCareerFlowSeam() = CareerFlowSeam{};
+        trailerseam::Get() = trailerseam::Calls{};
+        LeaveStunt();
         MemoryCardTest::TearDown();
     }
     std::vector<uint8_t> CardBytes(const char* folder, const char* file) {

@@ -9,7 +9,8 @@
 #include <cstring>
 
 #include "Frontend/UserOptions.h"
-#include "Game/CareerFlowSeam.h"
+#include "Mission/Mission.h"
+#include "System/MemoryStream.h"
 #include "Game/Savers.h"
 #include "mc/IconFiles.h"
 #include "saves/SaveFileWriter.h"
@@ -208,19 +209,30 @@ TEST_F(Savers, FailedSavesKeepThePreviousFiles) {
             g_careerSaver.careerInfo.modification = FindFile(hw::mc::Contents(0), kCareerFolder, "Career")->modified;
         }
     }
-    // The card pulled out in the middle of each save: the files it held are whole.
-    for (int op = 0; op < 2; ++op) {
+    // The card pulled out in the middle of each save (an autosave writes London's trailer, then
+    // the career file; in the filmography the career file alone): the files it held are whole.
+    TrailerDouble::stream = kvsave::TrailerStream(6, 4000);
+    for (int op = 0; op < 4; ++op) {
         const std::vector<uint8_t> careerBefore = CardBytes(kCareerFolder, "Career");
         const std::vector<uint8_t> configBefore = CardBytes(kConfigFolder, "Config");
+        const std::vector<uint8_t> trailerBefore = CardBytes(kCareerFolder, "sLondon");
+        g_careerSaver.careerInfo.modification = FindFile(hw::mc::Contents(0), kCareerFolder, "Career")->modified;
+        CareerMode = op == 2 ? FILMOGRAPHY : CONTINUECAREER;
         hw::mc::RemoveDuring(sceMcFuncNoWrite);
-        eMCStatus e = op == 0 ? g_careerSaver.OverwriteCareer("ALICE") : g_configSaver.OverwriteConfig();
-        EXPECT_NE(e, mcOK);
+        eMCStatus e = op == 0 ? g_careerSaver.OverwriteCareer("ALICE")
+                      : op < 3 ? g_careerSaver.UpdateCareer("ALICE", LONDON_FILM)
+                               : g_configSaver.OverwriteConfig();
+        CareerMode = NOVALUE;
+        EXPECT_NE(e, mcOK) << op;
+        EXPECT_FALSE(hw::mc::Present(0)) << op << ": pulled during a write, not refused before";
         hw::mc::CardImage pulled = hw::mc::Pulled(0);
         auto c = FindFile(pulled, kCareerFolder, "Career");
         auto g = FindFile(pulled, kConfigFolder, "Config");
-        ASSERT_TRUE(c && g) << op;
-        EXPECT_EQ(c->data, careerBefore);
-        EXPECT_EQ(g->data, configBefore);
+        auto t = FindFile(pulled, kCareerFolder, "sLondon");
+        ASSERT_TRUE(c && g && t) << op;
+        EXPECT_EQ(c->data, careerBefore) << op;
+        EXPECT_EQ(g->data, configBefore) << op;
+        EXPECT_EQ(t->data, trailerBefore) << op;
         hw::mc::Insert(0, pulled);
         Noticed();
     }
@@ -252,57 +264,81 @@ TEST_F(Savers, ConfigRoundTripAndDamage) {
 
 namespace {
 
-struct ReplayDouble {
-    static inline std::vector<uint8_t> stream;
-    static inline std::vector<uint8_t> loaded;
-    static inline int level = -1, mission = -1;
-    static bool Save(const u8** pp, unsigned* pn) {
-        *pp = stream.data();
-        *pn = static_cast<unsigned>(stream.size());
-        return true;
-    }
-    static bool Load(const u8* p, unsigned n, int l, int m) {
-        loaded.assign(p, p + n);
-        level = l, mission = m;
-        return true;
-    }
-};
+// The replay the mission holds: its whole replay stream, which a replay file carries.
+std::vector<uint8_t> MissionReplay() {
+    IStream* pStream = CMission::GetInstance()->GetReplayStream();
+    std::vector<uint8_t> out(pStream->GetLength());
+    const unsigned position = pStream->GetPosition();
+    pStream->MoveTo(0);
+    pStream->Read(out.data(), static_cast<unsigned>(out.size()));
+    pStream->MoveTo(position);
+    return out;
+}
+
+// The mission's replay emptied and marked as level 0, mission 0, so a load shows what it put there.
+void ForgetMissionReplay() {
+    CMemoryStream empty;
+    empty.Open(nullptr, 0);
+    CMission::GetInstance()->LoadReplay(&empty, 0, 0);
+}
+
+u32 Word(const std::vector<uint8_t>& b, size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<u32>(b[at + 3]) << 24;
+}
 
 TEST_F(Savers, CareerReplaysSavedListedLoadedAndReplaced) {
     ASSERT_EQ(g_careerSaver.CreateCareer("ALICE"), mcOK);
-    GetCareerFlowSeam().pfnSaveReplay = &ReplayDouble::Save;
-    GetCareerFlowSeam().pfnLoadReplay = &ReplayDouble::Load;
-    GetCareerFlowSeam().iLevelIndex = 7; // a level of two missions
-    GetCareerFlowSeam().iMissionIndex = 1;
-    ReplayDouble::stream = kvsave::TrailerStream(0, 700);
-    EXPECT_EQ(g_careerSaver.GetReplaySize(), 732u);
+    CMission* pMission = CMission::GetInstance();
+    ForgetMissionReplay();
+    pMission->Initialize(1); // a live run, recorded
+    kvtest::PlayStunt(7, 1); // "stunt 11" of "Bangkok2", a level of two missions
+    EXPECT_EQ(g_careerSaver.GetReplaySize(), 32u + 51200u);
     ASSERT_EQ(g_careerSaver.CreateReplay("ALICE", BANGKOK_FILM, "JUMP"), mcOK);
-    EXPECT_EQ(CardBytes(kCareerFolder, "rBangkok - JUMP"), kvsave::ReplayFile(7, 1, ReplayDouble::stream));
+    // The saver had the mission write the run into its stream first: "RPLY" version 1 and the
+    // place it was played.
+    const std::vector<uint8_t> replay = MissionReplay();
+    ASSERT_EQ(replay.size(), 51200u);
+    EXPECT_EQ(Word(replay, 0), static_cast<u32>(REPLAY_IDENT));
+    EXPECT_EQ(Word(replay, 4), 1u);
+    EXPECT_EQ(Word(replay, 20), 7u);
+    EXPECT_EQ(Word(replay, 24), 1u);
+    EXPECT_EQ(CardBytes(kCareerFolder, "rBangkok - JUMP"), kvsave::ReplayFile(7, 1, replay));
     ASSERT_EQ(g_careerSaver.CreateReplay("ALICE", LONDON_FILM, "OTHER"), mcOK);
     MUEntry list[6];
     ASSERT_EQ(g_careerSaver.GetReplayListing("ALICE", BANGKOK_FILM, list, 6), 1);
     EXPECT_STREQ(list[0].filename, "JUMP");
-    GetCareerFlowSeam().iLevelIndex = 0;
+    // Loaded: the level list moves to the replay's place and the mission holds it again.
+    ForgetMissionReplay();
+    kvtest::PlayStunt(0, 0);
     ASSERT_EQ(g_careerSaver.LoadReplay("ALICE", BANGKOK_FILM, "JUMP"), mcOK);
-    EXPECT_EQ(ReplayDouble::loaded, ReplayDouble::stream);
-    EXPECT_EQ(ReplayDouble::level, 7);
-    EXPECT_EQ(ReplayDouble::mission, 1);
-    EXPECT_EQ(GetCareerFlowSeam().iLevelIndex, 7);
+    EXPECT_EQ(MissionReplay(), replay);
+    EXPECT_EQ(pMission->GetReplayLevel(), 7);
+    EXPECT_EQ(pMission->GetReplayMission(), 1);
+    EXPECT_EQ(gs_LevelList.GetLevelIndex(), 7);
+    EXPECT_EQ(gs_LevelList.GetMissionIndex(), 1);
     // Replaced under a new name: the new one is there, the old one gone.
     ASSERT_EQ(g_careerSaver.OverwriteReplay("ALICE", BANGKOK_FILM, "JUMP2", "Bangkok - JUMP"), mcOK);
     ASSERT_EQ(g_careerSaver.GetReplayListing("ALICE", BANGKOK_FILM, list, 6), 1);
     EXPECT_STREQ(list[0].filename, "JUMP2");
     // A listing never writes past max.
     EXPECT_EQ(g_careerSaver.GetReplayListing("ALICE", LONDON_FILM, list, 0), 0);
-    // Damaged replay files are refused before the mission sees them.
+    // Damaged replay files are refused before the mission sees them, and so is a sound file whose
+    // replay is longer than the mission's stream.
     for (kvsave::ReplayDamage d : {kvsave::ReplayDamage::DataOverFile, kvsave::ReplayDamage::WithLayout, kvsave::ReplayDamage::Level58,
                                    kvsave::ReplayDamage::MissionOutOfRange, // 99 of 2
                                    kvsave::ReplayDamage::ChecksumOffByOne}) {
-        PutCardFile(kCareerFolder, "rBangkok - JUMP2", kvsave::ReplayFile(7, 1, ReplayDouble::stream, d));
-        ReplayDouble::loaded.clear();
+        PutCardFile(kCareerFolder, "rBangkok - JUMP2", kvsave::ReplayFile(7, 1, replay, d));
+        ForgetMissionReplay();
         EXPECT_EQ(g_careerSaver.LoadReplay("ALICE", BANGKOK_FILM, "JUMP2"), mcCorruptData) << static_cast<int>(d);
-        EXPECT_TRUE(ReplayDouble::loaded.empty());
+        EXPECT_EQ(pMission->GetReplayLevel(), 0) << static_cast<int>(d);
+        EXPECT_EQ(MissionReplay(), std::vector<uint8_t>(51200, 0)) << static_cast<int>(d);
     }
+    std::vector<uint8_t> longer = replay;
+    longer.push_back(0);
+    PutCardFile(kCareerFolder, "rBangkok - JUMP2", kvsave::ReplayFile(7, 1, longer));
+    ForgetMissionReplay();
+    EXPECT_EQ(g_careerSaver.LoadReplay("ALICE", BANGKOK_FILM, "JUMP2"), mcCorruptData);
+    EXPECT_EQ(pMission->GetReplayLevel(), 0);
     EXPECT_EQ(g_careerSaver.DeleteReplay("ALICE", "Bangkok - JUMP2"), mcOK);
     EXPECT_EQ(g_careerSaver.LoadReplay("ALICE", BANGKOK_FILM, "JUMP2"), mcCardRemoved);
 }

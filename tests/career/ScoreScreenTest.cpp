@@ -5,14 +5,19 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Frontend/FEReply.h"
-#include "Game/CareerFlowSeam.h"
+#include "Game/InGameStates/InGameMenu.h"
 #include "Game/InGameStates/ScoreScreen.h"
 #include "Game/InGameStates/ScoringState.h"
+#include "Renderer/CompiledTextureSet.h"
+#include "System/Heap/Heap.h"
+#include "System/SystemUtilities.h"
 #include "felib/Source/IFrontend.h"
 #include "fep/ScoreProject.h"
 #include "files/DiscFixture.h"
+#include "career/StuntFixture.h"
 
 namespace {
 
@@ -34,20 +39,13 @@ int State(unsigned short item) {
 class ScoreScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        GetCareerFlowSeam() = CareerFlowSeam{};
-        GetCareerFlowSeam().bFromLevelList = false;
         Career = CCareer();
         CScoringState::piMenus = nullptr;
         CScoringState::s_bStuntOver = false;
-        CareerFlowSeam& s = GetCareerFlowSeam();
-        s.pszLevelName = "London";
-        s.pszMissionName = "stunt2";
-        s.iMissionIndex = 1;
-        s.iMissionsInLevel = 5;
-        s.iCountdownFrames = 625;
+        kvtest::PlayStunt(0, 1); // "stunt 2" of "London", 12.5 s left
     }
     void TearDown() override {
-        GetCareerFlowSeam() = CareerFlowSeam{};
+        kvtest::LeaveStunt();
         SetScoreScreenState(nullptr);
     }
     CScoringState state;
@@ -90,19 +88,18 @@ TEST_F(ScoreScreen, PassedStuntShowsPayLines) {
 TEST_F(ScoreScreen, ReasonTextsByPrefix) {
     struct Case {
         int type;
-        const char* mission;
+        int level, mission;
         int code;
         const char* line;
     } cases[] = {
-        {2, "stunt2", -4, "TEST FAILED : WHAT HAVE YOU DONE TO THE VEHICLE?"},
-        {3, "stunt2", -4, " : THE VEHICLE IS TOTALLED!"},
-        {0, "Arena Stunt2", -13, "SHOW FAILED : STAY BEHIND THE CHASE CAR!"},
-        {0, "stunt2", -12, "SCENE FAILED : STAY AHEAD OF THE TANK!"},
-        {0, "stunt2", -1, "SCENE FAILED : WHERE WERE YOU GOING?"},
+        {kvtest::kArenaGame, 0, 1, -4, "TEST FAILED : WHAT HAVE YOU DONE TO THE VEHICLE?"},
+        {kvtest::kArenaEditor, 0, 1, -4, " : THE VEHICLE IS TOTALLED!"},
+        {0, 5, 0, -13, "SHOW FAILED : STAY BEHIND THE CHASE CAR!"},
+        {0, 0, 1, -12, "SCENE FAILED : STAY AHEAD OF THE TANK!"},
+        {0, 0, 1, -1, "SCENE FAILED : WHERE WERE YOU GOING?"},
     };
     for (const Case& c : cases) {
-        GetCareerFlowSeam().iMissionType = c.type;
-        GetCareerFlowSeam().pszMissionName = c.mission;
+        kvtest::PlayStunt(c.level, c.mission, 625, c.type);
         state.OnInitialise(nullptr, static_cast<DWORD>(static_cast<u32>(c.code)));
         EXPECT_EQ(Reply(128, 11), c.line) << c.code;
     }
@@ -138,6 +135,70 @@ TEST_F(ScoreProjectTest, TheShippedProjectLoadsWithItsSpriteSet) {
     EXPECT_NE(pSet, nullptr);
     EXPECT_STREQ(pFrontend->GetScreenLabel(), "MAIN");
     HeapFree(pSet);
+    DeleteFEInterface(pFrontend);
+}
+
+// The material each sprite is drawn with, and the sprite's texture, as the renderer is handed them.
+struct DrawnSprites {
+    static inline std::vector<Material*> materials;
+    static void Draw(FE_SPRITE*, externalTextureInfo*, Material* m) { materials.push_back(m); }
+};
+
+TEST_F(ScoreProjectTest, SpritesDrawWithTheMaterialsOfTheirOwnSets) {
+    // Two copies of the plate set on the disc: the in-play states' and the score screen's. Each
+    // material of one differs from the other's, so a draw shows which set it came from.
+    std::vector<uint8_t> set = kvfep::ScoreSpriteSet();
+    WriteArchive({{"FRONTEND/INGAME/GRAPHICS/DEMOP.TSC", set}, {"FRONTEND/SCORE/GRAPHICS/WIN.TSC", set}});
+    SCompiledTsdHeader* pPlay = loadTsc("FRONTEND\\INGAME\\GRAPHICS\\DEMOP.TSC");
+    ASSERT_NE(pPlay, nullptr);
+    IFrontend* pFrontend = InitaliseScoreMenu(CScoringState::spriteTSC);
+    ASSERT_NE(CScoringState::spriteTSC, nullptr) << "the score screen's set is loaded and relocated";
+    CInGameMenuState::spriteTSC = pPlay;
+    sysutilseam::Get().pfnFEDrawSprite = &DrawnSprites::Draw;
+    const Tsm* play = tsm(pPlay);
+    const Tsm* score = tsm(CScoringState::spriteTSC);
+    struct Case {
+        int missionType;
+        u32 texture;
+        Material* expected;
+    } cases[] = {
+        {kvtest::kArenaGame, 4, play->material[9].get()},
+        {kvtest::kArenaEditor, 4, play->material[5].get()},
+        {0, 4, play->material[4].get()},
+        {0, 2, score->material[2].get()},
+        {kvtest::kArenaGame, 7, score->material[7].get()},
+    };
+    for (const Case& c : cases) {
+        kvtest::PlayStunt(0, 1, 625, c.missionType);
+        DrawnSprites::materials.clear();
+        FE_SPRITE sprite{};
+        sprite.texID = c.texture;
+        ScoreDrawMenuSprite(&sprite, nullptr);
+        ASSERT_EQ(DrawnSprites::materials.size(), 1u) << c.texture;
+        EXPECT_EQ(DrawnSprites::materials[0], c.expected) << c.missionType << "/" << c.texture;
+        EXPECT_NE(c.expected, nullptr);
+    }
+    // The in-game menus draw the entry of their texture number from the in-play set.
+    DrawnSprites::materials.clear();
+    FE_SPRITE sprite{};
+    externalTextureInfo info{};
+    info.textID = 6;
+    InGameMenuDrawSprite(&sprite, &info);
+    EXPECT_EQ(DrawnSprites::materials, std::vector<Material*>{play->material[6].get()});
+    // Without its set a sprite is not drawn.
+    DrawnSprites::materials.clear();
+    CInGameMenuState::spriteTSC = nullptr;
+    kvtest::PlayStunt(0, 1);
+    sprite.texID = 4;
+    ScoreDrawMenuSprite(&sprite, nullptr);
+    InGameMenuDrawSprite(&sprite, &info);
+    EXPECT_TRUE(DrawnSprites::materials.empty());
+
+    sysutilseam::Get().pfnFEDrawSprite = nullptr;
+    kvtest::LeaveStunt();
+    HeapFree(CScoringState::spriteTSC);
+    CScoringState::spriteTSC = nullptr;
+    HeapFree(pPlay);
     DeleteFEInterface(pFrontend);
 }
 

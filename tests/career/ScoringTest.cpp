@@ -5,12 +5,13 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "Frontend/FrontendGlobals.h"
-#include "Game/CareerFlowSeam.h"
 #include "Game/InGameStates/ScoringState.h"
 #include "Game/SaveGameFiles.h"
 #include "Game/md5.h"
+#include "career/StuntFixture.h"
 
 namespace {
 
@@ -63,8 +64,7 @@ TEST(PassMarks, ByLevelAndOutside) {
 class Scoring : public ::testing::Test {
 protected:
     void SetUp() override {
-        GetCareerFlowSeam() = CareerFlowSeam{};
-        GetCareerFlowSeam().bFromLevelList = false;
+        kvtest::LeaveStunt();
         Career = CCareer();
         std::strcpy(Career.PlayerName, "ALICE");
         SaveGameFiles = CSaveGameFiles();
@@ -72,26 +72,14 @@ protected:
         CScoringState::piMenus = nullptr;
     }
     void TearDown() override {
-        GetCareerFlowSeam() = CareerFlowSeam{};
+        kvtest::LeaveStunt();
         SetRecordReplayMode(1);
-    }
-    // A stunt of a city level: name "stuntN" numbers it; f/l mark a film's first and last.
-    void Play(const char* level, int levelIndex, const char* mission, int missionIndex, int missions, int frames = 625,
-              int subtype = 0) {
-        CareerFlowSeam& s = GetCareerFlowSeam();
-        s.pszLevelName = level;
-        s.iLevelIndex = levelIndex;
-        s.pszMissionName = mission;
-        s.iMissionIndex = missionIndex;
-        s.iMissionsInLevel = missions;
-        s.iCountdownFrames = frames;
-        s.iMissionSubType = subtype;
     }
     CScoringState state;
 };
 
 TEST_F(Scoring, FirstLondonStuntPaidAndWritten) {
-    Play("London", 0, "fstunt1", 0, 5);
+    kvtest::PlayStunt(0, 0); // "fstunt 1" of "London"
     state.OnInitialise(nullptr, 100);
     EXPECT_EQ(state.iTotalPay, 4700u);
     EXPECT_STREQ(state.sDailyPay, "$200");
@@ -121,7 +109,7 @@ TEST_F(Scoring, FirstLondonStuntPaidAndWritten) {
 }
 
 TEST_F(Scoring, BelowThePassMarkTryHarder) {
-    Play("London", 0, "stunt2", 1, 5);
+    kvtest::PlayStunt(0, 1); // "stunt 2"
     Career.CareerStunts[1].iStuntPercentage = 50;
     state.OnInitialise(nullptr, 74);
     EXPECT_TRUE(state.bFailed);
@@ -143,7 +131,7 @@ TEST_F(Scoring, FailureCodesGiveTheirReasons) {
     const FAILURE_REASON reasons[] = {failed_WrongWay, failed_TooSlow, failed_OutOfTime, failed_WreckedCar,
                                       failed_ChaseCarDamaged, failed_FallenOff, failed_CarOverturned, failed_CameraHit,
                                       failed_YouMissed, failed_Fatality, failed_AheadChopper, failed_AheadTank, failed_TooFar};
-    Play("London", 0, "stunt2", 1, 5);
+    kvtest::PlayStunt(0, 1); // "stunt 2"
     for (int code = 1; code <= 13; ++code) {
         state.OnInitialise(nullptr, static_cast<DWORD>(static_cast<u32>(-code)));
         EXPECT_EQ(failedReason, reasons[code - 1]) << code;
@@ -174,21 +162,24 @@ TEST_F(Scoring, RanksFromEarnings) {
     }
     CScoringState::PrintRankToString(6, name, sizeof name);
     EXPECT_STREQ(name, "UNDEFINED RANK!");
-    GetCareerFlowSeam().iCareerMode = FILMOGRAPHY;
+    CareerMode = FILMOGRAPHY;
     struct { const char* level; u32 rank; } films[] = {{"London", 0}, {"Louisiana", 1}, {"Bangkok", 2}, {"Alps", 3},
-                                                       {"Switzerland", 3}, {"Egypt", 4}, {"Monaco", 5}, {"Arena Show Stunts", 0}};
-    for (auto& f : films) {
-        GetCareerFlowSeam().pszLevelName = f.level;
+                                                       {"Switzerland", 3}, {"Egypt", 4}, {"Monaco", 5}, {"Arena Show Stunts", 0},
+                                                       {"Precision Tests", 77}};
+    for (auto& f : films) EXPECT_EQ(CScoringState::FilmRankByLevelName(f.level, 77), f.rank) << f.level;
+    // The rank of the level being played, whatever the earnings.
+    for (auto [level, rank] : {std::pair{3, 1u}, {10, 3u}, {16, 5u}, {1, 0u}}) {
+        kvtest::PlayStunt(level, 0);
         u32 r = 99;
-        state.CalculateRank(0, r);
-        EXPECT_EQ(r, f.rank) << f.level;
+        state.CalculateRank(1'000'000, r);
+        EXPECT_EQ(r, rank) << gs_LevelList.GetLevelName();
     }
 }
 
 TEST_F(Scoring, LastStuntUnlocksAndPromotion) {
     // Earlier London stunts make 124,000 (31,000 each) and this one 3,580: promoted from 0 to 3.
     for (int i = 0; i < 4; ++i) Career.CareerStunts[i] = Node(100, 20.0f, false, 4);
-    Play("London", 1, "lstunt5", 4, 5);
+    kvtest::PlayStunt(0, 4); // "lstunt 5"
     state.OnInitialise(nullptr, 90);
     EXPECT_TRUE(state.bPromoted);
     EXPECT_EQ(CScoringState::iPlayerRankAtEndOfFilm, 3u);
@@ -198,20 +189,20 @@ TEST_F(Scoring, LastStuntUnlocksAndPromotion) {
     EXPECT_EQ(SaveGameFiles.m_aTrackGameLockStatus[0], static_cast<u32>(SA_ELS_Newly_Unlocked));
     EXPECT_EQ(SaveGameFiles.m_aBarrelGameLockStatus[0], static_cast<u32>(SA_ELS_Newly_Unlocked));
     state.CareerStep();
-    EXPECT_EQ(Career.LevelNum, 2);
+    EXPECT_EQ(Career.LevelNum, 1); // on to the arena show after London
     EXPECT_EQ(Career.MissionNum, 0);
 }
 
 TEST_F(Scoring, FailedLastStuntStillOpensTheTrackAndSixthOpensTrackSix) {
     for (int t = 0; t < 5; ++t) SaveGameFiles.m_aTrackGameLockStatus[t] = SA_ELS_Unlocked;
-    Play("Monaco", 19, "lstunt25", 4, 5);
+    kvtest::PlayStunt(19, 0); // "lstunt 25" of "Monaco 4"
     state.OnInitialise(nullptr, static_cast<DWORD>(static_cast<u32>(-3)));
     EXPECT_EQ(SaveGameFiles.m_aTrackGameLockStatus[5], static_cast<u32>(SA_ELS_Newly_Unlocked));
     EXPECT_EQ(SaveGameFiles.m_aTrackGameLockStatus[6], static_cast<u32>(SA_ELS_Newly_Unlocked));
 }
 
 TEST_F(Scoring, StuntCarUnlockedOnceTenAboveTheMark) {
-    Play("Monaco", 16, "stunt21", 0, 5);
+    kvtest::PlayStunt(16, 0); // "fstunt 21" of "Monaco 1"
     state.OnInitialise(nullptr, 100);
     EXPECT_EQ(Career.m_aCarLockStatus[SA_ECT_Db7], static_cast<u32>(SA_ELS_Newly_Unlocked));
     EXPECT_EQ(g_aWonToys[0], SA_ECT_Db7);
@@ -222,7 +213,7 @@ TEST_F(Scoring, StuntCarUnlockedOnceTenAboveTheMark) {
 }
 
 TEST_F(Scoring, ChaseShowsNoTimeTexts) {
-    Play("Bangkok", 10, "stunt10", 1, 4, 625, 4);
+    kvtest::PlayStunt(7, 0, 625, 0, kvtest::kChase); // "stunt 10" of "Bangkok2"
     state.OnInitialise(nullptr, 97);
     EXPECT_EQ(state.iTimeBonus, 0u);
     for (int item : {6, 19, 21}) EXPECT_STREQ(state.ScoreItemText(item), "") << item;
@@ -230,8 +221,8 @@ TEST_F(Scoring, ChaseShowsNoTimeTexts) {
 }
 
 TEST_F(Scoring, FilmographyWritesNothing) {
-    GetCareerFlowSeam().iCareerMode = FILMOGRAPHY;
-    Play("London", 0, "fstunt1", 0, 5);
+    CareerMode = FILMOGRAPHY;
+    kvtest::PlayStunt(0, 0); // "fstunt 1" of "London"
     state.OnInitialise(nullptr, 100);
     EXPECT_EQ(state.iFilmEarnings, 4700u); // started from zero, not from whatever was there
     EXPECT_STREQ(state.ScoreItemText(10), "");
@@ -258,8 +249,8 @@ TEST_F(Scoring, TheCareerStepRunsOnlyAtTheEndOfALiveCareerStunt) {
         Career = CCareer();
         std::strcpy(Career.PlayerName, "ALICE");
         SetRecordReplayMode(c.live ? 1u : 0u);
-        GetCareerFlowSeam().iCareerMode = c.mode;
-        Play("London", 0, "stunt2", 1, 5);
+        CareerMode = static_cast<u32>(c.mode);
+        kvtest::PlayStunt(0, 1); // "stunt 2"
         CGameState below;
         below.m_dwID = c.below;
         state.m_pPreviousState = &below;

@@ -7,7 +7,6 @@
 
 #include "Frontend/FEViewerState.h"
 #include "Game/Career.h"
-#include "Game/CareerFlowSeam.h"
 #include "Game/CareerState.h"
 #include "Game/GameStateIds.h"
 #include "Game/InGameStates/ScoringState.h"
@@ -77,7 +76,6 @@ TEST_F(CareerStateTest, EachModePreparesTheRecordAndTheList) {
     EXPECT_EQ(Start(3), GS_CLoadLevelState);
     EXPECT_EQ(CareerMode, 3u);
     EXPECT_EQ(CScoringState::iPlayerRankAtStartOfFilm, 0u);
-    EXPECT_EQ(GetCareerFlowSeam().iCareerMode, FILMOGRAPHY);
 }
 
 TEST_F(CareerStateTest, AChosenStuntThatIsTheCareersNextOneContinuesIt) {
@@ -93,7 +91,6 @@ TEST_F(CareerStateTest, AChosenStuntThatIsTheCareersNextOneContinuesIt) {
     gs_LevelList.SetLevel(2);
     EXPECT_EQ(Start(3), GS_CLoadLevelState);
     EXPECT_EQ(CareerMode, 2u);
-    EXPECT_EQ(GetCareerFlowSeam().iCareerMode, CONTINUECAREER);
     EXPECT_EQ(CScoringState::iPlayerRankAtStartOfFilm, 2u);
     kvtest::UnwindStates();
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "Frontend/FrontendGlobals.h"
-#include "Game/CareerFlowSeam.h"
 #include "Game/CareerState.h"
 #include "Game/GameStateIds.h"
 #include "Game/InGameStates/AutoSaveState.h"
@@ -22,6 +21,7 @@
 #include "Mission/Base.h"
 #include "Mission/Mission.h"
 #include "SystemSupport.h"
+#include "System/MemoryStream.h"
 #include "hw/trace.h"
 
 namespace {
@@ -274,6 +274,37 @@ TEST_F(PlayStateTest, FinishReturnsExitDemoEndOrNextStunt) {
         EXPECT_EQ(play->OnFinish(), c.result);
         EXPECT_TRUE(play->m_bUnloaded);
         EXPECT_EQ(play->OnFinish(), c.result == 2 ? 0u : c.result) << "a second finish unloads nothing again";
+        kvtest::UnwindStates();
+    }
+}
+
+TEST_F(PlayStateTest, TheEndOfALiveRunKeepsItsRecordingAsTheMissionsReplay) {
+    kvtest::TempDisc disc;
+    CMission* pMission = CMission::GetInstance();
+    IStream* pReplay = pMission->GetReplayStream();
+    for (int recording : {1, 0}) {
+        SCOPED_TRACE(recording);
+        CMemoryStream empty;
+        empty.Open(nullptr, 0);
+        pMission->LoadReplay(&empty, -1, -1); // nothing held
+        SetRecordReplayMode(recording);
+        pMission->Initialize(recording);
+        CCareerGameState* play = Push();
+        ASSERT_NE(play, nullptr);
+        play->OnFinish();
+        u32 head[7] = {};
+        pReplay->MoveTo(0);
+        ASSERT_EQ(pReplay->Read(head, sizeof head), sizeof head);
+        if (recording) {
+            // "RPLY" version 1, then the run's variant, level 2 and its first stunt.
+            EXPECT_EQ(head[0], static_cast<u32>(REPLAY_IDENT));
+            EXPECT_EQ(head[1], 1u);
+            EXPECT_EQ(head[5], 2u);
+            EXPECT_EQ(head[6], 0u);
+        } else {
+            // Watching a replay records nothing: what was held stays.
+            for (u32 w : head) EXPECT_EQ(w, 0u);
+        }
         kvtest::UnwindStates();
     }
 }

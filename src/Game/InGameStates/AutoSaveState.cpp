@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <strings.h>
 
-#include "Game/CareerFlowSeam.h"
+#include "Game/LevelList.h"
 #include "Game/Savers.h"
 #include "System/Input.h"
 #include "System/SystemUtilities.h"
@@ -32,7 +32,7 @@ void SettleDevice() {
 
 eFilms CurrentFilm() {
     int mission = 0;
-    int film = GetFilmAndMissionNumFromName(SyncCareerFlowSeam().pszMissionName, mission);
+    int film = GetFilmAndMissionNumFromName(gs_LevelList.GetMissionName(), mission);
     return film < 0 ? INVALID_FILM : static_cast<eFilms>(film);
 }
 

@@ -176,6 +176,8 @@ void CBasicGameState::UnloadGameData() {
     DeleteMissionCameras();
     m_Sound.Shutdown();
     EnableReplays(0);
+    // The play's recording is kept for the replay menus and the replay saves.
+    CMission::GetInstance()->SaveReplay();
     g_pSystem->SetCamera(nullptr);
     g_pSystem->ResetWorld();
     g_pSystem->DestroyPhysicsEngine();

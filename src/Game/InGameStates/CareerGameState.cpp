@@ -4,7 +4,6 @@
 
 #include "Frontend/FrontendGlobals.h"
 #include "Game/CameraManager.h"
-#include "Game/CareerFlowSeam.h"
 #include "Game/CareerState.h"
 #include "Game/GameStateIds.h"
 #include "Game/InGameStates/ScoringState.h"

@@ -3,26 +3,12 @@
 #include <cstdio>
 
 #include "Frontend/FEReply.h"
-#include "System/File.h"
-#include "System/Heap/Heap.h"
+#include "Renderer/CompiledTextureSet.h"
 #include "System/Input.h"
 #include "felib/Source/IFrontend.h"
 
 bool CInGameMenuState::bStuntFailed = false;
 SCompiledTsdHeader* CInGameMenuState::spriteTSC = nullptr;
-
-SCompiledTsdHeader* LoadMenuSpriteSet(const char* pszName, const char* pszOwner) {
-    CFile file;
-    if (!file.Open(pszName, CFILE_READ)) return nullptr;
-    unsigned uLength = file.GetLength();
-    void* pBlock = uLength ? HeapAllocate(uLength, 128, __LINE__, pszOwner) : nullptr;
-    if (pBlock && file.Read(pBlock, uLength) != uLength) {
-        HeapFree(pBlock);
-        pBlock = nullptr;
-    }
-    file.Close();
-    return static_cast<SCompiledTsdHeader*>(pBlock);
-}
 
 IFrontend* InitaliseMenuSystem(const char* pszProject, const char* pszSprites, FE_MESSAGE_HANDLER pfnHandler,
                                SCompiledTsdHeader*& pSpriteSet) {
@@ -34,15 +20,14 @@ IFrontend* InitaliseMenuSystem(const char* pszProject, const char* pszSprites, F
     std::snprintf(acProject, sizeof acProject, "%s", pszProject ? pszProject : "");
     // A missing project leaves an instance with no screen, which reads no input and draws nothing.
     pFrontend->Initalise(acProject, pfnHandler, &s_Routines, 640, 512, 0);
-    pSpriteSet = LoadMenuSpriteSet(pszSprites, "CBasicGameState::m_pSpriteTSC");
+    pSpriteSet = loadTsc(pszSprites);
     return pFrontend;
 }
 
 void InGameMenuDrawSprite(FE_SPRITE* pSprite, externalTextureInfo* pInfo) {
     // Without the menu's texture set there is nothing to draw the sprite with.
     if (!CInGameMenuState::spriteTSC || !pSprite) return;
-    // TEMPORARY: no material until the texture sets resolve them.
-    FEDrawSprite(pSprite, pInfo, nullptr);
+    FEDrawSprite(pSprite, pInfo, materialFromTsc(CInGameMenuState::spriteTSC, pInfo ? pInfo->textID : pSprite->texID));
 }
 
 void InGameMenuDrawPoly(POLY*, externalTextureInfo*) {}

@@ -20,14 +20,11 @@ struct CInGameMenuState {
 };
 
 // Makes a library instance over the project with the in-game sprite hooks and loads the texture
-// set into pSpriteSet (null when the file is missing; the menus then draw no sprites).
+// set into pSpriteSet (null when the file is missing or refused; the menus then draw no sprites).
+// The set is one heap block, freed with HeapFree.
 IFrontend* InitaliseMenuSystem(const char* pszProject, const char* pszSprites, FE_MESSAGE_HANDLER pfnHandler,
                                SCompiledTsdHeader*& pSpriteSet);
 void InGameMenuDrawSprite(FE_SPRITE* pSprite, externalTextureInfo* pInfo);
 void InGameMenuDrawPoly(POLY* pPoly, externalTextureInfo* pInfo);
 unsigned short InGameMenuTexturePosRequest();
 void DemoPauseMessageHandler(unsigned short message, unsigned short item, unsigned short* pData);
-
-// TEMPORARY: a menu sprite set read into one heap block as it is on disc, until the renderer's
-// texture sets resolve materials; null when the file is missing or unreadable. Freed with HeapFree.
-SCompiledTsdHeader* LoadMenuSpriteSet(const char* pszName, const char* pszOwner);

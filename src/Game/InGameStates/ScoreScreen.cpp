@@ -4,11 +4,10 @@
 #include <cstring>
 
 #include "Frontend/FEReply.h"
-#include "Game/CareerFlowSeam.h"
 #include "Game/InGameStates/InGameMenu.h"
 #include "Game/InGameStates/ScoringState.h"
-#include "System/File.h"
-#include "System/Heap/Heap.h"
+#include "Mission/Mission.h"
+#include "Renderer/CompiledTextureSet.h"
 #include "System/Input.h"
 #include "felib/Source/IFrontend.h"
 
@@ -31,7 +30,7 @@ IFrontend* InitaliseScoreMenu(SCompiledTsdHeader*& pSpriteSet) {
     pFrontend->SetPadValues(MENU_SELECT, MENU_CANCEL, 64, 128, 16, 32, 0x8000);
     char acSet[64];
     std::snprintf(acSet, sizeof acSet, "%sGRAPHICS\\WIN.TSC", "FRONTEND\\SCORE\\");
-    pSpriteSet = LoadMenuSpriteSet(acSet, "CScoringState::spriteTSC");
+    pSpriteSet = loadTsc(acSet);
     return pFrontend;
 }
 
@@ -41,9 +40,13 @@ int ScoreSpriteTexture(unsigned texture, int missionType) {
 }
 
 void ScoreDrawMenuSprite(FE_SPRITE* pSprite, externalTextureInfo* pInfo) {
-    // TEMPORARY: no material until the texture sets resolve them; the choice of set is made.
-    (void)ScoreSpriteTexture(pSprite ? pSprite->texID : 0, GetCareerFlowSeam().iMissionType);
-    FEDrawSprite(pSprite, pInfo, nullptr);
+    if (!pSprite) return;
+    // The plate behind the results is the in-play states' own, chosen by the kind of game; every
+    // other texture is the score screen's.
+    const int plate = ScoreSpriteTexture(pSprite->texID, CMission::GetInstance()->GetMissionType());
+    const SCompiledTsdHeader* pSet = plate >= 0 ? CInGameMenuState::spriteTSC : CScoringState::spriteTSC;
+    if (!pSet) return;
+    FEDrawSprite(pSprite, pInfo, materialFromTsc(pSet, plate >= 0 ? static_cast<unsigned>(plate) : pSprite->texID));
 }
 
 void ScoreMessageHandler(unsigned short message, unsigned short item, unsigned short* pData) {

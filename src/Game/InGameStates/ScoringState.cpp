@@ -5,11 +5,12 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "Game/CareerFlowSeam.h"
+#include "Game/CareerState.h"
 #include "Frontend/FrontendGlobals.h"
 #include "Game/InGameStates/ScoreScreen.h"
 #include "Game/GameStateIds.h"
 #include "Game/LevelList.h"
+#include "Mission/Mission.h"
 #include "System/Input.h"
 #include "felib/Source/IFrontend.h"
 #include "System/SystemUtilities.h"
@@ -59,13 +60,17 @@ void Upper(const char* pszIn, char* pszOut, size_t size) {
 bool Has(const char* psz, const char* pszPart) { return psz && std::strstr(psz, pszPart) != nullptr; }
 
 const char* MissionName() {
-    const char* psz = GetCareerFlowSeam().pszMissionName;
+    const char* psz = gs_LevelList.GetMissionName();
     return psz ? psz : "";
 }
 const char* LevelName() {
-    const char* psz = GetCareerFlowSeam().pszLevelName;
+    const char* psz = gs_LevelList.GetLevelName();
     return psz ? psz : "";
 }
+
+CMission& Mission() { return *CMission::GetInstance(); }
+bool ArenaGameOrEditor() { return Mission().GetMissionType() == 2 || Mission().GetMissionType() == 3; }
+bool Chase() { return Mission().GetMissionSubType() == 4; }
 
 void Unlock(u32& status) {
     if (status == SA_ELS_Locked) status = SA_ELS_Newly_Unlocked;
@@ -97,7 +102,7 @@ int CScoringState::StuntNum() const {
     return mission;
 }
 
-bool CScoringState::Filmography() const { return GetCareerFlowSeam().iCareerMode == FILMOGRAPHY; }
+bool CScoringState::Filmography() const { return CareerMode == FILMOGRAPHY; }
 
 bool CScoringState::Passed() const {
     return failValue >= 0 && failValue >= PassMark(static_cast<int>(m_iLevelNum), LevelName());
@@ -157,17 +162,21 @@ void CScoringState::CalculateRank(u32 earnings, u32& rank) {
         while (rank < 5 && earnings > static_cast<u32>(iPromotionValues[rank])) ++rank;
         return;
     }
-    char upper[64];
-    Upper(LevelName(), upper, sizeof upper);
-    if (Has(upper, "ARENA SHOW STUNT")) rank = 0;
-    else if (Has(upper, "LOUIS")) rank = 1;
-    else if (Has(upper, "LON")) rank = 0;
-    else if (Has(upper, "BANG")) rank = 2;
-    else if (Has(upper, "ALPS") || Has(upper, "SWIT")) rank = 3;
-    else if (Has(upper, "EGYPT")) rank = 4;
-    else if (Has(upper, "MONA")) rank = 5;
-    else rank = m_iLevelNum < NUM_RANKS ? m_iLevelNum : 0;
+    rank = FilmRankByLevelName(LevelName(), m_iLevelNum < NUM_RANKS ? m_iLevelNum : 0);
     std::snprintf(sLevelNameEarnings, sizeof sLevelNameEarnings, "%s", sLevelName);
+}
+
+u32 CScoringState::FilmRankByLevelName(const char* pszLevel, u32 uOther) {
+    char upper[64];
+    Upper(pszLevel, upper, sizeof upper);
+    if (Has(upper, "ARENA SHOW STUNT")) return 0;
+    if (Has(upper, "LOUIS")) return 1;
+    if (Has(upper, "LON")) return 0;
+    if (Has(upper, "BANG")) return 2;
+    if (Has(upper, "ALPS") || Has(upper, "SWIT")) return 3;
+    if (Has(upper, "EGYPT")) return 4;
+    if (Has(upper, "MONA")) return 5;
+    return uOther;
 }
 
 void CScoringState::PrintRankToString(u32 rank, char* pBuffer, size_t size) {
@@ -193,7 +202,6 @@ float CScoringState::SecondsLeftFromFrames(int frames) {
 }
 
 DWORD CScoringState::OnInitialise(void*, DWORD dwCode) {
-    const CareerFlowSeam& seam = SyncCareerFlowSeam();
     int code = static_cast<int>(static_cast<s32>(dwCode));
     for (int& w : g_aWonToys) w = -1;
     failedReason = failed_not;
@@ -243,12 +251,12 @@ DWORD CScoringState::OnInitialise(void*, DWORD dwCode) {
     std::snprintf(sLevelNameEarnings, sizeof sLevelNameEarnings, "%s", sLevelName);
 
     // 5: career stunts are paid, ranked and unlocked; arena games and the editor are not.
-    if (seam.iMissionType != 2 && seam.iMissionType != 3) {
+    if (!ArenaGameOrEditor()) {
         int film = Film();
         if (!Filmography()) iTotalCareerEarnings = GenerateTotalCareerEarnings();
         GenerateFilmEarnings(film, iFilmEarnings);
-        m_iLevelNum = static_cast<u32>(seam.iLevelIndex);
-        int pass = PassMark(seam.iLevelIndex, LevelName());
+        m_iLevelNum = static_cast<u32>(gs_LevelList.GetLevelIndex());
+        int pass = PassMark(gs_LevelList.GetLevelIndex(), LevelName());
         bFailed = code < pass;
         bool bShow = Has(LevelName(), "Arena Show Stunts");
         bool bFirst = Has(pszMission, "fstunt") || bShow;
@@ -265,8 +273,8 @@ DWORD CScoringState::OnInitialise(void*, DWORD dwCode) {
             iPlayerRankAtStartOfFilm = film >= 0 && film <= 10 ? kFilmRank[film] : 0;
         }
         if (iPlayerRankAtStartOfFilm >= NUM_RANKS) iPlayerRankAtStartOfFilm = 0;
-        CurrentStuntNode = StuntScoreNode{code, SecondsLeftFromFrames(seam.iCountdownFrames),
-                                          seam.iMissionSubType == 4 ? 1u : 0u, iPlayerRankAtStartOfFilm};
+        CurrentStuntNode = StuntScoreNode{code, SecondsLeftFromFrames(Mission().GetCountdown()->GetTimeLeft()),
+                                          Chase() ? 1u : 0u, iPlayerRankAtStartOfFilm};
         if (code >= pass) {
             iDailyPay = AddBasicPay(CurrentStuntNode);
             iAccuracyBonus = AddAccuracyBonus(CurrentStuntNode);
@@ -374,13 +382,12 @@ void CScoringState::UnlockToysAndCarsAndGames() {
 
 void CScoringState::WriteCareerData() {
     if (Filmography()) return;
-    const CareerFlowSeam& seam = GetCareerFlowSeam();
     int pct = failValue;
     int n = FullStuntNum();
     if (Passed()) {
-        Career.MissionNum = seam.iMissionIndex;
-        Career.LevelNum = seam.iLevelIndex;
-        if (seam.iMissionIndex + 1 >= seam.iMissionsInLevel) {
+        Career.MissionNum = gs_LevelList.GetMissionIndex();
+        Career.LevelNum = gs_LevelList.GetLevelIndex();
+        if (Career.MissionNum + 1 >= gs_LevelList.GetNumMissions(-1)) {
             Career.MissionNum = 0;
             Career.LevelNum += 1;
         } else {
@@ -479,16 +486,14 @@ DWORD CScoringState::OnFinish() {
     SetScoreScreenState(nullptr);
     // The career step: a live career stunt's result goes into the career before the play below
     // pushes the autosave.
-    const CareerFlowSeam& seam = GetCareerFlowSeam();
     bool bCareerPlay = m_pPreviousState && m_pPreviousState->GetStateID() == GS_CCareerGameState;
-    if (bCareerPlay && RecordReplay() && !Filmography() && seam.iMissionType != 2 && seam.iMissionType != 3) CareerStep();
+    if (bCareerPlay && RecordReplay() && !Filmography() && !ArenaGameOrEditor()) CareerStep();
     return Passed() ? 1 : 0;
 }
 
 const char* CScoringState::ScoreItemText(int item) {
-    const CareerFlowSeam& seam = GetCareerFlowSeam();
     int reason = failedReason;
-    bool chase = seam.iMissionSubType == 4;
+    bool chase = Chase();
     bool arenaStunt = Has(MissionName(), "Arena Stunt");
     bool film = Filmography();
     switch (item) {
@@ -506,8 +511,8 @@ const char* CScoringState::ScoreItemText(int item) {
     case 10: return reason < 2 && !film ? sTotalCareerEarnings : "";
     case 11: {
         if (reason == failed_not) return film ? "" : sPlayerRankPromotion;
-        const char* prefix = seam.iMissionType == 2 ? lgGetText(T_TEST_FAILED)
-                             : seam.iMissionType == 3 ? ""
+        const char* prefix = Mission().GetMissionType() == 2 ? lgGetText(T_TEST_FAILED)
+                             : Mission().GetMissionType() == 3 ? ""
                              : arenaStunt ? lgGetText(T_SHOW_FAILED)
                                           : lgGetText(T_SCENE_FAILED);
         static const ELocalTextId kReason[16] = {
@@ -516,7 +521,7 @@ const char* CScoringState::ScoreItemText(int item) {
             T_YOUVE_MISSED_THE_TARGET, T_CALL_THE_PARAMEDICS, T_STAY_AHEAD_OF_THE_CHOPPER, T_STAY_AHEAD_OF_THE_TANK,
             T_STAY_BEHIND_THE_CHASE_CAR, T_UNKNOWN};
         ELocalTextId id = reason >= 0 && reason < 16 ? kReason[reason] : T_UNKNOWN;
-        if (reason == failed_WreckedCar && seam.iMissionType == 3) id = T_THE_VEHICLE_IS_TOTALLED;
+        if (reason == failed_WreckedCar && Mission().GetMissionType() == 3) id = T_THE_VEHICLE_IS_TOTALLED;
         std::snprintf(m_sInfo, sizeof m_sInfo, "%s : %s", prefix, lgGetText(id));
         return m_sInfo;
     }

@@ -48,6 +48,8 @@ public:
     u32 GenerateTotalCareerEarnings();
     void GenerateFilmEarnings(int film, u32& out);
     void CalculateRank(u32 earnings, u32& rank);
+    // The filmography's rank of a film by its level's name; uOther for a name of no film.
+    static u32 FilmRankByLevelName(const char* pszLevel, u32 uOther);
     static void PrintRankToString(u32 rank, char* pBuffer, size_t size);
     // The pass mark of level index i: 75, 80, 85, 90 by level; other levels the mark of their city
     // when their name names one, else 75.
