@@ -1,5 +1,6 @@
-// Host time of the career's saves through the whole card protocol on the host card: an autosave
-// (the career file and London's trailer, the largest) and a config save; and scoring one stunt.
+// Host time of the career's saves through the whole card protocol on the host card: a new career
+// on a blank card, an autosave (the career file and London's trailer, the largest) and a config
+// save; and scoring one stunt.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -99,6 +100,21 @@ void BM_Autosave(benchmark::State& state) {
     trailerseam::Get() = trailerseam::Calls{};
 }
 BENCHMARK(BM_Autosave)->Unit(benchmark::kMillisecond);
+
+// A new career on a blank card: its folder, icons, the career file and the films' trailer files.
+void BM_NewCareerOnBlankCard(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            CardLayer card;
+            state.ResumeTiming();
+            if (g_careerSaver.CreateCareer("ALICE") != mcOK) state.SkipWithError("create failed");
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_NewCareerOnBlankCard)->Unit(benchmark::kMillisecond);
 
 void BM_ConfigSave(benchmark::State& state) {
     CardLayer card;
