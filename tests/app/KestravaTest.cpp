@@ -10,6 +10,10 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+#include <cmath>
 #include <thread>
 
 #include "Process.h"
@@ -149,6 +153,45 @@ TEST_F(KestravaTest, TheMissionSwitchLooksThroughTheChaseCamera) {
     Child game = Run({"--mission", "London/stunt1.mps", "--frames", "600"});
     EXPECT_EQ(game.Wait(), 0) << game.Err();
     EXPECT_NE(game.Out().find("mission: looking through the chase camera"), std::string::npos) << game.Out();
+}
+
+// The lines the mission switch logged, in order.
+std::vector<std::string> MissionLines(const std::string& out) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("mission: ", 0) == 0) lines.push_back(line);
+    return lines;
+}
+
+// The car's x at a game frame, from the switch's "car at X Y Z at game frame N" lines; NaN if absent.
+double CarXAt(const std::vector<std::string>& lines, int frame) {
+    const std::string tail = " at game frame " + std::to_string(frame);
+    for (const std::string& line : lines)
+        if (line.rfind("mission: car at ", 0) == 0 && line.size() > tail.size() &&
+            line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+            return std::stod(line.substr(std::strlen("mission: car at ")));
+    return std::nan("");
+}
+
+TEST_F(KestravaTest, UnderTheMissionSwitchThePadsDriveTheCarTheSameWayEveryRun) {
+    // Full throttle from the start: the car leaves its start once the stunt hands it to the pads
+    // (game frame 50), clears the gap of the sample stunt and wins it.
+    std::ofstream(root / "pad.txt") << "0 1 plug dualshock2\n0 1 hold cross\n";
+    std::vector<std::string> runs[2];
+    for (auto& lines : runs) {
+        Child game = Run({"--mission", "London/stunt1.mps", "--input", (root / "pad.txt").string(), "--frames", "450"});
+        ASSERT_EQ(game.Wait(std::chrono::seconds(300)), 0) << game.Err();
+        lines = MissionLines(game.Out());
+    }
+    const std::vector<std::string>& lines = runs[0];
+    EXPECT_EQ(CarXAt(lines, 50), 4.0) << "the car starts where the stunt puts it";
+    EXPECT_GT(CarXAt(lines, 100), CarXAt(lines, 50) + 1.0);
+    EXPECT_GT(CarXAt(lines, 250), 42.0) << "beyond the gap";
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("stunt complete") != std::string::npos; }),
+              lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "mission: state 0x17102001 requested with 100"), lines.end());
+    EXPECT_EQ(runs[1], runs[0]);
 }
 
 } // namespace
