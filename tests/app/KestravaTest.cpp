@@ -194,4 +194,37 @@ TEST_F(KestravaTest, UnderTheMissionSwitchThePadsDriveTheCarTheSameWayEveryRun) 
     EXPECT_EQ(runs[1], runs[0]);
 }
 
+// The stacks of game states a --log-states run passed through ("1 141179 3"), without their ticks.
+std::vector<std::string> StateStacks(const std::string& out) {
+    std::vector<std::string> stacks;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("states ", 0) == 0 && line.find(": ") != std::string::npos) stacks.push_back(line.substr(line.find(": ") + 2));
+    return stacks;
+}
+
+TEST_F(KestravaTest, TheWholeGameGoesFromStartUpThroughTheMainMenuToTheScoreScreen) {
+    // The pad script kept with the tests: START on the main menu, then the car is left alone and
+    // the main menu's stunt fails when its 10 seconds run out. The run is bounded by ticks.
+    const std::string script = std::string(KV_SOURCE_DIR) + "/tests/app/scripts/MainMenuToScoreScreen.txt";
+    std::vector<std::string> runs[2];
+    for (auto& stacks : runs) {
+        std::error_code ec;
+        fs::remove_all(root / "card", ec);
+        fs::remove_all(root / "out", ec);
+        Child game = Run({"--card", (root / "card").string(), "--input", script, "--frames", "700", "--log-states"});
+        ASSERT_EQ(game.Wait(std::chrono::seconds(300)), 0) << game.Err();
+        EXPECT_NE(game.Out().find("Program completed"), std::string::npos);
+        stacks = StateStacks(game.Out());
+    }
+    // Start-up, the card check, the licence movie, the main menu; the career hub in its mode for a
+    // stunt chosen from the menu, the level load, the mission load (the fly-by load before it has
+    // no file and leaves within its tick), the play, and the scoring state with its score screen.
+    const std::vector<std::string> expected = {
+        "1 5112001", "1 f0e1d2c3", "1 90", "1 141179 3", "1 141179 33100", "1 141179 700001", "1 141179 700001 17102001",
+    };
+    EXPECT_EQ(runs[0], expected);
+    EXPECT_EQ(runs[1], runs[0]);
+}
+
 } // namespace
