@@ -203,25 +203,28 @@ std::vector<std::string> StateStacks(const std::string& out) {
     return stacks;
 }
 
-TEST_F(KestravaTest, TheWholeGameGoesFromStartUpThroughTheMainMenuToTheScoreScreen) {
+TEST_F(KestravaTest, TheWholeGameGoesFromStartUpThroughTheMainMenuToTheScoreScreenAndPastIt) {
     // The pad script kept with the tests: START on the main menu, then the car is left alone and
-    // the main menu's stunt fails when its 10 seconds run out. The run is bounded by ticks.
+    // the main menu's stunt fails when its 10 seconds run out; cross, once the stunt is over,
+    // confirms the score screen. The run is bounded by ticks.
     const std::string script = std::string(KV_SOURCE_DIR) + "/tests/app/scripts/MainMenuToScoreScreen.txt";
     std::vector<std::string> runs[2];
     for (auto& stacks : runs) {
         std::error_code ec;
         fs::remove_all(root / "card", ec);
         fs::remove_all(root / "out", ec);
-        Child game = Run({"--card", (root / "card").string(), "--input", script, "--frames", "700", "--log-states"});
+        Child game = Run({"--card", (root / "card").string(), "--input", script, "--frames", "1000", "--log-states"});
         ASSERT_EQ(game.Wait(std::chrono::seconds(300)), 0) << game.Err();
         EXPECT_NE(game.Out().find("Program completed"), std::string::npos);
         stacks = StateStacks(game.Out());
     }
     // Start-up, the card check, the licence movie, the main menu; the career hub in its mode for a
     // stunt chosen from the menu, the level load, the mission load (the fly-by load before it has
-    // no file and leaves within its tick), the play, and the scoring state with its score screen.
+    // no file and leaves within its tick), the play, the scoring state with its score screen, and
+    // the play again once the score screen is confirmed.
     const std::vector<std::string> expected = {
-        "1 5112001", "1 f0e1d2c3", "1 90", "1 141179 3", "1 141179 33100", "1 141179 700001", "1 141179 700001 17102001",
+        "1 5112001",      "1 f0e1d2c3",      "1 90", "1 141179 3", "1 141179 33100", "1 141179 700001",
+        "1 141179 700001 17102001", "1 141179 700001",
     };
     EXPECT_EQ(runs[0], expected);
     EXPECT_EQ(runs[1], runs[0]);
