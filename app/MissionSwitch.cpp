@@ -9,6 +9,7 @@
 #include "Game/LevelList.h"
 #include "Mission/Base.h"
 #include "Mission/Mission.h"
+#include "Mission/ObjectApi.h"
 #include "System/Director/GameState.h"
 #include "System/System.h"
 
@@ -25,6 +26,7 @@ DWORD s_lastState = 0;
 DWORD s_lastTop = 0;
 bool s_begun = false, s_ended = false, s_over = false;
 bool s_useStates = false;
+u32 s_carLoggedAt = 0;
 
 void Log(const std::string& line) { std::printf("mission: %s\n", line.c_str()); }
 
@@ -63,8 +65,22 @@ std::string Hex(DWORD v) {
     return text;
 }
 
+// Where the player's car stands, once a second of game time until the stunt is over, so a driven
+// run shows its path and two runs can be compared.
+void LogCar(CMission* m) {
+    const u32 frame = CBase::GetGameFrame();
+    if (s_over || !m->m_hPlayer || frame == 0 || frame % 50 != 0 || frame == s_carLoggedAt) return;
+    s_carLoggedAt = frame;
+    const MAv3 at = GetObjectPosition(m->m_hPlayer);
+    char text[96];
+    std::snprintf(text, sizeof text, "car at %.3f %.3f %.3f at game frame %u", static_cast<double>(at.x()),
+                  static_cast<double>(at.y()), static_cast<double>(at.z()), static_cast<unsigned>(frame));
+    Log(text);
+}
+
 // What the frame led to: the end with its broadcast, the prompt, the state it asked for, the stunt over.
 void LogOutcome(CMission* m) {
+    LogCar(m);
     if (!s_ended && m->IsComplete()) {
         s_ended = true;
         Log(std::string(m->IsSuccess() ? "stunt complete" : "stunt failed") + " at game frame " +

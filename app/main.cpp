@@ -18,6 +18,7 @@
 #include "System/StartupFailure.h"
 #include "System/System.h"
 #include "CardFolder.h"
+#include "hw/clock.h"
 #include "hw/disc.h"
 
 namespace {
@@ -88,7 +89,16 @@ int main(int argc, char** argv) {
     HeapInit();
 
     // The game's own contract: 1 after a clean end, 0 when start-up failed.
-    int completed = GameMain(argc, argv);
+    int completed = 0;
+    try {
+        completed = GameMain(argc, argv);
+    } catch (const hw::WaitNeverEnds& e) {
+        // The console would hang here for ever; the PC says where and stops.
+        app::FinishDisplay();
+        std::fflush(stdout);
+        std::fprintf(stderr, "kestrava: stopped after %ld ticks: %s\n", g_ticks, e.what());
+        return 1;
+    }
     app::FinishDisplay();
     std::fflush(stdout);
     if (completed == 1) {

@@ -3,11 +3,13 @@
 #include "hw/memory.h"
 #include "sce/libvifpk.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
 constexpr uint32_t kNop = 0;
+constexpr uint32_t kMaxImageQwords = 0x7FFF; // a GIF tag's NLOOP is 15 bits
 
 size_t WordIndex(const sceVif1Packet* p) { return size_t(p->pCurrent - p->pBase); }
 
@@ -128,11 +130,23 @@ void sceVif1PkRefLoadImage(sceVif1Packet* p, uint16_t bp, uint8_t psm, uint16_t 
     sceVif1PkAddGsAD(p, hw::gs::TRXREG, uint64_t(w) | uint64_t(h) << 32);
     sceVif1PkAddGsAD(p, hw::gs::TRXDIR, 0);
     sceVif1PkCloseGifTag(p);
-    Put64(p, uint64_t(size & 0x7FFF) | uint64_t(2) << 58); // IMAGE
-    Put64(p, 0);
-    sceVif1PkCloseDirectCode(p);
-    CloseTag(p);
-    Tag(p, 3, size, hw::ToGuest(image));
-    *p->pCurrent++ = kNop;
-    *p->pCurrent++ = 0x50000000u | (size & 0xFFFF);
+    // One GIF tag loops over at most 32,767 quadwords: a bigger image goes as several IMAGE tags,
+    // each in its own DIRECT section followed by a reference to its slice.
+    const uint8_t* bytes = static_cast<const uint8_t*>(image);
+    uint32_t sent = 0;
+    do {
+        const uint32_t n = std::min<uint32_t>(size - sent, kMaxImageQwords);
+        if (sent) {
+            sceVif1PkCnt(p, kNop);
+            sceVif1PkOpenDirectCode(p, 0);
+        }
+        Put64(p, uint64_t(n) | uint64_t(2) << 58); // IMAGE
+        Put64(p, 0);
+        sceVif1PkCloseDirectCode(p);
+        CloseTag(p);
+        Tag(p, 3, n, hw::ToGuest(bytes + size_t(sent) * 16));
+        *p->pCurrent++ = kNop;
+        *p->pCurrent++ = 0x50000000u | n;
+        sent += n;
+    } while (sent < size);
 }

@@ -24,6 +24,9 @@ struct ClockState {
     uint64_t anchorCount = 0;
     detail::EventQueue events;
     detail::WorkSources work;
+    // An interrupt handler's wait in which no device has made progress, and since when.
+    bool handlerStalled = false;
+    uint64_t handlerStalledSinceNs = 0;
 };
 
 ClockState& State() {
@@ -68,9 +71,28 @@ uint64_t CycleCount() {
     return ns / kNsPerSecond * kCpuClockHz + ns % kNsPerSecond * kCpuClockHz / kNsPerSecond;
 }
 
+// An interrupt handler that waits this long in virtual time, with no device making progress, waits
+// on something that will not come: the handler masks the interrupts that could move things on.
+constexpr uint64_t kLongestHandlerWaitNs = kNsPerSecond / 2;
+
 void Idle() {
     ClockState& s = State();
-    if (s.work.RunUntilIdle() && kernel::InInterrupt()) return;
+    const bool progressed = s.work.RunUntilIdle();
+    if (!kernel::InInterrupt() || progressed) {
+        s.handlerStalled = false;
+        if (progressed && kernel::InInterrupt()) return;
+    } else {
+        if (!s.handlerStalled) {
+            s.handlerStalled = true;
+            s.handlerStalledSinceNs = s.nowNs;
+        }
+        if (s.events.Empty() || s.nowNs - s.handlerStalledSinceNs > kLongestHandlerWaitNs) {
+            s.handlerStalled = false;
+            throw WaitNeverEnds(s.events.Empty()
+                                    ? "an interrupt handler waits, but no device has work left and no event is due"
+                                    : "an interrupt handler has waited half a second with no device making progress");
+        }
+    }
 
     uint64_t due = NextVBlankNs();
     if (!s.events.Empty()) due = std::min(due, s.events.EarliestNs());
@@ -106,6 +128,7 @@ void ResetClock() {
     s.lastVBlankNs = 0;
     s.anchorNs = 0;
     s.anchorCount = 0;
+    s.handlerStalled = false;
     detail::ResetRetryCap();
     kernel::Reset();
 }

@@ -1,5 +1,6 @@
 // Texture bins, the VRAM ring, partitions, clumps, the upload packets and the VIF1 interrupt
 // that sends the GIF chain split by split.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -136,11 +137,26 @@ DmaEntry* addTexture(DmaChain* chain, DmaEntry* behind, Texture* texture, int bl
     q[4] = 0; q[5] = GS_TRXPOS;
     q[6] = rw | static_cast<u64>(rh) << 32; q[7] = GS_TRXREG;
     q[8] = 0; q[9] = GS_TRXDIR;
-    q[10] = (bytes / 16) | GIF_FLG_IMAGE;
-    q[11] = 0;
     const unsigned char* pixels = (texture->mipFlags == 128 && clut) ? clut : texture->rawTexture.get();
-    DmaEntry* ref = addDmaDataByRef(chain, upload, pixels, static_cast<int>(bytes / 16));
+    // A GIF tag carries at most kMaxImageQwords of image data (NLOOP is 15 bits): a bigger
+    // texture goes as several IMAGE tags, each followed by its slice of the texels.
+    const u32 total = bytes / 16;
+    u32 sent = std::min(total, kMaxImageQwords);
+    q[10] = sent | GIF_FLG_IMAGE;
+    q[11] = 0;
+    DmaEntry* ref = addDmaDataByRef(chain, upload, pixels, static_cast<int>(sent));
     if (!ref) return nullptr;
+    while (sent < total) {
+        const u32 n = std::min(total - sent, kMaxImageQwords);
+        DmaEntry* tag = addDmaPacket(chain, ref, 1);
+        if (!tag) return nullptr;
+        q = static_cast<u64*>(dmaPacketData(tag));
+        q[0] = n | GIF_FLG_IMAGE;
+        q[1] = 0;
+        ref = addDmaDataByRef(chain, tag, pixels + static_cast<size_t>(sent) * 16, static_cast<int>(n));
+        if (!ref) return nullptr;
+        sent += n;
+    }
     if (!quarter) return ref;
 
     DmaEntry* expand = addDmaPacket(chain, ref, 16);

@@ -13,6 +13,8 @@ constexpr u64 GS_PRIM = 0x00, GS_RGBAQ = 0x01, GS_ST = 0x02, GS_UV = 0x03, GS_XY
               GS_TRXDIR = 0x53, GS_FINISH = 0x61;
 
 constexpr u64 GIF_EOP = 1ull << 15, GIF_FLG_REGLIST = 1ull << 58, GIF_FLG_IMAGE = 2ull << 58;
+// The most quadwords one GIF tag can loop over (its NLOOP field is 15 bits).
+constexpr u32 kMaxImageQwords = 0x7FFF;
 constexpr u64 GIF_REG_AD = 0xE;
 
 // A PACKED tag with one A+D descriptor: nloop register writes follow, one per quadword.

@@ -10,6 +10,10 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+#include <cmath>
 #include <thread>
 
 #include "Process.h"
@@ -149,6 +153,81 @@ TEST_F(KestravaTest, TheMissionSwitchLooksThroughTheChaseCamera) {
     Child game = Run({"--mission", "London/stunt1.mps", "--frames", "600"});
     EXPECT_EQ(game.Wait(), 0) << game.Err();
     EXPECT_NE(game.Out().find("mission: looking through the chase camera"), std::string::npos) << game.Out();
+}
+
+// The lines the mission switch logged, in order.
+std::vector<std::string> MissionLines(const std::string& out) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("mission: ", 0) == 0) lines.push_back(line);
+    return lines;
+}
+
+// The car's x at a game frame, from the switch's "car at X Y Z at game frame N" lines; NaN if absent.
+double CarXAt(const std::vector<std::string>& lines, int frame) {
+    const std::string tail = " at game frame " + std::to_string(frame);
+    for (const std::string& line : lines)
+        if (line.rfind("mission: car at ", 0) == 0 && line.size() > tail.size() &&
+            line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+            return std::stod(line.substr(std::strlen("mission: car at ")));
+    return std::nan("");
+}
+
+TEST_F(KestravaTest, UnderTheMissionSwitchThePadsDriveTheCarTheSameWayEveryRun) {
+    // Full throttle from the start: the car leaves its start once the stunt hands it to the pads
+    // (game frame 50), clears the gap of the sample stunt and wins it.
+    std::ofstream(root / "pad.txt") << "0 1 plug dualshock2\n0 1 hold cross\n";
+    std::vector<std::string> runs[2];
+    for (auto& lines : runs) {
+        Child game = Run({"--mission", "London/stunt1.mps", "--input", (root / "pad.txt").string(), "--frames", "450"});
+        ASSERT_EQ(game.Wait(std::chrono::seconds(300)), 0) << game.Err();
+        lines = MissionLines(game.Out());
+    }
+    const std::vector<std::string>& lines = runs[0];
+    EXPECT_EQ(CarXAt(lines, 50), 4.0) << "the car starts where the stunt puts it";
+    EXPECT_GT(CarXAt(lines, 100), CarXAt(lines, 50) + 1.0);
+    EXPECT_GT(CarXAt(lines, 250), 42.0) << "beyond the gap";
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("stunt complete") != std::string::npos; }),
+              lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "mission: state 0x17102001 requested with 100"), lines.end());
+    EXPECT_EQ(runs[1], runs[0]);
+}
+
+// The stacks of game states a --log-states run passed through ("1 141179 3"), without their ticks.
+std::vector<std::string> StateStacks(const std::string& out) {
+    std::vector<std::string> stacks;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("states ", 0) == 0 && line.find(": ") != std::string::npos) stacks.push_back(line.substr(line.find(": ") + 2));
+    return stacks;
+}
+
+TEST_F(KestravaTest, TheWholeGameGoesFromStartUpThroughTheMainMenuToTheScoreScreenAndPastIt) {
+    // The pad script kept with the tests: START on the main menu, then the car is left alone and
+    // the main menu's stunt fails when its 10 seconds run out; cross, once the stunt is over,
+    // confirms the score screen. The run is bounded by ticks.
+    const std::string script = std::string(KV_SOURCE_DIR) + "/tests/app/scripts/MainMenuToScoreScreen.txt";
+    std::vector<std::string> runs[2];
+    for (auto& stacks : runs) {
+        std::error_code ec;
+        fs::remove_all(root / "card", ec);
+        fs::remove_all(root / "out", ec);
+        Child game = Run({"--card", (root / "card").string(), "--input", script, "--frames", "1000", "--log-states"});
+        ASSERT_EQ(game.Wait(std::chrono::seconds(300)), 0) << game.Err();
+        EXPECT_NE(game.Out().find("Program completed"), std::string::npos);
+        stacks = StateStacks(game.Out());
+    }
+    // Start-up, the card check, the licence movie, the main menu; the career hub in its mode for a
+    // stunt chosen from the menu, the level load, the mission load (the fly-by load before it has
+    // no file and leaves within its tick), the play, the scoring state with its score screen, and
+    // the play again once the score screen is confirmed.
+    const std::vector<std::string> expected = {
+        "1 5112001",      "1 f0e1d2c3",      "1 90", "1 141179 3", "1 141179 33100", "1 141179 700001",
+        "1 141179 700001 17102001", "1 141179 700001",
+    };
+    EXPECT_EQ(runs[0], expected);
+    EXPECT_EQ(runs[1], runs[0]);
 }
 
 } // namespace

@@ -44,6 +44,24 @@ TEST_F(GsLibrary, VifPacketWithDirectSectionsAndAnImageReference) {
     EXPECT_EQ(hw::vif1::Errors(), 0u);
 }
 
+// An image of more quadwords than one GIF tag carries (32,767) still arrives whole.
+TEST_F(GsLibrary, AnImageBiggerThanOneGifTagArrivesWhole) {
+    const uint32_t w = 512, h = 256, qwords = w * h * 4 / 16; // 32,768
+    auto* image = static_cast<uint32_t*>(hw::StaticAlloc(w * h * 4, 16, "big test image"));
+    for (uint32_t i = 0; i < w * h; ++i) image[i] = i * 2654435761u;
+    auto* buffer = hw::StaticAlloc(4096, 16, "test packet");
+    sceVif1Packet pk;
+    sceVif1PkInit(&pk, buffer);
+    sceVif1PkRefLoadImage(&pk, 0, 0, w / 64, image, qwords, 0, 0, w, h);
+    sceVif1PkEnd(&pk, 0);
+    EXPECT_GT(sceVif1PkTerminate(&pk), 0u);
+    ASSERT_EQ(sceDmaSend(sceDmaGetChan(SCE_DMA_VIF1), buffer), 0);
+    EXPECT_EQ(sceGsSyncPath(0, 0), 0);
+    std::vector<uint32_t> expect(image, image + w * h);
+    EXPECT_TRUE(RectIs("bigimage", PSMCT32, 0, w / 64, 0, 0, w, h, expect));
+    EXPECT_EQ(hw::vif1::Errors(), 0u);
+}
+
 TEST_F(GsLibrary, DoubleBufferDrawsOneBufferAndShowsTheOther) {
     sceGsResetGraph(0, SCE_GS_INTERLACE, SCE_GS_PAL, SCE_GS_FIELD);
     EXPECT_TRUE(hw::IsPalMode());

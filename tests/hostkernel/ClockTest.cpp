@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,43 @@ TEST_F(Clock, AHandlerWaitingOnItsTransferDoesNotCostAFrame) {
     EXPECT_TRUE(s_finished);
     EXPECT_EQ(s_waitedVBlanks, 0u);
     EXPECT_EQ(hw::NowNs(), 0u);
+}
+
+// A handler that waits on something nothing will bring (its own interrupt masks the rest) stops
+// with a clear error instead of hanging: at once when no device has work and no event is due, and
+// after half a second of virtual time when events keep coming but none moves the wait on. The
+// interrupt system is usable again afterwards.
+TEST_F(Clock, AHandlerWaitNothingCanEndStopsWithAnError) {
+    static bool s_done;
+    static std::function<void()> s_tick;
+    struct Case {
+        const char* what;
+        bool periodicEvent;
+        uint64_t maxNs;
+    } cases[] = {{"nothing pending", false, 0}, {"a device event every 7 ms", true, 600000000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hw::ResetClock();
+        s_done = false;
+        s_tick = [] { hw::ScheduleEvent(7000000, s_tick); };
+        if (c.periodicEvent) hw::ScheduleEvent(7000000, s_tick);
+        AddIntcHandler(INTC_VIF1, [](int) {
+            while (!s_done) hw::Idle();
+            return 0;
+        }, 0);
+        EnableIntc(INTC_VIF1);
+        try {
+            hw::kernel::RaiseInterrupt(INTC_VIF1);
+            ADD_FAILURE() << "the wait returned";
+        } catch (const hw::WaitNeverEnds& e) {
+            EXPECT_NE(std::string(e.what()).find("interrupt handler"), std::string::npos) << e.what();
+        }
+        EXPECT_LE(hw::NowNs(), c.maxNs);
+        EXPECT_FALSE(hw::kernel::InInterrupt());
+        s_done = true;
+        hw::kernel::RaiseInterrupt(INTC_VIF1); // now the wait ends at once
+        s_tick = nullptr;
+    }
 }
 
 std::vector<std::string> RunScenario() {

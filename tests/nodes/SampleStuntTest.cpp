@@ -27,11 +27,12 @@ TEST_F(SampleStunt, LandingInTheVolumeAfterTheStartWinsTheStunt) {
     Contact(landing, car);
     EXPECT_TRUE(EventLog().empty()) << "before frame 50 nothing watches the landing";
     for (int f = 0; f < 50; ++f) Frame();
-    EXPECT_EQ(EventLog(), std::vector<std::string>{"success 0"});
+    // The start node also hands the player's car to the pads (node 5).
+    EXPECT_EQ(EventLog(), (std::vector<std::string>{"success 0", "success 5"}));
     EXPECT_FALSE(mission()->IsComplete());
     for (int f = 0; f < 100; ++f) Frame();
     Contact(landing, car);
-    EXPECT_EQ(EventLog(), (std::vector<std::string>{"success 0", "success 1"})) << "the score node only reports to the bar";
+    EXPECT_EQ(EventLog(), (std::vector<std::string>{"success 0", "success 5", "success 1"})) << "the score node only reports to the bar";
     int frames = 0;
     while (!mission()->IsComplete() && frames < 50) {
         Frame();
@@ -40,9 +41,9 @@ TEST_F(SampleStunt, LandingInTheVolumeAfterTheStartWinsTheStunt) {
     EXPECT_EQ(frames, 6) << "the timer of 0.1 s fires on its 6th update";
     // (The mission's end also sends the still-marked timer a disable request, which it reports as a
     // failure that no wire follows; the Parts have the end clear the marks without one.)
-    ASSERT_GE(EventLog().size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(EventLog().begin(), EventLog().begin() + 3),
-              (std::vector<std::string>{"success 0", "success 1", "success 3"}));
+    ASSERT_GE(EventLog().size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(EventLog().begin(), EventLog().begin() + 4),
+              (std::vector<std::string>{"success 0", "success 5", "success 1", "success 3"}));
     EXPECT_EQ(EventLog().back(), "success 4");
     EXPECT_TRUE(mission()->IsSuccess());
     EXPECT_EQ(gs_dwPendingGameState, CMission::STATE_SCORING);

@@ -11,6 +11,7 @@
 #include "Renderer/GsSetup.h"
 #include "Renderer/Substance.h"
 #include "RendererFixture.h"
+#include "hw/gs.h"
 #include "hw/memory.h"
 #include "vu/VuContract.h"
 
@@ -142,6 +143,54 @@ INSTANTIATE_TEST_SUITE_P(
                     UploadCase{"Psmt8QuarterExpanded", 0x13, 7, 7, 0x40, 256, 2, 128, 32, true},
                     UploadCase{"Psmt8Quarter1024Wide", 0x13, 10, 4, 0x40, 256, 16, 1024, 4, true}),
     [](const testing::TestParamInfo<UploadCase>& i) { return i.param.name; });
+
+// A texture bigger than one GIF tag can carry (its NLOOP is 15 bits, at most 32,767 quadwords)
+// must still arrive whole: sent through the DMA channel and the GIF, every texel lands in GS
+// memory where the transfer puts it. 32,768 quadwords is the first size one tag cannot carry;
+// 65,536 is also more than one DMA reference can count.
+struct BigUploadCase {
+    const char* name;
+    uint32_t psm, tw, th, bytesPerTexel, dbw;
+};
+
+class BigUploadTest : public PacketTest, public testing::WithParamInterface<BigUploadCase> {};
+
+TEST_P(BigUploadTest, EveryTexelArrivesInGsMemory) {
+    const BigUploadCase& c = GetParam();
+    const uint32_t w = 1u << c.tw, h = 1u << c.th, bytes = w * h * c.bytesPerTexel;
+    TextureSetFixture* f = MakeTextureSet(Tex0(c.psm, c.tw, c.th), static_cast<uint8_t>(c.psm), 3);
+    auto* pixels = static_cast<unsigned char*>(hw::StaticAlloc(bytes, 128, "big texture"));
+    // A pattern that does not repeat with the row, the tag or the DMA reference length.
+    for (uint32_t i = 0; i < bytes; ++i) pixels[i] = static_cast<unsigned char>(i * 7 + i / 251 + i / 65521);
+    f->texture.rawTexture = pixels;
+    addPartition(&f->partition, &list->gifChain, renderer_m().frame);
+    DmaChain* chain = list->gifChain.chain.get();
+    DmaEntry* first = f->partition.clump[0].firstEntry.get();
+    const uint32_t block = 0x1000;
+    DmaEntry* last = addTexture(chain, first, &f->texture, block, 0x2A60, nullptr);
+    ASSERT_NE(last, nullptr);
+    splitDmaChainAt(chain, last);
+    startDmaAt(chain, first, false);
+    int spins = 0;
+    while (!isDmaFinished(chain) && spins < 1000) dmaWaitStep(spins);
+    ASSERT_TRUE(isDmaFinished(chain));
+    uint32_t wrong = 0, firstWrong = 0;
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint32_t at = (y * w + x) * c.bytesPerTexel;
+            uint32_t want = 0;
+            std::memcpy(&want, pixels + at, c.bytesPerTexel);
+            if (hw::gs::ReadPixel(c.psm, block, c.dbw, x, y) != want && wrong++ == 0) firstWrong = at;
+        }
+    }
+    EXPECT_EQ(wrong, 0u) << "first wrong texel at byte " << firstWrong << " of " << bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, BigUploadTest,
+    testing::Values(BigUploadCase{"Psmt8_1024x512_OneQuadwordOverATag", 0x13, 10, 9, 1, 16},
+                    BigUploadCase{"Psmct32_512x512_OverADmaReference", 0x00, 9, 9, 4, 8}),
+    [](const testing::TestParamInfo<BigUploadCase>& i) { return i.param.name; });
 
 TEST_F(PacketTest, SplitsRunDummyThenPartitionPerBinAndAPartitionIsUploadedOnce) {
     TextureSetFixture* a = MakeTextureSet(Tex0(0x14, 6, 6), 0x14, 0);

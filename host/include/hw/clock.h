@@ -32,7 +32,12 @@ constexpr uint64_t kCpuClockHz = 294912000;
 //   INTC_VBLANK_S is raised through the kernel (deferred while interrupts are masked);
 // - work that the handlers started runs before Idle returns.
 // Called from inside an interrupt handler (a handler waiting on its own transfer), Idle returns
-// as soon as device work made progress, so a handler's wait does not cost a frame.
+// as soon as device work made progress, so a handler's wait does not cost a frame. A handler's
+// wait that nothing can end (no device work left and no event due, or half a second of virtual
+// time without any device making progress) throws WaitNeverEnds rather than spinning for ever.
+struct WaitNeverEnds : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 void Idle();
 
 // Device work that must run before time advances (DMA, VIF, GIF transfers). Returns true when

@@ -35,6 +35,7 @@ void sceVif1PkEnd(sceVif1Packet* p, uint32_t opt2);
 // Closes the open tag; the chain is then ready to send. Returns its size in quadwords.
 uint32_t sceVif1PkTerminate(sceVif1Packet* p);
 // Appends an image transfer: the BITBLTBUF/TRXPOS/TRXREG/TRXDIR set-up in a DIRECT section, then
-// a REF of size quadwords at image through DIRECT. The caller opens a new CNT for what follows.
+// a REF of size quadwords at image through DIRECT (more than 32,767 quadwords go as several IMAGE
+// tags and references). The caller opens a new CNT for what follows.
 void sceVif1PkRefLoadImage(sceVif1Packet* p, uint16_t bp, uint8_t psm, uint16_t bw, const void* image,
                            uint32_t size, uint32_t x, uint32_t y, uint32_t w, uint32_t h);

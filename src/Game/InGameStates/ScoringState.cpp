@@ -11,6 +11,8 @@
 #include "Game/GameStateIds.h"
 #include "Game/LevelList.h"
 #include "Mission/Mission.h"
+#include "Sound/ee/Sound.h"
+#include "System/Rumble.h"
 #include "System/Input.h"
 #include "felib/Source/IFrontend.h"
 #include "System/SystemUtilities.h"
@@ -202,6 +204,7 @@ float CScoringState::SecondsLeftFromFrames(int frames) {
 }
 
 DWORD CScoringState::OnInitialise(void*, DWORD dwCode) {
+    s_bStuntOver = false;
     int code = static_cast<int>(static_cast<s32>(dwCode));
     for (int& w : g_aWonToys) w = -1;
     failedReason = failed_not;
@@ -459,6 +462,12 @@ void CScoringState::CareerStep() {
 void CScoringState::OnUpdate() {
     CInput* pInput = GetInput();
     bool bPad = pInput && pInput->IsPresent(PST_PAD1);
+    // The mission's end delay has run out: the play below stops and the screen takes the pad.
+    if (!s_bStuntOver && CMission::GetInstance()->IsStuntOver()) {
+        s_bStuntOver = true;
+        Updateable::paused = true;
+        Rumbler.Stop();
+    }
     if (!s_bStuntOver) {
         if (piMenus && !bPad) piMenus->Update(0x8000);
         if (m_pPreviousState) m_pPreviousState->OnUpdate();
@@ -484,6 +493,7 @@ CScoringState::~CScoringState() { SetScoreScreenState(nullptr); }
 
 DWORD CScoringState::OnFinish() {
     SetScoreScreenState(nullptr);
+    Updateable::paused = false;
     // The career step: a live career stunt's result goes into the career before the play below
     // pushes the autosave.
     bool bCareerPlay = m_pPreviousState && m_pPreviousState->GetStateID() == GS_CCareerGameState;

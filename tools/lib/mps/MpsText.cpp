@@ -156,6 +156,7 @@ Mission ParseText(const std::string& text, const std::string& folder) {
             if (kind == "int") r = props::PropInt(name, static_cast<int32_t>(Number(args[2], line)));
             else if (kind == "enum") r = props::PropInt(name, static_cast<int32_t>(Number(args[2], line)), 6);
             else if (kind == "stream") r = props::PropInt(name, static_cast<int32_t>(Number(args[2], line)), 12);
+            else if (kind == "streamref") r = props::PropInt(name, static_cast<int32_t>(Number(args[2], line)), 13);
             else if (kind == "ref") r = props::PropInt(name, static_cast<int32_t>(Number(args[2], line)), 7);
             else if (kind == "float") r = props::PropFloat(name, Real(args[2], line));
             else if (kind == "bool") r = props::PropBool(name, Number(args[2], line) != 0);

@@ -4,7 +4,9 @@
 //   stream type=0 key=1,2 [actor=N] [recording=COUNT:NAME]
 //   instance class=2 key=1,2 pos=X,Y,Z [string=N] [flags=N]
 //   node class=2 key=256,0 wire=TYPE:NODE ...
-//   prop int|enum|stream|ref|float|bool NAME VALUE       (to the last instance or node; NAME joins the strings)
+//   prop int|enum|stream|streamref|ref|float|bool NAME VALUE (to the last instance or node; NAME joins
+//                                                         the strings; a stream gives an actor its input
+//                                                         stream, a streamref names one for a node)
 //   prop text NAME STRINGID INDEX
 //   prop audio NAME BLOCK BANK SAMPLE                  (an audio clip)
 //   prop image NAME GROUP IDENT                        (an image item: material group and index)
