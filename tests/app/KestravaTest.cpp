@@ -204,10 +204,10 @@ std::vector<std::string> StateStacks(const std::string& out) {
 }
 
 TEST_F(KestravaTest, TheWholeGameGoesFromStartUpThroughTheMainMenuToTheScoreScreenAndPastIt) {
-    // The pad script kept with the tests: START on the main menu, then the car is left alone and
-    // the main menu's stunt fails when its 10 seconds run out; cross, once the stunt is over,
-    // confirms the score screen. The run is bounded by ticks.
-    const std::string script = std::string(KV_SOURCE_DIR) + "/tests/app/scripts/MainMenuToScoreScreen.txt";
+    // The pad script that scripts/play.sh plays too: START on the main menu, then the car is left
+    // alone and the main menu's stunt fails when its 10 seconds run out; cross, once the stunt is
+    // over, confirms the score screen. The run is bounded by ticks.
+    const std::string script = std::string(KV_SOURCE_DIR) + "/data/scripts/MainMenuToScoreScreen.txt";
     std::vector<std::string> runs[2];
     for (auto& stacks : runs) {
         std::error_code ec;
