@@ -424,7 +424,7 @@ bool Checker::Blocks(const _tagMISSION_HEADER& h) {
 
 BOOL MissionCheckImage(const u8* pBlock, unsigned uSize, MissionLayout* pLayout, const char** ppszWhy) {
     MissionLayout layout{};
-    Checker c{View{pBlock, pBlock ? uSize : 0u}, pLayout ? pLayout : &layout, nullptr, {}};
+    Checker c{View{pBlock, pBlock ? uSize : 0u}, pLayout ? pLayout : &layout, nullptr, {}, {}};
     *c.L = MissionLayout{};
     c.L->uSize = uSize;
     c.claimed.assign(uSize / 4 + 1, 0);

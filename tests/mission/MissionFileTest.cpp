@@ -165,7 +165,9 @@ TEST_F(MissionFileTest, APropTableReachingIntoTheNextBlockLeavesTheMissionWithou
     const u32 carBytes = b.n - car;
     for (u32 i = 0; i < carBytes; i += 4) {
         const u32 got = Word(b.p, car + i), want = Word(reference.p, car + i);
-        if (got != want) EXPECT_EQ(got - hw::ToGuest(b.p), want - hw::ToGuest(reference.p)) << "word " << i;
+        if (got != want) {
+            EXPECT_EQ(got - hw::ToGuest(b.p), want - hw::ToGuest(reference.p)) << "word " << i;
+        }
     }
 }
 
