@@ -14,6 +14,7 @@
 #include "System/Heap/Heap.h"
 #include "System/PhysicsSetup.h"
 #include "prop/PropWriter.h"
+#include "NoLevelWorld.h"
 
 namespace kvtest {
 namespace {
@@ -22,10 +23,7 @@ class MissionPropTest : public MissionTest {
 protected:
     void SetUp() override {
         MissionTest::SetUp();
-        CLevel& level = g_pSystem->m_GameWorld;
-        level.m_pPhysicsModels = nullptr;
-        level.m_pPhysicsHeader = nullptr;
-        level.m_pTerrainGrid = nullptr;
+        kvtest::ForgetLevelWorld();
         ASSERT_EQ(g_pSystem->CreatePhysicsEngine(16, 1, false), 1);
     }
     void TearDown() override {

@@ -14,6 +14,7 @@
 #include "Mission/TaskActor.h"
 #include "System/PhysicsSetup.h"
 #include "prop/PropWriter.h"
+#include "NoLevelWorld.h"
 
 namespace kvtest {
 namespace {
@@ -232,10 +233,7 @@ class TaskActorPropTest : public TaskActorTest {
 protected:
     void SetUp() override {
         TaskActorTest::SetUp();
-        CLevel& level = g_pSystem->m_GameWorld;
-        level.m_pPhysicsModels = nullptr;
-        level.m_pPhysicsHeader = nullptr;
-        level.m_pTerrainGrid = nullptr;
+        kvtest::ForgetLevelWorld();
         ASSERT_EQ(g_pSystem->CreatePhysicsEngine(16, 1, false), 1);
     }
     void TearDown() override {

@@ -20,6 +20,7 @@
 #include "physics/interface/phEngine.h"
 #include "physics/objects/phObject.h"
 #include "prop/PropWriter.h"
+#include "NoLevelWorld.h"
 
 namespace kvtest {
 
@@ -57,10 +58,7 @@ protected:
                                      int c) { Seen().shadows.push_back({w, c, shadowDepthHack_g}); };
         PropSeam().CrashSound = [](OBobject* o) { Seen().crashes.push_back(o); };
         // The system's engine, so snapshots can make bodies too; no level, so nothing but props.
-        CLevel& level = g_pSystem->m_GameWorld;
-        level.m_pPhysicsModels = nullptr;
-        level.m_pPhysicsHeader = nullptr;
-        level.m_pTerrainGrid = nullptr;
+        kvtest::ForgetLevelWorld();
         ASSERT_EQ(g_pSystem->CreatePhysicsEngine(64, 1, false), 1);
         m_pEngine = g_pPhysicsEngine;
         m_bSavedShadows = enableShadows;

@@ -106,4 +106,23 @@ protected:
     bool m_level = false;
 };
 
+// The canonical car on the plain, released 1 m up, with a steered and a driven wheel to watch.
+class CanonicalCarOnPlain : public CarDrive {
+protected:
+    void SetUp() override
+    {
+        CarDrive::SetUp();
+        Plain(van::Write(van::CanonicalCar()));
+        car = Place(MAv3(0, 1, 0));
+        ASSERT_NE(car, nullptr);
+        ASSERT_EQ(car->wheelCount, 4);
+        front = car->wheels[0]; // front left, steered
+        rear = car->wheels[2];  // rear left, driven
+    }
+
+    Car* car = nullptr;
+    Wheel* front = nullptr;
+    Wheel* rear = nullptr;
+};
+
 } // namespace kvtest

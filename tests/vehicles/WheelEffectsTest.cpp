@@ -18,17 +18,13 @@ constexpr int kSnowLevel = 10; // Switzerland 1
 // Ground materials beyond the first few the material manager names.
 constexpr int WOOD = 7, GRAVEL = 8, SNOW = 10, WATER = 19, DIRTTRACK = 30;
 
-class WheelEffects : public kvtest::CarDrive {
+class WheelEffects : public kvtest::CanonicalCarOnPlain {
 protected:
     void SetUp() override
     {
-        CarDrive::SetUp();
-        Plain(van::Write(van::CanonicalCar()));
-        car = Place(MAv3(0, 1, 0));
-        ASSERT_NE(car, nullptr);
-        ASSERT_EQ(car->wheelCount, 4);
-        front = car->wheels[0]; // front left, steered
-        rear = car->wheels[2];  // rear left, driven
+        CanonicalCarOnPlain::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_FALSE(front->IsDriven());
         ASSERT_TRUE(rear->IsDriven());
         m_vid = car->vid;
@@ -38,7 +34,7 @@ protected:
         if (car)
             car->vid = m_vid;
         gs_LevelList.SetLevel(0);
-        CarDrive::TearDown();
+        CanonicalCarOnPlain::TearDown();
     }
     // The effects remade as Initialise makes them for the car's id, flags and the level.
     void Remake(int level)
@@ -47,9 +43,6 @@ protected:
         car->GetParts()->Initialise(car, MAm4::CreateIdentity());
     }
 
-    Car* car = nullptr;
-    Wheel* front = nullptr;
-    Wheel* rear = nullptr;
     VEHICLE_ID m_vid = 0;
 };
 

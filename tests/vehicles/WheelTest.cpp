@@ -13,18 +13,8 @@ namespace {
 
 constexpr float kTraction1 = 32400.0f / 32768.0f + 0.1220703125f; // material traction 1, scaled
 
-class WheelStep : public kvtest::CarDrive {
+class WheelStep : public kvtest::CanonicalCarOnPlain {
 protected:
-    void SetUp() override
-    {
-        CarDrive::SetUp();
-        Plain(van::Write(van::CanonicalCar()));
-        car = Place(MAv3(0, 1, 0));
-        ASSERT_NE(car, nullptr);
-        ASSERT_EQ(car->wheelCount, 4);
-        front = car->wheels[0]; // front left, steered
-        rear = car->wheels[2];  // rear left, driven
-    }
     // The wheel's frame with the body's origin at height y, level.
     MAm4 Frame(Wheel* w, float y)
     {
@@ -39,10 +29,6 @@ protected:
         car->frictionScale = car->frontFS = car->rearFS = car->m_fDragScaler = 1.0f;
         car->cp.thrustPostBraking = 0.0f;
     }
-
-    Car* car = nullptr;
-    Wheel* front = nullptr;
-    Wheel* rear = nullptr;
 };
 
 TEST(WheelMaths, NormalOr0ScalesTinyVectorsAndGivesUpOnMixedSigns)
