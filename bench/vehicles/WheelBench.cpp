@@ -1,6 +1,6 @@
 // Wheels on the sample level's terrain: the tyre pass of one car on an odd frame (four wheels, and
-// a monster truck's four wheels of 14 rays each), and twenty cars driving (car updates plus the
-// physics step, per game frame).
+// a monster truck's four wheels of 14 rays each), one contact's dent on a 40-part tree, and twenty
+// cars driving (car updates plus the physics step, per game frame).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -126,6 +126,43 @@ BENCHMARK(BM_TyrePassFourWheels)->Unit(benchmark::kNanosecond);
 
 void BM_TyrePassMonsterTruck(benchmark::State& state) { TyrePass(state, van::Variant("monster"), 28); }
 BENCHMARK(BM_TyrePassMonsterTruck)->Unit(benchmark::kNanosecond);
+
+int CountParts(const van::Part& p)
+{
+    int n = 1;
+    for (const van::Part& c : p.children)
+        n += CountParts(c);
+    return n;
+}
+
+// One contact's dent walked down a 40-part tree: the canonical car with trim panels added until
+// the tree holds 40 parts. The blow is light (below the body's damage threshold) so nothing breaks
+// off and every iteration walks the same tree; time is per contact.
+void BM_DentFortyPartTree(benchmark::State& state)
+{
+    van::Vehicle v = van::CanonicalCar();
+    for (int i = 0; CountParts(v.root) < 40; ++i) {
+        van::Panel trim;
+        trim.halfExtents = {0.1f, 0.05f, 0.1f};
+        trim.offset = {0.1f * static_cast<float>(i % 8) - 0.4f, 0.7f, 0.3f * static_cast<float>(i / 8) - 1.0f};
+        trim.collision = true;
+        v.root.children.push_back(van::PanelPart(trim));
+    }
+    state.counters["parts"] = CountParts(v.root);
+    Scene scene(v, 1);
+    Car* car = scene.Ok() ? scene.Add(MAv3(8, 2, 16)) : nullptr;
+    if (!car) {
+        state.SkipWithError("no scene");
+        return;
+    }
+    for (auto _ : state) {
+        MAv3 point(0.2f, 0.7f, -0.5f);
+        MAv3 impulse(0.0f, 5.0f, 20.0f);
+        car->Dent(point, impulse);
+        benchmark::DoNotOptimize(impulse);
+    }
+}
+BENCHMARK(BM_DentFortyPartTree)->Unit(benchmark::kMicrosecond);
 
 // Twenty cars released in a grid on the flat start and the landing, each frame the physics step
 // then every car's update, as the play state runs them. Time is per game frame.
