@@ -209,6 +209,21 @@ TEST_F(KestravaTest, UnderTheMissionSwitchThePadsDriveTheCarTheSameWayEveryRun) 
     EXPECT_EQ(runs[1], runs[0]);
 }
 
+TEST_F(KestravaTest, UnderTheMissionSwitchTheCarLeftAloneFailsTheSampleStuntOnTime) {
+    // A pad plugged in and nothing pressed: the car never reaches the ramp, the jump node never
+    // reports, and the 30 seconds run out (reason 3).
+    std::ofstream(root / "pad.txt") << "0 1 plug dualshock2\n";
+    Child game = Run({"--mission", "London/stunt1.mps", "--input", (root / "pad.txt").string(), "--frames", "1800"});
+    ASSERT_EQ(game.Wait(std::chrono::seconds(300)), 0) << game.Err();
+    const std::vector<std::string> lines = MissionLines(game.Out());
+    const auto failed = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("mission: stunt failed at game frame ", 0) == 0; });
+    ASSERT_NE(failed, lines.end()) << ::testing::PrintToString(lines);
+    EXPECT_NE(failed->find(", status 3,"), std::string::npos) << *failed;
+    EXPECT_EQ(std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("CSkillJumpNode") != std::string::npos; }), lines.end());
+    EXPECT_EQ(std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("score entry") != std::string::npos; }), lines.end());
+    EXPECT_LT(CarXAt(lines, 1450), 8.0) << "the car stayed near its start";
+}
+
 // The stacks of game states a --log-states run passed through ("1 141179 3"), without their ticks.
 std::vector<std::string> StateStacks(const std::string& out) {
     std::vector<std::string> stacks;
