@@ -1,15 +1,21 @@
 #include "MissionSwitch.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Game/CameraManager.h"
 #include "Game/GameStateIds.h"
 #include "Game/LevelList.h"
 #include "Mission/Base.h"
+#include "Mission/CmdTarget.h"
+#include "Mission/HandleApi.h"
 #include "Mission/Mission.h"
 #include "Mission/ObjectApi.h"
+#include "Mission/ObjectWorld.h"
+#include "Mission/ScoreEntry.h"
 #include "System/Director/GameState.h"
 #include "System/System.h"
 
@@ -27,6 +33,9 @@ DWORD s_lastTop = 0;
 bool s_begun = false, s_ended = false, s_over = false;
 bool s_useStates = false;
 u32 s_carLoggedAt = 0;
+std::vector<bool> s_entryLogged;
+void (*s_pNodeSucceeded)(HOBJECT, unsigned) = nullptr;
+void (*s_pNodeFailed)(HOBJECT, unsigned) = nullptr;
 
 void Log(const std::string& line) { std::printf("mission: %s\n", line.c_str()); }
 
@@ -78,14 +87,56 @@ void LogCar(CMission* m) {
     Log(text);
 }
 
+// A node's report, as the mission hears it: "node 1 (CSkillJumpNode) succeeded at game frame 180".
+void LogNodeReport(HOBJECT hObject, const char* pszWhat) {
+    CMission* m = CMission::GetInstance();
+    int index = -1;
+    for (int i = 0; i < m->GetLogicNodeCount() && index < 0; ++i)
+        if (m->ResolveNode(i) == hObject) index = i;
+    const _tagHANDLE* pHandle = GetLiveHandle(hObject);
+    const char* pszClass = pHandle && pHandle->pClass ? pHandle->pClass->GetRuntimeClass()->m_pszClassname : "?";
+    Log("node " + std::to_string(index) + " (" + pszClass + ") " + pszWhat + " at game frame " +
+        std::to_string(CBase::GetGameFrame()));
+}
+
+// The mission's node reports pass through the switch on their way, so each is logged as it happens.
+void WatchNodeReports() {
+    ObjectWorld& w = GetObjectWorld();
+    if (s_pNodeSucceeded || !w.NotifyNodeSuccess || !w.NotifyNodeFailure) return;
+    s_pNodeSucceeded = w.NotifyNodeSuccess;
+    s_pNodeFailed = w.NotifyNodeFailure;
+    w.NotifyNodeSuccess = [](HOBJECT hObject, unsigned uParam) {
+        LogNodeReport(hObject, "succeeded");
+        s_pNodeSucceeded(hObject, uParam);
+    };
+    w.NotifyNodeFailure = [](HOBJECT hObject, unsigned uParam) {
+        LogNodeReport(hObject, "failed");
+        s_pNodeFailed(hObject, uParam);
+    };
+}
+
+// Score entries won since the last frame. The bar turns a won entry to hidden as it takes it in,
+// often in the frame it was won, and nothing else hides an entry.
+void LogScoreEntries(CMission* m) {
+    const CScoreBar* pBar = m->GetScoreBar();
+    if (!pBar->m_pEntries) return;
+    s_entryLogged.resize(static_cast<size_t>(std::max(pBar->m_nEntries, 0)));
+    for (size_t i = 0; i < s_entryLogged.size(); ++i) {
+        if (s_entryLogged[i] || !(pBar->m_pEntries[i].iFlags & (SCORE_WON | SCORE_HIDDEN))) continue;
+        s_entryLogged[i] = true;
+        Log("score entry " + std::to_string(i) + " won at game frame " + std::to_string(CBase::GetGameFrame()));
+    }
+}
+
 // What the frame led to: the end with its broadcast, the prompt, the state it asked for, the stunt over.
 void LogOutcome(CMission* m) {
     LogCar(m);
+    LogScoreEntries(m);
     if (!s_ended && m->IsComplete()) {
         s_ended = true;
         Log(std::string(m->IsSuccess() ? "stunt complete" : "stunt failed") + " at game frame " +
             std::to_string(CBase::GetGameFrame()) + ", status " + std::to_string(m->GetEndStatus()) +
-            "; message 66 broadcast with " + (m->IsSuccess() ? "1" : "0") + ", nodes disabled");
+            ", score " + std::to_string(m->GetScore()) + "; message 66 broadcast with " + (m->IsSuccess() ? "1" : "0") + ", nodes disabled");
     }
     const std::vector<int>& prompts = MissionSound::PlayedPrompts();
     for (; s_prompts < prompts.size(); ++s_prompts) Log("prompt " + std::to_string(prompts[s_prompts]));
@@ -190,6 +241,7 @@ void MissionTick(long) {
         const DWORD top = g_pCurrentState ? g_pCurrentState->GetStateID() : 0;
         if (top != GS_CFEViewerState) return;
         s_lastTop = top;
+        WatchNodeReports();
         s_useStates = SelectInLevelList(s_name);
         if (s_useStates) {
             Log("stunts\\" + s_name + " is stunt " + std::to_string(gs_LevelList.GetMissionIndex()) + " of " +

@@ -3,8 +3,8 @@
 // end's "play this stunt" does, so the level, the mission and the play state load, draw and end as
 // in the game. A mission the level list does not name is played headless in a minimal loop (its
 // level by the mission's level number, the frame order of the play state, no drawing). Each step
-// is logged, with the player's car's position once a second of game time, so two runs can be
-// compared line by line.
+// is logged, with each node's report and each won score entry as they happen and the player's
+// car's position once a second of game time, so two runs can be compared line by line.
 #pragma once
 
 #include "Options.h"

@@ -188,10 +188,40 @@ TEST_F(KestravaTest, UnderTheMissionSwitchThePadsDriveTheCarTheSameWayEveryRun) 
     EXPECT_EQ(CarXAt(lines, 50), 4.0) << "the car starts where the stunt puts it";
     EXPECT_GT(CarXAt(lines, 100), CarXAt(lines, 50) + 1.0);
     EXPECT_GT(CarXAt(lines, 250), 42.0) << "beyond the gap";
-    EXPECT_NE(std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("stunt complete") != std::string::npos; }),
-              lines.end());
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "mission: state 0x17102001 requested with 100"), lines.end());
+    // The jump node (node 1) judges the jump, its success wins the score entry, and the stunt ends
+    // complete with the entry's 100 and asks for the score screen with it, in that order.
+    const auto at = [&](const std::string& start) {
+        return std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+    };
+    const auto jumped = at("mission: node 1 (CSkillJumpNode) succeeded at game frame ");
+    const auto won = at("mission: score entry 0 won at game frame ");
+    const auto complete = at("mission: stunt complete at game frame ");
+    const auto scoring = at("mission: state 0x17102001 requested with 100");
+    ASSERT_NE(jumped, lines.end()) << ::testing::PrintToString(lines);
+    ASSERT_NE(won, lines.end()) << ::testing::PrintToString(lines);
+    ASSERT_NE(complete, lines.end()) << ::testing::PrintToString(lines);
+    ASSERT_NE(scoring, lines.end()) << ::testing::PrintToString(lines);
+    EXPECT_LT(jumped, won);
+    EXPECT_LT(won, complete);
+    EXPECT_LT(complete, scoring);
+    EXPECT_NE(complete->find(", status 0, score 100;"), std::string::npos) << *complete;
+    EXPECT_EQ(at("mission: node 1 (CSkillJumpNode) failed"), lines.end());
     EXPECT_EQ(runs[1], runs[0]);
+}
+
+TEST_F(KestravaTest, UnderTheMissionSwitchTheCarLeftAloneFailsTheSampleStuntOnTime) {
+    // A pad plugged in and nothing pressed: the car never reaches the ramp, the jump node never
+    // reports, and the 30 seconds run out (reason 3).
+    std::ofstream(root / "pad.txt") << "0 1 plug dualshock2\n";
+    Child game = Run({"--mission", "London/stunt1.mps", "--input", (root / "pad.txt").string(), "--frames", "1800"});
+    ASSERT_EQ(game.Wait(std::chrono::seconds(300)), 0) << game.Err();
+    const std::vector<std::string> lines = MissionLines(game.Out());
+    const auto failed = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("mission: stunt failed at game frame ", 0) == 0; });
+    ASSERT_NE(failed, lines.end()) << ::testing::PrintToString(lines);
+    EXPECT_NE(failed->find(", status 3,"), std::string::npos) << *failed;
+    EXPECT_EQ(std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("CSkillJumpNode") != std::string::npos; }), lines.end());
+    EXPECT_EQ(std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("score entry") != std::string::npos; }), lines.end());
+    EXPECT_LT(CarXAt(lines, 1450), 8.0) << "the car stayed near its start";
 }
 
 // The stacks of game states a --log-states run passed through ("1 141179 3"), without their ticks.
