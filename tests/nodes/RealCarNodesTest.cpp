@@ -4,8 +4,6 @@
 // from the test.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "Frontend/UserOptions.h"
 #include "Mission/ObjectApi.h"
@@ -45,20 +43,9 @@ protected:
     // The disc holds the car, the sample level and the mission the lines describe; the level is
     // opened over the physics engine and the mission loaded and begun on it.
     void Begin(const std::string& lines) {
-        std::ifstream in(std::string(KV_SOURCE_DIR) + "/data/levels/London.txt");
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::vector<uint8_t> car = van::Write(van::CanonicalCar());
-        WriteArchive({{"vehicles/000/Model001.van", car},
-                      {"vehicles/000/Model000.van", car},
-                      {"levels\\London.lvl", kvlevel::Write(kvlevel::Parse(text.str()))},
-                      {"stunts\\bench.mps", mps::Write(mps::ParseText(lines))}});
-        Materials();
-        ASSERT_TRUE(level().OpenLevel("London.lvl"));
-        while (!level().OnUpdateRead()) hw::Idle();
-        m_level = true;
         // Room for the mission's volumes beside the level's static objects.
-        ASSERT_EQ(g_pSystem->CreatePhysicsEngine(24, 8, false), 1);
+        SampleLevel(van::Write(van::CanonicalCar()), {{"stunts\\bench.mps", mps::Write(mps::ParseText(lines))}}, 8);
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(mission()->LoadMission("bench.mps"));
         for (int n = 0; n < 1000 && !mission()->HasLoaded() && mission()->IsValid(); ++n) g_pSystem->UpdateASyncOperation();
         ASSERT_TRUE(mission()->HasLoaded()) << mission()->GetLoadRefusal();

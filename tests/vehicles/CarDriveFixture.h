@@ -29,22 +29,26 @@ protected:
         CarScene::TearDown();
     }
 
-    // The disc (the car as Model001 and the arena fallback, the sample level), the level opened
-    // as the world, the materials loaded and the physics engine made over it.
-    void SampleLevel(const std::vector<uint8_t>& car)
+    // The disc (the car as Model001 and the arena fallback, the sample level, and any `more`
+    // files), the level opened as the world, the materials loaded and the physics engine made over
+    // it with room for `geometryObjects` more geometry objects (a mission's volumes).
+    void SampleLevel(const std::vector<uint8_t>& car,
+                     std::vector<kvarchive::Entry> more = {},
+                     int geometryObjects = 0)
     {
         std::ifstream in(std::string(KV_SOURCE_DIR) + "/data/levels/London.txt");
         std::stringstream text;
         text << in.rdbuf();
-        WriteArchive({{"vehicles/000/Model001.van", car},
-                      {"vehicles/000/Model000.van", car},
-                      {"levels\\London.lvl", kvlevel::Write(kvlevel::Parse(text.str()))}});
+        more.insert(more.begin(), {{"vehicles/000/Model001.van", car},
+                                   {"vehicles/000/Model000.van", car},
+                                   {"levels\\London.lvl", kvlevel::Write(kvlevel::Parse(text.str()))}});
+        WriteArchive(more);
         Materials();
         ASSERT_TRUE(level().OpenLevel("London.lvl"));
         while (!level().OnUpdateRead())
             hw::Idle();
         m_level = true;
-        ASSERT_EQ(g_pSystem->CreatePhysicsEngine(24, 0, false), 1);
+        ASSERT_EQ(g_pSystem->CreatePhysicsEngine(24, geometryObjects, false), 1);
     }
 
     // A flat plain of the default material, 1 km square around the origin, for long runs.
