@@ -115,4 +115,14 @@ TEST_F(WholeGameTest, DrivenOverTheGapTheStuntIsWonAndPaidAsTheRulesSay) {
     for (int item : {8, 10, 11, 13}) EXPECT_EQ(screen.count(item), 0u) << "item " << item << ": " << screen[item];
 }
 
+// Known fault, left to the renderer's and the replay's owners: about 15 ticks after a won stunt's
+// score screen is confirmed, as the stunt restarts to replay, the renderer's vertical-blank
+// handler reads a sending chain whose memory has been overwritten and the program crashes
+// (SIGSEGV in isDmaFinished). Run it with --gtest_also_run_disabled_tests.
+TEST_F(WholeGameTest, DISABLED_AfterAWonStuntTheReplayRunsWithoutACrash) {
+    Child game = Run({"--card", (root / "card").string(), "--input", Script("MainMenuStuntDriven.txt"), "--frames", "1000",
+                      "--log-states"});
+    EXPECT_EQ(game.Wait(std::chrono::seconds(300)), 0) << game.Err();
+}
+
 } // namespace
