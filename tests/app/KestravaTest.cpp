@@ -16,30 +16,18 @@
 #include <cmath>
 #include <thread>
 
+#include "GameRun.h"
 #include "Process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using kvtest::Child;
+using kvtest::StateStacks;
 
-// A copy of the sample disc the build wrote, and a place for the program's output.
-class KestravaTest : public ::testing::Test {
+// The sample disc's copy, with its archive to damage.
+class KestravaTest : public kvtest::GameRunTest {
 protected:
-    void SetUp() override {
-        static std::atomic<int> counter{0};
-        root = fs::temp_directory_path() / ("kv_app_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-        fs::create_directories(root);
-        fs::copy(kvtest::BuiltProgram("disc"), root / "disc", fs::copy_options::recursive);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-    Child Run(std::vector<std::string> args) {
-        args.insert(args.begin(), {"--disc", (root / "disc").string(), "--out", (root / "out").string()});
-        return Child(kvtest::BuiltProgram("app/kestrava"), args, root / "stdout.txt", root / "stderr.txt");
-    }
     std::vector<uint8_t> Archive() {
         std::ifstream in(root / "disc" / "KESTRAVA.IMG", std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -48,7 +36,6 @@ protected:
         std::ofstream(root / "disc" / "KESTRAVA.IMG", std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    fs::path root;
 };
 
 bool AllPrintable(const std::string& s) {
@@ -222,15 +209,6 @@ TEST_F(KestravaTest, UnderTheMissionSwitchTheCarLeftAloneFailsTheSampleStuntOnTi
     EXPECT_EQ(std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("CSkillJumpNode") != std::string::npos; }), lines.end());
     EXPECT_EQ(std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("score entry") != std::string::npos; }), lines.end());
     EXPECT_LT(CarXAt(lines, 1450), 8.0) << "the car stayed near its start";
-}
-
-// The stacks of game states a --log-states run passed through ("1 141179 3"), without their ticks.
-std::vector<std::string> StateStacks(const std::string& out) {
-    std::vector<std::string> stacks;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("states ", 0) == 0 && line.find(": ") != std::string::npos) stacks.push_back(line.substr(line.find(": ") + 2));
-    return stacks;
 }
 
 TEST_F(KestravaTest, TheWholeGameGoesFromStartUpThroughTheMainMenuToTheScoreScreenAndPastIt) {

@@ -467,6 +467,11 @@ void CScoringState::OnUpdate() {
         s_bStuntOver = true;
         Updateable::paused = true;
         Rumbler.Stop();
+        // The result is final and the screen takes the pad: what it shows goes to the log too,
+        // so a run without a display can be judged by it.
+        for (int item = 0; item <= 22; ++item)
+            if (ScoreItemState(item) < 0 && ScoreItemText(item)[0])
+                std::printf("score screen: item %d: %s\n", item, ScoreItemText(item));
     }
     if (!s_bStuntOver) {
         if (piMenus && !bPad) piMenus->Update(0x8000);

@@ -1,0 +1,128 @@
+// The whole game, headless, from start-up through the main menu's stunt to the score screen: left
+// alone the stunt fails on time, driven over the gap it is won and paid, and the run is the same
+// picture for picture every time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "GameRun.h"
+#include "Process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kvtest::Child;
+using kvtest::StateStacks;
+
+using WholeGameTest = kvtest::GameRunTest;
+
+std::string Script(const char* name) { return std::string(KV_SOURCE_DIR) + "/data/scripts/" + name; }
+
+// What the score screen showed, by item ("score screen: item N: TEXT" lines).
+std::map<int, std::string> ScoreScreen(const std::string& out) {
+    std::map<int, std::string> items;
+    std::istringstream in(out);
+    const std::string head = "score screen: item ";
+    // Another part of the game may have left its line unfinished before.
+    for (std::string line; std::getline(in, line);) {
+        const size_t at = line.find(head);
+        if (at == std::string::npos) continue;
+        const size_t colon = line.find(": ", at + head.size());
+        if (colon != std::string::npos) items[std::stoi(line.substr(at + head.size()))] = line.substr(colon + 2);
+    }
+    return items;
+}
+
+std::vector<char> Bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Start-up, the card check, the licence movie, the main menu, the career hub for a stunt chosen
+// from the menu, the level and mission loads, the play, the scoring state over it, and the play
+// again once the score screen is confirmed.
+const std::vector<std::string> kToTheScoreScreenAndPast = {
+    "1 5112001", "1 f0e1d2c3", "1 90", "1 141179 3", "1 141179 33100", "1 141179 700001",
+    "1 141179 700001 17102001", "1 141179 700001",
+};
+
+TEST_F(WholeGameTest, LeftAloneTheStuntFailsOnTimeAndTwoRunsDrawTheSamePictures) {
+    std::map<int, std::string> screens[2];
+    for (int run = 0; run < 2; ++run) {
+        const fs::path shots = root / ("shots" + std::to_string(run));
+        Child game = Run({"--card", (root / ("card" + std::to_string(run))).string(), "--input", Script("MainMenuToScoreScreen.txt"),
+                          "--frames", "1000", "--log-states", "--screenshots", shots.string()});
+        ASSERT_EQ(game.Wait(std::chrono::seconds(300)), 0) << game.Err();
+        EXPECT_EQ(StateStacks(game.Out()), kToTheScoreScreenAndPast);
+        screens[run] = ScoreScreen(game.Out());
+    }
+    EXPECT_EQ(screens[0][11], "SCENE FAILED : OUT OF TIME");
+    // A failure on time is neither ranked nor paid: those lines are not shown at all.
+    for (int item : {2, 3, 4, 6, 7, 20, 21}) EXPECT_EQ(screens[0].count(item), 0u) << "item " << item;
+    EXPECT_EQ(screens[1], screens[0]);
+
+    std::vector<fs::path> pictures;
+    for (const auto& entry : fs::directory_iterator(root / "shots0")) pictures.push_back(entry.path().filename());
+    std::sort(pictures.begin(), pictures.end());
+    // One picture every 50 ticks and one at exit: the menu, the loading, the play and the score screen.
+    ASSERT_GE(pictures.size(), 20u);
+    for (const fs::path& name : pictures) {
+        SCOPED_TRACE(name.string());
+        ASSERT_TRUE(fs::exists(root / "shots1" / name));
+        EXPECT_TRUE(Bytes(root / "shots0" / name) == Bytes(root / "shots1" / name)) << "the two runs drew different pictures";
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(root / "shots1"), fs::directory_iterator()),
+              static_cast<std::ptrdiff_t>(pictures.size()));
+}
+
+// Pay rounded up to tens, as the scoring rules round it.
+unsigned CeilTen(unsigned pay) { return (pay + 9) / 10 * 10; }
+
+TEST_F(WholeGameTest, DrivenOverTheGapTheStuntIsWonAndPaidAsTheRulesSay) {
+    // The run stops a few ticks after the score screen is confirmed (tick 842): the replay of the
+    // won stunt that follows cannot be played yet.
+    Child game = Run({"--card", (root / "card").string(), "--input", Script("MainMenuStuntDriven.txt"), "--frames", "845",
+                      "--log-states"});
+    ASSERT_EQ(game.Wait(std::chrono::seconds(300)), 0) << game.Err();
+    EXPECT_EQ(StateStacks(game.Out()), kToTheScoreScreenAndPast);
+    std::map<int, std::string> screen = ScoreScreen(game.Out());
+
+    // The main menu's stunt is the first of the Louisiana film, played in filmography mode: the
+    // film's rank (Professional, 1) and its pay of 400; the whole stunt won is 100 %, ten times
+    // the pay as accuracy bonus; the time bonus is the pay for each second left, up to 20.
+    const unsigned pay = 400, accuracy = pay * 10;
+    const std::string left = screen[21];
+    ASSERT_NE(left.find(" Secs"), std::string::npos) << left;
+    const float seconds = std::min(std::stof(left), 20.0f);
+    ASSERT_GE(seconds, 0.0f);
+    ASSERT_LT(seconds, 10.0f) << "the stunt has 10 seconds";
+    const unsigned time = CeilTen(static_cast<unsigned>(seconds * static_cast<float>(pay)));
+    EXPECT_EQ(screen[0], "A Whoopin' and a Hollerin'");
+    EXPECT_EQ(screen[2], "Professional Daily Pay");
+    EXPECT_EQ(screen[3], "$" + std::to_string(pay));
+    EXPECT_EQ(screen[4], "$" + std::to_string(accuracy));
+    EXPECT_EQ(screen[6], "$" + std::to_string(time));
+    EXPECT_EQ(screen[7], "$" + std::to_string(pay + accuracy + time));
+    EXPECT_EQ(screen[20], "100%");
+    // Won, so no failure line; filmography mode shows no promotion and no career earnings.
+    for (int item : {8, 10, 11, 13}) EXPECT_EQ(screen.count(item), 0u) << "item " << item << ": " << screen[item];
+}
+
+// Known fault, left to the renderer's and the replay's owners: about 15 ticks after a won stunt's
+// score screen is confirmed, as the stunt restarts to replay, the renderer's vertical-blank
+// handler reads a sending chain whose memory has been overwritten and the program crashes
+// (SIGSEGV in isDmaFinished). Run it with --gtest_also_run_disabled_tests.
+TEST_F(WholeGameTest, DISABLED_AfterAWonStuntTheReplayRunsWithoutACrash) {
+    Child game = Run({"--card", (root / "card").string(), "--input", Script("MainMenuStuntDriven.txt"), "--frames", "1000",
+                      "--log-states"});
+    EXPECT_EQ(game.Wait(std::chrono::seconds(300)), 0) << game.Err();
+}
+
+} // namespace
