@@ -59,6 +59,11 @@ struct alignas(16) Renderer {
 constexpr u32 kRendererDmaBytes = 2760704, kGifChainBytes = 491520, kVifChainBytes = 888832;
 constexpr u32 kGifChainOffset[2] = {0, 491520}, kVifChainOffset[2] = {983040, 1871872};
 constexpr u32 kSpareBufferOffset = 1347584;
+// The spare buffer lies inside display list 0's VIF1 buffer and may use only the rest of it: the
+// next bytes are display list 1's VIF1 chain, whose header the vertical-blank handler reads while
+// a loading state draws.
+constexpr u32 kSpareBufferBytes = kVifChainOffset[0] + kVifChainBytes - kSpareBufferOffset;
+static_assert(kSpareBufferOffset + kSpareBufferBytes == kVifChainOffset[1]);
 
 struct ContextInstanceData {
     const void* vuData;

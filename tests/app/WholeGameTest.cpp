@@ -86,8 +86,7 @@ TEST_F(WholeGameTest, LeftAloneTheStuntFailsOnTimeAndTwoRunsDrawTheSamePictures)
 unsigned CeilTen(unsigned pay) { return (pay + 9) / 10 * 10; }
 
 TEST_F(WholeGameTest, DrivenOverTheGapTheStuntIsWonAndPaidAsTheRulesSay) {
-    // The run stops a few ticks after the score screen is confirmed (tick 842): the replay of the
-    // won stunt that follows cannot be played yet.
+    // The run stops a few ticks after the score screen is confirmed (tick 842).
     Child game = Run({"--card", (root / "card").string(), "--input", Script("MainMenuStuntDriven.txt"), "--frames", "845",
                       "--log-states"});
     ASSERT_EQ(game.Wait(std::chrono::seconds(300)), 0) << game.Err();
@@ -115,11 +114,11 @@ TEST_F(WholeGameTest, DrivenOverTheGapTheStuntIsWonAndPaidAsTheRulesSay) {
     for (int item : {8, 10, 11, 13}) EXPECT_EQ(screen.count(item), 0u) << "item " << item << ": " << screen[item];
 }
 
-// Known fault, left to the renderer's and the replay's owners: about 15 ticks after a won stunt's
-// score screen is confirmed, as the stunt restarts to replay, the renderer's vertical-blank
-// handler reads a sending chain whose memory has been overwritten and the program crashes
-// (SIGSEGV in isDmaFinished). Run it with --gtest_also_run_disabled_tests.
-TEST_F(WholeGameTest, DISABLED_AfterAWonStuntTheReplayRunsWithoutACrash) {
+// After a won stunt's score screen the stunt loads again to replay. The loading picture goes into
+// the renderer's spare buffer while the vertical-blank handler still watches the other display
+// list's chain beyond it; a picture that ran past the spare buffer's end once overwrote that
+// chain and the program crashed in the handler.
+TEST_F(WholeGameTest, AfterAWonStuntTheReplayLoadsWithoutACrash) {
     Child game = Run({"--card", (root / "card").string(), "--input", Script("MainMenuStuntDriven.txt"), "--frames", "1000",
                       "--log-states"});
     EXPECT_EQ(game.Wait(std::chrono::seconds(300)), 0) << game.Err();

@@ -23,9 +23,10 @@
 
 namespace {
 
-std::vector<uint8_t> Picture(uint32_t side, uint32_t colour) {
+std::vector<uint8_t> Picture(uint32_t side, uint32_t colour, tsc::Format format = tsc::Format::CT32) {
     tsc::SetSpec spec;
     tsc::TextureSpec texture;
+    texture.format = format;
     texture.image.width = texture.image.height = side;
     texture.image.pixels.assign(side * side, colour);
     spec.textures.push_back(texture);
@@ -106,6 +107,22 @@ TEST_F(LoadingTest, APictureAndItsAnimationAreSetUpOnceForAChainOfLoads) {
         EXPECT_EQ(cLoadingScreen.loadAnim.vertex[0].uv.u, (32 * k) * 16 + 8);
         EXPECT_EQ(cLoadingScreen.loadAnim.vertex[1].uv.u, (32 * k + 32) * 16 + 8);
     }
+}
+
+TEST_F(LoadingTest, APictureThatWouldReachTheOtherDisplayListsChainIsRefused) {
+    // 512 x 512 in 16 bits is half a megabyte: from its place in the spare buffer it would run
+    // into display list 1's VIF1 chain, whose header the vertical-blank handler reads during the
+    // load.
+    kvtest::TempDisc disc({{"MEDIA/LOADING/2LOAD.TSC", Picture(512, 0xFF0000FF, tsc::Format::CT16)},
+                           {"MEDIA/LOADING/LANIM.TSC", Picture(32, 0xFF00FF00)}});
+    Use(disc);
+    const unsigned char* otherChain = spareBuffer_g + kSpareBufferBytes;
+    const std::vector<unsigned char> before(otherChain, otherChain + 64);
+    cLoadingScreen.Initialise(0);
+    EXPECT_EQ(cLoadingScreen.loadingTsc, nullptr);
+    EXPECT_NE(cLoadingScreen.tscAnim, nullptr) << "the animation still fits";
+    EXPECT_EQ(std::vector<unsigned char>(otherChain, otherChain + 64), before);
+    cLoadingScreen.Display(); // draws the animation alone
 }
 
 TEST_F(LoadingTest, ThePictureFollowsTheModeAndTheReplaysAndMissingFilesDrawNothing) {

@@ -25,11 +25,11 @@ bool Save(const fs::path& path, const tsc::SetSpec& spec) {
     return kvdisc::WriteFile(path, bytes, "LoadingScreen");
 }
 
-tsc::SetSpec OneTexture(tsc::Image image) {
+tsc::SetSpec OneTexture(tsc::Image image, tsc::Format format) {
     tsc::SetSpec spec;
     tsc::TextureSpec texture;
     texture.image = std::move(image);
-    texture.format = tsc::Format::CT16;
+    texture.format = format;
     spec.textures.push_back(std::move(texture));
     spec.substances.push_back({});
     spec.substances[0].texture = 0;
@@ -69,8 +69,13 @@ tsc::Image Strip() {
 
 bool WriteLoadingScreen(const kvdisc::DiscBuild& build) {
     const fs::path dir = build.archiveDir / "MEDIA" / "LOADING";
-    return Save(dir / "2LOAD.TSC", OneTexture(Picture(255, 160, 64))) && Save(dir / "1LOAD.TSC", OneTexture(Picture(64, 160, 255))) &&
-           Save(dir / "WLOAD.TSC", OneTexture(Picture(96, 255, 96))) && Save(dir / "LANIM.TSC", OneTexture(Strip()));
+    // The pictures are palettised (a gradient has few colours), so each fits the room the loading
+    // screen has for it in the renderer's spare buffer.
+    using tsc::Format;
+    return Save(dir / "2LOAD.TSC", OneTexture(Picture(255, 160, 64), Format::T8)) &&
+           Save(dir / "1LOAD.TSC", OneTexture(Picture(64, 160, 255), Format::T8)) &&
+           Save(dir / "WLOAD.TSC", OneTexture(Picture(96, 255, 96), Format::T8)) &&
+           Save(dir / "LANIM.TSC", OneTexture(Strip(), Format::CT16));
 }
 
 const kvdisc::Register kRegister("LoadingScreen", 40, WriteLoadingScreen);

@@ -14,9 +14,8 @@ const char* const CLevelLoadingScreen::m_animationName = "MEDIA\\LOADING\\LANIM.
 
 namespace {
 
-// Where the two sets go in the renderer's spare buffer, and how much of it follows.
+// Where the two sets go in the renderer's spare buffer.
 constexpr unsigned kAnimOffset = 0x10000, kPictureOffset = 0x20000;
-constexpr unsigned kSpareBytes = kRendererDmaBytes - kSpareBufferOffset;
 
 u16 Fixed(float pixels) { return static_cast<u16>(pixels * 16.0f + 0.5f); }
 
@@ -61,7 +60,7 @@ void CLevelLoadingScreen::Initialise(int mode) {
     loadAnim = {};
     if (spareBuffer_g) {
         loadingTsc = loadTscToLocation(m_loadingScreenNames[m_lastLevel], spareBuffer_g + kPictureOffset,
-                                       kSpareBytes - kPictureOffset);
+                                       kSpareBufferBytes - kPictureOffset);
         if (loadingTsc) SetupSprite(loadSprite, materialFromTsc(loadingTsc, 0), 0, 0, 640, 448, 0.5f, 0.5f, 512.5f, 512.5f);
         tscAnim = loadTscToLocation(m_animationName, spareBuffer_g + kAnimOffset, kPictureOffset - kAnimOffset);
         if (tscAnim) SetupSprite(loadAnim, materialFromTsc(tscAnim, 0), 598, 32, 630, 64, 0.5f, 0.5f, 32.5f, 32.5f);
