@@ -1,6 +1,6 @@
 // A new career on an empty card folder, played by the pad script from start-up: the card check
 // writes the options file, the name entry creates the career on the card, and the career's first
-// stunt is started from the front end. The career file is then read by the game's own loader.
+// stunt, started from the front end, is played until it fails on time. The career file is then read by the game's own loader.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -53,18 +53,20 @@ fs::path CardFolder(const fs::path& card, const std::string& suffix) {
     return found;
 }
 
-TEST_F(CareerRoadTest, ANewCareerOnAnEmptyCardIsCreatedByNameAndStartsItsFirstStunt) {
+TEST_F(CareerRoadTest, ANewCareerOnAnEmptyCardIsCreatedByNameAndPlaysItsFirstStuntToTheScoreScreen) {
     const std::string script = std::string(KV_SOURCE_DIR) + "/data/scripts/NewCareer.txt";
     Child game(kvtest::BuiltProgram("app/kestrava"),
                {"--disc", (root / "disc").string(), "--out", (root / "out").string(), "--card", (root / "card").string(),
-                "--input", script, "--frames", "700", "--log-states"},
+                "--input", script, "--frames", "2300", "--log-states"},
                root / "stdout.txt", root / "stderr.txt");
     ASSERT_EQ(game.Wait(std::chrono::seconds(300)), 0) << game.Err();
     const std::vector<std::string> stacks = StateStacks(game.Out());
     // Start-up, the card check, the licence movie, the main menu; the career hub for a new career
-    // with its opening movie, back to the front end; then the hub for a chosen stunt and its
-    // level load.
-    const std::vector<std::string> opening = {"1 5112001", "1 f0e1d2c3", "1 90", "1 141179 f0e1d2c3", "1 90", "1 141179 3"};
+    // with its opening movie, back to the front end; then the hub for a chosen stunt, its level
+    // and mission loads, the play, and the scoring state once the stunt has failed on time.
+    const std::vector<std::string> opening = {"1 5112001",         "1 f0e1d2c3",      "1 90",
+                                              "1 141179 f0e1d2c3", "1 90",            "1 141179 3",
+                                              "1 141179 33100",    "1 141179 700001", "1 141179 700001 17102001"};
     ASSERT_GE(stacks.size(), opening.size()) << game.Out();
     EXPECT_EQ(std::vector<std::string>(stacks.begin(), stacks.begin() + static_cast<long>(opening.size())), opening);
 
