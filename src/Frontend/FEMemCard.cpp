@@ -94,6 +94,9 @@ void CFEViewerState::SetNewCareerMode() {
     m_memcardMode = FE_MC_MODE_NEW_CAREER;
     m_memcardReqTimer = 0;
     g_CareerSpaceNeeded = felink::CalcCareerSpace(playerName);
+    // The free space read with the card's information can be stale (a listing the last write
+    // invalidated reads as no space at all); measuring the career refreshed the listing.
+    if (g_IMemory) g_iSpaceRemaining = g_IMemory->GetBlockSize() * g_IMemory->GetNumBlocksFree();
     const bool bExists = CareerIsOnCard(playerName);
     if (bExists && m_bIsCardPresent) {
         if (m_memcardStatus == FE_MC_STATE_SAVE_ERROR) {
