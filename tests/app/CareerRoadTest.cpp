@@ -1,44 +1,22 @@
 // A new career on an empty card folder, played by the pad script from start-up: the card check
 // writes the options file, the name entry creates the career on the card, and the career's first
-// stunt, started from the front end, is played until it fails on time. The career file is then read by the game's own loader.
+// stunt, started from the front end, is driven and won. The autosave then writes the result, and
+// the career file is read back by the game's own loader.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "Process.h"
+#include "GameRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using kvtest::Child;
+using kvtest::StateStacks;
 
-class CareerRoadTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        static std::atomic<int> counter{0};
-        root = fs::temp_directory_path() / ("kv_career_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-        fs::create_directories(root / "card");
-        fs::copy(kvtest::BuiltProgram("disc"), root / "disc", fs::copy_options::recursive);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-    fs::path root;
-};
-
-// The stacks of game states a --log-states run passed through, without their ticks.
-std::vector<std::string> StateStacks(const std::string& out) {
-    std::vector<std::string> stacks;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("states ", 0) == 0 && line.find(": ") != std::string::npos) stacks.push_back(line.substr(line.find(": ") + 2));
-    return stacks;
-}
+class CareerRoadTest : public kvtest::GameRunTest {};
 
 // The one folder on the card whose name ends with `suffix`, or an empty path.
 fs::path CardFolder(const fs::path& card, const std::string& suffix) {
@@ -53,20 +31,20 @@ fs::path CardFolder(const fs::path& card, const std::string& suffix) {
     return found;
 }
 
-TEST_F(CareerRoadTest, ANewCareerOnAnEmptyCardIsCreatedByNameAndPlaysItsFirstStuntToTheScoreScreen) {
+TEST_F(CareerRoadTest, ANewCareerOnAnEmptyCardWinsItsFirstStuntAndTheCardKeepsTheResult) {
     const std::string script = std::string(KV_SOURCE_DIR) + "/data/scripts/NewCareer.txt";
-    Child game(kvtest::BuiltProgram("app/kestrava"),
-               {"--disc", (root / "disc").string(), "--out", (root / "out").string(), "--card", (root / "card").string(),
-                "--input", script, "--frames", "2300", "--log-states"},
-               root / "stdout.txt", root / "stderr.txt");
+    std::filesystem::create_directories(root / "card");
+    Child game = Run({"--card", (root / "card").string(), "--input", script, "--frames", "1300", "--log-states"});
     ASSERT_EQ(game.Wait(std::chrono::seconds(300)), 0) << game.Err();
     const std::vector<std::string> stacks = StateStacks(game.Out());
     // Start-up, the card check, the licence movie, the main menu; the career hub for a new career
     // with its opening movie, back to the front end; then the hub for a chosen stunt, its level
-    // and mission loads, the play, and the scoring state once the stunt has failed on time.
+    // and mission loads, the play, the scoring state once the stunt is won, the autosave, and the
+    // play again.
     const std::vector<std::string> opening = {"1 5112001",         "1 f0e1d2c3",      "1 90",
                                               "1 141179 f0e1d2c3", "1 90",            "1 141179 3",
-                                              "1 141179 33100",    "1 141179 700001", "1 141179 700001 17102001"};
+                                              "1 141179 33100",    "1 141179 700001", "1 141179 700001 17102001",
+                                              "1 141179 700001 260402", "1 141179 700001"};
     ASSERT_GE(stacks.size(), opening.size()) << game.Out();
     EXPECT_EQ(std::vector<std::string>(stacks.begin(), stacks.begin() + static_cast<long>(opening.size())), opening);
 
@@ -75,7 +53,8 @@ TEST_F(CareerRoadTest, ANewCareerOnAnEmptyCardIsCreatedByNameAndPlaysItsFirstStu
     ASSERT_FALSE(config.empty());
     EXPECT_TRUE(fs::is_regular_file(config / "Config"));
 
-    // The career folder holds a career file under the entered name, as new: no stunt has a result.
+    // The career folder holds a career file under the entered name with the first stunt won: the
+    // career goes on to London's second stunt with 100% for the first.
     const fs::path career = CardFolder(root / "card", "CULO");
     ASSERT_FALSE(career.empty()) << "no career folder for the name ULO";
     ASSERT_TRUE(fs::is_regular_file(career / "Career"));
@@ -83,8 +62,8 @@ TEST_F(CareerRoadTest, ANewCareerOnAnEmptyCardIsCreatedByNameAndPlaysItsFirstStu
                 root / "check-err.txt");
     ASSERT_EQ(check.Wait(), 0) << check.Err();
     const std::string record = check.Out();
-    EXPECT_NE(record.find("name \"ULO\", level 0, mission 0"), std::string::npos) << record;
-    EXPECT_NE(record.find("London percentages: 0 0 0 0 0\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("name \"ULO\", level 0, mission 1"), std::string::npos) << record;
+    EXPECT_NE(record.find("London percentages: 100 0 0 0 0\n"), std::string::npos) << record;
 }
 
 } // namespace

@@ -37,11 +37,14 @@ protected:
 };
 
 // The stacks of game states a --log-states run passed through ("1 141179 3"), without their ticks.
+// Some of the game's own texts end in "\n ", so a line may start with a space.
 inline std::vector<std::string> StateStacks(const std::string& out) {
     std::vector<std::string> stacks;
     std::istringstream in(out);
-    for (std::string line; std::getline(in, line);)
+    for (std::string line; std::getline(in, line);) {
+        line.erase(0, line.find_first_not_of(' '));
         if (line.rfind("states ", 0) == 0 && line.find(": ") != std::string::npos) stacks.push_back(line.substr(line.find(": ") + 2));
+    }
     return stacks;
 }
 
