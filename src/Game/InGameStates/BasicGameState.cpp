@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "Actors/Car.h"
 #include "Frontend/FrontendGlobals.h"
 #include "Frontend/UserOptions.h"
 #include "Game/CameraManager.h"
@@ -16,6 +17,7 @@
 #include "System/Heap/Heap.h"
 #include "felib/Source/IFrontend.h"
 #include "Mission/Base.h"
+#include "Mission/HandleApi.h"
 #include "Mission/Mission.h"
 #include "Sound/ee/Sound.h"
 #include "System/PhysicsSetup.h"
@@ -49,6 +51,7 @@ DWORD CBasicGameState::OnInitialise(void*, DWORD) {
     g_pSystem->CreatePhysicsEngine(m_iExtraDynamicPhObj, m_iExtraStaticPhObj, m_bHasMissionVolumes);
     g_pSystem->InitializeWorld(RecordReplay());
     // The effects (debris, explosions, water) come with their own subsystem; nothing to set up yet.
+    UpdatePlayerCarPtr();
     OnMissionBegin();
     ResumeInGameSound(true);
     m_Sound.Initialise(false);
@@ -170,6 +173,13 @@ void CBasicGameState::SetNextGameCamera() {
     }
 }
 
+// The HUD, the props and the skill nodes call the player's car directly; a player that is not a
+// car (or none) leaves the pointer null.
+void CBasicGameState::UpdatePlayerCarPtr() {
+    const HOBJECT hPlayer = CMission::GetInstance()->GetPlayer();
+    gs_pPlayerCar = hPlayer ? dynamic_cast<Car*>(__GetClassPointer(hPlayer)) : nullptr;
+}
+
 void CBasicGameState::UnloadGameData() {
     if (m_bUnloaded) return;
     g_pSystem->SetCamera(nullptr);
@@ -178,6 +188,7 @@ void CBasicGameState::UnloadGameData() {
     EnableReplays(0);
     // The play's recording is kept for the replay menus and the replay saves.
     CMission::GetInstance()->SaveReplay();
+    gs_pPlayerCar = nullptr;
     g_pSystem->SetCamera(nullptr);
     g_pSystem->ResetWorld();
     g_pSystem->DestroyPhysicsEngine();

@@ -35,6 +35,7 @@ public:
     void CreateMissionCameras();
     void DeleteMissionCameras();
     void UnloadGameData();
+    static void UpdatePlayerCarPtr();
     void ResumeInGameSound(bool bStream);
 
     // The in-game menus' library instance and texture set, made by SetPauseMenu; the score screen's
