@@ -65,3 +65,16 @@ void UnlinkObject(HOBJECT hObject, CCmdTarget* pTarget)
         return;
     p->pMsgTarget = pTarget->Unlink();
 }
+
+DWORD UnlinkAndPassOn(HOBJECT hObject, CCmdTarget* pTarget, _tagMESSAGE* pMessage)
+{
+    CCmdTarget* pNext = pTarget ? pTarget->GetNextLink() : nullptr;
+    UnlinkObject(hObject, pTarget);
+    return pNext ? pNext->MessageHandler(pMessage) : 0;
+}
+
+BOOL IsContactWith(const _tagMESSAGE* pMessage, HOBJECT hOther)
+{
+    return pMessage->dwMessageID == MSG_CONTACT && hOther &&
+           pMessage->dwParam == static_cast<DWORD>(reinterpret_cast<uintptr_t>(hOther));
+}

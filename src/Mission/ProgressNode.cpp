@@ -8,12 +8,6 @@
 
 IMPLEMENT_CREATECLASS(CProgressNode, "CMissionNode", 0)
 
-namespace {
-
-DWORD HandleParam(HOBJECT h) { return static_cast<DWORD>(reinterpret_cast<uintptr_t>(h)); }
-
-} // namespace
-
 void CProgressNode::SwitchCheckpoints(DWORD dwMessage) {
     for (HOBJECT h : {m_hCheckpoint1, m_hCheckpoint2})
         if (h) SendMessage(h, dwMessage, nullptr, 1);
@@ -26,15 +20,11 @@ void CProgressNode::UnlinkTarget() {
 DWORD CProgressNode::MessageHandler(_tagMESSAGE* pMessage) {
     if (!m_hTarget || pMessage->hTarget != m_hTarget) return CMissionNode::MessageHandler(pMessage);
     if (pMessage->dwMessageID == MSG_DESTROY) {
-        // Unlinking first would leave no one to pass the deletion on to: the rest of the chain and
-        // the actor itself must still hear it.
-        CCmdTarget* pNext = GetNextLink();
-        UnlinkTarget();
+        const HOBJECT hTarget = m_hTarget;
         m_hTarget = nullptr;
-        return pNext ? pNext->MessageHandler(pMessage) : 0;
+        return UnlinkAndPassOn(hTarget, this, pMessage);
     }
-    const HOBJECT hPlayer = CMission::GetInstance()->GetPlayer();
-    const bool bReached = pMessage->dwMessageID == MSG_CONTACT && hPlayer && pMessage->dwParam == HandleParam(hPlayer);
+    const bool bReached = IsContactWith(pMessage, CMission::GetInstance()->GetPlayer());
     const DWORD dwResult = DeferMessage(pMessage);
     if (bReached) {
         SwitchCheckpoints(MSG_CHECKPOINTOFF);

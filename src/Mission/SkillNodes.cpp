@@ -19,11 +19,7 @@ IMPLEMENT_CREATECLASS(CSkillClip, "CMissionNode", 0)
 
 namespace {
 
-// Contacts name the other body as its handle in dwParam.
-bool FromPlayer(const _tagMESSAGE* pMessage) {
-    const HOBJECT hPlayer = SkillPlayer();
-    return hPlayer && pMessage->dwParam == static_cast<DWORD>(reinterpret_cast<uintptr_t>(hPlayer));
-}
+bool FromPlayer(const _tagMESSAGE* pMessage) { return IsContactWith(pMessage, SkillPlayer()); }
 
 // Stopping means under 5 whole miles per hour.
 constexpr float kStoppedBelow = 5.0f;

@@ -11,20 +11,14 @@ namespace {
 
 enum { MSG_WAYPOINTREACHED = 257, MSG_PATHFAILED = 258, MSG_ANIMATIONSTOPPED = 770 };
 
-// Contacts name the other body as its handle in dwParam.
-DWORD HandleParam(HOBJECT h) { return static_cast<DWORD>(reinterpret_cast<uintptr_t>(h)); }
-
 } // namespace
 
 bool CTriggerNode::Fires(const _tagMESSAGE* pMessage) const {
     switch (m_iType) {
-    case TRIGGER_PLAYER_CONTACT: {
-        const HOBJECT hPlayer = CMission::GetInstance()->GetPlayer();
-        return pMessage->dwMessageID == MSG_CONTACT && hPlayer && pMessage->dwParam == HandleParam(hPlayer);
-    }
+    case TRIGGER_PLAYER_CONTACT: return IsContactWith(pMessage, CMission::GetInstance()->GetPlayer());
     case TRIGGER_WAYPOINT: return pMessage->dwMessageID == MSG_WAYPOINTREACHED;
     case TRIGGER_SECOND_TARGET:
-        return pMessage->dwMessageID == MSG_CONTACT && m_hSecondTarget && pMessage->dwParam == HandleParam(m_hSecondTarget);
+        return IsContactWith(pMessage, m_hSecondTarget);
     case TRIGGER_PATH_FAILED: return pMessage->dwMessageID == MSG_PATHFAILED;
     case TRIGGER_ANIMATION_STOPPED: return pMessage->dwMessageID == MSG_ANIMATIONSTOPPED;
     default: return false;

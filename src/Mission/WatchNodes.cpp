@@ -8,24 +8,14 @@
 IMPLEMENT_CREATECLASS(CFailVolumeNode, "CMissionNode", 0)
 IMPLEMENT_CREATECLASS(CDamageWatchNode, "CMissionNode", 0)
 
-namespace {
-
-DWORD HandleParam(HOBJECT h) { return static_cast<DWORD>(reinterpret_cast<uintptr_t>(h)); }
-
-} // namespace
-
 DWORD CFailVolumeNode::MessageHandler(_tagMESSAGE* pMessage) {
     if (!m_hTarget || pMessage->hTarget != m_hTarget) return CMissionNode::MessageHandler(pMessage);
     const HOBJECT hTarget = m_hTarget;
     if (pMessage->dwMessageID == MSG_DESTROY) {
-        // Once unlinked there is no one to defer to: the deletion goes on to the former next link.
-        CCmdTarget* pNext = GetNextLink();
-        UnlinkObject(hTarget, this);
         m_hTarget = nullptr;
-        return pNext ? pNext->MessageHandler(pMessage) : 0;
+        return UnlinkAndPassOn(hTarget, this, pMessage);
     }
-    const HOBJECT hPlayer = CMission::GetInstance()->GetPlayer();
-    const bool bTouched = pMessage->dwMessageID == MSG_CONTACT && hPlayer && pMessage->dwParam == HandleParam(hPlayer);
+    const bool bTouched = IsContactWith(pMessage, CMission::GetInstance()->GetPlayer());
     const DWORD dwResult = DeferMessage(pMessage);
     if (bTouched) {
         UnlinkObject(hTarget, this);
