@@ -334,7 +334,8 @@ Material* material(const Tsm* t, unsigned int uIndex) {
     return t->material[uIndex].get();
 }
 
-Material* materialFromTsc(const SCompiledTsdHeader* h, unsigned int uIndex) { return material(tsm(h), uIndex); }
+// A group whose texture set is not loaded has no header: its materials are missing, not a crash.
+Material* materialFromTsc(const SCompiledTsdHeader* h, unsigned int uIndex) { return material(h ? tsm(h) : nullptr, uIndex); }
 
 TextureClump* textureClump(const Material* m) {
     if (!m || m->numSubstances == 0) return nullptr;

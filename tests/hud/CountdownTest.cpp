@@ -197,6 +197,14 @@ TEST_F(CountdownTest, TheFloatingDigitUsesTheTaskIconsInStatusColours) {
     EXPECT_EQ(cd->m_Particle.m_nRenders, renders);
 }
 
+// A disc without the task icons still counts down: the digit is drawn without a material.
+TEST_F(CountdownTest, WithoutTheTaskIconsTheDigitHasNoMaterial) {
+    cd->Begin(3.0f);
+    cd->OnRender3D();
+    EXPECT_EQ(cd->m_Particle.m_nRenders, 1);
+    EXPECT_EQ(cd->m_Particle.m_pMaterial, nullptr);
+}
+
 TEST_F(CountdownTest, SnapshotFieldsInTheirOrder) {
     cd->Show(1);
     cd->Begin(2.0f);
