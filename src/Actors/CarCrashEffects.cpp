@@ -44,8 +44,10 @@ void Car::SpinDebris()
 void Car::CrashEffects(const COLLISIONINFO& ci, float j)
 {
     if (j >= kSparksImpulse && m_SfxSparks) {
+        // A unit direction (the size goes in the strength), turned up: sparks fly off the ground,
+        // never into it.
         MAv3 direction = ci.impulse / j;
-        direction[1] = std::fabs(direction[1]); // sparks fly up off the ground, never into it
+        direction[1] = std::fabs(direction[1]);
         m_SfxSparks->Booom(ci.worldImpactPoint, direction, j * 0.0001f);
     }
     if (j >= kDebrisImpulse && body) {
