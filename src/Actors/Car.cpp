@@ -8,6 +8,8 @@
 #include "Frontend/FrontendGlobals.h"
 #include "Game/LevelList.h"
 #include "Mission/PropStreamIn.h"
+#include "Mission/PropSeams.h"
+#include "Sfx/SfxServices.h"
 #include "Mission/Mission.h"
 #include "Mission/ObjectApi.h"
 #include "System/Input.h"
@@ -95,7 +97,7 @@ void Car::ReadProperties(IPropStreamIn* in)
 }
 
 Car::Car() = default;
-Car::~Car() = default;
+Car::~Car() { delete m_SfxSparks; }
 
 bool Car::IsATukTuk() const
 {
@@ -285,6 +287,8 @@ void Car::Setup(const MAv3& startPosition, const MAq& startOrientation)
     state |= CAR_SETUP;
     if (parts)
         parts->Initialise(this, MAm4::CreateIdentity());
+    if (!IsNonPlayer() && !m_SfxSparks)
+        m_SfxSparks = new CSfxSparks(gSfxTsc);
     m_uiSpinDebrisCounter = 0;
     if (body) {
         phObjectCollisionGroupSet(&body->head, IsNonPlayer() ? 1 : 3);
@@ -390,15 +394,9 @@ void Car::Update()
         cp.thisVel = *phObjectVelocity(body);
     }
     AddTyreForces();
-    if (m_uiSpinDebrisCounter > 0) {
-        --m_uiSpinDebrisCounter;
-    } else {
-        const MAv3 w = *phObjectAngularVelocity(body);
-        if (w.dot(w) > 3.5f * 3.5f) {
-            m_iLastDebrisCode = SpinDebrisCode(ModelIndex(vid));
-            m_uiSpinDebrisCounter = 3;
-        }
-    }
+    if (m_SfxSparks)
+        m_SfxSparks->Update();
+    SpinDebris();
     SetPosition(*phObjectPosition(&body->head));
     SetOrientation(*phObjectOrientation(body));
     if (IsNonPlayer()) {
@@ -489,6 +487,8 @@ void Car::Render()
         lod = std::min(lod, numCarLods);
     }
     parts->Render(*this, world, lod);
+    if (m_SfxSparks)
+        m_SfxSparks->Render();
 }
 
 void Car::DeletePartTree()

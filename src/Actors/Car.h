@@ -13,6 +13,8 @@ class Wheel;
 class Panel;
 class IInputStream;
 class ModifiableModel;
+class CSfxSparks;
+struct tCSfxDebrisCode;
 struct OBobject;
 struct PHcollisionModel;
 struct COLLISIONINFO;
@@ -79,6 +81,9 @@ public:
     // Messages 130 and 129: a contact about to be resolved, and one resolved with its impulse.
     virtual void BeforeCollision(COLLISIONINFO* ci);
     virtual void AfterCollision(COLLISIONINFO* ci);
+    // Sparks from a hard contact, debris and its smoke from a harder one, and the pad's shake
+    // (player-model cars).
+    void CrashEffects(const COLLISIONINFO& ci, float j);
     // The body damage and the part tree's dents from one impulse at a point in the car's frame.
     void Dent(MAv3& point, MAv3& impulse);
     float QueryDamage();
@@ -105,6 +110,9 @@ public:
     void Settle(MAv3& position, MAq& orientation);
     Part* CreatePart(VEHICLE_PART* record, Part* parent);
     void Render();
+    // A fast-spinning car sheds a debris piece every fourth update; the pieces wear its colours.
+    void SpinDebris();
+    const tCSfxDebrisCode* DebrisCode() const;
     // The snapshot's parts: the car's own fixed fields (268 bytes) and the control state (144).
     unsigned SerialiseFixed(ISerialise& s);
     unsigned SerialiseControl(ISerialise& s);
@@ -194,7 +202,7 @@ public:
     int nCosmeticsToUpdate = 0;
     float carDamageFactor = 1.0f;
     float m_BarCrud_accel = 0, m_BarCrud_brake = 0;
-    int m_iLastDebrisCode = -1; // the debris code of the last spin-off (the effect itself is the effects' own)
+    CSfxSparks* m_SfxSparks = nullptr; // player-model cars' collision sparks
 
 private:
     void Wake();

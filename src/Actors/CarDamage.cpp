@@ -1,6 +1,6 @@
 // What happens to a car when it hits something or ends up in a hopeless pose: the collision
-// messages, the body damage that can fail the stunt, the impact handed to the part tree, and the
-// overturn and rest check. Effects and sounds of a crash belong to their own subsystems.
+// messages with their sparks, debris, splash, crash sound and rumble, the body damage that can
+// fail the stunt, the impact handed to the part tree, and the overturn and rest check.
 #include "Actors/Car.h"
 
 #include <algorithm>
@@ -12,6 +12,8 @@
 #include "Game/LevelList.h"
 #include "Game/PhysMaterialManager.h"
 #include "Mission/Mission.h"
+#include "Sfx/SfxServices.h"
+#include "Sound/ee/CrashSound.h"
 #include "System/PhysicsSetup.h"
 #include "System/System.h"
 #include "System/InputStream.h"
@@ -22,6 +24,22 @@ namespace {
 
 constexpr float kMinDamageImpulse = 1300.0f;
 constexpr int kHeavyCarMotion = 150;
+constexpr int kWaterMaterial = 19;
+
+// Falling into water: a splash at the car, and the contact's impulse becomes the pair's momentum
+// (relative velocity x both masses), which is what the crash sound hears. Water that is not a
+// moving body of its own (no object with the contact, or a static one) counts as still and
+// massless: the impulse is then the car's own momentum.
+void SplashDown(OBobject* body, const MAv3& velocity, COLLISIONINFO* ci)
+{
+    gSfxSplash.Booom(*phObjectPosition(&body->head));
+    PHbaseObj* other = ci->pOtherObject;
+    const bool moving = other && other->kind == OB_KIND_DYNAMIC;
+    const float otherMass = moving ? phObjectMass(reinterpret_cast<OBobject*>(other)) : 0.0f;
+    const MAv3 otherVelocity = moving ? ci->otherVelocity : MAv3(0.0f, 0.0f, 0.0f);
+    ci->impulse = (velocity - otherVelocity) * (phObjectMass(body) + otherMass);
+    make_crash_sound(body, ci, true);
+}
 
 struct SavedFriction {
     bool halved = false;
@@ -32,7 +50,8 @@ struct SavedFriction {
 
 float ImpactAngle(float x, float z)
 {
-    // atan(x / z) of a contact on the z = 0 line is +-90; at the centre there is no direction.
+    // atan(x / z) of a contact on the z = 0 line is +-90; at the centre there is no direction
+    // (0 / 0), and it reads 0 like the rest of the x = 0 line.
     if (x == 0.0f && z == 0.0f)
         return 0.0f;
     const float a = z != 0.0f ? std::atan(x / z) * 57.2958f : (x > 0.0f ? 90.0f : -90.0f);
@@ -40,7 +59,7 @@ float ImpactAngle(float x, float z)
         return z > 0.0f ? -a : a + 90.0f;
     if (x > 0.0f)
         return z > 0.0f ? a + 270.0f : -a;
-    return z > 0.0f ? 0.0f : 180.0f;
+    return a;
 }
 
 void CarFrictionHalve()
@@ -82,6 +101,8 @@ void Car::BeforeCollision(COLLISIONINFO* ci)
     PHbaseObj* other = ci->pOtherObject;
     if (other)
         phObjectWakeUp(other);
+    if (ci->material[1] == kWaterMaterial && pastCarData[0].vel.y() < -1.0f)
+        SplashDown(body, pastCarData[0].vel, ci);
     HOBJECT hOther = nullptr;
     if (other && g_pSystem)
         hOther = g_pSystem->m_Handles.CallbackDataToHandle(phObjectPreCollisionCallBackData(other));
@@ -106,13 +127,16 @@ void Car::AfterCollision(COLLISIONINFO* ci)
     noCollisionCounter = 0;
     if (!ci)
         return;
-    if (!IsNonPlayer() && !(body && phObjectMotionType(body) == kHeavyCarMotion))
+    const bool player = !IsNonPlayer();
+    if (player && !(body && phObjectMotionType(body) == kHeavyCarMotion))
         CarFrictionRestore();
-    // Sparks, debris, the rumble in the impact's direction and the crash sound are the effects'
-    // and the sound's; the damage is the car's.
+    const float j = ci->impulse.length();
+    if (player)
+        CrashEffects(*ci, j);
     MAv3 point = ci->objectImpactPoint;
     MAv3 impulse = ci->impulse;
     Dent(point, impulse);
+    make_crash_sound(body, ci, player);
 }
 
 void Car::Dent(MAv3& point, MAv3& impulse)

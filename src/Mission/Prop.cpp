@@ -10,6 +10,7 @@
 #include "Mission/PropPhysics.h"
 #include "Mission/PropSeams.h"
 #include "Renderer/Shadow.h"
+#include "Sound/ee/CrashSound.h"
 #include "System/PhysicsSetup.h"
 #include "System/Serialise.h"
 #include "System/System.h"
@@ -176,7 +177,7 @@ void CProp::OnPostCollision(COLLISIONINFO* pContact) {
     // A part may have broken the whole prop and taken its body with it.
     if (frames_until_crash <= 0 && j > 128.0f && m_pPhysicsObject) {
         pContact->impulse = pContact->impulse * 4.0f;
-        PropSeam().CrashSound(m_pPhysicsObject);
+        make_crash_sound(m_pPhysicsObject, pContact, false);
         frames_until_crash = PropCrashHoldOff(j);
     }
 }

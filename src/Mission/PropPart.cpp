@@ -9,6 +9,8 @@
 #include "Mission/PropPhysics.h"
 #include "Mission/PropSeams.h"
 #include "Renderer/Shadow.h"
+#include "Sfx/SfxServices.h"
+#include "Sound/ee/CrashSound.h"
 #include "System/PhysicsSetup.h"
 #include "System/Serialise.h"
 #include "physics/interface/phEngine.h"
@@ -101,7 +103,7 @@ void CPart::OnCollision(COLLISIONINFO* pContact, const MAm4& L, _tagPROP_PHYSICS
     if (m_pPhysicsObject && frames_until_crash <= 0 && j > 128.0f) {
         j *= 4.0f;
         pContact->impulse = pContact->impulse * 4.0f;
-        PropSeam().CrashSound(m_pPhysicsObject);
+        make_crash_sound(m_pPhysicsObject, pContact, false);
         frames_until_crash = PropCrashHoldOff(j);
     }
     if (m_pSibling) m_pSibling->OnCollision(pContact, L, pPhysics, j);
@@ -252,7 +254,7 @@ void CPart::OnUpdate(CProp* pProp, const MAm4& L) {
         }
     } else if (!(GetPanelFlag() & PANEL_BREAKABLE2) && m_stillAlive > 0) {
         m_detachVel[1] -= kDebrisGravity;
-        m_detachTransform = PropThen(GetSpinMatrix(m_spinIndex), m_detachTransform);
+        m_detachTransform = PropThen(gSfxDebris.GetSpinMatrix(m_spinIndex), m_detachTransform);
         m_detachTransform[3][0] += m_detachVel[0];
         m_detachTransform[3][1] += m_detachVel[1];
         m_detachTransform[3][2] += m_detachVel[2];

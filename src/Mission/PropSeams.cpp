@@ -32,12 +32,11 @@ void DefaultQueue(const PropRenderInstance& i) {
 
 // Until the car's shadow drawing lands props cast no shadow on screen; the calls are still made.
 void DefaultRenderShadow(const MAm4&, const ShadowModel*, ModifiableModel* const*, const MAv4*, const MAv4*, int) {}
-void DefaultCrashSound(OBobject*) {}
 
 } // namespace
 
 PropSeams PropSeamDefault() {
-    return {isCulled_renderer, isClipped_renderer, DefaultQueue, DefaultRenderShadow, DefaultCrashSound, -1, -1};
+    return {isCulled_renderer, isClipped_renderer, DefaultQueue, DefaultRenderShadow, -1, -1};
 }
 
 PropSeams& PropSeam() {
@@ -94,22 +93,6 @@ void PropPoolDeleteShadow(ModifiableModel* pVolume) {
 
 int PropPoolLiveProps() { return s_nLiveProps; }
 int PropPoolLiveParts() { return s_nLiveParts; }
-
-const MAm4& GetSpinMatrix(int i) {
-    static const auto s_spins = [] {
-        struct Spins {
-            MAm4 m[6];
-        } s;
-        const float a[6] = {0.1f, -0.1f, 0.15f, -0.15f, 0.2f, -0.2f};
-        for (int k = 0; k < 6; ++k) {
-            const MAv3 axis = k < 2 ? MAv3(1, 0, 0) : k < 4 ? MAv3(0, 1, 0) : MAv3(0, 0, 1);
-            const float h = a[k] * 0.5f, sn = std::sin(h);
-            s.m[k] = MAm4(MAq(axis[0] * sn, axis[1] * sn, axis[2] * sn, std::cos(h)), MAv3(0, 0, 0));
-        }
-        return s;
-    }();
-    return s_spins.m[(i % 6 + 6) % 6];
-}
 
 int GameRand() {
     s_uRand = s_uRand * 1103515245u + 12345u;

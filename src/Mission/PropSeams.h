@@ -1,12 +1,12 @@
 // What breakable props and their parts ask of their neighbours, in one place: slots for props,
 // parts and shadow volumes; the renderer's visibility tests and instance queue; the shadow
-// renderer; the crash sound; the debris spin matrices; and the game's own random numbers. The
-// game's defaults call the real services; tests install recording doubles through PropSeam().
+// renderer; and the game's own random numbers. The game's defaults call the real services; tests
+// install recording doubles through PropSeam(). Crash sounds and the debris spin steps come from
+// the sound and the effects themselves.
 //
 // The slot functions go to the mission's memory pool (g_pMemPool) while there is one, keeping
 // counts and test capacities of their own. TEMPORARY pieces, each to be replaced by its owner's
-// code when it lands: RenderShadow for the car's shadow drawing; CrashSound for make_crash_sound of the sound
-// work; GetSpinMatrix for the debris effect of the effects work.
+// code when it lands: RenderShadow for the car's shadow drawing.
 #pragma once
 
 #include "Level/BoundingSphere.h"
@@ -40,8 +40,6 @@ struct PropSeams {
     // counter >= 0.
     void (*RenderShadow)(const MAm4& world, const ShadowModel* pModel, ModifiableModel* const* ppVolumes,
                          const MAv4* pScales, const MAv4* pTranslates, int iCounter);
-    // make_crash_sound(body, false).
-    void (*CrashSound)(OBobject* pBody);
     // Slot capacities: -1 unlimited. Tests lower them to exhaust the pool.
     int nPropSlots;
     int nPartSlots;
@@ -58,9 +56,6 @@ ModifiableModel* PropPoolNewShadow(int nBatches);
 void PropPoolDeleteShadow(ModifiableModel* pVolume);
 int PropPoolLiveProps();
 int PropPoolLiveParts();
-
-// Spin matrix 0 ... 5 of the debris effect: a small turn about one axis per frame.
-const MAm4& GetSpinMatrix(int i);
 
 // The game's own rand(): 15-bit results from a seedable generator, so replays and tests never
 // depend on the C library's.

@@ -3,7 +3,10 @@
 // keeping the level's water model numbers. The cars' effects (skid marks, wheel smoke, dust,
 // snow, exhaust and engine smoke) are silent: each keeps what it was last asked (emitting or
 // not, alpha, position, direction, mark width) and counts its updates and draws, which is all a
-// car can observe of it and what tests read. The effects' texture sets (on the sample disc) are
+// car can observe of it and what tests read. The collision effects (sparks, debris, debris smoke,
+// water splash) likewise keep the number of times they were fired and the last call's
+// arguments; the debris keeps its six real spin steps, which flying prop parts turn by. The
+// effects' texture sets (on the sample disc) are
 // loaded by the effects themselves once they exist; nothing reads them before, so the two set
 // pointers stay null.
 #pragma once
@@ -172,3 +175,67 @@ public:
     Vector3_32 m_vSmokePosition{0.0f, 0.0f, 0.0f};
     Vector3_32 m_vFirePosition{0.0f, 0.0f, 0.0f};
 };
+
+// A car's collision sparks: a burst at a point, along a unit direction, of a strength.
+class CSfxSparks : public CSfxEffect {
+public:
+    explicit CSfxSparks(SCompiledTsdHeader* tsc) : m_pTsc(tsc) {}
+    void Booom(const MAv3& vPoint, const MAv3& vDirection, float fStrength);
+
+    SCompiledTsdHeader* m_pTsc;
+    unsigned m_uBursts = 0;
+    MAv3 m_vLastPoint = MAv3(0.0f, 0.0f, 0.0f);
+    MAv3 m_vLastDirection = MAv3(0.0f, 0.0f, 0.0f);
+    float m_fLastStrength = 0.0f;
+};
+
+// How debris looks: the first nTags tags (debris kinds) are used in turn.
+struct tCSfxDebrisCode {
+    u32 nTags;
+    u32 tag[4];
+};
+static_assert(sizeof(tCSfxDebrisCode) == 20);
+
+// The car debris codes, one row per car (see SpinDebrisCode).
+constexpr int kNumCarDebrisCodes = 41;
+extern tCSfxDebrisCode gSfxCarDebrisCode[kNumCarDebrisCodes];
+
+// The debris pool: pieces spun off a spinning car one at a time, or thrown by a crash.
+class CSfxDebris : public CSfxEffect {
+public:
+    CSfxDebris();
+    // Spin step i (0-5): the turn a flying piece makes each update.
+    const MAm4& GetSpinMatrix(int i) const;
+    int Spin(const MAv3* pPosition, const MAv3* pVelocity, const tCSfxDebrisCode* pCode);
+    int Smash(const MAv3* pPosition, const MAv3* pVelocity, float fAmount, const tCSfxDebrisCode* pCode);
+
+    MAm4 m_SpinMatrixTable[6];
+    unsigned m_uSpins = 0, m_uSmashes = 0;
+    MAv3 m_vLastPosition = MAv3(0.0f, 0.0f, 0.0f);
+    MAv3 m_vLastVelocity = MAv3(0.0f, 0.0f, 0.0f);
+    float m_fLastAmount = 0.0f;
+    const tCSfxDebrisCode* m_pLastCode = nullptr;
+};
+
+extern CSfxDebris gSfxDebris;
+
+// A one-off puff or splash at a point.
+class CSfxBurst : public CSfxEffect {
+public:
+    void Booom(const MAv3& vPoint)
+    {
+        ++m_uBursts;
+        m_vLastPoint = vPoint;
+    }
+
+    unsigned m_uBursts = 0;
+    MAv3 m_vLastPoint = MAv3(0.0f, 0.0f, 0.0f);
+};
+class CSfxDebrisSmoke : public CSfxBurst {};
+class CSfxSplash : public CSfxBurst {};
+
+extern CSfxDebrisSmoke gSfxDebrisSmoke;
+extern CSfxSplash gSfxSplash;
+
+// Forgets what the shared collision effects were asked (tests start from nothing).
+void ResetSfxRecords();

@@ -14,6 +14,7 @@
 #include "Mission/PropSeams.h"
 #include "Mission/PropTable.h"
 #include "Renderer/Shadow.h"
+#include "Sound/ee/CrashSound.h"
 #include "System/Heap/Heap.h"
 #include "System/PhysicsSetup.h"
 #include "System/System.h"
@@ -33,7 +34,6 @@ struct ShadowCall {
 struct PropRecord {
     std::vector<PropRenderInstance> instances;
     std::vector<ShadowCall> shadows;
-    std::vector<OBobject*> crashes;
     float depth = 10.0f;  // the closest depth the visibility double answers
     bool culled = false;
 };
@@ -56,7 +56,7 @@ protected:
         PropSeam().Queue = [](const PropRenderInstance& i) { Seen().instances.push_back(i); };
         PropSeam().RenderShadow = [](const MAm4& w, const ShadowModel*, ModifiableModel* const*, const MAv4*, const MAv4*,
                                      int c) { Seen().shadows.push_back({w, c, shadowDepthHack_g}); };
-        PropSeam().CrashSound = [](OBobject* o) { Seen().crashes.push_back(o); };
+        CrashSoundsMade() = CrashSoundRecord{};
         // The system's engine, so snapshots can make bodies too; no level, so nothing but props.
         kvtest::ForgetLevelWorld();
         ASSERT_EQ(g_pSystem->CreatePhysicsEngine(64, 1, false), 1);

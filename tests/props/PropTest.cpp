@@ -104,14 +104,16 @@ TEST_F(PropContactTest, SoftContactsAreIgnoredAndHardOnesSoundOncePerHoldOff) {
     COLLISIONINFO light = Contact(MAv3(0.11f, 0, 0), MAv3(0.5f, 0, 0));
     p->OnPostCollision(&light);
     EXPECT_LT(p->m_pRoot->damage, 1.0f);
-    EXPECT_TRUE(Seen().crashes.empty());
+    EXPECT_EQ(CrashSoundsMade().nCalls, 0u);
 
     const MAv3 hard(100.0f, 100.0f, 1.0f);
     COLLISIONINFO c = Contact(hard, MAv3(0.5f, 0, 0));
     p->OnPostCollision(&c);
-    ASSERT_EQ(Seen().crashes.size(), 1u);
-    EXPECT_EQ(Seen().crashes[0], p->m_pPhysicsObject);
+    ASSERT_EQ(CrashSoundsMade().nCalls, 1u);
+    EXPECT_EQ(CrashSoundsMade().pLastBody, p->m_pPhysicsObject);
+    EXPECT_FALSE(CrashSoundsMade().bLastFlag);
     EXPECT_FLOAT_EQ(c.impulse.x(), 400.0f) << "the contact's impulse is multiplied by 4";
+    EXPECT_FLOAT_EQ(CrashSoundsMade().lastImpulse.x(), 400.0f) << "and the sound hears it so";
     const float j = std::sqrt(hard.dot(hard));
     u32 bits;
     std::memcpy(&bits, &j, 4);
@@ -122,11 +124,11 @@ TEST_F(PropContactTest, SoftContactsAreIgnoredAndHardOnesSoundOncePerHoldOff) {
     for (int f = 0; f < holdOff - 1; ++f) p->OnUpdate();
     COLLISIONINFO again = Contact(hard, MAv3(0.5f, 0, 0));
     p->OnPostCollision(&again);
-    EXPECT_EQ(Seen().crashes.size(), 1u);
+    EXPECT_EQ(CrashSoundsMade().nCalls, 1u);
     p->OnUpdate();
     again = Contact(hard, MAv3(0.5f, 0, 0));
     p->OnPostCollision(&again);
-    EXPECT_EQ(Seen().crashes.size(), 2u);
+    EXPECT_EQ(CrashSoundsMade().nCalls, 2u);
 }
 
 TEST_F(PropContactTest, DamageThresholds) {

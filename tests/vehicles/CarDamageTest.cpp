@@ -187,7 +187,9 @@ TEST(CarImpact, AngleByQuadrantAndAtTheCentre)
     struct Case {
         float x, z, degrees;
     } cases[] = {
-        {-1, 1, 45}, {-1, -1, 135}, {1, 1, 315}, {1, -1, 45}, {0, 0, 0}, {1, 0, -90}, {-1, 0, 0},
+        {-1, 1, 45}, {-1, -1, 135}, {1, 1, 315}, {1, -1, 45}, {1, 0, -90}, {-1, 0, 0},
+        {0, 0, 0}, // the centre: no direction, finite
+        {0, 1, 0}, {0, -1, 0}, // the rest of the x = 0 line: atan(0) untouched by the quadrants
     };
     for (const Case& c : cases) {
         const float a = ImpactAngle(c.x, c.z);

@@ -14,6 +14,7 @@
 #include "Mission/Prop.h"
 #include "Mission/PropSeams.h"
 #include "Mission/PropTable.h"
+#include "Sound/ee/CrashSound.h"
 #include "physics/interface/phEngine.h"
 #include "prop/PropWriter.h"
 
@@ -33,11 +34,6 @@ public:
     CProp* pProp = nullptr;
 };
 
-std::vector<OBobject*>& Crashes() {
-    static std::vector<OBobject*> s;
-    return s;
-}
-
 class PropCrash : public kvtest::CarScene {
 protected:
     void SetUp() override {
@@ -48,8 +44,7 @@ protected:
         }();
         (void)registered;
         m_saved = PropSeam();
-        PropSeam().CrashSound = [](OBobject* o) { Crashes().push_back(o); };
-        Crashes().clear();
+        CrashSoundsMade() = CrashSoundRecord{};
     }
     void TearDown() override {
         for (auto& [h, p] : m_props) {
@@ -131,7 +126,7 @@ TEST_F(PropCrash, TheCarTumblesCratesAndBreaksTheFencesBoardOff) {
     EXPECT_GT(crateTravel, 1.0f) << "the crate was pushed along; the car reached z " << carAt.z();
     EXPECT_TRUE(boardOff) << "the car reached z " << carAt.z();
     EXPECT_NE(fence->m_pRoot->m_pChild->m_pPhysicsObject, nullptr) << "the board flies as a body";
-    EXPECT_FALSE(Crashes().empty()) << "crash sounds were started";
+    EXPECT_GT(CrashSoundsMade().nCalls, 0u) << "crash sounds were started";
 }
 
 } // namespace

@@ -1,0 +1,21 @@
+// TEMPORARY: see CrashSound.h.
+#include "Sound/ee/CrashSound.h"
+
+#include "System/PhysicsSetup.h"
+
+CrashSoundRecord& CrashSoundsMade() {
+    static CrashSoundRecord s;
+    return s;
+}
+
+void make_crash_sound(OBobject* obj, COLLISIONINFO* ci, bool b) {
+    CrashSoundRecord& r = CrashSoundsMade();
+    ++r.nCalls;
+    r.pLastBody = obj;
+    r.bLastFlag = b;
+    if (ci) {
+        r.lastImpulse = ci->impulse;
+        r.lastMaterial[0] = ci->material[0];
+        r.lastMaterial[1] = ci->material[1];
+    }
+}

@@ -1,0 +1,25 @@
+// TEMPORARY stand-in for the impact sounds, until the sound subsystem's crash-sound manager
+// lands: make_crash_sound plays nothing and keeps what it was asked (how many contacts, and the
+// last one's body, impulse, materials and flag), which is all its callers can observe of it.
+// The real one has a hold-off of a few frames; the stand-in answers every call so that tests see
+// each contact that asked for a sound.
+#pragma once
+
+#include "system/Maths.h"
+
+struct COLLISIONINFO;
+struct OBobject;
+
+// A positional impact sound for a body's contact; b: the car player's contact (or a splash),
+// heard from the sound camera.
+void make_crash_sound(OBobject* obj, COLLISIONINFO* ci, bool b);
+
+struct CrashSoundRecord {
+    unsigned nCalls = 0;
+    OBobject* pLastBody = nullptr;
+    MAv3 lastImpulse = MAv3(0.0f, 0.0f, 0.0f);
+    int lastMaterial[2] = {0, 0};
+    bool bLastFlag = false;
+};
+
+CrashSoundRecord& CrashSoundsMade();

@@ -1,0 +1,301 @@
+// What a crash shows, sounds and feels like: sparks, debris and its smoke by the contact's impulse
+// (player-model cars only), the crash sound of every contact, the pad's shake in live play, the
+// splash and the momentum impulse of a car falling into water, the debris a spinning car sheds,
+// and the debris effect's spin steps that flying pieces turn by.
+#include "CarFixture.h"
+
+#include "Frontend/UserOptions.h"
+#include "Mission/PropSeams.h"
+#include "Sfx/SfxServices.h"
+#include "Sound/ee/CrashSound.h"
+#include "System/PhysicsSetup.h"
+#include "System/Rumble.h"
+#include "System/USBDevice.h"
+#include "physics/interface/phEngine.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// A console pad that is always plugged in and does nothing: the rumbler shakes only a usable pad.
+class PluggedPad : public IGamepad {
+public:
+    bool Update() override { return true; }
+    bool GetPadState(GAMEPAD_ID, PADSTATE* pState) const override
+    {
+        pState->flags = 0;
+        pState->type = EPadType_DualShock2;
+        return true;
+    }
+    bool IsPressed(GAMEPAD_ID, GAMEPAD_BUTTON) const override { return false; }
+    bool WasPressed(GAMEPAD_ID, GAMEPAD_BUTTON) const override { return false; }
+    u8 GetButton(GAMEPAD_ID, GAMEPAD_BUTTON) const override { return 0; }
+    s8 GetStick(GAMEPAD_ID, GAMEPAD_STICK) const override { return 0; }
+    void EnableCentring(GAMEPAD_ID, bool) const override {}
+    void SetCentrePosition(GAMEPAD_ID, int) const override {}
+    void SetForceMagnitude(GAMEPAD_ID, float) const override {}
+    bool SetForceEffect(GAMEPAD_ID, EForceHandle, const FORCE_EFFECT*) const override { return true; }
+    bool GetPortSettings(GAMEPAD_ID, GAMEPAD_INFO*) const override { return false; }
+    bool IsUSB() const override { return true; }
+};
+
+// The sample car on flat ground (the rumbler's header and the material manager's cannot share a
+// file, so the drive fixture is not used here).
+class CrashEffects : public kvtest::CarScene {
+protected:
+    void SetUp() override
+    {
+        CarScene::SetUp();
+        m_vibration = userOptions.m_bVibrationOn;
+        m_recording = CMission::GetInstance()->m_bRecording;
+        m_usb = g_IUSBGamepad;
+        userOptions.m_bVibrationOn = 0;
+        ResetSfxRecords();
+        CrashSoundsMade() = CrashSoundRecord{};
+        Disc(van::Write(van::SampleCar()));
+        Ground();
+        car = Place(MAv3(0, 1, 0));
+        ASSERT_NE(car, nullptr);
+    }
+    // A car at `at`, moving (out of its parked start).
+    Car* Place(MAv3 at, VEHICLE_ID vid = 0)
+    {
+        HOBJECT h = nullptr;
+        Car* c = Make(vid, at, 0, &h);
+        if (c)
+            SendMessage(h, 386);
+        return c;
+    }
+    void Step()
+    {
+        phEngineRun(g_pPhysicsEngine, 0.02f);
+        CBase::IncreaseGameFrame();
+        for (HOBJECT h : m_cars)
+            SendMessage(h, MSG_UPDATE);
+    }
+    static MAv3 At(const Car& c) { return *phObjectPosition(&c.body->head); }
+    void TearDown() override
+    {
+        userOptions.m_bVibrationOn = m_vibration;
+        CMission::GetInstance()->m_bRecording = m_recording;
+        g_IUSBGamepad = m_usb;
+        Rumbler.Stop();
+        CarFrictionRestore();
+        CMission::GetInstance()->Reset();
+        CBase::ResetGameFrame();
+        CarScene::TearDown();
+    }
+    // A post-collision contact at the car's top (far from every dent box, on the x = z = 0 line).
+    static COLLISIONINFO Contact(MAv3 impulse)
+    {
+        COLLISIONINFO ci;
+        std::memset(static_cast<void*>(&ci), 0, sizeof ci);
+        ci.worldImpactPoint = MAv3(1, 2, 3);
+        ci.objectImpactPoint = MAv3(0, 5, 0);
+        ci.impulse = impulse;
+        return ci;
+    }
+    Car* car = nullptr;
+    BOOL m_vibration = 0, m_recording = 0;
+    IGamepad* m_usb = nullptr;
+};
+
+TEST_F(CrashEffects, SparksFromFifteenHundredDebrisAndSmokeFromTwentyFiveHundred)
+{
+    struct Case {
+        float j;
+        bool player;
+        bool sparks, debris;
+        float amount;
+    } cases[] = {
+        {1499.0f, true, false, false, 0.0f},
+        {1500.0f, true, true, false, 0.0f},
+        {2499.0f, true, true, false, 0.0f},
+        {2500.0f, true, true, true, 0.0f},
+        {17500.0f, true, true, true, 0.5f},
+        {40000.0f, true, true, true, 1.0f}, // the amount stops at 1
+        {40000.0f, false, false, false, 0.0f},
+    };
+    const VEHICLE_ID vid = car->vid;
+    for (const Case& c : cases) {
+        ResetSfxRecords();
+        car->vid = c.player ? vid : (vid | 0x80);
+        const unsigned bursts = car->m_SfxSparks->m_uBursts, sounds = CrashSoundsMade().nCalls;
+        *phObjectVelocity(car->body) = MAv3(3, 0, 4);
+        // Into the ground and sideways: the sparks fly up, never into it.
+        COLLISIONINFO ci = Contact(MAv3(0.6f, -0.8f, 0.0f) * c.j);
+        SendMessage(m_cars.back(), MSG_COLLISION, &ci);
+        EXPECT_EQ(car->m_SfxSparks->m_uBursts, bursts + (c.sparks ? 1u : 0u)) << c.j << " " << c.player;
+        if (c.sparks) {
+            EXPECT_TRUE(car->m_SfxSparks->m_vLastPoint.approxEqual(MAv3(1, 2, 3), 0.0f));
+            EXPECT_TRUE(car->m_SfxSparks->m_vLastDirection.approxEqual(MAv3(0.6f, 0.8f, 0.0f), 1e-5f)) << c.j;
+            EXPECT_NEAR(car->m_SfxSparks->m_fLastStrength, c.j * 0.0001f, 1e-5f);
+        }
+        EXPECT_EQ(gSfxDebris.m_uSmashes, c.debris ? 1u : 0u) << c.j << " " << c.player;
+        EXPECT_EQ(gSfxDebrisSmoke.m_uBursts, c.debris ? 1u : 0u) << c.j << " " << c.player;
+        if (c.debris) {
+            EXPECT_TRUE(gSfxDebris.m_vLastPosition.approxEqual(MAv3(1, 2, 3), 0.0f));
+            EXPECT_TRUE(gSfxDebris.m_vLastVelocity.approxEqual(MAv3(-0.303f, 0.0f, -0.404f), 1e-5f));
+            EXPECT_NEAR(gSfxDebris.m_fLastAmount, c.amount, 1e-6f) << c.j;
+            EXPECT_EQ(gSfxDebris.m_pLastCode, &gSfxCarDebrisCode[SpinDebrisCode(ModelIndex(vid))]);
+            EXPECT_TRUE(gSfxDebrisSmoke.m_vLastPoint.approxEqual(MAv3(1, 2, 3), 0.0f));
+        }
+        // Every contact sounds, whatever its strength; the flag tells a player's car.
+        EXPECT_EQ(CrashSoundsMade().nCalls, sounds + 1u);
+        EXPECT_EQ(CrashSoundsMade().pLastBody, car->body);
+        EXPECT_EQ(CrashSoundsMade().bLastFlag, c.player);
+        EXPECT_TRUE(CrashSoundsMade().lastImpulse.approxEqual(ci.impulse, 0.0f));
+    }
+    car->vid = vid;
+}
+
+TEST_F(CrashEffects, ThePadShakesOnlyInLivePlayWithRumbleOnForThePlayersCar)
+{
+    static PluggedPad pad;
+    g_IUSBGamepad = &pad;
+    struct Case {
+        BOOL rumble, recording;
+        bool player;
+        int shake;
+    } cases[] = {
+        {1, 1, true, CPadRumble::SHAKE_MEDIUM},
+        {0, 1, true, CPadRumble::SHAKE_NONE},
+        {1, 0, true, CPadRumble::SHAKE_NONE}, // a replay
+        {1, 1, false, CPadRumble::SHAKE_NONE},
+    };
+    const VEHICLE_ID vid = car->vid;
+    for (const Case& c : cases) {
+        Rumbler.Stop();
+        userOptions.m_bVibrationOn = c.rumble;
+        CMission::GetInstance()->m_bRecording = c.recording;
+        car->vid = c.player ? vid : (vid | 0x80);
+        COLLISIONINFO ci = Contact(MAv3(8000.0f, 0, 0));
+        ci.objectImpactPoint = MAv3(1, 0, 0); // on the z = 0 line: the angle is -90
+        car->AfterCollision(&ci);
+        EXPECT_EQ(Rumbler.padRumble.shakeType, c.shake) << c.rumble << c.recording << c.player;
+    }
+    car->vid = vid;
+}
+
+TEST_F(CrashEffects, FallingIntoWaterSplashesAndTheImpulseIsThePairsMomentum)
+{
+    Car* other = Place(MAv3(10, 1, 0)); // a moving body of its own in the water
+    ASSERT_NE(other, nullptr);
+    const float m = phObjectMass(car->body), mOther = phObjectMass(other->body);
+    struct Case {
+        int material;
+        float vy;
+        bool player, withOther;
+        bool splash;
+    } cases[] = {
+        {19, -1.5f, true, false, true},
+        {19, -1.5f, true, true, true},
+        {19, -1.0f, true, false, false}, // not falling fast enough
+        {18, -5.0f, true, false, false},
+        {19, -5.0f, false, false, false},
+    };
+    const VEHICLE_ID vid = car->vid;
+    for (const Case& c : cases) {
+        ResetSfxRecords();
+        CrashSoundsMade() = CrashSoundRecord{};
+        car->vid = c.player ? vid : (vid | 0x80);
+        const MAv3 v(2.0f, c.vy, 0.0f);
+        *phObjectVelocity(car->body) = v;
+        COLLISIONINFO ci = Contact(MAv3(7, 7, 7));
+        ci.material[0] = PHYS_MATERIAL_PLAYER_CAR;
+        ci.material[1] = c.material;
+        const MAv3 otherVelocity(0.0f, -0.5f, 1.0f);
+        if (c.withOther) {
+            ci.pOtherObject = &other->body->head;
+            ci.otherVelocity = otherVelocity;
+        }
+        car->BeforeCollision(&ci);
+        EXPECT_EQ(gSfxSplash.m_uBursts, c.splash ? 1u : 0u) << c.material << " " << c.vy << " " << c.player;
+        EXPECT_EQ(CrashSoundsMade().nCalls, c.splash ? 1u : 0u);
+        if (!c.splash) {
+            EXPECT_TRUE(ci.impulse.approxEqual(MAv3(7, 7, 7), 0.0f));
+            continue;
+        }
+        EXPECT_TRUE(gSfxSplash.m_vLastPoint.approxEqual(At(*car), 0.0f));
+        // Without an object of its own the water is still and adds no mass.
+        const MAv3 expected = c.withOther ? (v - otherVelocity) * (m + mOther) : v * m;
+        EXPECT_TRUE(ci.impulse.approxEqual(expected, 1e-2f)) << c.withOther;
+        EXPECT_TRUE(CrashSoundsMade().bLastFlag);
+        EXPECT_TRUE(CrashSoundsMade().lastImpulse.approxEqual(expected, 1e-2f));
+    }
+    car->vid = vid;
+}
+
+TEST_F(CrashEffects, OnlyThePlayersModelsHaveSparksAndTheyAreUpdatedAndDrawnWithTheCar)
+{
+    Car* npc = Place(MAv3(10, 1, 0), 0x80);
+    ASSERT_NE(npc, nullptr);
+    EXPECT_EQ(npc->m_SfxSparks, nullptr);
+    ASSERT_NE(car->m_SfxSparks, nullptr);
+    Step();
+    Step();
+    EXPECT_EQ(car->m_SfxSparks->m_uUpdates, 2u);
+    SendMessage(m_cars.front(), 21);
+    EXPECT_EQ(car->m_SfxSparks->m_uRenders, 1u);
+}
+
+TEST_F(CrashEffects, AFastSpinningCarShedsAPieceEveryFourthUpdate)
+{
+    car->vid = 43; // its own paint row
+    *phObjectVelocity(car->body) = MAv3(10, 0, 0);
+    *phObjectAngularVelocity(car->body) = MAv3(0, 3.5f, 0); // not above 3.5
+    car->m_uiSpinDebrisCounter = 0;
+    car->SpinDebris();
+    EXPECT_EQ(gSfxDebris.m_uSpins, 0u);
+
+    *phObjectAngularVelocity(car->body) = MAv3(0, 2.5f, 2.5f); // 3.54
+    GameSrand(77);
+    int draws[6];
+    for (int& d : draws)
+        d = GameRand() & 0xfff;
+    GameSrand(77);
+    // Piece k flies with the car's velocity x 0.022 plus 0.085 along the direction of draws 3k..3k+2.
+    auto velocity = [&](int k) {
+        const MAv3 r(draws[3 * k] / 2048.0f - 1.0f, draws[3 * k + 1] / 2048.0f - 1.0f, draws[3 * k + 2] / 2048.0f - 1.0f);
+        return MAv3(10, 0, 0) * 0.022f + r / r.length() * 0.085f;
+    };
+    const bool shed[] = {true, false, false, false, true};
+    unsigned spins = 0;
+    for (int i = 0; i < 5; ++i) {
+        car->SpinDebris();
+        spins += shed[i];
+        EXPECT_EQ(gSfxDebris.m_uSpins, spins) << i;
+        if (shed[i])
+            EXPECT_TRUE(gSfxDebris.m_vLastVelocity.approxEqual(velocity(static_cast<int>(spins) - 1), 1e-5f)) << i;
+    }
+    EXPECT_TRUE(gSfxDebris.m_vLastPosition.approxEqual(At(*car), 0.0f));
+    EXPECT_EQ(gSfxDebris.m_pLastCode, &gSfxCarDebrisCode[34]);
+}
+
+} // namespace
+
+// The debris spin steps turn a point about x, then y, then z by their angles in degrees.
+TEST(DebrisSpinSteps, TurnAboutXThenYThenZ)
+{
+    const float angles[6][3] = {{-5.0f, 7.7f, 2.3f}, {1.1f, -4.3f, 7.0f}, {4.4f, 8.4f, -2.3f},
+                                {-7.3f, 4.5f, 3.8f}, {6.4f, 4.0f, -4.3f}, {5.3f, -5.5f, -6.8f}};
+    // Right-handed turn of p about a unit axis (Rodrigues).
+    auto turn = [](MAv3 p, MAv3 axis, float degrees) {
+        const float a = degrees * 3.14159265f / 180.0f;
+        return p * std::cos(a) + axis.cross(p) * std::sin(a) + axis * (axis.dot(p) * (1.0f - std::cos(a)));
+    };
+    const MAv3 p(0.3f, -0.7f, 1.1f);
+    for (int i = 0; i < 6; ++i) {
+        const MAm4& m = gSfxDebris.GetSpinMatrix(i);
+        MAv3 turned(0, 0, 0);
+        for (int row = 0; row < 3; ++row)
+            turned += MAv3(m[row][0], m[row][1], m[row][2]) * p[row]; // p as a row vector times m
+        MAv3 expected = turn(p, MAv3(1, 0, 0), angles[i][0]);
+        expected = turn(expected, MAv3(0, 1, 0), angles[i][1]);
+        expected = turn(expected, MAv3(0, 0, 1), angles[i][2]);
+        EXPECT_TRUE(turned.approxEqual(expected, 1e-5f)) << i;
+        EXPECT_EQ(m[3][0], 0.0f);
+        EXPECT_EQ(m[3][3], 1.0f);
+    }
+}
