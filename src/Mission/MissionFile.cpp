@@ -430,7 +430,8 @@ bool Checker::SubBlocks(const _tagMISSION_HEADER& h) {
         if (s.off % 16 != 0) return Fail("an actor object's geometry or collision block is not on a 16-byte boundary");
         if (s.kind == SubBlock::GEOMETRY && h.uiTSD == 0) return Fail("an actor object has geometry but the mission has no texture set");
         const auto next = std::upper_bound(starts.begin(), starts.end(), u64{s.off});
-        const u64 limit = next == starts.end() ? v.n : *next;
+        // The header's own offsets are checked later: one past the end stops nothing.
+        const u64 limit = next == starts.end() ? v.n : std::min(*next, v.n);
         u64 end = s.off + 4;
         while (end < limit && !claimed[end / 4] && !read[end / 4]) end += 4;
         end = std::min(end, v.n);
