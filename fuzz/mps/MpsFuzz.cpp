@@ -1,6 +1,7 @@
 // Arbitrary mission files: the check on an exact-size host buffer (so a read past the end shows),
 // then the load (check and relocation in place) on a copy in main memory, as the game's completed
-// read does; a refused file must also be refused by the check alone.
+// read does (geometry and collision blocks included); a refused file must also be refused by the
+// check alone.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
+    // The geometry checks take their claim maps from the game heap.
+    kvcheck::GameReady();
     std::vector<uint8_t> exact(data, data + size);
     MissionLayout layout;
     const char* why = nullptr;

@@ -14,6 +14,7 @@
 #include "Mission/PropStreamIn.h"
 #include "Renderer/BasicRenderer.h"
 #include "Renderer/MaterialGroup.h"
+#include "Renderer/Renderer.h"
 #include "System/FontManager.h"
 #include "System/OverlayTexture.h"
 #include "System/Director/GameState.h"
@@ -329,6 +330,10 @@ void CMission::OnRender3D(CBasicRenderer* pRenderer) {
         pRenderer->PushMatrix(CBasicRenderer::TRANSFORM_OBJECTTOWORLD);
         pRenderer->MultMatrix(CBasicRenderer::TRANSFORM_OBJECTTOWORLD, &m);
         if (o.uFlags & OF_NOTIFYON3DRENDER) SendMessage(o.hObject, 21, pRenderer, 0);
+        // Sending a model is the full renderer's operation: a bare renderer draws no models.
+        if (o.iModelIndex != -1)
+            if (RendererModel* pModel = GetObjectModel(o.iModelIndex))
+                if (auto* pFull = dynamic_cast<CRenderer*>(pRenderer)) pFull->SendModel(pModel, 1);
         pRenderer->PopMatrix(CBasicRenderer::TRANSFORM_OBJECTTOWORLD);
     }
     GetCountdown()->OnRender3D();

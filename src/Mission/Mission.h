@@ -35,6 +35,10 @@ struct _tagARENA_TOY {
     s32 iProp;
 };
 
+struct SCompiledTsdHeader;
+struct PHcollisionModel;
+struct RendererModel;
+
 struct _tagMISSION_STRING {
     s32 x;
     s32 y;
@@ -116,6 +120,14 @@ public:
     int GetTestVolumeCount() const { return m_nTestVolumes; }
     // The mission's skin bank (no skins when the file has none).
     a_ASSkinBank* GetSkinData();
+    // The mission's relocated texture set (null when the file has none); its geometry is drawn with it.
+    SCompiledTsdHeader* GetTextures() const { return m_pTextures; }
+    // Model 0 of actor object i's collision block; null out of range, for an object that is not a
+    // geometry actor (type 1) or one without collision.
+    PHcollisionModel* GetCollisionModel(int i) const;
+    // The model drawn for actor object i: the intact geometry's first model of a geometry actor
+    // (type 1), the inline geometry's of a type-2 object; null otherwise.
+    RendererModel* GetObjectModel(int i) const;
     HOBJECT ResolveInstance(int i) const;
     // The file offset as an address in the block (0 for 0 or outside it).
     u8* Relocate(u32 uOffset) const;
@@ -299,6 +311,7 @@ private:
     int m_nActorSets = 0, m_nTrailerClips = 0;
     BOOL m_bPropTable = 0;
     a_ASSkinBank* m_pSkins = nullptr; // made on first use; filled by a load, emptied by Unload
+    SCompiledTsdHeader* m_pTextures = nullptr; // inside the block
     std::vector<u32> m_HeldVehicles; // player vehicles taken from the garage at load
 
     int m_iSuccess = 0;

@@ -10,10 +10,20 @@
 #include "Animation/Skin.h"
 #include "Mission/PropTable.h"
 #include "Renderer/CompiledTextureSet.h"
+#include "Renderer/Geometry.h"
 #include "System/StringTable.h"
 #include "hw/memory.h"
+#include "physics/model/mmModels.h"
 
 namespace {
+
+// A geometry or collision block an actor object names: checked within its extent (from its start
+// to the next block's start or the next record, whichever comes first) and relocated there.
+struct SubBlock {
+    enum Kind : u8 { GEOMETRY, COLLISION } kind;
+    u32 off;
+    u32 bytes;
+};
 
 constexpr unsigned kHeader = sizeof(_tagMISSION_HEADER);
 constexpr unsigned kSettings = kHeader;
@@ -43,6 +53,8 @@ struct Checker {
     const char* pszWhy = nullptr;
     std::vector<u8> claimed; // one flag per word that relocation rewrites
     std::vector<u8> read;    // one flag per word of a checked record that loading only reads
+    std::vector<SubBlock> subs; // the geometry and collision blocks of the actor objects
+    std::vector<u64> subStarts; // where they and the objects' shadow blocks start
 
     bool Fail(const char* why) {
         if (!pszWhy) pszWhy = why;
@@ -95,6 +107,12 @@ struct Checker {
     bool Nodes();
     bool Members(u64 off, s32 n, s32 limit, const char* why);
     bool VehicleImages();
+    void NoteSub(u64 off, SubBlock::Kind kind) {
+        subs.push_back({kind, static_cast<u32>(off), 0});
+        subStarts.push_back(off);
+    }
+    std::vector<u64> Starts(const _tagMISSION_HEADER& h) const;
+    bool SubBlocks(const _tagMISSION_HEADER& h);
     bool Blocks(const _tagMISSION_HEADER& h);
 };
 
@@ -215,6 +233,10 @@ bool Checker::Objects() {
                 return Fail("a geometry actor's offset lies outside the file");
             for (u64 w : {data + 4, data + 8, data + 12, data + 16})
                 if (!Claim(w)) return false;
+            if (d.clean != 0) NoteSub(base + d.clean, SubBlock::GEOMETRY);
+            if (d.collision != 0) NoteSub(data + d.collision, SubBlock::COLLISION);
+            if (d.shadow_model != 0) subStarts.push_back(base + d.shadow_model);
+            if (d.damaged != 0) NoteSub(base + d.damaged, SubBlock::GEOMETRY);
             for (s32 f = 0; f < d.nFragments; ++f) {
                 const u64 frag = data + 32 + 80 * static_cast<u64>(f);
                 for (int k = 0; k < 3; ++k) {
@@ -222,12 +244,16 @@ bool Checker::Objects() {
                     v.U32(frag + 64 + 4 * k, &o);
                     if (!Optional(base, o, 4)) return Fail("a fragment's offset lies outside the file");
                     if (!Claim(frag + 64 + 4 * k)) return false;
+                    if (o == 0) continue;
+                    if (k == 2) subStarts.push_back(base + o);
+                    else NoteSub(base + o, k == 0 ? SubBlock::GEOMETRY : SubBlock::COLLISION);
                 }
             }
             Read(off, 48 + 80 * static_cast<u64>(d.nFragments));
         } else if (type == 2) {
             if (!v.Fits(off + 32u, 4)) return Fail("a geometry object's block lies outside the file");
-            Read(off, 36);
+            Read(off, 32);
+            NoteSub(off + 32u, SubBlock::GEOMETRY);
         } else {
             Read(off, sizeof(_tagACTOR_OBJECT));
         }
@@ -365,6 +391,67 @@ bool Checker::Chain(u64 cur) {
     return true;
 }
 
+// Where every block of the file starts: the blocks the header names, the embedded cars' images and
+// the actor objects' geometry, collision and shadow blocks. The format stores no sizes, so each
+// block may claim at most the bytes up to the next start.
+std::vector<u64> Checker::Starts(const _tagMISSION_HEADER& h) const {
+    std::vector<u64> starts;
+    for (u32 off : {h.uiStringTable, h.uiTSD, h.uiSkins, h.uiProps})
+        if (off != 0) starts.push_back(off);
+    const u64 images = L->uNPC + 4 + 4 * static_cast<u64>(L->nNPC);
+    for (s32 i = 0; i < L->nNPC; ++i) {
+        u32 off;
+        v.U32(images + 4 * static_cast<u64>(i), &off);
+        if (off != 0) starts.push_back(off);
+    }
+    starts.insert(starts.end(), subStarts.begin(), subStarts.end());
+    return starts;
+}
+
+// Run once every record of the chain is marked: each geometry or collision block runs from its
+// start to the next block's start or the next record, whichever is first, and is checked by its
+// own relocator's checks within that extent, changing nothing. Two owners may name one block of
+// one kind (it is relocated once); a block of two kinds is refused. Geometry is drawn with the
+// mission's texture set, so a file with geometry and no texture set is refused.
+bool Checker::SubBlocks(const _tagMISSION_HEADER& h) {
+    if (subs.empty()) return true;
+    std::vector<u64> starts = Starts(h);
+    std::sort(starts.begin(), starts.end());
+    std::sort(subs.begin(), subs.end(), [](const SubBlock& a, const SubBlock& b) {
+        return a.off != b.off ? a.off < b.off : a.kind < b.kind;
+    });
+    std::vector<SubBlock> unique;
+    for (const SubBlock& s : subs) {
+        if (!unique.empty() && unique.back().off == s.off) {
+            if (unique.back().kind != s.kind) return Fail("a geometry block is also a collision block");
+            continue;
+        }
+        if (claimed[s.off / 4] || read[s.off / 4]) return Fail("an actor object's geometry or collision block starts inside another record");
+        if (s.off % 16 != 0) return Fail("an actor object's geometry or collision block is not on a 16-byte boundary");
+        if (s.kind == SubBlock::GEOMETRY && h.uiTSD == 0) return Fail("an actor object has geometry but the mission has no texture set");
+        const auto next = std::upper_bound(starts.begin(), starts.end(), u64{s.off});
+        // The header's own offsets are checked later: one past the end stops nothing.
+        const u64 limit = next == starts.end() ? v.n : std::min(*next, v.n);
+        u64 end = s.off + 4;
+        while (end < limit && !claimed[end / 4] && !read[end / 4]) end += 4;
+        end = std::min(end, v.n);
+        SubBlock b = s;
+        b.bytes = static_cast<u32>(end - s.off);
+        if (b.kind == SubBlock::GEOMETRY) {
+            if (!checkGeometry(reinterpret_cast<const ConvertedGeometry*>(v.p + b.off), b.bytes))
+                return Fail("an actor object's geometry is damaged or runs past its extent");
+        } else {
+            const unsigned uResult = mmCheckModelsSized(reinterpret_cast<const char*>(v.p + b.off), b.bytes);
+            if (uResult != MM_NO_ERROR && uResult != MM_OUT_OF_DATE_VERSION)
+                return Fail("an actor object's collision block is damaged or runs past its extent");
+        }
+        for (u64 w = b.off / 4; w < (end + 3) / 4; ++w) claimed[w] = 1;
+        unique.push_back(b);
+    }
+    subs = std::move(unique);
+    return true;
+}
+
 // Each block the header names runs from its start to the next block's start (another of them or
 // an embedded car's image) or the file's end: the format stores no sizes, and this is the most
 // any block may claim. Each is checked and relocated within that extent only, and no extent may
@@ -376,15 +463,7 @@ bool Checker::Blocks(const _tagMISSION_HEADER& h) {
     if (h.uiTSD != 0 && (h.uiTSD % 16 != 0 || !v.Fits(h.uiTSD, 16))) return Fail("the texture set lies outside the file");
     if (h.uiSkins != 0 && (h.uiSkins % 16 != 0 || !v.Fits(h.uiSkins, 8))) return Fail("the skin bank lies outside the file");
     if (h.uiProps != 0 && (h.uiProps % 4 != 0 || !v.Fits(h.uiProps, 16))) return Fail("the prop table lies outside the file");
-    std::vector<u64> starts;
-    for (u32 off : {h.uiStringTable, h.uiTSD, h.uiSkins, h.uiProps})
-        if (off != 0) starts.push_back(off);
-    const u64 images = L->uNPC + 4 + 4 * static_cast<u64>(L->nNPC);
-    for (s32 i = 0; i < L->nNPC; ++i) {
-        u32 off;
-        v.U32(images + 4 * static_cast<u64>(i), &off);
-        if (off != 0) starts.push_back(off);
-    }
+    const std::vector<u64> starts = Starts(h);
     struct Block {
         u32 off;
         u32* pBytes;
@@ -420,11 +499,11 @@ bool Checker::Blocks(const _tagMISSION_HEADER& h) {
     return true;
 }
 
-} // namespace
-
-BOOL MissionCheckImage(const u8* pBlock, unsigned uSize, MissionLayout* pLayout, const char** ppszWhy) {
+// The whole check; *pSubs (when given) receives the actor objects' geometry and collision blocks
+// with their extents, each once.
+bool CheckImage(const u8* pBlock, unsigned uSize, MissionLayout* pLayout, const char** ppszWhy, std::vector<SubBlock>* pSubs) {
     MissionLayout layout{};
-    Checker c{View{pBlock, pBlock ? uSize : 0u}, pLayout ? pLayout : &layout, nullptr, {}, {}};
+    Checker c{View{pBlock, pBlock ? uSize : 0u}, pLayout ? pLayout : &layout, nullptr, {}, {}, {}, {}};
     *c.L = MissionLayout{};
     c.L->uSize = uSize;
     c.claimed.assign(uSize / 4 + 1, 0);
@@ -433,9 +512,16 @@ BOOL MissionCheckImage(const u8* pBlock, unsigned uSize, MissionLayout* pLayout,
     _tagMISSION_SETTINGS s;
     _tagMISSION_INFO info;
     u64 chain = 0;
-    const bool ok = c.Header(&h, &s, &info, &chain) && c.Chain(chain) && c.Blocks(h) && c.VehicleImages();
+    const bool ok = c.Header(&h, &s, &info, &chain) && c.Chain(chain) && c.SubBlocks(h) && c.Blocks(h) && c.VehicleImages();
     if (ppszWhy) *ppszWhy = ok ? "" : c.pszWhy;
-    return ok ? 1 : 0;
+    if (ok && pSubs) *pSubs = std::move(c.subs);
+    return ok;
+}
+
+} // namespace
+
+BOOL MissionCheckImage(const u8* pBlock, unsigned uSize, MissionLayout* pLayout, const char** ppszWhy) {
+    return CheckImage(pBlock, uSize, pLayout, ppszWhy, nullptr) ? 1 : 0;
 }
 
 namespace {
@@ -453,7 +539,8 @@ void Zero(u8* p, u64 off) { std::memset(p + off, 0, 4); }
 BOOL MissionLoadImage(u8* pBlock, unsigned uSize, MissionLayout* pLayout, const char** ppszWhy, a_ASSkinBank* pSkins) {
     MissionLayout L;
     const char* pszWhy = "";
-    if (!MissionCheckImage(pBlock, uSize, &L, &pszWhy)) {
+    std::vector<SubBlock> subs;
+    if (!CheckImage(pBlock, uSize, &L, &pszWhy, &subs)) {
         if (ppszWhy) *ppszWhy = pszWhy;
         return 0;
     }
@@ -506,6 +593,21 @@ BOOL MissionLoadImage(u8* pBlock, unsigned uSize, MissionLayout* pLayout, const 
     if (L.iPropTable == 1 && !PropTableResolve(reinterpret_cast<_tagPROPTABLE*>(pBlock + h.uiProps), L.uPropBytes, enableShadows)) {
         std::printf("Mission: the prop table is refused (%s); no props\n", PropTableLastError());
         L.iPropTable = -1;
+    }
+    // The actor objects' collision blocks and geometry, the geometry against the mission's texture
+    // set (a material index past the set's end wraps round it, as the geometry resolver does).
+    // Each block passed its own checks within its extent above, so only a texture set without
+    // materials can refuse geometry now.
+    const SCompiledTsdHeader* pTextures = h.uiTSD != 0 ? reinterpret_cast<SCompiledTsdHeader*>(pBlock + h.uiTSD) : nullptr;
+    for (const SubBlock& b : subs) {
+        char* pSub = reinterpret_cast<char*>(pBlock + b.off);
+        if (b.kind == SubBlock::COLLISION) {
+            MMmodelList* pList = nullptr;
+            const unsigned uResult = mmResolveModelsSized(pSub, b.bytes, &pList);
+            if (!pList) return refuse("an actor object's collision block is refused", mmErrorString(uResult));
+        } else if (!resolvePointers(reinterpret_cast<ConvertedGeometry*>(pSub), pTextures, b.bytes)) {
+            return refuse("an actor object's geometry is refused", geometryLastError());
+        }
     }
     s32 iSize;
     std::memcpy(&iSize, pBlock + kSettings, 4);

@@ -223,8 +223,10 @@ BOOL MissionCheckImage(const u8* pBlock, unsigned uSize, MissionLayout* pLayout,
 // Checks, then relocates the block in place (it must lie in main memory): the string table, the
 // texture set, the skin bank (into *pSkins when given), the prop table (a table its own checks
 // refuse leaves the mission without props, with pLayout->iPropTable -1), the embedded non-player
-// cars (through the vehicle loader), every section's offsets to guest addresses, handle slots and
-// stream slots cleared, the settings' size made whole. Nothing is written when a check of the
+// cars (through the vehicle loader), the actor objects' collision blocks (each field then holds its
+// model list) and geometry (against the mission's texture set: a file with geometry and no texture
+// set is refused), every section's offsets to guest addresses, handle slots and stream slots
+// cleared, the settings' size made whole. Nothing is written when a check of the
 // mission's own fails; a block the string table, texture set, skin bank or vehicle loader refuses
 // is fit only to be freed.
 BOOL MissionLoadImage(u8* pBlock, unsigned uSize, MissionLayout* pLayout, const char** ppszWhy,

@@ -1,6 +1,7 @@
 // The mission's input streams (one per car, made when the car first asks for it) and putting the
 // player's car back at a reposition point.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "Mission/Mission.h"
@@ -211,8 +212,8 @@ bool RowsOrthonormal(const MAm4& m, float crossTol, float lenTol) {
 BOOL CMission::RepositionCar(HOBJECT hPoint) {
     if (!hPoint) hPoint = m_hCarRepositionPoint;
     if (!hPoint) return 0;
-    OBobject* pBody = nullptr;
-    SendMessage(m_hPlayer, MSG_QUERYPHYSICS, &pBody, 0);
+    // The car answers the message with its body.
+    OBobject* pBody = reinterpret_cast<OBobject*>(static_cast<uintptr_t>(SendMessage(m_hPlayer, MSG_QUERYPHYSICS)));
     MAm4 m = GetObjectOrientation(hPoint);
     MAv3 p = GetObjectPosition(hPoint);
     const MAq q = RowsOrthonormal(m, 1e-10f, 1e-5f) ? QuaternionFromRows(m) : MAq();

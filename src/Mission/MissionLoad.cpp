@@ -3,10 +3,15 @@
 #include "Mission/PropTable.h"
 #include "Animation/Skin.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
 #include "Actors/VehicleManager.h"
+#include "Renderer/CompiledTextureSet.h"
+#include "Renderer/Geometry.h"
+#include "Renderer/Shadow.h"
+#include "physics/model/mmModels.h"
 #include "System/FileCache.h"
 #include "System/Heap/Heap.h"
 #include "System/System.h"
@@ -117,6 +122,7 @@ BOOL CMission::FinishLoad() {
     std::memcpy(&m_Settings, p + sizeof m_Header, sizeof m_Settings);
     std::memcpy(&m_Info, p + 32 + (m_Settings.iSize - 4), sizeof m_Info);
     m_nTestVolumes = m_Info.nPhysicsVolumes ? m_Info.nPhysicsVolumes + 10 : 0;
+    m_pTextures = m_Header.uiTSD ? reinterpret_cast<SCompiledTsdHeader*>(p + m_Header.uiTSD) : nullptr;
     if (m_Header.uiStringTable &&
         !m_StringTable.Initialize(reinterpret_cast<_tagSTRINGTABLE*>(p + m_Header.uiStringTable),
                                   m_Layout.uStringBytes))
@@ -200,6 +206,9 @@ void CMission::Unload() {
     FlushFileCache();
     if (m_pMission && m_bPropTable) PropTableForget(reinterpret_cast<_tagPROPTABLE*>(m_pMission + m_Header.uiProps), m_Layout.uPropBytes);
     if (m_pSkins) *m_pSkins = a_ASSkinBank{};
+    freeShadowCache();
+    if (m_pTextures) releaseTsc(m_pTextures);
+    m_pTextures = nullptr;
     if (m_pMission) HeapFree(m_pMission, __LINE__, "Unspecified");
     m_pMission = nullptr;
     m_uMissionSize = 0;
@@ -225,6 +234,28 @@ void CMission::Unload() {
 a_ASSkinBank* CMission::GetSkinData() {
     if (!m_pSkins) m_pSkins = new a_ASSkinBank{};
     return m_pSkins;
+}
+
+PHcollisionModel* CMission::GetCollisionModel(int i) const {
+    if (!m_bLoaded || i < 0 || i >= m_nObjects) return nullptr;
+    const u8* pObject = hw::ToHost<u8>(static_cast<u32>(Load32(m_pMission + m_Layout.uObjects + 4 * i)));
+    if (Load32(pObject) != 1) return nullptr;
+    // The relocated field holds the block's model list.
+    const u32 uList = static_cast<u32>(Load32(pObject + 16 + offsetof(_tagACTOR_OBJECT_DATA, collision)));
+    return uList ? mmGetModel(hw::ToHost<MMmodelList>(uList), 0) : nullptr;
+}
+
+RendererModel* CMission::GetObjectModel(int i) const {
+    if (!m_bLoaded || i < 0 || i >= m_nObjects) return nullptr;
+    const u8* pObject = hw::ToHost<u8>(static_cast<u32>(Load32(m_pMission + m_Layout.uObjects + 4 * i)));
+    const ConvertedGeometry* g = nullptr;
+    if (Load32(pObject) == 1) {
+        const u32 uClean = static_cast<u32>(Load32(pObject + 16 + offsetof(_tagACTOR_OBJECT_DATA, clean)));
+        if (uClean) g = hw::ToHost<ConvertedGeometry>(uClean);
+    } else if (Load32(pObject) == 2) {
+        g = reinterpret_cast<const ConvertedGeometry*>(pObject + 32);
+    }
+    return g && g->numRendererModels ? g->model[0].get() : nullptr;
 }
 
 u8* CMission::Relocate(u32 uOffset) const {

@@ -158,6 +158,19 @@ TEST_F(KvcheckTest, GoodFilesGiveOneLinePerRecordAndExit0) {
          {"settings: type 1 subtype 0 level 1 time limit 60 s mission id 0", "score blocks: 0", "stream 0: type 0 actor -1",
           "instance 0: class 2 creation data 0 bytes", "node 0: class 2 wires 1", "node 1: class 6 wires 1",
           "node 2: class 9 wires 0", "player vehicles: 1", "non-player vehicles: 0"}},
+        // Scenery: a geometry actor and an inline-geometry object, drawn with the mission's texture
+        // set (the file's last block, so its extent runs to the end).
+        {"mps", mps::Write(mps::Scenery()),
+         {"settings: type 1 subtype 0 level 1 time limit 60 s mission id 0", "score blocks: 0", "stream 0: type 0 actor -1",
+          "object 0: type 1 clean 1 model(s), damaged 1 model(s), collision 1 model(s), 2 fragment(s)",
+          "object 1: type 2 geometry 1 model(s)", "instance 0: class 2 creation data 0 bytes", "node 0: class 2 wires 1",
+          "node 1: class 6 wires 1", "node 2: class 9 wires 0", "player vehicles: 1", "non-player vehicles: 0",
+          [] {
+              const mps::Written w = mps::WriteLabelled(mps::Scenery());
+              uint32_t tsd;
+              std::memcpy(&tsd, w.bytes.data() + w.at.at("header.uiTSD"), 4);
+              return "texture set: " + std::to_string(w.bytes.size() - tsd) + " bytes";
+          }()}},
         {"skin", bank,
          {"skin 0: index 5, record at " + r0 + ", 1 model(s), first with 1 buffer(s)",
           "skin 1: index 7, record at " + r1 + ", 1 model(s), first with 1 buffer(s)",

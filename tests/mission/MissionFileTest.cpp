@@ -84,7 +84,7 @@ TEST_F(MissionFileTest, GoodFilesLoadWithEverySectionRelocated) {
 }
 
 TEST_F(MissionFileTest, TheCanonicalFixturesLoad) {
-    for (const mps::Mission& m : {mps::EmptyCareer(), mps::Drive(), mps::Everything()}) {
+    for (const mps::Mission& m : {mps::EmptyCareer(), mps::Drive(), mps::Everything(), mps::Scenery()}) {
         const mps::Bytes bytes = mps::Write(m);
         MissionLayout L;
         const char* why = nullptr;
@@ -177,6 +177,7 @@ TEST_F(MissionFileTest, EachCorruptionIsRefusedWithItsReasonAndNothingWritten) {
         const char* reason;
         bool blocks = false;    // broken in the fixture with every block the header names
         u32 refusedWord = 0; // refused by a block relocated after others: its header word
+        bool scenery = false; // broken in the fixture with geometry actors
     };
     const Case cases[] = {
         {"truncated", "the file"}, // whichever record the cut reaches first
@@ -215,13 +216,21 @@ TEST_F(MissionFileTest, EachCorruptionIsRefusedWithItsReasonAndNothingWritten) {
         {"strings-past-extent", "the string table is refused", true},
         {"textures-past-extent", "the texture set is refused", true, 8},
         {"skins-past-extent", "the skin bank is refused: a skin record", true, 12},
+        // An actor object's geometry and collision blocks run only to the next block or record.
+        {"geometry-offset-past-end", "a geometry actor's offset lies outside the file", false, 0, true},
+        {"geometry-without-textures", "has geometry but the mission has no texture set", false, 0, true},
+        {"geometry-damaged", "geometry is damaged or runs past its extent", false, 0, true},
+        {"inline-geometry-damaged", "geometry is damaged or runs past its extent", false, 0, true},
+        {"collision-cut-short", "collision block is damaged or runs past its extent", false, 0, true},
+        {"collision-is-geometry", "a geometry block is also a collision block", false, 0, true},
+        {"fragment-geometry-over-record", "starts inside another record", false, 0, true},
     };
     ASSERT_EQ(std::size(cases), mps::CorruptionNames().size());
-    const mps::Mission everything = mps::Everything(), blocks = mps::WithBlocks();
+    const mps::Mission everything = mps::Everything(), blocks = mps::WithBlocks(), scenery = mps::Scenery();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         mps::Bytes bytes;
-        ASSERT_TRUE(mps::Corrupt(c.blocks ? blocks : everything, c.name, bytes));
+        ASSERT_TRUE(mps::Corrupt(c.scenery ? scenery : c.blocks ? blocks : everything, c.name, bytes));
         Block b(bytes);
         MissionLayout L;
         const char* why = nullptr;

@@ -1,6 +1,6 @@
 // mps: a mission file, checked and relocated as the game loads it; one line for the settings and
-// one per section record (streams, cars, objects, instances, nodes, sets, clips, trailer slots,
-// vehicle tables), then the blocks the header names (string table, texture set, skin bank, prop
+// one per section record (streams, cars, objects with their geometry and collision models,
+// instances, nodes, sets, clips, trailer slots, vehicle tables), then the blocks the header names (string table, texture set, skin bank, prop
 // table) with the extent each is held to.
 #include "Check.h"
 #include "Loaders.h"
@@ -63,8 +63,21 @@ bool CheckMps(const std::filesystem::path&, const std::vector<uint8_t>& bytes, R
     for (s32 i = 0; i < L.nNPC; ++i)
         report.Record("car %d: vehicle type %d image %s", i, I32(p, L.uNPC + 4 + 4u * i),
                       I32(p, L.uNPC + 4 + 4u * (L.nNPC + i)) ? "embedded" : "none");
-    for (s32 i = 0; i < L.nObjects; ++i)
-        report.Record("object %d: type %d", i, I32(p, static_cast<u32>(I32(p, L.uObjects + 4u * i)) - base));
+    // A relocated geometry or collision field holds a guest address; both kinds of block start
+    // with their model count.
+    auto models = [&](u32 address) { return address ? I32(p, address - base) : 0; };
+    for (s32 i = 0; i < L.nObjects; ++i) {
+        const u32 r = static_cast<u32>(I32(p, L.uObjects + 4u * i)) - base;
+        const s32 type = I32(p, r);
+        if (type == 1)
+            report.Record("object %d: type 1 clean %d model(s), damaged %d model(s), collision %d model(s), %d fragment(s)", i,
+                          models(static_cast<u32>(I32(p, r + 20))), models(static_cast<u32>(I32(p, r + 32))),
+                          models(static_cast<u32>(I32(p, r + 24))), I32(p, r + 36));
+        else if (type == 2)
+            report.Record("object %d: type 2 geometry %d model(s)", i, I32(p, r + 32));
+        else
+            report.Record("object %d: type %d", i, type);
+    }
     for (s32 i = 0; i < L.nInstances; ++i) {
         const u32 r = static_cast<u32>(I32(p, L.uInstances + 4u * i)) - base;
         report.Record("instance %d: class %d creation data %d bytes", i, p[r + 64], I32(p, r + 92));

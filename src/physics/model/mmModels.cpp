@@ -122,6 +122,20 @@ unsigned mmResolveModelsSized(char* block, unsigned size, MMmodelList** out)
     return check;
 }
 
+unsigned mmCheckModelsSized(const char* block, unsigned size)
+{
+    if (block == nullptr || size < sizeof(MMmodelList))
+        return MM_OUT_OF_MEMORY;
+    const MMmodelList* list = reinterpret_cast<const MMmodelList*>(block);
+    if (std::memcmp(list->version, MM_RESOLVED, sizeof MM_RESOLVED) == 0)
+        return MM_NOT_PHYSICS_DATA;
+    const unsigned check = mmCheckVersion(list->version);
+    if (check != MM_NO_ERROR && check != MM_OUT_OF_DATE_VERSION)
+        return check;
+    Layout layout;
+    return CheckLayout(block, size, false, &layout) ? check : MM_NOT_PHYSICS_DATA;
+}
+
 unsigned mmResolveModels(char* block, MMmodelList** out)
 {
     *out = nullptr;

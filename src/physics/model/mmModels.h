@@ -67,6 +67,11 @@ unsigned mmCheckVersion(const char field[16]);
 // refuses a block whose header claims more bytes than size.
 unsigned mmResolveModels(char* block, MMmodelList** out);
 unsigned mmResolveModelsSized(char* block, unsigned size, MMmodelList** out);
+// The checks mmResolveModelsSized makes on a stored block of size bytes, changing nothing and
+// asking nothing of where the block lies (a loader checks a whole file before relocating any of
+// it): MM_NO_ERROR or MM_OUT_OF_DATE_VERSION when the block would resolve, else the refusal. A
+// block already resolved is refused: a stored file never holds one.
+unsigned mmCheckModelsSized(const char* block, unsigned size);
 
 PHcollisionModel* mmGetModel(MMmodelList* list, int i);
 int mmModelsCount(MMmodelList* list);

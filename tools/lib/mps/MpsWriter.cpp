@@ -5,6 +5,8 @@
 #include <functional>
 #include <stdexcept>
 
+#include "gps/GpsWriter.h"
+#include "pdl/PdlWriter.h"
 #include "prop/PropWriter.h"
 #include "props/PropsWriter.h"
 #include "skin/SkinWriter.h"
@@ -40,6 +42,45 @@ public:
         for (int i = 0; i < 4; ++i) b[pos + i] = static_cast<uint8_t>(v >> (8 * i));
     }
 };
+
+// A geometry actor's data record and fragments after its object record at `record`, then its
+// blocks. The collision offset counts from the data record; the others from 16 bytes past it.
+void WriteGeometryActor(Out& o, const GeometryActor& g, const std::string& p, size_t record) {
+    const size_t data = record + 16, base = data + 16;
+    o.I32(g.flags);
+    o.Label(p + ".clean");
+    o.U32(0);
+    o.Label(p + ".collision");
+    o.U32(0);
+    o.U32(0); // shadow_model
+    o.Label(p + ".damaged");
+    o.U32(0);
+    o.I32(static_cast<int32_t>(g.fragments.size())), o.I32(0), o.I32(0);
+    for (size_t f = 0; f < g.fragments.size(); ++f) {
+        const std::string q = p + ".fragment" + std::to_string(f);
+        for (float x : g.fragments[f].matrix) o.F32(x);
+        o.Label(q + ".geometry");
+        o.U32(0);
+        o.Label(q + ".collision");
+        o.U32(0);
+        o.U32(0), o.U32(0); // shadow_model, pad
+    }
+    auto place = [&](const Bytes& b, const std::string& label, size_t from) {
+        if (b.empty()) return;
+        o.Align(16);
+        o.Label(label + "Block");
+        o.Patch(o.at[label], static_cast<uint32_t>(o.Pos() - from));
+        o.Raw(b);
+    };
+    place(g.clean, p + ".clean", base);
+    place(g.collision, p + ".collision", data);
+    place(g.damaged, p + ".damaged", base);
+    for (size_t f = 0; f < g.fragments.size(); ++f) {
+        const std::string q = p + ".fragment" + std::to_string(f);
+        place(g.fragments[f].geometry, q + ".geometry", base);
+        place(g.fragments[f].collision, q + ".collision", base);
+    }
+}
 
 Bytes Padded(const Bytes& v) {
     Bytes r = v;
@@ -157,10 +198,21 @@ Written WriteLabelled(const Mission& m) {
         for (int32_t id : ids) o.I32(id);
     }
     for (size_t i = 0; i < m.objects.size(); ++i) {
+        const ActorObject& obj = m.objects[i];
+        const std::string p = "object" + std::to_string(i);
         o.Align(16);
-        o.Patch(objOffsets + 4 * i, static_cast<uint32_t>(o.Pos()));
-        o.I32(m.objects[i].type), o.U32(0), o.U32(0), o.U32(0);
-        o.Raw(m.objects[i].data);
+        const size_t record = o.Pos();
+        o.Patch(objOffsets + 4 * i, static_cast<uint32_t>(record));
+        o.I32(obj.type), o.U32(0), o.U32(0), o.U32(0);
+        if (obj.geometry) {
+            WriteGeometryActor(o, *obj.geometry, p, record);
+        } else if (!obj.inlineGeometry.empty()) {
+            o.Raw(Bytes(16, 0));
+            o.Label(p + ".inlineBlock");
+            o.Raw(obj.inlineGeometry);
+        } else {
+            o.Raw(obj.data);
+        }
     }
     o.Align(4);
     for (size_t i = 0; i < m.instances.size(); ++i) {
@@ -299,6 +351,13 @@ const Corruption kCorruptions[] = {
     {"strings-past-extent", nullptr, 0},
     {"textures-past-extent", nullptr, 0},
     {"skins-past-extent", nullptr, 0},
+    {"geometry-offset-past-end", "object0.clean", kFar},
+    {"geometry-without-textures", "header.uiTSD", 0},
+    {"geometry-damaged", "object0.cleanBlock", kFar},
+    {"inline-geometry-damaged", "object1.inlineBlock", kFar},
+    {"collision-cut-short", nullptr, 0},
+    {"collision-is-geometry", nullptr, 0},
+    {"fragment-geometry-over-record", nullptr, 0},
 };
 
 uint32_t Word(const Bytes& b, size_t at) {
@@ -401,6 +460,20 @@ bool Corrupt(const Mission& m, const std::string& name, Bytes& out) {
         const uint32_t bank = Word(w.bytes, w.at["header.uiSkins"]), next = Word(w.bytes, w.at["header.uiProps"]);
         ok = bank != 0 && next > bank;
         if (ok) PatchAt(w.bytes, bank + 12, next - bank);
+    } else if (name == "collision-cut-short") {
+        // One primitive more than the block holds: the block would run into the damaged geometry
+        // that follows it, though not past the file's end.
+        auto it = w.at.find("object0.collisionBlock");
+        ok = it != w.at.end();
+        if (ok) PatchAt(w.bytes, it->second + 4, Word(w.bytes, it->second + 4) + 1);
+    } else if (name == "collision-is-geometry") {
+        // The collision offset (from the data record) names the clean geometry.
+        auto block = w.at.find("object0.cleanBlock");
+        ok = block != w.at.end() && Put(w, "object0.collision", static_cast<uint32_t>(block->second - (w.at["object0.collision"] - 8)));
+    } else if (name == "fragment-geometry-over-record") {
+        // Fragment 0's geometry is said to be instance 0's record.
+        const uint32_t base = Word(w.bytes, w.at["objects.offset0"]) + 32, instance = Word(w.bytes, w.at["instances.offset0"]);
+        ok = !m.instances.empty() && instance > base && Put(w, "object0.fragment0.geometry", instance - base);
     } else if (name == "inline-length") {
         ok = false;
         for (size_t i = 0; i < m.streams.size() && !ok; ++i)
@@ -510,6 +583,32 @@ Mission WithBlocks() {
     kvprop::TableSpec props;
     props.props = {kvprop::Crate(), std::nullopt, kvprop::Fence()};
     if (!kvprop::WritePropTable(props, m.props, error)) throw std::runtime_error("the mission's prop table: " + error);
+    return m;
+}
+
+Mission Scenery() {
+    Mission m = Drive();
+    std::string error;
+    if (!tsc::WriteTsc(skin::FlatMaterials({0x800000C0u, 0x8000C000u}, 2), m.tsc, error))
+        throw std::runtime_error("the mission's texture set: " + error);
+    auto geometry = [](uint32_t material, std::vector<gps::Triangle> triangles) {
+        gps::ModelSpec model;
+        model.buffers.push_back({material, std::move(triangles)});
+        return gps::WriteGeometry({model});
+    };
+    GeometryActor g;
+    g.clean = geometry(1, gps::Box(2, 1, 4));
+    g.collision = kvpdl::Write({kvpdl::Model{{kvpdl::Box(2, 1, 4, 7)}, {}}});
+    g.damaged = geometry(5, gps::Box(2, 0.5f, 4));
+    g.fragments = {Fragment{Placed(1, 0, 0), geometry(0, gps::Box(1, 1, 1)), kvpdl::Write({kvpdl::Model{{kvpdl::Box(1, 1, 1, 3)}, {}}})},
+                   Fragment{Placed(-1, 0, 0), geometry(1, gps::Box(1, 1, 1)), {}}};
+    ActorObject actor;
+    actor.type = 1;
+    actor.geometry = g;
+    ActorObject ramp;
+    ramp.type = 2;
+    ramp.inlineGeometry = geometry(0, gps::Ramp(2, 1, 4));
+    m.objects = {actor, ramp};
     return m;
 }
 

@@ -48,9 +48,31 @@ struct NPCCar {
     Bytes image; // an embedded vehicle file; empty: none
 };
 
+// A geometry actor's blocks: compiled geometry (gps::WriteGeometry) drawn with the mission's texture
+// set, and collision-model blocks (kvpdl::Write); an empty block is none (offset 0).
+struct Fragment {
+    Matrix matrix = Placed(0, 0, 0);
+    Bytes geometry;
+    Bytes collision;
+};
+struct GeometryActor {
+    int32_t flags = 0;
+    Bytes clean;
+    Bytes collision;
+    Bytes damaged;
+    std::vector<Fragment> fragments;
+};
+
 struct ActorObject {
     int32_t type = 0;
-    Bytes data; // what follows the 16-byte record
+    Bytes data; // what follows the 16-byte record, when neither of the two below is given
+    // Type 1: the data record and its fragments, then each block on a 16-byte boundary in the order
+    // clean, collision, damaged, then each fragment's geometry and collision. Labels
+    // "objectI.clean" (the offset word) and "objectI.cleanBlock" (the block), likewise collision,
+    // damaged, "objectI.fragmentF.geometry" and "objectI.fragmentF.collision".
+    std::optional<GeometryActor> geometry;
+    // Type 2: the compiled geometry block, 32 bytes past the record's start ("objectI.inlineBlock").
+    Bytes inlineGeometry;
 };
 
 struct Instance {
@@ -135,5 +157,10 @@ Mission Everything();
 // entries over two skins, and a prop table of a crate, an empty slot and a fence. It embeds no
 // car, so the file is left as read when one of these blocks is refused.
 Mission WithBlocks();
+// "drive" with a texture set of two materials and scenery: object 0 a geometry actor (a clean
+// box of material 1, a collision block of one 2 x 1 x 4 box of surface 7, a damaged box of
+// material 5, which the set does not hold, and two fragments: the first with geometry and a
+// collision block, the second with geometry only), object 1 a type-2 ramp of material 0.
+Mission Scenery();
 
 } // namespace mps
