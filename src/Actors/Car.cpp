@@ -1,6 +1,7 @@
 #include "Actors/Car.h"
 
 #include "Actors/CarRender.h"
+#include "Actors/CarShadow.h"
 #include "Actors/VehicleLoad.h"
 #include "Actors/Panel.h"
 #include "Actors/Wheel.h"
@@ -10,6 +11,9 @@
 #include "Mission/PropStreamIn.h"
 #include "Mission/Mission.h"
 #include "Mission/ObjectApi.h"
+#include "Renderer/FrontEnd.h"
+#include "Renderer/Shadow.h"
+#include "Sfx/SfxShadow.h"
 #include "System/Input.h"
 #include "System/FontManager.h"
 #include "System/InputStream.h"
@@ -94,8 +98,13 @@ void Car::ReadProperties(IPropStreamIn* in)
         pInput = stream;
 }
 
-Car::Car() = default;
-Car::~Car() = default;
+Car::Car() : shadowIndex(gSfxCarShadow.requestIndex()) {}
+
+Car::~Car()
+{
+    DeleteShadowVolumes();
+    gSfxCarShadow.freeIndex(shadowIndex);
+}
 
 bool Car::IsATukTuk() const
 {
@@ -285,6 +294,7 @@ void Car::Setup(const MAv3& startPosition, const MAq& startOrientation)
     state |= CAR_SETUP;
     if (parts)
         parts->Initialise(this, MAm4::CreateIdentity());
+    CreateShadowVolumes();
     m_uiSpinDebrisCounter = 0;
     if (body) {
         phObjectCollisionGroupSet(&body->head, IsNonPlayer() ? 1 : 3);
@@ -488,6 +498,7 @@ void Car::Render()
         lod = d > 200.0f ? 3 : d > 30.0f ? 2 : d > 18.0f ? 1 : 0;
         lod = std::min(lod, numCarLods);
     }
+    RenderShadows(world);
     parts->Render(*this, world, lod);
 }
 
@@ -503,7 +514,14 @@ void Car::DeletePartTree()
 
 void Car::Destroy()
 {
+    freeShadowCache();
     if (pVehicle) {
+        // The frames in flight may still draw the volumes.
+        if (shadowVolumes[0] || shadowVolumes[1]) {
+            startFrame_renderer();
+            startFrame_renderer();
+        }
+        DeleteShadowVolumes();
         DeletePartTree();
         garage.Release(vid);
         pVehicle = nullptr;

@@ -105,6 +105,13 @@ public:
     void Settle(MAv3& position, MAq& orientation);
     Part* CreatePart(VEHICLE_PART* record, Part* parent);
     void Render();
+    // Shadows (CarShadow.cpp): the two volumes from the vehicle's shadow model, and the frame's
+    // projected shadow or, far off, the blob shadow laid on the ground under the car.
+    void CreateShadowVolumes();
+    void DeleteShadowVolumes();
+    void RenderShadows(const MAm4& world);
+    void RenderFakeShadow(const MAm4& world);
+    void DisableFakeShadow();
     // The snapshot's parts: the car's own fixed fields (268 bytes) and the control state (144).
     unsigned SerialiseFixed(ISerialise& s);
     unsigned SerialiseControl(ISerialise& s);
@@ -164,6 +171,7 @@ public:
     MAv4 shadowTranslate[2] = {MAv4(0, 0, 0, 0), MAv4(0, 0, 0, 0)};
     int FramesToMakeShadowsFor = 2;
     int shadowIndex = 0;
+    bool m_bProjectedShadow = false; // this frame: the car and its attached parts cast projected shadows
     VEHICLE_COSMETIC* cosmetics[kNumCosmetics] = {};
     u32 createFlag = 0;
     int m_iCarFlags = 0, m_iHackFlags = 0;

@@ -5,8 +5,8 @@
 //
 // The slot functions go to the mission's memory pool (g_pMemPool) while there is one, keeping
 // counts and test capacities of their own. TEMPORARY pieces, each to be replaced by its owner's
-// code when it lands: RenderShadow for the car's shadow drawing; CrashSound for make_crash_sound of the sound
-// work; GetSpinMatrix for the debris effect of the effects work.
+// code when it lands: CrashSound for make_crash_sound of the sound work; GetSpinMatrix for the
+// debris effect of the effects work.
 #pragma once
 
 #include "Level/BoundingSphere.h"
@@ -37,9 +37,9 @@ struct PropSeams {
     bool (*IsClipped)(const MAm4& world, MAv4 scale, const BoundingSphere& sphere, float* pClosestZ);
     void (*Queue)(const PropRenderInstance& instance);
     // Draws the shadow of the model at world with the frame parity's volume; rebuilds it while
-    // counter >= 0.
+    // counter >= 0 (the cars' RenderShadow).
     void (*RenderShadow)(const MAm4& world, const ShadowModel* pModel, ModifiableModel* const* ppVolumes,
-                         const MAv4* pScales, const MAv4* pTranslates, int iCounter);
+                         MAv4* pScales, MAv4* pTranslates, int iCounter);
     // make_crash_sound(body, false).
     void (*CrashSound)(OBobject* pBody);
     // Slot capacities: -1 unlimited. Tests lower them to exhaust the pool.
