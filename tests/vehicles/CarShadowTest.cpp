@@ -3,6 +3,7 @@
 // projected shadow, which the blob shadow and which none; the blob quad's place and size on the
 // ground; and the volumes of the body, wheels and panels made at set-up and freed with the car.
 #include "CarFixture.h"
+#include "VehicleFixture.h"
 
 #include "Actors/CarShadow.h"
 #include "Actors/Panel.h"
@@ -304,6 +305,58 @@ TEST_F(CarShadows, NearCarsCastTheirShapeFarOnesABlobAndTheFarthestNone)
     m_cars.clear();
     EXPECT_EQ(gSfxCarShadow.TakenSlots(), slots - 2);
     CMission::GetInstance()->Unload();
+}
+
+TEST_F(CarShadows, TheBlobStaysAFiniteQuadOnTheGroundHoweverTheCarLies)
+{
+    Ground();
+    const van::Vehicle v = ShadowCar();
+    Disc(van::Write(v));
+    Car* car = Make(0, MAv3(0, 1, 0));
+    ASSERT_NE(car, nullptr);
+    const float nan = std::nanf("");
+    const float area = 4.0f * v.body[0] * v.body[2] * 1.5f * 1.5f;
+    struct Case {
+        const char* what;
+        MAq turn;
+        float height; // of the car's origin
+        bool shown;
+    } cases[] = {
+        {"upright", MAq(0, 0, 0, 1), 1.0f, true},
+        {"turned a quarter", MAq(0, std::sin(0.785398f), 0, std::cos(0.785398f)), 1.0f, true},
+        {"nose down", MAq(std::sin(0.785398f), 0, 0, std::cos(0.785398f)), 1.0f, true},
+        {"on its side", MAq(0, 0, std::sin(0.785398f), std::cos(0.785398f)), 1.0f, true},
+        {"more than the search above the ground", MAq(0, 0, 0, 1), 10.5f, false},
+        {"at a place that is not a number", MAq(0, 0, 0, 1), nan, false},
+    };
+    for (const Case& c : cases) {
+        car->RenderFakeShadow(MAm4(c.turn, MAv3(2.0f, c.height, -1.0f)));
+        const CSfxPedShadow::Quad& q = gSfxCarShadow.Slot(car->shadowIndex);
+        EXPECT_EQ(gSfxCarShadow.IsShown(car->shadowIndex), c.shown) << c.what;
+        if (!c.shown)
+            continue;
+        for (const MAv3& k : q.corners) {
+            EXPECT_TRUE(std::isfinite(k[0]) && std::isfinite(k[2])) << c.what;
+            EXPECT_NEAR(k[1], 0.06f, 1e-4f) << c.what;
+        }
+        const MAv3 d1 = q.corners[2] - q.corners[0], d2 = q.corners[3] - q.corners[1];
+        EXPECT_NEAR(d1.cross(d2).length() * 0.5f, area, 1e-2f) << c.what;
+        const MAv3 mid = (q.corners[0] + q.corners[2]) * 0.5f;
+        EXPECT_NEAR(mid[0], 2.0f, 1e-4f) << c.what;
+        EXPECT_NEAR(mid[2], -1.0f, 1e-4f) << c.what;
+    }
+}
+
+TEST_F(CarShadows, TheSampleCarCarriesBodyAndWheelShadowModels)
+{
+    VEHICLE* v = kvtest::LoadVan(van::Write(van::SampleCar()));
+    ASSERT_NE(v, nullptr);
+    EXPECT_NE(v->shadow.get(), nullptr);
+    const std::vector<VEHICLE_WHEEL*> wheels = kvtest::Wheels(v);
+    ASSERT_EQ(wheels.size(), 4u);
+    for (VEHICLE_WHEEL* w : wheels)
+        EXPECT_NE(w->shadow.get(), nullptr);
+    vehicleFree(v);
 }
 
 TEST_F(CarShadows, BodyWheelAndPanelVolumesAreMadeAtSetUpAndFreedWithTheCar)
