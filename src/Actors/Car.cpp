@@ -500,6 +500,7 @@ void Car::Render()
     }
     RenderShadows(world);
     parts->Render(*this, world, lod);
+    AdvanceShadowCounter();
 }
 
 void Car::DeletePartTree()
@@ -516,11 +517,9 @@ void Car::Destroy()
 {
     freeShadowCache();
     if (pVehicle) {
-        // The frames in flight may still draw the volumes.
-        if (shadowVolumes[0] || shadowVolumes[1]) {
-            startFrame_renderer();
-            startFrame_renderer();
-        }
+        // The frames in flight may still draw the car's and its parts' volumes.
+        startFrame_renderer();
+        startFrame_renderer();
         DeleteShadowVolumes();
         DeletePartTree();
         garage.Release(vid);

@@ -109,7 +109,10 @@ public:
     // projected shadow or, far off, the blob shadow laid on the ground under the car.
     void CreateShadowVolumes();
     void DeleteShadowVolumes();
+    // The body's shadow (and the counter set to 2 on the move) before the parts draw theirs;
+    // the counter moves on once they have, so that all of them rebuild on the same frames.
     void RenderShadows(const MAm4& world);
+    void AdvanceShadowCounter();
     void RenderFakeShadow(const MAm4& world);
     void DisableFakeShadow();
     // The snapshot's parts: the car's own fixed fields (268 bytes) and the control state (144).

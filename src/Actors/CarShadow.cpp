@@ -113,8 +113,8 @@ void Car::RenderShadows(const MAm4& world)
     // The attached parts' shadows share the car's rebuild counter, so they are cast only while
     // the car keeps it running; a far car's parts would leave theirs behind where it was built.
     m_bProjectedShadow = bNear;
-    if (bNear)
-        FramesToMakeShadowsFor = NextCarShadowCounter(FramesToMakeShadowsFor, ShadowBodyMoving(body));
+    if (bNear && ShadowBodyMoving(body))
+        FramesToMakeShadowsFor = 2;
     if (!pVehicle->shadow) {
         DisableFakeShadow();
         return;
@@ -127,6 +127,12 @@ void Car::RenderShadows(const MAm4& world)
     } else {
         DisableFakeShadow();
     }
+}
+
+void Car::AdvanceShadowCounter()
+{
+    if (m_bProjectedShadow)
+        FramesToMakeShadowsFor = NextCarShadowCounter(FramesToMakeShadowsFor, ShadowBodyMoving(body));
 }
 
 void Car::RenderFakeShadow(const MAm4& world)

@@ -25,8 +25,8 @@ void DeleteShadowVolumePair(ModifiableModel* (&volumes)[2]);
 struct OBobject;
 bool ShadowBodyMoving(OBobject* pBody);
 
-// The car's rebuild counter for a frame: 2 while it moves, else one less, back to 2 below -60,
-// so that a car at rest rebuilds on 3 rendered frames out of every 63.
+// The car's rebuild counter after a frame drawn with it: 2 while the car moves, else one less,
+// back to 2 below -60, so that a car at rest rebuilds on 3 rendered frames out of every 63.
 int NextCarShadowCounter(int iCounter, bool bMoving);
 
 // Cars nearer than this draw their projected shadow (the player's always), the others a blob

@@ -187,25 +187,30 @@ TEST_F(CarShadows, TheCounterRebuildsEveryFrameOnTheMoveAndThreeInSixtyThreeAtRe
     Wheel* wheel = car->GetWheel(0);
     ASSERT_NE(wheel->shadowVolumes[0], nullptr);
 
-    // At rest (the body is frozen): the counter runs 2, 1, 0, -1 ... -60 and round again.
-    DrawFrames(h, 1, 127);
-    for (ModifiableModel* const* volumes : {static_cast<ModifiableModel* const*>(car->shadowVolumes),
-                                            static_cast<ModifiableModel* const*>(wheel->shadowVolumes)}) {
-        const std::vector<ShadowCall> calls = For(volumes);
-        int rebuilt = 0, queued = 0;
-        bool built[2] = {false, false};
-        for (const ShadowCall& c : calls) {
-            const int i = c.volume == volumes[1];
-            if (c.make) {
-                ++rebuilt;
-                built[i] = true;
-            } else {
-                ++queued;
-                EXPECT_TRUE(built[i]) << "a volume is drawn only once it has been built";
+    // At rest (the body is frozen): the counter runs 2, 1, 0, -1 ... -60 and round again, from
+    // the car's first frame on.
+    bool built[2][2] = {};
+    for (u32 from : {1u, 64u}) {
+        Calls().clear();
+        DrawFrames(h, from, from + 63);
+        int k = 0;
+        for (ModifiableModel* const* volumes : {static_cast<ModifiableModel* const*>(car->shadowVolumes),
+                                                static_cast<ModifiableModel* const*>(wheel->shadowVolumes)}) {
+            int rebuilt = 0, queued = 0;
+            for (const ShadowCall& c : For(volumes)) {
+                const int i = c.volume == volumes[1];
+                if (c.make) {
+                    ++rebuilt;
+                    built[k][i] = true;
+                } else {
+                    ++queued;
+                    EXPECT_TRUE(built[k][i]) << "a volume is drawn only once it has been built";
+                }
             }
+            EXPECT_EQ(rebuilt, 3) << "frames " << from << " on, " << (k ? "wheel" : "body");
+            EXPECT_EQ(queued, 63);
+            ++k;
         }
-        EXPECT_EQ(rebuilt, 6);
-        EXPECT_EQ(queued, 126);
     }
 
     // On the move every frame rebuilds.
@@ -305,6 +310,64 @@ TEST_F(CarShadows, NearCarsCastTheirShapeFarOnesABlobAndTheFarthestNone)
     m_cars.clear();
     EXPECT_EQ(gSfxCarShadow.TakenSlots(), slots - 2);
     CMission::GetInstance()->Unload();
+}
+
+TEST_F(CarShadows, ALoosePanelCastsItsOwnShadowNearByRebuiltWhileItFlies)
+{
+    Ground();
+    van::Vehicle v = ShadowCar();
+    van::Panel door;
+    door.halfExtents = {0.05f, 0.35f, 0.5f};
+    door.offset = {0.9f, 0.5f, 0.1f};
+    door.flags = 0x2;
+    door.collision = true;
+    door.shadow = true;
+    v.root.children.push_back(van::PanelPart(door, 1));
+    Disc(van::Write(v));
+    HOBJECT h = nullptr;
+    Car* car = Make(0, MAv3(0, 1, 0), 0, &h);
+    ASSERT_NE(car, nullptr);
+    Panel* panel = car->m_pDoor;
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(panel->shadowVolumes[0], nullptr);
+    MAm4 identity = MAm4::CreateIdentity();
+    panel->Detach(*car, identity, 0);
+    ASSERT_NE(panel->body, nullptr);
+    MAv3 falling(0.0f, -1.0f, 0.5f);
+    phObjectVelocitySet(panel->body, &falling);
+
+    static float s_z = 10.0f;
+    CarRender().IsSphereVisible = [](const MAv3&, float, float* z, bool* clip) {
+        *z = s_z;
+        *clip = false;
+        return true;
+    };
+    struct Case {
+        float closestZ;
+        int frames;
+        int panelRebuilds, panelQueues, carRebuilds;
+    } cases[] = {
+        // The car at rest rebuilds on its counter's first three frames; the tumbling door on
+        // every one.
+        {10.0f, 20, 20, 20, 3},
+        {29.9f, 4, 4, 4, 0},
+        {30.0f, 4, 0, 0, 0},
+    };
+    u32 frame = 1;
+    for (const Case& c : cases) {
+        s_z = c.closestZ;
+        Calls().clear();
+        DrawFrames(h, frame, frame + static_cast<u32>(c.frames));
+        frame += static_cast<u32>(c.frames);
+        int rebuilds = 0, queues = 0, carRebuilds = 0;
+        for (const ShadowCall& k : For(panel->shadowVolumes))
+            (k.make ? rebuilds : queues) += 1;
+        for (const ShadowCall& k : For(car->shadowVolumes))
+            carRebuilds += k.make;
+        EXPECT_EQ(rebuilds, c.panelRebuilds) << c.closestZ;
+        EXPECT_EQ(queues, c.panelQueues) << c.closestZ;
+        EXPECT_EQ(carRebuilds, c.carRebuilds) << c.closestZ;
+    }
 }
 
 TEST_F(CarShadows, TheBlobStaysAFiniteQuadOnTheGroundHoweverTheCarLies)
