@@ -488,8 +488,10 @@ void Car::Render()
     const MAv3 centre = world * MAv3(pVehicle->boundingSphere[0], pVehicle->boundingSphere[1], pVehicle->boundingSphere[2]);
     float closestZ = 0.0f;
     bool clip = true;
-    if (!CarRender().IsSphereVisible(centre, pVehicle->boundingSphere[3], &closestZ, &clip))
+    if (!CarRender().IsSphereVisible(centre, pVehicle->boundingSphere[3], &closestZ, &clip)) {
+        DisableFakeShadow(); // the car may move on unseen: no blob may stay behind where it was
         return;
+    }
     instance.closestZ = closestZ;
     instance.clip = clip || IsGeometricVehicle();
     int lod = 0;

@@ -247,7 +247,7 @@ TEST_F(CarShadows, NearCarsCastTheirShapeFarOnesABlobAndTheFarthestNone)
     CarRender().IsSphereVisible = [](const MAv3&, float, float* z, bool* clip) {
         *z = s_z;
         *clip = false;
-        return true;
+        return s_z >= 0.0f; // below 0: out of the view
     };
     struct Case {
         bool isNpc;
@@ -258,7 +258,8 @@ TEST_F(CarShadows, NearCarsCastTheirShapeFarOnesABlobAndTheFarthestNone)
     } cases[] = {
         {true, 50, true, false, true},     {true, 10, true, true, false},   {true, 29.9f, true, true, false},
         {true, 30, true, false, true},     {true, 99.9f, true, false, true}, {true, 100, true, false, false},
-        {true, 60, true, false, true},     {true, 60, false, false, false},  {true, 10, false, false, false},
+        {true, 60, true, false, true},     {true, -1, true, false, false},   {true, 60, true, false, true},
+        {true, 60, false, false, false},   {true, 10, false, false, false},
         {false, 150, true, true, false},   {false, 10, false, false, false},
     };
     u32 frame = 1;
