@@ -1,6 +1,7 @@
 #include "Actors/Car.h"
 
 #include "Actors/CarRender.h"
+#include "Actors/CarShadow.h"
 #include "Actors/VehicleLoad.h"
 #include "Actors/Panel.h"
 #include "Actors/Wheel.h"
@@ -12,6 +13,9 @@
 #include "Sfx/SfxServices.h"
 #include "Mission/Mission.h"
 #include "Mission/ObjectApi.h"
+#include "Renderer/FrontEnd.h"
+#include "Renderer/Shadow.h"
+#include "Sfx/SfxShadow.h"
 #include "System/Input.h"
 #include "System/FontManager.h"
 #include "System/InputStream.h"
@@ -96,8 +100,14 @@ void Car::ReadProperties(IPropStreamIn* in)
         pInput = stream;
 }
 
-Car::Car() = default;
-Car::~Car() { delete m_SfxSparks; }
+Car::Car() : shadowIndex(gSfxCarShadow.requestIndex()) {}
+
+Car::~Car()
+{
+    delete m_SfxSparks;
+    DeleteShadowVolumes();
+    gSfxCarShadow.freeIndex(shadowIndex);
+}
 
 bool Car::IsATukTuk() const
 {
@@ -289,6 +299,7 @@ void Car::Setup(const MAv3& startPosition, const MAq& startOrientation)
         parts->Initialise(this, MAm4::CreateIdentity());
     if (!IsNonPlayer() && !m_SfxSparks)
         m_SfxSparks = new CSfxSparks(gSfxTsc);
+    CreateShadowVolumes();
     m_uiSpinDebrisCounter = 0;
     if (body) {
         phObjectCollisionGroupSet(&body->head, IsNonPlayer() ? 1 : 3);
@@ -476,8 +487,10 @@ void Car::Render()
     const MAv3 centre = world * MAv3(pVehicle->boundingSphere[0], pVehicle->boundingSphere[1], pVehicle->boundingSphere[2]);
     float closestZ = 0.0f;
     bool clip = true;
-    if (!CarRender().IsSphereVisible(centre, pVehicle->boundingSphere[3], &closestZ, &clip))
+    if (!CarRender().IsSphereVisible(centre, pVehicle->boundingSphere[3], &closestZ, &clip)) {
+        DisableFakeShadow(); // the car may move on unseen: no blob may stay behind where it was
         return;
+    }
     instance.closestZ = closestZ;
     instance.clip = clip || IsGeometricVehicle();
     int lod = 0;
@@ -486,7 +499,9 @@ void Car::Render()
         lod = d > 200.0f ? 3 : d > 30.0f ? 2 : d > 18.0f ? 1 : 0;
         lod = std::min(lod, numCarLods);
     }
+    RenderShadows(world);
     parts->Render(*this, world, lod);
+    AdvanceShadowCounter();
     if (m_SfxSparks)
         m_SfxSparks->Render();
 }
@@ -503,7 +518,12 @@ void Car::DeletePartTree()
 
 void Car::Destroy()
 {
+    freeShadowCache();
     if (pVehicle) {
+        // The frames in flight may still draw the car's and its parts' volumes.
+        startFrame_renderer();
+        startFrame_renderer();
+        DeleteShadowVolumes();
         DeletePartTree();
         garage.Release(vid);
         pVehicle = nullptr;

@@ -113,6 +113,16 @@ public:
     // A fast-spinning car sheds a debris piece every fourth update; the pieces wear its colours.
     void SpinDebris();
     const tCSfxDebrisCode* DebrisCode() const;
+    // Shadows (CarShadow.cpp): the two volumes from the vehicle's shadow model, and the frame's
+    // projected shadow or, far off, the blob shadow laid on the ground under the car.
+    void CreateShadowVolumes();
+    void DeleteShadowVolumes();
+    // The body's shadow (and the counter set to 2 on the move) before the parts draw theirs;
+    // the counter moves on once they have, so that all of them rebuild on the same frames.
+    void RenderShadows(const MAm4& world);
+    void AdvanceShadowCounter();
+    void RenderFakeShadow(const MAm4& world);
+    void DisableFakeShadow();
     // The snapshot's parts: the car's own fixed fields (268 bytes) and the control state (144).
     unsigned SerialiseFixed(ISerialise& s);
     unsigned SerialiseControl(ISerialise& s);
@@ -172,6 +182,7 @@ public:
     MAv4 shadowTranslate[2] = {MAv4(0, 0, 0, 0), MAv4(0, 0, 0, 0)};
     int FramesToMakeShadowsFor = 2;
     int shadowIndex = 0;
+    bool m_bProjectedShadow = false; // this frame: the car and its attached parts cast projected shadows
     VEHICLE_COSMETIC* cosmetics[kNumCosmetics] = {};
     u32 createFlag = 0;
     int m_iCarFlags = 0, m_iHackFlags = 0;

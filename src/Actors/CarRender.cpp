@@ -1,6 +1,8 @@
 #include "Actors/CarRender.h"
 
 #include "Renderer/FrontEnd.h"
+#include "Renderer/Shadow.h"
+#include "Renderer/ShadowPasses.h"
 
 namespace {
 
@@ -28,9 +30,21 @@ void DefaultQueue(const CarRenderInstance& i)
     addInstance_renderer(i.model, &data);
 }
 
+void DefaultMakeShadow(ModifiableModel* volume, const ShadowModel* model, const ShadowInstanceData& instance,
+                       const MAv4& light, MAv4* scale, MAv4* translate)
+{
+    makeShadow(volume, model, &instance, light, scale, translate);
+}
+
+void DefaultQueueShadow(ModifiableModel* volume, const MAv4* scale, const MAv4* translate)
+{
+    const ShadowVolumeInstanceData data{scale, translate, 1};
+    addShadowVolumeInstance_renderer(volume, &data);
+}
+
 } // namespace
 
-CarRenderSeam CarRenderDefault() { return {DefaultVisible, DefaultQueue}; }
+CarRenderSeam CarRenderDefault() { return {DefaultVisible, DefaultQueue, DefaultMakeShadow, DefaultQueueShadow}; }
 
 CarRenderSeam& CarRender()
 {

@@ -1,5 +1,6 @@
 // The car's drawing seam: what the car and its parts ask of the renderer (a visibility test of
-// a bounding sphere, and queuing a model at a matrix with a morph and damage amount). The game
+// a bounding sphere, queuing a model at a matrix with a morph and damage amount, rebuilding and
+// queuing a shadow volume). The game
 // sends these to the real renderer; tests install a recording double to check every instance.
 #pragma once
 
@@ -7,6 +8,9 @@
 #include "system/Types.h"
 
 struct RendererModel;
+struct ShadowModel;
+struct ShadowInstanceData;
+class ModifiableModel;
 
 struct CarRenderInstance {
     RendererModel* model;
@@ -23,6 +27,12 @@ struct CarRenderSeam {
     // the screen's edges.
     bool (*IsSphereVisible)(const MAv3& centre, float radius, float* pClosestZ, bool* pClip);
     void (*Queue)(const CarRenderInstance& instance);
+    // Rebuilds the volume from the shadow model for the instance and the light (pointing from
+    // the light), writing its dequantisation scale and translation.
+    void (*MakeShadow)(ModifiableModel* volume, const ShadowModel* model, const ShadowInstanceData& instance,
+                       const MAv4& light, MAv4* scale, MAv4* translate);
+    // Queues the volume for this frame; the vectors are read when the frame is drawn.
+    void (*QueueShadow)(ModifiableModel* volume, const MAv4* scale, const MAv4* translate);
 };
 
 // The seam in force (the real renderer's by default); a test may replace it and must restore it.

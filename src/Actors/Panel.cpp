@@ -2,6 +2,8 @@
 
 #include "Actors/Car.h"
 #include "Actors/CarRender.h"
+#include "Actors/CarShadow.h"
+#include "Frontend/FrontendGlobals.h"
 #include "Actors/Wheel.h"
 #include "Renderer/Geometry.h"
 #include "Renderer/Shadow.h"
@@ -53,6 +55,7 @@ void Panel::Initialise(Car* car, const MAm4& parentXF)
     panel2Car = parentXF * VehicleMatrix(panel->transform);
     ver = car->ver;
     car->numCarLods = std::max(car->numCarLods, static_cast<int>(LodCount()));
+    CreateShadowVolumePair(panel->shadow.get(), shadowVolumes);
     if (child)
         child->Initialise(car, panel2Car);
     if (sibling)
@@ -98,6 +101,10 @@ void Panel::Render(Car& car, MAm4& parentXF, int lod)
                 const u32 l = std::min<u32>(z > 200.0f ? 3 : z > 30.0f ? 2 : z > 18.0f ? 1 : 0, count - 1);
                 const bool morph = (panel->flags & 0x1) != 0;
                 CarRender().Queue({g->model[l].get(), loose, z, clip, morph, damage, -1});
+                // A loose panel flies on its own: its shadow is rebuilt while its body moves.
+                if (InGameShadowsEnabled() && z < kCarShadowRange)
+                    RenderShadow(loose, panel->shadow.get(), shadowVolumes, shadowScale, shadowTranslate,
+                                 ShadowBodyMoving(body) ? 2 : car.FramesToMakeShadowsFor);
             }
         }
     } else if (lod >= 0 && static_cast<u32>(lod) < count && g) {
@@ -121,6 +128,8 @@ void Panel::Render(Car& car, MAm4& parentXF, int lod)
         }
         if (draw)
             CarRender().Queue({g->model[lod].get(), world, car.instance.closestZ, car.instance.clip, morph, damage, substance});
+        if (car.m_bProjectedShadow && InGameShadowsEnabled())
+            RenderShadow(world, panel->shadow.get(), shadowVolumes, shadowScale, shadowTranslate, car.FramesToMakeShadowsFor);
     }
     const bool skipChildren = (lod < 0 || lod >= 2) && car.damage <= 0.0f && car.IsNonPlayer();
     if (child && !skipChildren)

@@ -38,6 +38,9 @@ public:
     float fDoorAngle = 0.0f;
     MAm4 panel2Car = MAm4::CreateIdentity();
     ModifiableModel* shadowVolumes[2] = {};
+    // Each volume's dequantisation, the panel's own: the car's belong to the car's volumes.
+    MAv4 shadowScale[2] = {MAv4(1, 1, 1, 1), MAv4(1, 1, 1, 1)};
+    MAv4 shadowTranslate[2] = {MAv4(0, 0, 0, 0), MAv4(0, 0, 0, 0)};
 };
 
 // The impulses below which a panel takes no dent, and from which a breakable one may come off.

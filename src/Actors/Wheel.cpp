@@ -5,6 +5,8 @@
 
 #include "Actors/Car.h"
 #include "Actors/CarRender.h"
+#include "Actors/CarShadow.h"
+#include "Frontend/FrontendGlobals.h"
 #include "Actors/Panel.h"
 #include "Actors/VehiclePresets.h"
 #include "Game/LevelList.h"
@@ -38,9 +40,14 @@ Wheel::Wheel(Car* car, VEHICLE_PART* record)
     m_distanceFromCentreToBase = car->IsASnowmobile() ? 0.06f : Radius();
     m_fDistanceToGround = 0.0f;
     m_fSteeringInDaAir = car->IsNonPlayer() || car->IsASnowmobile() ? 0.0f : g_fSteeringInDaAir;
+    CreateShadowVolumePair(wheel->shadow.get(), shadowVolumes);
 }
 
-Wheel::~Wheel() { DeleteEffects(); }
+Wheel::~Wheel()
+{
+    DeleteShadowVolumePair(shadowVolumes);
+    DeleteEffects();
+}
 
 float Wheel::Radius() const
 {
@@ -84,6 +91,8 @@ void Wheel::Render(Car& car, MAm4& parentXF, int lod)
         // A snowmobile's track runs through its texture frames as it turns.
         const int substance = car.IsASnowmobile() ? static_cast<int>(roll * 2.5477705f + 32.0f) & 15 : -1;
         CarRender().Queue({g->model[lod].get(), m, car.instance.closestZ, car.instance.clip, false, damage, substance});
+        if (car.m_bProjectedShadow && InGameShadowsEnabled())
+            RenderShadow(m, wheel->shadow.get(), shadowVolumes, shadowScale, shadowTranslate, car.FramesToMakeShadowsFor);
     }
     if (child && !detached && (lod < 2 || car.damage > 0.0f || !car.IsNonPlayer()))
         child->Render(car, m, lod);

@@ -90,6 +90,8 @@ public:
     float rollRate = 0, damage = 1.0f;
     MAv3 touchGroundPos = MAv3(0.0f, 0.0f, 0.0f);
     ModifiableModel* shadowVolumes[2] = {};
+    MAv4 shadowScale[2] = {MAv4(1, 1, 1, 1), MAv4(1, 1, 1, 1)};
+    MAv4 shadowTranslate[2] = {MAv4(0, 0, 0, 0), MAv4(0, 0, 0, 0)};
     float m_distanceFromCentreToBase = 0.3f;
     float m_fDistanceToGround = 0.0f;
     float m_fSteeringInDaAir = 0.0f;

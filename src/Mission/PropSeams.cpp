@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Actors/CarShadow.h"
 #include "Mission/MemPool.h"
 #include "Mission/Prop.h"
 #include "Mission/PropPart.h"
@@ -30,13 +31,10 @@ void DefaultQueue(const PropRenderInstance& i) {
     addInstance_renderer(i.model, &data);
 }
 
-// Until the car's shadow drawing lands props cast no shadow on screen; the calls are still made.
-void DefaultRenderShadow(const MAm4&, const ShadowModel*, ModifiableModel* const*, const MAv4*, const MAv4*, int) {}
-
 } // namespace
 
 PropSeams PropSeamDefault() {
-    return {isCulled_renderer, isClipped_renderer, DefaultQueue, DefaultRenderShadow, -1, -1};
+    return {isCulled_renderer, isClipped_renderer, DefaultQueue, RenderShadow, -1, -1};
 }
 
 PropSeams& PropSeam() {

@@ -5,8 +5,7 @@
 // the sound and the effects themselves.
 //
 // The slot functions go to the mission's memory pool (g_pMemPool) while there is one, keeping
-// counts and test capacities of their own. TEMPORARY pieces, each to be replaced by its owner's
-// code when it lands: RenderShadow for the car's shadow drawing.
+// counts and test capacities of their own.
 #pragma once
 
 #include "Level/BoundingSphere.h"
@@ -16,7 +15,6 @@
 class CProp;
 class CPart;
 class ModifiableModel;
-struct OBobject;
 struct RendererModel;
 struct ShadowModel;
 
@@ -37,9 +35,9 @@ struct PropSeams {
     bool (*IsClipped)(const MAm4& world, MAv4 scale, const BoundingSphere& sphere, float* pClosestZ);
     void (*Queue)(const PropRenderInstance& instance);
     // Draws the shadow of the model at world with the frame parity's volume; rebuilds it while
-    // counter >= 0.
+    // counter >= 0 (the cars' RenderShadow).
     void (*RenderShadow)(const MAm4& world, const ShadowModel* pModel, ModifiableModel* const* ppVolumes,
-                         const MAv4* pScales, const MAv4* pTranslates, int iCounter);
+                         MAv4* pScales, MAv4* pTranslates, int iCounter);
     // Slot capacities: -1 unlimited. Tests lower them to exhaust the pool.
     int nPropSlots;
     int nPartSlots;

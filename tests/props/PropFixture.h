@@ -54,7 +54,7 @@ protected:
             return false;
         };
         PropSeam().Queue = [](const PropRenderInstance& i) { Seen().instances.push_back(i); };
-        PropSeam().RenderShadow = [](const MAm4& w, const ShadowModel*, ModifiableModel* const*, const MAv4*, const MAv4*,
+        PropSeam().RenderShadow = [](const MAm4& w, const ShadowModel*, ModifiableModel* const*, MAv4*, MAv4*,
                                      int c) { Seen().shadows.push_back({w, c, shadowDepthHack_g}); };
         CrashSoundsMade() = CrashSoundRecord{};
         // The system's engine, so snapshots can make bodies too; no level, so nothing but props.

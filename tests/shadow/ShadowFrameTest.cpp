@@ -27,6 +27,7 @@
 #include "shadow/ShadowWriter.h"
 #include "tsc/TscWriter.h"
 #include "vu/Microcode.h"
+#include "LitFloor.h"
 #include "ShadowScene.h"
 
 namespace {
@@ -39,7 +40,9 @@ constexpr float kFov = 1.04719758f; // 60 degrees
 constexpr uint32_t kBackground = 0x302010;
 constexpr uint32_t kTexel = 0x80507AA0u; // opaque (alpha 0x80): the floor's one colour
 constexpr uint32_t kPsmct32 = 0x00, kPsmz24 = 0x31;
-constexpr float kHalfWidth = 30.0f, kNear = 2.0f, kFar = 60.0f; // the floor: |x| < 30, 2 < z < 60
+using kvtest::shadow::kFar;
+using kvtest::shadow::kHalfWidth;
+using kvtest::shadow::kNear;
 
 struct Box {
     V lo, hi;
@@ -54,47 +57,13 @@ protected:
     void SetUp() override {
         freeShadowCache(); // while the heap it came from is still there
         kvtest::StartRendererOnGs(kBackground);
-
-        tsc::SetSpec set;
-        tsc::Image img;
-        img.width = img.height = 8;
-        img.pixels.assign(64, kTexel);
-        set.textures.push_back({img, tsc::Format::CT32});
-        tsc::SubstanceSpec sub;
-        sub.texture = 0;
-        set.substances.push_back(sub);
-        set.materials.push_back({0, 0, {0}});
-        std::vector<uint8_t> bytes;
-        std::string error;
-        ASSERT_TRUE(tsc::WriteTsc(set, bytes, error)) << error;
-        m_set = resolvePointers(reinterpret_cast<SCompiledTsdHeader*>(copy(bytes)), unsigned(bytes.size()));
-        ASSERT_NE(m_set, nullptr);
-
-        // The floor: one quad at y = 0, its vertices at full colour.
-        auto vertex = [](float x, float z) {
-            gps::Vertex v;
-            v.x = x, v.z = z, v.s = 0.5f, v.t = 0.5f;
-            return v;
-        };
-        const gps::Vertex a = vertex(-kHalfWidth, kNear), b = vertex(kHalfWidth, kNear), c = vertex(kHalfWidth, kFar),
-                          d = vertex(-kHalfWidth, kFar);
-        gps::ModelSpec floor;
-        floor.buffers.push_back({0, {{{a, b, c}}, {{a, c, d}}}});
-        std::vector<uint8_t> geometry = gps::WriteGeometry({floor});
-        auto* g = reinterpret_cast<ConvertedGeometry*>(copy(geometry));
-        ASSERT_TRUE(resolvePointers(g, m_set, unsigned(geometry.size()))) << geometryLastError();
-        m_floor = g->model[0].get();
+        m_floor = kvtest::shadow::MakeLitFloor(kTexel);
+        ASSERT_NE(m_floor, nullptr);
     }
     void TearDown() override {
         freeShadowCache();
         defaultBackgroundColour_g = 0;
     }
-    uint8_t* copy(const std::vector<uint8_t>& bytes) {
-        auto* p = static_cast<uint8_t*>(HeapAllocate(unsigned(bytes.size()), 128));
-        std::memcpy(p, bytes.data(), bytes.size());
-        return p;
-    }
-
     // One whole frame seen by `camera`: the floor lit from straight above, and the volumes of
     // the boxes for the light L. Returns the 512 x 512 frame buffer and Z buffer once the frame
     // has been drawn.
@@ -111,7 +80,7 @@ protected:
             const Box& b = boxes[i];
             std::vector<uint8_t> bytes = kvtools::shadow::WriteShadowModel(
                 kvtools::shadow::Box({b.lo.x, b.lo.y, b.lo.z}, {b.hi.x, b.hi.y, b.hi.z}), 1);
-            auto* model = reinterpret_cast<ShadowModel*>(copy(bytes));
+            auto* model = reinterpret_cast<ShadowModel*>(kvtest::shadow::HeapCopy(bytes));
             EXPECT_TRUE(resolvePointers(model, unsigned(bytes.size())));
             ShadowInstanceData instance{MAm4::CreateIdentity(), MAv4(1, 1, 1, 0)};
             const MAv4 light(L.x, L.y, L.z, 0.0f);
@@ -152,7 +121,6 @@ protected:
 
     MAm4 m_identity;
     MAv4 m_scale, m_volumeScale[2], m_volumeTranslate[2];
-    SCompiledTsdHeader* m_set = nullptr;
     RendererModel* m_floor = nullptr;
 };
 

@@ -58,10 +58,13 @@ std::vector<uint8_t> BoxGeometry(float w, float h, float d, int lods = 1)
     return gps::WriteGeometry(std::vector<gps::ModelSpec>(static_cast<size_t>(std::max(lods, 1)), m));
 }
 
-std::vector<uint8_t> BoxShadow(Vec3 half)
+// A box of those half-extents about centre, in the caster's frame.
+std::vector<uint8_t> BoxShadow(Vec3 half, Vec3 centre = {0, 0, 0})
 {
-    return kvtools::shadow::WriteShadowFile(kvtools::shadow::Box({-half[0], -half[1], -half[2]}, {half[0], half[1], half[2]}), 1,
-                                            "vehicle");
+    return kvtools::shadow::WriteShadowFile(
+        kvtools::shadow::Box({centre[0] - half[0], centre[1] - half[1], centre[2] - half[2]},
+                             {centre[0] + half[0], centre[1] + half[1], centre[2] + half[2]}),
+        1, "vehicle");
 }
 
 void Matrix(ByteWriter& w, Vec3 t)
@@ -188,6 +191,11 @@ Vehicle SampleCar()
     door.mass = 25.0f;
     v.root.children.push_back(PanelPart(door, 1));
     v.root.children.push_back(CosmeticPart(10, {-0.5f, 0.25f, -2.2f}, {0, 0, -1}));
+    // The body casts its shadow, and so do the wheels, which turn and come off on their own.
+    v.shadow = true;
+    for (Part& p : v.root.children)
+        if (p.type == 2)
+            p.wheel.shadow = true;
     return v;
 }
 
@@ -413,7 +421,7 @@ std::vector<uint8_t> Write(const Vehicle& spec, Corruption c, Layout* layout)
         }
     }
     if (v.shadow)
-        Block(w, "shadow", BoxShadow(v.body), 16);
+        Block(w, "shadow", BoxShadow(v.body, v.bodyOffset), 16);
     w.Align(16);
     const uint32_t bodySize = static_cast<uint32_t>(w.size() - 16);
     w.PatchU32(sizeAt, bodySize);

@@ -86,7 +86,8 @@ Part CosmeticPart(int id, Vec3 position, Vec3 direction = {0, 0, 1});
 // two steered and the rear two driven, cosmetic points 12 (chase offset (8, 1.25, 0)), 15 and
 // 17, and a child panel "bonnet" carrying the engine point 11.
 Vehicle CanonicalCar();
-// The sample disc's car: the canonical car with a breakable bonnet and door and an exhaust point.
+// The sample disc's car: the canonical car with a breakable bonnet and door, an exhaust point,
+// and shadow models for the body (its collision box) and the four wheels.
 Vehicle SampleCar();
 // Variants by name: "canonical", "gunv", "defaultsuspension", "mirror", "monster", "snowmobile",
 // "motorcycle", "tuktuk", "shadow", "big" (about 200 KB), "cosmetics" (every cosmetic id 5..27
