@@ -130,16 +130,7 @@ TEST_F(CarShadowFrame, TheFloorDarkensUnderTheBodysShadowForTheSunAndNowhereElse
         inShadow = kvtest::shadow::InBoxShadow(local(P, true), lo, hi, Llocal);
         return true;
     };
-    // Rows the frame's end leaves as drawn, away from any edge by a pixel.
-    auto clearly = [&](int x, int y, bool& inShadow) {
-        if (!classify(float(x), float(y), inShadow)) return false;
-        for (int d = 0; d < 4; ++d) {
-            bool w2 = false;
-            const float dx = d == 0 ? 1.0f : d == 1 ? -1.0f : 0.0f, dy = d == 2 ? 1.0f : d == 3 ? -1.0f : 0.0f;
-            if (!classify(float(x) + dx, float(y) + dy, w2) || w2 != inShadow) return false;
-        }
-        return true;
-    };
+    auto clearly = [&](int x, int y, bool& inShadow) { return kvtest::shadow::ClearlyClassified(classify, x, y, inShadow); };
     auto brightness = [](uint32_t c) { return (c & 0xFF) + (c >> 8 & 0xFF) + (c >> 16 & 0xFF); };
     int inside = 0, outside = 0, notDarker = 0, changed = 0;
     for (int y = 256; y < 512; ++y)

@@ -164,17 +164,7 @@ TEST_F(ShadowFrameTest, AWholeFrameDarkensExactlyTheFloorInTheBoxesShadowsAndKee
         for (const Box& b : boxes) inShadow = inShadow || kvtest::shadow::InBoxShadow(P, b.lo, b.hi, L);
         return true;
     };
-    // A floor pixel of the whole picture away from any edge of the floor or of a shadow
-    // (pixels within a pixel of an edge may fall either way).
-    auto clearly = [&](int x, int y, bool& inShadow) {
-        if (!classify(float(x), float(y), inShadow)) return false;
-        for (int d = 0; d < 4; ++d) {
-            bool w2 = false;
-            const float dx = d == 0 ? 1.0f : d == 1 ? -1.0f : 0.0f, dy = d == 2 ? 1.0f : d == 3 ? -1.0f : 0.0f;
-            if (!classify(float(x) + dx, float(y) + dy, w2) || w2 != inShadow) return false;
-        }
-        return true;
-    };
+    auto clearly = [&](int x, int y, bool& inShadow) { return kvtest::shadow::ClearlyClassified(classify, x, y, inShadow); };
     int inside = 0, outside = 0, wrongInside = 0, wrongOutside = 0, wrongFloor = 0;
     int shownInside = 0, shownOutside = 0, wrongShownInside = 0, wrongShownOutside = 0;
     std::vector<uint32_t> picture(512 * 512);

@@ -71,4 +71,18 @@ inline bool InBoxShadow(V P, V lo, V hi, V L) {
     return t0 <= t1;
 }
 
+// Whether the pixel (x, y) is clearly in or out of shadow: classify(x, y, inShadow) places it on
+// the floor, and its four neighbours fall the same way (pixels within a pixel of an edge of the
+// floor or of a shadow may go either way).
+template <class Classify>
+bool ClearlyClassified(const Classify& classify, int x, int y, bool& inShadow) {
+    if (!classify(float(x), float(y), inShadow)) return false;
+    for (int d = 0; d < 4; ++d) {
+        bool w2 = false;
+        const float dx = d == 0 ? 1.0f : d == 1 ? -1.0f : 0.0f, dy = d == 2 ? 1.0f : d == 3 ? -1.0f : 0.0f;
+        if (!classify(float(x) + dx, float(y) + dy, w2) || w2 != inShadow) return false;
+    }
+    return true;
+}
+
 } // namespace kvtest::shadow
