@@ -4,7 +4,8 @@
 // main menu project's textures at its layout's places, the loading picture stretched over the
 // screen, the clock's digit strip at the HUD's place, the score screen's text in its row. Colours
 // are checked against the range the texels around each point allow, so neither the bilinear
-// filter nor the field a picture was drawn for decides the outcome.
+// filter nor the field a picture was drawn for decides the outcome. The moments the game does not
+// show yet as it should wait as disabled tests, each saying what goes wrong.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -168,12 +169,13 @@ Range TexelRange(const kvfep::Texture& t, double u, double v) {
     return r;
 }
 
-TEST_F(WholeGamePictureTest, TheMainMenuShowsItsBackgroundAndPlatesWithStartHighlighted) {
-    const auto [from, to] = run().Span("1 90");
+// The main menu's background and plates, with START highlighted.
+void CheckMainMenu(const RecordedRun& run) {
+    const auto [from, to] = run.Span("1 90");
     ASSERT_GE(from, 0) << "no main menu";
     ASSERT_GT(to, from + 20);
     // Late in the menu's time, well after its own loading picture has gone.
-    const Shot shot = run().Load(run().LastShot(to - 4));
+    const Shot shot = run.Load(run.LastShot(to - 4));
 
     const kvfep::Project menu = kvfep::MainMenuProject();
     using L = kvfep::MenuLayout;
@@ -215,42 +217,70 @@ Range LoadingRange(const tsc::Image& picture, int x, int y) {
     return r;
 }
 
-// DISABLED: the loading picture never reaches the display. Through the level and mission loads
-// and the first ticks of play every screenshot is black; the loading screen draws sprites only,
-// and a frame without 3-D instances is neither halved into the displayed field nor (with no
-// world drawn over it) cleared.
-TEST_F(WholeGamePictureTest, DISABLED_TheLevelLoadShowsTheFirstLoadingPicture) {
-    const auto [from, to] = run().Span("1 141179 3");
-    ASSERT_GE(from, 0) << "no level load";
+// Whether some screenshot from the level load's start to a few ticks into play (the display
+// follows the drawing by a frame or two) shows the first load's picture at all the points; the
+// last mismatch otherwise.
+::testing::AssertionResult LoadingPictureShown(const RecordedRun& run, const std::vector<std::pair<int, int>>& points) {
+    const auto [from, to] = run.Span("1 141179 3");
+    const auto [play, end] = run.Span("1 141179 700001");
+    if (from < 0 || play < 0) return ::testing::AssertionFailure() << "no level load, or no play after it";
     const tsc::Image picture = tsc::LoadingPicture(tsc::kFirstLoadHue);
-    // The picture must be up for at least one screenshot from the load's start to a few ticks
-    // into play (the display follows the drawing by a frame or two).
-    const auto [play, end] = run().Span("1 141179 700001");
-    ASSERT_GE(play, 0);
-    bool seen = false;
-    std::string last;
-    for (int tick = run().LastShot(from) + kEvery; tick <= play + 10 && !seen; tick += kEvery) {
-        if (!run().Has(tick)) continue;
-        const Shot shot = run().Load(tick);
-        seen = true;
-        // Both sides of the lighter band, and the band itself, at the left, middle and right.
-        for (int x : {8, 320, 560})
-            for (int y : {20, 200, 290, 440, 500}) {
-                const ::testing::AssertionResult ok = Within(shot, x, y, LoadingRange(picture, x, y));
-                if (!ok) {
-                    seen = false;
-                    last = ok.message();
-                }
+    std::string last = "no screenshot";
+    for (int tick = run.LastShot(from) + kEvery; tick <= play + 10; tick += kEvery) {
+        if (!run.Has(tick)) continue;
+        const Shot shot = run.Load(tick);
+        bool all = true;
+        for (auto [x, y] : points) {
+            const ::testing::AssertionResult ok = Within(shot, x, y, LoadingRange(picture, x, y));
+            if (!ok) {
+                all = false;
+                last = ok.message();
+                break;
             }
+        }
+        if (all) return ::testing::AssertionSuccess();
     }
-    EXPECT_TRUE(seen) << "the first loading picture was never shown; last mismatch: " << last;
+    return ::testing::AssertionFailure() << "the first loading picture was not shown; last mismatch: " << last;
+}
+
+// The first load's picture, its first rows across the whole width: its hue and shade there are
+// far from the main menu's dark blue at the same places, so this is the loading picture and not
+// the menu left up.
+void CheckLoadingPictureAcrossTheTop(const RecordedRun& run) {
+    std::vector<std::pair<int, int>> points;
+    for (int x : {0, 8, 160, 320, 480, 590, 639})
+        for (int y : {1, 4}) points.emplace_back(x, y);
+    EXPECT_TRUE(LoadingPictureShown(run, points));
+}
+
+// One run serves every moment, so the moments the game shows as it should share one test.
+TEST_F(WholeGamePictureTest, TheMainMenuAndThenTheLoadingPictureShowWhatTheDiscHolds) {
+    {
+        SCOPED_TRACE("the main menu");
+        CheckMainMenu(run());
+    }
+    {
+        SCOPED_TRACE("the level load");
+        CheckLoadingPictureAcrossTheTop(run());
+    }
+}
+
+// DISABLED: the display shows the top half of the loading picture stretched over the whole
+// screen. The loading screen draws sprites only, and a frame without 3-D instances is not halved
+// into the displayed field.
+TEST_F(WholeGamePictureTest, DISABLED_TheLevelLoadShowsTheWholeFirstLoadingPicture) {
+    std::vector<std::pair<int, int>> points;
+    // Both sides of the lighter band, and the band itself, at the left, middle and right.
+    for (int x : {8, 320, 560})
+        for (int y : {20, 200, 260, 290, 440, 500}) points.emplace_back(x, y);
+    EXPECT_TRUE(LoadingPictureShown(run(), points));
 }
 
 // ---- Play: the clock -----------------------------------------------------------------------------
 
-// DISABLED: in play the display shows the top half of the drawn frame, doubled: nothing draws a
-// 3-D instance on the sample level, so the frame is never halved into the displayed field, and
-// the clock at the bottom of the screen is cut off.
+// DISABLED: in play the display shows the top half of the drawn frame, doubled, and the clock at
+// the bottom of the screen is cut off: neither the level nor the car draws a 3-D instance in the
+// sample run, and a frame without one is not halved into the displayed field.
 //
 // The clock: its symbol, then glyphs of the digit strip 16 wide from (22, 398) on the 640 x 448
 // overlay screen, 22 high; minutes are glyphs 3 and 4, "00" all through a 10-second stunt. The
@@ -269,8 +299,9 @@ TEST_F(WholeGamePictureTest, DISABLED_PlayShowsTheClocksMinutesAsTwoNoughts) {
         return u >= 0 && v >= 0 && u < kGlyphW && v < kGlyphH && (strip.At(uint32_t(u), uint32_t(v)) >> 24) != 0;
     };
     // A texel inside a stroke (lit with both neighbours along the stroke, and one across it, the
-    // strokes being two texels thick) shows white whatever the filters mix in; one dark in a
-    // whole 3 x 3 block shows none.
+    // strokes being two texels thick) shows at least a third of the white, however the filters
+    // mix it with its surroundings (the strip is resampled twice on its way to the display); one
+    // dark in a whole 3 x 3 block shows no more than the world around.
     auto block = [&](int u, int v, bool lit) {
         if (lit)
             return on(u, v) && ((on(u - 1, v) && on(u + 1, v) && (on(u, v - 1) || on(u, v + 1))) ||
@@ -282,30 +313,39 @@ TEST_F(WholeGamePictureTest, DISABLED_PlayShowsTheClocksMinutesAsTwoNoughts) {
     };
     int lit = 0, dark = 0;
     for (int glyph : {3, 4})
-        for (int v = 0; v < kGlyphH; ++v)
+        for (int v = 0; v < kGlyphH; ++v) {
+            const int y = int((kY + v + 0.5) * sy);
+            // The left stroke's brightest pixel on this line, for the dark inside to be compared
+            // with whatever the world shows there.
+            int stroke = 0;
+            for (int u = 0; u < 5; ++u) stroke = std::max(stroke, Luma(shot.At(kX + glyph * kGlyphW + u, y)));
             for (int u = 0; u < kGlyphW; ++u) {
-                const int x = kX + glyph * kGlyphW + u, y = int((kY + v + 0.5) * sy);
+                const int x = kX + glyph * kGlyphW + u;
                 if (block(u, v, true)) {
                     ++lit;
-                    EXPECT_GE(Luma(shot.At(x, y)), 110) << "glyph " << glyph << " texel " << u << ", " << v << " at " << x << ", " << y;
+                    EXPECT_GE(Luma(shot.At(x, y)), 80) << "glyph " << glyph << " texel " << u << ", " << v << " at " << x << ", " << y;
                 } else if (block(u, v, false) && v > 3 && v < kGlyphH - 4 && u > 4 && u < kGlyphW - 5) {
                     ++dark; // inside the nought
-                    EXPECT_LT(Luma(shot.At(x, y)), 128) << "glyph " << glyph << " texel " << u << ", " << v << " at " << x << ", " << y;
+                    EXPECT_LT(Luma(shot.At(x, y)), stroke - 40) << "glyph " << glyph << " texel " << u << ", " << v << " at " << x << ", " << y;
                 }
             }
+        }
     EXPECT_GT(lit, 0);
     EXPECT_GT(dark, 0);
 }
 
 // ---- The score screen ---------------------------------------------------------------------------
 
-// DISABLED: the score screen's texts never reach the picture; the score screen leaves the play's
-// picture as it was.
+// DISABLED: the score screen's texts never reach the picture. Its glyph sprites go through the
+// score screen's sprite hook, which draws them with the score sprite set's material of the same
+// number (not the font's page), and that set's substances are not sprite substances, so nothing
+// is drawn at all. (The frame-halving fault of play above hides the bottom rows as well.)
 //
 // Item 11 ("SCENE FAILED : OUT OF TIME") in its row at (ScoreItemX(11), ScoreItemY(11)) of the
-// 640 x 512 screen: its first letter is the drawn font's "S", whose 5 x 7 grid cells are 2 x 2
-// texels each, drawn 1:1 from the row's corner moved by the glyph's offsets. A lit cell shows
-// white, an unlit one inside the letter's box none.
+// library's 640 x 512 screen, which the game draws 32 lines higher on its 640 x 448 overlay
+// screen: the first letter is the drawn font's "S", whose 5 x 7 grid cells are 2 x 2 texels
+// each, drawn 1:1 from the row's corner moved by the glyph's offsets. A lit cell shows white, an
+// unlit one inside the letter's box none.
 TEST_F(WholeGamePictureTest, DISABLED_TheScoreScreenWritesTheFailureInItsRow) {
     const auto [from, to] = run().Span("1 141179 700001 17102001");
     ASSERT_GE(from, 0) << "no score screen";
@@ -320,7 +360,7 @@ TEST_F(WholeGamePictureTest, DISABLED_TheScoreScreenWritesTheFailureInItsRow) {
     for (int cy = 0; cy < 7; ++cy)
         for (int cx = 0; cx < 5; ++cx) {
             const bool ink = font.pages[0][size_t(s.v + cy * 2) * 256 + size_t(s.u + cx * 2)] != 0;
-            const int x = x0 + cx * 2 + 1, y = y0 + cy * 2 + 1;
+            const int x = x0 + cx * 2 + 1, y = int((y0 - 32 + cy * 2 + 1) * double(kH) / 448.0);
             lit += ink;
             if (ink) EXPECT_GE(Luma(shot.At(x, y)), 160) << "cell " << cx << ", " << cy << " at " << x << ", " << y;
             else EXPECT_LT(Luma(shot.At(x, y)), 160) << "cell " << cx << ", " << cy << " at " << x << ", " << y;

@@ -29,6 +29,7 @@ tsc::SetSpec OneTexture(tsc::Image image, tsc::Format format) {
     spec.textures.push_back(std::move(texture));
     spec.substances.push_back({});
     spec.substances[0].texture = 0;
+    spec.substances[0].sprite = true;
     spec.materials.push_back({0, 0, {0}});
     return spec;
 }
