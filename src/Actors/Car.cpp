@@ -495,7 +495,9 @@ void Car::Render()
     instance.clip = clip || IsGeometricVehicle();
     int lod = 0;
     if (IsNonPlayer() && numCarLods > 1) {
-        const float d = closestZ * 0.95493f;
+        // The depth as it looks through the lens: the thresholds hold at the 60-degree view
+        // (pi/3 x 0.95493 = 1) and come nearer as the view widens.
+        const float d = closestZ * CarRender().ProjectionScale() * 0.95493f;
         lod = d > 200.0f ? 3 : d > 30.0f ? 2 : d > 18.0f ? 1 : 0;
         lod = std::min(lod, numCarLods);
     }
