@@ -7,6 +7,7 @@
 #include "Actors/Wheel.h"
 #include "Game/PhysMaterialManager.h"
 #include "Frontend/FrontendGlobals.h"
+#include "Frontend/UserOptions.h"
 #include "Game/LevelList.h"
 #include "Mission/PropStreamIn.h"
 #include "Mission/PropSeams.h"
@@ -20,6 +21,7 @@
 #include "System/FontManager.h"
 #include "System/InputStream.h"
 #include "System/PhysicsSetup.h"
+#include "System/Rumble.h"
 #include "System/SerialiseFields.h"
 #include "System/System.h"
 #include "physics/interface/phEngine.h"
@@ -408,6 +410,14 @@ void Car::Update()
     if (m_SfxSparks)
         m_SfxSparks->Update();
     SpinDebris();
+    // The player's pad feels the ground under the first driven wheel and the wheels spinning;
+    // a replay does not shake it.
+    if (!IsNonPlayer() && IsRumbleActive() && CMission::GetInstance()->IsRecording()) {
+        if (const Wheel* w = GetDrivingWheel(0); w && w->IsTouchingGround())
+            Rumbler.SurfaceRumble(w->GetGroundMaterial(), cp.speed);
+        if (cp.wheelspin > 50)
+            Rumbler.GameEventRumble(CRumbler::RUMBLE_WHEELSPIN, 0.0f, static_cast<unsigned>(-1), 0.0f);
+    }
     SetPosition(*phObjectPosition(&body->head));
     SetOrientation(*phObjectOrientation(body));
     if (IsNonPlayer()) {
@@ -495,7 +505,9 @@ void Car::Render()
     instance.clip = clip || IsGeometricVehicle();
     int lod = 0;
     if (IsNonPlayer() && numCarLods > 1) {
-        const float d = closestZ * 0.95493f;
+        // The depth as it looks through the lens: the thresholds hold at the 60-degree view
+        // (pi/3 x 0.95493 = 1) and come nearer as the view widens.
+        const float d = closestZ * CarRender().ProjectionScale() * 0.95493f;
         lod = d > 200.0f ? 3 : d > 30.0f ? 2 : d > 18.0f ? 1 : 0;
         lod = std::min(lod, numCarLods);
     }

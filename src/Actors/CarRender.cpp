@@ -1,18 +1,25 @@
 #include "Actors/CarRender.h"
 
+#include "Renderer/Camera.h"
 #include "Renderer/FrontEnd.h"
 #include "Renderer/Shadow.h"
 #include "Renderer/ShadowPasses.h"
 
 namespace {
 
-bool DefaultVisible(const MAv3&, float, float* pClosestZ, bool* pClip)
+bool DefaultVisible(const MAv3& centre, float radius, float* pClosestZ, bool* pClip)
 {
-    // Without a clip test of its own the renderer clips every car: correct, if not the fastest.
-    *pClosestZ = 0.0f;
-    *pClip = true;
+    static const MAm4 kIdentity = MAm4::CreateIdentity();
+    static const MAv4 kUnitScale(1.0f, 1.0f, 1.0f, 1.0f);
+    BoundingSphere sphere;
+    sphere.initialise(MAv4(centre.x(), centre.y(), centre.z(), 1.0f), radius);
+    if (isCulled_renderer(kIdentity, kUnitScale, sphere))
+        return false;
+    *pClip = isClipped_renderer(kIdentity, kUnitScale, sphere, pClosestZ);
     return true;
 }
+
+float DefaultProjectionScale() { return renderer_m().fieldOfView; }
 
 void DefaultQueue(const CarRenderInstance& i)
 {
@@ -44,7 +51,7 @@ void DefaultQueueShadow(ModifiableModel* volume, const MAv4* scale, const MAv4* 
 
 } // namespace
 
-CarRenderSeam CarRenderDefault() { return {DefaultVisible, DefaultQueue, DefaultMakeShadow, DefaultQueueShadow}; }
+CarRenderSeam CarRenderDefault() { return {DefaultVisible, DefaultQueue, DefaultProjectionScale, DefaultMakeShadow, DefaultQueueShadow}; }
 
 CarRenderSeam& CarRender()
 {

@@ -27,6 +27,8 @@ struct CarRenderSeam {
     // the screen's edges.
     bool (*IsSphereVisible)(const MAv3& centre, float radius, float* pClosestZ, bool* pClip);
     void (*Queue)(const CarRenderInstance& instance);
+    // The renderer's projection scale: the field of view of the frame, in radians.
+    float (*ProjectionScale)();
     // Rebuilds the volume from the shadow model for the instance and the light (pointing from
     // the light), writing its dequantisation scale and translation.
     void (*MakeShadow)(ModifiableModel* volume, const ShadowModel* model, const ShadowInstanceData& instance,

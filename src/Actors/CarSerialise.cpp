@@ -43,7 +43,10 @@ unsigned Car::SerialiseFixed(ISerialise& s)
     n += Serialise(s, shadowTranslate[0]);
     n += Serialise(s, shadowTranslate[1]);
     n += Int(s, FramesToMakeShadowsFor);
-    n += Int(s, shadowIndex);
+    // The blob-shadow slot was reserved when this car was made and is freed when it goes: a
+    // stored slot belongs to whatever car wrote it, so it is skipped on reading.
+    int storedShadowIndex = shadowIndex;
+    n += Int(s, storedShadowIndex);
     n += Serialise(s, m_uiSpinDebrisCounter);
     n += Int(s, m_fAccelPressureForSound);
     n += Serialise(s, m_fSpeedForSound);

@@ -4,18 +4,8 @@
 // 45 is valid however short the file is; the car writes and reads its own entries through `mat`.
 #pragma once
 
+#include "Game/MaterialTypes.h"
 #include "system/Types.h"
-
-enum MaterialTypes {
-    DEFAULT_MAT = 0,
-    CONCRETE = 1,
-    SAND = 2,
-    GRASS = 3,
-    ICE = 4,
-    MUD = 5,
-    TARMAC = 6,
-    LAST_GROUND_TYPE = 45,
-};
 
 enum { CMAT_HEADER_SIZE = 16, CMAT_RECORD_SIZE = 16, MAX_PHYS_MATERIALS = 45 };
 

@@ -4,46 +4,8 @@
 // and only while live play is recorded (never during a replay).
 #pragma once
 
+#include "Game/MaterialTypes.h"
 #include "System/Gamepad.h"
-
-// The ground materials a car can drive on.
-enum MaterialTypes {
-    DEFAULT_MAT = 0,
-    CONCRETE,
-    SAND,
-    GRASS,
-    ICE,
-    MUD,
-    TARMAC,
-    WOOD,
-    GRAVEL,
-    ROCK,
-    SNOW,
-    CAR,
-    TYRE,
-    CORRUGATED_METAL,
-    CARPET,
-    CHAINLINK_FENCE,
-    METAL,
-    PLASTIC,
-    BRICK,
-    WATER,
-    GLASS,
-    CARDBOARD,
-    CHINA,
-    HOLLOWCONCRETE,
-    SOLIDEARTH,
-    HOLLOWWOOD,
-    HOLLOWMETAL,
-    HOLLOWPLASTIC,
-    HOLLOWCARDBOARD,
-    RAILTRACK,
-    DIRTTRACK,
-    STEPS,
-    DUSTYCONCRETE,
-    DOREZEZUV_UR_ADAD,
-    NUM_MATERIAL_TYPES = 45
-};
 
 struct RumbleSaveStruct {
     float PadGroundValues[NUM_MATERIAL_TYPES];

@@ -47,6 +47,7 @@ protected:
             return true;
         };
         CarRender().Queue = [](const CarRenderInstance& i) { Queued().push_back(i); };
+        CarRender().ProjectionScale = [] { return 1.04719758f; }; // the game's 60-degree view
         level().m_pPhysicsModels = nullptr;
         level().m_pPhysicsHeader = nullptr;
         level().m_pTerrainGrid = nullptr;

@@ -1,6 +1,7 @@
 // The car's snapshot records: the fixed part of 268 bytes and the control state of 144, with
 // their stored offsets, and a write-read round trip.
 #include "Actors/Car.h"
+#include "Sfx/SfxShadow.h"
 #include "System/Heap/Heap.h"
 #include "System/MemoryStream.h"
 #include "System/SerialiseFields.h"
@@ -126,6 +127,34 @@ TEST_F(CarSnapshot, RoundTripRebuildsThePreset)
         EXPECT_EQ(b.noCollisionCounter, 77);
         EXPECT_EQ(b.m_iHackFlags & HACK_PRESET, c.hack ? HACK_PRESET : 0);
     }
+}
+
+// The blob-shadow slot is the car's own for its whole life: a snapshot taken from another car
+// (or from this car in another session) must neither take it over nor leave it taken.
+TEST_F(CarSnapshot, ReadingKeepsTheCarsOwnBlobShadowSlot)
+{
+    const int before = gSfxCarShadow.TakenSlots();
+    {
+        Car saved;
+        ASSERT_GE(saved.shadowIndex, 0);
+        {
+            SerialiseOut out(&stream);
+            saved.SerialiseFixed(out);
+        }
+        {
+            Car restored;
+            const int own = restored.shadowIndex;
+            ASSERT_GE(own, 0);
+            ASSERT_NE(own, saved.shadowIndex);
+            stream.MoveTo(0);
+            SerialiseIn in(&stream);
+            EXPECT_EQ(restored.SerialiseFixed(in), 268u) << "the stored slot still takes its 4 bytes";
+            EXPECT_EQ(restored.shadowIndex, own);
+        }
+        EXPECT_TRUE(gSfxCarShadow.Slot(saved.shadowIndex).bTaken) << "the restored car freed the saved car's slot";
+        EXPECT_EQ(gSfxCarShadow.TakenSlots(), before + 1) << "the restored car's own slot leaked";
+    }
+    EXPECT_EQ(gSfxCarShadow.TakenSlots(), before);
 }
 
 } // namespace

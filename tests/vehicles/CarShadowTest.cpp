@@ -12,6 +12,8 @@
 #include "Level/LevelServices.h"
 #include "Mission/Base.h"
 #include "Mission/ObjectApi.h"
+#include "Renderer/Camera.h"
+#include "Renderer/FrontEnd.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/Shadow.h"
 #include "Sfx/SfxShadow.h"
@@ -310,6 +312,117 @@ TEST_F(CarShadows, NearCarsCastTheirShapeFarOnesABlobAndTheFarthestNone)
     g_pSystem->DeleteObject(hPlayer);
     m_cars.clear();
     EXPECT_EQ(gSfxCarShadow.TakenSlots(), slots - 2);
+    CMission::GetInstance()->Unload();
+}
+
+// The renderer's frusta for a 60-degree camera at `eye` looking along +z, kept for the test's
+// length (the renderer's state outlives every test).
+class CameraFrame {
+public:
+    explicit CameraFrame(MAv3 eye) : m_saved(renderer_m().frameData)
+    {
+        MAm4 worldToCamera = MAm4::CreateIdentity();
+        worldToCamera[3] = MAv4(-eye.x(), -eye.y(), -eye.z(), 1.0f);
+        FrameData& f = renderer_m().frameData;
+        calculateFrustra(f.frustra[0], f.frustra[1], &worldToCamera, kSixty, 4.0f / 3.0f);
+    }
+    ~CameraFrame() { renderer_m().frameData = m_saved; }
+    CameraFrame(const CameraFrame&) = delete;
+    CameraFrame& operator=(const CameraFrame&) = delete;
+
+    static constexpr float kSixty = 1.04719758f;
+
+private:
+    FrameData m_saved;
+};
+
+TEST(CarVisibility, TheRenderersSphereTestGivesTheDepthAndTheClip)
+{
+    const CameraFrame camera(MAv3(0, 0, 0));
+    const float zNear = getZNear();
+    // The screen's right edge at depth 50 is at x = 50 tan 30 = 28.87; the clipping frustum is
+    // eight times as wide, so a sphere across the screen's edge is drawn without clipping.
+    struct Case {
+        const char* what;
+        MAv3 centre;
+        float radius;
+        bool visible, clip;
+        float closestZ; // the nearest depth past the near plane, when visible
+    } cases[] = {
+        {"ahead", MAv3(0, 0, 50), 2, true, false, 50 - zNear - 2},
+        {"across the screen's edge", MAv3(29, 0, 50), 2, true, false, 50 - zNear - 2},
+        {"beyond the screen's edge", MAv3(40, 0, 50), 2, false, false, 0},
+        {"behind", MAv3(0, 0, -50), 2, false, false, 0},
+        {"across the near plane", MAv3(0, 0, 1), 2, true, true, 1 - zNear - 2},
+        {"far and big", MAv3(0, 0, 300), 10, true, false, 300 - zNear - 10},
+    };
+    const CarRenderSeam seam = CarRenderDefault();
+    for (const Case& c : cases) {
+        float z = -1234.0f;
+        bool clip = !c.clip;
+        EXPECT_EQ(seam.IsSphereVisible(c.centre, c.radius, &z, &clip), c.visible) << c.what;
+        if (!c.visible)
+            continue;
+        EXPECT_EQ(clip, c.clip) << c.what;
+        EXPECT_NEAR(z, c.closestZ, 1e-3f) << c.what;
+    }
+}
+
+// Through the renderer's own sphere test (the default drawing seam), a mission car far from the
+// camera draws coarser and lays a blob where a near one casts its shape.
+TEST_F(CarShadows, AMissionCarsDepthComesFromTheCamera)
+{
+    Ground();
+    van::Vehicle v = ShadowCar();
+    v.root.panel.lods = 3;
+    mps::Mission m = mps::EmptyCareer();
+    m.npcs = {{5, {}}, {5, van::Write(v)}};
+    const mps::Bytes bytes = mps::Write(m);
+    ASSERT_TRUE(CMission::GetInstance()->LoadImage(bytes.data(), static_cast<unsigned>(bytes.size())))
+        << CMission::GetInstance()->GetLoadRefusal();
+    const VEHICLE* s_npc = reinterpret_cast<const VEHICLE*>(CMission::GetInstance()->GetNonPlayerCar(1 << 8));
+    ASSERT_NE(s_npc, nullptr);
+    Disc(van::Write(v));
+    HOBJECT h = nullptr;
+    Car* npc = Make(0x80 | (1 << 8) | 5, MAv3(0, 1, 0), 0, &h);
+    ASSERT_NE(npc, nullptr);
+    ASSERT_EQ(npc->numCarLods, 3);
+    CarRender().IsSphereVisible = CarRenderDefault().IsSphereVisible;
+    const float radius = s_npc->boundingSphere[3];
+    const auto* g = hw::ToHost<VEHICLE_PANEL>(s_npc->parts->data)->model.get();
+    struct Case {
+        float back; // the camera's distance behind the car's sphere
+        int bodyLod;
+        bool projected, blob;
+    } cases[] = {
+        {radius + 10, 0, true, false},
+        {radius + 24, 1, true, false},
+        {radius + 60, 2, false, true},
+    };
+    u32 frame = 1;
+    for (const Case& c : cases) {
+        const MAv3 centre = GetObjectPosition(h) + MAv3(s_npc->boundingSphere[0], s_npc->boundingSphere[1], s_npc->boundingSphere[2]);
+        const CameraFrame camera(centre - MAv3(0, 0, c.back));
+        Calls().clear();
+        kvtest::Queued().clear();
+        DrawFrames(h, frame, frame + 1);
+        ++frame;
+        EXPECT_NEAR(npc->instance.closestZ, c.back - getZNear() - radius, 1e-3f) << c.back;
+        EXPECT_FALSE(npc->instance.clip) << c.back;
+        int lod = -1;
+        for (const CarRenderInstance& q : kvtest::Queued())
+            for (u32 l = 0; l < g->numRendererModels; ++l)
+                if (q.model == g->model[l].get())
+                    lod = static_cast<int>(l);
+        EXPECT_EQ(lod, c.bodyLod) << c.back;
+        bool body = false;
+        for (const ShadowCall& k : Calls())
+            body = body || (!k.make && (k.volume == npc->shadowVolumes[0] || k.volume == npc->shadowVolumes[1]));
+        EXPECT_EQ(body, c.projected) << c.back;
+        EXPECT_EQ(gSfxCarShadow.IsShown(npc->shadowIndex), c.blob) << c.back;
+    }
+    g_pSystem->DeleteObject(h);
+    m_cars.clear();
     CMission::GetInstance()->Unload();
 }
 

@@ -4,6 +4,7 @@
 #include "VehicleFixture.h"
 
 #include "Actors/Panel.h"
+#include "Renderer/FrontEnd.h"
 #include "Renderer/Geometry.h"
 #include "Frontend/FrontendGlobals.h"
 #include "Mission/Base.h"
@@ -287,13 +288,23 @@ TEST_F(CarTree, NonPlayerCarsDrawByDistance)
         *clip = false;
         return true;
     };
+    // The distance is the depth scaled by the frame's field of view, so that at 60 degrees the
+    // steps fall at depths 18, 30 and 200, and a view half as wide puts them twice as far.
+    CarRender().ProjectionScale = CarRenderDefault().ProjectionScale;
+    const float savedFov = renderer_m().fieldOfView;
+    constexpr float kSixty = 1.04719758f, kThirty = kSixty / 2, kNinety = kSixty * 1.5f;
     struct Case {
+        float fov;
         float closestZ;
         int bodyLod; // -1: the body is not drawn
-    } cases[] = {{10, 0}, {18.8f, 0}, {18.9f, 1}, {31.4f, 1}, {31.5f, 2}, {209.4f, 2},
-                 {209.5f, -1}}; // LOD 3 is capped at the car's 3 levels: past the table, nothing drawn
+    } cases[] = {{kSixty, 10, 0},      {kSixty, 17.9f, 0},   {kSixty, 18.1f, 1},  {kSixty, 29.9f, 1},
+                 {kSixty, 30.1f, 2},   {kSixty, 199, 2},
+                 {kSixty, 201, -1}, // LOD 3 is capped at the car's 3 levels: past the table, nothing drawn
+                 {kThirty, 35.9f, 0},  {kThirty, 36.1f, 1},  {kThirty, 60.1f, 2}, {kThirty, 399, 2},
+                 {kNinety, 12.1f, 1},  {kNinety, 20.1f, 2}};
     for (const Case& c : cases) {
         s_z = c.closestZ;
+        renderer_m().fieldOfView = c.fov;
         kvtest::Queued().clear();
         SendMessage(h, 21);
         auto* g = hw::ToHost<VEHICLE_PANEL>(s_npc->parts->data)->model.get();
@@ -302,8 +313,9 @@ TEST_F(CarTree, NonPlayerCarsDrawByDistance)
             for (u32 l = 0; l < g->numRendererModels; ++l)
                 if (q.model == g->model[l].get())
                     lod = static_cast<int>(l);
-        EXPECT_EQ(lod, c.bodyLod) << c.closestZ;
+        EXPECT_EQ(lod, c.bodyLod) << c.fov << " " << c.closestZ;
     }
+    renderer_m().fieldOfView = savedFov;
     g_pSystem->DeleteObject(h);
     m_cars.clear();
     CMission::GetInstance()->Unload();

@@ -1,9 +1,10 @@
 // What a crash shows, sounds and feels like: sparks, debris and its smoke by the contact's impulse
-// (player-model cars only), the crash sound of every contact, the pad's shake in live play, the
-// splash and the momentum impulse of a car falling into water, the debris a spinning car sheds,
+// (player-model cars only), the crash sound of every contact, the pad's shake in live play (and
+// its rumble from the ground under a driving car), the splash and the momentum impulse of a car falling into water, the debris a spinning car sheds,
 // and the debris effect's spin steps that flying pieces turn by.
 #include "CarFixture.h"
 
+#include "Actors/Wheel.h"
 #include "Frontend/UserOptions.h"
 #include "Mission/PropSeams.h"
 #include "Sfx/SfxServices.h"
@@ -13,6 +14,7 @@
 #include "System/USBDevice.h"
 #include "physics/interface/phEngine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -35,13 +37,19 @@ public:
     void EnableCentring(GAMEPAD_ID, bool) const override {}
     void SetCentrePosition(GAMEPAD_ID, int) const override {}
     void SetForceMagnitude(GAMEPAD_ID, float) const override {}
-    bool SetForceEffect(GAMEPAD_ID, EForceHandle, const FORCE_EFFECT*) const override { return true; }
+    bool SetForceEffect(GAMEPAD_ID, EForceHandle handle, const FORCE_EFFECT* pEffect) const override
+    {
+        if (handle == eForceHandle_1 && pEffect == &Rumbler.pRumbleSave->SurfaceRumbler)
+            ++surfaceArmed;
+        return true;
+    }
     bool GetPortSettings(GAMEPAD_ID, GAMEPAD_INFO*) const override { return false; }
     bool IsUSB() const override { return true; }
+
+    mutable int surfaceArmed = 0; // the ground's rumble started on the large motor
 };
 
-// The sample car on flat ground (the rumbler's header and the material manager's cannot share a
-// file, so the drive fixture is not used here).
+// The sample car on flat ground.
 class CrashEffects : public kvtest::CarScene {
 protected:
     void SetUp() override
@@ -176,6 +184,56 @@ TEST_F(CrashEffects, ThePadShakesOnlyInLivePlayWithRumbleOnForThePlayersCar)
         EXPECT_EQ(Rumbler.padRumble.shakeType, c.shake) << c.rumble << c.recording << c.player;
     }
     car->vid = vid;
+}
+
+// The ground's rumble follows the first driven wheel's ground (grass here) and the car's speed,
+// every update while that wheel touches; only the player's car makes it, only in live play.
+TEST_F(CrashEffects, ThePadRumblesWithTheGroundUnderTheDrivenWheelInLivePlay)
+{
+    static PluggedPad pad;
+    g_IUSBGamepad = &pad;
+    Car* high = Place(MAv3(6, 20, 0)); // too high for set-up to find the ground: it starts falling
+    ASSERT_NE(high, nullptr);
+    struct Case {
+        const char* what;
+        BOOL rumble, recording;
+        bool player, inTheAir;
+        bool rumbles;
+    } cases[] = {
+        {"live play", 1, 1, true, false, true},
+        {"rumble off", 0, 1, true, false, false},
+        {"a replay", 1, 0, true, false, false},
+        {"a mission car", 1, 1, false, false, false},
+        {"in the air", 1, 1, true, true, false},
+    };
+    for (const Case& c : cases) {
+        Car* subject = c.inTheAir ? high : car;
+        Car* other = c.inTheAir ? car : high; // a mission car for the case: it makes no rumble
+        const VEHICLE_ID vid = subject->vid;
+        userOptions.m_bVibrationOn = c.rumble;
+        CMission::GetInstance()->m_bRecording = c.recording;
+        subject->vid = c.player ? vid : (vid | 0x80);
+        other->vid = vid | 0x80;
+        *phObjectVelocity(subject->body) = MAv3(0, 0, 6);
+        Step(); // an odd frame: the wheels probe and the speed is taken
+        pad.surfaceArmed = 0;
+        CRumbler::SurfaceRumbleWF[0] = -1.0f;
+        Step();
+        Step();
+        const Wheel* w = subject->GetDrivingWheel(0);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->IsTouchingGround(), !c.inTheAir) << c.what;
+        EXPECT_EQ(pad.surfaceArmed, c.rumbles ? 2 : 0) << c.what;
+        if (c.rumbles) {
+            EXPECT_EQ(w->GetGroundMaterial(), GRASS);
+            EXPECT_GT(subject->cp.speed, 1.0f) << c.what;
+            const float strength = std::min(Rumbler.pRumbleSave->PadGroundValues[GRASS] * subject->cp.speed * Rumbler.pRumbleSave->fPadSurfaceComp, 1.0f);
+            EXPECT_NEAR(CRumbler::SurfaceRumbleWF[0], strength, 1e-6f) << c.what;
+        } else {
+            EXPECT_EQ(CRumbler::SurfaceRumbleWF[0], -1.0f) << c.what;
+        }
+        subject->vid = other->vid = vid;
+    }
 }
 
 TEST_F(CrashEffects, FallingIntoWaterSplashesAndTheImpulseIsThePairsMomentum)
