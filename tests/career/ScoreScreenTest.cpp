@@ -1,6 +1,6 @@
 // The score screen: the handler's text and state replies for the scoring state on top, the sprite
-// set's texture choice, and the shipped project loading through the library with every item's
-// query answered.
+// set's texture choice, the shipped project loading through the library with every item's query
+// answered, and its text reaching the renderer as glyphs of the set's font page.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +12,9 @@
 #include "Game/InGameStates/ScoreScreen.h"
 #include "Game/InGameStates/ScoringState.h"
 #include "Renderer/CompiledTextureSet.h"
+#include "Renderer/FrontEnd.h"
+#include "Renderer/GsPackets.h"
+#include "Renderer/TextureSet.h"
 #include "System/Heap/Heap.h"
 #include "System/SystemUtilities.h"
 #include "felib/Source/IFrontend.h"
@@ -231,6 +234,17 @@ TEST_F(ScoreProjectTest, TheTextDrawsWithTheFontPageOfTheScoreSet) {
     ASSERT_NE(pFrontend, nullptr);
     ASSERT_NE(CScoringState::spriteTSC, nullptr);
     Material* font = tsm(CScoringState::spriteTSC)->material[kvfep::kScoreFontMaterial].get();
+    {
+        // Only a sprite substance draws a 2-D item; the page's clear texels need blending.
+        ASSERT_NE(font, nullptr);
+        const Substance* sub = font->substance[0].get();
+        const u64* regs = reinterpret_cast<const u64*>(sub->gifPacket.packet.get());
+        const int at = findRegister(regs, static_cast<int>(sub->gifPacket.sizeInQuadWords), GS_PRIM);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(regs[2 * at] & 0x7, 6u) << "a sprite";
+        EXPECT_NE(regs[2 * at] & 0x40, 0u) << "blended";
+        EXPECT_NE(regs[2 * at] & 0x100, 0u) << "texel coordinates";
+    }
     sysutilseam::Get().pfnFEDrawSprite = &DrawnGlyphs::Draw;
     DrawnGlyphs::items.clear();
     pFrontend->Update(0x8000);
