@@ -262,10 +262,9 @@ TEST_F(WholeGamePictureTest, TheMainMenuAndThenTheLoadingPictureShowWhatTheDiscH
     }
 }
 
-// DISABLED: the display shows the top half of the loading picture stretched over the whole
-// screen. The loading screen draws sprites only, and a frame without 3-D instances is not halved
-// into the displayed field.
-TEST_F(WholeGamePictureTest, DISABLED_TheLevelLoadShowsTheWholeFirstLoadingPicture) {
+// The whole picture, down to the bottom rows: the loading screen draws sprites only, so nothing
+// halves its frames, and its sprites must go into the displayed field themselves.
+TEST_F(WholeGamePictureTest, TheLevelLoadShowsTheWholeFirstLoadingPicture) {
     std::vector<std::pair<int, int>> points;
     // Both sides of the lighter band, and the band itself, at the left, middle and right.
     for (int x : {8, 320, 560})
@@ -333,36 +332,56 @@ TEST_F(WholeGamePictureTest, DISABLED_PlayShowsTheClocksMinutesAsTwoNoughts) {
 
 // ---- The score screen ---------------------------------------------------------------------------
 
-// DISABLED: the score screen's texts never reach the picture. Its glyph sprites go through the
-// score screen's sprite hook, which draws them with the score sprite set's material of the same
-// number (not the font's page), and that set's substances are not sprite substances, so nothing
-// is drawn at all. (The frame-halving fault of play above hides the bottom rows as well.)
-//
 // Item 11 ("SCENE FAILED : OUT OF TIME") in its row at (ScoreItemX(11), ScoreItemY(11)) of the
 // library's 640 x 512 screen, which the game draws 32 lines higher on its 640 x 448 overlay
-// screen: the first letter is the drawn font's "S", whose 5 x 7 grid cells are 2 x 2 texels
-// each, drawn 1:1 from the row's corner moved by the glyph's offsets. A lit cell shows white, an
-// unlit one inside the letter's box none.
-TEST_F(WholeGamePictureTest, DISABLED_TheScoreScreenWritesTheFailureInItsRow) {
+// screen: the first word's letters are the drawn font's, whose 5 x 7 grid cells are 2 x 2 texels
+// each, drawn 1:1 across from the pen moved by the glyph's offsets, the pen advancing by the
+// glyph's offset and width less one. The text reaches the display resampled: 14 texel rows on 8
+// field lines, each shown line taking part of the next, and 512 frame columns stretched to 640,
+// so a cell takes part of its neighbours. A lit cell shows well above the background left of the
+// row; an unlit one whose cells above and below are unlit too shows no more than that background.
+TEST_F(WholeGamePictureTest, TheScoreScreenWritesTheFailureInItsRow) {
     const auto [from, to] = run().Span("1 141179 700001 17102001");
     ASSERT_GE(from, 0) << "no score screen";
     const Shot shot = run().Load(run().LastShot(kFrames));
     const kvfont::FontDesc font = kvfont::DrawnFont(2);
-    kvfont::Glyph s{};
-    for (const kvfont::Glyph& g : font.glyphs)
-        if (g.code == u'S') s = g;
-    ASSERT_EQ(s.code, u'S');
-    const int x0 = kvfep::ScoreItemX(11) + s.xoff, y0 = kvfep::ScoreItemY(11) + s.yoff;
-    int lit = 0;
-    for (int cy = 0; cy < 7; ++cy)
-        for (int cx = 0; cx < 5; ++cx) {
-            const bool ink = font.pages[0][size_t(s.v + cy * 2) * 256 + size_t(s.u + cx * 2)] != 0;
-            const int x = x0 + cx * 2 + 1, y = int((y0 - 32 + cy * 2 + 1) * double(kH) / 448.0);
-            lit += ink;
-            if (ink) EXPECT_GE(Luma(shot.At(x, y)), 160) << "cell " << cx << ", " << cy << " at " << x << ", " << y;
-            else EXPECT_LT(Luma(shot.At(x, y)), 160) << "cell " << cx << ", " << cy << " at " << x << ", " << y;
-        }
+    auto glyph = [&](char16_t c) {
+        for (const kvfont::Glyph& g : font.glyphs)
+            if (g.code == c) return g;
+        return kvfont::Glyph{};
+    };
+    const int row = kvfep::ScoreItemY(11);
+    auto screenY = [&](int cy, int yoff) { return int((row + yoff - 32 + cy * 2 + 1) * double(kH) / 448.0); };
+    int pen = kvfep::ScoreItemX(11), lit = 0, dark = 0;
+    for (char16_t c : std::u16string(u"SCENE")) {
+        const kvfont::Glyph g = glyph(c);
+        ASSERT_EQ(g.code, c);
+        auto ink = [&](int cx, int cy) {
+            return cy >= 0 && cy < 7 && font.pages[0][size_t(g.v + cy * 2) * 256 + size_t(g.u + cx * 2)] != 0;
+        };
+        const int x0 = pen + g.xoff;
+        // The background on the same lines, left of the row's first letter.
+        int background = 0;
+        for (int cy = 0; cy < 7; ++cy)
+            background = std::max(background, Luma(shot.At(kvfep::ScoreItemX(11) - 4, screenY(cy, g.yoff))));
+        ASSERT_LT(background, 140);
+        for (int cy = 0; cy < 7; ++cy)
+            for (int cx = 0; cx < 5; ++cx) {
+                const int x = x0 + cx * 2 + 1, y = screenY(cy, g.yoff);
+                const std::string where = std::string(1, char(c)) + " cell " + std::to_string(cx) + ", " +
+                                          std::to_string(cy) + " at " + std::to_string(x) + ", " + std::to_string(y);
+                if (ink(cx, cy)) {
+                    ++lit;
+                    EXPECT_GE(Luma(shot.At(x, y)), background + 48) << where;
+                } else if (!ink(cx, cy - 1) && !ink(cx, cy + 1)) {
+                    ++dark;
+                    EXPECT_LE(Luma(shot.At(x, y)), background + kTolerance) << where;
+                }
+            }
+        pen += g.xoff + g.w - 1;
+    }
     EXPECT_GT(lit, 0);
+    EXPECT_GT(dark, 0);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The score screen: the handler's text and state replies for the scoring state on top, the sprite
-// set's texture choice, and the shipped project loading through the library with every item's
-// query answered.
+// set's texture choice, the shipped project loading through the library with every item's query
+// answered, and its text reaching the renderer as glyphs of the set's font page.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +12,9 @@
 #include "Game/InGameStates/ScoreScreen.h"
 #include "Game/InGameStates/ScoringState.h"
 #include "Renderer/CompiledTextureSet.h"
+#include "Renderer/FrontEnd.h"
+#include "Renderer/GsPackets.h"
+#include "Renderer/TextureSet.h"
 #include "System/Heap/Heap.h"
 #include "System/SystemUtilities.h"
 #include "felib/Source/IFrontend.h"
@@ -200,6 +203,74 @@ TEST_F(ScoreProjectTest, SpritesDrawWithTheMaterialsOfTheirOwnSets) {
     CScoringState::spriteTSC = nullptr;
     HeapFree(pPlay);
     DeleteFEInterface(pFrontend);
+}
+
+// The screen's text as the game's renderer is handed it: every glyph of the failure line is a
+// sprite of the score set's font material, and the texels it spans on that material's page hold
+// ink of the glyph (a sprite drawn with a plate, or with a page that is not the font's, fails).
+struct DrawnGlyphs {
+    struct Item {
+        FE_SPRITE sprite;
+        Material* material;
+    };
+    static inline std::vector<Item> items;
+    static void Draw(FE_SPRITE* s, externalTextureInfo*, Material* m) { items.push_back({*s, m}); }
+};
+
+TEST_F(ScoreProjectTest, TheTextDrawsWithTheFontPageOfTheScoreSet) {
+    std::vector<kvarchive::Entry> entries;
+    for (const auto& [name, data] : kvfep::BuildProject(kvfep::ScoreProject(), kvfep::kScoreName)) {
+        std::string rel = name;
+        for (char& c : rel)
+            if (c == '\\') c = '/';
+        entries.push_back({rel, data});
+    }
+    entries.push_back({"FRONTEND/SCORE/GRAPHICS/WIN.TSC", kvfep::ScoreSpriteSet()});
+    WriteArchive(entries);
+    kvtest::PlayStunt(0, 1);
+    CScoringState state;
+    state.OnInitialise(nullptr, static_cast<DWORD>(static_cast<u32>(-3))); // out of time
+    IFrontend* pFrontend = InitaliseScoreMenu(CScoringState::spriteTSC);
+    ASSERT_NE(pFrontend, nullptr);
+    ASSERT_NE(CScoringState::spriteTSC, nullptr);
+    Material* font = tsm(CScoringState::spriteTSC)->material[kvfep::kScoreFontMaterial].get();
+    {
+        // Only a sprite substance draws a 2-D item; the page's clear texels need blending.
+        ASSERT_NE(font, nullptr);
+        const Substance* sub = font->substance[0].get();
+        const u64* regs = reinterpret_cast<const u64*>(sub->gifPacket.packet.get());
+        const int at = findRegister(regs, static_cast<int>(sub->gifPacket.sizeInQuadWords), GS_PRIM);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(regs[2 * at] & 0x7, 6u) << "a sprite";
+        EXPECT_NE(regs[2 * at] & 0x40, 0u) << "blended";
+        EXPECT_NE(regs[2 * at] & 0x100, 0u) << "texel coordinates";
+    }
+    sysutilseam::Get().pfnFEDrawSprite = &DrawnGlyphs::Draw;
+    DrawnGlyphs::items.clear();
+    pFrontend->Update(0x8000);
+    pFrontend->DrawScene();
+    sysutilseam::Get().pfnFEDrawSprite = nullptr;
+
+    const tsc::Image page = kvfep::FontPageImage(kvfont::DrawnFont(2), 0);
+    const float top = float(kvfep::ScoreItemY(11)), bottom = top + kvfep::kScoreRowH;
+    int glyphs = 0;
+    for (const DrawnGlyphs::Item& item : DrawnGlyphs::items) {
+        const FE_SPRITE& s = item.sprite;
+        if (s.y < top || s.y >= bottom || s.x0 < kvfep::ScoreItemX(11)) continue;
+        ++glyphs;
+        EXPECT_EQ(item.material, font) << "glyph at " << s.x0;
+        bool ink = false;
+        for (int v = int(s.v0); v <= int(s.v1) && v < 256; ++v)
+            for (int u = int(s.u0); u <= int(s.u1) && u < 256; ++u) ink |= (page.At(uint32_t(u), uint32_t(v)) >> 24) != 0;
+        EXPECT_TRUE(ink) << "glyph at " << s.x0 << " spans no ink on the page";
+    }
+    // "SCENE FAILED : OUT OF TIME" without its spaces.
+    EXPECT_EQ(glyphs, 21);
+
+    DeleteFEInterface(pFrontend);
+    HeapFree(CScoringState::spriteTSC);
+    CScoringState::spriteTSC = nullptr;
+    kvtest::LeaveStunt();
 }
 
 } // namespace

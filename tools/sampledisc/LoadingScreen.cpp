@@ -23,6 +23,9 @@ bool Save(const fs::path& path, const tsc::SetSpec& spec) {
 
 tsc::SetSpec OneTexture(tsc::Image image, tsc::Format format) {
     tsc::SetSpec spec;
+    // The loading screen draws sprites only, so its frames are not halved: its sets draw into
+    // the displayed field themselves.
+    spec.bin = tsc::kFieldBin;
     tsc::TextureSpec texture;
     texture.image = std::move(image);
     texture.format = format;

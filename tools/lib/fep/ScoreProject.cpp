@@ -25,15 +25,41 @@ Project ScoreProject() {
     return p;
 }
 
+tsc::Image FontPageImage(const kvfont::FontDesc& font, size_t page) {
+    tsc::Image image;
+    image.width = image.height = 256;
+    image.pixels.assign(65536, 0);
+    if (page >= font.pages.size()) return image;
+    for (size_t i = 0; i < image.pixels.size(); ++i) {
+        const size_t e = size_t(font.pages[page][i]) * 4;
+        if (e + 3 >= font.palettes.size()) continue;
+        // Palette entries are b, g, r, a with 255 opaque; the GS takes 0x80 as opaque.
+        const uint32_t a = font.palettes[e + 3] >= 255 ? 0x80u : font.palettes[e + 3] / 2u;
+        image.pixels[i] = a << 24 | uint32_t(font.palettes[e]) << 16 | uint32_t(font.palettes[e + 1]) << 8 |
+                          uint32_t(font.palettes[e + 2]);
+    }
+    return image;
+}
+
 std::vector<uint8_t> ScoreSpriteSet() {
     tsc::SetSpec spec;
-    for (int i = 0; i < 10; ++i) {
+    // Drawn after the vertical shrink, straight into the displayed field, so the menus show whole
+    // whether or not the frame under them holds 3-D instances to be halved.
+    spec.bin = tsc::kFieldBin;
+    for (int i = 0; i < kScoreSetMaterials; ++i) {
         tsc::Image image;
-        image.width = image.height = 8;
-        image.pixels.assign(64, 0x80000000u | static_cast<uint32_t>(0x1F * (i + 1)) << 8 | static_cast<uint32_t>(200 - 10 * i));
+        if (i == kScoreFontMaterial) {
+            image = FontPageImage(kvfont::DrawnFont(2), 0);
+        } else {
+            image.width = image.height = 8;
+            image.pixels.assign(64, 0x80000000u | static_cast<uint32_t>(0x1F * (i + 1)) << 8 | static_cast<uint32_t>(200 - 10 * i));
+        }
         spec.textures.push_back({image, tsc::Format::CT32});
         tsc::SubstanceSpec sub;
         sub.texture = i;
+        sub.sprite = true;
+        // The glyphs' clear texels must leave what lies under them.
+        sub.blend = i == kScoreFontMaterial;
         spec.substances.push_back(sub);
         spec.materials.push_back({0, 0, {static_cast<uint32_t>(i)}});
     }

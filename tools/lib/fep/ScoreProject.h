@@ -4,6 +4,8 @@
 #pragma once
 
 #include "fep/FepWriter.h"
+#include "font/FontWriter.h"
+#include "tsc/TscWriter.h"
 
 namespace kvfep {
 
@@ -16,7 +18,15 @@ int ScoreItemX(int item);
 int ScoreItemY(int item);
 
 Project ScoreProject();
-// The sprite set: ten 8 x 8 single-colour textures, one substance and one material each.
+// The sprite set of the game-drawn menus (the score screen's and the in-game menus'), one sprite
+// substance and one material per texture. The library hands the game's sprite routine a glyph
+// with its font's texture number, the project's texture count plus the font's number: both
+// projects have no textures and one font, so material 0 is that font's page (CT32, blended).
+// Materials 1-9 are 8 x 8 single-colour plates. Stored in the field bin.
+constexpr int kScoreFontMaterial = 0, kScoreSetMaterials = 10;
 std::vector<uint8_t> ScoreSpriteSet();
+// A font page as an image: each texel the colour of its palette entry (alpha 255 becomes the
+// GS's opaque 0x80); a page the font lacks is all clear.
+tsc::Image FontPageImage(const kvfont::FontDesc& font, size_t page);
 
 } // namespace kvfep

@@ -30,6 +30,12 @@ struct TextureSpec {
 
 constexpr uint32_t kNoTex1 = 0xFFFFFFFFu; // stored TEX1 marker: none
 
+// The stored bin of 2-D sets drawn straight into the displayed field: the game's bin order puts
+// it at drawing bin 18, after the vertical shrink (17), where sprite y is halved. Items there show
+// whole in a frame with 3-D instances (drawn over the halved picture) and in one without (which
+// is not halved).
+constexpr uint8_t kFieldBin = 10;
+
 struct SubstanceSpec {
     int texture = -1;        // index into the set's textures, -1 for an untextured substance
     int tfx = 0;             // texture function in TEX0 (1 = DECAL: drawn always lit)
