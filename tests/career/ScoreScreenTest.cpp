@@ -120,7 +120,8 @@ TEST(ScoreSprites, TextureFourByGame) {
 
 class ScoreProjectTest : public kvtest::DiscTest {};
 
-TEST_F(ScoreProjectTest, TheShippedProjectLoadsWithItsSpriteSet) {
+// The shipped score project's files as the disc's archive names them.
+std::vector<kvarchive::Entry> ScoreProjectEntries() {
     std::vector<kvarchive::Entry> entries;
     for (const auto& [name, data] : kvfep::BuildProject(kvfep::ScoreProject(), kvfep::kScoreName)) {
         std::string rel = name;
@@ -128,6 +129,11 @@ TEST_F(ScoreProjectTest, TheShippedProjectLoadsWithItsSpriteSet) {
             if (c == '\\') c = '/';
         entries.push_back({rel, data});
     }
+    return entries;
+}
+
+TEST_F(ScoreProjectTest, TheShippedProjectLoadsWithItsSpriteSet) {
+    std::vector<kvarchive::Entry> entries = ScoreProjectEntries();
     std::vector<uint8_t> set = kvfep::ScoreSpriteSet();
     ASSERT_FALSE(set.empty());
     entries.push_back({"FRONTEND/SCORE/GRAPHICS/WIN.TSC", set});
@@ -218,13 +224,7 @@ struct DrawnGlyphs {
 };
 
 TEST_F(ScoreProjectTest, TheTextDrawsWithTheFontPageOfTheScoreSet) {
-    std::vector<kvarchive::Entry> entries;
-    for (const auto& [name, data] : kvfep::BuildProject(kvfep::ScoreProject(), kvfep::kScoreName)) {
-        std::string rel = name;
-        for (char& c : rel)
-            if (c == '\\') c = '/';
-        entries.push_back({rel, data});
-    }
+    std::vector<kvarchive::Entry> entries = ScoreProjectEntries();
     entries.push_back({"FRONTEND/SCORE/GRAPHICS/WIN.TSC", kvfep::ScoreSpriteSet()});
     WriteArchive(entries);
     kvtest::PlayStunt(0, 1);

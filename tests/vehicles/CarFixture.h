@@ -16,6 +16,7 @@
 #include "doubles/PadScanStream.h"
 #include "files/DiscFixture.h"
 #include "grid/GridWriter.h"
+#include "mps/MpsWriter.h"
 #include "physics/objects/phObject.h"
 #include "van/VanWriter.h"
 
@@ -87,6 +88,22 @@ protected:
         ASSERT_EQ(tcGridResolve(m_grid, &grid), 0);
         level().m_pTerrainGrid = grid;
         ASSERT_EQ(g_pSystem->CreatePhysicsEngine(16, 1, false), 1);
+    }
+
+    // Loads a mission whose non-player car 1 (vehicle type 5) is `vehicle`, embedded in the file;
+    // the car is then made with the id kMissionCar1. Its vehicle record, or null when refused.
+    static constexpr VEHICLE_ID kMissionCar1 = 0x80 | (1 << 8) | 5;
+    const VEHICLE* EmbedMissionCar(const van::Vehicle& vehicle)
+    {
+        mps::Mission m = mps::EmptyCareer();
+        m.npcs = {{5, {}}, {5, van::Write(vehicle)}};
+        const mps::Bytes bytes = mps::Write(m);
+        CMission* pMission = CMission::GetInstance();
+        if (!pMission->LoadImage(bytes.data(), static_cast<unsigned>(bytes.size()))) {
+            ADD_FAILURE() << pMission->GetLoadRefusal();
+            return nullptr;
+        }
+        return reinterpret_cast<const VEHICLE*>(pMission->GetNonPlayerCar(1 << 8));
     }
 
     Car* Make(VEHICLE_ID id, MAv3 at, unsigned flags = 0, HOBJECT* pHandle = nullptr)

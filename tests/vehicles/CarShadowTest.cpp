@@ -18,7 +18,6 @@
 #include "Renderer/Shadow.h"
 #include "Sfx/SfxShadow.h"
 #include "System/Heap/Heap.h"
-#include "mps/MpsWriter.h"
 #include "physics/objects/obObject.h"
 #include "physics/objects/phObject.h"
 
@@ -231,14 +230,10 @@ TEST_F(CarShadows, NearCarsCastTheirShapeFarOnesABlobAndTheFarthestNone)
 {
     Ground();
     const van::Vehicle v = ShadowCar();
-    mps::Mission m = mps::EmptyCareer();
-    m.npcs = {{5, {}}, {5, van::Write(v)}};
-    const mps::Bytes bytes = mps::Write(m);
-    ASSERT_TRUE(CMission::GetInstance()->LoadImage(bytes.data(), static_cast<unsigned>(bytes.size())))
-        << CMission::GetInstance()->GetLoadRefusal();
+    ASSERT_NE(EmbedMissionCar(v), nullptr);
     Disc(van::Write(v));
     HOBJECT hNpc = nullptr, hPlayer = nullptr;
-    Car* npc = Make(0x80 | (1 << 8) | 5, MAv3(0, 1, 0), 0, &hNpc);
+    Car* npc = Make(kMissionCar1, MAv3(0, 1, 0), 0, &hNpc);
     Car* player = Make(0, MAv3(12, 1, 0), 0, &hPlayer);
     ASSERT_NE(npc, nullptr);
     ASSERT_NE(player, nullptr);
@@ -375,16 +370,11 @@ TEST_F(CarShadows, AMissionCarsDepthComesFromTheCamera)
     Ground();
     van::Vehicle v = ShadowCar();
     v.root.panel.lods = 3;
-    mps::Mission m = mps::EmptyCareer();
-    m.npcs = {{5, {}}, {5, van::Write(v)}};
-    const mps::Bytes bytes = mps::Write(m);
-    ASSERT_TRUE(CMission::GetInstance()->LoadImage(bytes.data(), static_cast<unsigned>(bytes.size())))
-        << CMission::GetInstance()->GetLoadRefusal();
-    const VEHICLE* s_npc = reinterpret_cast<const VEHICLE*>(CMission::GetInstance()->GetNonPlayerCar(1 << 8));
+    const VEHICLE* s_npc = EmbedMissionCar(v);
     ASSERT_NE(s_npc, nullptr);
     Disc(van::Write(v));
     HOBJECT h = nullptr;
-    Car* npc = Make(0x80 | (1 << 8) | 5, MAv3(0, 1, 0), 0, &h);
+    Car* npc = Make(kMissionCar1, MAv3(0, 1, 0), 0, &h);
     ASSERT_NE(npc, nullptr);
     ASSERT_EQ(npc->numCarLods, 3);
     CarRender().IsSphereVisible = CarRenderDefault().IsSphereVisible;

@@ -9,7 +9,6 @@
 #include "Frontend/FrontendGlobals.h"
 #include "Mission/Base.h"
 #include "Mission/Mission.h"
-#include "mps/MpsWriter.h"
 #include "Mission/ObjectApi.h"
 #include "Mission/PropStreamIn.h"
 #include "Actors/Wheel.h"
@@ -270,16 +269,11 @@ TEST_F(CarTree, NonPlayerCarsDrawByDistance)
     van::Vehicle v = van::CanonicalCar();
     v.root.panel.lods = 3;
     // The mission's car 1, embedded in the mission file.
-    mps::Mission m = mps::EmptyCareer();
-    m.npcs = {{5, {}}, {5, van::Write(v)}};
-    const mps::Bytes bytes = mps::Write(m);
-    ASSERT_TRUE(CMission::GetInstance()->LoadImage(bytes.data(), static_cast<unsigned>(bytes.size())))
-        << CMission::GetInstance()->GetLoadRefusal();
-    const VEHICLE* s_npc = reinterpret_cast<const VEHICLE*>(CMission::GetInstance()->GetNonPlayerCar(1 << 8));
+    const VEHICLE* s_npc = EmbedMissionCar(v);
     ASSERT_NE(s_npc, nullptr);
     Disc(van::Write(van::CanonicalCar()));
     HOBJECT h = nullptr;
-    Car* car = Make(0x80 | (1 << 8) | 5, MAv3(0, 5, 0), 0, &h);
+    Car* car = Make(kMissionCar1, MAv3(0, 5, 0), 0, &h);
     ASSERT_NE(car, nullptr);
     EXPECT_EQ(car->numCarLods, 3);
     static float s_z = 0;
