@@ -307,7 +307,11 @@ void LodInstance::render()
         return;
     const float s = Largest(scale_m);
     const LodModel* m = model();
-    DrawInstance(this, m, m->volume()->worldPosition_m(instanceToWorld_m, s), s);
+    // A damaged package can leave an instance without a model or bounding sphere: it draws nothing.
+    const BoundingSphere* sphere = m != nullptr ? m->volume() : nullptr;
+    if (sphere == nullptr)
+        return;
+    DrawInstance(this, m, sphere->worldPosition_m(instanceToWorld_m, s), s);
 }
 
 void LodNode::renderChildren_m() const
@@ -327,7 +331,9 @@ void LodNode::render() const
     if (visibleZones_g == 0 && (inst->zoneBitmap & 1u) != 0)
         return;
     const LodModel* model = inst->model();
-    const BoundingSphere* sphere = model->volume();
+    const BoundingSphere* sphere = model != nullptr ? model->volume() : nullptr;
+    if (sphere == nullptr)
+        return;
     const float s = Largest(inst->scale_m);
     const MAv4 centre = sphere->worldPosition_m(inst->instanceToWorld_m, s);
     const float r = sphere->radius_m * s;
