@@ -301,14 +301,25 @@ void LodInstance::initialise(const MAm4* placement, const MAv4& scale, LodModel*
     model_m = hw::ToGuest(model);
 }
 
+// A damaged package can leave an instance's model or its bounding sphere null or misaligned:
+// such an instance draws nothing.
+static const BoundingSphere* DrawableSphere(const LodModel* m)
+{
+    if (m == nullptr || reinterpret_cast<uintptr_t>(m) % alignof(LodModel) != 0)
+        return nullptr;
+    const BoundingSphere* sphere = m->volume();
+    if (sphere == nullptr || reinterpret_cast<uintptr_t>(sphere) % alignof(BoundingSphere) != 0)
+        return nullptr;
+    return sphere;
+}
+
 void LodInstance::render()
 {
     if ((zoneBitmap & visibleZones_g) == 0)
         return;
     const float s = Largest(scale_m);
     const LodModel* m = model();
-    // A damaged package can leave an instance without a model or bounding sphere: it draws nothing.
-    const BoundingSphere* sphere = m != nullptr ? m->volume() : nullptr;
+    const BoundingSphere* sphere = DrawableSphere(m);
     if (sphere == nullptr)
         return;
     DrawInstance(this, m, sphere->worldPosition_m(instanceToWorld_m, s), s);
@@ -331,7 +342,7 @@ void LodNode::render() const
     if (visibleZones_g == 0 && (inst->zoneBitmap & 1u) != 0)
         return;
     const LodModel* model = inst->model();
-    const BoundingSphere* sphere = model != nullptr ? model->volume() : nullptr;
+    const BoundingSphere* sphere = DrawableSphere(model);
     if (sphere == nullptr)
         return;
     const float s = Largest(inst->scale_m);
