@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Frontend/FrontendGlobals.h"
 #include "Game/CameraManager.h"
 #include "Game/GameStateIds.h"
 #include "Game/LevelList.h"
@@ -246,8 +247,12 @@ void MissionTick(long) {
         if (s_useStates) {
             Log("stunts\\" + s_name + " is stunt " + std::to_string(gs_LevelList.GetMissionIndex()) + " of " +
                 gs_LevelList.GetLevelName() + "; played through the career's states");
-            // As the front end's "play this stunt": the career hub in its mode 3.
-            SetGameState(GS_CCareerState, nullptr, 3);
+            // As the front end's "play this stunt": the front end ends with its play reason and
+            // the start-up state routes that to the career hub in its mode 3. Pushing the hub
+            // over the front end instead would leave the front end below the play, still shown.
+            exitReason = FE_EXIT_PLAY_GAME;
+            SetRecordReplayMode(1);
+            g_bRemoveGameState = 1;
             s_step = Step::Play;
         } else {
             // The front end starts as usual; the mission runs beside it.

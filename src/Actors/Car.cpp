@@ -337,7 +337,10 @@ void Car::Wake()
 
 void Car::OnInitialUpdate()
 {
-    AddObjectFlags(m_hThisObject, CarMissionType() == kMissionTypeArenaEditor ? 8 : 40);
+    // The car draws itself through the render message. Flag 32 is the mission's "inactive" mark,
+    // which the draw pass skips: set here it would hide every car of every stunt, so it is left
+    // to the actor sets that switch actors off.
+    AddObjectFlags(m_hThisObject, OF_NOTIFYON3DRENDER);
     m_bEjection = m_bOpeningDoor = false;
     carDamageFactor = 1.0f;
     if (m_pDoor)

@@ -137,9 +137,18 @@ TEST_F(KestravaTest, ACountedRunCompletesWithExit0) {
 }
 
 TEST_F(KestravaTest, TheMissionSwitchLooksThroughTheChaseCamera) {
-    Child game = Run({"--mission", "London/stunt1.mps", "--frames", "600"});
-    EXPECT_EQ(game.Wait(), 0) << game.Err();
+    Child game = Run({"--mission", "London/stunt1.mps", "--frames", "600", "--log-states"});
+    // Play draws the car, its shadow and the full-screen passes in the software GS: slow under load.
+    ASSERT_EQ(game.Wait(std::chrono::seconds(300)), 0) << game.Err();
     EXPECT_NE(game.Out().find("mission: looking through the chase camera"), std::string::npos) << game.Out();
+    // A stunt in the level list is played as one chosen from the main menu: the front end ends and
+    // the career hub replaces it. Left below the hub, the front end would stay on screen and its
+    // state would outlive the play.
+    const std::vector<std::string> expected = {"1 5112001", "1 f0e1d2c3", "1 90", "1 141179 3", "1 141179 33100",
+                                               "1 141179 700001"};
+    const std::vector<std::string> stacks = StateStacks(game.Out());
+    ASSERT_GE(stacks.size(), expected.size()) << ::testing::PrintToString(stacks);
+    EXPECT_EQ(std::vector<std::string>(stacks.begin(), stacks.begin() + std::ptrdiff_t(expected.size())), expected);
 }
 
 // The lines the mission switch logged, in order.

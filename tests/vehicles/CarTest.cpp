@@ -4,6 +4,7 @@
 #include "VehicleFixture.h"
 
 #include "Actors/Panel.h"
+#include "Renderer/BasicRenderer.h"
 #include "Renderer/FrontEnd.h"
 #include "Renderer/Geometry.h"
 #include "Frontend/FrontendGlobals.h"
@@ -313,6 +314,29 @@ TEST_F(CarTree, NonPlayerCarsDrawByDistance)
     g_pSystem->DeleteObject(h);
     m_cars.clear();
     CMission::GetInstance()->Unload();
+}
+
+// A car in play draws itself when the mission's draw pass reaches it: its first update asks for
+// the render message and must not mark it inactive, which that pass skips.
+TEST_F(CarTree, AfterItsFirstUpdateTheMissionsDrawPassDrawsTheCar)
+{
+    Disc(van::Write(van::CanonicalCar()));
+    for (int type : {0, kMissionTypeArenaGame, kMissionTypeArenaEditor}) {
+        CMission::GetInstance()->SetMissionTypeForTests(type);
+        HOBJECT h = nullptr;
+        ASSERT_NE(Make(0, MAv3(0, 5, 0), 0, &h), nullptr);
+        SendMessage(h, MSG_INITIALUPDATE);
+        const unsigned flags = GetObjectFlags(h);
+        EXPECT_NE(flags & OF_NOTIFYON3DRENDER, 0u) << "mission type " << type;
+        EXPECT_EQ(flags & OF_SUPPRESSRENDERING, 0u) << "mission type " << type;
+        kvtest::Queued().clear();
+        CBasicRenderer renderer;
+        CMission::GetInstance()->OnRender3D(&renderer);
+        EXPECT_FALSE(kvtest::Queued().empty()) << "mission type " << type << ": the car's parts were not drawn";
+        g_pSystem->DeleteObject(h);
+        m_cars.clear();
+    }
+    CMission::GetInstance()->SetMissionTypeForTests(0);
 }
 
 class CarSetup : public CarScene {};
