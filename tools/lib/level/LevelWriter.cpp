@@ -1,5 +1,8 @@
 #include "level/LevelWriter.h"
 
+#include "gps/GpsWriter.h"
+#include "tsc/TscWriter.h"
+
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -7,6 +10,9 @@
 
 namespace kvlevel {
 namespace {
+
+// Renderer model flags the description can set.
+constexpr uint16_t kModelEverywhere = 0x20, kModelAlwaysLit = 0x40;
 
 class Body {
 public:
@@ -216,6 +222,116 @@ std::vector<float> Numbers(std::istringstream& in, size_t n, int line)
     return v;
 }
 
+// What the description says is seen: colours by number, and each model's surfaces.
+struct Scenery {
+    std::vector<std::array<uint8_t, 3>> colours;
+    std::vector<gps::ModelSpec> models; // one per model statement, in order
+    int line = 0;
+
+    [[noreturn]] void Fail(const std::string& why) const
+    {
+        throw std::runtime_error("level description line " + std::to_string(line) + ": " + why);
+    }
+    std::vector<gps::Triangle>& Surfaces()
+    {
+        if (models.empty())
+            Fail("a surface before any model");
+        return models.back().buffers[0].triangles;
+    }
+    gps::Vertex Corner(float x, float y, float z, float look) const
+    {
+        const int i = static_cast<int>(look);
+        if (i < 0 || static_cast<size_t>(i) >= colours.size() || static_cast<float>(i) != look)
+            Fail("colour " + std::to_string(look) + " is not defined");
+        gps::Vertex v;
+        v.x = x, v.y = y, v.z = z;
+        v.r = colours[i][0], v.g = colours[i][1], v.b = colours[i][2];
+        return v;
+    }
+    void Face(const std::vector<std::array<float, 3>>& p, float look)
+    {
+        auto corner = [&](size_t k) { return Corner(p[k][0], p[k][1], p[k][2], look); };
+        Surfaces().push_back({{corner(0), corner(1), corner(2)}});
+        if (p.size() == 4)
+            Surfaces().push_back({{corner(0), corner(2), corner(3)}});
+    }
+};
+
+// The plane y = a x + b z + c of a terrain triangle.
+std::array<float, 3> HeightPlane(const kvgrid::Triangle& t)
+{
+    const auto& v = t.v;
+    const double ux = v[1][0] - v[0][0], uy = v[1][1] - v[0][1], uz = v[1][2] - v[0][2];
+    const double wx = v[2][0] - v[0][0], wy = v[2][1] - v[0][1], wz = v[2][2] - v[0][2];
+    const double nx = uy * wz - uz * wy, ny = uz * wx - ux * wz, nz = ux * wy - uy * wx;
+    const double a = -nx / ny, b = -nz / ny;
+    return {static_cast<float>(a), static_cast<float>(b), static_cast<float>(v[0][1] - a * v[0][0] - b * v[0][2])};
+}
+
+// The terrain between (x0, z0) and (x1, z1) as a checkerboard of two colours in tiles of the
+// given size. Each tile takes the plane of the terrain triangle under its centre, so tiles that
+// do not cross a triangle's edge lie exactly on the ground the physics drives on.
+void Ground(Scenery& s, const std::vector<kvgrid::Triangle>& terrain, const std::vector<float>& v)
+{
+    const float x0 = v[2], z0 = v[3], x1 = v[4], z1 = v[5], tile = v[6];
+    if (!(tile > 0.0f) || !(x1 > x0) || !(z1 > z0))
+        s.Fail("ground needs a rectangle and a tile size above 0");
+    const int nx = static_cast<int>(std::ceil((x1 - x0) / tile - 1e-4f)), nz = static_cast<int>(std::ceil((z1 - z0) / tile - 1e-4f));
+    for (int i = 0; i < nx; ++i)
+        for (int k = 0; k < nz; ++k) {
+            const float ax = x0 + i * tile, bx = std::min(x1, ax + tile), az = z0 + k * tile, bz = std::min(z1, az + tile);
+            const float cx = (ax + bx) / 2, cz = (az + bz) / 2;
+            const kvgrid::Triangle* under = nullptr;
+            for (const kvgrid::Triangle& t : terrain)
+                if (!kvgrid::BruteForce({t}, cx, cz).empty()) {
+                    under = &t;
+                    break;
+                }
+            if (under == nullptr)
+                s.Fail("ground reaches outside the terrain at x " + std::to_string(cx) + ", z " + std::to_string(cz));
+            const auto p = HeightPlane(*under);
+            auto y = [&p](float x, float z) { return p[0] * x + p[1] * z + p[2]; };
+            s.Face({{ax, y(ax, az), az}, {ax, y(ax, bz), bz}, {bx, y(bx, bz), bz}, {bx, y(bx, az), az}}, (i + k) % 2 ? v[1] : v[0]);
+        }
+}
+
+// The level's one material: untextured, so surfaces show their corners' colours.
+std::vector<uint8_t> SceneryTextures()
+{
+    tsc::SetSpec spec;
+    spec.substances.push_back({});
+    spec.materials.push_back({0, 0, {0}});
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!tsc::WriteTsc(spec, bytes, error))
+        throw std::runtime_error("level: the scenery's texture set: " + error);
+    return bytes;
+}
+
+// Gives each model with surfaces its geometry block, refusing surfaces outside the model's
+// bounding sphere: the tree culls by the sphere, so they would vanish at the screen's edges.
+void Finish(Level& level, const Scenery& s)
+{
+    bool any = false;
+    for (size_t i = 0; i < s.models.size(); ++i) {
+        const gps::ModelSpec& spec = s.models[i];
+        if (spec.buffers[0].triangles.empty())
+            continue;
+        const Sphere& sphere = level.models[i].sphere;
+        for (const gps::Triangle& t : spec.buffers[0].triangles)
+            for (const gps::Vertex& v : t.v) {
+                const float dx = v.x - sphere.centre[0], dy = v.y - sphere.centre[1], dz = v.z - sphere.centre[2];
+                if (std::sqrt(dx * dx + dy * dy + dz * dz) > sphere.radius * 1.001f)
+                    throw std::runtime_error("level description: model " + std::to_string(i) +
+                                             " has surfaces outside its bounding sphere");
+            }
+        level.models[i].geometry = gps::WriteGeometry({spec});
+        any = true;
+    }
+    if (any)
+        level.textures = SceneryTextures();
+}
+
 } // namespace
 
 Level EverySection()
@@ -243,8 +359,10 @@ Level Parse(const std::string& text)
     std::istringstream lines(text);
     std::string raw;
     int number = 0;
+    Scenery scenery;
     while (std::getline(lines, raw)) {
         ++number;
+        scenery.line = number;
         const std::string line = raw.substr(0, raw.find('#'));
         std::istringstream in(line);
         std::string word;
@@ -270,10 +388,49 @@ Level Parse(const std::string& text)
             Model m;
             m.sphere = {{v[0], v[1], v[2]}, v[3]};
             m.threshold = v[4];
-            std::string flag;
-            if (in >> flag && flag == "shadow")
-                m.type = 1;
+            gps::ModelSpec spec;
+            spec.buffers.push_back({0, {}});
+            for (std::string flag; in >> flag;) {
+                if (flag == "shadow")
+                    m.type = 1;
+                else if (flag == "lit")
+                    spec.objectFlags |= kModelAlwaysLit;
+                else if (flag == "everywhere")
+                    spec.objectFlags |= kModelEverywhere;
+                else
+                    scenery.Fail("unknown model flag \"" + flag + "\"");
+            }
             level.models.push_back(m);
+            scenery.models.push_back(spec);
+        } else if (word == "colour") {
+            const auto v = Numbers(in, 4, number);
+            if (v[0] != static_cast<float>(scenery.colours.size()))
+                scenery.Fail("colours are numbered in order from 0");
+            auto byte = [&](float f) {
+                if (f < 0 || f > 255)
+                    scenery.Fail("a colour's parts run from 0 to 255");
+                return static_cast<uint8_t>(f);
+            };
+            scenery.colours.push_back({byte(v[1]), byte(v[2]), byte(v[3])});
+        } else if (word == "ground") {
+            Ground(scenery, level.ground, Numbers(in, 7, number));
+        } else if (word == "solid") {
+            const auto v = Numbers(in, 7, number);
+            for (gps::Triangle t : gps::Box(v[1], v[2], v[3])) {
+                for (gps::Vertex& c : t.v)
+                    c = scenery.Corner(c.x + v[4], c.y + v[5], c.z + v[6], v[0]);
+                scenery.Surfaces().push_back(t);
+            }
+        } else if (word == "face") {
+            std::vector<float> v;
+            for (float f; in >> f;)
+                v.push_back(f);
+            if (v.size() != 10 && v.size() != 13)
+                scenery.Fail("a face is a colour and three or four corners");
+            std::vector<std::array<float, 3>> corners;
+            for (size_t k = 1; k + 2 < v.size(); k += 3)
+                corners.push_back({v[k], v[k + 1], v[k + 2]});
+            scenery.Face(corners, v[0]);
         } else if (word == "node") {
             std::string model;
             in >> model;
@@ -304,6 +461,7 @@ Level Parse(const std::string& text)
                                      word + "\"");
         }
     }
+    Finish(level, scenery);
     return level;
 }
 

@@ -85,10 +85,17 @@ uint32_t GetWord(const std::vector<uint8_t>& file, size_t offset);
 //   grid ORIGIN_X ORIGIN_Z CELL_SIZE COLUMNS ROWS DEPTH
 //   quad X0 Z0 X1 Z1 H00 H10 H01 H11 MATERIAL
 //   tri X Y Z X Y Z X Y Z MATERIAL
-//   model CX CY CZ RADIUS THRESHOLD [shadow]
+//   model CX CY CZ RADIUS THRESHOLD [shadow] [lit] [everywhere]
+//                      (lit: drawn in its own colours whatever the light; everywhere: drawn
+//                      beyond the draw distance)
 //   node MODEL|- X Y Z SCALE ZONES CHILD...      (nodes in order, the first is the root)
 //   water TOP_A TOP_B BOTTOM_A BOTTOM_B
 //   box SX SY SZ X Y Z YAW_DEGREES MATERIAL      (a static object)
+// What is seen: colours, and the surfaces of the last model (in its own space, untextured):
+//   colour N R G B                               (numbered in order from 0)
+//   ground COLOUR COLOUR X0 Z0 X1 Z1 TILE        (the terrain there, a checkerboard of tiles)
+//   solid COLOUR SX SY SZ X Y Z                  (a box centred at X Y Z)
+//   face COLOUR X Y Z X Y Z X Y Z [X Y Z]        (a triangle or a quad, corners in order)
 // Throws std::runtime_error naming the line when it cannot read one.
 Level Parse(const std::string& text);
 
