@@ -13,38 +13,6 @@ namespace {
 
 constexpr uint32_t kRowZ = 0x4B000000u, kRowW = 0x4B007F82u;
 
-float Distance(const vu::DrawVertex& v, const float* plane) {
-    return v.world[0] * plane[0] + v.world[1] * plane[1] + v.world[2] * plane[2] + plane[3];
-}
-
-// A volume's count must see each face's exact coverage, so (unlike the model routines, which
-// leave the sides to the scissor) every triangle is cut against all five clipping planes: a
-// vertex beyond the GS coordinate range would otherwise be clamped and bend the face.
-void ClipAndEmit(const vu::DrawVertex* tri, const float* planes, vu::StripEmitter& out) {
-    vu::DrawVertex a[9], b[9];
-    int n = 3;
-    for (int i = 0; i < 3; ++i) a[i] = tri[i];
-    for (int p = 0; p < 5 && n >= 3; ++p) {
-        const float* plane = planes + 4 * p;
-        int m = 0;
-        for (int i = 0; i < n; ++i) {
-            const vu::DrawVertex& u = a[i];
-            const vu::DrawVertex& w = a[(i + 1) % n];
-            const float du = Distance(u, plane), dw = Distance(w, plane);
-            if (du > 0.0f) b[m++] = u;
-            if ((du > 0.0f) != (dw > 0.0f) && m < 9) {
-                const float t = du / (du - dw);
-                vu::DrawVertex c = u;
-                for (int k = 0; k < 3; ++k) c.world[k] = u.world[k] + (w.world[k] - u.world[k]) * t;
-                b[m++] = c;
-            }
-        }
-        n = m;
-        for (int i = 0; i < n; ++i) a[i] = b[i];
-    }
-    for (int i = 1; i + 1 < n; ++i) out.Triangle(a[0], a[i], a[i + 1]);
-}
-
 } // namespace
 
 void vuRoutine20(uint32_t block, uint32_t top) {
@@ -84,7 +52,7 @@ void vuRoutine20(uint32_t block, uint32_t top) {
     for (std::size_t j = 2; j < s_vertices.size(); ++j) {
         if (s_vertices[j].noKick) continue;
         const DrawVertex tri[3] = {s_vertices[j - 2], s_vertices[j - 1], s_vertices[j]};
-        ClipAndEmit(tri, planes, s_out);
+        ClipTriangle(tri, planes, s_out);
     }
     s_out.Send();
 }

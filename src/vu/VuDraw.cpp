@@ -184,35 +184,33 @@ DrawVertex lerp(const DrawVertex& a, const DrawVertex& b, float t) {
     return r;
 }
 
-void clipTriangle(const DrawVertex* tri, const float* planes, StripEmitter& out) {
-    float d[5][3];
-    for (int p = 0; p < 5; ++p) {
-        for (int i = 0; i < 3; ++i) d[p][i] = planeDistance(tri[i], planes + 4 * p);
-        if (d[p][0] <= 0.0f && d[p][1] <= 0.0f && d[p][2] <= 0.0f) return; // wholly outside
-    }
-    if (d[0][0] > 0.0f && d[0][1] > 0.0f && d[0][2] > 0.0f) {
-        out.Triangle(tri[0], tri[1], tri[2]);
-        return;
-    }
-    // Sutherland-Hodgman against the near plane; the polygon goes out as a fan.
-    DrawVertex poly[4];
-    int n = 0;
-    for (int i = 0; i < 3; ++i) {
-        int j = (i + 1) % 3;
-        float di = d[0][i], dj = d[0][j];
-        if (di > 0.0f) poly[n++] = tri[i];
-        if ((di > 0.0f) != (dj > 0.0f)) poly[n++] = lerp(tri[i], tri[j], di / (di - dj));
-    }
-    for (int i = 1; i + 1 < n; ++i) out.Triangle(poly[0], poly[i], poly[i + 1]);
-}
-
 } // namespace
+
+void ClipTriangle(const DrawVertex* tri, const float* planes, StripEmitter& out) {
+    DrawVertex a[9], b[9];
+    int n = 3;
+    for (int i = 0; i < 3; ++i) a[i] = tri[i];
+    for (int p = 0; p < 5 && n >= 3; ++p) {
+        const float* plane = planes + 4 * p;
+        int m = 0;
+        for (int i = 0; i < n; ++i) {
+            const DrawVertex& u = a[i];
+            const DrawVertex& w = a[(i + 1) % n];
+            const float du = planeDistance(u, plane), dw = planeDistance(w, plane);
+            if (du > 0.0f) b[m++] = u;
+            if ((du > 0.0f) != (dw > 0.0f) && m < 9) b[m++] = lerp(u, w, du / (du - dw));
+        }
+        n = m;
+        for (int i = 0; i < n; ++i) a[i] = b[i];
+    }
+    for (int i = 1; i + 1 < n; ++i) out.Triangle(a[0], a[i], a[i + 1]);
+}
 
 void EmitClipped(const std::vector<DrawVertex>& v, const float* planes, StripEmitter& out) {
     for (size_t j = 2; j < v.size(); ++j) {
         if (v[j].noKick) continue;
         const DrawVertex tri[3] = {v[j - 2], v[j - 1], v[j]};
-        clipTriangle(tri, planes, out);
+        ClipTriangle(tri, planes, out);
     }
 }
 

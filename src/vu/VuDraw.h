@@ -73,9 +73,13 @@ private:
     bool m_bInvertDepth = false;
 };
 
-// Routine 8's clipping walk over a strip: triangles wholly outside one plane are dropped,
-// triangles crossing the near plane are cut against it (planes: five world-space quadwords,
-// near first), everything else is emitted unchanged.
+// Cuts a triangle against the five clipping planes (world-space quadwords: the near plane, then
+// the sides of the GS coordinate range) and sends what is left as a fan; a triangle inside them
+// all goes out unchanged. The sides are cut too, not left to the scissor: a vertex beyond the
+// coordinate range would be clamped by the position conversion and bend the face, which then
+// shows across the screen with the wrong depths.
+void ClipTriangle(const DrawVertex* tri, const float* planes, StripEmitter& out);
+// The clipping routines' walk over a strip: each triangle through ClipTriangle.
 void EmitClipped(const std::vector<DrawVertex>& v, const float* planes, StripEmitter& out);
 void EmitUnclipped(const std::vector<DrawVertex>& v, StripEmitter& out);
 
