@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "Mission/ObjectApi.h"
 #include "Mission/ObjectWorld.h"
 #include "Mission/ScoreEntry.h"
+#include "Renderer/FrontEnd.h"
 #include "System/Director/GameState.h"
 #include "System/System.h"
 
@@ -75,8 +78,32 @@ std::string Hex(DWORD v) {
     return text;
 }
 
-// Where the player's car stands, once a second of game time until the stunt is over, so a driven
-// run shows its path and two runs can be compared.
+// What the renderer last looked through and lit with, exactly, so a screenshot can be checked
+// against the scene's geometry: the world-to-camera and camera-to-screen matrices (rows of four),
+// the ambient and light colours and the light's direction.
+void LogCamera(u32 frame) {
+    const FrameData& f = renderer_m().frameData;
+    std::string line = "camera at game frame " + std::to_string(frame) + ":";
+    char number[24];
+    auto put = [&](const char* label, std::initializer_list<float> v) {
+        line += label;
+        for (float x : v) {
+            std::snprintf(number, sizeof number, " %.9g", static_cast<double>(x));
+            line += number;
+        }
+    };
+    for (const MAm4* m : {&f.worldToCamera, &f.cameraToScreen}) {
+        put(m == &f.worldToCamera ? " world-to-camera" : "; camera-to-screen", {});
+        for (int r = 0; r < 4; ++r) put("", {(*m)[r][0], (*m)[r][1], (*m)[r][2], (*m)[r][3]});
+    }
+    for (auto [label, v] : {std::pair{"; ambient", f.ambientLightColour}, std::pair{"; light", f.globalLightColour},
+                            std::pair{"; towards", f.globalLightDirection}})
+        put(label, {v[0], v[1], v[2]});
+    Log(line);
+}
+
+// Where the player's car stands, and the camera, once a second of game time until the stunt is
+// over, so a driven run shows its path and two runs can be compared.
 void LogCar(CMission* m) {
     const u32 frame = CBase::GetGameFrame();
     if (s_over || !m->m_hPlayer || frame == 0 || frame % 50 != 0 || frame == s_carLoggedAt) return;
@@ -86,6 +113,7 @@ void LogCar(CMission* m) {
     std::snprintf(text, sizeof text, "car at %.3f %.3f %.3f at game frame %u", static_cast<double>(at.x()),
                   static_cast<double>(at.y()), static_cast<double>(at.z()), static_cast<unsigned>(frame));
     Log(text);
+    LogCamera(frame);
 }
 
 // A node's report, as the mission hears it: "node 1 (CSkillJumpNode) succeeded at game frame 180".

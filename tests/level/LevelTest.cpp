@@ -37,8 +37,8 @@ kvlevel::Level SmallLevel()
     kvgrid::Quad(l.ground, 0, 0, 16, 16, 1, 1, 1, 1, 2);
     l.gridLayout.cellSize = 4.0f;
     l.gridLayout.columns = l.gridLayout.rows = 4;
-    l.models.push_back({{}, {{0, 0, 0}, 12.0f}, 0.5f, 0});
-    l.models.push_back({{}, {{0, 0, 0}, 4.0f}, 0.5f, 0});
+    l.models.push_back({{}, {{0, 0, 0}, 12.0f}, 0.5f, 0, {}, 0});
+    l.models.push_back({{}, {{0, 0, 0}, 4.0f}, 0.5f, 0, {}, 0});
     l.nodes.push_back({kvlevel::Placed(0, 8, 0, 8), {1, 2}});
     l.nodes.push_back({kvlevel::Placed(1, 4, 0, 8, 1.0f, 0xCCCCCCCCu), {}});
     l.nodes.push_back({kvlevel::Placed(1, 12, 0, 8, 1.0f, 0x4u), {}});

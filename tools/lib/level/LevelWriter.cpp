@@ -11,8 +11,6 @@
 namespace kvlevel {
 namespace {
 
-// Renderer model flags the description can set.
-constexpr uint16_t kModelEverywhere = 0x20, kModelAlwaysLit = 0x40;
 
 class Body {
 public:
@@ -326,6 +324,8 @@ void Finish(Level& level, const Scenery& s)
                                              " has surfaces outside its bounding sphere");
             }
         level.models[i].geometry = gps::WriteGeometry({spec});
+        level.models[i].surfaces = spec.buffers[0].triangles;
+        level.models[i].objectFlags = spec.objectFlags;
         any = true;
     }
     if (any)
@@ -340,8 +340,8 @@ Level EverySection()
     kvgrid::Quad(l.ground, 0, 0, 16, 16, 0, 2, 0, 2, 1);
     l.gridLayout.cellSize = 8.0f;
     l.gridLayout.columns = l.gridLayout.rows = 2;
-    l.models.push_back({{}, {{0, 0, 0}, 10.0f}, 0.5f, 0});
-    l.models.push_back({{}, {{0, 0, 0}, 3.0f}, 0.5f, 1});
+    l.models.push_back({{}, {{0, 0, 0}, 10.0f}, 0.5f, 0, {}, 0});
+    l.models.push_back({{}, {{0, 0, 0}, 3.0f}, 0.5f, 1, {}, 0});
     l.nodes.push_back({Placed(0, 8, 0, 8), {1, 2}});
     l.nodes.push_back({Placed(1, 4, 0, 8, 1.0f, 3), {}});
     l.nodes.push_back({std::nullopt, {}});

@@ -5,6 +5,7 @@
 // kept in data/levels/; and a listing of a file's sections.
 #pragma once
 
+#include "gps/GpsWriter.h"
 #include "grid/GridWriter.h"
 #include "pdl/PdlWriter.h"
 
@@ -21,11 +22,18 @@ struct Sphere {
     float radius = 1.0f;
 };
 
+// Renderer model flags a description can set.
+constexpr uint16_t kModelEverywhere = 0x20, kModelAlwaysLit = 0x40;
+
 struct Model {
     std::vector<uint8_t> geometry; // converted geometry block; 16 zero bytes when empty
     Sphere sphere;
     float threshold = 1.0f;
     unsigned type = 0; // 1: shadow-casting instance model
+    // What a description said the model shows (its geometry was written from these): the
+    // triangles in model space with their colours, and the renderer model's flags.
+    std::vector<gps::Triangle> surfaces;
+    uint16_t objectFlags = 0;
 };
 
 struct Instance {

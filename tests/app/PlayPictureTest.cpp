@@ -1,0 +1,242 @@
+// What the player sees in play, checked against the scene itself: the sample stunt played through
+// the mission switch with the car left alone, so the chase camera comes to rest behind it. The
+// game logs the matrices and the light it last drew with; every checked pixel's colour is then
+// computed by casting its ray through the sample level's own description (the surfaces its
+// geometry was written from) and lighting the surface hit as the model routines do: a lit model
+// shows its colours, any other its colours times the ambient light plus the sun's light at the
+// angle it falls on an upright model. Pixels near an edge between two colours, on the car and its
+// shadow, or under the head-up display are left out.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Process.h"
+#include "level/LevelWriter.h"
+#include "tsc/TscWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kvtest::Child;
+using Vec = std::array<double, 3>;
+
+constexpr int kW = 640, kH = 512; // the displayed picture, from a 512 x 512 frame halved into a field
+constexpr int kTicks = 400;       // the car has long come to rest
+
+// The "camera at game frame N:" line's numbers, in order.
+struct Camera {
+    int frame = -1;
+    std::array<double, 16> toCamera{}, toScreen{};
+    Vec ambient{}, light{}, towards{};
+    bool operator==(const Camera& o) const {
+        return toCamera == o.toCamera && toScreen == o.toScreen && ambient == o.ambient && light == o.light &&
+               towards == o.towards;
+    }
+};
+
+std::optional<Camera> ReadCamera(const std::string& line) {
+    Camera c;
+    if (std::sscanf(line.c_str(), "mission: camera at game frame %d:", &c.frame) != 1) return std::nullopt;
+    std::string text = line.substr(line.find(':', 8) + 1);
+    for (const char* label : {"world-to-camera", "camera-to-screen", "ambient", "light", "towards", ";"})
+        for (size_t at; (at = text.find(label)) != std::string::npos;) text.replace(at, std::strlen(label), " ");
+    std::istringstream in(text);
+    for (double& v : c.toCamera) in >> v;
+    for (double& v : c.toScreen) in >> v;
+    for (Vec* v : {&c.ambient, &c.light, &c.towards})
+        for (double& x : *v) in >> x;
+    if (!in) return std::nullopt;
+    return c;
+}
+
+Vec Add(const Vec& a, const Vec& b, double s = 1.0) { return {a[0] + s * b[0], a[1] + s * b[1], a[2] + s * b[2]}; }
+Vec Cross(const Vec& a, const Vec& b) { return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}; }
+double Dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// The eye and the world direction through a displayed pixel's centre. The frame's 512 columns are
+// shown 640 wide; its lines are shown one for one. The frame's centre is GS coordinate 2048.
+struct Ray {
+    Vec from, dir;
+};
+Ray PixelRay(const Camera& c, double x, double y) {
+    const auto& w = c.toCamera; // row-vector convention: camera = world x rows 0-2 + row 3
+    const auto& s = c.toScreen;
+    const double gx = 2048.0 + (x + 0.5) * 512.0 / kW - 256.0, gy = 2048.0 + (y + 0.5) - 256.0;
+    const Vec inCamera{(gx - s[8]) / s[0], (gy - s[9]) / s[5], 1.0};
+    Ray r;
+    for (int i = 0; i < 3; ++i) {
+        r.from[i] = -(w[4 * i] * w[12] + w[4 * i + 1] * w[13] + w[4 * i + 2] * w[14]);
+        r.dir[i] = w[4 * i] * inCamera[0] + w[4 * i + 1] * inCamera[1] + w[4 * i + 2] * inCamera[2];
+    }
+    return r;
+}
+
+// A surface of the scene: one triangle's colour and whether its model ignores the light.
+struct Surface {
+    std::array<int, 3> colour{};
+    bool lit = false;
+    bool operator==(const Surface&) const = default;
+};
+struct Hit {
+    double distance = INFINITY;
+    Surface surface;
+};
+
+Hit Cast(const kvlevel::Level& level, const Ray& ray) {
+    Hit best;
+    for (const kvlevel::Model& m : level.models)
+        for (const gps::Triangle& t : m.surfaces) {
+            const Vec a{t.v[0].x, t.v[0].y, t.v[0].z}, b{t.v[1].x, t.v[1].y, t.v[1].z}, c{t.v[2].x, t.v[2].y, t.v[2].z};
+            const Vec e1 = Add(b, a, -1), e2 = Add(c, a, -1), p = Cross(ray.dir, e2);
+            const double det = Dot(e1, p);
+            if (std::fabs(det) < 1e-12) continue;
+            const Vec s = Add(ray.from, a, -1);
+            const double u = Dot(s, p) / det;
+            if (u < 0 || u > 1) continue;
+            const Vec q = Cross(s, e1);
+            const double v = Dot(ray.dir, q) / det, d = Dot(e2, q) / det;
+            if (v < 0 || u + v > 1 || d <= 0 || d >= best.distance) continue;
+            best.distance = d;
+            best.surface = {{t.v[0].r, t.v[0].g, t.v[0].b}, (m.objectFlags & kvlevel::kModelAlwaysLit) != 0};
+        }
+    return best;
+}
+
+// Where the ray enters an axis-aligned box, or infinity.
+double BoxEntry(const Ray& ray, const Vec& lo, const Vec& hi) {
+    double t0 = 0, t1 = INFINITY;
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(ray.dir[i]) < 1e-12) {
+            if (ray.from[i] < lo[i] || ray.from[i] > hi[i]) return INFINITY;
+            continue;
+        }
+        double a = (lo[i] - ray.from[i]) / ray.dir[i], b = (hi[i] - ray.from[i]) / ray.dir[i];
+        if (a > b) std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+    }
+    return t0 <= t1 ? t0 : INFINITY;
+}
+
+class PlayPictureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("kv_play_" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root);
+        fs::copy(kvtest::BuiltProgram("disc"), root / "disc", fs::copy_options::recursive);
+        std::ifstream in(std::string(KV_SOURCE_DIR) + "/data/levels/London.txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        level = kvlevel::Parse(text.str());
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    fs::path root;
+    kvlevel::Level level;
+};
+
+TEST_F(PlayPictureTest, TheChaseCameraShowsTheSampleLevelAsItsDescriptionSays) {
+    // Every model is placed where it was built, so its surfaces are in the world already.
+    for (const kvlevel::Node& n : level.nodes)
+        if (n.instance) {
+            ASSERT_EQ(n.instance->placement, kvlevel::Instance{}.placement);
+        }
+
+    Child game(kvtest::BuiltProgram("app/kestrava"),
+               {"--disc", (root / "disc").string(), "--out", (root / "out").string(), "--mission", "London/stunt1.mps",
+                "--frames", std::to_string(kTicks), "--screenshots", (root / "shots").string(), "--screenshot-every",
+                "100"},
+               root / "stdout.txt", root / "stderr.txt");
+    ASSERT_EQ(game.Wait(std::chrono::seconds(300)), 0) << game.Err();
+    std::vector<Camera> cameras;
+    Vec car{};
+    std::istringstream out(game.Out());
+    for (std::string line; std::getline(out, line);) {
+        if (auto c = ReadCamera(line)) cameras.push_back(*c);
+        std::sscanf(line.c_str(), "mission: car at %lf %lf %lf", &car[0], &car[1], &car[2]);
+    }
+    // At rest: the last two logged cameras agree, so the last screenshot shows the same view.
+    ASSERT_GE(cameras.size(), 2u) << game.Out();
+    const Camera& camera = cameras.back();
+    ASSERT_EQ(camera, cameras[cameras.size() - 2]) << "the camera still moves at game frame " << camera.frame;
+
+    tsc::Image shot;
+    std::string why;
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%06d.png", kTicks);
+    ASSERT_TRUE(tsc::ReadPng((root / "shots" / name).string(), shot, why)) << why;
+    ASSERT_EQ(shot.width, uint32_t(kW));
+    ASSERT_EQ(shot.height, uint32_t(kH));
+
+    // The light on an upright model: ambient + (up . direction) x colour, channel by channel.
+    Vec factor;
+    for (int i = 0; i < 3; ++i) factor[i] = camera.ambient[i] + std::max(0.0, camera.towards[1]) * camera.light[i];
+    auto expected = [&](const Surface& s, int i) {
+        return s.lit ? double(s.colour[i]) : std::min(255.0, s.colour[i] * factor[i]);
+    };
+    // The car and its shadow. The chase camera looks along the car's heading: in the car's own
+    // axes (along that heading, up, across it) the sample car's body, 4.4 x 1.2 x 1.8 with the
+    // wheels within, fits in a box of 4.8 x 1.6 x 2 around where it stands, and the shadow of the
+    // nearly overhead sun falls within 0.8 of the body's footprint.
+    const Ray centre = PixelRay(camera, kW / 2.0, kH / 2.0);
+    const double flat = std::hypot(centre.dir[0], centre.dir[2]);
+    const Vec along{centre.dir[0] / flat, 0, centre.dir[2] / flat}, across{-along[2], 0, along[0]};
+    auto carLocal = [&](const Vec& p) { const Vec d = Add(p, car, -1); return Vec{Dot(d, along), d[1], Dot(d, across)}; };
+    auto onCar = [&](const Ray& ray, double distance) {
+        const Ray local{carLocal(ray.from), {Dot(ray.dir, along), ray.dir[1], Dot(ray.dir, across)}};
+        if (BoxEntry(local, {-2.4, -0.7, -1.0}, {2.4, 0.9, 1.0}) <= distance) return true;
+        const Vec hit = carLocal(Add(ray.from, ray.dir, distance));
+        return std::fabs(hit[0]) < 3.0 && std::fabs(hit[2]) < 1.7;
+    };
+    // The head-up display: the score bar, the clock and the speedometer.
+    auto underHud = [](int x, int y) {
+        return (x < 360 && y < 120) || (x < 230 && y > 430) || (x > 450 && y > 330);
+    };
+    auto surfaceAt = [&](double x, double y) -> std::optional<Surface> {
+        const Ray ray = PixelRay(camera, x, y);
+        const Hit hit = Cast(level, ray);
+        if (!std::isfinite(hit.distance) || onCar(ray, hit.distance)) return std::nullopt;
+        return hit.surface;
+    };
+
+    int checked = 0;
+    std::vector<Surface> seen;
+    for (int y = 4; y < kH - 4; y += 8)
+        for (int x = 4; x < kW - 4; x += 8) {
+            if (underHud(x, y)) continue;
+            const std::optional<Surface> s = surfaceAt(x, y);
+            if (!s) continue;
+            bool inside = true;
+            for (auto [dx, dy] : {std::pair{-3, 0}, {3, 0}, {0, -3}, {0, 3}}) inside = inside && surfaceAt(x + dx, y + dy) == s;
+            if (!inside) continue;
+            const uint32_t p = shot.At(uint32_t(x), uint32_t(y));
+            const int got[3] = {int(p & 0xFF), int((p >> 8) & 0xFF), int((p >> 16) & 0xFF)};
+            bool ok = true;
+            for (int i = 0; i < 3; ++i) ok = ok && std::fabs(got[i] - expected(*s, i)) <= 3.0 + 0.04 * expected(*s, i);
+            EXPECT_TRUE(ok) << "(" << x << ", " << y << ") is " << got[0] << "," << got[1] << "," << got[2]
+                            << "; the scene's colour there " << s->colour[0] << "," << s->colour[1] << "," << s->colour[2]
+                            << (s->lit ? " (lit)" : "") << " lights to " << expected(*s, 0) << "," << expected(*s, 1) << ","
+                            << expected(*s, 2);
+            ++checked;
+            if (std::find(seen.begin(), seen.end(), *s) == seen.end()) seen.push_back(*s);
+        }
+    // The view takes in the start's two shades of grass and the ramp's two of concrete at least.
+    EXPECT_GE(seen.size(), 4u);
+    EXPECT_GT(checked, 500);
+}
+
+} // namespace
