@@ -4,8 +4,7 @@
 // main menu project's textures at its layout's places, the loading picture stretched over the
 // screen, the clock's digit strip at the HUD's place, the score screen's text in its row. Colours
 // are checked against the range the texels around each point allow, so neither the bilinear
-// filter nor the field a picture was drawn for decides the outcome. The moments the game does not
-// show yet as it should wait as disabled tests, each saying what goes wrong.
+// filter nor the field a picture was drawn for decides the outcome.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -274,15 +273,11 @@ TEST_F(WholeGamePictureTest, TheLevelLoadShowsTheWholeFirstLoadingPicture) {
 
 // ---- Play: the clock -----------------------------------------------------------------------------
 
-// DISABLED: in play the display shows the top half of the drawn frame, doubled, and the clock at
-// the bottom of the screen is cut off: neither the level nor the car draws a 3-D instance in the
-// sample run, and a frame without one is not halved into the displayed field.
-//
 // The clock: its symbol, then glyphs of the digit strip 16 wide from (22, 398) on the 640 x 448
 // overlay screen, 22 high; minutes are glyphs 3 and 4, "00" all through a 10-second stunt. The
 // strip's glyph 0 lights the six outer segments of a seven-segment digit, 2 texels thick, and
 // leaves the middle bar dark.
-TEST_F(WholeGamePictureTest, DISABLED_PlayShowsTheClocksMinutesAsTwoNoughts) {
+TEST_F(WholeGamePictureTest, PlayShowsTheClocksMinutesAsTwoNoughts) {
     const auto [from, to] = run().Span("1 141179 700001");
     ASSERT_GE(from, 0) << "no play";
     const Shot shot = run().Load(run().LastShot(to - 10));
