@@ -239,8 +239,11 @@ struct Scenery {
     gps::Vertex Corner(float x, float y, float z, float look) const
     {
         const int i = static_cast<int>(look);
-        if (i < 0 || static_cast<size_t>(i) >= colours.size() || static_cast<float>(i) != look)
-            Fail("colour " + std::to_string(look) + " is not defined");
+        if (i < 0 || static_cast<size_t>(i) >= colours.size() || static_cast<float>(i) != look) {
+            std::ostringstream name;
+            name << look;
+            Fail("colour " + name.str() + " is not defined");
+        }
         gps::Vertex v;
         v.x = x, v.y = y, v.z = z;
         v.r = colours[i][0], v.g = colours[i][1], v.b = colours[i][2];
