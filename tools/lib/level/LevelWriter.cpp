@@ -296,19 +296,6 @@ void Ground(Scenery& s, const std::vector<kvgrid::Triangle>& terrain, const std:
         }
 }
 
-// The level's one material: untextured, so surfaces show their corners' colours.
-std::vector<uint8_t> SceneryTextures()
-{
-    tsc::SetSpec spec;
-    spec.substances.push_back({});
-    spec.materials.push_back({0, 0, {0}});
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!tsc::WriteTsc(spec, bytes, error))
-        throw std::runtime_error("level: the scenery's texture set: " + error);
-    return bytes;
-}
-
 // Gives each model with surfaces its geometry block, refusing surfaces outside the model's
 // bounding sphere: the tree culls by the sphere, so they would vanish at the screen's edges.
 void Finish(Level& level, const Scenery& s)
@@ -332,7 +319,7 @@ void Finish(Level& level, const Scenery& s)
         any = true;
     }
     if (any)
-        level.textures = SceneryTextures();
+        level.textures = tsc::UntexturedSet();
 }
 
 } // namespace

@@ -373,4 +373,14 @@ bool WriteTsc(const SetSpec& spec, std::vector<uint8_t>& result, std::string& er
     return true;
 }
 
+std::vector<uint8_t> UntexturedSet() {
+    SetSpec spec;
+    spec.substances.push_back({});
+    spec.materials.push_back({0, 0, {0}});
+    std::vector<uint8_t> out;
+    std::string error;
+    WriteTsc(spec, out, error); // a set without textures always fits
+    return out;
+}
+
 } // namespace tsc

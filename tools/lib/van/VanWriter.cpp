@@ -39,18 +39,6 @@ void Flatten(const Part& p, int parent, std::vector<Node>& out)
 
 bool IsPanel(int type) { return type == 1 || type == 24; }
 
-std::vector<uint8_t> TextureSet()
-{
-    tsc::SetSpec spec;
-    spec.substances.push_back({});
-    spec.materials.push_back({0, 0, {0}});
-    std::vector<uint8_t> out;
-    std::string error;
-    if (!tsc::WriteTsc(spec, out, error))
-        throw std::runtime_error("texture set: " + error);
-    return out;
-}
-
 std::vector<uint8_t> BoxGeometry(float w, float h, float d, int lods = 1)
 {
     gps::ModelSpec m;
@@ -331,7 +319,7 @@ std::vector<uint8_t> Write(const Vehicle& spec, Corruption c, Layout* layout)
     Matrix(w, {0, 0, 0});
     w.U32(0).Zeros(12);
 
-    Block(w, "textures", TextureSet(), 128);
+    Block(w, "textures", tsc::UntexturedSet(), 128);
     Block(w, "collision", kvpdl::Write({kvpdl::Model{{kvpdl::At(kvpdl::Box(2 * v.body[0], 2 * v.body[1], 2 * v.body[2]), v.bodyOffset[0], v.bodyOffset[1], v.bodyOffset[2])}, {}}}), 16);
 
     // Part records, pre-order.
