@@ -28,7 +28,8 @@ struct Draw {
     // A 32-bit frame with no fog, test or mask: only blending may read the frame.
     bool plain;
     bool simple; // plain, without blending: a 32-bit write
-    bool plainZ; // plain but for a depth test
+    // A 32- or 24-bit frame with no fog, destination alpha test or mask: a QuickFragment.
+    bool quick;
     int wms, wmt, minu, maxu, minv, maxv;
     bool zmsk;
     // Tests.
@@ -133,6 +134,102 @@ inline uint32_t BlendRgb(const BlendEq& q, uint32_t col, uint32_t dst) {
         out |= uint32_t(v) << sh;
     }
     return out;
+}
+
+inline bool AlphaPasses(int atst, uint32_t a, uint32_t ref) {
+    switch (atst) {
+    case 0: return false;
+    case 1: return true;
+    case 2: return a < ref;
+    case 3: return a <= ref;
+    case 4: return a == ref;
+    case 5: return a >= ref;
+    case 6: return a > ref;
+    default: return a != ref;
+    }
+}
+
+// The alpha TEXA gives a texel of rgb (32-bit form) without alpha of its own: TA1 for a 16-bit
+// texel with its top bit set, 0 for black when AEM is on, else TA0.
+inline uint32_t TexaAlphaOf(uint64_t texa, uint32_t rgb, bool bit15Set) {
+    if (bit15Set) return uint32_t(Bits(texa, 32, 8));
+    if (Bits(texa, 15, 1) && (rgb & 0xFFFFFF) == 0) return 0;
+    return uint32_t(Bits(texa, 0, 8));
+}
+
+// The texels of a format with address tables, as spans read them straight from memory: the same
+// 32-bit colour as the sampler's, with TEXA's alpha and the CLUT looked up once per primitive.
+struct TexelFormat {
+    enum Kind { None, C32, C24, C16, High8, High4L, High4H } kind = None;
+    uint64_t texa = 0;
+    uint32_t palette[256];
+};
+TexelFormat TexelFormatOf(const Draw& d);
+template <TexelFormat::Kind kK>
+inline uint32_t DecodeTexel(const TexelFormat& f, const uint8_t* mem, uint32_t a) {
+    if constexpr (kK == TexelFormat::C32) {
+        return Load32(mem, a);
+    } else if constexpr (kK == TexelFormat::C24) {
+        const uint32_t rgb = Load32(mem, a) & 0xFFFFFF;
+        return rgb | TexaAlphaOf(f.texa, rgb, false) << 24;
+    } else if constexpr (kK == TexelFormat::C16) {
+        const uint32_t raw = Load16(mem, a), rgb = Expand16(raw) & 0xFFFFFF;
+        return rgb | TexaAlphaOf(f.texa, rgb, (raw & 0x8000) != 0) << 24;
+    } else if constexpr (kK == TexelFormat::High8) {
+        return f.palette[mem[a + 3]];
+    } else if constexpr (kK == TexelFormat::High4L) {
+        return f.palette[mem[a + 3] & 0xF];
+    } else {
+        return f.palette[mem[a + 3] >> 4];
+    }
+}
+
+// What a QuickFragment reads of the Draw, as values: a span keeps them in registers, where fields
+// read through the Draw would be reloaded after every byte store.
+struct QuickState {
+    uint8_t* mem;
+    Surface zsf;
+    BlendEq eq;
+    uint32_t aref, zmax;
+    int atst, afail, ztst;
+    bool ate, abe, pabe, zWrite, zNever, zRead, is24, fba;
+};
+inline QuickState QuickOf(const Draw& d) {
+    return {d.mem, d.zSurf, BlendOf(d), d.aref, d.zmax, d.atst, d.afail, d.ztst, d.ate, d.abe, d.pabe,
+            !d.zmsk, d.zte && d.ztst == 0, d.zRead, d.is24, d.fba};
+}
+
+// The general pipeline for a quick frame (Draw::quick), at frame address fa and depth address za,
+// in Fragment's order: the alpha test, the frame read, the depth test and write, blending, the
+// write. Returns whether the frame was written.
+inline bool QuickFragment(const QuickState& q, uint32_t fa, uint32_t za, uint32_t z, uint32_t col) {
+    const uint32_t as = col >> 24;
+    bool fbWrite = true, zWrite = q.zWrite, alphaWrite = true;
+    if (q.ate && !AlphaPasses(q.atst, as, q.aref)) {
+        switch (q.afail) {
+        case 0: return false;
+        case 1: zWrite = false; break;
+        case 2: fbWrite = false; break;
+        default: zWrite = false; alphaWrite = false; break;
+        }
+    }
+    const uint32_t dstRaw = Load32(q.mem, fa);
+    if (q.zNever) return false;
+    const uint32_t zs = z < q.zmax ? z : q.zmax;
+    if (q.zRead) {
+        const uint32_t zd = q.zsf.ReadAt(za);
+        if (q.ztst == 2 ? zs < zd : zs <= zd) return false;
+    }
+    if (zWrite) q.zsf.WriteAt(za, zs);
+    if (!fbWrite) return false;
+    // A 24-bit frame's alpha reads as 0x80.
+    const uint32_t dst = q.is24 ? (dstRaw & 0xFFFFFF) | 0x80000000u : dstRaw;
+    const uint32_t rgb = q.abe && (!q.pabe || (as & 0x80)) ? BlendRgb(q.eq, col, dst) : col & 0xFFFFFF;
+    uint32_t out = rgb | (as | (q.fba ? 0x80 : 0)) << 24;
+    if (!alphaWrite) out = (out & 0xFFFFFF) | (dst & 0xFF000000u);
+    if (q.is24) out = (Load32(q.mem, fa) & 0xFF000000u) | (out & 0xFFFFFF);
+    Store32(q.mem, fa, out);
+    return true;
 }
 
 Draw Setup(GsState& s);
