@@ -220,7 +220,9 @@ void DrawTriangle(const Draw& d, const Vertex* v0, const Vertex* v1, const Verte
         cq[k] = vk.q;
     }
     const uint32_t flat = last->rgba;
-    const bool iip = d.iip, fge = d.fge, tme = d.tme, fst = d.fst;
+    const bool iip = d.iip, fge = d.fge, tme = d.tme, fst = d.fst, quick = d.quick;
+    const QuickState quickState = QuickOf(d);
+    uint64_t written = 0;
     for (int py = py0; py <= py1; ++py) {
         const uint32_t fRow = d.frameSurf.Row(uint32_t(py)), zRow = d.zSurf.Row(uint32_t(py));
         // The edge functions are exact integers, linear in x: the pixels where all three pass form
@@ -277,9 +279,12 @@ void DrawTriangle(const Draw& d, const Vertex* v0, const Vertex* v1, const Verte
                 }
                 col = TexturedColour(d, col, u, v, q);
             }
-            Fragment(d, px, fRow, zRow, z, col, fog);
+            if (!quick) Fragment(d, px, fRow, zRow, z, col, fog);
+            else if (QuickFragment(quickState, d.frameSurf.AddrIn(fRow, uint32_t(px)), quickState.zsf.AddrIn(zRow, uint32_t(px)), z, col))
+                ++written;
         }
     }
+    d.s->pixelsWritten += written;
 }
 
 void DrawLine(const Draw& d, const Vertex& a, const Vertex& b) {

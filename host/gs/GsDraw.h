@@ -116,24 +116,25 @@ struct BlendEq {
 inline BlendEq BlendOf(const Draw& d) { return {d.ba, d.bb, d.bc, d.bd, d.fix, d.clamp}; }
 
 // The blended colour (RGB) of source col over destination dst (32-bit form, alpha in the top byte).
+// A, B and D are chosen as whole words before the channels are worked, so the loop is straight.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
 inline uint32_t BlendRgb(const BlendEq& q, uint32_t col, uint32_t dst) {
     if (q.a == q.b) {
         // (A - A) * C + D: the colour is D's, as the alpha clear's "colour kept" uses.
         return q.d == 0 ? col & 0xFFFFFF : q.d == 1 ? dst & 0xFFFFFF : 0;
     }
-    const uint32_t as = col >> 24;
-    int cfac = q.c == 0 ? int(as) : q.c == 1 ? int(dst >> 24) : q.fix;
-    uint32_t out = 0;
-    for (int sh = 0; sh < 24; sh += 8) {
-        int cs = (col >> sh) & 255, cd = (dst >> sh) & 255;
-        int a = q.a == 0 ? cs : q.a == 1 ? cd : 0;
-        int b = q.b == 0 ? cs : q.b == 1 ? cd : 0;
-        int e = q.d == 0 ? cs : q.d == 1 ? cd : 0;
-        int v = (((a - b) * cfac) >> 7) + e;
-        v = q.clamp ? Clamp255(v) : (v & 0xFF);
-        out |= uint32_t(v) << sh;
-    }
-    return out;
+    const int cfac = q.c == 0 ? int(col >> 24) : q.c == 1 ? int(dst >> 24) : q.fix;
+    const uint32_t wa = q.a == 0 ? col : q.a == 1 ? dst : 0;
+    const uint32_t wb = q.b == 0 ? col : q.b == 1 ? dst : 0;
+    const uint32_t wd = q.d == 0 ? col : q.d == 1 ? dst : 0;
+    const bool clamp = q.clamp;
+    auto channel = [wa, wb, wd, cfac, clamp](int sh) {
+        const int v = (((int((wa >> sh) & 255) - int((wb >> sh) & 255)) * cfac) >> 7) + int((wd >> sh) & 255);
+        return uint32_t(clamp ? Clamp255(v) : (v & 0xFF)) << sh;
+    };
+    return channel(0) | channel(8) | channel(16);
 }
 
 inline bool AlphaPasses(int atst, uint32_t a, uint32_t ref) {
@@ -202,6 +203,9 @@ inline QuickState QuickOf(const Draw& d) {
 // The general pipeline for a quick frame (Draw::quick), at frame address fa and depth address za,
 // in Fragment's order: the alpha test, the frame read, the depth test and write, blending, the
 // write. Returns whether the frame was written.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
 inline bool QuickFragment(const QuickState& q, uint32_t fa, uint32_t za, uint32_t z, uint32_t col) {
     const uint32_t as = col >> 24;
     bool fbWrite = true, zWrite = q.zWrite, alphaWrite = true;
