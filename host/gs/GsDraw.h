@@ -8,6 +8,13 @@
 
 #include <cstdint>
 
+// Per-pixel helpers are inlined into every span loop, however many there are.
+#if defined(__GNUC__)
+#define GS_ALWAYS_INLINE __attribute__((always_inline)) inline
+#else
+#define GS_ALWAYS_INLINE inline
+#endif
+
 namespace hw::gs::detail {
 
 // Spans take shortcuts (row addresses, in-bounds bilinear reads, a plain 32-bit write) that must
@@ -68,7 +75,7 @@ inline int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + 
 
 // Bilinear weights in sixteenths, two channels at a time: every intermediate fits its 16-bit
 // lane (255 * 16 * 16 < 65536), so the result is the per-channel integer formula exactly.
-inline uint32_t Lerp4(uint32_t a, uint32_t b, uint32_t c, uint32_t e, int fu, int fv) {
+GS_ALWAYS_INLINE uint32_t Lerp4(uint32_t a, uint32_t b, uint32_t c, uint32_t e, int fu, int fv) {
     const uint32_t m = 0x00FF00FF, iu = uint32_t(16 - fu), ju = uint32_t(fu);
     const uint32_t iv = uint32_t(16 - fv), jv = uint32_t(fv);
     uint32_t rbTop = (a & m) * iu + (b & m) * ju, rbBottom = (c & m) * iu + (e & m) * ju;
@@ -77,6 +84,19 @@ inline uint32_t Lerp4(uint32_t a, uint32_t b, uint32_t c, uint32_t e, int fu, in
     uint32_t rb = ((rbTop * iv + rbBottom * jv) >> 8) & m;
     uint32_t ga = ((gaTop * iv + gaBottom * jv) >> 8) & m;
     return rb | ga << 8;
+}
+
+// The texture function's alpha, in place (RGB zero).
+GS_ALWAYS_INLINE uint32_t CombineAlpha(uint32_t tfx, uint32_t tcc, uint32_t f, uint32_t t) {
+    const int fa = int(f >> 24), ta = int(t >> 24);
+    int a;
+    switch (tfx) {
+    case 0: a = tcc ? Clamp255((fa * ta) >> 7) : fa; break;
+    case 1: a = tcc ? ta : fa; break;
+    case 2: a = tcc ? Clamp255(ta + fa) : fa; break;
+    default: a = tcc ? ta : fa; break;
+    }
+    return uint32_t(a) << 24;
 }
 
 // The texture function (TFX) and TCC, taken as values so that a span can keep them in registers.
@@ -97,14 +117,7 @@ inline uint32_t CombineWith(uint32_t tfx, uint32_t tcc, uint32_t f, uint32_t t) 
         }
         out |= uint32_t(c) << sh;
     }
-    int a;
-    switch (tfx) {
-    case 0: a = tcc ? Clamp255((fa * ta) >> 7) : fa; break;
-    case 1: a = tcc ? ta : fa; break;
-    case 2: a = tcc ? Clamp255(ta + fa) : fa; break;
-    default: a = tcc ? ta : fa; break;
-    }
-    return out | uint32_t(a) << 24;
+    return out | CombineAlpha(tfx, tcc, f, t);
 }
 inline uint32_t Combine(const Draw& d, uint32_t f, uint32_t t) { return CombineWith(d.tfx, d.tcc, f, t); }
 
@@ -117,10 +130,13 @@ inline BlendEq BlendOf(const Draw& d) { return {d.ba, d.bb, d.bc, d.bd, d.fix, d
 
 // The blended colour (RGB) of source col over destination dst (32-bit form, alpha in the top byte).
 // A, B and D are chosen as whole words before the channels are worked, so the loop is straight.
-#if defined(__GNUC__)
-__attribute__((always_inline))
-#endif
-inline uint32_t BlendRgb(const BlendEq& q, uint32_t col, uint32_t dst) {
+// One channel (at bit sh) of ((A - B) * C >> 7) + D.
+GS_ALWAYS_INLINE uint32_t BlendChannel(uint32_t wa, uint32_t wb, uint32_t wd, int cfac, bool clamp, int sh) {
+    const int v = (((int((wa >> sh) & 255) - int((wb >> sh) & 255)) * cfac) >> 7) + int((wd >> sh) & 255);
+    return uint32_t(clamp ? Clamp255(v) : (v & 0xFF)) << sh;
+}
+
+GS_ALWAYS_INLINE uint32_t BlendRgb(const BlendEq& q, uint32_t col, uint32_t dst) {
     if (q.a == q.b) {
         // (A - A) * C + D: the colour is D's, as the alpha clear's "colour kept" uses.
         return q.d == 0 ? col & 0xFFFFFF : q.d == 1 ? dst & 0xFFFFFF : 0;
@@ -129,12 +145,8 @@ inline uint32_t BlendRgb(const BlendEq& q, uint32_t col, uint32_t dst) {
     const uint32_t wa = q.a == 0 ? col : q.a == 1 ? dst : 0;
     const uint32_t wb = q.b == 0 ? col : q.b == 1 ? dst : 0;
     const uint32_t wd = q.d == 0 ? col : q.d == 1 ? dst : 0;
-    const bool clamp = q.clamp;
-    auto channel = [wa, wb, wd, cfac, clamp](int sh) {
-        const int v = (((int((wa >> sh) & 255) - int((wb >> sh) & 255)) * cfac) >> 7) + int((wd >> sh) & 255);
-        return uint32_t(clamp ? Clamp255(v) : (v & 0xFF)) << sh;
-    };
-    return channel(0) | channel(8) | channel(16);
+    return BlendChannel(wa, wb, wd, cfac, q.clamp, 0) | BlendChannel(wa, wb, wd, cfac, q.clamp, 8) |
+           BlendChannel(wa, wb, wd, cfac, q.clamp, 16);
 }
 
 inline bool AlphaPasses(int atst, uint32_t a, uint32_t ref) {
@@ -203,10 +215,7 @@ inline QuickState QuickOf(const Draw& d) {
 // The general pipeline for a quick frame (Draw::quick), at frame address fa and depth address za,
 // in Fragment's order: the alpha test, the frame read, the depth test and write, blending, the
 // write. Returns whether the frame was written.
-#if defined(__GNUC__)
-__attribute__((always_inline))
-#endif
-inline bool QuickFragment(const QuickState& q, uint32_t fa, uint32_t za, uint32_t z, uint32_t col) {
+GS_ALWAYS_INLINE bool QuickFragment(const QuickState& q, uint32_t fa, uint32_t za, uint32_t z, uint32_t col) {
     const uint32_t as = col >> 24;
     bool fbWrite = true, zWrite = q.zWrite, alphaWrite = true;
     if (q.ate && !AlphaPasses(q.atst, as, q.aref)) {

@@ -200,7 +200,7 @@ void TexturedRow(const Draw& d, const Lod& lod, const TexelFormat& fmt, int py, 
         switch (tc.kind) {
         case TexCombine::Texel: return t;
         case TexCombine::FixedAlpha: return (t & 0xFFFFFF) | tc.alpha;
-        case TexCombine::AlphaOnly: return CombineWith(tfx, tcc, col, t) & 0xFF000000u;
+        case TexCombine::AlphaOnly: return CombineAlpha(tfx, tcc, col, t);
         default: return CombineWith(tfx, tcc, col, t);
         }
     };
