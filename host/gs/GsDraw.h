@@ -172,15 +172,21 @@ inline uint32_t TexaAlphaOf(uint64_t texa, uint32_t rgb, bool bit15Set) {
 
 // The texels of a format with address tables, as spans read them straight from memory: the same
 // 32-bit colour as the sampler's, with TEXA's alpha and the CLUT looked up once per primitive.
+// PSMT8 and PSMT4 read through a SwizzledSurface (their addresses: bytes and nibbles).
 struct TexelFormat {
-    enum Kind { None, C32, C24, C16, High8, High4L, High4H } kind = None;
+    enum Kind { None, C32, C24, C16, High8, High4L, High4H, T8, T4 } kind = None;
     uint64_t texa = 0;
+    SwizzledSurface swizzled;
     uint32_t palette[256];
 };
-TexelFormat TexelFormatOf(const Draw& d);
+TexelFormat TexelFormatOf(const Draw& d, int level);
 template <TexelFormat::Kind kK>
-inline uint32_t DecodeTexel(const TexelFormat& f, const uint8_t* mem, uint32_t a) {
-    if constexpr (kK == TexelFormat::C32) {
+GS_ALWAYS_INLINE uint32_t DecodeTexel(const TexelFormat& f, const uint8_t* mem, uint32_t a) {
+    if constexpr (kK == TexelFormat::T8) {
+        return f.palette[mem[a]];
+    } else if constexpr (kK == TexelFormat::T4) {
+        return f.palette[(mem[a >> 1] >> ((a & 1) * 4)) & 0xF];
+    } else if constexpr (kK == TexelFormat::C32) {
         return Load32(mem, a);
     } else if constexpr (kK == TexelFormat::C24) {
         const uint32_t rgb = Load32(mem, a) & 0xFFFFFF;

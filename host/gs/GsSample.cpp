@@ -54,10 +54,17 @@ uint32_t Fetch(const Draw& d, int level, int x, int y) {
 
 } // namespace
 
-TexelFormat TexelFormatOf(const Draw& d) {
+TexelFormat TexelFormatOf(const Draw& d, int level) {
     TexelFormat f;
     f.texa = d.s->texa;
+    if (d.tpsm == PSMT8 || d.tpsm == PSMT4) {
+        f.kind = d.tpsm == PSMT8 ? TexelFormat::T8 : TexelFormat::T4;
+        f.swizzled = MakeSwizzledSurface(d.tpsm, d.levels[level].tbp, d.levels[level].tbw);
+    } else if (!d.texSurf[level].xo) {
+        return f;
+    }
     switch (d.tpsm) {
+    case PSMT8: case PSMT4: break;
     case PSMCT32: case PSMZ32: f.kind = TexelFormat::C32; break;
     case PSMCT24: case PSMZ24: f.kind = TexelFormat::C24; break;
     case PSMCT16: case PSMCT16S: case PSMZ16: case PSMZ16S: f.kind = TexelFormat::C16; break;
@@ -66,7 +73,9 @@ TexelFormat TexelFormatOf(const Draw& d) {
     case PSMT4HH: f.kind = TexelFormat::High4H; break;
     default: return f;
     }
-    const uint32_t entries = f.kind == TexelFormat::High8 ? 256 : f.kind >= TexelFormat::High4L ? 16 : 0;
+    const uint32_t entries = f.kind == TexelFormat::High8 || f.kind == TexelFormat::T8   ? 256
+                             : f.kind == TexelFormat::High4L || f.kind == TexelFormat::High4H || f.kind == TexelFormat::T4 ? 16
+                                                                                                                          : 0;
     for (uint32_t i = 0; i < entries; ++i) f.palette[i] = ClutColour(d, i);
     return f;
 }

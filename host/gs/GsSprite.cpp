@@ -157,15 +157,25 @@ bool DirectRow(const Draw& d, const Lod& lod, const TexelFormat& fmt, int py, in
     const Surface& sf = d.texSurf[level];
     const int w = int(d.levels[level].w), h = int(d.levels[level].h);
     const uint8_t* const mem = d.mem;
-    const uint32_t* const txo = sf.xo;
-    auto texel = [mem, txo, &fmt](uint32_t row, uint32_t x) {
-        return DecodeTexel<kK>(fmt, mem, (row + txo[x & 2047]) & (kLocalMemoryBytes - 1));
+    constexpr bool kSwizzled = kK == TexelFormat::T8 || kK == TexelFormat::T4;
+    const uint32_t mask = kSwizzled ? fmt.swizzled.mask : kLocalMemoryBytes - 1;
+    // A texel row: its address and its x table.
+    struct TexRow {
+        uint32_t row;
+        const uint32_t* xo;
+    };
+    auto rowAt = [&sf, &fmt](int y) {
+        if constexpr (kSwizzled) return TexRow{fmt.swizzled.Row(uint32_t(y)), fmt.swizzled.XoOf(uint32_t(y))};
+        else return TexRow{sf.Row(uint32_t(y)), sf.xo};
+    };
+    auto texel = [mem, mask, &fmt](TexRow r, uint32_t x) {
+        return DecodeTexel<kK>(fmt, mem, (r.row + r.xo[x & 2047]) & mask);
     };
     if (lod.linear) {
         const int32_t vv = (v >> level) - 8;
         const int y0 = vv >> 4, fv = vv & 15;
         if (y0 < 0 || y0 + 1 >= h) return false;
-        const uint32_t r0 = sf.Row(uint32_t(y0)), r1 = sf.Row(uint32_t(y0 + 1));
+        const TexRow r0 = rowAt(y0), r1 = rowAt(y0 + 1);
         SpanRow(d, py, px0, px1, z, fog, [u, level, w, v, r0, r1, fv, col, combine, texel, &d]() mutable GS_SHADE_INLINE {
             const int32_t uq = int32_t(u.q);
             const int32_t uu = (uq >> level) - 8;
@@ -179,7 +189,7 @@ bool DirectRow(const Draw& d, const Lod& lod, const TexelFormat& fmt, int py, in
     }
     const int y = (v >> level) >> 4;
     if (y < 0 || y >= h) return false;
-    const uint32_t r = sf.Row(uint32_t(y));
+    const TexRow r = rowAt(y);
     SpanRow(d, py, px0, px1, z, fog, [u, level, w, v, r, col, combine, texel, &d]() mutable GS_SHADE_INLINE {
         const int32_t uq = int32_t(u.q);
         const int x = (uq >> level) >> 4;
@@ -212,6 +222,8 @@ void TexturedRow(const Draw& d, const Lod& lod, const TexelFormat& fmt, int py, 
     case TexelFormat::High8: done = DirectRow<TexelFormat::High8>(d, lod, fmt, py, px0, px1, col, z, fog, u, v, combine); break;
     case TexelFormat::High4L: done = DirectRow<TexelFormat::High4L>(d, lod, fmt, py, px0, px1, col, z, fog, u, v, combine); break;
     case TexelFormat::High4H: done = DirectRow<TexelFormat::High4H>(d, lod, fmt, py, px0, px1, col, z, fog, u, v, combine); break;
+    case TexelFormat::T8: done = DirectRow<TexelFormat::T8>(d, lod, fmt, py, px0, px1, col, z, fog, u, v, combine); break;
+    case TexelFormat::T4: done = DirectRow<TexelFormat::T4>(d, lod, fmt, py, px0, px1, col, z, fog, u, v, combine); break;
     case TexelFormat::None: break;
     }
     if (done) return;
@@ -251,11 +263,10 @@ void DrawSprite(const Draw& d, const Vertex& a, const Vertex& b) {
     // Texture coordinates step exactly as u0 + floor((p * 16 - x0) * du / dx), without a division
     // per pixel.
     Stepper su(u0, u1 - u0, x0, x1 - x0, px0), sv(v0, v1 - v0, y0, y1 - y0, py0);
-    // Texels are read straight from memory for one level of a format with address tables, where
-    // repeat and clamp need no wrapping inside the texture.
+    // Texels are read straight from memory for one level, where repeat and clamp need no wrapping
+    // inside the texture.
     TexelFormat fmt;
-    if (!gGeneralPathOnly && lod.blend < 0 && d.texSurf[lod.level].xo && d.wms < 2 && d.wmt < 2)
-        fmt = TexelFormatOf(d);
+    if (!gGeneralPathOnly && lod.blend < 0 && d.wms < 2 && d.wmt < 2) fmt = TexelFormatOf(d, lod.level);
     for (int py = py0; py <= py1; ++py, sv.Next())
         TexturedRow(d, lod, fmt, py, px0, px1, col, z, b.fog, su, int32_t(sv.q));
 }

@@ -196,6 +196,26 @@ const Case kCases[] = {
          p.Ad(gs::FRAME_1, Frame(0, 8, PSMZ24)).Ad(gs::ZBUF_1, Zbuf(0, PSMZ32, false)).Ad(gs::ALPHA_1, Alpha(0, 1, 0, 1));
          Sprites(p, 0x46, Rgba(0x10, 0x90, 0x30, 0x50), false);
      }},
+    {"Clut8BilinearClampBlended", [](Packet& p) {
+         p.Ad(gs::TEX0_1, Tex0(kTexBlock, 2, PSMT8, 6, 6, true, 0, kClutBlock, PSMCT32, 0, 0, 1)).Ad(gs::TEX1_1, kLinear)
+             .Ad(gs::CLAMP_1, 5).Ad(gs::ALPHA_1, Alpha(0, 1, 0, 1));
+         Sprites(p, 0x156, Rgba(0x80, 0x80, 0x80, 0x80), true);
+     }},
+    {"Clut8NearestRepeatWideTexture16BitClut", [](Packet& p) {
+         p.Ad(gs::TEXA, Texa(0x44, true, 0x99))
+             .Ad(gs::TEX0_1, Tex0(kTexBlock, 4, PSMT8, 8, 5, true, 0, kClutBlock, PSMCT16, 0, 0, 1)).Ad(gs::TEX1_1, kNearest);
+         Sprites(p, 0x116, Rgba(0x30, 0x80, 0xA0, 0x80), true);
+     }},
+    {"Clut4BilinearRepeatOffsetClut", [](Packet& p) {
+         p.Ad(gs::TEX0_1, Tex0(kTexBlock, 2, PSMT4, 6, 6, true, 1, kClutBlock, PSMCT32, 0, 7, 1)).Ad(gs::TEX1_1, kLinear);
+         Sprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x80), true);
+     }},
+    {"Clut4NearestClampOddBufferWidth", [](Packet& p) {
+         p.Ad(gs::TEXA, Texa(0x12, false, 0x88))
+             .Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMT4, 6, 6, false, 0, kClutBlock, PSMCT16S, 0, 21, 1)).Ad(gs::TEX1_1, kNearest)
+             .Ad(gs::CLAMP_1, 5);
+         Sprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x40), true);
+     }},
     {"DepthInvertedInto24BitFrame", [](Packet& p) {
          // The Z buffer drawn as a 24-bit frame: white minus depth.
          p.Ad(gs::FRAME_1, Frame(kZBlock / 32, 8, PSMZ24)).Ad(gs::ZBUF_1, Zbuf(kZBlock / 32, PSMZ24, true))
