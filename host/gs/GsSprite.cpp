@@ -1,7 +1,7 @@
 // Sprites: the clears, copies and passes that fill most of a frame. A sprite is drawn row by row;
 // everything constant over it (the mip level and filter, which texture reads can skip wrapping,
-// whether the plain 32-bit write applies) is decided once, and each row looks its addresses up
-// once. Each pixel is still sampled and written before the next is sampled, as in the general
+// the texel format with its CLUT, whether the plain 32-bit write or a quick fragment applies) is
+// decided once, and each row looks its addresses up once. Each pixel is still sampled and written before the next is sampled, as in the general
 // path, so a texture that overlaps the frame reads exactly what the general path reads.
 #include "GsDraw.h"
 
