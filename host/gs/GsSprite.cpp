@@ -164,11 +164,11 @@ bool DirectRow(const Draw& d, const Lod& lod, const TexelFormat& fmt, int py, in
         uint32_t row;
         const uint32_t* xo;
     };
-    auto rowAt = [&sf, &fmt](int y) {
+    auto rowAt = [&](int y) {
         if constexpr (kSwizzled) return TexRow{fmt.swizzled.Row(uint32_t(y)), fmt.swizzled.XoOf(uint32_t(y))};
         else return TexRow{sf.Row(uint32_t(y)), sf.xo};
     };
-    auto texel = [mem, mask, &fmt](TexRow r, uint32_t x) {
+    auto texel = [=, &fmt](TexRow r, uint32_t x) {
         return DecodeTexel<kK>(fmt, mem, (r.row + r.xo[x & 2047]) & mask);
     };
     if (lod.linear) {
