@@ -1,6 +1,9 @@
 // Fill rate of the GS stand-in (Mpixel/s) for 32-pixel sprite strips, flat and bilinear
-// textured, and for small triangles; and the time of a frame's fixed passes on the 512 x 512
-// picture: clear, alpha clear, copy into the 640-wide display buffer and vertical shrink.
+// textured, and for small triangles; the time of a frame's fixed passes on the 512 x 512
+// picture: clear, alpha clear, copy into the 640-wide display buffer and vertical shrink; and
+// the full-screen passes of a play frame, one by one (depth inverted into a 24-bit view of the
+// Z buffer, a 24-bit buffer filled and lit by additive triangles, its alpha taken into the
+// picture's through a 24-bit texture, the picture darkened through its own alpha as a CLUT).
 #include "hw/gs.h"
 #include "hw/gslayout.h"
 
@@ -134,6 +137,63 @@ void BM_FixedPassesFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FixedPassesFrame)->Unit(benchmark::kMillisecond);
+
+// The play frame's passes, with the renderer's registers. The picture (frame 0) and the Z buffer
+// hold a ramp, so that the tests and textures see varied values.
+enum PlayPass { kInvertDepth, kFill24, kLight24, kAlphaFrom24, kDarkenByAlpha };
+
+void PlayFramePass(benchmark::State& state, PlayPass pass) {
+    gs::Reset();
+    DrawingEnvironment();
+    uint8_t* mem = gs::LocalMemory();
+    for (uint32_t i = 0; i < 2u << 20; ++i) mem[i] = uint8_t(i * 7 + (i >> 11));
+    for (uint32_t i = 0; i < 256; ++i) gs::WritePixel(gslayout::PSMCT32, 0x2A60, 1, i & 15, i >> 4, i << 24 | i * 0x010101u);
+    Packet p;
+    p.Ad(gs::TEXA, 0x800000007Full).Ad(gs::XYOFFSET_1, 0);
+    const uint64_t stripPrim[] = {0x46, 0x46, 0, 0x156, 0x156};
+    switch (pass) {
+    case kInvertDepth:
+        p.Ad(gs::FRAME_1, 0x310800D0).Ad(gs::ZBUF_1, 0x1010000D0ull).Ad(gs::ALPHA_1, 0x80000000A4ull)
+            .Ad(gs::RGBAQ, 0x00FFFFFF);
+        break;
+    case kFill24:
+        p.Ad(gs::FRAME_1, 0x1080154).Ad(gs::ZBUF_1, 0x1010000D0ull).Ad(gs::ALPHA_1, 0x80000000A8ull)
+            .Ad(gs::RGBAQ, 0x00000080);
+        break;
+    case kLight24: {
+        // Additive light cones over the 24-bit buffer, tested against the depth.
+        p.Ad(gs::FRAME_1, 0x1080154).Ad(gs::ZBUF_1, 0x1010000D0ull).Ad(gs::ALPHA_1, 0x8000000068ull)
+            .Ad(gs::TEST_1, 0x50000).Ad(gs::PRIM, 0x44).Ad(gs::RGBAQ, 0x00000010);
+        for (int i = 0; i < 12; ++i)
+            p.Ad(gs::XYZ2, Xyz((i & 1 ? 40 : 470) * 16 + i * 5, (i * 46) * 16, 0x800000u + uint32_t(i) * 0x10000u));
+        break;
+    }
+    case kAlphaFrom24:
+        p.Ad(gs::TEX0_1, 0x1EA8122A80ull).Ad(gs::TEX1_1, 0x60).Ad(gs::CLAMP_1, 5).Ad(gs::ALPHA_1, 0x65)
+            .Ad(gs::TEST_1, 0x3317D).Ad(gs::TEXA, 0x802E).Ad(gs::ZBUF_1, 0x1010000D0ull).Ad(gs::RGBAQ, 0x80808080u);
+        break;
+    case kDarkenByAlpha:
+        p.Ad(gs::TEX0_1, 0x20054C0EA9B20000ull).Ad(gs::TEX1_1, 0x60).Ad(gs::ALPHA_1, 0x89).Ad(gs::TEST_1, 0x33001)
+            .Ad(gs::ZBUF_1, 0x1010000D0ull).Ad(gs::RGBAQ, 0x00FFFFFF);
+        break;
+    }
+    if (pass != kLight24) {
+        p.Ad(gs::PRIM, stripPrim[pass]);
+        for (int i = 0; i < 16; ++i) {
+            p.Ad(gs::UV, uint64_t(i * 512 + 8) | uint64_t(8) << 16).Ad(gs::XYZ2, Xyz(i * 512, 0, 0));
+            p.Ad(gs::UV, uint64_t(i * 512 + 520) | uint64_t(8200) << 16).Ad(gs::XYZ2, Xyz(i * 512 + 512, 8192, 0));
+        }
+    }
+    p.Ad(gs::XYOFFSET_1, 0x7000 | uint64_t(0x7000) << 32);
+    const uint64_t before = gs::PixelsWritten();
+    for (auto _ : state) p.Send();
+    state.counters["Mpixel/s"] = benchmark::Counter(double(gs::PixelsWritten() - before) / 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK_CAPTURE(PlayFramePass, InvertDepth, kInvertDepth)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PlayFramePass, Fill24, kFill24)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PlayFramePass, Light24, kLight24)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PlayFramePass, AlphaFrom24, kAlphaFrom24)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PlayFramePass, DarkenByAlpha, kDarkenByAlpha)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

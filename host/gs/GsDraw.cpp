@@ -8,51 +8,14 @@
 #include <cmath>
 
 namespace hw::gs::detail {
-namespace {
 
 using namespace gslayout;
 
-bool AlphaPasses(int atst, uint32_t a, uint32_t ref) {
-    switch (atst) {
-    case 0: return false;
-    case 1: return true;
-    case 2: return a < ref;
-    case 3: return a <= ref;
-    case 4: return a == ref;
-    case 5: return a >= ref;
-    case 6: return a > ref;
-    default: return a != ref;
-    }
-}
-
-// Fragment for a plain frame (Draw::plainZ): only the depth test and blending remain, each
-// address is computed once, and the fields are read before the stores.
-void PlainZFragment(const Draw& d, int x, uint32_t fRow, uint32_t zRow, uint32_t z, uint32_t col) {
-    const Surface& zsf = d.zSurf;
-    uint8_t* const mem = d.mem;
-    const uint32_t fa = d.frameSurf.AddrIn(fRow, uint32_t(x)), za = zsf.AddrIn(zRow, uint32_t(x));
-    const uint32_t as = col >> 24, outA = (as | (d.fba ? 0x80 : 0)) << 24;
-    const bool blend = d.abe && (!d.pabe || (as & 0x80)), zWrite = !d.zmsk;
-    const BlendEq eq = BlendOf(d);
-    const uint32_t dst = d.abe ? Load32(mem, fa) : 0;
-    if (d.zte && d.ztst == 0) return;
-    const uint32_t zs = std::min(z, d.zmax);
-    if (d.zRead) {
-        const uint32_t zd = zsf.ReadAt(za);
-        if (d.ztst == 2 ? zs < zd : zs <= zd) return;
-    }
-    if (zWrite) zsf.WriteAt(za, zs);
-    const uint32_t rgb = blend ? BlendRgb(eq, col, dst) : col & 0xFFFFFF;
-    Store32(mem, fa, rgb | outA);
-    d.s->pixelsWritten++;
-}
-
-} // namespace
-
 // The general pipeline, for any state; spans take shortcuts only where they give its pixels.
 void Fragment(const Draw& d, int x, uint32_t fRow, uint32_t zRow, uint32_t z, uint32_t col, uint8_t fog) {
-    if (d.plainZ) {
-        PlainZFragment(d, x, fRow, zRow, z, col);
+    if (d.quick) {
+        if (QuickFragment(QuickOf(d), d.frameSurf.AddrIn(fRow, uint32_t(x)), d.zSurf.AddrIn(zRow, uint32_t(x)), z, col))
+            d.s->pixelsWritten++;
         return;
     }
     if (d.fge) {
@@ -155,8 +118,8 @@ Draw Setup(GsState& s) {
     d.plain = !d.fge && !d.ate && !d.date && d.fbmsk == 0 && d.fpsm == PSMCT32 &&
               (!d.zte || d.ztst == 1) && d.frameSurf.xo && !gGeneralPathOnly;
     d.simple = d.plain && !d.abe;
-    d.plainZ = !d.fge && !d.ate && !d.date && d.fbmsk == 0 && d.fpsm == PSMCT32 && d.frameSurf.xo &&
-               d.zSurf.xo && !gGeneralPathOnly;
+    d.quick = !d.fge && !d.date && d.fbmsk == 0 && (d.fpsm == PSMCT32 || d.is24) && d.frameSurf.xo &&
+              d.zSurf.xo && !gGeneralPathOnly;
     d.sx0 = int(Bits(c.scissor, 0, 11));
     d.sx1 = int(Bits(c.scissor, 16, 11));
     d.sy0 = int(Bits(c.scissor, 32, 11));
@@ -257,7 +220,9 @@ void DrawTriangle(const Draw& d, const Vertex* v0, const Vertex* v1, const Verte
         cq[k] = vk.q;
     }
     const uint32_t flat = last->rgba;
-    const bool iip = d.iip, fge = d.fge, tme = d.tme, fst = d.fst;
+    const bool iip = d.iip, fge = d.fge, tme = d.tme, fst = d.fst, quick = d.quick;
+    const QuickState quickState = QuickOf(d);
+    uint64_t written = 0;
     for (int py = py0; py <= py1; ++py) {
         const uint32_t fRow = d.frameSurf.Row(uint32_t(py)), zRow = d.zSurf.Row(uint32_t(py));
         // The edge functions are exact integers, linear in x: the pixels where all three pass form
@@ -314,9 +279,12 @@ void DrawTriangle(const Draw& d, const Vertex* v0, const Vertex* v1, const Verte
                 }
                 col = TexturedColour(d, col, u, v, q);
             }
-            Fragment(d, px, fRow, zRow, z, col, fog);
+            if (!quick) Fragment(d, px, fRow, zRow, z, col, fog);
+            else if (QuickFragment(quickState, d.frameSurf.AddrIn(fRow, uint32_t(px)), quickState.zsf.AddrIn(zRow, uint32_t(px)), z, col))
+                ++written;
         }
     }
+    d.s->pixelsWritten += written;
 }
 
 void DrawLine(const Draw& d, const Vertex& a, const Vertex& b) {

@@ -8,6 +8,13 @@
 
 #include <cstdint>
 
+// Per-pixel helpers are inlined into every span loop, however many there are.
+#if defined(__GNUC__)
+#define GS_ALWAYS_INLINE __attribute__((always_inline)) inline
+#else
+#define GS_ALWAYS_INLINE inline
+#endif
+
 namespace hw::gs::detail {
 
 // Spans take shortcuts (row addresses, in-bounds bilinear reads, a plain 32-bit write) that must
@@ -28,7 +35,8 @@ struct Draw {
     // A 32-bit frame with no fog, test or mask: only blending may read the frame.
     bool plain;
     bool simple; // plain, without blending: a 32-bit write
-    bool plainZ; // plain but for a depth test
+    // A 32- or 24-bit frame with no fog, destination alpha test or mask: a QuickFragment.
+    bool quick;
     int wms, wmt, minu, maxu, minv, maxv;
     bool zmsk;
     // Tests.
@@ -67,7 +75,7 @@ inline int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + 
 
 // Bilinear weights in sixteenths, two channels at a time: every intermediate fits its 16-bit
 // lane (255 * 16 * 16 < 65536), so the result is the per-channel integer formula exactly.
-inline uint32_t Lerp4(uint32_t a, uint32_t b, uint32_t c, uint32_t e, int fu, int fv) {
+GS_ALWAYS_INLINE uint32_t Lerp4(uint32_t a, uint32_t b, uint32_t c, uint32_t e, int fu, int fv) {
     const uint32_t m = 0x00FF00FF, iu = uint32_t(16 - fu), ju = uint32_t(fu);
     const uint32_t iv = uint32_t(16 - fv), jv = uint32_t(fv);
     uint32_t rbTop = (a & m) * iu + (b & m) * ju, rbBottom = (c & m) * iu + (e & m) * ju;
@@ -76,6 +84,19 @@ inline uint32_t Lerp4(uint32_t a, uint32_t b, uint32_t c, uint32_t e, int fu, in
     uint32_t rb = ((rbTop * iv + rbBottom * jv) >> 8) & m;
     uint32_t ga = ((gaTop * iv + gaBottom * jv) >> 8) & m;
     return rb | ga << 8;
+}
+
+// The texture function's alpha, in place (RGB zero).
+GS_ALWAYS_INLINE uint32_t CombineAlpha(uint32_t tfx, uint32_t tcc, uint32_t f, uint32_t t) {
+    const int fa = int(f >> 24), ta = int(t >> 24);
+    int a;
+    switch (tfx) {
+    case 0: a = tcc ? Clamp255((fa * ta) >> 7) : fa; break;
+    case 1: a = tcc ? ta : fa; break;
+    case 2: a = tcc ? Clamp255(ta + fa) : fa; break;
+    default: a = tcc ? ta : fa; break;
+    }
+    return uint32_t(a) << 24;
 }
 
 // The texture function (TFX) and TCC, taken as values so that a span can keep them in registers.
@@ -96,14 +117,7 @@ inline uint32_t CombineWith(uint32_t tfx, uint32_t tcc, uint32_t f, uint32_t t) 
         }
         out |= uint32_t(c) << sh;
     }
-    int a;
-    switch (tfx) {
-    case 0: a = tcc ? Clamp255((fa * ta) >> 7) : fa; break;
-    case 1: a = tcc ? ta : fa; break;
-    case 2: a = tcc ? Clamp255(ta + fa) : fa; break;
-    default: a = tcc ? ta : fa; break;
-    }
-    return out | uint32_t(a) << 24;
+    return out | CombineAlpha(tfx, tcc, f, t);
 }
 inline uint32_t Combine(const Draw& d, uint32_t f, uint32_t t) { return CombineWith(d.tfx, d.tcc, f, t); }
 
@@ -115,24 +129,126 @@ struct BlendEq {
 inline BlendEq BlendOf(const Draw& d) { return {d.ba, d.bb, d.bc, d.bd, d.fix, d.clamp}; }
 
 // The blended colour (RGB) of source col over destination dst (32-bit form, alpha in the top byte).
-inline uint32_t BlendRgb(const BlendEq& q, uint32_t col, uint32_t dst) {
+// A, B and D are chosen as whole words before the channels are worked, so the loop is straight.
+// One channel (at bit sh) of ((A - B) * C >> 7) + D.
+GS_ALWAYS_INLINE uint32_t BlendChannel(uint32_t wa, uint32_t wb, uint32_t wd, int cfac, bool clamp, int sh) {
+    const int v = (((int((wa >> sh) & 255) - int((wb >> sh) & 255)) * cfac) >> 7) + int((wd >> sh) & 255);
+    return uint32_t(clamp ? Clamp255(v) : (v & 0xFF)) << sh;
+}
+
+GS_ALWAYS_INLINE uint32_t BlendRgb(const BlendEq& q, uint32_t col, uint32_t dst) {
     if (q.a == q.b) {
         // (A - A) * C + D: the colour is D's, as the alpha clear's "colour kept" uses.
         return q.d == 0 ? col & 0xFFFFFF : q.d == 1 ? dst & 0xFFFFFF : 0;
     }
-    const uint32_t as = col >> 24;
-    int cfac = q.c == 0 ? int(as) : q.c == 1 ? int(dst >> 24) : q.fix;
-    uint32_t out = 0;
-    for (int sh = 0; sh < 24; sh += 8) {
-        int cs = (col >> sh) & 255, cd = (dst >> sh) & 255;
-        int a = q.a == 0 ? cs : q.a == 1 ? cd : 0;
-        int b = q.b == 0 ? cs : q.b == 1 ? cd : 0;
-        int e = q.d == 0 ? cs : q.d == 1 ? cd : 0;
-        int v = (((a - b) * cfac) >> 7) + e;
-        v = q.clamp ? Clamp255(v) : (v & 0xFF);
-        out |= uint32_t(v) << sh;
+    const int cfac = q.c == 0 ? int(col >> 24) : q.c == 1 ? int(dst >> 24) : q.fix;
+    const uint32_t wa = q.a == 0 ? col : q.a == 1 ? dst : 0;
+    const uint32_t wb = q.b == 0 ? col : q.b == 1 ? dst : 0;
+    const uint32_t wd = q.d == 0 ? col : q.d == 1 ? dst : 0;
+    return BlendChannel(wa, wb, wd, cfac, q.clamp, 0) | BlendChannel(wa, wb, wd, cfac, q.clamp, 8) |
+           BlendChannel(wa, wb, wd, cfac, q.clamp, 16);
+}
+
+inline bool AlphaPasses(int atst, uint32_t a, uint32_t ref) {
+    switch (atst) {
+    case 0: return false;
+    case 1: return true;
+    case 2: return a < ref;
+    case 3: return a <= ref;
+    case 4: return a == ref;
+    case 5: return a >= ref;
+    case 6: return a > ref;
+    default: return a != ref;
     }
-    return out;
+}
+
+// The alpha TEXA gives a texel of rgb (32-bit form) without alpha of its own: TA1 for a 16-bit
+// texel with its top bit set, 0 for black when AEM is on, else TA0.
+inline uint32_t TexaAlphaOf(uint64_t texa, uint32_t rgb, bool bit15Set) {
+    if (bit15Set) return uint32_t(Bits(texa, 32, 8));
+    if (Bits(texa, 15, 1) && (rgb & 0xFFFFFF) == 0) return 0;
+    return uint32_t(Bits(texa, 0, 8));
+}
+
+// The texels of a format with address tables, as spans read them straight from memory: the same
+// 32-bit colour as the sampler's, with TEXA's alpha and the CLUT looked up once per primitive.
+// PSMT8 and PSMT4 read through a SwizzledSurface (their addresses: bytes and nibbles).
+struct TexelFormat {
+    enum Kind { None, C32, C24, C16, High8, High4L, High4H, T8, T4 } kind = None;
+    uint64_t texa = 0;
+    SwizzledSurface swizzled;
+    uint32_t palette[256];
+};
+TexelFormat TexelFormatOf(const Draw& d, int level);
+template <TexelFormat::Kind kK>
+GS_ALWAYS_INLINE uint32_t DecodeTexel(const TexelFormat& f, const uint8_t* mem, uint32_t a) {
+    if constexpr (kK == TexelFormat::T8) {
+        return f.palette[mem[a]];
+    } else if constexpr (kK == TexelFormat::T4) {
+        return f.palette[(mem[a >> 1] >> ((a & 1) * 4)) & 0xF];
+    } else if constexpr (kK == TexelFormat::C32) {
+        return Load32(mem, a);
+    } else if constexpr (kK == TexelFormat::C24) {
+        const uint32_t rgb = Load32(mem, a) & 0xFFFFFF;
+        return rgb | TexaAlphaOf(f.texa, rgb, false) << 24;
+    } else if constexpr (kK == TexelFormat::C16) {
+        const uint32_t raw = Load16(mem, a), rgb = Expand16(raw) & 0xFFFFFF;
+        return rgb | TexaAlphaOf(f.texa, rgb, (raw & 0x8000) != 0) << 24;
+    } else if constexpr (kK == TexelFormat::High8) {
+        return f.palette[mem[a + 3]];
+    } else if constexpr (kK == TexelFormat::High4L) {
+        return f.palette[mem[a + 3] & 0xF];
+    } else {
+        return f.palette[mem[a + 3] >> 4];
+    }
+}
+
+// What a QuickFragment reads of the Draw, as values: a span keeps them in registers, where fields
+// read through the Draw would be reloaded after every byte store.
+struct QuickState {
+    uint8_t* mem;
+    Surface zsf;
+    BlendEq eq;
+    uint32_t aref, zmax;
+    int atst, afail, ztst;
+    bool ate, abe, pabe, zWrite, zNever, zRead, is24, fba;
+};
+inline QuickState QuickOf(const Draw& d) {
+    return {d.mem, d.zSurf, BlendOf(d), d.aref, d.zmax, d.atst, d.afail, d.ztst, d.ate, d.abe, d.pabe,
+            !d.zmsk, d.zte && d.ztst == 0, d.zRead, d.is24, d.fba};
+}
+
+// The general pipeline for a quick frame (Draw::quick), at frame address fa and depth address za,
+// in Fragment's order: the alpha test, the frame read, the depth test and write, blending, the
+// write. Returns whether the frame was written.
+GS_ALWAYS_INLINE bool QuickFragment(const QuickState& q, uint32_t fa, uint32_t za, uint32_t z, uint32_t col) {
+    const uint32_t as = col >> 24;
+    bool fbWrite = true, zWrite = q.zWrite, alphaWrite = true;
+    if (q.ate && !AlphaPasses(q.atst, as, q.aref)) {
+        switch (q.afail) {
+        case 0: return false;
+        case 1: zWrite = false; break;
+        case 2: fbWrite = false; break;
+        default: zWrite = false; alphaWrite = false; break;
+        }
+    }
+    const uint32_t dstRaw = Load32(q.mem, fa);
+    if (q.zNever) return false;
+    const uint32_t zs = z < q.zmax ? z : q.zmax;
+    if (q.zRead) {
+        const uint32_t zd = q.zsf.ReadAt(za);
+        if (q.ztst == 2 ? zs < zd : zs <= zd) return false;
+    }
+    if (zWrite) q.zsf.WriteAt(za, zs);
+    if (!fbWrite) return false;
+    // A 24-bit frame's alpha reads as 0x80.
+    const uint32_t dst = q.is24 ? (dstRaw & 0xFFFFFF) | 0x80000000u : dstRaw;
+    const uint32_t rgb = q.abe && (!q.pabe || (as & 0x80)) ? BlendRgb(q.eq, col, dst) : col & 0xFFFFFF;
+    uint32_t out = rgb | (as | (q.fba ? 0x80 : 0)) << 24;
+    if (!alphaWrite) out = (out & 0xFFFFFF) | (dst & 0xFF000000u);
+    if (q.is24) out = (Load32(q.mem, fa) & 0xFF000000u) | (out & 0xFFFFFF);
+    Store32(q.mem, fa, out);
+    return true;
 }
 
 Draw Setup(GsState& s);

@@ -144,4 +144,17 @@ struct Surface {
 
 Surface MakeSurface(uint8_t* mem, uint32_t psm, uint32_t bp, uint32_t bw);
 
+// PSMT8 and PSMT4 have no single x table: a column's bytes swap their word halves on alternate
+// pairs of rows. Within rows of one kind x and y still add, so a row reads through one of two x
+// tables. Addresses are bytes for PSMT8 and nibbles for PSMT4, wrapped at `mask`.
+struct SwizzledSurface {
+    uint32_t base = 0, mask = 0;
+    const uint32_t* xo[2] = {nullptr, nullptr};
+    const uint32_t* yo = nullptr;
+
+    uint32_t Row(uint32_t y) const { return base + yo[y & 2047]; }
+    const uint32_t* XoOf(uint32_t y) const { return xo[((y >> 1) ^ (y >> 2)) & 1]; }
+};
+SwizzledSurface MakeSwizzledSurface(uint32_t psm, uint32_t bp, uint32_t bw); // PSMT8 or PSMT4
+
 } // namespace hw::gs::detail

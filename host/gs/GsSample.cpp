@@ -10,13 +10,6 @@ namespace {
 
 using namespace gslayout;
 
-uint32_t TexaAlpha(const GsState& s, uint32_t rgb, bool bit15Set, bool has15) {
-    bool aem = Bits(s.texa, 15, 1) != 0;
-    if (has15 && bit15Set) return uint32_t(Bits(s.texa, 32, 8));
-    if (aem && (rgb & 0xFFFFFF) == 0) return 0;
-    return uint32_t(Bits(s.texa, 0, 8));
-}
-
 uint32_t ClutColour(const Draw& d, uint32_t index) {
     const GsState& s = *d.s;
     bool four = d.tpsm == PSMT4 || d.tpsm == PSMT4HL || d.tpsm == PSMT4HH;
@@ -27,17 +20,17 @@ uint32_t ClutColour(const Draw& d, uint32_t index) {
     uint32_t i = ((four ? d.csa * 16 : 0) + index) & 511;
     uint32_t c = s.clut[i];
     uint32_t rgb = Expand16(c) & 0xFFFFFF;
-    return rgb | TexaAlpha(s, rgb, (c & 0x8000) != 0, true) << 24;
+    return rgb | TexaAlphaOf(s.texa, rgb, (c & 0x8000) != 0) << 24;
 }
 
 uint32_t Texel(const Draw& d, int level, uint32_t x, uint32_t y) {
     uint32_t raw = d.texSurf[level].Read(x, y);
     switch (d.tpsm) {
     case PSMCT32: case PSMZ32: return raw;
-    case PSMCT24: case PSMZ24: return raw | TexaAlpha(*d.s, raw, false, false) << 24;
+    case PSMCT24: case PSMZ24: return raw | TexaAlphaOf(d.s->texa, raw, false) << 24;
     case PSMCT16: case PSMCT16S: case PSMZ16: case PSMZ16S: {
         uint32_t rgb = Expand16(raw) & 0xFFFFFF;
-        return rgb | TexaAlpha(*d.s, rgb, (raw & 0x8000) != 0, true) << 24;
+        return rgb | TexaAlphaOf(d.s->texa, rgb, (raw & 0x8000) != 0) << 24;
     }
     default: return ClutColour(d, raw);
     }
@@ -60,6 +53,32 @@ uint32_t Fetch(const Draw& d, int level, int x, int y) {
 }
 
 } // namespace
+
+TexelFormat TexelFormatOf(const Draw& d, int level) {
+    TexelFormat f;
+    f.texa = d.s->texa;
+    if (d.tpsm == PSMT8 || d.tpsm == PSMT4) {
+        f.kind = d.tpsm == PSMT8 ? TexelFormat::T8 : TexelFormat::T4;
+        f.swizzled = MakeSwizzledSurface(d.tpsm, d.levels[level].tbp, d.levels[level].tbw);
+    } else if (!d.texSurf[level].xo) {
+        return f;
+    }
+    switch (d.tpsm) {
+    case PSMT8: case PSMT4: break;
+    case PSMCT32: case PSMZ32: f.kind = TexelFormat::C32; break;
+    case PSMCT24: case PSMZ24: f.kind = TexelFormat::C24; break;
+    case PSMCT16: case PSMCT16S: case PSMZ16: case PSMZ16S: f.kind = TexelFormat::C16; break;
+    case PSMT8H: f.kind = TexelFormat::High8; break;
+    case PSMT4HL: f.kind = TexelFormat::High4L; break;
+    case PSMT4HH: f.kind = TexelFormat::High4H; break;
+    default: return f;
+    }
+    const uint32_t entries = f.kind == TexelFormat::High8 || f.kind == TexelFormat::T8   ? 256
+                             : f.kind == TexelFormat::High4L || f.kind == TexelFormat::High4H || f.kind == TexelFormat::T4 ? 16
+                                                                                                                          : 0;
+    for (uint32_t i = 0; i < entries; ++i) f.palette[i] = ClutColour(d, i);
+    return f;
+}
 
 // u, v in 1/16 texels of level 0.
 uint32_t SampleLevel(const Draw& d, int level, int32_t u, int32_t v, bool linear) {

@@ -1,7 +1,7 @@
 // Sprites: the clears, copies and passes that fill most of a frame. A sprite is drawn row by row;
 // everything constant over it (the mip level and filter, which texture reads can skip wrapping,
-// whether the plain 32-bit write applies) is decided once, and each row looks its addresses up
-// once. Each pixel is still sampled and written before the next is sampled, as in the general
+// the texel format with its CLUT, whether the plain 32-bit write or a quick fragment applies) is
+// decided once, and each row looks its addresses up once. Each pixel is still sampled and written before the next is sampled, as in the general
 // path, so a texture that overlaps the frame reads exactly what the general path reads.
 #include "GsDraw.h"
 
@@ -95,6 +95,20 @@ void PlainRow(const Draw& d, uint32_t fRow, uint32_t zRow, int px0, int px1, uin
     else PlainRow<ZStore::Other, kBlend>(d, fRow, zRow, px0, px1, z, shade);
 }
 
+// A row of a quick sprite that is not plain (alpha test, 24-bit frame): each pixel through
+// QuickFragment, with the row's addresses looked up once.
+template <class Shade>
+void QuickRow(const Draw& d, uint32_t fRow, uint32_t zRow, int px0, int px1, uint32_t z, Shade shade) {
+    const QuickState q = QuickOf(d);
+    const uint32_t* const fxo = d.frameSurf.xo;
+    uint64_t written = 0;
+    for (int px = px0; px <= px1; ++px) {
+        const uint32_t fa = (fRow + fxo[px & 2047]) & (kLocalMemoryBytes - 1);
+        written += QuickFragment(q, fa, q.zsf.AddrIn(zRow, uint32_t(px)), z, shade());
+    }
+    d.s->pixelsWritten += written;
+}
+
 // One row of pixels px0..px1, each coloured by shade() just before it is written. Pixels are
 // stored through bytes, which may alias anything, so what the loops read is copied to locals
 // first (the shader too, with its texture stepper): otherwise the compiler reloads it from memory
@@ -103,7 +117,8 @@ template <class Shade>
 void SpanRow(const Draw& d, int py, int px0, int px1, uint32_t z, uint8_t fog, Shade shade) {
     const uint32_t fRow = d.frameSurf.Row(uint32_t(py)), zRow = d.zSurf.Row(uint32_t(py));
     if (!d.plain) {
-        for (int px = px0; px <= px1; ++px) Fragment(d, px, fRow, zRow, z, shade(), fog);
+        if (d.quick) QuickRow(d, fRow, zRow, px0, px1, z, shade);
+        else for (int px = px0; px <= px1; ++px) Fragment(d, px, fRow, zRow, z, shade(), fog);
         return;
     }
     if (d.simple) PlainRow<false>(d, fRow, zRow, px0, px1, z, shade);
@@ -113,9 +128,10 @@ void SpanRow(const Draw& d, int py, int px0, int px1, uint32_t z, uint8_t fog, S
 
 // How the texture function combines a sprite's one vertex colour with its texels: MODULATE by
 // 1.0 and DECAL keep the texel's RGB, with its own alpha or one fixed alpha; anything else goes
-// through the general formula.
+// through the general formula, or gives only its alpha where blending then keeps the
+// destination's colour (or black) whatever the source's.
 struct TexCombine {
-    enum Kind { Texel, FixedAlpha, General } kind;
+    enum Kind { Texel, FixedAlpha, AlphaOnly, General } kind;
     uint32_t alpha; // FixedAlpha: the alpha byte, in place
 };
 
@@ -127,67 +143,90 @@ TexCombine CombineFor(const Draw& d, uint32_t col) {
         if (fa == 0) return {TexCombine::FixedAlpha, 0};
         if (fa == 0x80) return {TexCombine::Texel, 0};
     }
+    if (d.abe && !d.pabe && d.ba == d.bb && d.bd != 0) return {TexCombine::AlphaOnly, 0};
     return {TexCombine::General, 0};
 }
 
-// Texture reads that need no wrapping: a 32-bit texture, repeat or clamp, one level.
-bool DirectTexture(const Draw& d, const Lod& lod) {
-    return !gGeneralPathOnly && lod.blend < 0 && d.tpsm == PSMCT32 && d.texSurf[lod.level].xo &&
-           d.wms < 2 && d.wmt < 2;
-}
-
-// A textured row at v (1/16 texels of level 0). Footprints inside the texture are read straight
-// from two texel rows; the rest (and every other case) go through the general sampler.
-void TexturedRow(const Draw& d, const Lod& lod, int py, int px0, int px1, uint32_t col, uint32_t z,
-                 uint8_t fog, Stepper u, int32_t v) {
+// A textured row at v (1/16 texels of level 0) whose texels are read straight from memory:
+// footprints inside the texture from one or two texel rows, the rest through the general
+// sampler. False when the row's footprint leaves the texture vertically.
+template <TexelFormat::Kind kK, class CombineFn>
+bool DirectRow(const Draw& d, const Lod& lod, const TexelFormat& fmt, int py, int px0, int px1, uint32_t col,
+               uint32_t z, uint8_t fog, Stepper u, int32_t v, CombineFn combine) {
     const int level = lod.level;
     const Surface& sf = d.texSurf[level];
     const int w = int(d.levels[level].w), h = int(d.levels[level].h);
+    const uint8_t* const mem = d.mem;
+    constexpr bool kSwizzled = kK == TexelFormat::T8 || kK == TexelFormat::T4;
+    const uint32_t mask = kSwizzled ? fmt.swizzled.mask : kLocalMemoryBytes - 1;
+    // A texel row: its address and its x table.
+    struct TexRow {
+        uint32_t row;
+        const uint32_t* xo;
+    };
+    auto rowAt = [&](int y) {
+        if constexpr (kSwizzled) return TexRow{fmt.swizzled.Row(uint32_t(y)), fmt.swizzled.XoOf(uint32_t(y))};
+        else return TexRow{sf.Row(uint32_t(y)), sf.xo};
+    };
+    auto texel = [=, &fmt](TexRow r, uint32_t x) {
+        return DecodeTexel<kK>(fmt, mem, (r.row + r.xo[x & 2047]) & mask);
+    };
+    if (lod.linear) {
+        const int32_t vv = (v >> level) - 8;
+        const int y0 = vv >> 4, fv = vv & 15;
+        if (y0 < 0 || y0 + 1 >= h) return false;
+        const TexRow r0 = rowAt(y0), r1 = rowAt(y0 + 1);
+        SpanRow(d, py, px0, px1, z, fog, [u, level, w, v, r0, r1, fv, col, combine, texel, &d]() mutable GS_SHADE_INLINE {
+            const int32_t uq = int32_t(u.q);
+            const int32_t uu = (uq >> level) - 8;
+            const int x0 = uu >> 4;
+            u.Next();
+            if (x0 < 0 || x0 + 1 >= w) return Combine(d, col, SampleLevel(d, level, uq, v, true));
+            const uint32_t xa = uint32_t(x0), xb = uint32_t(x0 + 1);
+            return combine(Lerp4(texel(r0, xa), texel(r0, xb), texel(r1, xa), texel(r1, xb), uu & 15, fv));
+        });
+        return true;
+    }
+    const int y = (v >> level) >> 4;
+    if (y < 0 || y >= h) return false;
+    const TexRow r = rowAt(y);
+    SpanRow(d, py, px0, px1, z, fog, [u, level, w, v, r, col, combine, texel, &d]() mutable GS_SHADE_INLINE {
+        const int32_t uq = int32_t(u.q);
+        const int x = (uq >> level) >> 4;
+        u.Next();
+        if (x < 0 || x >= w) return Combine(d, col, SampleLevel(d, level, uq, v, false));
+        return combine(texel(r, uint32_t(x)));
+    });
+    return true;
+}
+
+// A textured row at v (1/16 texels of level 0): straight reads where the format, the wrap modes
+// and one level allow (fmt.kind is None otherwise), else the general sampler.
+void TexturedRow(const Draw& d, const Lod& lod, const TexelFormat& fmt, int py, int px0, int px1, uint32_t col,
+                 uint32_t z, uint8_t fog, Stepper u, int32_t v) {
     const uint32_t tfx = d.tfx, tcc = d.tcc;
     const TexCombine tc = gGeneralPathOnly ? TexCombine{TexCombine::General, 0} : CombineFor(d, col);
     auto combine = [tfx, tcc, tc, col](uint32_t t) {
         switch (tc.kind) {
         case TexCombine::Texel: return t;
         case TexCombine::FixedAlpha: return (t & 0xFFFFFF) | tc.alpha;
+        case TexCombine::AlphaOnly: return CombineAlpha(tfx, tcc, col, t);
         default: return CombineWith(tfx, tcc, col, t);
         }
     };
-    const uint8_t* const mem = d.mem;
-    const uint32_t* const txo = sf.xo;
-    auto texel = [mem, txo](uint32_t row, uint32_t x) {
-        return Load32(mem, (row + txo[x & 2047]) & (kLocalMemoryBytes - 1));
-    };
-    if (DirectTexture(d, lod) && lod.linear) {
-        const int32_t vv = (v >> level) - 8;
-        const int y0 = vv >> 4, fv = vv & 15;
-        if (y0 >= 0 && y0 + 1 < h) {
-            const uint32_t r0 = sf.Row(uint32_t(y0)), r1 = sf.Row(uint32_t(y0 + 1));
-            SpanRow(d, py, px0, px1, z, fog, [u, level, w, v, r0, r1, fv, col, combine, texel, &d]() mutable GS_SHADE_INLINE {
-                const int32_t uq = int32_t(u.q);
-                const int32_t uu = (uq >> level) - 8;
-                const int x0 = uu >> 4;
-                u.Next();
-                if (x0 < 0 || x0 + 1 >= w) return Combine(d, col, SampleLevel(d, level, uq, v, true));
-                const uint32_t xa = uint32_t(x0), xb = uint32_t(x0 + 1);
-                return combine(Lerp4(texel(r0, xa), texel(r0, xb), texel(r1, xa), texel(r1, xb), uu & 15, fv));
-            });
-            return;
-        }
+    bool done = false;
+    switch (fmt.kind) {
+    case TexelFormat::C32: done = DirectRow<TexelFormat::C32>(d, lod, fmt, py, px0, px1, col, z, fog, u, v, combine); break;
+    case TexelFormat::C24: done = DirectRow<TexelFormat::C24>(d, lod, fmt, py, px0, px1, col, z, fog, u, v, combine); break;
+    case TexelFormat::C16: done = DirectRow<TexelFormat::C16>(d, lod, fmt, py, px0, px1, col, z, fog, u, v, combine); break;
+    case TexelFormat::High8: done = DirectRow<TexelFormat::High8>(d, lod, fmt, py, px0, px1, col, z, fog, u, v, combine); break;
+    case TexelFormat::High4L: done = DirectRow<TexelFormat::High4L>(d, lod, fmt, py, px0, px1, col, z, fog, u, v, combine); break;
+    case TexelFormat::High4H: done = DirectRow<TexelFormat::High4H>(d, lod, fmt, py, px0, px1, col, z, fog, u, v, combine); break;
+    case TexelFormat::T8: done = DirectRow<TexelFormat::T8>(d, lod, fmt, py, px0, px1, col, z, fog, u, v, combine); break;
+    case TexelFormat::T4: done = DirectRow<TexelFormat::T4>(d, lod, fmt, py, px0, px1, col, z, fog, u, v, combine); break;
+    case TexelFormat::None: break;
     }
-    if (DirectTexture(d, lod) && !lod.linear) {
-        const int y = (v >> level) >> 4;
-        if (y >= 0 && y < h) {
-            const uint32_t r = sf.Row(uint32_t(y));
-            SpanRow(d, py, px0, px1, z, fog, [u, level, w, v, r, col, combine, texel, &d]() mutable GS_SHADE_INLINE {
-                const int32_t uq = int32_t(u.q);
-                const int x = (uq >> level) >> 4;
-                u.Next();
-                if (x < 0 || x >= w) return Combine(d, col, SampleLevel(d, level, uq, v, false));
-                return combine(texel(r, uint32_t(x)));
-            });
-            return;
-        }
-    }
+    if (done) return;
     SpanRow(d, py, px0, px1, z, fog, [u, v, col, &lod, &d]() mutable GS_SHADE_INLINE {
         const int32_t uq = int32_t(u.q);
         u.Next();
@@ -224,8 +263,12 @@ void DrawSprite(const Draw& d, const Vertex& a, const Vertex& b) {
     // Texture coordinates step exactly as u0 + floor((p * 16 - x0) * du / dx), without a division
     // per pixel.
     Stepper su(u0, u1 - u0, x0, x1 - x0, px0), sv(v0, v1 - v0, y0, y1 - y0, py0);
+    // Texels are read straight from memory for one level, where repeat and clamp need no wrapping
+    // inside the texture.
+    TexelFormat fmt;
+    if (!gGeneralPathOnly && lod.blend < 0 && d.wms < 2 && d.wmt < 2) fmt = TexelFormatOf(d, lod.level);
     for (int py = py0; py <= py1; ++py, sv.Next())
-        TexturedRow(d, lod, py, px0, px1, col, z, b.fog, su, int32_t(sv.q));
+        TexturedRow(d, lod, fmt, py, px0, px1, col, z, b.fog, su, int32_t(sv.q));
 }
 
 } // namespace hw::gs::detail

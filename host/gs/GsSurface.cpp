@@ -28,6 +28,27 @@ const Tables* TablesFor(uint32_t psm, uint32_t bw) {
     return cache.emplace(key, std::move(t)).first->second.get();
 }
 
+struct SwizzledTables {
+    std::vector<uint32_t> xo[2], yo;
+};
+
+// Row 0 has the plain column pattern and row 2 the swapped one; y's part is taken at x = 0.
+const SwizzledTables* SwizzledTablesFor(uint32_t psm, uint32_t bw) {
+    static std::map<uint32_t, std::unique_ptr<SwizzledTables>> cache;
+    uint32_t key = psm << 8 | bw;
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second.get();
+    auto t = std::make_unique<SwizzledTables>();
+    for (uint32_t k = 0; k < 2; ++k) {
+        t->xo[k].resize(2048);
+        const uint32_t y = k * 2, origin = gslayout::PixelAddress(psm, 0, y, 0, bw);
+        for (uint32_t i = 0; i < 2048; ++i) t->xo[k][i] = gslayout::PixelAddress(psm, i, y, 0, bw) - origin;
+    }
+    t->yo.resize(2048);
+    for (uint32_t i = 0; i < 2048; ++i) t->yo[i] = gslayout::PixelAddress(psm, 0, i, 0, bw);
+    return cache.emplace(key, std::move(t)).first->second.get();
+}
+
 } // namespace
 
 Surface MakeSurface(uint8_t* mem, uint32_t psm, uint32_t bp, uint32_t bw) {
@@ -42,6 +63,18 @@ Surface MakeSurface(uint8_t* mem, uint32_t psm, uint32_t bp, uint32_t bw) {
         s.xo = t->xo.data();
         s.yo = t->yo.data();
     }
+    return s;
+}
+
+SwizzledSurface MakeSwizzledSurface(uint32_t psm, uint32_t bp, uint32_t bw) {
+    const SwizzledTables* t = SwizzledTablesFor(psm, bw);
+    const uint32_t units = psm == gslayout::PSMT4 ? 2 : 1; // nibbles per byte
+    SwizzledSurface s;
+    s.base = (bp & gslayout::kBlockMask) * gslayout::kBlockBytes * units;
+    s.mask = gslayout::kLocalMemoryBytes * units - 1;
+    s.xo[0] = t->xo[0].data();
+    s.xo[1] = t->xo[1].data();
+    s.yo = t->yo.data();
     return s;
 }
 

@@ -1,6 +1,7 @@
-// The rasterizer's shortcuts (sprite rows, plain writes, in-bounds bilinear reads, fixed texture
-// combines, stepped triangle edges) against the general per-pixel pipeline: the same primitives,
-// drawn over the same noisy memory, must leave all 4 MiB of local memory identical.
+// The rasterizer's shortcuts (sprite rows, plain writes, quick fragments for alpha-tested and
+// 24-bit frames, straight texel reads of every format with address tables, fixed and alpha-only
+// texture combines, stepped triangle edges) against the general per-pixel pipeline: the same
+// primitives, drawn over the same noisy memory, must leave all 4 MiB of local memory identical.
 #include "GsTestUtil.h"
 
 #include "gs/GsDraw.h"
@@ -49,6 +50,32 @@ void Triangles(Packet& p, uint64_t prim) {
 
 const uint64_t kZ24 = Zbuf(kZBlock / 32, PSMZ24, false);
 const uint64_t kLinear = 0x60, kNearest = 0; // TEX1: MMAG and MMIN
+constexpr uint32_t kClutBlock = 0x3000;
+
+// TEXA: TA0 for texels without alpha, TA1 for 16-bit texels with the top bit, AEM making black
+// transparent.
+uint64_t Texa(uint32_t ta0, bool aem, uint32_t ta1) { return ta0 | uint64_t(aem) << 15 | uint64_t(ta1) << 32; }
+
+// Blackens every third texel of the 64-wide texture's 24 low bits, so that AEM has black to find.
+void BlackTexels(uint32_t psm) {
+    uint8_t* mem = gs::LocalMemory();
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = y % 3; x < 64; x += 3) hw::gs::detail::WritePixel(mem, psm, kTexBlock, 1, x, y, 0);
+}
+
+// Every alpha test and failure mode, one sprite each, textured from 32-bit noise so that the
+// source alpha both passes and fails; depth written, so that the modes that keep it show.
+void AlphaTestTable(Packet& p, uint32_t frameAlphaBlend) {
+    p.Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT32, 6, 6, true, 0)).Ad(gs::TEX1_1, kNearest);
+    for (uint32_t atst = 0; atst < 8; ++atst)
+        for (uint32_t afail = 0; afail < 4; ++afail) {
+            const int x = int(atst) * 60 + 3, y = int(afail) * 70 + 5;
+            p.Ad(gs::TEST_1, TestReg(true, atst, 0x80, afail, false, false, 1))
+                .Ad(gs::PRIM, 0x116 | frameAlphaBlend).Ad(gs::RGBAQ, Rgba(0x80, 0x80, 0x80, 0x80))
+                .Ad(gs::UV, Uv(8, 8)).Ad(gs::XYZ2, Xyz(x * 16, y * 16, 0x4000 + atst))
+                .Ad(gs::UV, Uv(57 * 16 + 8, 61 * 16 + 8)).Ad(gs::XYZ2, Xyz((x + 57) * 16 + 7, (y + 61) * 16, 0x4000 + atst));
+        }
+}
 
 const Case kCases[] = {
     {"FlatZ24", [](Packet& p) { Sprites(p, 6, Rgba(1, 2, 3, 4), false); }},
@@ -76,6 +103,15 @@ const Case kCases[] = {
          p.Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT32, 6, 6, true, 0)).Ad(gs::TEX1_1, kLinear).Ad(gs::CLAMP_1, 5);
          Sprites(p, 0x116, Rgba(0x40, 0x90, 0xFF, 0x70), true);
      }},
+    {"RegionClampAndRepeat24", [](Packet& p) {
+         // Region modes wrap inside the texture too: the straight reads must not take them.
+         const uint64_t regionClamp = 2 | 2 << 2 | 5 << 4 | 40 << 14 | uint64_t(3) << 24 | uint64_t(50) << 34;
+         const uint64_t regionRepeat = 3 | 3 << 2 | 0x1F << 4 | 8 << 14 | uint64_t(0x0F) << 24 | uint64_t(0x20) << 34;
+         p.Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT24, 6, 6, true, 1)).Ad(gs::TEX1_1, kLinear).Ad(gs::CLAMP_1, regionClamp);
+         Sprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x80), true);
+         p.Ad(gs::CLAMP_1, regionRepeat).Ad(gs::TEX1_1, kNearest).Ad(gs::PRIM, 0x116)
+             .Ad(gs::UV, Uv(0, 0)).Ad(gs::XYZ2, Xyz(200 * 16, 300 * 16, 0)).Ad(gs::UV, Uv(900, 700)).Ad(gs::XYZ2, Xyz(300 * 16, 400 * 16, 0));
+     }},
     {"NearestTexelAlpha", [](Packet& p) {
          p.Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT32, 6, 6, true, 0)).Ad(gs::TEX1_1, kNearest);
          Sprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x80), true);
@@ -99,6 +135,116 @@ const Case kCases[] = {
     {"Texture24BitGeneral", [](Packet& p) {
          p.Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT24, 6, 6, true, 0)).Ad(gs::TEX1_1, kLinear);
          Sprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x80), true);
+     }},
+    {"AlphaTestsEveryModeFrame32", [](Packet& p) { AlphaTestTable(p, 0); }},
+    {"AlphaTestsEveryModeBlended", [](Packet& p) { AlphaTestTable(p, 0x40); }},
+    {"AlphaTestsEveryModeFrame24", [](Packet& p) { p.Ad(gs::FRAME_1, Frame(0, 8, PSMCT24)); AlphaTestTable(p, 0x40); }},
+    {"AlphaFromTexture24Highlight", [](Packet& p) {
+         // A depth-like 24-bit texture's alpha into the frame's: the colour is kept (A = B,
+         // D = destination), black texels fail the test and leave the pixel.
+         BlackTexels(PSMCT24);
+         p.Ad(gs::TEXA, Texa(0x70, true, 0)).Ad(gs::ZBUF_1, Zbuf(kZBlock / 32, PSMZ24, true))
+             .Ad(gs::TEST_1, TestReg(true, 6, 0x17, 3, false, false, 1)).Ad(gs::ALPHA_1, Alpha(1, 1, 2, 1))
+             .Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT24, 6, 6, true, 3)).Ad(gs::TEX1_1, kLinear).Ad(gs::CLAMP_1, 5);
+         Sprites(p, 0x156, Rgba(0x80, 0x80, 0x80, 0x80), true);
+     }},
+    {"Texture24NearestModulateNoAem", [](Packet& p) {
+         p.Ad(gs::TEXA, Texa(0x33, false, 0)).Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMZ24, 6, 6, true, 0)).Ad(gs::TEX1_1, kNearest);
+         Sprites(p, 0x116, Rgba(0x20, 0x90, 0xF0, 0x81), true);
+     }},
+    {"Texture16BilinearClampTexa", [](Packet& p) {
+         BlackTexels(PSMCT16);
+         p.Ad(gs::TEXA, Texa(0x10, true, 0xC0)).Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT16, 6, 6, true, 0))
+             .Ad(gs::TEX1_1, kLinear).Ad(gs::CLAMP_1, 5);
+         Sprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x80), true);
+     }},
+    {"Texture16SNearestDecalBlended", [](Packet& p) {
+         p.Ad(gs::TEXA, Texa(0x50, false, 0x90)).Ad(gs::ALPHA_1, Alpha(0, 1, 0, 1))
+             .Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT16S, 6, 6, true, 1)).Ad(gs::TEX1_1, kNearest);
+         Sprites(p, 0x156, Rgba(1, 2, 3, 0x60), true);
+     }},
+    {"ClutHighByteDarkensTheFrame", [](Packet& p) {
+         // The frame's own top bytes index a 32-bit CLUT whose alpha scales the frame's colour;
+         // the test never passes, so only RGB is written.
+         p.Ad(gs::ZBUF_1, Zbuf(kZBlock / 32, PSMZ24, true)).Ad(gs::TEST_1, TestReg(true, 0, 0, 3, false, false, 1))
+             .Ad(gs::ALPHA_1, Alpha(1, 2, 0, 2))
+             .Ad(gs::TEX0_1, Tex0(0, 8, PSMT8H, 9, 9, true, 1, kClutBlock, PSMCT32, 0, 0, 1)).Ad(gs::TEX1_1, kLinear);
+         Sprites(p, 0x156, Rgba(0, 0, 0, 0xFF), true);
+     }},
+    {"ClutHigh4LowNearest16BitClut", [](Packet& p) {
+         p.Ad(gs::TEXA, Texa(0x22, true, 0xA0))
+             .Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMT4HL, 6, 6, true, 0, kClutBlock, PSMCT16, 0, 5, 1)).Ad(gs::TEX1_1, kNearest);
+         Sprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x80), true);
+     }},
+    {"ClutHigh4HighBilinearRepeat", [](Packet& p) {
+         p.Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMT4HH, 6, 6, false, 2, kClutBlock, PSMCT32, 0, 3, 1)).Ad(gs::TEX1_1, kLinear);
+         Sprites(p, 0x116, Rgba(0x40, 0x80, 0xC0, 0x30), true);
+     }},
+    {"AlphaOnlyWhereBlendGivesBlack", [](Packet& p) {
+         // A = B with black as D needs only the texture function's alpha.
+         p.Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT32, 6, 6, true, 0)).Ad(gs::TEX1_1, kLinear).Ad(gs::ALPHA_1, Alpha(2, 2, 0, 2));
+         Sprites(p, 0x156, Rgba(0x10, 0x20, 0x30, 0x50), true);
+     }},
+    {"SourceColourWherePabeLeavesPixelsUnblended", [](Packet& p) {
+         // A = B with the source's colour as D, under PABE: the colour is needed.
+         p.Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT32, 6, 6, true, 0)).Ad(gs::TEX1_1, kLinear)
+             .Ad(gs::ALPHA_1, Alpha(1, 1, 0, 0)).Ad(gs::PABE, 1);
+         Sprites(p, 0x156, Rgba(0x90, 0x20, 0x30, 0xC0), true);
+     }},
+    {"Frame24OverItsOwnDepth32", [](Packet& p) {
+         // The depth write changes the frame word's top byte between the frame's read and write.
+         p.Ad(gs::FRAME_1, Frame(0, 8, PSMZ24)).Ad(gs::ZBUF_1, Zbuf(0, PSMZ32, false)).Ad(gs::ALPHA_1, Alpha(0, 1, 0, 1));
+         Sprites(p, 0x46, Rgba(0x10, 0x90, 0x30, 0x50), false);
+     }},
+    {"Clut8BilinearClampBlended", [](Packet& p) {
+         p.Ad(gs::TEX0_1, Tex0(kTexBlock, 2, PSMT8, 6, 6, true, 0, kClutBlock, PSMCT32, 0, 0, 1)).Ad(gs::TEX1_1, kLinear)
+             .Ad(gs::CLAMP_1, 5).Ad(gs::ALPHA_1, Alpha(0, 1, 0, 1));
+         Sprites(p, 0x156, Rgba(0x80, 0x80, 0x80, 0x80), true);
+     }},
+    {"Clut8NearestRepeatWideTexture16BitClut", [](Packet& p) {
+         p.Ad(gs::TEXA, Texa(0x44, true, 0x99))
+             .Ad(gs::TEX0_1, Tex0(kTexBlock, 4, PSMT8, 8, 5, true, 0, kClutBlock, PSMCT16, 0, 0, 1)).Ad(gs::TEX1_1, kNearest);
+         Sprites(p, 0x116, Rgba(0x30, 0x80, 0xA0, 0x80), true);
+     }},
+    {"Clut4BilinearRepeatOffsetClut", [](Packet& p) {
+         p.Ad(gs::TEX0_1, Tex0(kTexBlock, 2, PSMT4, 6, 6, true, 1, kClutBlock, PSMCT32, 0, 7, 1)).Ad(gs::TEX1_1, kLinear);
+         Sprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x80), true);
+     }},
+    {"Clut4NearestClampOddBufferWidth", [](Packet& p) {
+         p.Ad(gs::TEXA, Texa(0x12, false, 0x88))
+             .Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMT4, 6, 6, false, 0, kClutBlock, PSMCT16S, 0, 21, 1)).Ad(gs::TEX1_1, kNearest)
+             .Ad(gs::CLAMP_1, 5);
+         Sprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x40), true);
+     }},
+    {"DepthInvertedInto24BitFrame", [](Packet& p) {
+         // The Z buffer drawn as a 24-bit frame: white minus depth.
+         p.Ad(gs::FRAME_1, Frame(kZBlock / 32, 8, PSMZ24)).Ad(gs::ZBUF_1, Zbuf(kZBlock / 32, PSMZ24, true))
+             .Ad(gs::ALPHA_1, Alpha(0, 1, 2, 2, 0x80));
+         Sprites(p, 0x46, Rgba(0xFF, 0xFF, 0xFF, 0), false);
+     }},
+    {"Fill24BitFrameThroughBlend", [](Packet& p) {
+         p.Ad(gs::FRAME_1, Frame(0, 8, PSMCT24)).Ad(gs::ZBUF_1, Zbuf(kZBlock / 32, PSMZ24, true))
+             .Ad(gs::ALPHA_1, Alpha(0, 2, 2, 2, 0x80));
+         Sprites(p, 0x46, Rgba(0x80, 0, 0, 0), false);
+     }},
+    {"BlendByAlphaOf24BitFrame", [](Packet& p) {
+         // The frame has no alpha: blending by the destination's reads 0x80, not the word's top byte.
+         p.Ad(gs::FRAME_1, Frame(0, 8, PSMCT24)).Ad(gs::ALPHA_1, Alpha(0, 1, 1, 1));
+         Sprites(p, 0x46, Rgba(0xF0, 0x08, 0x70, 0x20), false);
+     }},
+    {"Texture24IsThe24BitFrame", [](Packet& p) {
+         p.Ad(gs::FRAME_1, Frame(0, 8, PSMCT24)).Ad(gs::ALPHA_1, Alpha(0, 1, 0, 1)).Ad(gs::TEXA, Texa(0x60, true, 0))
+             .Ad(gs::TEX0_1, Tex0(0, 8, PSMCT24, 9, 9, true, 0)).Ad(gs::TEX1_1, kLinear);
+         Sprites(p, 0x156, Rgba(0x80, 0x80, 0x80, 0x80), true);
+     }},
+    {"AdditiveTrianglesInto24BitFrameGequal", [](Packet& p) {
+         p.Ad(gs::FRAME_1, Frame(0, 8, PSMCT24)).Ad(gs::ZBUF_1, Zbuf(kZBlock / 32, PSMZ24, true))
+             .Ad(gs::TEST_1, TestReg(false, 0, 0, 0, false, false, 2)).Ad(gs::ALPHA_1, Alpha(0, 2, 2, 1, 0x80));
+         Triangles(p, 4 | 0x40);
+     }},
+    {"AlphaTestedGouraudTrianglesGequal", [](Packet& p) {
+         p.Ad(gs::TEST_1, TestReg(true, 6, 0x60, 3, false, false, 2)).Ad(gs::ALPHA_1, Alpha(0, 1, 0, 1));
+         Triangles(p, 3 | 8 | 0x40);
      }},
     {"Frame16Bit", [](Packet& p) { p.Ad(gs::FRAME_1, Frame(0, 8, PSMCT16)); Sprites(p, 6, Rgba(200, 100, 50, 0x80), false); }},
     {"DepthGreaterSprites", [](Packet& p) { p.Ad(gs::TEST_1, TestReg(false, 0, 0, 0, false, false, 3)); Sprites(p, 6, Rgba(5, 6, 7, 8), false); }},
