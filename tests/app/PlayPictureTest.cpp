@@ -61,7 +61,9 @@ std::optional<Camera> ReadCamera(const std::string& line) {
 }
 
 Vec Add(const Vec& a, const Vec& b, double s = 1.0) { return {a[0] + s * b[0], a[1] + s * b[1], a[2] + s * b[2]}; }
-Vec Cross(const Vec& a, const Vec& b) { return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}; }
+Vec Cross(const Vec& a, const Vec& b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
 double Dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // The eye and the world direction through a displayed pixel's centre. The frame's 512 columns are
@@ -195,7 +197,10 @@ TEST_F(PlayPictureTest, TheChaseCameraShowsTheSampleLevelAsItsDescriptionSays) {
     const Ray centre = PixelRay(camera, kW / 2.0, kH / 2.0);
     const double flat = std::hypot(centre.dir[0], centre.dir[2]);
     const Vec along{centre.dir[0] / flat, 0, centre.dir[2] / flat}, across{-along[2], 0, along[0]};
-    auto carLocal = [&](const Vec& p) { const Vec d = Add(p, car, -1); return Vec{Dot(d, along), d[1], Dot(d, across)}; };
+    auto carLocal = [&](const Vec& p) {
+        const Vec d = Add(p, car, -1);
+        return Vec{Dot(d, along), d[1], Dot(d, across)};
+    };
     auto onCar = [&](const Ray& ray, double distance) {
         const Ray local{carLocal(ray.from), {Dot(ray.dir, along), ray.dir[1], Dot(ray.dir, across)}};
         if (BoxEntry(local, {-2.4, -0.7, -1.0}, {2.4, 0.9, 1.0}) <= distance) return true;
@@ -221,16 +226,17 @@ TEST_F(PlayPictureTest, TheChaseCameraShowsTheSampleLevelAsItsDescriptionSays) {
             const std::optional<Surface> s = surfaceAt(x, y);
             if (!s) continue;
             bool inside = true;
-            for (auto [dx, dy] : {std::pair{-3, 0}, {3, 0}, {0, -3}, {0, 3}}) inside = inside && surfaceAt(x + dx, y + dy) == s;
+            for (auto [dx, dy] : {std::pair{-3, 0}, {3, 0}, {0, -3}, {0, 3}})
+                inside = inside && surfaceAt(x + dx, y + dy) == s;
             if (!inside) continue;
             const uint32_t p = shot.At(uint32_t(x), uint32_t(y));
             const int got[3] = {int(p & 0xFF), int((p >> 8) & 0xFF), int((p >> 16) & 0xFF)};
             bool ok = true;
             for (int i = 0; i < 3; ++i) ok = ok && std::fabs(got[i] - expected(*s, i)) <= 3.0 + 0.04 * expected(*s, i);
             EXPECT_TRUE(ok) << "(" << x << ", " << y << ") is " << got[0] << "," << got[1] << "," << got[2]
-                            << "; the scene's colour there " << s->colour[0] << "," << s->colour[1] << "," << s->colour[2]
-                            << (s->lit ? " (lit)" : "") << " lights to " << expected(*s, 0) << "," << expected(*s, 1) << ","
-                            << expected(*s, 2);
+                            << "; the scene's colour there " << s->colour[0] << "," << s->colour[1] << ","
+                            << s->colour[2] << (s->lit ? " (lit)" : "") << " lights to " << expected(*s, 0) << ","
+                            << expected(*s, 1) << "," << expected(*s, 2);
             ++checked;
             if (std::find(seen.begin(), seen.end(), *s) == seen.end()) seen.push_back(*s);
         }

@@ -11,7 +11,6 @@
 namespace kvlevel {
 namespace {
 
-
 class Body {
 public:
     std::vector<uint8_t> bytes;
@@ -277,10 +276,12 @@ void Ground(Scenery& s, const std::vector<kvgrid::Triangle>& terrain, const std:
     const float x0 = v[2], z0 = v[3], x1 = v[4], z1 = v[5], tile = v[6];
     if (!(tile > 0.0f) || !(x1 > x0) || !(z1 > z0))
         s.Fail("ground needs a rectangle and a tile size above 0");
-    const int nx = static_cast<int>(std::ceil((x1 - x0) / tile - 1e-4f)), nz = static_cast<int>(std::ceil((z1 - z0) / tile - 1e-4f));
+    const int nx = static_cast<int>(std::ceil((x1 - x0) / tile - 1e-4f));
+    const int nz = static_cast<int>(std::ceil((z1 - z0) / tile - 1e-4f));
     for (int i = 0; i < nx; ++i)
         for (int k = 0; k < nz; ++k) {
-            const float ax = x0 + i * tile, bx = std::min(x1, ax + tile), az = z0 + k * tile, bz = std::min(z1, az + tile);
+            const float ax = x0 + i * tile, bx = std::min(x1, ax + tile);
+            const float az = z0 + k * tile, bz = std::min(z1, az + tile);
             const float cx = (ax + bx) / 2, cz = (az + bz) / 2;
             const kvgrid::Triangle* under = nullptr;
             for (const kvgrid::Triangle& t : terrain)
@@ -292,7 +293,8 @@ void Ground(Scenery& s, const std::vector<kvgrid::Triangle>& terrain, const std:
                 s.Fail("ground reaches outside the terrain at x " + std::to_string(cx) + ", z " + std::to_string(cz));
             const auto p = HeightPlane(*under);
             auto y = [&p](float x, float z) { return p[0] * x + p[1] * z + p[2]; };
-            s.Face({{ax, y(ax, az), az}, {ax, y(ax, bz), bz}, {bx, y(bx, bz), bz}, {bx, y(bx, az), az}}, (i + k) % 2 ? v[1] : v[0]);
+            s.Face({{ax, y(ax, az), az}, {ax, y(ax, bz), bz}, {bx, y(bx, bz), bz}, {bx, y(bx, az), az}},
+                   (i + k) % 2 ? v[1] : v[0]);
         }
 }
 
