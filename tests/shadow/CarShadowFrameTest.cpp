@@ -152,4 +152,52 @@ TEST_F(CarShadowFrame, TheFloorDarkensUnderTheBodysShadowForTheSunAndNowhereElse
     EXPECT_EQ(changed, 0);
 }
 
+// The sample car's own body in the same light: its shadow model (the body's collision box) lies
+// just inside the box drawn, so the top, which faces the sun, must come out exactly as drawn
+// without shadows: each ray through it crosses the volume's boundary once in, once out.
+TEST_F(CarShadowFrame, TheBodysTopFacingTheSunStaysLit) {
+    CarRender() = CarRenderDefault(); // the body drawn this time
+    const van::Vehicle v = van::SampleCar();
+    Disc(van::Write(v));
+    const float yaw = 0.25f;
+    const MAq turn(0.0f, std::sin(yaw * 0.5f), 0.0f, std::cos(yaw * 0.5f));
+    VEHICLE_INIT_POS start{MAv3(1.0f, 0.3f, 14.0f), turn, nullptr};
+    HOBJECT h = CreateVehicle(0, start, 0);
+    ASSERT_NE(h, nullptr);
+    m_cars.push_back(h);
+    SetSunDirection(static_cast<_SUN_DIRECTION>(1));
+    // Behind the car and above it, looking down at its top.
+    const Camera camera = Camera::Look({0, 5, 6}, {1, 0, 14});
+    const std::vector<uint32_t> lit = draw(camera, h, false, 1);
+    const std::vector<uint32_t> shadowed = draw(camera, h, true, 1);
+
+    const MAm4 world(MAq(GetObjectOrientation(h)), GetObjectPosition(h));
+    auto local = [&](V p, bool point) {
+        const V d = point ? V{p.x - world[3][0], p.y - world[3][1], p.z - world[3][2]} : p;
+        return V{d.x * world[0][0] + d.y * world[0][1] + d.z * world[0][2], d.x * world[1][0] + d.y * world[1][1] + d.z * world[1][2],
+                 d.x * world[2][0] + d.y * world[2][1] + d.z * world[2][2]};
+    };
+    const V eye = local(camera.eye, true);
+    const MAm4& toScreen = renderer_m().frameData.cameraToScreen;
+    // Whether the pixel's ray meets the drawn body's top 0.1 clear of its edges (nothing of the
+    // car stands above the top but the bonnet, which is left out).
+    const van::Panel& body = v.root.panel;
+    const float top = body.centre[1] + body.halfExtents[1];
+    auto onTop = [&](float x, float y) {
+        const V d = local(camera.RayAt(toScreen, x, y), false);
+        if (d.y >= 0.0f) return false;
+        const V p = eye + d * ((top - eye.y) / d.y);
+        return std::fabs(p.x) < body.halfExtents[0] - 0.1f && p.z > -body.halfExtents[2] + 0.1f && p.z < 0.6f;
+    };
+    int seen = 0, changed = 0;
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x) {
+            if (!onTop(float(x), float(y))) continue;
+            ++seen;
+            changed += shadowed[512 * y + x] != lit[512 * y + x];
+        }
+    EXPECT_GT(seen, 1000);
+    EXPECT_EQ(changed, 0);
+}
+
 } // namespace

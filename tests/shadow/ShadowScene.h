@@ -41,13 +41,18 @@ struct Camera {
         return c;
     }
 
-    // Where the ray through pixel (px, py) of the 512 x 512 picture (sampled at its top-left
-    // corner, at drawing offset 1792) meets the ground y = 0; false when it points upwards.
-    bool GroundAt(const MAm4& cameraToScreen, float px, float py, V& P) const {
+    // The world direction of the ray from the eye through pixel (px, py) of the 512 x 512
+    // picture (sampled at its top-left corner, at drawing offset 1792).
+    V RayAt(const MAm4& cameraToScreen, float px, float py) const {
         const float sx = px + 1792.0f, sy = py + 1792.0f;
         const float xc = (sx - cameraToScreen[2][0]) / cameraToScreen[0][0];
         const float yc = (sy - cameraToScreen[2][1]) / cameraToScreen[1][1];
-        const V dir = x * xc + y * yc + f;
+        return x * xc + y * yc + f;
+    }
+
+    // Where that ray meets the ground y = 0; false when it points upwards.
+    bool GroundAt(const MAm4& cameraToScreen, float px, float py, V& P) const {
+        const V dir = RayAt(cameraToScreen, px, py);
         if (dir.y >= 0.0f) return false;
         P = eye + dir * (-eye.y / dir.y);
         return true;

@@ -39,10 +39,13 @@ void Flatten(const Part& p, int parent, std::vector<Node>& out)
 
 bool IsPanel(int type) { return type == 1 || type == 24; }
 
-std::vector<uint8_t> BoxGeometry(float w, float h, float d, int lods = 1)
+std::vector<uint8_t> BoxGeometry(float w, float h, float d, int lods = 1, Vec3 centre = {0, 0, 0})
 {
     gps::ModelSpec m;
     m.buffers.push_back({0, gps::Box(w, h, d)});
+    for (gps::Triangle& t : m.buffers[0].triangles)
+        for (gps::Vertex& c : t.v)
+            c.x += centre[0], c.y += centre[1], c.z += centre[2];
     return gps::WriteGeometry(std::vector<gps::ModelSpec>(static_cast<size_t>(std::max(lods, 1)), m));
 }
 
@@ -164,6 +167,12 @@ Vehicle CanonicalCar()
 Vehicle SampleCar()
 {
     Vehicle v = CanonicalCar();
+    // The body is drawn where it collides, a little larger than its collision box, which is also
+    // its shadow model: the shadow volume's near cap then lies just inside the body's lit faces
+    // and never darkens them.
+    for (int i = 0; i < 3; ++i)
+        v.root.panel.halfExtents[i] = v.body[i] + 0.02f;
+    v.root.panel.centre = v.bodyOffset;
     // The bonnet and the driver's door dent and break off (each has a dent box); the exhaust
     // smokes at the rear.
     for (Part& p : v.root.children)
@@ -395,11 +404,14 @@ std::vector<uint8_t> Write(const Vehicle& spec, Corruption c, Layout* layout)
         const std::string me = std::to_string(i);
         if (IsPanel(p.type)) {
             const Vec3& h = p.panel.halfExtents;
-            Block(w, "geometry" + me, BoxGeometry(2 * h[0], 2 * h[1], 2 * h[2], p.panel.lods), 16);
+            const Vec3& c = p.panel.centre;
+            Block(w, "geometry" + me, BoxGeometry(2 * h[0], 2 * h[1], 2 * h[2], p.panel.lods, c), 16);
             if (p.panel.collision)
-                Block(w, "pcollision" + me, kvpdl::Write({kvpdl::Model{{kvpdl::Box(2 * h[0], 2 * h[1], 2 * h[2])}, {}}}), 16);
+                Block(w, "pcollision" + me,
+                      kvpdl::Write({kvpdl::Model{{kvpdl::At(kvpdl::Box(2 * h[0], 2 * h[1], 2 * h[2]), c[0], c[1], c[2])}, {}}}),
+                      16);
             if (p.panel.shadow)
-                Block(w, "pshadow" + me, BoxShadow(h), 16);
+                Block(w, "pshadow" + me, BoxShadow(h, c), 16);
         } else if (p.type == 2) {
             const Wheel& wh = p.wheel;
             Block(w, "geometry" + me, BoxGeometry(2 * wh.halfHeight, 2 * wh.radius, 2 * wh.radius), 16);

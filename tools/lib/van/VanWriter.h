@@ -15,6 +15,7 @@ using Vec3 = std::array<float, 3>;
 
 struct Panel {
     Vec3 halfExtents{0.9f, 0.6f, 2.2f}; // the box drawn, and the dent box when it collides
+    Vec3 centre{0, 0, 0};               // that box's centre in the panel's own frame
     Vec3 offset{0, 0, 0};               // translation of the panel in its parent's frame
     float mass = 50.0f;
     int flags = 0;                      // 0x1 morph, 0x2 breakable
