@@ -16,14 +16,23 @@
 
 namespace {
 
-void EnsureHeap() {
-    static bool ready = (HeapInit(), true);
+// The game heap and the sample disc, as the program sets them up: states read the disc as they
+// start (the career play its music), and a missing disc ends the process.
+void EnsureGame() {
+    static bool ready = [] {
+        HeapInit();
+        hw::trace::Enable(false);
+        hw::disc::SetRoot(KV_DISC_DIR);
+        const std::filesystem::path out = std::filesystem::temp_directory_path() / "kv_bench_game_out";
+        std::filesystem::create_directories(out);
+        hw::disc::SetOutputRoot(out.string());
+        return true;
+    }();
     (void)ready;
 }
 
 void BM_CareerPlayFrameOwnCost(benchmark::State& state) {
-    EnsureHeap();
-    hw::trace::Enable(false);
+    EnsureGame();
     SetGameState(GS_CCareerGameState, nullptr, 0);
     g_pSystem->ManageGameState();
     auto* play = static_cast<CCareerGameState*>(g_pCurrentState);
@@ -40,12 +49,7 @@ BENCHMARK(BM_CareerPlayFrameOwnCost);
 long g_ticksLeft = 0;
 
 void BM_HeadlessSampleRun(benchmark::State& state) {
-    EnsureHeap();
-    hw::trace::Enable(false);
-    hw::disc::SetRoot(KV_DISC_DIR);
-    const std::filesystem::path out = std::filesystem::temp_directory_path() / "kv_bench_game_out";
-    std::filesystem::create_directories(out);
-    hw::disc::SetOutputRoot(out.string());
+    EnsureGame();
     const long ticks = state.range(0);
     CSystem::SetTickHook([](CSystem* pSystem) {
         if (--g_ticksLeft <= 0) pSystem->Exit(ERR_OK);
