@@ -5,6 +5,7 @@
 #include "backend/Window.h"
 #include "hw/clock.h"
 #include "hw/gs.h"
+#include "hw/padfeed.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -44,7 +45,9 @@ void OnTick(CSystem* pSystem) {
     if (!s.options.screenshots.empty() && s.tick % s.options.every == 0) Shoot(s.tick);
     if (backend::WindowIsOpen()) {
         backend::WindowPresent(hw::gs::DisplayedPicture().rgba);
-        if (!backend::WindowPump()) pSystem->Exit(ERR_OK);
+        // The port's next frame: keys typed now reach the game's next pad read.
+        if (!backend::WindowPump(hw::pad::PortFrame(0))) pSystem->Exit(ERR_OK);
+        if (!s.options.padScript) hw::pad::SetPortInput(0, backend::WindowPadInput());
     }
     if (s.options.realtime) {
         // Virtual time runs ahead of the wall clock only by as much as we sleep here.
@@ -72,6 +75,9 @@ bool StartDisplay(const DisplayOptions& o) {
             return false;
         }
         if (!backend::WindowOpen("Kestrava", hw::gs::kPictureWidth, hw::gs::kPictureHeight)) return false;
+        backend::WindowSetKeyScript(o.windowKeys);
+        // Plugged before start-up, as a pad script's frame-0 plug, so the game finds it set up.
+        if (!o.padScript) hw::pad::SetPortModel(0, hw::pad::Model::DualShock2);
     }
     if (o.screenshots.empty() && !o.window && !o.realtime) return true;
     s.wallStart = std::chrono::steady_clock::now();

@@ -3,6 +3,7 @@
 #include "Grab.h"
 #include "MissionSwitch.h"
 #include "StateLog.h"
+#include "backend/KeyMap.h"
 
 #include <charconv>
 #include <cstring>
@@ -51,11 +52,18 @@ const OptionRow kOptions[] = {
      &Frames},
     {"--card", "DIR", "the memory-card folder", &Text<&Options::card>},
     {"--no-card", nullptr, "start with memory-card slot 1 empty", &Switch<&Options::noCard>},
-    {"--input", "FILE", "a pad script that holds the pads (without it no pad is connected)", &Text<&Options::input>},
+    {"--input", "FILE", "a pad script that holds the pads (without it, and without --window, no pad is connected)", &Text<&Options::input>},
     {"--out", "DIR", "where files the game writes land (default DISC/../out)", &Text<&Options::out>},
     {"--screenshots", "DIR", "write the displayed picture as DIR/frame-NNNNNN.png (by tick)", &Text<&Options::screenshots>},
     {"--screenshot-every", "N", "every N ticks (default 50), and once at exit", &Every},
-    {"--window", nullptr, "show the picture in a window; the keyboard and a game controller play", &Switch<&Options::window>},
+    {"--window", nullptr,
+     "show the picture in a window, whose keyboard and first game controller play the pad in port 1 (the keys "
+     "below; with --input the script holds the pads instead)",
+     &Switch<&Options::window>},
+    {"--window-keys", "FILE",
+     "(developer switch) type a key script into the window: lines of TIME press|release|tap KEY..., TIME a pad "
+     "frame as in --input scripts, KEY as below",
+     &Text<&Options::windowKeys>},
     {"--grab", "N", "from tick N save the displayed picture once, as OUT/SCREENS/SCRNNNNN.BMP", &app::SetGrabTick},
     {"--realtime", nullptr, "pace the virtual clock to the wall clock", &Switch<&Options::realtime>},
     {"--log-states", nullptr, "print the stack of game states whenever it changes", &app::SetLogStates},
@@ -83,8 +91,10 @@ void PrintUsage(std::FILE* to) {
         std::fprintf(to, "  %-21s %s\n", head.c_str(), r.help);
     }
     std::fprintf(to, "  %-21s %s\n", "--help", "this text");
-    std::fprintf(to, "exit status: 0 after a clean run, 1 when start-up fails, 2 for a bad command line,\n"
-                     "128 + the signal's number when stopped by SIGINT or SIGTERM\n");
+    std::fprintf(to, "the window's keys and game controller:\n");
+    backend::PrintKeyMap(to);
+    std::fprintf(to, "exit status: 0 after a clean run, 1 when start-up fails or no window could be opened,\n"
+                     "2 for a bad command line, 128 + the signal's number when stopped by SIGINT or SIGTERM\n");
 }
 
 ParseResult ParseOptions(int argc, char** argv, Options& options, std::FILE* err) {

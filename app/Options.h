@@ -16,6 +16,7 @@ struct Options {
     std::string screenshots;  // folder for PNGs of the displayed picture; empty: none
     long screenshotEvery = 50; // ticks between screenshots
     bool window = false;
+    std::string windowKeys; // a key script typed into the window
     bool realtime = false;
     bool noCard = false; // slot 1 starts empty
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Display.h"
 #include "Grab.h"
@@ -50,6 +51,20 @@ bool CheckDisc(const Options& o) {
     return true;
 }
 
+// A key script only types into a window.
+bool LoadWindowKeys(const Options& o, std::vector<backend::KeyEvent>& keys) {
+    if (!o.window) {
+        std::fprintf(stderr, "kestrava: --window-keys types into the window: it needs --window\n");
+        return false;
+    }
+    int line = 0;
+    std::string why;
+    if (backend::LoadKeyScriptFile(o.windowKeys, keys, line, why)) return true;
+    if (line > 0) std::fprintf(stderr, "kestrava: key script %s, line %d: %s\n", o.windowKeys.c_str(), line, why.c_str());
+    else std::fprintf(stderr, "kestrava: %s\n", why.c_str());
+    return false;
+}
+
 // Ends the loop after the tick in which a stop signal arrived or the tick count was reached.
 void OnTick(CSystem* pSystem) {
     ++g_ticks;
@@ -72,6 +87,9 @@ int main(int argc, char** argv) {
     }
     if (!CheckDisc(g_options)) return 1;
     if (!g_options.input.empty() && !kvapp::LoadInputScript(g_options.input)) return 2;
+    app::DisplayOptions display{g_options.screenshots, g_options.screenshotEvery, g_options.window, g_options.realtime,
+                                !g_options.input.empty(), {}};
+    if (!g_options.windowKeys.empty() && !LoadWindowKeys(g_options, display.windowKeys)) return 2;
     if (!g_options.card.empty() && !AttachCardFolder(g_options.card)) return 1;
     if (g_options.noCard) RemoveCard();
 
@@ -81,8 +99,7 @@ int main(int argc, char** argv) {
     hw::disc::SetOutputRoot(out);
     CSystem::SetTickHook(&OnTick);
     kestrava::InstallStopSignals();
-    if (!app::StartDisplay({g_options.screenshots, g_options.screenshotEvery, g_options.window, g_options.realtime}))
-        return 1;
+    if (!app::StartDisplay(display)) return 1;
 
     // The game heap is ready before the game allocates anything, as the console's start-up code
     // leaves it.

@@ -1,20 +1,43 @@
 #include "backend/Window.h"
 
+#include "backend/KeyMap.h"
+
 #ifdef KV_HAVE_SDL2
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 namespace backend {
 namespace {
+
+// A binding of the key map resolved to SDL's codes.
+struct ResolvedButton {
+    hw::pad::Button button;
+    SDL_Scancode key;
+    SDL_GameControllerButton control; // SDL_CONTROLLER_BUTTON_INVALID for a trigger
+    SDL_GameControllerAxis trigger;   // SDL_CONTROLLER_AXIS_INVALID for a button
+};
+struct ResolvedStick {
+    const StickKeys* map;
+    SDL_Scancode up, left, down, right;
+    SDL_GameControllerAxis x, y;
+};
 
 struct Window {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
-    SDL_GameController* pads[2] = {nullptr, nullptr};
+    SDL_GameController* controller = nullptr;
     int width = 0, height = 0;
+    bool held[SDL_NUM_SCANCODES] = {};
+    std::vector<ResolvedButton> buttons;
+    std::vector<ResolvedStick> sticks;
+    std::vector<KeyEvent> script;
+    size_t scriptNext = 0;
 };
 
 Window& W() {
@@ -22,78 +45,67 @@ Window& W() {
     return w;
 }
 
-void OpenControllers() {
+SDL_Scancode Key(const char* name) { return SDL_GetScancodeFromName(name); }
+
+void ResolveKeyMap(Window& w) {
+    w.buttons.clear();
+    for (const ButtonKey& b : ButtonKeys())
+        w.buttons.push_back({b.button, Key(b.key), SDL_GameControllerGetButtonFromString(b.control),
+                             SDL_GameControllerGetAxisFromString(b.control)});
+    w.sticks.clear();
+    for (const StickKeys& s : StickKeyMap())
+        w.sticks.push_back({&s, Key(s.up), Key(s.left), Key(s.down), Key(s.right),
+                            SDL_GameControllerGetAxisFromString(s.xAxis), SDL_GameControllerGetAxisFromString(s.yAxis)});
+}
+
+// The first game controller plays; another one takes over when it is pulled out.
+void OpenController() {
     Window& w = W();
-    int slot = 0;
-    for (int i = 0; i < SDL_NumJoysticks() && slot < 2; ++i) {
-        if (!SDL_IsGameController(i)) continue;
-        if (!w.pads[slot]) w.pads[slot] = SDL_GameControllerOpen(i);
-        ++slot;
-    }
+    if (w.controller) return;
+    for (int i = 0; i < SDL_NumJoysticks(); ++i)
+        if (SDL_IsGameController(i) && (w.controller = SDL_GameControllerOpen(i))) return;
 }
 
-uint8_t Axis(SDL_GameController* c, SDL_GameControllerAxis a) {
-    int v = SDL_GameControllerGetAxis(c, a);
-    return uint8_t(std::clamp((v + 32768) >> 8, 0, 255));
+void ControllerRemoved(SDL_JoystickID id) {
+    Window& w = W();
+    if (!w.controller || SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(w.controller)) != id) return;
+    SDL_GameControllerClose(w.controller);
+    w.controller = nullptr;
+    OpenController();
 }
 
-PadState FromController(SDL_GameController* c) {
-    PadState s;
-    s.connected = true;
-    struct Map { SDL_GameControllerButton b; uint16_t bit; int pressure; };
-    static const Map map[] = {
-        {SDL_CONTROLLER_BUTTON_BACK, PAD_SELECT, -1}, {SDL_CONTROLLER_BUTTON_LEFTSTICK, PAD_L3, -1},
-        {SDL_CONTROLLER_BUTTON_RIGHTSTICK, PAD_R3, -1}, {SDL_CONTROLLER_BUTTON_START, PAD_START, -1},
-        {SDL_CONTROLLER_BUTTON_DPAD_UP, PAD_UP, 2}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, PAD_RIGHT, 0},
-        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, PAD_DOWN, 3}, {SDL_CONTROLLER_BUTTON_DPAD_LEFT, PAD_LEFT, 1},
-        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, PAD_L1, 8}, {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, PAD_R1, 9},
-        {SDL_CONTROLLER_BUTTON_Y, PAD_TRIANGLE, 4}, {SDL_CONTROLLER_BUTTON_B, PAD_CIRCLE, 5},
-        {SDL_CONTROLLER_BUTTON_A, PAD_CROSS, 6}, {SDL_CONTROLLER_BUTTON_X, PAD_SQUARE, 7},
-    };
-    for (const Map& m : map)
-        if (SDL_GameControllerGetButton(c, m.b)) {
-            s.buttons |= m.bit;
-            if (m.pressure >= 0) s.pressure[m.pressure] = 255;
-        }
-    // Triggers are analogue: L2 and R2 press past a quarter of their travel.
-    uint8_t l2 = uint8_t(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_TRIGGERLEFT) >> 7);
-    uint8_t r2 = uint8_t(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_TRIGGERRIGHT) >> 7);
-    if (l2 > 64) s.buttons |= PAD_L2;
-    if (r2 > 64) s.buttons |= PAD_R2;
-    s.pressure[10] = l2;
-    s.pressure[11] = r2;
-    s.lx = Axis(c, SDL_CONTROLLER_AXIS_LEFTX);
-    s.ly = Axis(c, SDL_CONTROLLER_AXIS_LEFTY);
-    s.rx = Axis(c, SDL_CONTROLLER_AXIS_RIGHTX);
-    s.ry = Axis(c, SDL_CONTROLLER_AXIS_RIGHTY);
-    return s;
+// Only a driver the user named may show the picture nowhere.
+bool ShowsNothing(const char* driver) {
+    if (!driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)) return false;
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    return !asked || std::string_view(asked).find(driver) == std::string_view::npos;
 }
 
-PadState FromKeyboard() {
-    PadState s;
-    s.connected = true;
-    const Uint8* k = SDL_GetKeyboardState(nullptr);
-    struct Map { SDL_Scancode key; uint16_t bit; int pressure; };
-    static const Map map[] = {
-        {SDL_SCANCODE_BACKSPACE, PAD_SELECT, -1}, {SDL_SCANCODE_RETURN, PAD_START, -1},
-        {SDL_SCANCODE_UP, PAD_UP, 2}, {SDL_SCANCODE_RIGHT, PAD_RIGHT, 0},
-        {SDL_SCANCODE_DOWN, PAD_DOWN, 3}, {SDL_SCANCODE_LEFT, PAD_LEFT, 1},
-        {SDL_SCANCODE_Q, PAD_L1, 8}, {SDL_SCANCODE_E, PAD_R1, 9},
-        {SDL_SCANCODE_1, PAD_L2, 10}, {SDL_SCANCODE_3, PAD_R2, 11},
-        {SDL_SCANCODE_S, PAD_TRIANGLE, 4}, {SDL_SCANCODE_C, PAD_CIRCLE, 5},
-        {SDL_SCANCODE_X, PAD_CROSS, 6}, {SDL_SCANCODE_Z, PAD_SQUARE, 7},
-    };
-    for (const Map& m : map)
-        if (k[m.key]) {
-            s.buttons |= m.bit;
-            if (m.pressure >= 0) s.pressure[m.pressure] = 255;
-        }
-    // The arrows also steer the left stick, so analogue steering works from the keyboard.
-    if (k[SDL_SCANCODE_LEFT]) s.lx = 0;
-    if (k[SDL_SCANCODE_RIGHT]) s.lx = 255;
-    if (k[SDL_SCANCODE_UP]) s.ly = 0;
-    if (k[SDL_SCANCODE_DOWN]) s.ly = 255;
-    return s;
+bool Fail(const char* why) {
+    std::fprintf(stderr, "kestrava: no window could be opened: %s\n", why);
+    WindowClose();
+    return false;
+}
+
+// The 16-bit axis as the pad's byte: 0 .. 255, 128 at rest; right and down are larger on both.
+uint8_t StickByte(int16_t v) { return static_cast<uint8_t>((v + 32768) >> 8); }
+
+// A trigger's travel as pressure; a trigger resting a little above zero is not a press.
+uint8_t TriggerPressure(int16_t v) {
+    const int p = std::clamp(v >> 7, 0, 255);
+    return p < 8 ? 0 : static_cast<uint8_t>(p);
+}
+
+uint8_t KeyedStick(bool low, bool high) { return low == high ? 128 : low ? 0 : 255; }
+
+void PushKey(SDL_Scancode key, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = SDL_GetWindowID(W().window);
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = key;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(key);
+    SDL_PushEvent(&e);
 }
 
 } // namespace
@@ -103,24 +115,22 @@ bool WindowAvailable() { return true; }
 bool WindowOpen(const char* title, int width, int height) {
     Window& w = W();
     if (w.window) return true;
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
-        std::fprintf(stderr, "kestrava: no window: %s\n", SDL_GetError());
-        return false;
-    }
-    w.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                SDL_WINDOW_RESIZABLE);
+    // The program stops on SIGINT and SIGTERM itself, after the tick under way.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(SDL_GetError());
+    if (ShowsNothing(SDL_GetCurrentVideoDriver())) return Fail("there is no display (set DISPLAY or WAYLAND_DISPLAY)");
+    w.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_RESIZABLE);
     if (w.window) w.renderer = SDL_CreateRenderer(w.window, -1, 0);
     if (w.renderer)
         w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (!w.texture) {
-        std::fprintf(stderr, "kestrava: no window: %s\n", SDL_GetError());
-        WindowClose();
-        return false;
-    }
+    if (!w.texture) return Fail(SDL_GetError());
     SDL_RenderSetLogicalSize(w.renderer, width, height);
     w.width = width;
     w.height = height;
-    OpenControllers();
+    ResolveKeyMap(w);
+    // The keyboard plays without a controller: a machine without one is no reason to stop.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) OpenController();
+    else std::fprintf(stderr, "kestrava: no game controllers: %s\n", SDL_GetError());
     return true;
 }
 
@@ -135,39 +145,77 @@ void WindowPresent(const std::vector<uint32_t>& rgba) {
     SDL_RenderPresent(w.renderer);
 }
 
-bool WindowPump() {
-    if (!W().window) return true;
+bool WindowPump(uint64_t frame) {
+    Window& w = W();
+    if (!w.window) return true;
+    for (; w.scriptNext < w.script.size() && w.script[w.scriptNext].frame <= frame; ++w.scriptNext)
+        PushKey(Key(w.script[w.scriptNext].key.c_str()), w.script[w.scriptNext].down);
+    const SDL_Scancode close = Key(kCloseKey);
     SDL_Event e;
     bool open = true;
     while (SDL_PollEvent(&e)) {
-        if (e.type == SDL_QUIT) open = false;
-        if (e.type == SDL_CONTROLLERDEVICEADDED) OpenControllers();
-        if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_ESCAPE) open = false;
+        switch (e.type) {
+        case SDL_QUIT: open = false; break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            // Keys SDL does not know all come as scancode 0, which no binding holds.
+            if (e.key.keysym.scancode > SDL_SCANCODE_UNKNOWN && e.key.keysym.scancode < SDL_NUM_SCANCODES)
+                w.held[e.key.keysym.scancode] = e.type == SDL_KEYDOWN;
+            if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == close) open = false;
+            break;
+        case SDL_WINDOWEVENT:
+            // Keys let go while another window has the keyboard never come up here.
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) std::fill(std::begin(w.held), std::end(w.held), false);
+            break;
+        case SDL_CONTROLLERDEVICEADDED: OpenController(); break;
+        case SDL_CONTROLLERDEVICEREMOVED: ControllerRemoved(e.cdevice.which); break;
+        default: break;
+        }
     }
     return open;
 }
 
 void WindowClose() {
     Window& w = W();
-    for (auto*& p : w.pads)
-        if (p) {
-            SDL_GameControllerClose(p);
-            p = nullptr;
-        }
+    if (w.controller) SDL_GameControllerClose(w.controller);
     if (w.texture) SDL_DestroyTexture(w.texture);
     if (w.renderer) SDL_DestroyRenderer(w.renderer);
     if (w.window) SDL_DestroyWindow(w.window);
-    bool wasOpen = w.window != nullptr;
     w = Window{};
-    if (wasOpen) SDL_Quit();
+    SDL_Quit();
 }
 
-PadState WindowPadState(int port) {
+hw::pad::PadInput WindowPadInput() {
+    const Window& w = W();
+    hw::pad::PadInput in;
+    if (!w.window) return in;
+    SDL_GameController* c = w.controller;
+    for (const ResolvedButton& b : w.buttons) {
+        uint8_t& p = in.pressure[b.button];
+        if (w.held[b.key]) p = 255;
+        if (!c) continue;
+        if (b.control != SDL_CONTROLLER_BUTTON_INVALID && SDL_GameControllerGetButton(c, b.control)) p = 255;
+        if (b.trigger != SDL_CONTROLLER_AXIS_INVALID)
+            p = std::max(p, TriggerPressure(SDL_GameControllerGetAxis(c, b.trigger)));
+    }
+    for (const ResolvedStick& s : w.sticks) {
+        uint8_t& x = in.*s.map->x;
+        uint8_t& y = in.*s.map->y;
+        if (c) {
+            x = StickByte(SDL_GameControllerGetAxis(c, s.x));
+            y = StickByte(SDL_GameControllerGetAxis(c, s.y));
+        }
+        // A key held pushes the stick fully; two opposite keys held cancel out.
+        if (w.held[s.left] || w.held[s.right]) x = KeyedStick(w.held[s.left], w.held[s.right]);
+        if (w.held[s.up] || w.held[s.down]) y = KeyedStick(w.held[s.up], w.held[s.down]);
+    }
+    return in;
+}
+
+void WindowSetKeyScript(std::vector<KeyEvent> events) {
     Window& w = W();
-    if (!w.window) return PadState{};
-    if (port == 0) return w.pads[0] ? FromController(w.pads[0]) : FromKeyboard();
-    if (port == 1 && w.pads[1]) return FromController(w.pads[1]);
-    return PadState{};
+    w.script = std::move(events);
+    w.scriptNext = 0;
 }
 
 } // namespace backend
@@ -179,9 +227,10 @@ bool WindowAvailable() { return false; }
 bool WindowOpen(const char*, int, int) { return false; }
 bool WindowIsOpen() { return false; }
 void WindowPresent(const std::vector<uint32_t>&) {}
-bool WindowPump() { return true; }
+bool WindowPump(uint64_t) { return true; }
 void WindowClose() {}
-PadState WindowPadState(int) { return PadState{}; }
+hw::pad::PadInput WindowPadInput() { return {}; }
+void WindowSetKeyScript(std::vector<KeyEvent>) {}
 } // namespace backend
 
 #endif

@@ -1,6 +1,6 @@
 // What stands behind the two controller ports of the pad library: nothing (no pad connected), an
-// input script in a headless run, or a window backend that sets each port's state once per frame
-// from a game controller or the keyboard. Every source goes through the same few calls below,
+// input script in a headless run, or the window, which sets port 1's state once a tick from the
+// keyboard and a game controller. Every source goes through the same few calls below,
 // so the game sees the same bytes whichever one drives it.
 #pragma once
 
@@ -41,11 +41,12 @@ const PadInput& PortInput(int port);
 // has locked the mode, and for a controller without modes.
 void SetPortAnalogue(int port, bool analogue);
 
-// A window backend feeds port 1 from the first game controller (buttons by position, triggers
-// as L2/R2 pressures, sticks as they are) or, without one, from the keyboard with this default
-// map: arrow keys = direction pad, X = cross, C = circle, Z = square, S = triangle, Q / W = L1 / R1,
-// A / D = L2 / R2 (full pressure), Return = start, Space = select, I J K L = left stick, with the
-// left stick also on the numeric keypad 8 4 2 6. A plugged-in controller counts as a DualShock 2.
+// The window (kestrava --window) plugs a DualShock 2 into port 1 and sets its input once a tick
+// from the keyboard and the first game controller, by the key map of backend/KeyMap.h (kestrava
+// --help prints it); with an input script the script holds the pads instead.
+
+// Pad frames of the port so far (scePadGetState calls): the clock of input and key scripts.
+uint64_t PortFrame(int port);
 
 // The two motor bytes the game last drove (small motor 0 or 255, large motor 0..255), for a
 // backend that shakes a real controller.

@@ -22,8 +22,6 @@ void RefuseRequests(int port, int n);
 void FailRequests(int port, int n);
 
 bool PortOpen(int port);
-// Pad frames of the port so far (scePadGetState calls).
-uint64_t PortFrame(int port);
 bool PortAnalogue(int port);
 bool PortPressureMode(int port);
 bool PortLocked(int port);

@@ -1,0 +1,155 @@
+// The program's window as a player meets it, headless through SDL's dummy video driver: keys typed
+// into the window play the game exactly as a scripted pad does, Esc ends the run, a machine with
+// no display gets a clear refusal, and the key map the player reads is the one the window plays.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "GameRun.h"
+#include "Process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kvtest::Child;
+using kvtest::StateStacks;
+
+// Sets or removes environment variables for the programs a test starts, and puts them back.
+class Environment {
+public:
+    void Set(const char* name, const char* value) {
+        Keep(name);
+        if (value) ::setenv(name, value, 1);
+        else ::unsetenv(name);
+    }
+    ~Environment() {
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
+            if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
+            else ::unsetenv(it->first.c_str());
+        }
+    }
+
+private:
+    void Keep(const char* name) {
+        const char* now = std::getenv(name);
+        m_saved.emplace_back(name, now ? std::optional<std::string>(now) : std::nullopt);
+    }
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+class WindowRunTest : public kvtest::GameRunTest {
+protected:
+    void SetUp() override {
+#ifndef KV_HAVE_SDL2
+        GTEST_SKIP() << "this build has no window";
+#endif
+        kvtest::GameRunTest::SetUp();
+    }
+    std::string Write(const char* name, const std::string& text) {
+        std::ofstream(root / name) << text;
+        return (root / name).string();
+    }
+    Child RunIn(const char* folder, std::vector<std::string> args) {
+        fs::create_directories(root / folder);
+        args.insert(args.end(), {"--out", (root / folder / "out").string(), "--card", (root / folder / "card").string()});
+        args.insert(args.begin(), {"--disc", (root / "disc").string()});
+        return Child(kvtest::BuiltProgram("app/kestrava"), args, root / folder / "stdout.txt", root / folder / "stderr.txt");
+    }
+};
+
+TEST_F(WindowRunTest, KeysTypedIntoTheWindowPlayTheMainMenusStuntAsTheScriptedPadDoes) {
+    // As data/scripts/MainMenuStuntDriven.txt, on the keyboard: X is cross, plugged by the window.
+    const std::string keys = Write("keys.txt", "200 tap X       # START on the main menu\n"
+                                               "210 press X     # the throttle\n"
+                                               "700 release X\n");
+    const std::string pad = std::string(KV_SOURCE_DIR) + "/data/scripts/MainMenuStuntDriven.txt";
+    // The stunt is won at tick 402, when the scoring state comes up over the play.
+    Child scripted = RunIn("scripted", {"--input", pad, "--frames", "410", "--log-states"});
+    Environment env;
+    env.Set("SDL_VIDEODRIVER", "dummy");
+    Child typed = RunIn("typed", {"--window", "--window-keys", keys, "--frames", "410", "--log-states"});
+    ASSERT_EQ(typed.Wait(std::chrono::seconds(300)), 0) << typed.Err();
+    ASSERT_EQ(scripted.Wait(std::chrono::seconds(300)), 0) << scripted.Err();
+
+    const std::vector<std::string> intoPlayAndWon = {"1 5112001",      "1 f0e1d2c3",      "1 90",
+                                                     "1 141179 3",     "1 141179 33100",  "1 141179 700001",
+                                                     "1 141179 700001 17102001"};
+    EXPECT_EQ(StateStacks(typed.Out()), intoPlayAndWon);
+    EXPECT_TRUE(typed.Out() == scripted.Out()) << "the typed run's log differs from the scripted one";
+}
+
+TEST_F(WindowRunTest, EscapeClosesTheWindowAndTheGameEndsCleanly) {
+    Environment env;
+    env.Set("SDL_VIDEODRIVER", "dummy");
+    Child game = RunIn("escape", {"--window", "--window-keys", Write("keys.txt", "150 tap Escape\n"), "--log-states"});
+    ASSERT_EQ(game.Wait(std::chrono::seconds(300)), 0) << game.Err();
+    EXPECT_NE(game.Out().find("Program completed"), std::string::npos) << game.Out();
+    const std::vector<std::string> stacks = StateStacks(game.Out());
+    ASSERT_FALSE(stacks.empty());
+    EXPECT_EQ(stacks.back(), "1 90") << "stopped on the main menu";
+}
+
+TEST_F(WindowRunTest, WithoutADisplayNoWindowOpensAndTheRunStopsWithExit1) {
+    struct Case {
+        const char* what;
+        const char* driver;
+    };
+    // Without a driver named SDL falls back to one that shows nothing; a named one fails.
+    for (const Case& c : {Case{"no display, no driver named", nullptr}, Case{"no display for the named driver", "x11"}}) {
+        SCOPED_TRACE(c.what);
+        Environment env;
+        env.Set("DISPLAY", nullptr);
+        env.Set("WAYLAND_DISPLAY", nullptr);
+        env.Set("SDL_VIDEODRIVER", c.driver);
+        Child game = RunIn("nodisplay", {"--window", "--frames", "5"});
+        EXPECT_EQ(game.Wait(), 1);
+        EXPECT_NE(game.Err().find("kestrava: no window could be opened: "), std::string::npos) << game.Err();
+        EXPECT_EQ(game.Out().find("Program completed"), std::string::npos) << "the game did not run";
+    }
+}
+
+TEST_F(WindowRunTest, KeyScriptMistakesAreABadCommandLine) {
+    const std::string bad = Write("bad.txt", "10 tap X\n20 tap F12\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--window", "--window-keys", bad}, "kestrava: key script " + bad + ", line 2: unknown key 'F12'"},
+        {{"--window-keys", bad}, "kestrava: --window-keys types into the window: it needs --window"},
+    };
+    Environment env;
+    env.Set("SDL_VIDEODRIVER", "dummy");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        Child game = RunIn("bad", c.args);
+        EXPECT_EQ(game.Wait(), 2);
+        EXPECT_NE(game.Err().find(c.message), std::string::npos) << game.Err();
+    }
+}
+
+// The key map --help prints, line by line, as README shows it.
+TEST_F(WindowRunTest, HelpAndReadmeShowTheKeyMapTheWindowPlays) {
+    Child help = RunIn("help", {"--help"});
+    ASSERT_EQ(help.Wait(), 0);
+    const std::string out = help.Out();
+    const size_t from = out.find("the window's keys and game controller:\n");
+    const size_t to = out.find("exit status:");
+    ASSERT_NE(from, std::string::npos) << out;
+    ASSERT_NE(to, std::string::npos) << out;
+    std::istringstream map(out.substr(from, to - from));
+    const std::string readme = kvtest::ReadText(fs::path(KV_SOURCE_DIR) / "README.md");
+    std::string line;
+    std::getline(map, line);
+    int rows = 0;
+    for (; std::getline(map, line); ++rows) EXPECT_NE(readme.find("\n" + line + "\n"), std::string::npos) << line;
+    EXPECT_GE(rows, 18) << "sixteen buttons and two sticks";
+}
+
+} // namespace
