@@ -84,6 +84,19 @@ TEST_F(WindowRunTest, KeysTypedIntoTheWindowPlayTheMainMenusStuntAsTheScriptedPa
     EXPECT_TRUE(typed.Out() == scripted.Out()) << "the typed run's log differs from the scripted one";
 }
 
+TEST_F(WindowRunTest, WithAPadScriptTheScriptHoldsThePadAndTheKeysDoNothing) {
+    // The script plugs the pad and presses nothing; X typed at the main menu would start the stunt.
+    const std::string pad = Write("pad.txt", "0 1 plug dualshock2\n");
+    const std::string keys = Write("keys.txt", "200 tap X\n");
+    Environment env;
+    env.Set("SDL_VIDEODRIVER", "dummy");
+    Child game = RunIn("both", {"--input", pad, "--window", "--window-keys", keys, "--frames", "220", "--log-states"});
+    ASSERT_EQ(game.Wait(std::chrono::seconds(300)), 0) << game.Err();
+    const std::vector<std::string> stacks = StateStacks(game.Out());
+    ASSERT_FALSE(stacks.empty());
+    EXPECT_EQ(stacks.back(), "1 90") << "still on the main menu";
+}
+
 TEST_F(WindowRunTest, EscapeClosesTheWindowAndTheGameEndsCleanly) {
     Environment env;
     env.Set("SDL_VIDEODRIVER", "dummy");
