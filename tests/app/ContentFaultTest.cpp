@@ -59,8 +59,8 @@ protected:
         bool found = false;
         for (const kvarchive::DirectoryEntry& e : directory.entries) {
             ASSERT_TRUE(e.usable) << e.name;
-            const size_t at = size_t{e.sector} * 2048;
-            kvarchive::Entry entry{e.name, Bytes(image.begin() + std::ptrdiff_t(at), image.begin() + std::ptrdiff_t(at + e.size))};
+            const auto from = image.begin() + std::ptrdiff_t(size_t{e.sector} * 2048);
+            kvarchive::Entry entry{e.name, Bytes(from, from + std::ptrdiff_t(e.size))};
             bool keep = true;
             if (e.name == c.file) {
                 found = true;

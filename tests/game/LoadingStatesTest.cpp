@@ -173,10 +173,11 @@ TEST_F(LoadingTest, ALevelTheDiscLacksOrItsLoaderRefusesStopsTheRunAtOnce) {
     };
     const Case cases[] = {
         {"not on the disc", {}, "levels\\Louis2.lvl: the file is not in the disc archive", false},
-        {"another kind of file", {{"LEVELS/LOUIS2.LVL", magic}}, "levels\\Louis2.lvl: the file does not start with \"SET*\"",
-         false},
+        {"another kind of file", {{"LEVELS/LOUIS2.LVL", magic}},
+         "levels\\Louis2.lvl: the file does not start with \"SET*\"", false},
         {"version 8", {{"LEVELS/LOUIS2.LVL", version}}, "levels\\Louis2.lvl: not a version 9 \"SET*\" file", true},
-        {"cut in half", {{"LEVELS/LOUIS2.LVL", cut}}, "levels\\Louis2.lvl: the body's length does not match the file", true},
+        {"cut in half", {{"LEVELS/LOUIS2.LVL", cut}}, "levels\\Louis2.lvl: the body's length does not match the file",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -231,8 +232,8 @@ TEST_F(LoadingTest, ALevelOnTheDiscIsTriedAgainEveryFrameWhileTheDriveIsBusy) {
 
 TEST_F(LoadingTest, AMissingFlybyIsSkippedByNameAndTheMissionIsRead) {
     // The mission and the car it gives the player.
-    kvtest::TempDisc disc(
-        {{"STUNTS/LOUIS/STUNT6.MPS", mps::Write(mps::Everything())}, {"VEHICLES/000/MODEL001.VAN", van::Write(van::SampleCar())}});
+    kvtest::TempDisc disc({{"STUNTS/LOUIS/STUNT6.MPS", mps::Write(mps::Everything())},
+                           {"VEHICLES/000/MODEL001.VAN", van::Write(van::SampleCar())}});
     Use(disc);
     testing::internal::CaptureStdout();
     EXPECT_EQ(Run(GS_CLoadFlyby, 5), 0) << "no fly-by: removed as it started";
@@ -286,8 +287,8 @@ TEST_F(LoadingTest, AMissionOrFlybyTheDiscLacksOrItsLoaderRefusesStopsTheRun) {
         g_pSystem->m_bGameActive = 1;
         EXPECT_EQ(Run(c.state, 200), -1) << "the state stays: nothing plays a stunt that did not load";
         EXPECT_EQ(std::string(ContentFaultText()).rfind(c.fault, 0), 0u) << ContentFaultText();
-        EXPECT_EQ(std::string(ContentFaultText()),
-                  std::string(CMission::GetInstance()->GetLoadFile()) + ": " + CMission::GetInstance()->GetLoadRefusal());
+        const CMission* pMission = CMission::GetInstance();
+        EXPECT_EQ(std::string(ContentFaultText()), std::string(pMission->GetLoadFile()) + ": " + pMission->GetLoadRefusal());
         EXPECT_EQ(g_pSystem->m_bGameActive, 0);
         EXPECT_FALSE(CMission::GetInstance()->HasLoaded());
         kvtest::UnwindStates();
