@@ -13,6 +13,7 @@
 #include "Options.h"
 #include "StateLog.h"
 #include "StopSignals.h"
+#include "System/ContentFault.h"
 #include "System/Heap/Heap.h"
 #include "System/ImgFormat.h"
 #include "System/Main.h"
@@ -125,6 +126,12 @@ int main(int argc, char** argv) {
             return 128 + sig;
         }
         return 0;
+    }
+    // A file the game needs was missing or refused during the run: it will not come right by
+    // itself, so the run stops and says which file and why.
+    if (const char* fault = ContentFaultText(); *fault) {
+        std::fprintf(stderr, "kestrava: stopped after %ld ticks: content fault: %s\n", g_ticks, fault);
+        return 1;
     }
     ERROR error = GameLastError();
     const char* why = StartupFailureText();

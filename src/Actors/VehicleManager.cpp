@@ -3,6 +3,7 @@
 #include "Actors/VehicleLoad.h"
 #include "Game/LevelList.h"
 #include "Mission/Mission.h"
+#include "System/ContentFault.h"
 #include "System/File.h"
 #include "System/System.h"
 
@@ -94,10 +95,16 @@ bool VehicleManager::Load(VEHICLE_ID id)
     if (IsNonPlayerVehicle(id) || i >= VEHICLE_COUNT)
         return false;
     vehicles[i] = nullptr;
+    // A car the stunt asks for and the disc cannot give would leave the player with nothing to
+    // drive: a missing or refused file stops the run (the arena's stand-in aside).
+    const char* pszFile = vehicleDesc[i].sFile;
     CFile file;
-    if (!file.Open(vehicleDesc[i].sFile, CFILE_READ)) {
-        if (!gs_LevelList.IsArena() || !file.Open(vehicleDesc[kArenaFallbackRow].sFile, CFILE_READ)) {
-            std::printf("Vehicle %u: no file %s\n", i, vehicleDesc[i].sFile);
+    if (!file.Open(pszFile, CFILE_READ)) {
+        if (gs_LevelList.IsArena())
+            pszFile = vehicleDesc[kArenaFallbackRow].sFile;
+        if (pszFile == vehicleDesc[i].sFile || !file.Open(pszFile, CFILE_READ)) {
+            std::printf("Vehicle %u: no file %s\n", i, pszFile);
+            ContentFault(pszFile, "%s", ContentFileOnDisc(pszFile) ? "the file does not open" : kContentNotOnDisc);
             return false;
         }
     }
@@ -105,7 +112,8 @@ bool VehicleManager::Load(VEHICLE_ID id)
     VEHICLE* v = vehicleLoadFromStream(&file, &ver);
     file.Close();
     if (!v) {
-        std::printf("Vehicle %u (%s) refused: %s\n", i, vehicleDesc[i].sFile, vehicleLastError());
+        std::printf("Vehicle %u (%s) refused: %s\n", i, pszFile, vehicleLastError());
+        ContentFault(pszFile, "%s", vehicleLastError());
         return false;
     }
     vehicleDesc[i].ver = ver;

@@ -12,6 +12,7 @@
 #include "Renderer/GsSetup.h"
 #include "Sound/ee/Sound.h"
 #include "SoundObj/FEMusicSound.h"
+#include "System/ContentFault.h"
 #include "System/Input.h"
 #include "System/System.h"
 #include "System/SystemUtilities.h"
@@ -94,13 +95,21 @@ DWORD CFEViewerState::OnInitialise(void*, DWORD) {
     CSystem::clear_videostate_changed();
     setRenderingGame(false);
 
+    // Without its project the front end would show a black screen for ever: the run stops. The
+    // state stays, so the hub does not start another front end in its place.
+    static const char kProject[] = "FRONTEND\\MAINFE\\REZADE.FEP";
+    if (!ContentFileOnDisc(kProject)) {
+        ContentFault(kProject, "%s", kContentNotOnDisc);
+        return 1;
+    }
     pFEInterface = CreateFEInterface();
     if (!pFEInterface) return 0;
 
     Sound::bank_load(1, 0, 20);
     Sound::bank_load(2, 0, 21);
 
-    char acProject[] = "FRONTEND\\MAINFE\\REZADE.FEP";
+    char acProject[sizeof kProject];
+    std::memcpy(acProject, kProject, sizeof kProject);
     pFEInterface->Initalise(acProject, &FE_MessageHandler, nullptr, 640, 512, 0);
     pFEInterface->SetPadValues(MENU_SELECT, MENU_CANCEL, MENU_PREVIOUS, MENU_NEXT, MENU_UP, MENU_DOWN, NO_PAD);
 

@@ -1,6 +1,5 @@
 #include "Game/GameInitialisation.h"
 
-#include <cstdio>
 
 #include "Game/PhysMaterialManager.h"
 #include "Renderer/Geometry.h"
@@ -35,19 +34,14 @@ BOOL LoadPhysicsMaterials() {
     }
     unsigned got = file.Read(block, length);
     file.Close();
-    ECmatError error = CMAT_OK;
-    if (got != length || !CreatePhysMaterialManager(block, length, &error)) {
+    if (got != length || !CreatePhysMaterialManager(block, length)) {
         StartupFailureSet("%s was refused: %s", kMaterialsFile,
-                          got != length ? "the file could not be read whole" : cmatErrorText(error));
+                          got != length ? "the file could not be read whole" : cmatLastReason());
         HeapFree(block);
         return 0;
     }
     // Read once per start-up; the block stays for the run.
     g_pMaterialsTable = block;
-    const CPhysMaterialManager* pManager = _pCPhysMaterialManager;
-    if (pManager->m_iStoredCount != pManager->nmat())
-        std::printf("LoadPhysicsMaterials: %s claims %d materials; %d are used\n", kMaterialsFile, pManager->m_iStoredCount,
-                    pManager->nmat());
     return 1;
 }
 

@@ -1,7 +1,8 @@
 // The ground materials' physics: restitution, friction, tangential restitution and traction per
-// material, from "Media\\cmat.dat", plus a bumpiness per material. The records are copied into a
-// table of all 45 materials (those the file leaves out are zero), so every material index below
-// 45 is valid however short the file is; the car writes and reads its own entries through `mat`.
+// material, from "Media\\cmat.dat", plus a bumpiness per material. A file is taken only when its
+// count is 0 to 45 and its records end with it; they are copied into a table of all 45 materials
+// (those the file leaves out are zero), so every material index below 45 is valid; the car writes
+// and reads its own entries through `mat`.
 #pragma once
 
 #include "Game/MaterialTypes.h"
@@ -19,6 +20,8 @@ enum ECmatError {
     CMAT_OK = 0,
     CMAT_NO_FILE,       // "Media\\cmat.dat" did not open
     CMAT_SHORT_HEADER,  // fewer than 16 bytes
+    CMAT_BAD_COUNT,     // a count below 0 or above the 45 materials the game has
+    CMAT_SIZE_MISMATCH, // the records the count claims do not end with the file
 };
 const char* cmatErrorText(ECmatError e);
 
@@ -45,9 +48,6 @@ public:
     float m_fBumpiness[MAX_PHYS_MATERIALS];
     int nPhysMaterials;
 
-    // What the file claimed before it was clamped to the table and to its own length.
-    int m_iStoredCount;
-
 private:
     // A material index outside the table reads and writes entry 0.
     static int Index(int i) { return i >= 0 && i < MAX_PHYS_MATERIALS ? i : 0; }
@@ -59,6 +59,8 @@ extern CPhysMaterialManager* _pCPhysMaterialManager;
 extern void* g_pMaterialsTable;
 
 // The one reader of a material file: makes the manager from `length` bytes at `header` (replacing
-// any earlier one) and hands its table to the physics callbacks. 0 with *pError on failure.
+// any earlier one) and hands its table to the physics callbacks. 0 with *pError on failure (any
+// earlier manager then stays); cmatLastReason words the refusal with the file's numbers.
 CPhysMaterialManager* CreatePhysMaterialManager(const void* header, unsigned length, ECmatError* pError = nullptr);
+const char* cmatLastReason();
 void DestroyPhysMaterialManager();

@@ -7,6 +7,7 @@
 #include "Renderer/Renderer.h"
 #include "Renderer/Shadow.h"
 #include "Renderer/ShadowPasses.h"
+#include "System/ContentFault.h"
 #include "System/Heap/Heap.h"
 #include "System/System.h"
 #include "hw/memory.h"
@@ -42,11 +43,18 @@ CLevel::~CLevel()
 BOOL CLevel::OpenLevel(const char* pName)
 {
     DestroyLevel();
-    char szPath[96];
-    if (pName == nullptr || std::snprintf(szPath, sizeof szPath, "levels\\%s", pName) >= static_cast<int>(sizeof szPath))
+    m_pszRefusal = nullptr;
+    if (pName == nullptr || std::snprintf(m_szFileName, sizeof m_szFileName, "levels\\%s", pName) >=
+                                static_cast<int>(sizeof m_szFileName)) {
+        m_szFileName[0] = 0;
+        m_pszRefusal = pName == nullptr ? "no level is named" : "the name is too long";
         return 0;
-    if (!m_LevelFile.Open(szPath, CFILE_READ | CFILE_ASYNC)) {
+    }
+    if (!m_LevelFile.Open(m_szFileName, CFILE_READ | CFILE_ASYNC)) {
         m_LevelFile.Close();
+        // A file the archive holds may open once the drive is free; one it lacks never will.
+        if (!ContentFileOnDisc(m_szFileName))
+            m_pszRefusal = kContentNotOnDisc;
         return 0;
     }
     m_uFileLength = m_LevelFile.GetLength();
@@ -54,12 +62,16 @@ BOOL CLevel::OpenLevel(const char* pName)
     m_LevelFile.WaitForCompletion();
     if (uRead != sizeof m_FileHeader || std::memcmp(m_FileHeader.Ident, kIdent, 4) != 0) {
         m_LevelFile.Close();
+        m_pszRefusal = uRead != sizeof m_FileHeader ? "the file is shorter than its 16-byte header"
+                                                     : "the file does not start with \"SET*\"";
+        m_FileHeader = {};
         return 0;
     }
     void* pBody = HeapAllocate(m_FileHeader.Length, 128, __LINE__, "Unspecified");
     if (pBody == nullptr) {
         // No block to read into: the level cannot load.
         m_LevelFile.Close();
+        m_pszRefusal = "the game heap has no room for the body its header claims";
         return 0;
     }
     m_pKestravaLevel = reinterpret_cast<uintptr_t>(pBody);
@@ -73,6 +85,7 @@ BOOL CLevel::OpenLevel(const char* pName)
 BOOL CLevel::LoadLevelImage(const void* pFile, unsigned uSize)
 {
     DestroyLevel();
+    m_szFileName[0] = 0;
     if (pFile == nullptr || uSize < sizeof m_FileHeader)
         return 0;
     std::memcpy(&m_FileHeader, pFile, sizeof m_FileHeader);
@@ -112,7 +125,7 @@ bool CLevel::Fits(int64_t offset, int64_t size, int64_t align) const
 
 BOOL CLevel::Refuse(const char* pWhy)
 {
-    std::printf("CLevel: level refused: %s\n", pWhy);
+    std::printf("CLevel: level refused: %s%s%s\n", m_szFileName, m_szFileName[0] ? ": " : "", pWhy);
     m_pszRefusal = pWhy;
     FreeShadows();
     ClearPointers();
@@ -245,8 +258,11 @@ bool CLevel::PrepareLevelData()
         const int iResult = tcGridResolveSized(static_cast<char*>(m_pCollisionData),
                                                uLength - static_cast<uint32_t>(m_pLevelHeader->iOffsetCollision),
                                                &m_pTerrainGrid);
-        if (m_pTerrainGrid == nullptr)
-            std::printf("CLevel: terrain grid refused (%d): no ground\n", iResult);
+        if (m_pTerrainGrid == nullptr) {
+            // Without its grid the level has no ground: every car would fall through it.
+            std::printf("CLevel: terrain grid refused (%d)\n", iResult);
+            return Refuse("the terrain grid is damaged");
+        }
     }
     if (InGameShadowsEnabled() && !InitializeShadowModels())
         return false;

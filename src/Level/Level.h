@@ -4,8 +4,8 @@
 // asynchronous read into one heap block and every stored offset is turned into a pointer in place.
 //
 // Design choice: every offset, count and length is checked against the body before it is used;
-// a level that fails any check stays loaded but inert (no scenery, no ground, no static objects)
-// until the next DestroyLevel.
+// a level that fails any check (its terrain grid included) stays loaded but inert (no scenery, no
+// ground, no static objects) until the next DestroyLevel, and says why in GetRefusal.
 #pragma once
 
 #include "Level/LodTree.h"
@@ -108,8 +108,11 @@ public:
     LodModel* GetModel(int i) const;
     _tagPHYSICS_HEADER* GetPhysicsHeader() const { return m_pPhysicsHeader; }
     MMmodelList* GetPhysicsModels() const { return m_pPhysicsModels; }
-    // Why the last LoadLevel refused the level (null when it did not).
+    // Why the last OpenLevel or LoadLevel refused the level (null when it did not). An OpenLevel
+    // that failed without a reason found the file but could not open it yet: the drive is busy.
     const char* GetRefusal() const { return m_pszRefusal; }
+    // The file of the last OpenLevel ("levels\\London.lvl"); "" for an image in memory.
+    const char* GetFileName() const { return m_szFileName; }
     void Dump() const {}
     bool AssertValid() const { return m_pModelHeader != nullptr; }
 
@@ -151,5 +154,6 @@ private:
     bool m_bReadPending = false;
     bool m_bDestructing = false;
     const char* m_pszRefusal = nullptr;
+    char m_szFileName[96] = "";
     unsigned m_uFileLength = 0; // length of the open file, for the header's Length
 };

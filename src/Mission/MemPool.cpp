@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Renderer/Shadow.h"
+#include "System/ContentFault.h"
 #include "System/File.h"
 #include "System/Heap/Heap.h"
 
@@ -55,6 +56,8 @@ const char* MemPoolScanText(EMemPoolScan e) {
     case MEMPOOL_BAD_MAGIC: return "the file does not start with \"DOD!\"";
     case MEMPOOL_BAD_HEADER: return "the header is cut short";
     case MEMPOOL_DATE_TOO_LONG: return "the date text is longer than 128 bytes";
+    case MEMPOOL_PARTIAL_RECORD: return "the last record is cut short";
+    case MEMPOOL_NEGATIVE_COUNT: return "the mission's record holds a negative count";
     }
     return "unknown";
 }
@@ -78,16 +81,20 @@ EMemPoolScan MemPoolScanFile(const u8* pBytes, u32 uSize, int iMissionID, int iT
         pszDate[n < MEMPOOL_MAX_DATE ? n : MEMPOOL_MAX_DATE - 1] = 0;
         if (n == 0) pszDate[0] = 0;
     }
+    // A file cut inside a record has lost what followed: none of it is trusted.
+    if ((uSize - uRecords) % MEMPOOL_RECORD_SIZE != 0) return MEMPOOL_PARTIAL_RECORD;
     EMemPoolScan result = MEMPOOL_NOT_LISTED;
-    // Only whole records: a trailing fragment is not read past the end of the file.
     for (u32 at = uRecords; uSize - at >= MEMPOOL_RECORD_SIZE; at += MEMPOOL_RECORD_SIZE) {
         const u32 uID = Load32(pBytes + at), uType = Load32(pBytes + at + 4);
         MemFileEntry e;
         std::memcpy(&e, pBytes + at + 8, sizeof e);
         if (pfnRecord) pfnRecord(pUser, uID, uType, &e);
-        if (result != MEMPOOL_FOUND && uID == static_cast<u32>(iMissionID) && uType == static_cast<u32>(iType)) {
-            if (pEntry) *pEntry = e;
+        if (result == MEMPOOL_NOT_LISTED && uID == static_cast<u32>(iMissionID) && uType == static_cast<u32>(iType)) {
+            const s32* c = &e.m_npart;
             result = MEMPOOL_FOUND;
+            for (int i = 0; i < 8; ++i)
+                if (c[i] < 0) result = MEMPOOL_NEGATIVE_COUNT;
+            if (pEntry && result == MEMPOOL_FOUND) *pEntry = e;
             if (!pfnRecord) break;
         }
     }
@@ -131,15 +138,22 @@ bool CMemPool::FindEntry(int iMissionID, int iType, MemFileEntry* pEntry) {
 
 bool CMemPool::FindEntryIn(int iMissionID, int iType, MemFileEntry* pEntry, const char* pszFile) {
     CFile file;
-    if (!file.Open(pszFile, CFILE_READ)) return false;
+    if (!file.Open(pszFile, CFILE_READ)) {
+        if (ContentFileOnDisc(pszFile)) ContentFault(pszFile, "the file does not open");
+        return false;
+    }
     const unsigned uLength = file.GetLength();
-    if (uLength == 0) return false;
-    u8* pBytes = static_cast<u8*>(HeapAllocate(uLength, 16, __LINE__, "CMemPool::FindEntryIn"));
-    if (!pBytes) return false;
-    const unsigned uRead = file.Read(pBytes, uLength);
-    const bool bFound = MemPoolScanFile(pBytes, uRead, iMissionID, iType, pEntry) == MEMPOOL_FOUND;
+    u8* pBytes = uLength ? static_cast<u8*>(HeapAllocate(uLength, 16, __LINE__, "CMemPool::FindEntryIn")) : nullptr;
+    // A heap too full to read the file into gives the defaults, as a full pool gives the heap.
+    if (uLength && !pBytes) return false;
+    const unsigned uRead = uLength ? file.Read(pBytes, uLength) : 0;
+    const EMemPoolScan e = MemPoolScanFile(pBytes, uRead, iMissionID, iType, pEntry);
     HeapFree(pBytes);
-    return bFound;
+    if (e != MEMPOOL_FOUND && e != MEMPOOL_NOT_LISTED) {
+        std::printf("CMemPool: %s refused: %s\n", pszFile, MemPoolScanText(e));
+        ContentFault(pszFile, "%s", MemPoolScanText(e));
+    }
+    return e == MEMPOOL_FOUND;
 }
 
 int CMemPool::CheckHeader(CFile* pFile) {

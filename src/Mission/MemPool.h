@@ -33,14 +33,16 @@ enum EMemPoolScan {
     MEMPOOL_BAD_MAGIC,     // not "DOD!\0"
     MEMPOOL_BAD_HEADER,    // the header or its date text is cut short
     MEMPOOL_DATE_TOO_LONG, // the date text claims more than 128 bytes
+    MEMPOOL_PARTIAL_RECORD, // the records do not end with the file: the last one is cut short
+    MEMPOOL_NEGATIVE_COUNT, // the pair's record holds a negative count
 };
 const char* MemPoolScanText(EMemPoolScan e);
 
 // Reads one pool file's bytes, the one reader the game, the check tool and the fuzz target share.
 // Looks for the first record of (iMissionID, iType) and fills pEntry from it; pfnRecord, when
-// given, sees every whole record in file order (and the scan then reads to the end). A trailing
-// partial record is ignored. pszDate, when given, receives the date text (at most 128 bytes,
-// NUL-terminated).
+// given, sees every record in file order (and the scan then reads to the end). A file whose
+// records do not end with it is refused before any record is read. pszDate, when given, receives
+// the date text (at most 128 bytes, NUL-terminated).
 typedef void (*MemPoolRecordFn)(void* pUser, u32 uMissionID, u32 uType, const MemFileEntry* pEntry);
 EMemPoolScan MemPoolScanFile(const u8* pBytes, u32 uSize, int iMissionID, int iType, MemFileEntry* pEntry,
                              char* pszDate = nullptr, MemPoolRecordFn pfnRecord = nullptr, void* pUser = nullptr);
@@ -59,6 +61,8 @@ public:
     CMemPool(const CMemPool&) = delete;
     CMemPool& operator=(const CMemPool&) = delete;
 
+    // A disc without the file gives every mission the default sizes; a file that is there but
+    // refused is a content fault (the mission then gets the defaults while the run stops).
     static bool FindEntry(int iMissionID, int iType, MemFileEntry* pEntry);
     static bool FindEntryIn(int iMissionID, int iType, MemFileEntry* pEntry, const char* pszFile);
     // The header's length (9 + N) at the file's position, or 0 when it is not a pool file.

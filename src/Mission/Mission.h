@@ -100,6 +100,10 @@ public:
     BOOL IsValid() const { return m_pMission != nullptr; }
     // Why the last load failed ("" when it did not).
     const char* GetLoadRefusal() const { return m_pszRefusal; }
+    // The file of the last LoadMission or LoadFlyby ("stunts\\London\\stunt1.mps"); "" for an image.
+    const char* GetLoadFile() const { return m_szLoadFile; }
+    // A whole-file read is on its way.
+    BOOL IsLoading() const { return m_LoadInfo.iKind != 0; }
     void Unload();
 
     const char* GetString(int i) const { return m_StringTable.GetSubString(i, 0); }
@@ -327,6 +331,7 @@ private:
     CFile m_ASyncFile;
     _tagMISSION_LOADINFO m_LoadInfo{0};
     const char* m_pszRefusal = "";
+    char m_szLoadFile[128] = "";
 
     u8 m_ReplayBuffer[REPLAY_BUFFER_SIZE] = {};
     CMemoryStream m_RecordedReplay;

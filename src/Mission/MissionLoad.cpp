@@ -12,6 +12,7 @@
 #include "Renderer/Geometry.h"
 #include "Renderer/Shadow.h"
 #include "physics/model/mmModels.h"
+#include "System/ContentFault.h"
 #include "System/FileCache.h"
 #include "System/Heap/Heap.h"
 #include "System/System.h"
@@ -34,12 +35,20 @@ BOOL CMission::LoadFlyby(const char* pszName) { return StartLoad("flybys", pszNa
 
 BOOL CMission::StartLoad(const char* pszFolder, const char* pszName, int iKind) {
     Unload();
+    m_pszRefusal = "";
+    m_szLoadFile[0] = 0;
     if (pszName == nullptr) return 1;
-    char szPath[128];
-    if (std::snprintf(szPath, sizeof szPath, "%s\\%s", pszFolder, pszName) >= static_cast<int>(sizeof szPath))
+    if (std::snprintf(m_szLoadFile, sizeof m_szLoadFile, "%s\\%s", pszFolder, pszName) >=
+        static_cast<int>(sizeof m_szLoadFile))
         return Refuse("the name is too long");
-    if (!m_ASyncFile.Open(szPath, CFILE_READ | CFILE_ASYNC)) {
+    if (!m_ASyncFile.Open(m_szLoadFile, CFILE_READ | CFILE_ASYNC)) {
         m_ASyncFile.Close();
+        // Which missions a city has is the disc's business (a city may have no fly-by): the
+        // caller decides whether an absent file matters, so it is not reported here.
+        if (!ContentFileOnDisc(m_szLoadFile)) {
+            m_pszRefusal = kContentNotOnDisc;
+            return 0;
+        }
         return Refuse("the file does not open");
     }
     const unsigned uLength = m_ASyncFile.GetLength();
@@ -95,6 +104,7 @@ void CMission::OnASyncEvent(ASYNC_EVENT status, void*) {
 
 BOOL CMission::LoadImage(const void* pFile, unsigned uSize, int iKind) {
     Unload();
+    m_szLoadFile[0] = 0;
     void* pBlock = uSize ? HeapAllocate(uSize, 16, __LINE__, "Unspecified") : nullptr;
     if (pBlock == nullptr) return Refuse("no room for the mission block");
     std::memcpy(pBlock, pFile, uSize);
@@ -110,7 +120,7 @@ BOOL CMission::LoadImage(const void* pFile, unsigned uSize, int iKind) {
 
 BOOL CMission::Refuse(const char* pszWhy) {
     m_pszRefusal = pszWhy;
-    std::printf("CMission: mission refused: %s\n", pszWhy);
+    std::printf("CMission: mission refused: %s%s%s\n", m_szLoadFile, m_szLoadFile[0] ? ": " : "", pszWhy);
     return 0;
 }
 

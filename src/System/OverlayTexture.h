@@ -35,5 +35,9 @@ private:
     Sprite m_Sprite;
 };
 
+// The images the game draws from the overlay group ("Media\\Overlays.tsc"): 0 the debug font,
+// 1-5 and 8-15 the head-up display, 6 and 7 the text menus' bar and panel.
+enum { OVERLAY_MATERIALS = 16 };
+
 BOOL OverlaysEnabled();
 BOOL EnableOverlays(BOOL bEnable);

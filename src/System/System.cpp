@@ -12,10 +12,10 @@
 #include "Mission/ObjectApi.h"
 #include "Mission/ObjectPhysics.h"
 #include "Mission/ObjectWorld.h"
-#include "Renderer/MaterialGroup.h"
 #include "Renderer/Renderer.h"
 #include "Sound/ee/Sound.h"
 #include "System/Director/GameState.h"
+#include "System/ContentFault.h"
 #include "System/FileCache.h"
 #include "System/FileName.h"
 #include "System/FontManager.h"
@@ -26,6 +26,7 @@
 #include "System/MemorySettings.h"
 #include "System/PlatformSeam.h"
 #include "System/StartupFailure.h"
+#include "System/StartupTextures.h"
 #include "hw/clock.h"
 #include "hw/trace.h"
 #include "physics/objects/phObject.h"
@@ -165,6 +166,7 @@ CClassInfo* CSystem::FindClass(const char* pszClassname) { return FindClassInfo(
 
 ERROR CSystem::Initialize(int argc, char** argv) {
     StartupFailureClear();
+    ContentFaultClear();
     hw::trace::Record(std::string("SetFilePrefix(") + kFilePrefix + ")");
     SetFilePrefix(kFilePrefix);
     ERROR result = ProcessCommandLine(argc, argv);
@@ -179,9 +181,7 @@ ERROR CSystem::Initialize(int argc, char** argv) {
         return ERR_NOFILE;
     }
 
-    LoadMaterialGroup(MAT_TASKICONS, "Media\\TaskIcon.tsc");
-    LoadMaterialGroup(MAT_OVERLAYS, "Media\\Overlays.tsc");
-    LoadMaterialGroup(MAT_WINFLOOR, "Media\\WinFloor.tsc");
+    if (!LoadStartupTextureSets()) return ERR_NOFILE;
 
     g_FontManager.Initialize();
     gs_LevelList.Initialize();
@@ -325,9 +325,13 @@ ERROR CSystem::MainLoop() {
 }
 
 ERROR CSystem::ControlLoop() {
+    // A game stopped on an error (a file it needs is missing or refused) runs nothing more of its
+    // tick on what failed to load.
+    if (!m_bGameActive && gs_ExitError < 0) return gs_ExitError;
     UpdateASyncOperation();
+    if (!m_bGameActive && gs_ExitError < 0) return gs_ExitError;
     if (g_pCurrentState) g_pCurrentState->OnUpdate();
-    return ERR_OK;
+    return !m_bGameActive && gs_ExitError < 0 ? gs_ExitError : ERR_OK;
 }
 
 unsigned CSystem::RenderLoop(unsigned) {

@@ -1,5 +1,6 @@
 // The loading states and the loading screen: which picture a chain of loads shows, the spinning
-// frame, a level read retried until it starts, and fly-by and mission loads that fail or finish.
+// frame, a level read retried while the drive is busy, a missing fly-by skipped, and levels,
+// missions and fly-bys that the disc lacks or their loaders refuse stopping the run.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -13,13 +14,17 @@
 #include "Mission/Mission.h"
 #include "mps/MpsWriter.h"
 #include "Renderer/FrontEnd.h"
+#include "System/ContentFault.h"
+#include "System/File.h"
 #include "System/IMG.h"
 #include "System/ImgFormat.h"
 #include "System/Input.h"
 #include "SystemSupport.h"
+#include "hw/clock.h"
 #include "hw/trace.h"
 #include "level/LevelWriter.h"
 #include "tsc/TscWriter.h"
+#include "van/VanWriter.h"
 
 namespace {
 
@@ -58,6 +63,8 @@ protected:
     }
     void TearDown() override {
         kvtest::UnwindStates();
+        CMission::GetInstance()->Unload();
+        ContentFaultClear();
         cLoadingScreen.Shutdown();
         gs_LevelList.SetLevel(0);
         hw::trace::Enable(false);
@@ -153,23 +160,87 @@ TEST_F(LoadingTest, TheLevelIsReadThenTheWorldIsPrepared) {
     EXPECT_TRUE(cLoadingScreen.m_bInitialised) << "the screen stays for the next load";
 }
 
-TEST_F(LoadingTest, AMissingLevelIsTriedEveryFrameAndReported) {
-    kvtest::TempDisc disc;
+TEST_F(LoadingTest, ALevelTheDiscLacksOrItsLoaderRefusesStopsTheRunAtOnce) {
+    std::vector<uint8_t> magic = SampleLevel(), version = SampleLevel(), cut = SampleLevel();
+    magic[3] = '!';
+    version[4] = 8;
+    cut.resize(cut.size() / 2);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+        const char* fault;
+        bool read; // the header passed and the body was read
+    };
+    const Case cases[] = {
+        {"not on the disc", {}, "levels\\Louis2.lvl: the file is not in the disc archive", false},
+        {"another kind of file", {{"LEVELS/LOUIS2.LVL", magic}},
+         "levels\\Louis2.lvl: the file does not start with \"SET*\"", false},
+        {"version 8", {{"LEVELS/LOUIS2.LVL", version}}, "levels\\Louis2.lvl: not a version 9 \"SET*\" file", true},
+        {"cut in half", {{"LEVELS/LOUIS2.LVL", cut}}, "levels\\Louis2.lvl: the body's length does not match the file",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kvtest::TempDisc disc(c.files);
+        Use(disc);
+        ContentFaultClear();
+        g_pSystem->m_bGameActive = 1;
+        // A read takes a few frames; a level that waited for ever would use them all.
+        EXPECT_EQ(Run(GS_CLoadLevelState, 50), -1) << "the state never goes on to the mission";
+        EXPECT_STREQ(ContentFaultText(), c.fault);
+        EXPECT_EQ(g_pSystem->m_bGameActive, 0) << "the main loop is asked to end";
+        auto* state = static_cast<CLoadLevelState*>(g_pCurrentState);
+        EXPECT_EQ(state->m_bReading, c.read);
+        EXPECT_EQ(state->m_iAttempts, 0) << "nothing is retried";
+        kvtest::UnwindStates();
+    }
+}
+
+TEST_F(LoadingTest, ALevelOnTheDiscIsTriedAgainEveryFrameWhileTheDriveIsBusy) {
+    kvtest::TempDisc disc({{"LEVELS/LOUIS2.LVL", SampleLevel()}, {"MEDIA/OTHER.DAT", {1, 2, 3, 4}}});
     Use(disc);
+    // The archive serves one file at a time: while another is open the level's read cannot start.
+    CFile other;
+    ASSERT_TRUE(other.Open("Media\\other.dat", CFILE_READ));
+    hw::SetRetryCap(1000);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(Run(GS_CLoadLevelState, 600), -1);
+    EXPECT_EQ(Run(GS_CLoadLevelState, 300), -1);
     const std::string out = testing::internal::GetCapturedStdout();
     auto* state = static_cast<CLoadLevelState*>(g_pCurrentState);
     EXPECT_FALSE(state->m_bReading);
-    EXPECT_EQ(state->m_iAttempts, 600);
-    EXPECT_NE(out.find("levels\\Louis2.lvl has not started after 500 frames"), std::string::npos) << out;
+    EXPECT_EQ(state->m_iAttempts, 300);
+    EXPECT_NE(out.find("CLoadLevelState: the read of levels\\Louis2.lvl has not started after 250 frames; still trying"),
+              std::string::npos)
+        << out;
+    EXPECT_STREQ(ContentFaultText(), "");
+    other.Close();
+    for (int i = 0; i < 200 && !g_bRemoveGameState; ++i) {
+        g_pSystem->UpdateASyncOperation();
+        state->OnUpdate();
+    }
+    EXPECT_TRUE(g_bRemoveGameState) << "the read starts once the drive is free";
+    EXPECT_TRUE(g_pSystem->m_GameWorld.AssertValid());
+    EXPECT_STREQ(ContentFaultText(), "");
+
+    // In test mode a drive that is never free fails the test instead of hanging it.
+    kvtest::UnwindStates();
+    hw::SetRetryCap(20);
+    ASSERT_TRUE(other.Open("Media\\other.dat", CFILE_READ));
+    EXPECT_THROW(Run(GS_CLoadLevelState, 300), hw::RetryLimitExceeded);
+    other.Close();
 }
 
-TEST_F(LoadingTest, AMissingFlybyOrMissionEndsAtOnceAndAFoundOneIsReadFirst) {
-    kvtest::TempDisc disc({{"STUNTS/LOUIS/STUNT6.MPS", mps::Write(mps::Everything())}});
+TEST_F(LoadingTest, AMissingFlybyIsSkippedByNameAndTheMissionIsRead) {
+    // The mission and the car it gives the player.
+    kvtest::TempDisc disc({{"STUNTS/LOUIS/STUNT6.MPS", mps::Write(mps::Everything())},
+                           {"VEHICLES/000/MODEL001.VAN", van::Write(van::SampleCar())}});
     Use(disc);
+    testing::internal::CaptureStdout();
     EXPECT_EQ(Run(GS_CLoadFlyby, 5), 0) << "no fly-by: removed as it started";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "CLoadFlyby: flybys\\Louis\\stunt6.mps is not on the disc; the fly-by is skipped\n");
     EXPECT_EQ(g_pCurrentState, nullptr);
+    EXPECT_STREQ(ContentFaultText(), "") << "a city may have no fly-by";
     EXPECT_TRUE(cLoadingScreen.m_bInitialised);
     EXPECT_EQ(cLoadingScreen.m_lastLevel, 0);
     cLoadingScreen.Shutdown(); // as the fly-by state does
@@ -179,12 +250,50 @@ TEST_F(LoadingTest, AMissingFlybyOrMissionEndsAtOnceAndAFoundOneIsReadFirst) {
     EXPECT_EQ(cLoadingScreen.m_lastLevel, 1) << "a mission load shows the picture of mode 1";
     EXPECT_TRUE(CMission::GetInstance()->IsValid());
     EXPECT_EQ(g_pCurrentState->OnFinish(), 0u);
-    kvtest::UnwindStates();
-    CMission::GetInstance()->Unload();
+    EXPECT_STREQ(ContentFaultText(), "");
 
-    gs_LevelList.SetLevel(3); // "Louis\\stunt7.mps" is not on this disc
-    EXPECT_EQ(Run(GS_CLoadMission, 5), 0);
+    // The empty mission position names no file: the load ends at once and nothing is wrong.
+    kvtest::UnwindStates();
+    gs_LevelList.SetMission(1);
+    EXPECT_EQ(Run(GS_CLoadMission, 5), 1);
     EXPECT_FALSE(CMission::GetInstance()->IsValid());
+    EXPECT_STREQ(ContentFaultText(), "");
+}
+
+TEST_F(LoadingTest, AMissionOrFlybyTheDiscLacksOrItsLoaderRefusesStopsTheRun) {
+    const std::vector<uint8_t> good = mps::Write(mps::Everything());
+    std::vector<uint8_t> version = good, cut = good;
+    version[4] = 20;
+    cut.resize(good.size() - 64);
+    struct Case {
+        const char* what;
+        DWORD state;
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+        const char* fault; // the beginning of the fault: the file, then the reason
+    };
+    const Case cases[] = {
+        {"mission not on the disc", GS_CLoadMission, {}, "stunts\\Louis\\stunt6.mps: the file is not in the disc archive"},
+        {"mission of version 20", GS_CLoadMission, {{"STUNTS/LOUIS/STUNT6.MPS", version}},
+         "stunts\\Louis\\stunt6.mps: the version is not 21"},
+        // The header passes: the read completes and the relocation refuses the block.
+        {"mission cut short", GS_CLoadMission, {{"STUNTS/LOUIS/STUNT6.MPS", cut}}, "stunts\\Louis\\stunt6.mps: "},
+        {"damaged fly-by", GS_CLoadFlyby, {{"FLYBYS/LOUIS/STUNT6.MPS", cut}}, "flybys\\Louis\\stunt6.mps: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kvtest::TempDisc disc(c.files);
+        Use(disc);
+        ContentFaultClear();
+        g_pSystem->m_bGameActive = 1;
+        EXPECT_EQ(Run(c.state, 200), -1) << "the state stays: nothing plays a stunt that did not load";
+        EXPECT_EQ(std::string(ContentFaultText()).rfind(c.fault, 0), 0u) << ContentFaultText();
+        const CMission* pMission = CMission::GetInstance();
+        EXPECT_EQ(std::string(ContentFaultText()), std::string(pMission->GetLoadFile()) + ": " + pMission->GetLoadRefusal());
+        EXPECT_EQ(g_pSystem->m_bGameActive, 0);
+        EXPECT_FALSE(CMission::GetInstance()->HasLoaded());
+        kvtest::UnwindStates();
+        CMission::GetInstance()->Unload();
+    }
 }
 
 } // namespace

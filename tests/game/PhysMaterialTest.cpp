@@ -1,5 +1,5 @@
-// The ground materials' table: records as stored, the bumpiness rule, the clamps that keep every
-// material index below 45 valid, and kvcheck's view of good and broken files.
+// The ground materials' table: records as stored, the bumpiness rule, the refusal of a count the
+// table or the file does not bear out, and kvcheck's view of good and broken files.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -60,36 +60,53 @@ TEST_F(PhysMaterialTest, ThePhysicsCallbackReadsTheManagersTable) {
     EXPECT_EQ(out.friction, 0.5f) << "the car's changes reach the physics";
 }
 
-TEST_F(PhysMaterialTest, CountsAreClampedToTheTableAndTheFile) {
+TEST_F(PhysMaterialTest, ACountOutsideTheTableOrTheFileRefusesTheWholeFile) {
     const std::vector<uint8_t> full = cmat::WriteCmat(cmat::DefaultMaterials());
-    const std::vector<uint8_t> fifty = cmat::WriteCmat(std::vector<cmat::Material>(50, {1, 1, 1, 1}));
+    std::vector<uint8_t> trailing = full;
+    trailing.push_back(0);
     struct Case {
         const char* what;
         std::vector<uint8_t> file;
-        int nmat;
-        int stored;
+        ECmatError error;
+        const char* reason;
     };
     const Case cases[] = {
-        {"45 records", full, 45, 45},
-        {"50 records", fifty, 45, 50},
-        {"count past the file", cmat::BreakCmat(cmat::WriteCmat(std::vector<cmat::Material>(5)), cmat::Break::CountTooLarge), 5,
-         64},
-        {"last record cut", cmat::BreakCmat(full, cmat::Break::Truncated), 44, 45},
-        {"negative count", cmat::BreakCmat(full, cmat::Break::NegativeCount), 0, -1},
-        {"header only", cmat::WriteCmat({}), 0, 0},
+        {"50 records", cmat::WriteCmat(std::vector<cmat::Material>(50, {1, 1, 1, 1})), CMAT_BAD_COUNT,
+         "the file claims 50 materials; the game has 45"},
+        {"a count of 43,821", cmat::WriteCmat(cmat::DefaultMaterials(), 1, 43821), CMAT_BAD_COUNT,
+         "the file claims 43821 materials; the game has 45"},
+        {"negative count", cmat::BreakCmat(full, cmat::Break::NegativeCount), CMAT_BAD_COUNT,
+         "the file claims -1 materials; the game has 45"},
+        {"count past the file", cmat::BreakCmat(cmat::WriteCmat(std::vector<cmat::Material>(5)), cmat::Break::CountTooLarge),
+         CMAT_BAD_COUNT, "the file claims 64 materials"},
+        {"last record cut", cmat::BreakCmat(full, cmat::Break::Truncated), CMAT_SIZE_MISMATCH,
+         "45 materials take 736 bytes; the file has 728"},
+        {"a byte after the last record", trailing, CMAT_SIZE_MISMATCH, "45 materials take 736 bytes; the file has 737"},
+        {"fewer records than the count", cmat::WriteCmat(std::vector<cmat::Material>(3), 1, 4), CMAT_SIZE_MISMATCH,
+         "4 materials take 80 bytes; the file has 64"},
+        {"short header", cmat::BreakCmat(full, cmat::Break::ShortHeader), CMAT_SHORT_HEADER,
+         "the file is shorter than its 16-byte header"},
     };
+    // A refused file leaves the table that was loaded before it.
+    ASSERT_NE(Load(full), nullptr);
+    _pCPhysMaterialManager->Setmu(SAND, 0.5f);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CPhysMaterialManager* m = Load(c.file);
-        ASSERT_NE(m, nullptr);
-        EXPECT_EQ(m->nmat(), c.nmat);
-        EXPECT_EQ(m->m_iStoredCount, c.stored);
-        EXPECT_FLOAT_EQ(m->bumpiness(GRASS), 0.01f);
-        for (int i = c.nmat; i < MAX_PHYS_MATERIALS; ++i) EXPECT_EQ(m->mu(i), 0.0f) << i;
+        ECmatError error = CMAT_OK;
+        EXPECT_EQ(Load(c.file, &error), nullptr);
+        EXPECT_EQ(error, c.error);
+        EXPECT_NE(std::string(cmatLastReason()).find(c.reason), std::string::npos) << cmatLastReason();
+        ASSERT_NE(_pCPhysMaterialManager, nullptr);
+        EXPECT_EQ(_pCPhysMaterialManager->nmat(), 45);
+        EXPECT_EQ(_pCPhysMaterialManager->mu(SAND), 0.5f);
     }
-    ECmatError error = CMAT_OK;
-    EXPECT_EQ(Load(cmat::BreakCmat(full, cmat::Break::ShortHeader), &error), nullptr);
-    EXPECT_EQ(error, CMAT_SHORT_HEADER);
+    // The bounds themselves are tables the game takes.
+    for (size_t n : {size_t{0}, size_t{45}}) {
+        CPhysMaterialManager* m = Load(cmat::WriteCmat(std::vector<cmat::Material>(n, {1, 1, 1, 1})));
+        ASSERT_NE(m, nullptr) << n;
+        EXPECT_EQ(m->nmat(), static_cast<int>(n));
+        EXPECT_FLOAT_EQ(m->bumpiness(GRASS), 0.01f);
+    }
 }
 
 std::string RunCheck(const std::vector<uint8_t>& bytes, int& status) {
@@ -120,8 +137,8 @@ TEST_F(PhysMaterialTest, KvcheckListsTheMaterialsOrTheReason) {
     EXPECT_EQ(status, 0);
     EXPECT_NE(text.find("material 0: e 0.5, mu 0.25, eT 1, traction 2, bumpiness 0"), std::string::npos) << text;
     text = RunCheck(cmat::BreakCmat(cmat::WriteCmat(std::vector<cmat::Material>(3)), cmat::Break::CountTooLarge), status);
-    EXPECT_EQ(status, 0);
-    EXPECT_NE(text.find("the file claims 64 materials; 3 are used"), std::string::npos) << text;
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(text.find("the file claims 64 materials; the game has 45"), std::string::npos) << text;
     text = RunCheck({1, 2, 3}, status);
     EXPECT_EQ(status, 1);
     EXPECT_NE(text.find("shorter than its 16-byte header"), std::string::npos) << text;

@@ -188,10 +188,8 @@ TEST_F(KvcheckTest, GoodFilesGiveOneLinePerRecordAndExit0) {
              return b;
          }(),
          {"replay: variant 0, level 0, mission 0, 12 bytes after the header"}},
-        {"mpf", mpf::BreakMpf(mpf::WriteMpf({{8, 1, {64, 24, 4, 4, 4, 2, 2, 2}}, {3, 6, {0, 0, 0, 0, 0, 0, 0, 1}}}),
-                              mpf::Break::TruncatedRecord),
-         {"mission 8 type 1: parts 64, props 24, shadows 4/4/4/2/2/2",
-          "20 trailing bytes (a partial record) are ignored"}},
+        {"mpf", mpf::WriteMpf({{8, 1, {64, 24, 4, 4, 4, 2, 2, 2}}, {3, 6, {0, 0, 0, 0, 0, 0, 0, 1}}}),
+         {"mission 8 type 1: parts 64, props 24, shadows 4/4/4/2/2/2", "mission 3 type 6: parts 0, props 0, shadows 0/0/0/0/0/1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
@@ -280,6 +278,11 @@ TEST_F(KvcheckTest, BrokenFilesGiveTheLoadersReasonAndExit1) {
          "longer than 128 bytes"},
         {"a pool file cut in its header", "mpf", mpf::BreakMpf(mpf::WriteMpf({}), mpf::Break::ShortHeader),
          "the header is cut short"},
+        // The game trusts none of a file that lost its end, not even the records before the cut.
+        {"a pool file cut inside its last record", "mpf",
+         mpf::BreakMpf(mpf::WriteMpf({{8, 1, {64, 24, 4, 4, 4, 2, 2, 2}}, {3, 6, {0, 0, 0, 0, 0, 0, 0, 1}}}),
+                       mpf::Break::TruncatedRecord),
+         "the last record is cut short"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -173,8 +173,12 @@ TEST_F(LevelTest, AMissingFileOrAWrongMagicFailsTheOpen)
     bad[3] = '!';
     Publish(bad);
     const unsigned freeBefore = totalFree;
+    // Each failure names the file and says whether it will ever load.
     EXPECT_FALSE(level.OpenLevel("Missing.lvl"));
+    EXPECT_STREQ(level.GetFileName(), "levels\\Missing.lvl");
+    EXPECT_STREQ(level.GetRefusal(), "the file is not in the disc archive");
     EXPECT_FALSE(level.OpenLevel("Test.lvl"));
+    EXPECT_STREQ(level.GetRefusal(), "the file does not start with \"SET*\"");
     EXPECT_EQ(totalFree, freeBefore); // nothing allocated for a wrong magic
     EXPECT_FALSE(CFile::PerformingASync());
     EXPECT_TRUE(level.OnUpdateRead()); // nothing pending
@@ -228,6 +232,9 @@ TEST_F(LevelTest, DamagedFilesAreRefusedAndTheLevelStaysInert)
              const uint32_t instance = kvlevel::GetWord(b, o.nodes[0]) + 16;
              kvlevel::SetWord(b, instance + 80, root);
          }},
+        // Without its grid the level would have no ground for a car to stand on.
+        {"terrain grid of another version", [&](Bytes& b) { b[o.grid + 48] = 'X'; }},
+        {"terrain grid larger than the body", [&](Bytes& b) { kvlevel::SetWord(b, o.grid + 44, 0x10000000u); }},
         {"shadow count beyond the body", [&](Bytes& b) {
              // A shadows block placed over the water record, counting far too many casters.
              kvlevel::SetWord(b, o.visualHeader + 4, kvlevel::GetWord(b, o.visualHeader + 8));
@@ -241,6 +248,7 @@ TEST_F(LevelTest, DamagedFilesAreRefusedAndTheLevelStaysInert)
         Publish(file);
         Load();
         EXPECT_TRUE(Inert()) << what;
+        EXPECT_NE(level.GetRefusal(), nullptr) << what;
         CBasicRenderer* none = nullptr;
         level.OnRender3D(none); // draws nothing, never touches the damaged records
         level.DestroyLevel();

@@ -10,6 +10,7 @@
 
 #include "files/DiscFixture.h"
 #include "Mission/MemPool.h"
+#include "System/ContentFault.h"
 #include "System/File.h"
 #include "System/Heap/Heap.h"
 #include "mpf/MpfWriter.h"
@@ -46,6 +47,7 @@ protected:
         CMemPool::SetShadowModelFunctions(&RecordCreate, &RecordDelete);
     }
     void TearDown() override {
+        ContentFaultClear();
         CMemPool::SetShadowModelFunctions(nullptr, nullptr);
         g_pMemPool = nullptr;
         DiscTest::TearDown();
@@ -61,38 +63,48 @@ Counts CountsOf(const CMemPool& p) {
     return {p.m_npart, p.m_nprop, p.m_nshad4, p.m_nshad8, p.m_nshad16, p.m_nshad32, p.m_nshad64, p.m_nshad96};
 }
 
-TEST_F(MemPoolTest, SizesComeFromTheFirstMatchingRecordOrTheDefaults) {
+TEST_F(MemPoolTest, SizesComeFromTheFirstMatchingRecordOrTheDefaultsAndADamagedFileStopsTheRun) {
     const Counts a{1, 2, 3, 4, 5, 6, 7, 8}, b{9, 9, 9, 9, 9, 9, 9, 9};
     const std::vector<uint8_t> file = mpf::WriteMpf({{7, 1, b}, {8, 1, a}, {8, 1, b}, {8, 2, b}});
+    // A damaged file still gives the mission a pool (the defaults) while the run is stopped.
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
         int id, type;
         Counts expected;
+        const char* fault; // "" when the file is sound
     };
     const Case cases[] = {
-        {"first of two records for the pair", file, 8, 1, a},
-        {"same id, other type", file, 8, 2, b},
-        {"no record", file, 8, 3, kDefaults},
-        {"wrong magic", mpf::BreakMpf(file, mpf::Break::WrongMagic), 8, 1, kDefaults},
-        {"date text of 129 bytes", mpf::BreakMpf(file, mpf::Break::DateTooLong), 8, 1, kDefaults},
-        {"empty file", mpf::BreakMpf(file, mpf::Break::Empty), 8, 1, kDefaults},
-        {"header cut short", mpf::BreakMpf(file, mpf::Break::ShortHeader), 8, 1, kDefaults},
-        {"record before a cut one", mpf::BreakMpf(file, mpf::Break::TruncatedRecord), 8, 1, a},
-        {"the cut record itself", mpf::BreakMpf(mpf::WriteMpf({{5, 1, a}}), mpf::Break::TruncatedRecord), 5, 1,
-         kDefaults},
-        {"a negative count", mpf::WriteMpf({{8, 1, {40, -1, 2, 2, 2, 2, 2, 2}}}), 8, 1, kDefaults},
-        {"date text of exactly 128 bytes", mpf::WriteMpf({{8, 1, a}}, std::string(127, 'd')), 8, 1, a},
+        {"first of two records for the pair", file, 8, 1, a, ""},
+        {"same id, other type", file, 8, 2, b, ""},
+        {"no record", file, 8, 3, kDefaults, ""},
+        {"date text of exactly 128 bytes", mpf::WriteMpf({{8, 1, a}}, std::string(127, 'd')), 8, 1, a, ""},
+        {"wrong magic", mpf::BreakMpf(file, mpf::Break::WrongMagic), 8, 1, kDefaults,
+         "Media\\MemPool.mpf: the file does not start with \"DOD!\""},
+        {"date text of 129 bytes", mpf::BreakMpf(file, mpf::Break::DateTooLong), 8, 1, kDefaults,
+         "Media\\MemPool.mpf: the date text is longer than 128 bytes"},
+        {"empty file", mpf::BreakMpf(file, mpf::Break::Empty), 8, 1, kDefaults, "Media\\MemPool.mpf: the file is empty"},
+        {"header cut short", mpf::BreakMpf(file, mpf::Break::ShortHeader), 8, 1, kDefaults,
+         "Media\\MemPool.mpf: the header is cut short"},
+        // What followed the cut is lost, so even a record before it is not trusted.
+        {"record before a cut one", mpf::BreakMpf(file, mpf::Break::TruncatedRecord), 8, 1, kDefaults,
+         "Media\\MemPool.mpf: the last record is cut short"},
+        {"a negative count", mpf::WriteMpf({{8, 1, {40, -1, 2, 2, 2, 2, 2, 2}}}), 8, 1, kDefaults,
+         "Media\\MemPool.mpf: the mission's record holds a negative count"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        ContentFaultClear();
         PutPoolFile(c.bytes);
         CMemPool pool(c.id, c.type);
         EXPECT_EQ(CountsOf(pool), c.expected);
+        EXPECT_STREQ(ContentFaultText(), c.fault);
     }
-    // Without the file every mission gets the defaults.
+    // Without the file every mission gets the defaults, and nothing is wrong.
+    ContentFaultClear();
     WriteArchive({{"Media\\other.dat", {1, 2, 3}}});
     EXPECT_EQ(CountsOf(CMemPool(8, 1)), kDefaults);
+    EXPECT_STREQ(ContentFaultText(), "");
 }
 
 TEST_F(MemPoolTest, TheHeaderIsMagicLengthAndDateText) {

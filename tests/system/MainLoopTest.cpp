@@ -10,6 +10,7 @@
 #include "Renderer/BasicRenderer.h"
 #include "Sound/ee/Sound.h"
 #include "SystemSupport.h"
+#include "System/ContentFault.h"
 #include "System/Director/GameState.h"
 #include "hw/trace.h"
 
@@ -31,10 +32,15 @@ public:
 class LoopState : public CGameState {
 public:
     int exitOnUpdate = 0;
+    int faultOnUpdate = 0;
     int updates = 0;
     void OnUpdate() override {
         hw::trace::Record("S:OnUpdate");
         if (++updates == exitOnUpdate) g_pSystem->Exit(ERR_OK);
+        if (updates == faultOnUpdate) {
+            ContentFault("levels\\London.lvl", "not a version %d \"SET*\" file", 9);
+            ContentFault("vehicles\\000\\Model001.van", "a consequence");
+        }
     }
     void OnRender3D(CBasicRenderer*) override { hw::trace::Record("S:OnRender3D"); }
     void OnRender2D(CBasicRenderer*) override { hw::trace::Record("S:OnRender2D"); }
@@ -176,6 +182,23 @@ TEST_F(MainLoopTest, AMoviePictureSwitchingWithAnEmptyStackIsHarmless) {
         EXPECT_FALSE(CSystem::xav_vstate_changed);
         EXPECT_EQ(Updateable::paused, on);
     }
+}
+
+TEST_F(MainLoopTest, AContentFaultEndsTheLoopAtOnceKeepingTheFirstReport) {
+    LoopState* s = Push(0x7E5701);
+    s->faultOnUpdate = 3;
+    g_pSystem->m_iGameSpeed = 0;
+    CSystem::SetTickHook([](CSystem*) { hw::trace::Record("tick"); });
+    g_pSystem->m_bGameActive = 1;
+    EXPECT_EQ(g_pSystem->MainLoop(), ERR_NOFILE);
+    std::vector<std::string> t = kvtest::TakeTrace();
+    EXPECT_EQ(s->updates, 3);
+    EXPECT_EQ(std::count(t.begin(), t.end(), "tick"), 2);
+    // Nothing more of the tick runs on what failed to load: no frame, no sound, no tick hook.
+    ASSERT_GE(t.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(t.end() - 2, t.end()), (std::vector<std::string>{"S:OnUpdate", "CloseDisplay"}));
+    EXPECT_STREQ(ContentFaultText(), "levels\\London.lvl: not a version 9 \"SET*\" file");
+    ContentFaultClear();
 }
 
 TEST_F(MainLoopTest, ExitEndsTheLoopAfterTheCurrentTick) {

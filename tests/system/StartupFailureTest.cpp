@@ -2,13 +2,17 @@
 // fault and why, once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "SystemSupport.h"
 #include "System/StartupFailure.h"
 #include "hw/trace.h"
 #include "sce/sif.h"
+#include "tsc/TscWriter.h"
 
 namespace {
 
@@ -60,6 +64,64 @@ TEST_F(StartupFailureTest, ADamagedArchiveEndsStartUpBeforeAnyGameFileIsRead) {
     kvtest::StopAfterTicks(1);
     EXPECT_EQ(g_pSystem->Initialize(0, nullptr), ERR_OK);
     EXPECT_STREQ(StartupFailureText(), "");
+}
+
+// A set of n materials over one small texture, as the writer makes them.
+std::vector<uint8_t> TextureSet(uint32_t n) {
+    tsc::SetSpec spec;
+    tsc::TextureSpec texture;
+    texture.image.width = texture.image.height = 8;
+    texture.image.pixels.assign(64, 0xFF808080u);
+    spec.textures.push_back(texture);
+    spec.substances.push_back({});
+    spec.substances[0].texture = 0;
+    for (uint32_t i = 0; i < n; ++i) spec.materials.push_back({0, 0, {0}});
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(tsc::WriteTsc(spec, bytes, error)) << error;
+    return bytes;
+}
+
+TEST_F(StartupFailureTest, APermanentTextureSetOnTheDiscButRefusedStopsStartUp) {
+    std::vector<uint8_t> cut = TextureSet(16);
+    cut.resize(cut.size() - 100);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+        const char* failure; // "" when start-up goes on
+    };
+    const Case cases[] = {
+        {"none of the three on the disc", {}, ""},
+        {"every overlay image", {{"MEDIA/OVERLAYS.TSC", TextureSet(16)}, {"MEDIA/TASKICON.TSC", TextureSet(2)}}, ""},
+        {"overlays cut short", {{"MEDIA/OVERLAYS.TSC", cut}}, "Media\\Overlays.tsc was refused: "},
+        {"overlays empty", {{"MEDIA/OVERLAYS.TSC", {}}}, "Media\\Overlays.tsc was refused: the file is empty"},
+        {"overlays without the head-up display's images", {{"MEDIA/OVERLAYS.TSC", TextureSet(8)}},
+         "Media\\Overlays.tsc was refused: it holds 8 materials; the debug font, the menus and the head-up display "
+         "draw 16"},
+        {"task icons cut short", {{"MEDIA/TASKICON.TSC", cut}}, "Media\\TaskIcon.tsc was refused: "},
+        {"won-toy floor cut short", {{"MEDIA/WINFLOOR.TSC", cut}}, "Media\\WinFloor.tsc was refused: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDisc disc(c.files);
+        kvtest::ResetConsole();
+        kvtest::StopAfterTicks(1);
+        testing::internal::CaptureStdout();
+        const ERROR result = g_pSystem->Initialize(0, nullptr);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(result, c.failure[0] ? ERR_NOFILE : ERR_OK);
+        EXPECT_EQ(std::string(StartupFailureText()).rfind(c.failure, 0), 0u) << StartupFailureText();
+        if (c.failure[0]) {
+            // Where the case gives only the file, the relocation's own reason follows it.
+            if (c.failure[std::strlen(c.failure) - 1] == ' ') {
+                EXPECT_GT(std::strlen(StartupFailureText()), std::strlen(c.failure));
+            }
+            std::vector<std::string> trace = kvtest::TakeTrace();
+            EXPECT_EQ(std::find(trace.begin(), trace.end(), "CFontManager::Initialize"), trace.end())
+                << "start-up stops at the set";
+        }
+        kvtest::UnwindStates();
+    }
 }
 
 TEST_F(StartupFailureTest, ABootFileWithoutACodeIsNamedOnceWithWhatIsWrong) {

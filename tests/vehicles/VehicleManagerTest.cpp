@@ -1,7 +1,9 @@
 // The vehicle table, presets and per-model tables, and the manager's counted loads from a disc.
+#include "Actors/VehicleLoad.h"
 #include "Actors/VehicleManager.h"
 #include "Game/LevelList.h"
 #include "Mission/Mission.h"
+#include "System/ContentFault.h"
 #include "files/DiscFixture.h"
 #include "mps/MpsWriter.h"
 #include "van/VanWriter.h"
@@ -117,6 +119,7 @@ protected:
     }
     void TearDown() override
     {
+        ContentFaultClear();
         garage.Initialise(); // the heap starts over: forget every block
         gs_LevelList.SetLevel(0);
         CMission::GetInstance()->Unload();
@@ -163,15 +166,21 @@ TEST_F(Garage, MissingFilesAndTheArenaFallback)
 {
     van::Vehicle gunv = van::Variant("gunv");
     Disc({{"vehicles/000/Model000.van", van::Write(gunv)}, {"vehicles/000/Model002.van", van::Write(van::CanonicalCar(), van::Corruption::BadVersion)}});
+    // A car the disc cannot give stops the run, naming the file.
     EXPECT_EQ(garage.Get(0, nullptr), nullptr) << "no file outside the arena";
     EXPECT_EQ(garage.GetUsage(0), 0);
+    EXPECT_STREQ(ContentFaultText(), "vehicles\\000\\Model001.van: the file is not in the disc archive");
+    ContentFaultClear();
     EXPECT_EQ(garage.Get(1, nullptr), nullptr) << "version 4";
     EXPECT_FALSE(garage.IsLoaded(1));
+    EXPECT_EQ(std::string(ContentFaultText()), std::string("vehicles\\000\\Model002.van: ") + vehicleLastError());
+    ContentFaultClear();
 
     EnterArena();
     int ver = -1;
     VEHICLE* v = garage.Get(0, &ver);
     ASSERT_NE(v, nullptr) << "Model000 stands in";
+    EXPECT_STREQ(ContentFaultText(), "");
     EXPECT_EQ(ver, 1);
     EXPECT_EQ(garage.GetVehicleVersion(0), 1) << "stored on the requested row";
     EXPECT_EQ(garage.GetVehicleVersion(124), 1);

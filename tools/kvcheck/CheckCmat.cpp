@@ -1,5 +1,5 @@
 // kvcheck cmat: the ground materials' physics table through the game's reader, one line per
-// material the game uses, and a line when the stored count was clamped.
+// material, or why the game refuses the table.
 #include "Check.h"
 
 #include "Game/PhysMaterialManager.h"
@@ -7,15 +7,11 @@
 namespace {
 
 bool CheckCmat(const std::filesystem::path&, const std::vector<uint8_t>& bytes, kvcheck::Report& report) {
-    ECmatError error = CMAT_OK;
-    const CPhysMaterialManager* m =
-        CreatePhysMaterialManager(bytes.data(), static_cast<unsigned>(bytes.size()), &error);
-    if (!m) return report.Fail("%s", cmatErrorText(error));
+    const CPhysMaterialManager* m = CreatePhysMaterialManager(bytes.data(), static_cast<unsigned>(bytes.size()));
+    if (!m) return report.Fail("%s", cmatLastReason());
     for (int i = 0; i < m->nmat(); ++i)
         report.Record("material %d: e %g, mu %g, eT %g, traction %g, bumpiness %g", i, double(m->e(i)), double(m->mu(i)),
                       double(m->eT(i)), double(m->traction(i)), double(m->bumpiness(i)));
-    if (m->m_iStoredCount != m->nmat())
-        report.Record("the file claims %d materials; %d are used", m->m_iStoredCount, m->nmat());
     DestroyPhysMaterialManager();
     return true;
 }

@@ -34,7 +34,7 @@ bool CheckLevel(const std::filesystem::path&, const std::vector<uint8_t>& bytes,
         report.Record("terrain grid: %d columns, %u cells, origin (%g, %g), %g cells per unit", g->numColumns, g->ncells,
                       static_cast<double>(g->originX), static_cast<double>(g->originZ), static_cast<double>(g->scaleX));
     else
-        report.Record("terrain grid: none%s", level->m_pCollisionData ? " (refused: no ground)" : "");
+        report.Record("terrain grid: none");
     report.Record("textures: %s", level->m_pTextureInfo ? "present" : "none");
     if (const _tagPHYSICS_HEADER* p = level->GetPhysicsHeader())
         report.Record("static objects: %d", p->nObjects);

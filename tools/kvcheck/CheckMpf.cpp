@@ -1,5 +1,5 @@
 // kvcheck mpf: the mission memory pool's sizes through the game's reader, one line per record,
-// and a line for trailing bytes the game ignores.
+// or why the game refuses the file.
 #include "Check.h"
 
 #include "Mission/MemPool.h"
@@ -17,9 +17,6 @@ bool CheckMpf(const std::filesystem::path&, const std::vector<uint8_t>& bytes, k
     const u32 uSize = bytes.size() > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<u32>(bytes.size());
     const EMemPoolScan e = MemPoolScanFile(bytes.data(), uSize, -1, -1, nullptr, date, &OneRecord, &report);
     if (e != MEMPOOL_FOUND && e != MEMPOOL_NOT_LISTED) return report.Fail("%s", MemPoolScanText(e));
-    const size_t header = MEMPOOL_MAGIC_SIZE + 4 + (bytes[5] | bytes[6] << 8 | bytes[7] << 16 | size_t{bytes[8]} << 24);
-    if (const size_t tail = (bytes.size() - header) % MEMPOOL_RECORD_SIZE)
-        report.Record("%zu trailing bytes (a partial record) are ignored", tail);
     return true;
 }
 

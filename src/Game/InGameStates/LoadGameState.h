@@ -1,9 +1,11 @@
 // The loading states: short-lived states that each read what the level list names (the level,
 // the city fly-by, the stunt's mission) behind the loading screen, end themselves when the read
-// completes and tell the state below how it went.
+// completes and tell the state below how it went. A file the disc lacks (the fly-by excepted) or
+// that its loader refuses ends the run as a content fault instead.
 #pragma once
 
 #include "System/Director/GameState.h"
+#include "hw/clock.h"
 
 class CLoadGameState : public CGameState {
 public:
@@ -29,6 +31,7 @@ public:
 
     bool m_bReading = false;
     int m_iAttempts = 0;
+    hw::RetryGuard m_Retry{"starting the read of a level"};
 };
 
 class CLoadFlyby : public CLoadGameState {
