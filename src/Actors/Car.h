@@ -97,6 +97,10 @@ public:
     void ComputeWheelspin(float acceleration);
     // The car-level half of the tyre pass, then each wheel's and registered point's update.
     void AddTyreForces();
+    // After the wheels' update: the driven wheels on the ground turn within 0.8 to 1.2 of their
+    // mean roll rate, and that mean times their radius is the speed the driveshaft (and the
+    // speedometer) sees; with none on the ground it is the drive direction's wheelSpeed.
+    void EqualiseDrivenWheelRollRates();
     void ApplyForceAtPoint(const MAv3& force, const MAv3& point);
     float GetGreenBarValue() const;
     float GetYellowBarValue() const;

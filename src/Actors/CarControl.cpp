@@ -202,6 +202,31 @@ float Car::GetYellowBarValue() const
     return std::min(1.0f, std::max(0.0f, m_BarCrud_brake - 0.1f) * 1.1111112f + std::max(0.0f, -m_BarCrud_accel - 0.1f) * 1.1111112f);
 }
 
+void Car::EqualiseDrivenWheelRollRates()
+{
+    float sum = 0.0f;
+    int n = 0;
+    for (int i = 0; i < drivenWheelCount; ++i) {
+        const Wheel* w = drivenWheels[i];
+        // A wheel that has come off keeps the compression it had; it no longer turns the driveshaft.
+        if (w && !(w->state & PART_DETACHED) && w->susCompression > 0.0f) {
+            sum += w->rollRate;
+            ++n;
+        }
+    }
+    if (n == 0) {
+        cp.speedAsSeenByDriveshaft = cp.wheelSpeed;
+        return;
+    }
+    const float mean = sum / static_cast<float>(n);
+    // Reversing gives a negative mean, whose 0.8 lies above its 1.2.
+    const float lo = std::min(0.8f * mean, 1.2f * mean), hi = std::max(0.8f * mean, 1.2f * mean);
+    for (int i = 0; i < drivenWheelCount; ++i)
+        if (Wheel* w = drivenWheels[i]; w && w->state == 0)
+            w->rollRate = std::clamp(w->rollRate, lo, hi);
+    cp.speedAsSeenByDriveshaft = mean * cp.radiusOfDrivenWheels;
+}
+
 void Car::ApplyForceAtPoint(const MAv3& force, const MAv3& point)
 {
     cp.twist += point.cross(force) * cp.momenthack;
@@ -319,6 +344,7 @@ void Car::AddTyreForces()
             wheels[i]->Update(*this, bodyXF, velocity, angular);
     for (int i = 0; i < nCosmeticsToUpdate; ++i)
         CosmeticsToUpdate[i]->Update(*this, bodyXF, velocity, angular);
+    EqualiseDrivenWheelRollRates();
     if (!odd)
         return;
     const float steer = std::fabs(cp.wheelAngle);

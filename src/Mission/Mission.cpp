@@ -184,6 +184,7 @@ void CMission::Initialize(unsigned bRecording) {
 
 void CMission::Begin() {
     hw::trace::Record("CMission::Begin");
+    m_Speedo.ResetNeedle();
     if (!IsTrailer()) {
         GetCountdown()->Reset();
         m_Timer.Reset();

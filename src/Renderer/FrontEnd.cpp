@@ -532,16 +532,30 @@ int findRegister(const u64* regs, int count, u64 address) {
 }
 
 void setGSRegister(Material* material, u64 address, u64 value) {
+    u32 missing = 0;
     for (u32 i = 0; i < material->numSubstances; ++i) {
         Substance* s = material->substance[i].get();
         u64* regs = reinterpret_cast<u64*>(s->gifPacket.packet.get());
         int at = regs ? findRegister(regs, static_cast<int>(s->gifPacket.sizeInQuadWords), address) : -1;
         if (at < 0) {
-            std::printf("\n\n\nFailed to change register\n\n\n");
+            ++missing;
             continue;
         }
         regs[2 * at] = value;
     }
+    if (missing == 0) return;
+    // A damaged set fails the same way every frame: each material and register is reported once.
+    static struct {
+        const Material* material;
+        u64 address;
+    } s_reported[16];
+    static u32 s_numReported = 0;
+    for (u32 i = 0; i < s_numReported; ++i)
+        if (s_reported[i].material == material && s_reported[i].address == address) return;
+    if (s_numReported == 16) return; // enough said
+    s_reported[s_numReported++] = {material, address};
+    std::printf("Failed to change register 0x%02X in %u of %u passes of a material\n", static_cast<unsigned>(address),
+                static_cast<unsigned>(missing), static_cast<unsigned>(material->numSubstances));
 }
 
 // ---- Service models -----------------------------------------------------------------------------

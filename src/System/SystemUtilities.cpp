@@ -7,6 +7,8 @@
 #include "Game/LevelList.h"
 #include "Mission/Base.h"
 #include "Mission/Mission.h"
+#include "Renderer/Substance.h"
+#include "Renderer/TextureSet.h"
 #include "System/System.h"
 #include "physics/objects/phObject.h"
 #include "sce/libcdvd.h"
@@ -161,7 +163,22 @@ u8 GetPrettyCountdownTimeFromUpdateFrames(u8* pSeconds, u8* pHundredths, int iFr
 
 void DrawSprite(int x, int y, int w, int h, Material* pMaterial) {
     if (!pMaterial) return;
-    if (auto pfn = sysutilseam::Get().pfnAddSprite) pfn(x, y, x + w, y + h, 127, pMaterial);
+    if (auto pfn = sysutilseam::Get().pfnAddSprite) return pfn(x, y, x + w, y + h, 127, pMaterial);
+    Sprite s{};
+    s.material = pMaterial;
+    s.colour = {127, 127, 127, 127};
+    // The whole image, edge to edge (texels in sixteenths), from the material's first texture.
+    u32 uWidth = 0, uHeight = 0;
+    const Substance* pSubstance = pMaterial->numSubstances ? pMaterial->substance[0].get() : nullptr;
+    if (const Texture* t = pSubstance && pSubstance->numTextureReferences ? pSubstance->texture[0].texture.get() : nullptr) {
+        uWidth = 1u << ((t->TEX0 >> 26) & 0xF);
+        uHeight = 1u << ((t->TEX0 >> 30) & 0xF);
+    }
+    s.vertex[0].uv = {0, 0};
+    s.vertex[1].uv = {static_cast<u16>(16 * uWidth), static_cast<u16>(16 * uHeight)};
+    s.vertex[0].xyz = {static_cast<s16>(16 * x), static_cast<s16>(16 * y), 0xFFFFFFFFu};
+    s.vertex[1].xyz = {static_cast<s16>(16 * (x + w)), static_cast<s16>(16 * (y + h)), 0xFFFFFFFFu};
+    addSprite_renderer(&s);
 }
 
 bool BoxIntersects(MAv3 p1, float r1, MAv3 p2, float r2) { return std::fabs((p2 - p1).length() - r2) <= r1; }

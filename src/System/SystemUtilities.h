@@ -93,13 +93,13 @@ void __DebugLockScratchPad(int iLine, const char* pszOwner);
 void __DebugReleaseScratchPad();
 
 // TEMPORARY seams to services that are not part of the game yet (the sound trigger, the
-// renderer's sprite list, its wobbly-text switch and its blank frame, and the front end's sprite
-// hook). Each is a no-op until set; tests set them to see the
-// calls.
+// renderer's wobbly-text switch and its blank frame, and the front end's sprite hook). Each is a
+// no-op until set; tests set them to see the calls. The sprite seam is a recorder a test may put
+// in place of the renderer's sprite list, which DrawSprite feeds otherwise.
 namespace sysutilseam {
 struct Seams {
     void (*pfnTriggerSound)(int iBlock, int iSample, float fVolume, unsigned uFlags) = nullptr;
-    void (*pfnAddSprite)(int x0, int y0, int x1, int y1, int iColour, Material* pMaterial) = nullptr;
+    void (*pfnAddSprite)(int x0, int y0, int x1, int y1, int iColour, Material* pMaterial) = nullptr; // null: the renderer
     void (*pfnSetWobblyText)(bool bOn) = nullptr;
     // Waits for the graphics DMA channel, clears the frame buffer and starts a frame.
     void (*pfnBlankFrame)() = nullptr;

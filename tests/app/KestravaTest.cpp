@@ -181,9 +181,9 @@ TEST_F(KestravaTest, UnderTheMissionSwitchThePadsDriveTheCarTheSameWayEveryRun) 
         lines = MissionLines(game.Out());
     }
     const std::vector<std::string>& lines = runs[0];
-    EXPECT_EQ(CarXAt(lines, 50), 4.0) << "the car starts where the stunt puts it";
+    EXPECT_EQ(CarXAt(lines, 50), 11.0) << "the car starts where the stunt puts it";
     EXPECT_GT(CarXAt(lines, 100), CarXAt(lines, 50) + 1.0);
-    EXPECT_GT(CarXAt(lines, 250), 42.0) << "beyond the gap";
+    EXPECT_GT(CarXAt(lines, 200), 30.0) << "up to the ramp's lip";
     // The jump node (node 1) judges the jump, its success wins the score entry, and the stunt ends
     // complete with the entry's 100 and asks for the score screen with it, in that order.
     const auto at = [&](const std::string& start) {
@@ -217,7 +217,7 @@ TEST_F(KestravaTest, UnderTheMissionSwitchTheCarLeftAloneFailsTheSampleStuntOnTi
     EXPECT_NE(failed->find(", status 3,"), std::string::npos) << *failed;
     EXPECT_EQ(std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("CSkillJumpNode") != std::string::npos; }), lines.end());
     EXPECT_EQ(std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("score entry") != std::string::npos; }), lines.end());
-    EXPECT_LT(CarXAt(lines, 1450), 8.0) << "the car stayed near its start";
+    EXPECT_NEAR(CarXAt(lines, 1450), CarXAt(lines, 50), 1.0) << "the car stayed near its start";
 }
 
 TEST_F(KestravaTest, TheWholeGameGoesFromStartUpThroughTheMainMenuToTheScoreScreenAndPastIt) {

@@ -207,9 +207,9 @@ TEST_F(PlayPictureTest, TheChaseCameraShowsTheSampleLevelAsItsDescriptionSays) {
         const Vec hit = carLocal(Add(ray.from, ray.dir, distance));
         return std::fabs(hit[0]) < 3.0 && std::fabs(hit[2]) < 1.7;
     };
-    // The head-up display: the score bar, the clock and the speedometer.
+    // The head-up display: the score bar, the damage bar, the clock and the speedometer.
     auto underHud = [](int x, int y) {
-        return (x < 360 && y < 120) || (x < 230 && y > 430) || (x > 450 && y > 330);
+        return (x < 360 && y < 120) || (x > 510 && y < 110) || (x < 230 && y > 430) || (x > 450 && y > 330);
     };
     auto surfaceAt = [&](double x, double y) -> std::optional<Surface> {
         const Ray ray = PixelRay(camera, x, y);

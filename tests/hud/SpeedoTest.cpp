@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "HudFixture.h"
+#include "Mission/Mission.h"
 #include "Mission/Speedo.h"
 #include "System/OverlayTexture.h"
 
@@ -182,6 +183,23 @@ TEST_F(SpeedoTest, MissingPiecesLeaveOutOnlyTheirElement) {
     none.OnRender();
     none.OnRender();
     EXPECT_TRUE(g_Hud.sprites.empty() && g_Hud.quads.empty());
+}
+
+TEST_F(SpeedoTest, EachMissionBeginsWithTheNeedleAtRest) {
+    // The mission's own speedometer, seen through what it draws: the needle's tip corners
+    // (r = 106, t = +-5) lie at 479 across at rest and rise as it turns.
+    CMission* mission = CMission::GetInstance();
+    auto tipX = [&] {
+        g_Hud.Clear();
+        mission->OnRender2D(nullptr);
+        EXPECT_EQ(g_Hud.quads.size(), 1u);
+        return g_Hud.quads.empty() ? 0 : g_Hud.quads[0].vertex[0].xyz.x / 16;
+    };
+    player->SetSpeed(MetresPerSecond(45.0f));
+    for (int n = 0; n < 30; ++n) mission->OnUpdate();
+    EXPECT_GT(tipX(), 500) << "a quarter turn on the way";
+    mission->Begin();
+    EXPECT_EQ(tipX(), 479);
 }
 
 TEST_F(SpeedoTest, BarValuesOutsideTheirRangeAreAProgrammingError) {

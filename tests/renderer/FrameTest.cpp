@@ -427,9 +427,10 @@ TEST_F(FrameTest, SetGsRegisterRewritesEverySubstanceThatHasTheRegister) {
     EXPECT_EQ(findRegister(&p->q[0][0], 6, GS_TEST_1), -1);
     setGSRegister(m, GS_RGBAQ, 0x80FF0000);
     EXPECT_EQ(p->q[2][0], 0x80FF0000u);
+    // A material without the register is reported once, on one line, however often it is asked.
     testing::internal::CaptureStdout();
-    setGSRegister(m, GS_TEST_1, 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n\n\nFailed to change register\n\n\n");
+    for (int frame = 0; frame < 3; ++frame) setGSRegister(m, GS_TEST_1, 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to change register 0x47 in 1 of 1 passes of a material\n");
 }
 
 } // namespace

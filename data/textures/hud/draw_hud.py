@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the head-up display's overlay pictures (digit strips, clock symbol, needle, score block,
-dial, score board, pressure mask and gradients) as PNGs beside this script. Plain Python: the
-pictures are rectangles, arcs and ramps, written with zlib. Alpha 255 is opaque."""
+dial, score board, damage bar, pressure mask and gradients) as PNGs beside this script. Plain
+Python: the pictures are rectangles, arcs and ramps, written with zlib. Alpha 255 is opaque."""
 import math
 import os
 import struct
@@ -102,17 +102,32 @@ rect(px, 512, 0, 0, 332, 64, (200, 200, 200, 255))
 rect(px, 512, 2, 2, 330, 62, (10, 20, 40, 120))
 save("scoreboard.png", 512, 64, px)
 
-# 13: the pressure mask, a frame around both bars' track at the right of a 128 x 128 picture.
+# 11, 12: the damage bar's full and empty parts, each stretched over its share of the 128 x 64
+# box: a band across the middle with a light rim above and below, the full part orange, the
+# empty part dark and see-through.
+for name, fill in (("damagefull.png", (230, 90, 30, 255)), ("damageempty.png", (40, 40, 50, 200))):
+    px = canvas(16, 64)
+    rect(px, 16, 0, 18, 16, 47, (200, 200, 200, 255))
+    rect(px, 16, 0, 20, 16, 45, fill)
+    save(name, 16, 64, px)
+
+# 13: the pressure mask, a frame around both bars' track in the 128 x 128 picture drawn at the
+# dial's right half: right of the needle's pivot and above the speed digits (which start 77 rows
+# down), dark and opaque inside, so the bars fill a track of their own. The track is rows 5 to 74.
 px = canvas(128, 128)
-rect(px, 128, 96, 8, 124, 120, (200, 200, 200, 255))
-rect(px, 128, 98, 10, 122, 118, (0, 0, 0, 0))
+rect(px, 128, 93, 2, 124, 77, (200, 200, 200, 255))
+rect(px, 128, 95, 4, 122, 75, (20, 22, 28, 255))
 save("pressuremask.png", 128, 128, px)
 
-# 14, 15: the bar gradients: alpha rises from the top of the track to the bottom, so the alpha
-# test fills each bar upwards as its pedal goes down.
-for name, x0 in (("brakegradient.png", 99), ("accelgradient.png", 111)):
+# 14, 15: the bar gradients, 10 texels wide (the brake's bar is drawn one pixel right of the
+# mask). The speedometer's alpha test passes the texels whose alpha (of 128) is above 127 - L
+# for a bar at level L of 119. Row j of the track from the bottom (j = 1 ... 70) has alpha
+# 128 - ceil(119 j / 70), so a bar at level L fills its bottom floor(70 L / 119) rows. PNG alpha
+# 2a - 1 reads as a.
+TRACK = 70
+for name, x0 in (("brakegradient.png", 96), ("accelgradient.png", 110)):
     px = canvas(128, 128)
-    for y in range(10, 118):
-        a = int(255 * (y - 10) / 107)
-        rect(px, 128, x0, y, x0 + 10, y + 1, (255, 255, 255, a))
+    for j in range(1, TRACK + 1):
+        level = -(-119 * j // TRACK)
+        rect(px, 128, x0, 75 - j, x0 + 10, 76 - j, (255, 255, 255, 2 * (128 - level) - 1))
     save(name, 128, 128, px)

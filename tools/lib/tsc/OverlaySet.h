@@ -9,7 +9,11 @@
 namespace tsc {
 
 constexpr uint32_t kOverlayFont = 0, kOverlayPicture = 1, kOverlayBar = 6, kOverlayPanel = 7, kOverlayMaterials = 8;
-constexpr uint8_t kOverlayBin = 1;
+// Stored bin 3 draws in bin 11 of a frame: after the lighting pass (bin 9), which multiplies
+// every pixel by the light its alpha indexes and would dim an overlay of alpha 128 to the
+// ambient light, and before the vertical shrink (bin 17), so overlays keep their full-frame
+// coordinates.
+constexpr uint8_t kOverlayBin = 3;
 
 // font: the font image (RGBA, white glyphs whose alpha is their coverage); picture: any image.
 SetSpec OverlaySet(const Image& font, const Image& picture);

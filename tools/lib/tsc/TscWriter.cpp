@@ -12,8 +12,8 @@ namespace {
 using namespace gslayout;
 
 constexpr uint32_t kPartitionBlocks = 2752, kPageBlocks = 32;
-constexpr uint32_t kPrim = 0x00, kTex0_1 = 0x06, kClamp_1 = 0x08, kTex1_1 = 0x14, kAlpha_1 = 0x42;
-constexpr uint32_t kPacketQwords = 6;
+constexpr uint32_t kPrim = 0x00, kTex0_1 = 0x06, kClamp_1 = 0x08, kTex1_1 = 0x14, kAlpha_1 = 0x42, kTest_1 = 0x47;
+constexpr uint32_t kPacketQwords = 6; // GIF tag and five registers, one more with TEST_1
 
 uint32_t Log2(uint32_t v) {
     uint32_t n = 0;
@@ -303,9 +303,10 @@ bool WriteTsc(const SetSpec& spec, std::vector<uint8_t>& result, std::string& er
         L.substances.push_back(at);
         o.Put<uint32_t>(L.tss + 4 + 4 * i, at - L.tss);
         o.AlignTo(16);
-        uint32_t packet = o.Reserve(16 * kPacketQwords);
+        const uint32_t packetQwords = kPacketQwords + (s.test ? 1 : 0);
+        uint32_t packet = o.Reserve(16 * packetQwords);
         L.packets.push_back(packet);
-        o.Put<uint64_t>(packet, uint64_t(kPacketQwords - 1) | 1ull << 15 | 1ull << 60);
+        o.Put<uint64_t>(packet, uint64_t(packetQwords - 1) | 1ull << 15 | 1ull << 60);
         o.Put<uint64_t>(packet + 8, 0xE);
         // 3D substances draw Gouraud-shaded triangle strips; 2D ones sprites with UV texel
         // coordinates (FST).
@@ -317,7 +318,11 @@ bool WriteTsc(const SetSpec& spec, std::vector<uint8_t>& result, std::string& er
             o.Put<uint64_t>(packet + 16 + 16 * r, regs[r][0]);
             o.Put<uint64_t>(packet + 24 + 16 * r, regs[r][1]);
         }
-        o.Put<uint32_t>(at, kPacketQwords);
+        if (s.test) {
+            o.Put<uint64_t>(packet + 16 + 16 * 5, *s.test);
+            o.Put<uint64_t>(packet + 24 + 16 * 5, kTest_1);
+        }
+        o.Put<uint32_t>(at, packetQwords);
         o.Put<uint32_t>(at + 4, packet - L.tss);
         o.bytes[at + 8] = static_cast<uint8_t>(refs);
         o.Put<uint32_t>(at + 12, s.tex1 ? packet + 16 + 16 * 2 - L.tss : s.noTex1Marker);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,9 @@ struct SubstanceSpec {
     bool sprite = false;     // a 2D substance: PRIM draws sprites with UV coordinates (0x156 blended)
     bool tex1 = true;        // carries the TEX1 word (else the marker below)
     uint32_t noTex1Marker = kNoTex1;
+    // A TEST_1 register (alpha and depth test) in the packet, with this value, for a substance
+    // whose test the game rewrites as it draws (setGSRegister); none by default.
+    std::optional<uint64_t> test;
 };
 
 struct MaterialSpec {
