@@ -20,6 +20,7 @@
 #include "mpf/MpfWriter.h"
 #include "mps/MpsWriter.h"
 #include "props/PropsWriter.h"
+#include "rle/RleWriter.h"
 #include "shadow/ShadowWriter.h"
 
 namespace {
@@ -111,6 +112,20 @@ Bytes SkinBank(skin::Layout* layout = nullptr) {
     return out;
 }
 
+// A coded RGBA image of n bytes of a gradient.
+Bytes CodedImage(size_t n) {
+    Bytes pixels(n);
+    for (size_t i = 0; i < n; ++i) pixels[i] = static_cast<uint8_t>(i * 7 / 5);
+    return kvrle::EncodeRGBA(pixels.data(), pixels.size());
+}
+
+// A shadow file around a unit cube under another id than the one our writer gives.
+Bytes ShadowFileWithId(const char (&id)[5]) {
+    Bytes b = kvtools::shadow::WriteShadowFile(kvtools::shadow::Box({0, 0, 0}, {1, 1, 1}), 1, "crate");
+    std::memcpy(b.data(), id, 4);
+    return b;
+}
+
 // A replay of the given variant, level and mission holding one recording of n held-cross frames.
 kvreplay::Replay Replay(int n, int variant = 1, int level = 0, int mission = 2) {
     kvcrdp::Recording rec;
@@ -153,7 +168,19 @@ TEST_F(KvcheckTest, GoodFilesGiveOneLinePerRecordAndExit0) {
         // A unit cube under (0.3, -0.9, 0.3): six silhouette edges (24 vertices) and twelve caps
         // (36): 60 vertices in two batches of at most 41.
         {"shadow", kvtools::shadow::WriteShadowFile(kvtools::shadow::Box({0, 0, 0}, {1, 1, 1}), 1, "crate"),
-         {"model: version 1, 8 positions, 12 normals, 18 edges, 12 polys", "volume: 2 batch(es) required, 2 used"}},
+         {"file: id \"SHDW\", version 1, object \"crate\"", "model: version 1, 8 positions, 12 normals, 18 edges, 12 polys",
+          "volume: 2 batch(es) required, 2 used"}},
+        // The id has no set value: files whose id would read as a bare model's count and version 0
+        // or 1 are still shadow files.
+        {"shadow", ShadowFileWithId("\0\0\0\0"),
+         {"file: id \"\\x00\\x00\\x00\\x00\", version 1, object \"crate\"",
+          "model: version 1, 8 positions, 12 normals, 18 edges, 12 polys", "volume: 2 batch(es) required, 2 used"}},
+        {"shadow", ShadowFileWithId("AB\x01\0"),
+         {"file: id \"AB\\x01\\x00\", version 1, object \"crate\"",
+          "model: version 1, 8 positions, 12 normals, 18 edges, 12 polys", "volume: 2 batch(es) required, 2 used"}},
+        // A bare model, as packages embed one.
+        {"shadow", kvtools::shadow::WriteShadowModel(kvtools::shadow::Box({0, 0, 0}, {1, 1, 1}), 0),
+         {"model: version 0, 8 positions, 12 normals, 18 edges, 0 polys", "volume: 1 batch(es) required, 1 used"}},
         {"mps", mps::Write(mps::Drive()),
          {"settings: type 1 subtype 0 level 1 time limit 60 s mission id 0", "score blocks: 0", "stream 0: type 0 actor -1",
           "instance 0: class 2 creation data 0 bytes", "node 0: class 2 wires 1", "node 1: class 6 wires 1",
@@ -262,6 +289,13 @@ TEST_F(KvcheckTest, BrokenFilesGiveTheLoadersReasonAndExit1) {
          kvtools::shadow::WriteBrokenShadowModel(kvtools::shadow::Box({0, 0, 0}, {1, 1, 1}),
                                                  kvtools::shadow::Damage::EdgePositionOutOfRange),
          "a shadow edge names a position or normal that does not exist"},
+        {"a shadow file whose model lies past its end", "shadow",
+         [] {
+             Bytes b = kvtools::shadow::WriteShadowFile(kvtools::shadow::Box({0, 0, 0}, {1, 1, 1}), 1, "crate");
+             PutU32(b, 8, static_cast<uint32_t>(b.size()));
+             return b;
+         }(),
+         "neither a shadow file (the shadow file's model lies outside it)"},
         {"a bank of 25 skins", "skin", manySkins, "the bank names 25 skins (at most 24)"},
         {"a replay of another ident", "replay", BrokenReplay("ident"), "not an \"RPLY\" version 1 header"},
         {"a replay of another version", "replay", BrokenReplay("version"), "not an \"RPLY\" version 1 header"},
@@ -289,6 +323,41 @@ TEST_F(KvcheckTest, BrokenFilesGiveTheLoadersReasonAndExit1) {
         EXPECT_EQ(o.error.rfind(std::string("kvcheck: ") + c.format + ": ", 0), 0u) << o.error;
         for (char ch : o.error) EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7F)) << "raw byte in " << o.error;
     }
+}
+
+TEST_F(KvcheckTest, ACodedImageMustDecodeToATexturesImageSize) {
+    // The texture upload takes a decoded total only when it is its texture's image size: a total
+    // that no texture has is refused, even one that is a whole number of 64-byte blocks.
+    struct Case {
+        size_t total;
+        const char* texture; // the last record, or null when refused
+    };
+    const Case cases[] = {
+        {1024, "the image of a 256 x 1 texture of 32 bits"},
+        {64, "the image of a 128 x 1 texture of 4 bits"},
+        {60, nullptr},
+        {1088, nullptr},
+        {0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.total);
+        Outcome o = Check("rle", CodedImage(c.total));
+        ASSERT_EQ(o.records.size(), c.texture ? 3u : 2u);
+        EXPECT_EQ(o.records[1], "decoded " + std::to_string(c.total) + " bytes (" + std::to_string(c.total / 4) + " pixels)");
+        if (c.texture) {
+            EXPECT_EQ(o.status, 0) << o.error;
+            EXPECT_EQ(o.records[2], c.texture);
+        } else {
+            EXPECT_EQ(o.status, 1);
+            EXPECT_NE(o.error.find("decodes to " + std::to_string(c.total) + " bytes, which is no texture's image size"),
+                      std::string::npos)
+                << o.error;
+        }
+    }
+    // A damaged image gets the decoder's own reason.
+    Outcome o = Check("rle", kvrle::WithOverlongLastPacket(CodedImage(1024)));
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.error.find("a packet runs past its plane"), std::string::npos) << o.error;
 }
 
 TEST_F(KvcheckTest, AnyInputGivesExit0Or1) {
