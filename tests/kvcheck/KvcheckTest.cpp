@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <string>
@@ -17,6 +19,8 @@
 #include "Check.h"
 #include "Process.h"
 #include "archive/ArchiveWriter.h"
+#include "fep/SampleMenus.h"
+#include "fep/ScoreProject.h"
 #include "mpf/MpfWriter.h"
 #include "mps/MpsWriter.h"
 #include "props/PropsWriter.h"
@@ -322,6 +326,98 @@ TEST_F(KvcheckTest, BrokenFilesGiveTheLoadersReasonAndExit1) {
         EXPECT_NE(o.error.find(c.reason), std::string::npos) << o.error;
         EXPECT_EQ(o.error.rfind(std::string("kvcheck: ") + c.format + ": ", 0), 0u) << o.error;
         for (char ch : o.error) EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7F)) << "raw byte in " << o.error;
+    }
+}
+
+// A front-end project's files written under dir in the disc's folder layout; the project file's path.
+fs::path WriteProjectFiles(const fs::path& dir, const kvfep::Files& files, const std::string& name) {
+    for (const auto& [path, bytes] : files) {
+        std::string rel = path;
+        for (char& c : rel)
+            if (c == '\\') c = '/';
+        fs::create_directories((dir / rel).parent_path());
+        std::ofstream(dir / rel, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::string rel = name;
+    for (char& c : rel)
+        if (c == '\\') c = '/';
+    return dir / rel;
+}
+
+TEST_F(KvcheckTest, AFrontEndProjectIsLoadedWithItsCompanions) {
+    // The card check's project: one texture record, one font, fifteen texts and ten screens.
+    const std::string name = kvfep::kCardName, pst = "FRONTEND\\CARD\\GRAPHICS\\CARD.PST",
+                      bks = "FRONTEND\\CARD\\FONTS\\CARD.BKS", txt = "FRONTEND\\CARD\\TEXT\\TSTRINGS.TXT";
+    struct Case {
+        const char* what;
+        std::function<void(kvfep::Files&)> damage;
+        const char* reason; // null: accepted
+    };
+    const Case cases[] = {
+        {"as written", {}, nullptr},
+        {"the companions' folders and names in other letter cases",
+         [&](kvfep::Files& f) {
+             for (const std::string& path : {pst, bks, txt}) {
+                 std::string lower = path;
+                 for (size_t i = std::string("FRONTEND\\CARD\\").size(); i < lower.size(); ++i)
+                     lower[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(lower[i])));
+                 f[lower] = f[path];
+                 f.erase(path);
+             }
+         },
+         nullptr},
+        {"the texture file cut inside its record", [&](kvfep::Files& f) { f[pst].resize(4 + 60); },
+         "texture file is cut short after 0 records"},
+        {"the texture file cut before its count", [&](kvfep::Files& f) { f[pst].resize(3); },
+         "texture file is cut short before its count"},
+        {"no texture file", [&](kvfep::Files& f) { f.erase(pst); }, "texture file GRAPHICS\\CARD.PST is missing"},
+        {"a texture count other than the project's", [&](kvfep::Files& f) { f[pst][0] = 2; },
+         "texture file holds 2 records, project expects 1"},
+        {"a texture record that is not the library's for its size",
+         [&](kvfep::Files& f) { f[pst][4 + 36] ^= 1; }, "texture 0 has an inconsistent record"},
+        {"no font file", [&](kvfep::Files& f) { f.erase(bks); }, "font file FONTS\\CARD.BKS is missing"},
+        {"a font file without its font", [&](kvfep::Files& f) { f[bks].resize(16); }, "font file holds 0 of 1 fonts"},
+        {"the texts cut short", [&](kvfep::Files& f) { f[txt].resize(f[txt].size() - 4); }, "text file ends after 14 of 15 texts"},
+        {"texts without their mark", [&](kvfep::Files& f) { f[txt].erase(f[txt].begin(), f[txt].begin() + 2); },
+         "text file has no byte-order mark"},
+        {"no text file", [&](kvfep::Files& f) { f.erase(txt); }, "text file TEXT\\TSTRINGS.TXT is missing"},
+    };
+    const kvcheck::Format* fep = kvcheck::Find("fep");
+    ASSERT_NE(fep, nullptr);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kvfep::Files files = kvfep::BuildProject(kvfep::CardProject(), name);
+        if (c.damage) c.damage(files);
+        const fs::path project = WriteProjectFiles(dir / std::to_string(n++), files, name);
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        const int status = kvcheck::Run(*fep, project, out, err);
+        const std::string records = ReadAll(out), error = ReadAll(err);
+        std::fclose(out);
+        std::fclose(err);
+        if (!c.reason) {
+            EXPECT_EQ(status, 0) << error;
+            for (const char* line : {"project: 10 screens, 1 textures, 15 texts, 1 fonts", "\ntexture 0: 128 x 32, 4 bits\n",
+                                     "\nfont 0: 70 glyphs", "\ntexts: 15\n", "\nscreen 9 "})
+                EXPECT_NE(records.find(line), std::string::npos) << line << " in\n" << records;
+        } else {
+            EXPECT_EQ(status, 1);
+            EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        }
+    }
+    // The sample disc's other projects load without a complaint too.
+    for (const auto& [project, projectName] :
+         {std::pair{kvfep::MainMenuProject(), kvfep::kMainMenuName}, std::pair{kvfep::InGameMenuProject(), kvfep::kInGameMenuName},
+          std::pair{kvfep::ScoreProject(), kvfep::kScoreName}}) {
+        SCOPED_TRACE(projectName);
+        const fs::path path = WriteProjectFiles(dir / std::to_string(n++), kvfep::BuildProject(project, projectName), projectName);
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        EXPECT_EQ(kvcheck::Run(*fep, path, out, err), 0) << ReadAll(err);
+        std::fclose(out);
+        std::fclose(err);
     }
 }
 

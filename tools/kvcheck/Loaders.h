@@ -6,10 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "System/System.h"
 
+class CfeProject;
 class CPropStream;
 class CStringTable;
 struct _tagSTRINGTABLE;
@@ -80,6 +83,16 @@ bool LoadShadow(const uint8_t* data, size_t size, ShadowModel** model, std::stri
 // untextured material (or the given set's). The block stays until the next call.
 bool LoadGps(const uint8_t* data, size_t size, RendererModel** model, std::string& error,
              const SCompiledTsdHeader* set = nullptr);
+
+// fep: a front-end project through the library's own CfeProject::LoadProject, as the game loads a
+// project it draws itself (a renderer that opens no display, so neither the image file nor the
+// loading picture is read). The project file is files(name); its companions are files(path) at the
+// paths the loader derives from name, and files answers false for one that is not there. A
+// foreign header is refused before the load (the game would stop). Otherwise *project receives
+// the project, which keeps what fitted and stays until the next call, and a load that complained
+// is refused with its first complaint.
+using FepFiles = std::function<bool(const std::string& path, std::vector<uint8_t>& bytes)>;
+bool LoadFep(const std::string& name, const FepFiles& files, CfeProject** project, std::string& error);
 
 // rle: a coded RGBA image decoded into a block the size of the decompression ring; its total must
 // be the image size of a texture the library can make (the first by depth 32, 8, 4, then height,
