@@ -35,15 +35,15 @@ DWORD CCmdTarget::MessageHandler(_tagMESSAGE* pMessage)
         if (pMessage->pParam != nullptr)
             OnQueryPosition(static_cast<_tagQUERYPOS*>(pMessage->pParam));
         return 1;
-    // Queries only some classes answer (speed, physics object, input stream, wheel spin, button
-    // pressure...): callers read the result as a value or a pointer, so everyone else says 0.
+    // Queries only some classes answer (speed, physics object, input stream, button pressure...):
+    // callers read the result as a value or a pointer, so everyone else says 0. The wheel-spin
+    // query (188) is not among them: like any other message it gets 1.
     case 161:
     case 176:
     case 177:
     case 185:
     case 186:
     case 187:
-    case 188:
     case 189:
     case 1024:
         return 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Animation/Skin.h"
+#include "Frontend/UserOptions.h"
 #include "Mission/Base.h"
 #include "Mission/CmdTarget.h"
 #include "Mission/HandleApi.h"
@@ -263,7 +264,7 @@ void CMission::StuntComplete(unsigned uStatus, BOOL bFlag) {
 }
 
 void CMission::StuntFailed(unsigned uReason) {
-    if (IsTrailer() || (uReason == 1 && !MissionWrongWayLock()) || m_iSuccess != 0) return;
+    if (IsTrailer() || (uReason == 1 && !WrongWayLock()) || m_iSuccess != 0) return;
     hw::trace::Record("CMission::StuntFailed");
     Broadcast(MSG_STUNTOVER, nullptr, 0);
     DisableLogicNodes();

@@ -234,10 +234,13 @@ void CMission::Broadcast(DWORD dwMessage, void* pParam, DWORD dwParam) {
     if (Handles()) Handles()->Broadcast(dwMessage, pParam, dwParam);
 }
 
+// Only the enabled marks are cleared: OnDisable is what a disable wire runs, and at the stunt's end
+// it would have a timer that has not fired report a failure, whose wires could act on a stunt that
+// is being completed.
 void CMission::DisableLogicNodes() {
     for (int i = 0; i < m_nLogicNodes; ++i) {
         const HOBJECT h = ResolveNode(i);
-        if (h && IsLogicNodeEnabled(h)) SendMessage(h, MSG_DISABLE);
+        if (h && IsLogicNodeEnabled(h)) DisableLogicNode(h);
     }
 }
 

@@ -44,9 +44,3 @@ void saMiniGameFailure() { ++GetArenaCalls().nFailures; }
 void saSetMissionTableIdForVehicleId(int iVehicleID, int iTableID) {
     GetArenaCalls().vehicleTables.emplace_back(iVehicleID, iTableID);
 }
-
-namespace {
-BOOL gs_bWrongWayLock = 0;
-}
-BOOL MissionWrongWayLock() { return gs_bWrongWayLock; }
-void SetMissionWrongWayLock(BOOL bOn) { gs_bWrongWayLock = bOn; }

@@ -1,7 +1,7 @@
-// TEMPORARY stand-ins of what the mission calls in its neighbours until they land: the task manager, the mission sound object, the
-// arena games and the wrong-way option. Each keeps the least state the mission's
+// TEMPORARY stand-ins of what the mission calls in its neighbours until they land: the task manager, the mission sound object and the
+// arena games. Each keeps the least state the mission's
 // behaviour depends on and notes its calls for tests. Replaced by the logic-node,
-// sound, arena and game-flow work; delete this file pair then.
+// sound and arena work; delete this file pair then.
 #pragma once
 
 #include <vector>
@@ -87,7 +87,3 @@ void saMiniGameSuccess(u32 uFrames);
 void saMiniGameFailure();
 void saSetMissionTableIdForVehicleId(int iVehicleID, int iTableID);
 int saGetCurrentArenaGame();
-
-// The player's wrong-way lock option (off by default).
-BOOL MissionWrongWayLock();
-void SetMissionWrongWayLock(BOOL bOn);

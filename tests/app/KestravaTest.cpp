@@ -202,6 +202,15 @@ TEST_F(KestravaTest, UnderTheMissionSwitchThePadsDriveTheCarTheSameWayEveryRun) 
     EXPECT_LT(complete, scoring);
     EXPECT_NE(complete->find(", status 0, score 100;"), std::string::npos) << *complete;
     EXPECT_EQ(at("mission: node 1 (CSkillJumpNode) failed"), lines.end());
+    // The short timer's success reaches the complete node, which is the last node to report: the
+    // stunt's end switches the still-marked timer off without a failure.
+    const auto completeNode = at("mission: node 4 (CCompleteNode) succeeded at game frame ");
+    ASSERT_NE(completeNode, lines.end()) << ::testing::PrintToString(lines);
+    EXPECT_LT(at("mission: node 3 (CTimerNode) succeeded at game frame "), completeNode);
+    EXPECT_EQ(std::find_if(std::next(completeNode), lines.end(),
+                           [](const std::string& l) { return l.rfind("mission: node ", 0) == 0; }),
+              lines.end())
+        << ::testing::PrintToString(lines);
     EXPECT_EQ(runs[1], runs[0]);
 }
 

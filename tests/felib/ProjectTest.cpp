@@ -15,6 +15,7 @@ TEST_F(ProjectLoad, WrittenProjectLoadsBackEqual) {
     WriteProject(p);
     Open();
     CfeProject* pr = Project();
+    EXPECT_STREQ(pr->GetLoadProblem(), "");
     ASSERT_EQ(pr->GetScreenCount(), p.screens.size());
     EXPECT_EQ(pr->GetTextCount(), 3u);
     EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(pr->GetTextString(2))), u"NOTICE");
@@ -164,9 +165,26 @@ TEST_F(ProjectLoad, BrokenCompanionsLoadWhatFits) {
              ASSERT_EQ(pr->GetTextCount(), 5u);
              EXPECT_EQ(pr->GetTextString(4)[0], 0);
          },
-         ""},
+         "text file ends after 3 of 5 texts"},
         {"text file without its mark", {}, [&](kvfep::Files& f) { f[txt].erase(f[txt].begin(), f[txt].begin() + 2); }, false,
-         [](CfeProject* pr, CRender*) { EXPECT_EQ(pr->GetTextCount(), 0u); }, ""},
+         [](CfeProject* pr, CRender*) { EXPECT_EQ(pr->GetTextCount(), 0u); }, "text file has no byte-order mark"},
+        {"no text file", {}, [&](kvfep::Files& f) { f.erase(txt); }, false,
+         [](CfeProject* pr, CRender*) { EXPECT_EQ(pr->GetTextCount(), 0u); },
+         "text file FRONTEND\\TEST\\TEXT\\TSTRINGS.TXT is missing"},
+        {"PST missing", {}, [&](kvfep::Files& f) { f.erase(pst); }, false,
+         [](CfeProject* pr, CRender* r) {
+             EXPECT_EQ(pr->GetTextureRecordCount(), 0u);
+             EXPECT_EQ(r->TextureCount(), 1u) << "the font's page only";
+         },
+         "texture file FRONTEND\\TEST\\GRAPHICS\\Menu.PST is missing"},
+        {"PST without its count", {}, [&](kvfep::Files& f) { f[pst].resize(2); }, false,
+         [](CfeProject* pr, CRender*) { EXPECT_EQ(pr->GetTextureRecordCount(), 0u); },
+         "texture file is cut short before its count"},
+        {"BKS missing", {}, [&](kvfep::Files& f) { f.erase(bks); }, false,
+         [](CfeProject* pr, CRender*) { EXPECT_EQ(pr->GetFontCount(), 0u); },
+         "font file FRONTEND\\TEST\\FONTS\\Menu.BKS is missing"},
+        {"BKS with fewer fonts than the count", [](kvfep::Project& p) { p.fontCountOverride = 2; }, {}, false,
+         [](CfeProject* pr, CRender*) { EXPECT_EQ(pr->GetFontCount(), 1u); }, "font file holds 1 of 2 fonts"},
         {"font file cut short", {}, [&](kvfep::Files& f) { f[bks].resize(3000); }, false,
          [](CfeProject* pr, CRender*) {
              ASSERT_EQ(pr->GetFontCount(), 1u);
@@ -181,7 +199,8 @@ TEST_F(ProjectLoad, BrokenCompanionsLoadWhatFits) {
          },
          "is cut short after"},
         {"start screen out of range", [](kvfep::Project& p) { p.startScreen = 9; }, {}, false,
-         [](CfeProject* pr, CRender*) { EXPECT_EQ(pr->GetCurrentScreen(), pr->GetScreen(0)); }, ""},
+         [](CfeProject* pr, CRender*) { EXPECT_EQ(pr->GetCurrentScreen(), pr->GetScreen(0)); },
+         "start screen 9 does not exist"},
         {"start screen 0xFF", [](kvfep::Project& p) { p.startScreen = 0xFF; }, {}, false,
          [](CfeProject* pr, CRender*) { EXPECT_EQ(pr->GetCurrentScreen(), pr->GetScreen(0)); }, ""},
         {"default button out of range", [](kvfep::Project& p) { p.screens[0].defaultButton = 7; }, {}, false,
@@ -198,6 +217,11 @@ TEST_F(ProjectLoad, BrokenCompanionsLoadWhatFits) {
         Open(c.ownDisplay);
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        // The first complaint is kept for callers; a sound set of files has none.
+        if (*c.message)
+            EXPECT_NE(std::string(Project()->GetLoadProblem()).find(c.message), std::string::npos) << Project()->GetLoadProblem();
+        else
+            EXPECT_STREQ(Project()->GetLoadProblem(), "");
         c.check(Project(), static_cast<CFrontend*>(fe)->GetRenderer());
         // And it still runs.
         fe->HandleUserInput(FE_PAD_DOWN);

@@ -209,6 +209,28 @@ TEST_F(RenderPacket, CodedTexturesDecodeIntoTheRing) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "[FELIB] UploadTexture : Decompression Error , aborting \n");
     EXPECT_TRUE(Only(w, 0x100).empty());
     EXPECT_EQ(Only(w, GS_PRIM)[0].value, 0x44u);
+
+    // A failed decode may have written anywhere in its image's room, the four planes being
+    // interleaved: an image with more pixels than its texture fills the room through its first
+    // plane and stops there, having counted a quarter of it. A copy in the rest of the room is
+    // forgotten too, so it is decoded again rather than drawn damaged.
+    pLastUpload = nullptr;
+    t->m_pDecoded = nullptr;
+    pCompressionBuffer = compressionBuffer + plain.size() / 2;
+    Frame([&] { render->DrawSprite(&s); });
+    ASSERT_EQ(t->m_pDecoded, compressionBuffer + plain.size() / 2);
+    plain.resize(plain.size() + 256, 9);
+    const auto longer = kvrle::EncodeRGBA(plain.data(), plain.size());
+    u->m_pImage = static_cast<u8*>(HeapAllocate(static_cast<unsigned>(longer.size()), 16));
+    std::memcpy(u->m_pImage, longer.data(), longer.size());
+    u->m_uCodedSize = static_cast<u32>(longer.size());
+    pLastUpload = nullptr;
+    pCompressionBuffer = compressionBuffer + FE_DECOMPRESSION_BUFFER_SIZE - 100;
+    testing::internal::CaptureStdout();
+    w = Frame([&] { render->DrawSprite(&su); });
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[FELIB] UploadTexture : Decompression Error , aborting \n");
+    EXPECT_TRUE(Only(w, 0x100).empty());
+    EXPECT_EQ(t->m_pDecoded, nullptr);
 }
 
 TEST_F(RenderPacket, MovieSpriteReadsTheMoviePicture) {

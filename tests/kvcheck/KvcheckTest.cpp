@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <string>
@@ -17,9 +19,12 @@
 #include "Check.h"
 #include "Process.h"
 #include "archive/ArchiveWriter.h"
+#include "fep/SampleMenus.h"
+#include "fep/ScoreProject.h"
 #include "mpf/MpfWriter.h"
 #include "mps/MpsWriter.h"
 #include "props/PropsWriter.h"
+#include "rle/RleWriter.h"
 #include "shadow/ShadowWriter.h"
 
 namespace {
@@ -111,6 +116,20 @@ Bytes SkinBank(skin::Layout* layout = nullptr) {
     return out;
 }
 
+// A coded RGBA image of n bytes of a gradient.
+Bytes CodedImage(size_t n) {
+    Bytes pixels(n);
+    for (size_t i = 0; i < n; ++i) pixels[i] = static_cast<uint8_t>(i * 7 / 5);
+    return kvrle::EncodeRGBA(pixels.data(), pixels.size());
+}
+
+// A shadow file around a unit cube under another id than the one our writer gives.
+Bytes ShadowFileWithId(const char (&id)[5]) {
+    Bytes b = kvtools::shadow::WriteShadowFile(kvtools::shadow::Box({0, 0, 0}, {1, 1, 1}), 1, "crate");
+    std::memcpy(b.data(), id, 4);
+    return b;
+}
+
 // A replay of the given variant, level and mission holding one recording of n held-cross frames.
 kvreplay::Replay Replay(int n, int variant = 1, int level = 0, int mission = 2) {
     kvcrdp::Recording rec;
@@ -153,7 +172,19 @@ TEST_F(KvcheckTest, GoodFilesGiveOneLinePerRecordAndExit0) {
         // A unit cube under (0.3, -0.9, 0.3): six silhouette edges (24 vertices) and twelve caps
         // (36): 60 vertices in two batches of at most 41.
         {"shadow", kvtools::shadow::WriteShadowFile(kvtools::shadow::Box({0, 0, 0}, {1, 1, 1}), 1, "crate"),
-         {"model: version 1, 8 positions, 12 normals, 18 edges, 12 polys", "volume: 2 batch(es) required, 2 used"}},
+         {"file: id \"SHDW\", version 1, object \"crate\"", "model: version 1, 8 positions, 12 normals, 18 edges, 12 polys",
+          "volume: 2 batch(es) required, 2 used"}},
+        // The id has no set value: files whose id would read as a bare model's count and version 0
+        // or 1 are still shadow files.
+        {"shadow", ShadowFileWithId("\0\0\0\0"),
+         {"file: id \"\\x00\\x00\\x00\\x00\", version 1, object \"crate\"",
+          "model: version 1, 8 positions, 12 normals, 18 edges, 12 polys", "volume: 2 batch(es) required, 2 used"}},
+        {"shadow", ShadowFileWithId("AB\x01\0"),
+         {"file: id \"AB\\x01\\x00\", version 1, object \"crate\"",
+          "model: version 1, 8 positions, 12 normals, 18 edges, 12 polys", "volume: 2 batch(es) required, 2 used"}},
+        // A bare model, as packages embed one.
+        {"shadow", kvtools::shadow::WriteShadowModel(kvtools::shadow::Box({0, 0, 0}, {1, 1, 1}), 0),
+         {"model: version 0, 8 positions, 12 normals, 18 edges, 0 polys", "volume: 1 batch(es) required, 1 used"}},
         {"mps", mps::Write(mps::Drive()),
          {"settings: type 1 subtype 0 level 1 time limit 60 s mission id 0", "score blocks: 0", "stream 0: type 0 actor -1",
           "instance 0: class 2 creation data 0 bytes", "node 0: class 2 wires 1", "node 1: class 6 wires 1",
@@ -260,6 +291,13 @@ TEST_F(KvcheckTest, BrokenFilesGiveTheLoadersReasonAndExit1) {
          kvtools::shadow::WriteBrokenShadowModel(kvtools::shadow::Box({0, 0, 0}, {1, 1, 1}),
                                                  kvtools::shadow::Damage::EdgePositionOutOfRange),
          "a shadow edge names a position or normal that does not exist"},
+        {"a shadow file whose model lies past its end", "shadow",
+         [] {
+             Bytes b = kvtools::shadow::WriteShadowFile(kvtools::shadow::Box({0, 0, 0}, {1, 1, 1}), 1, "crate");
+             PutU32(b, 8, static_cast<uint32_t>(b.size()));
+             return b;
+         }(),
+         "neither a shadow file (the shadow file's model lies outside it)"},
         {"a bank of 25 skins", "skin", manySkins, "the bank names 25 skins (at most 24)"},
         {"a replay of another ident", "replay", BrokenReplay("ident"), "not an \"RPLY\" version 1 header"},
         {"a replay of another version", "replay", BrokenReplay("version"), "not an \"RPLY\" version 1 header"},
@@ -292,6 +330,133 @@ TEST_F(KvcheckTest, BrokenFilesGiveTheLoadersReasonAndExit1) {
         EXPECT_EQ(o.error.rfind(std::string("kvcheck: ") + c.format + ": ", 0), 0u) << o.error;
         for (char ch : o.error) EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7F)) << "raw byte in " << o.error;
     }
+}
+
+// A front-end project's files written under dir in the disc's folder layout; the project file's path.
+fs::path WriteProjectFiles(const fs::path& dir, const kvfep::Files& files, const std::string& name) {
+    for (const auto& [path, bytes] : files) {
+        std::string rel = path;
+        for (char& c : rel)
+            if (c == '\\') c = '/';
+        fs::create_directories((dir / rel).parent_path());
+        std::ofstream(dir / rel, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::string rel = name;
+    for (char& c : rel)
+        if (c == '\\') c = '/';
+    return dir / rel;
+}
+
+TEST_F(KvcheckTest, AFrontEndProjectIsLoadedWithItsCompanions) {
+    // The card check's project: one texture record, one font, fifteen texts and ten screens.
+    const std::string name = kvfep::kCardName, pst = "FRONTEND\\CARD\\GRAPHICS\\CARD.PST",
+                      bks = "FRONTEND\\CARD\\FONTS\\CARD.BKS", txt = "FRONTEND\\CARD\\TEXT\\TSTRINGS.TXT";
+    struct Case {
+        const char* what;
+        std::function<void(kvfep::Files&)> damage;
+        const char* reason; // null: accepted
+    };
+    const Case cases[] = {
+        {"as written", {}, nullptr},
+        {"the companions' folders and names in other letter cases",
+         [&](kvfep::Files& f) {
+             for (const std::string& path : {pst, bks, txt}) {
+                 std::string lower = path;
+                 for (size_t i = std::string("FRONTEND\\CARD\\").size(); i < lower.size(); ++i)
+                     lower[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(lower[i])));
+                 f[lower] = f[path];
+                 f.erase(path);
+             }
+         },
+         nullptr},
+        {"the texture file cut inside its record", [&](kvfep::Files& f) { f[pst].resize(4 + 60); },
+         "texture file is cut short after 0 records"},
+        {"the texture file cut before its count", [&](kvfep::Files& f) { f[pst].resize(3); },
+         "texture file is cut short before its count"},
+        {"no texture file", [&](kvfep::Files& f) { f.erase(pst); }, "texture file GRAPHICS\\CARD.PST is missing"},
+        {"a texture count other than the project's", [&](kvfep::Files& f) { f[pst][0] = 2; },
+         "texture file holds 2 records, project expects 1"},
+        {"a texture record that is not the library's for its size",
+         [&](kvfep::Files& f) { f[pst][4 + 36] ^= 1; }, "texture 0 has an inconsistent record"},
+        {"no font file", [&](kvfep::Files& f) { f.erase(bks); }, "font file FONTS\\CARD.BKS is missing"},
+        {"a font file without its font", [&](kvfep::Files& f) { f[bks].resize(16); }, "font file holds 0 of 1 fonts"},
+        {"the texts cut short", [&](kvfep::Files& f) { f[txt].resize(f[txt].size() - 4); }, "text file ends after 14 of 15 texts"},
+        {"texts without their mark", [&](kvfep::Files& f) { f[txt].erase(f[txt].begin(), f[txt].begin() + 2); },
+         "text file has no byte-order mark"},
+        {"no text file", [&](kvfep::Files& f) { f.erase(txt); }, "text file TEXT\\TSTRINGS.TXT is missing"},
+    };
+    const kvcheck::Format* fep = kvcheck::Find("fep");
+    ASSERT_NE(fep, nullptr);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kvfep::Files files = kvfep::BuildProject(kvfep::CardProject(), name);
+        if (c.damage) c.damage(files);
+        const fs::path project = WriteProjectFiles(dir / std::to_string(n++), files, name);
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        const int status = kvcheck::Run(*fep, project, out, err);
+        const std::string records = ReadAll(out), error = ReadAll(err);
+        std::fclose(out);
+        std::fclose(err);
+        if (!c.reason) {
+            EXPECT_EQ(status, 0) << error;
+            for (const char* line : {"project: 10 screens, 1 textures, 15 texts, 1 fonts", "\ntexture 0: 128 x 32, 4 bits\n",
+                                     "\nfont 0: 70 glyphs", "\ntexts: 15\n", "\nscreen 9 "})
+                EXPECT_NE(records.find(line), std::string::npos) << line << " in\n" << records;
+        } else {
+            EXPECT_EQ(status, 1);
+            EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        }
+    }
+    // The sample disc's other projects load without a complaint too.
+    for (const auto& [project, projectName] :
+         {std::pair{kvfep::MainMenuProject(), kvfep::kMainMenuName}, std::pair{kvfep::InGameMenuProject(), kvfep::kInGameMenuName},
+          std::pair{kvfep::ScoreProject(), kvfep::kScoreName}}) {
+        SCOPED_TRACE(projectName);
+        const fs::path path = WriteProjectFiles(dir / std::to_string(n++), kvfep::BuildProject(project, projectName), projectName);
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        EXPECT_EQ(kvcheck::Run(*fep, path, out, err), 0) << ReadAll(err);
+        std::fclose(out);
+        std::fclose(err);
+    }
+}
+
+TEST_F(KvcheckTest, ACodedImageMustDecodeToATexturesImageSize) {
+    // The texture upload takes a decoded total only when it is its texture's image size: a total
+    // that no texture has is refused, even one that is a whole number of 64-byte blocks.
+    struct Case {
+        size_t total;
+        const char* texture; // the last record, or null when refused
+    };
+    const Case cases[] = {
+        {1024, "the image of a 256 x 1 texture of 32 bits"},
+        {64, "the image of a 128 x 1 texture of 4 bits"},
+        {60, nullptr},
+        {1088, nullptr},
+        {0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.total);
+        Outcome o = Check("rle", CodedImage(c.total));
+        ASSERT_EQ(o.records.size(), c.texture ? 3u : 2u);
+        EXPECT_EQ(o.records[1], "decoded " + std::to_string(c.total) + " bytes (" + std::to_string(c.total / 4) + " pixels)");
+        if (c.texture) {
+            EXPECT_EQ(o.status, 0) << o.error;
+            EXPECT_EQ(o.records[2], c.texture);
+        } else {
+            EXPECT_EQ(o.status, 1);
+            EXPECT_NE(o.error.find("decodes to " + std::to_string(c.total) + " bytes, which is no texture's image size"),
+                      std::string::npos)
+                << o.error;
+        }
+    }
+    // A damaged image gets the decoder's own reason.
+    Outcome o = Check("rle", kvrle::WithOverlongLastPacket(CodedImage(1024)));
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.error.find("a packet runs past its plane"), std::string::npos) << o.error;
 }
 
 TEST_F(KvcheckTest, AnyInputGivesExit0Or1) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "files/DiscFixture.h"
+#include "Frontend/UserOptions.h"
 #include "Mission/BaseObject.h"
 #include "Mission/HandleApi.h"
 #include "Mission/Mission.h"
@@ -53,7 +54,7 @@ protected:
         gs_dwPendingGameState = 0;
         gs_dwStateParam = 0;
         MissionSound::PlayedPrompts().clear();
-        SetMissionWrongWayLock(0);
+        userOptions.m_bWrongWayLock = 0;
         mission()->m_iLastPromptR = 0;
         static bool registered = [] {
             for (const char* name : {"Car", "CAIPath", "CStartNode", "CTimerNode", "CCompleteNode", "CTriggerNode"}) {
@@ -70,6 +71,7 @@ protected:
     void TearDown() override {
         mission()->Unload();
         mission()->m_bRecording = 1;
+        userOptions = InitialUserOptions();
         DiscTest::TearDown();
     }
 

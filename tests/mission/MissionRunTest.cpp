@@ -209,7 +209,7 @@ TEST_F(MissionTest, FailurePromptsFollowTheReasonAndTheStoredFrame) {
         {3, 2, 11, -1, 2},    {3, 2, 12, -1, 2}, {1234, 0, 0, 12, 4}, {1237, 0, 10, 13, 7}, {1231, 0, 14, 11, 1},
         {1232, 5, 1, 11, 2},  {1236, 6, 2, 12, 6},
     };
-    SetMissionWrongWayLock(1);
+    userOptions.m_bWrongWayLock = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "frame " << c.frame << " reason " << c.reason);
         ASSERT_TRUE(Load(mps::Drive()));
@@ -234,6 +234,22 @@ TEST_F(MissionTest, FailuresThatAreIgnored) {
     EXPECT_TRUE(mission()->IsComplete());
     EXPECT_EQ(gs_dwPendingGameState, 0u) << "a replay requests no scoring";
     EXPECT_TRUE(MissionSound::PlayedPrompts().empty()) << "and plays no prompt";
+}
+
+TEST_F(MissionTest, GoingTheWrongWayFailsUnderThePlayersLock) {
+    ASSERT_TRUE(Load(mps::Drive()));
+    // A new player's options have the lock on.
+    userOptions = InitialUserOptions();
+    mission()->Initialize(1);
+    mission()->StuntFailed(1);
+    EXPECT_TRUE(mission()->IsComplete());
+    EXPECT_EQ(mission()->GetEndStatus(), 1u);
+    EXPECT_EQ(gs_dwStateParam, static_cast<DWORD>(-1));
+    // Switched off in the options, the same failure is ignored.
+    userOptions.m_bWrongWayLock = 0;
+    mission()->Initialize(1);
+    mission()->StuntFailed(1);
+    EXPECT_FALSE(mission()->IsComplete());
 }
 
 TEST_F(MissionTest, WiresCarrySuccessFailureAndMessages) {

@@ -48,6 +48,40 @@ TEST_F(OutcomeNodeTest, TheCompleteNodeCompletesThenReportsSuccess) {
     EXPECT_EQ(EventLog(), Log{"success 0"});
 }
 
+TEST_F(OutcomeNodeTest, TheStuntsEndSwitchesRunningNodesOffWithoutAWord) {
+    // A running timer (0) whose failure would enable the complete node (1): a disable request makes
+    // it report that failure, but the stunt's end, however it comes, only clears its mark.
+    const std::string lines = kHead + "node class=6 key=2,1 wire=3:1\nprop float pTimeInterval 100\n"
+                                      "node class=9 key=2,2\n";
+    struct Case {
+        const char* what;
+        void (*end)(CMission*);
+        int success; // the mission's result afterwards: 1, -1, or 0 for a run not ended
+    };
+    const Case cases[] = {
+        {"completed", [](CMission* m) { m->StuntComplete(0, 0); }, 1},
+        {"failed", [](CMission* m) { m->StuntFailed(3); }, -1},
+        {"retried", [](CMission* m) { m->Initialize(1); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Begin(lines);
+        ASSERT_EQ(Enable(0), 1u);
+        const HOBJECT timer = Node(0);
+        c.end(mission());
+        EXPECT_FALSE(IsLogicNodeEnabled(timer));
+        for (int f = 0; f < 10; ++f) Frame();
+        EXPECT_EQ(EventLog(), Log{}) << "the timer reported nothing and the complete node never ran";
+        EXPECT_EQ(mission()->IsComplete(), c.success != 0);
+        EXPECT_EQ(mission()->IsSuccess(), c.success == 1);
+    }
+    // A disable wire's request still runs the timer's own disabling: it fails.
+    Begin(lines);
+    Enable(0);
+    Disable(0);
+    EXPECT_EQ(EventLog(), (Log{"failure 0", "success 1"}));
+}
+
 TEST_F(OutcomeNodeTest, TheBroadcastNodeRelaysRequestsAlongItsSpecificWiresAndStaysIdle) {
     // 0 broadcasts to timers 1 and 2.
     Begin(kHead + "node class=17 key=2,1 wire=11:1 wire=11:2\n"

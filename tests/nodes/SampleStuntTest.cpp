@@ -50,12 +50,12 @@ TEST_F(SampleStunt, TakingOffAndLandingAfterTheStartWinsTheStunt) {
         ++frames;
     }
     EXPECT_EQ(frames, 6) << "the timer of 0.1 s fires on its 6th update";
-    // (The mission's end also sends the still-marked timer a disable request, which it reports as a
-    // failure that no wire follows; the Parts have the end clear the marks without one.)
-    ASSERT_GE(EventLog().size(), 6u);
-    EXPECT_EQ(std::vector<std::string>(EventLog().begin(), EventLog().begin() + 5),
-              (std::vector<std::string>{"success 0", "success 5", "success 1", "specific 1 64", "success 3"}));
-    EXPECT_EQ(EventLog().back(), "success 4");
+    // The timer's success completes the stunt while the timer is still marked enabled; the end
+    // switches it off without a word, so the complete node (4) is the last to report.
+    EXPECT_EQ(EventLog(), (std::vector<std::string>{"success 0", "success 5", "success 1", "specific 1 64", "success 3",
+                                                    "success 4"}));
+    for (int f = 0; f < 20; ++f) Frame();
+    EXPECT_EQ(EventLog().back(), "success 4") << "and nothing reports after it";
     EXPECT_TRUE(mission()->IsSuccess());
     EXPECT_EQ(gs_dwPendingGameState, CMission::STATE_SCORING);
     EXPECT_EQ(gs_dwStateParam, 100u) << "the won entry counts in full";

@@ -32,9 +32,10 @@ TEST_F(ObjectWorldTest, BaseHandlerAnswers)
     } cases[] = {
         // Queries only particular classes answer: everyone else says 0.
         {161, 0, 0}, {176, 0, 0}, {177, 0, 0}, {185, 0, 0}, {186, 0, 0}, {187, 0, 0},
-        {188, 0, 0}, {189, 0, 0}, {1024, 0, 0},
-        // Handled or ignored: 1. Nodes answer their own ids (3 initial update -> 0).
-        {28, 1, 1}, {7, 1, 1}, {184, 1, 1}, {190 + 1, 1, 1}, {1023, 1, 1}, {1025, 1, 1},
+        {189, 0, 0}, {1024, 0, 0},
+        // Handled or ignored: 1 (the wheel-spin query 188 among them, between the zeros). Nodes
+        // answer their own ids (3 initial update -> 0).
+        {28, 1, 1}, {7, 1, 1}, {184, 1, 1}, {188, 1, 1}, {190 + 1, 1, 1}, {1023, 1, 1}, {1025, 1, 1},
         {3, 1, 0}, {6, 1, 1}, {51, 1, 1}, {66, 1, 1}, {256, 1, 1},
     };
     for (const Case& c : cases) {

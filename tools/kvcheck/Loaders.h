@@ -6,10 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "System/System.h"
 
+class CfeProject;
 class CPropStream;
 class CStringTable;
 struct _tagSTRINGTABLE;
@@ -18,6 +21,7 @@ struct _tagOBJECT;
 struct SCompiledTsdHeader;
 struct RendererModel;
 struct ShadowModel;
+struct ShadowFile;
 struct MissionLayout;
 struct _tagPROPTABLE;
 
@@ -68,14 +72,37 @@ bool LoadSnapshot(const uint8_t* data, size_t size, SnapshotResult& result, std:
 // The copy stays until the next call; *set receives the relocated header.
 bool LoadTsc(const uint8_t* data, size_t size, SCompiledTsdHeader** set, std::string& error);
 
+// shadow: the bytes copied into the game heap and relocated as a ShadowFile by the game's
+// resolvePointers(ShadowFile*), whatever the file's id; bytes it refuses, as a bare ShadowModel.
+// *model receives the model and *file (when given) the file, or null for a bare model; both stay
+// until the next call.
+bool LoadShadow(const uint8_t* data, size_t size, ShadowModel** model, std::string& error,
+                const ShadowFile** file = nullptr);
+
 // gps: loadLod0FromGps2 over a memory stream of the bytes, against a material table of one
 // untextured material (or the given set's). The block stays until the next call.
-// shadow: a ShadowFile (id "SHDW") or a bare ShadowModel, copied into the game heap and
-// relocated with resolvePointers; *model receives the model, which stays until the next call.
-bool LoadShadow(const uint8_t* data, size_t size, ShadowModel** model, std::string& error);
-
 bool LoadGps(const uint8_t* data, size_t size, RendererModel** model, std::string& error,
              const SCompiledTsdHeader* set = nullptr);
+
+// fep: a front-end project through the library's own CfeProject::LoadProject, as the game loads a
+// project it draws itself (a renderer that opens no display, so neither the image file nor the
+// loading picture is read). The project file is files(name); its companions are files(path) at the
+// paths the loader derives from name, and files answers false for one that is not there. A
+// foreign header is refused before the load (the game would stop). Otherwise *project receives
+// the project, which keeps what fitted and stays until the next call, and a load that complained
+// is refused with its first complaint.
+using FepFiles = std::function<bool(const std::string& path, std::vector<uint8_t>& bytes)>;
+bool LoadFep(const std::string& name, const FepFiles& files, CfeProject** project, std::string& error);
+
+// rle: a coded RGBA image decoded into a block the size of the decompression ring; its total must
+// be the image size of a texture the library can make (the first by depth 32, 8, 4, then height,
+// then width goes into image), and DecodeTextureImage, the texture upload's decoding, must accept
+// the image at that size. image.total is the decoded total even when the image is refused.
+struct RleImage {
+    unsigned total = 0;
+    int width = 0, height = 0, bpp = 0;
+};
+bool LoadRle(const uint8_t* data, size_t size, RleImage& image, std::string& error);
 
 // mps: MissionLoadImage (check, then relocate in place) on a copy in the game heap, as the
 // mission's completed read does. The copy stays until the next call; *block receives it.

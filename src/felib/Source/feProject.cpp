@@ -1,6 +1,7 @@
 #include "felib/Source/feProject.h"
 
 #include <cctype>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -22,6 +23,46 @@ u32 U32(const u8* p) {
     u32 v;
     std::memcpy(&v, p, 4);
     return v;
+}
+
+// The game's files: the front-end file calls, one file open at a time.
+class CfeGameFiles final : public CfeFileSource {
+public:
+    int Open(const char* path) override {
+        m_iHandle = feOpen(path);
+        if (m_iHandle < 0) return -1;
+        int n = feSeek(m_iHandle, 0, 2);
+        feSeek(m_iHandle, 0, 0);
+        return n < 0 ? 0 : n;
+    }
+    int Read(void* buffer, int n) override { return feRead(m_iHandle, buffer, n); }
+    void Close() override {
+        feClose(m_iHandle);
+        m_iHandle = -1;
+    }
+
+private:
+    int m_iHandle = -1;
+};
+
+// The whole file in a block of its length rounded up to `round`, with two zero bytes past its end
+// (text is read up to them); false when it cannot be opened or the block cannot be had.
+bool ReadWholeFile(CfeFileSource& files, const char* path, u8*& data, u32& size, u32 round = 16) {
+    data = nullptr;
+    size = 0;
+    int n = files.Open(path);
+    if (n < 0) return false;
+    data = static_cast<u8*>(feAlloc(RoundUp(static_cast<u32>(n) + 2, round), 16));
+    if (!data) {
+        files.Close();
+        return false;
+    }
+    int got = n ? files.Read(data, n) : 0;
+    files.Close();
+    size = got > 0 ? static_cast<u32>(got) : 0;
+    if (size > static_cast<u32>(n)) size = static_cast<u32>(n);
+    data[size] = data[size + 1] = 0;
+    return true;
 }
 
 } // namespace
@@ -49,24 +90,14 @@ CfeProject::~CfeProject() {
 
 // ---- Files ---------------------------------------------------------------------------------
 
-bool CfeProject::ReadWholeFile(const char* path, u8*& data, u32& size, u32 round) {
-    data = nullptr;
-    size = 0;
-    int h = feOpen(path);
-    if (h < 0) return false;
-    int n = feSeek(h, 0, 2);
-    feSeek(h, 0, 0);
-    if (n < 0) n = 0;
-    data = static_cast<u8*>(feAlloc(RoundUp(static_cast<u32>(n) + 2, round), 16));
-    if (!data) {
-        feClose(h);
-        return false;
-    }
-    int got = n ? feRead(h, data, n) : 0;
-    feClose(h);
-    size = got > 0 ? static_cast<u32>(got) : 0;
-    data[size] = data[size + 1] = 0;
-    return true;
+void CfeProject::Complain(const char* fmt, ...) {
+    char reason[sizeof m_acLoadProblem];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(reason, sizeof reason, fmt, ap);
+    va_end(ap);
+    std::printf("[FELIB] CfeProject::LoadProject(...) : %s\n", reason);
+    if (!m_acLoadProblem[0]) std::memcpy(m_acLoadProblem, reason, sizeof reason);
 }
 
 void CfeProject::DeriveNames(const char* name) {
@@ -115,7 +146,10 @@ EFepResult CfeProject::ReadScreens(const u8* data, u32 size, const FE_PROJECT_HE
         }
     }
     unsigned start = h.startScreen == 0xFF ? 0 : h.startScreen;
-    if (start >= m_Screens.size()) start = 0;
+    if (start >= m_Screens.size()) {
+        if (result == FEP_OK) Complain("start screen %u does not exist", start);
+        start = 0;
+    }
     m_pCurrentScreen = m_Screens.empty() ? nullptr : m_Screens[start];
     m_ScreenStack.clear();
     return result;
@@ -128,14 +162,16 @@ EFepResult CfeProject::LoadProjectData(const u8* data, u32 size) {
 }
 
 u32 CfeProject::ReadTextureRecords(const u8* pst, u32 size, u16 headerCount) {
-    if (!pst || size < 4) return 0;
+    if (!pst) return 0;
+    if (size < 4) {
+        if (headerCount) Complain("texture file is cut short before its count");
+        return 0;
+    }
     u32 n = U32(pst);
     u32 count = n < headerCount ? n : headerCount;
-    if (n != headerCount)
-        std::printf("[FELIB] CfeProject::LoadProject(...) : texture file holds %u records, project expects %u\n", n,
-                    headerCount);
+    if (n != headerCount) Complain("texture file holds %u records, project expects %u", n, headerCount);
     if (count > (size - 4) / 68) {
-        std::printf("[FELIB] CfeProject::LoadProject(...) : texture file is cut short after %u records\n", (size - 4) / 68);
+        Complain("texture file is cut short after %u records", (size - 4) / 68);
         count = (size - 4) / 68;
     }
     if (!m_pRender) return count;
@@ -161,7 +197,7 @@ void CfeProject::ReadFonts(const u8* bks, u32 size, u16 fontCount, u32 textureBa
         u32 occupied = RoundUp(s, 2048);
         if (s == 0 || occupied > size - cursor) {
             // The file ends inside this font: it stays unloaded (numbers of the others keep).
-            std::printf("[FELIB] CfeProject::LoadProject(...) : font %u is cut short\n", f);
+            Complain("font %u is cut short", f);
             m_Fonts.push_back(font);
             break;
         }
@@ -169,8 +205,7 @@ void CfeProject::ReadFonts(const u8* bks, u32 size, u16 fontCount, u32 textureBa
         if (block) {
             std::memcpy(block, bks + cursor, occupied);
             if (!font->LoadFont(block, s, false))
-                std::printf("[FELIB] CfeProject::LoadProject(...) : font %u not loaded: %s\n", f,
-                            FontLoadResultText(font->LastLoadResult()));
+                Complain("font %u not loaded: %s", f, FontLoadResultText(font->LastLoadResult()));
         }
         font->SetTextureBase(static_cast<u16>((textureBase & 0xFFFF) + f));
         m_Fonts.push_back(font);
@@ -179,13 +214,24 @@ void CfeProject::ReadFonts(const u8* bks, u32 size, u16 fontCount, u32 textureBa
 }
 
 void CfeProject::ReadTexts(const u8* txt, u32 size, u16 count) {
-    if (!txt || size < 2 || txt[0] != 0xFF || txt[1] != 0xFE) return;
+    if (!txt) return;
+    if (size < 2 || txt[0] != 0xFF || txt[1] != 0xFE) {
+        // Without the mark the table stays empty, and every lookup of a text fails.
+        if (count) Complain("text file has no byte-order mark");
+        return;
+    }
     const u32 chars = size / 2;
     auto at = [txt](u32 i) { return static_cast<u16>(txt[2 * i] | (txt[2 * i + 1] << 8)); };
     u32 pos = 1;
+    bool cut = false;
     for (unsigned line = 0; line < count; ++line) {
         u32 end = pos;
         while (end < chars && at(end) != 0x000D) ++end;
+        // Every line, the last too, ends with a carriage return: the file ends before this text.
+        if (end == chars && !cut) {
+            cut = true;
+            Complain("text file ends after %u of %u texts", line, count);
+        }
         u32 n = end - pos;
         u16* s = static_cast<u16*>(feAlloc((n + 1) * 2u, 4));
         if (!s) break;
@@ -216,6 +262,7 @@ void CfeProject::LoadImages(const char* path) {
     m_pImageData = static_cast<u8*>(feAlloc(static_cast<u32>(length), 64));
     if (!m_pImageData) {
         std::printf(" [FELIB.A] : FATAL ERROR , Failed to allocate memory in LoadProject( %s ) \n", path);
+        if (!m_acLoadProblem[0]) std::snprintf(m_acLoadProblem, sizeof m_acLoadProblem, "no room for %s", path);
         return;
     }
     m_uImageSize = static_cast<u32>(length);
@@ -236,10 +283,16 @@ void CfeProject::LoadImages(const char* path) {
 }
 
 void CfeProject::LoadProject(const char* name) {
+    CfeGameFiles files;
+    LoadProject(name, files);
+}
+
+void CfeProject::LoadProject(const char* name, CfeFileSource& files) {
+    m_acLoadProblem[0] = 0;
     u8* fep = nullptr;
     u32 fepSize = 0;
-    if (!name || !ReadWholeFile(name, fep, fepSize, 2048)) {
-        std::printf("[FELIB] CfeProject::LoadProject(...) : Failed To Load Project File : %s \n", name ? name : "");
+    if (!name || !ReadWholeFile(files, name, fep, fepSize, 2048)) {
+        Complain("Failed To Load Project File : %s ", name ? name : "");
         return;
     }
     FE_PROJECT_HEADER h;
@@ -259,7 +312,7 @@ void CfeProject::LoadProject(const char* name) {
         std::snprintf(path, sizeof path, "%sGRAPHICS\\FLOAD.BMP", m_acDirectory);
         u8* bmp = nullptr;
         u32 bmpSize = 0;
-        if (ReadWholeFile(path, bmp, bmpSize)) {
+        if (ReadWholeFile(files, path, bmp, bmpSize)) {
             m_pLoadingPicture = new CTexture;
             if (m_pLoadingPicture && CRender::ReadBMPData(bmp, bmpSize, *m_pLoadingPicture)) {
                 m_pRender->LoadTexture(*m_pLoadingPicture);
@@ -274,7 +327,7 @@ void CfeProject::LoadProject(const char* name) {
     std::snprintf(path, sizeof path, "%sGRAPHICS\\%s.PST", m_acDirectory, m_acBase);
     u8* pst = nullptr;
     u32 pstSize = 0;
-    ReadWholeFile(path, pst, pstSize);
+    if (!ReadWholeFile(files, path, pst, pstSize) && h.textureCount) Complain("texture file %s is missing", path);
     u32 n = pst && pstSize >= 4 ? U32(pst) : 0;
     if (m_bOwnsDisplay && m_pRender) {
         std::snprintf(path, sizeof path, "%sGRAPHICS\\%s.IMG", m_acDirectory, m_acBase);
@@ -285,23 +338,30 @@ void CfeProject::LoadProject(const char* name) {
         m_pRender->ReserveTextureContainer(static_cast<unsigned>(reserve > 4096 ? 4096 : reserve));
     }
     u32 created = ReadTextureRecords(pst, pstSize, h.textureCount);
+    m_uTextureRecords = m_pRender ? created : 0;
     feFree(pst);
+    // A record must be the one the library makes for its size and depth: the game draws with its
+    // modes, and the image file is walked by its sizes.
+    u32 sound = 0;
+    for (; m_pRender && sound < created; ++sound) {
+        const CTexture* t = m_pRender->GetTexture(sound);
+        CTexture check;
+        const bool made = check.CreateTexture(static_cast<int>(t->m_uWidth), static_cast<int>(t->m_uHeight),
+                                              static_cast<int>(t->m_uBpp));
+        check.m_uCodedSize = t->m_uCodedSize;
+        FE_TEXTURE_RECORD a = check.ToRecord(), b = t->ToRecord();
+        if (!made || std::memcmp(&a, &b, sizeof a) != 0) {
+            Complain("texture %u has an inconsistent record", sound);
+            break;
+        }
+    }
     if (m_bOwnsDisplay && m_pRender) {
         u8* cursor = m_pImageData;
         const u8* end = m_pImageData ? m_pImageData + m_uImageSize : nullptr;
-        for (u32 i = 0; i < created; ++i) {
-            CTexture* t = m_pRender->GetTexture(i);
-            CTexture check;
-            bool sound = check.CreateTexture(static_cast<int>(t->m_uWidth), static_cast<int>(t->m_uHeight),
-                                             static_cast<int>(t->m_uBpp));
-            check.m_uCodedSize = t->m_uCodedSize;
-            FE_TEXTURE_RECORD a = check.ToRecord(), b = t->ToRecord();
-            if (!sound || std::memcmp(&a, &b, sizeof a) != 0) {
-                std::printf("[FELIB] CfeProject::LoadProject(...) : texture %u has an inconsistent record\n", i);
-                break; // the image cursor cannot be trusted past it
-            }
-            if (!cursor || !t->SetImagePointers(cursor, end)) {
-                std::printf("[FELIB] CfeProject::LoadProject(...) : image file ends before texture %u\n", i);
+        // The image cursor cannot be trusted past an inconsistent record.
+        for (u32 i = 0; i < sound; ++i) {
+            if (!cursor || !m_pRender->GetTexture(i)->SetImagePointers(cursor, end)) {
+                Complain("image file ends before texture %u", i);
                 break;
             }
         }
@@ -310,15 +370,22 @@ void CfeProject::LoadProject(const char* name) {
     std::snprintf(path, sizeof path, "%sFONTS\\%s.BKS", m_acDirectory, m_acBase);
     u8* bks = nullptr;
     u32 bksSize = 0;
-    if (ReadWholeFile(path, bks, bksSize)) ReadFonts(bks, bksSize, h.fontCount, n);
+    if (ReadWholeFile(files, path, bks, bksSize)) {
+        ReadFonts(bks, bksSize, h.fontCount, n);
+        if (GetFontCount() < h.fontCount) Complain("font file holds %u of %u fonts", GetFontCount(), h.fontCount);
+    } else if (h.fontCount) {
+        Complain("font file %s is missing", path);
+    }
     feFree(bks);
     if (ReadScreens(fep, fepSize, h) == FEP_CUT_SHORT)
-        std::printf("[FELIB] CfeProject::LoadProject(...) : %s is cut short after %u screens\n", name,
-                    static_cast<unsigned>(m_Screens.size()));
+        Complain("%s is cut short after %u screens", name, static_cast<unsigned>(m_Screens.size()));
     std::snprintf(path, sizeof path, "%sTEXT\\TSTRINGS.TXT", m_acDirectory);
     u8* txt = nullptr;
     u32 txtSize = 0;
-    if (ReadWholeFile(path, txt, txtSize)) ReadTexts(txt, txtSize, h.textCount);
+    if (ReadWholeFile(files, path, txt, txtSize))
+        ReadTexts(txt, txtSize, h.textCount);
+    else if (h.textCount)
+        Complain("text file %s is missing", path);
     feFree(txt);
     feFree(fep);
     if (m_pLoadingPicture) {

@@ -25,6 +25,21 @@ enum EFepResult {
 };
 const char* FepResultText(EFepResult r);
 
+// Where the loader reads a project's files from, one at a time and each whole. The game reads
+// through its front-end file calls; kvcheck and the fuzz target hand the same loader files found
+// their own way, so a check runs the game's own load.
+class CfeFileSource {
+public:
+    // Opens the file: its length, or -1 when it cannot be opened.
+    virtual int Open(const char* path) = 0;
+    // Reads up to n bytes from the open file's start; the number read.
+    virtual int Read(void* buffer, int n) = 0;
+    virtual void Close() = 0;
+
+protected:
+    ~CfeFileSource() = default;
+};
+
 struct FE_PROJECT_HEADER {
     bool depthDescending;
     float version;
@@ -38,6 +53,13 @@ class CfeProject {
     ~CfeProject();
 
     void LoadProject(const char* name);
+    // The same with the files from another source. The image file, which only a project owning the
+    // display reads, always comes through the file calls: it streams in behind the loading picture.
+    void LoadProject(const char* name, CfeFileSource& files);
+    // What was wrong with the files of the last load, as first printed (empty when nothing was):
+    // a companion missing, cut short or disagreeing with the header, a font refused, the project
+    // file cut short. The load kept what fitted all the same.
+    const char* GetLoadProblem() const { return m_acLoadProblem; }
     static EFepResult ParseHeader(const u8* data, u32 size, FE_PROJECT_HEADER& header);
     // Reads the screen records that follow the header; stops (keeping what it read) at the end.
     EFepResult ReadScreens(const u8* data, u32 size, const FE_PROJECT_HEADER& header);
@@ -55,6 +77,8 @@ class CfeProject {
     unsigned GetFontCount() const { return static_cast<unsigned>(m_Fonts.size()); }
     unsigned GetTextCount() const { return static_cast<unsigned>(m_Texts.size()); }
     unsigned GetScreenCount() const { return static_cast<unsigned>(m_Screens.size()); }
+    // Textures made from the texture file's records: the renderer's first ones.
+    unsigned GetTextureRecordCount() const { return m_uTextureRecords; }
     CfeScreen* GetScreen(unsigned n) const { return n < m_Screens.size() ? m_Screens[n] : nullptr; }
     CfeScreen* GetCurrentScreen() const { return m_pCurrentScreen; }
     int GetScreenIndex(const CfeScreen* s) const;
@@ -94,7 +118,8 @@ private:
     void DeriveNames(const char* name);
     void LoadImages(const char* path);
     void DisplayLoadingScreen();
-    bool ReadWholeFile(const char* path, u8*& data, u32& size, u32 round = 16);
+    // Prints the load's complaint and keeps the first one.
+    void Complain(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
     FE_MESSAGE_HANDLER m_pMessageHandler = nullptr;
     bool m_bOwnsDisplay = false;
@@ -118,4 +143,6 @@ private:
     bool m_bClearStackOnNextChange = false;
     bool m_bPushOnNextChange = true;
     CTexture* m_pLoadingPicture = nullptr;
+    char m_acLoadProblem[192] = {};
+    u32 m_uTextureRecords = 0;
 };

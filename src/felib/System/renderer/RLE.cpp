@@ -73,6 +73,17 @@ unsigned DecompressImage(const unsigned char* coded, unsigned char* out, unsigne
     return RLEDecompressRGBA(coded, out, codedSize, outLimit, pResult);
 }
 
+ERLEResult DecodeTextureImage(const unsigned char* coded, unsigned char* out, unsigned codedSize, unsigned imageBytes,
+                              unsigned* pWritten) {
+    // Decoding stops at the image size, so an image that would decode to more reports a full
+    // output instead of a larger total.
+    ERLEResult result = RLE_OK;
+    const unsigned n = DecompressImage(coded, out, codedSize, imageBytes, &result);
+    if (pWritten) *pWritten = n;
+    if (result == RLE_OK && n != imageBytes) result = RLE_WRONG_TOTAL;
+    return result;
+}
+
 unsigned RLEDecompress(const unsigned char* coded, unsigned char* out, unsigned codedSize, unsigned outLimit,
                        ERLEResult* pResult) {
     unsigned written = 0;

@@ -10,6 +10,7 @@ enum ERLEResult {
     RLE_BAD_PLANES = 1,   // a plane offset lies outside the coded image or inside the plane table
     RLE_INPUT_SHORT = 2,  // a packet runs past its plane's end
     RLE_OUTPUT_FULL = 3,  // the output limit would be exceeded
+    RLE_WRONG_TOTAL = 4,  // decoded cleanly, but not to the texture's image size
 };
 
 // Decodes an RGBA image into out[k], out[k + 4], ... for plane k. Returns the bytes written over
@@ -19,6 +20,12 @@ unsigned RLEDecompressRGBA(const unsigned char* coded, unsigned char* out, unsig
 // The texture decoder's entry: RLEDecompressRGBA.
 unsigned DecompressImage(const unsigned char* coded, unsigned char* out, unsigned codedSize, unsigned outLimit,
                          ERLEResult* pResult = nullptr);
+// A texture's coded image as the upload decodes it: the decoder must finish without error and
+// write exactly imageBytes (the texture's image size, its 16-byte units x 16), never more; any
+// other outcome is a decoding error and the texture is not uploaded. *pWritten (optional)
+// receives the bytes written.
+ERLEResult DecodeTextureImage(const unsigned char* coded, unsigned char* out, unsigned codedSize, unsigned imageBytes,
+                              unsigned* pWritten = nullptr);
 // Single-plane form: consecutive output bytes. Nothing for a size of 0.
 unsigned RLEDecompress(const unsigned char* coded, unsigned char* out, unsigned codedSize, unsigned outLimit,
                        ERLEResult* pResult = nullptr);

@@ -364,10 +364,11 @@ void CRender::UploadTexture(CTexture* t) {
         }
         if (static_cast<u32>(compressionBuffer + FE_DECOMPRESSION_BUFFER_SIZE - pCompressionBuffer) < need)
             pCompressionBuffer = compressionBuffer;
-        u32 n = DecompressImage(t->m_pImage, pCompressionBuffer, t->m_uCodedSize, need);
-        if (n != need) {
+        if (DecodeTextureImage(t->m_pImage, pCompressionBuffer, t->m_uCodedSize, need) != RLE_OK) {
             std::printf("[FELIB] UploadTexture : Decompression Error , aborting \n");
-            CheckResidentTextures(t, pCompressionBuffer, n);
+            // The planes are interleaved, so a failed decode may have written anywhere in the
+            // image's room, not just over as many bytes as it counted.
+            CheckResidentTextures(t, pCompressionBuffer, need);
             sceVif1PkOpenDirectCode(&m_Packet, 0);
             return;
         }
