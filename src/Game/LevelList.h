@@ -97,7 +97,7 @@ private:
     bool m_bTrailerMode;
     const char* m_pszTrailerLevel;
     const char* m_pszTrailerMission;
-    void* stuff;
+    [[maybe_unused]] void* stuff; // kept for the record's layout; nothing reads it
 };
 
 extern CLevelList gs_LevelList;

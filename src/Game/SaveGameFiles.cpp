@@ -16,9 +16,11 @@ void Put32(u8* p, u32 v) {
 }
 u32 Get32(const u8* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<u32>(p[3]) << 24); }
 
+// Copies at most size - 1 characters and zero-fills the rest of the field, as saves store it whole.
 void CopyString(char* pOut, const char* pIn, size_t size) {
-    std::strncpy(pOut, pIn, size - 1);
-    pOut[size - 1] = 0;
+    const size_t n = strnlen(pIn, size - 1);
+    std::memset(pOut, 0, size);
+    std::memcpy(pOut, pIn, n);
 }
 
 } // namespace

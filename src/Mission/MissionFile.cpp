@@ -37,7 +37,10 @@ struct View {
     const u8* p;
     u64 n;
     bool Fits(u64 off, u64 len) const { return off <= n && len <= n - off; }
+    // Out of the block the value reads as 0, so a caller that checked the record's extent
+    // before reading its fields never works on an unset value.
     bool I32(u64 off, s32* v) const {
+        *v = 0;
         if (!Fits(off, 4)) return false;
         std::memcpy(v, p + off, 4);
         return true;

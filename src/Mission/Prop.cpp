@@ -61,7 +61,7 @@ int CProp::Create(HOBJECT hParent, _tagPROP* pRecord, const MAv3& position, cons
         MAv3 at = Translation(B);
         // TEMPORARY: the arena's static-toy bodies (one per collision primitive) are not built
         // yet; a static toy gets one plain static body.
-        const unsigned uBody = (uFlags & (PROPBODY_STATIC | PROPBODY_SLEEPING)) | (bStaticToy ? PROPBODY_STATIC : 0u);
+        const unsigned uBody = (uFlags & (PROPBODY_STATIC | PROPBODY_SLEEPING)) | (bStaticToy ? unsigned(PROPBODY_STATIC) : 0u);
         m_pPhysicsObject = CreatePropPhysicsObject(g_pPhysicsEngine, pRecord, &at, &q, uBody);
         m_isGeo = (uFlags & PROPCREATE_GEO) != 0;
         if (!m_pPhysicsObject) return 0;

@@ -35,9 +35,9 @@ struct COLLISIONINFO {
     MAv3 otherAngularVelocity;
 };
 
-// TEMPORARY seam for the physics-material manager of the game's initialisation, which loads
-// "Media\\cmat.dat": the table the material callback reads. Without one every material gets the
-// neutral entry below.
+// The table the material callback reads: the physics-material manager hands it over when the
+// game's initialisation has loaded "Media\\cmat.dat". Until then (and in tests that set none)
+// every material gets a neutral entry.
 struct PHYSMATERIAL {
     float e;
     float mu;

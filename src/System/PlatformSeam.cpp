@@ -1,4 +1,3 @@
-// TEMPORARY: see PlatformSeam.h.
 #include "System/PlatformSeam.h"
 
 #include "System/Device.h"
@@ -7,6 +6,7 @@
 #include "System/MemorySettings.h"
 #include "System/USBDevice.h"
 #include "hw/trace.h"
+#include "sce/libdma.h"
 #include "sce/libmc.h"
 
 namespace platseam {
@@ -33,6 +33,9 @@ bool InitialisePadDevice(unsigned char nPorts, bool bLock) {
     return true;
 }
 
-void ResetDma() { hw::trace::Record("ResetDma"); }
+void ResetDma() {
+    hw::trace::Record("ResetDma");
+    sceDmaReset(1);
+}
 
 } // namespace platseam

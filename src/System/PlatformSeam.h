@@ -1,6 +1,5 @@
-// TEMPORARY seam to the device layers that platform start-up creates: the DMA controller reset,
-// which is wired when the renderer's DMA layer lands. The pad, USB and memory-card devices are
-// the real ones; CreateDevices makes them in start-up's order.
+// The device layers that platform start-up creates and resets, kept apart from CSystem so that
+// tests of the card or the pads alone can stand up the same devices in start-up's order.
 #pragma once
 
 namespace platseam {

@@ -25,6 +25,7 @@ public:
 
     CUSBController();
 
+    using CPS2Controller::Initialise; // the pad-port form stays callable beside the USB one
     bool Initialise(unsigned int uIndex, lgDevDeviceDesc* pDesc);
     bool Update(PADSTATE* pState) override { return false; }
     void UpdateData() override {}

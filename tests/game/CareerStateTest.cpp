@@ -151,7 +151,9 @@ TEST_F(CareerStateTest, RoutingOfEveryEndedState) {
         state.OnFocusState(c.ended, c.code);
         SCOPED_TRACE(c.ended);
         EXPECT_EQ(gs_dwPendingGameState, c.next);
-        if (!c.ends) EXPECT_EQ(gs_dwStateParam, c.param);
+        if (!c.ends) {
+            EXPECT_EQ(gs_dwStateParam, c.param);
+        }
         EXPECT_EQ(g_bRemoveGameState != 0, c.ends);
         EXPECT_EQ(gs_LevelList.GetLevelIndex(), c.levelAfter);
     }

@@ -96,8 +96,8 @@ TEST(Rotation, AxisRotationsAreRightHanded) {
     for (const Case& c : cases) {
         MAm4 m;
         if (c.axis == 'x') m.setXRotation(kPi / 2);
-        if (c.axis == 'y') m.setYRotation(kPi / 2);
-        if (c.axis == 'z') m.setZRotation(kPi / 2);
+        else if (c.axis == 'y') m.setYRotation(kPi / 2);
+        else m.setZRotation(kPi / 2);
         EXPECT_TRUE((m * c.from).approxEqual(c.to, 1e-6f)) << c.axis;
         EXPECT_TRUE(m.rotationIsOrthonormal());
         // A matrix from the quaternion about the same axis is the same rotation.

@@ -83,7 +83,9 @@ TEST_F(MissionGeometryTest, GeometryDrawsFromTheMissionsTexturesAndCollisionReso
     for (const Case& c : cases) {
         SCOPED_TRACE(c.block);
         auto* g = reinterpret_cast<ConvertedGeometry*>(mission()->Relocate(static_cast<u32>(w.at.at(c.block))));
-        if (c.word) EXPECT_EQ(Word(mission()->Relocate(static_cast<u32>(w.at.at(c.word)))), hw::ToGuest(g));
+        if (c.word) {
+            EXPECT_EQ(Word(mission()->Relocate(static_cast<u32>(w.at.at(c.word)))), hw::ToGuest(g));
+        }
         ASSERT_EQ(g->numRendererModels, 1u);
         RendererModel* model = g->model[0].get();
         ASSERT_GT(reinterpret_cast<u8*>(model), reinterpret_cast<u8*>(g)) << "the model lies in its block";

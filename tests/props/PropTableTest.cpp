@@ -126,7 +126,7 @@ TEST_F(PropTableTest, AStoredTableThatWritesTheRelocatedIdentForItsAddressIsStil
     ASSERT_TRUE(PropTableResolve(t, static_cast<u32>(bytes.size()), 1)) << PropTableLastError();
     const u32 ident = t->ident;
     PropTableForget(t, static_cast<u32>(bytes.size()));
-    std::memset(t, 0, bytes.size());
+    std::memset(static_cast<void*>(t), 0, bytes.size());
     t->ident = ident;
     t->iVersion = PROPTABLE_RESOLVED;
     t->nProps = 1;

@@ -171,9 +171,10 @@ TEST_F(PropContactTest, DamageThresholds) {
         EXPECT_NEAR(p->m_pRoot->damage, c.damage, 1e-5f);
         EXPECT_TRUE(std::isfinite(p->m_pRoot->damage));
         EXPECT_EQ(p->m_pRoot->IsBrokenOff(), c.broken);
-        if (c.broken)
+        if (c.broken) {
             EXPECT_EQ(p->m_pRoot->OnDamage(&contact, Record(0)->gfxToPhysicsTransform, &physics, c.j), 0)
                 << "a broken-off part takes no more damage";
+        }
     }
 }
 
@@ -402,7 +403,9 @@ TEST_F(PropDrawTest, ShadowRangeDepthOffsetAndRebuildCounter) {
         Seen().depth = c.depth;
         p->OnRender(nullptr, nullptr);
         ASSERT_EQ(Seen().shadows.size(), c.drawn ? 1u : 0u);
-        if (c.drawn) EXPECT_EQ(Seen().shadows[0].depthOffset, c.offset);
+        if (c.drawn) {
+            EXPECT_EQ(Seen().shadows[0].depthOffset, c.offset);
+        }
         EXPECT_EQ(shadowDepthHack_g, 1.5f) << "restored";
     }
     // A body at rest counts down by one per drawn frame and starts again at 3 below -63.

@@ -48,7 +48,7 @@ protected:
     void pattern() {
         for (int y = 0; y < 512; ++y)
             for (int x = 0; x < 512; ++x) {
-                setFrame(x, y, uint32_t(x * 7 + y * 13) & 0xFFFFFF | uint32_t((x + y) & 0x7F) << 24);
+                setFrame(x, y, (uint32_t(x * 7 + y * 13) & 0xFFFFFF) | uint32_t((x + y) & 0x7F) << 24);
                 setZ(x, y, uint32_t(x * 32771 + y * 977) & 0xFFFFFF);
             }
     }
@@ -66,7 +66,7 @@ TEST_F(ShadowPassTest, PreShadowInvertsZAndClearsTheShadowBufferAndLeavesThePict
     int wrongZ = 0, wrongFrame = 0, wrongShadow = 0;
     for (int y = 0; y < 512; y += 3)
         for (int x = 0; x < 512; x += 5) {
-            if (frame(x, y) != (uint32_t(x * 7 + y * 13) & 0xFFFFFF | uint32_t((x + y) & 0x7F) << 24)) ++wrongFrame;
+            if (frame(x, y) != ((uint32_t(x * 7 + y * 13) & 0xFFFFFF) | uint32_t((x + y) & 0x7F) << 24)) ++wrongFrame;
             if (z(x, y) != 0xFFFFFFu - (uint32_t(x * 32771 + y * 977) & 0xFFFFFF)) ++wrongZ;
             if (shadowRed(x, y) != 128) ++wrongShadow;
         }
@@ -83,7 +83,7 @@ TEST_F(ShadowPassTest, WithoutVolumesThePostShadowPassRestoresZBitForBitAndChang
     int wrongZ = 0, wrongFrame = 0, wrongCount = 0;
     for (int y = 0; y < 512; y += 3)
         for (int x = 0; x < 512; x += 5) {
-            if (frame(x, y) != (uint32_t(x * 7 + y * 13) & 0xFFFFFF | uint32_t((x + y) & 0x7F) << 24)) ++wrongFrame;
+            if (frame(x, y) != ((uint32_t(x * 7 + y * 13) & 0xFFFFFF) | uint32_t((x + y) & 0x7F) << 24)) ++wrongFrame;
             if (z(x, y) != (uint32_t(x * 32771 + y * 977) & 0xFFFFFF)) ++wrongZ;
             if (shadowRed(x, y) != 0) ++wrongCount; // no volume: a count of 0 everywhere
         }

@@ -218,6 +218,7 @@ TEST_F(Control, WheelspinWithZeroPresetValuesIsFinite)
         car.ComputeWheelspin(c.accel);
         EXPECT_EQ(car.cp.wheelspin, c.wheelspin) << c.fatness << " " << c.speedScale << " " << c.kill;
     }
+    car.cp.pOverrides = nullptr; // p ends with this test; the fixture's car must not keep it
 }
 
 TEST(Horn, PoliceCarsPulseAtEachCrossingOfSpeed4)

@@ -92,8 +92,9 @@ TEST_F(CarDamage, BodyDamageGrowsAboveThirteenHundredAndFailsAtOne)
         car->Dent(point, impulse);
         EXPECT_NEAR(car->damage, c.damage, 1e-6f) << c.toughness << " " << c.impulse;
         EXPECT_EQ(CMission::GetInstance()->IsComplete() != 0, c.reason != 0) << c.toughness << " " << c.impulse;
-        if (c.reason)
+        if (c.reason) {
             EXPECT_EQ(CMission::GetInstance()->GetEndStatus(), c.reason);
+        }
         float reported = -1.0f;
         SendMessage(m_cars.back(), 184, &reported);
         EXPECT_LE(reported, 1.0f);

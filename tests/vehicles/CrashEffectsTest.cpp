@@ -324,8 +324,9 @@ TEST_F(CrashEffects, AFastSpinningCarShedsAPieceEveryFourthUpdate)
         car->SpinDebris();
         spins += shed[i];
         EXPECT_EQ(gSfxDebris.m_uSpins, spins) << i;
-        if (shed[i])
+        if (shed[i]) {
             EXPECT_TRUE(gSfxDebris.m_vLastVelocity.approxEqual(velocity(static_cast<int>(spins) - 1), 1e-5f)) << i;
+        }
     }
     EXPECT_TRUE(gSfxDebris.m_vLastPosition.approxEqual(At(*car), 0.0f));
     EXPECT_EQ(gSfxDebris.m_pLastCode, &gSfxCarDebrisCode[34]);

@@ -15,14 +15,8 @@ void CSystem::ManageGameState() {
         while (gs_dwPendingGameState) {
             DWORD dwID = gs_dwPendingGameState;
             if (!CGameStateExporter::FindGameState(dwID)) {
-                // The front end is where every road of the game flow leads: until it is
-                // registered, say so in a player's words rather than as a dropped request.
-                if (dwID == GAMESTATE_INITIALISE || dwID == GAMESTATE_FEVIEWER)
-                    std::printf("CSystem::ManageGameState: no front end is built yet; the main loop runs on without "
-                                "one\n");
-                else
-                    std::printf("CSystem::ManageGameState: no game state registered with id 0x%lx; request dropped\n",
-                                static_cast<unsigned long>(dwID));
+                std::printf("CSystem::ManageGameState: no game state registered with id 0x%lx; request dropped\n",
+                            static_cast<unsigned long>(dwID));
                 gs_dwPendingGameState = 0;
                 break;
             }

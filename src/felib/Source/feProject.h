@@ -124,7 +124,7 @@ private:
     FE_MESSAGE_HANDLER m_pMessageHandler = nullptr;
     bool m_bOwnsDisplay = false;
     bool m_bExiting = false;
-    IFrontend* m_pOwner;
+    [[maybe_unused]] IFrontend* m_pOwner; // the interface object; the project never calls back into it
     CRender* m_pRender = nullptr;
     u8* m_pImageData = nullptr;
     u32 m_uImageSize = 0;

@@ -305,7 +305,8 @@ unsigned bpSizeOf(unsigned maxObjects, unsigned maxGeo, unsigned maxPairs)
                           utMemAlign(maxGeo * sizeof(_BPobject)) + utMemAlign(utASsizeOf(maxObjects, 1)) +
                           utMemAlign(utASsizeOf(maxGeo, 1)) + utMemAlign(BPPairArraySizeOf(maxObjects, maxGeo, maxPairs)) +
                           2 * utMemAlign(2 * (maxObjects + maxGeo) * item) + 2 * utMemAlign(4 * maxGeo * item);
-    std::printf("%d,\t  ", static_cast<int>(size));
+    // The sizing figure ends its own line: left open, the next message (the geometry pool's) ran into it.
+    std::printf("%d,\t  \n", static_cast<int>(size));
     return size;
 }
 

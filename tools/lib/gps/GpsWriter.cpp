@@ -9,7 +9,6 @@ namespace gps {
 namespace {
 
 constexpr uint32_t Up4(uint32_t x) { return (x + 3) & ~3u; }
-constexpr uint32_t Up16(uint32_t x) { return (x + 15) & ~15u; }
 constexpr uint32_t Unpack(uint32_t code, uint32_t count, uint32_t address) {
     return code << 24 | (count & 0xFF) << 16 | 0xC000 | address;
 }

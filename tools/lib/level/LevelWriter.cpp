@@ -3,6 +3,7 @@
 #include "gps/GpsWriter.h"
 #include "tsc/TscWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -157,12 +158,12 @@ std::vector<uint8_t> Write(const Level& level)
     }
     b.Put(levelHeader, visual);
     b.Align(16);
-    std::vector<uint8_t> file(16, 0);
+    std::vector<uint8_t> file(16 + b.bytes.size(), 0);
     std::memcpy(file.data(), "SET*", 4);
     const uint32_t version = 9, length = static_cast<uint32_t>(b.bytes.size());
     std::memcpy(file.data() + 4, &version, 4);
     std::memcpy(file.data() + 8, &length, 4);
-    file.insert(file.end(), b.bytes.begin(), b.bytes.end());
+    std::copy(b.bytes.begin(), b.bytes.end(), file.begin() + 16);
     return file;
 }
 

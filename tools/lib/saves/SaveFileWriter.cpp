@@ -1,5 +1,6 @@
 #include "saves/SaveFileWriter.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kvsave {
@@ -71,8 +72,8 @@ std::vector<uint8_t> CareerFile(const CareerRecord& rec, CareerDamage damage) {
     if (damage == CareerDamage::Lock3) c.carLocks[7] = 3;
     std::vector<uint8_t> body = CareerRecordBytes(c);
     if (damage == CareerDamage::NameWithoutNul) std::memcpy(body.data(), "ABCDEFGH", 8);
-    std::vector<uint8_t> v(8);
-    v.insert(v.end(), body.begin(), body.end());
+    std::vector<uint8_t> v(8 + body.size());
+    std::copy(body.begin(), body.end(), v.begin() + 8);
     Put32(v, 0, 1064);
     Put32(v, 4, ByteSum(v.data() + 8, 1056));
     switch (damage) {
