@@ -121,7 +121,7 @@ TEST_F(CareerRecord, StoredImageIsByteExact) {
     r.rankAtStartOfFilm = 3;
     for (size_t i = 0; i < 24; ++i) r.cityPercentages[i] = static_cast<int32_t>(70 + i);
     r.arenaShows = {81, 82, 83, 84, 85};
-    for (size_t i = 0; i < 29; ++i) r.stunts[i] = {static_cast<int32_t>(i * 3), 1.25f * static_cast<float>(i), i % 2u, static_cast<uint32_t>(i % 6)};
+    for (size_t i = 0; i < 29; ++i) r.stunts[i] = {static_cast<int32_t>(i * 3), 1.25f * static_cast<float>(i), static_cast<uint32_t>(i % 2u), static_cast<uint32_t>(i % 6)};
     r.toyLocks[20] = 1;
     r.carLocks[51] = 2;
     std::vector<uint8_t> file = kvsave::CareerFile(r);
