@@ -75,7 +75,8 @@ Screen MessageScreen(TextTable& T, int16_t background, const char* label, const 
     Screen s;
     s.label = label;
     s.background = background;
-    s.icons.push_back(Text(0, 120, 640, 180, T(text), 0, 2));
+    using M = MessageLayout;
+    s.icons.push_back(Text(M::left, M::top, M::right, M::bottom, T(text), 0, 2));
     const int count = static_cast<int>(buttons.size());
     for (int i = 0; i < count; ++i) {
         Button b = MenuButton(i, T(buttons[i].first), buttons[i].second, count);

@@ -29,6 +29,10 @@ Project InGameMenuProject();
 constexpr const char* kInGameMenuName = "FRONTEND\\INGAME\\DEMOP.FEP";
 constexpr const char* kInGameSpriteSet = "FRONTEND\\INGAME\\GRAPHICS\\DEMOP.TSC";
 
+// Where a message screen (the card requests', the in-game menus') centres its text.
+struct MessageLayout {
+    static constexpr int left = 0, top = 120, right = 640, bottom = 180;
+};
 // Where the main menu puts its buttons: button b's plate covers (x, y + b * step) .. + (w, h).
 struct MenuLayout {
     static constexpr int x = 256, y = 200, step = 56, w = 128, h = 32;
