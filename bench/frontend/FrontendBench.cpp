@@ -48,13 +48,15 @@ class MenuState {
 public:
     explicit MenuState(benchmark::State& state) {
         static std::atomic<int> n{0};
-        m_root = fs::temp_directory_path() / ("kv_bench_frontend_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
+        const std::string name = "kv_bench_frontend_" + std::to_string(::getpid()) + "_" + std::to_string(n++);
+        m_root = fs::temp_directory_path() / name;
         fs::create_directories(m_root);
         hw::disc::SetRoot(m_root.string());
         std::vector<kvarchive::Entry> entries;
         for (auto& [path, data] : kvfep::BuildProject(kvfep::MainMenuProject(), kvfep::kMainMenuName))
             entries.push_back({path, data});
-        for (const char* file : {"LEVELS/LONDON.LVL", "STUNTS/LONDON/STUNT1.MPS", "LEVELS/LOUIS2.LVL", "STUNTS/LOUIS/STUNT6.MPS"})
+        for (const char* file :
+             {"LEVELS/LONDON.LVL", "STUNTS/LONDON/STUNT1.MPS", "LEVELS/LOUIS2.LVL", "STUNTS/LOUIS/STUNT6.MPS"})
             entries.push_back({file, std::vector<uint8_t>(2048, 0x5A)});
         std::vector<uint8_t> image;
         std::string error;

@@ -408,5 +408,6 @@ void UnlockGames() {
     u32& arenaTrack = SaveGameFiles.m_aTrackGameLockStatus[CSaveGameFiles::NUM_TRACKS - 1];
     if (bAllCities && arenaTrack == SA_ELS_Locked) arenaTrack = SA_ELS_Newly_Unlocked;
     u32& barrel = SaveGameFiles.m_aBarrelGameLockStatus[0];
-    if (Career.PlayerRankAtStartOfFilm >= CScoringState::RANK_OPEN_SKILL_MINIGAMES && barrel == SA_ELS_Locked) barrel = SA_ELS_Newly_Unlocked;
+    const bool bSkilled = Career.PlayerRankAtStartOfFilm >= CScoringState::RANK_OPEN_SKILL_MINIGAMES;
+    if (bSkilled && barrel == SA_ELS_Locked) barrel = SA_ELS_Newly_Unlocked;
 }

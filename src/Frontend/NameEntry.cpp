@@ -194,7 +194,8 @@ int GetCareerStuntLockStatus(int iFilm, int iStunt, unsigned short* pData) {
 
 int GetTrainingGameLockStatus(int iSubtype, int iCourse, unsigned short* pData) {
     // Barrel chase 1, auto test 2, stunt track 3; a course outside the tables is locked.
-    const u32* pLock = iCourse >= 0 ? agCourseLock(static_cast<unsigned>(iSubtype), static_cast<unsigned>(iCourse)) : nullptr;
+    const u32* pLock =
+        iCourse >= 0 ? agCourseLock(static_cast<unsigned>(iSubtype), static_cast<unsigned>(iCourse)) : nullptr;
     const bool bLocked = !pLock || *pLock == SA_ELS_Locked;
     if (pData) {
         pData[0] = 0xFFFC;

@@ -86,7 +86,8 @@ protected:
                 if (second != std::string::npos)
                     r.scoreTexts[std::atoi(line.c_str() + 19)] = line.substr(second + 2);
             }
-            if (line.find("missing material") != std::string::npos || line.find("sprites not drawn") != std::string::npos)
+            if (line.find("missing material") != std::string::npos ||
+                line.find("sprites not drawn") != std::string::npos)
                 r.error += "\n" + line;
         }
     }
@@ -216,9 +217,9 @@ TEST_F(FrontendScreens, SavingTheCareerShowsOnlyItsLine) {
     const tsc::Image shot = run().Shot(to - 2);
     const kvfont::FontDesc font = kvfont::DrawnFont(2);
     using M = kvfep::MessageLayout;
-    const Cells line =
-        ReadCells(shot, font, kvtest::PlaceText(font, u"SAVING THE CAREER", M::left, M::top, M::right, M::bottom, 2, 1.0f),
-                  ScoreY);
+    const std::vector<PlacedGlyph> glyphs =
+        kvtest::PlaceText(font, u"SAVING THE CAREER", M::left, M::top, M::right, M::bottom, 2, 1.0f);
+    const Cells line = ReadCells(shot, font, glyphs, ScoreY);
     EXPECT_GT(line.dark, 0);
     EXPECT_GE(line.contrastMin, 50);
     int brightest = 0;

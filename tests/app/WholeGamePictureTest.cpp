@@ -345,13 +345,15 @@ TEST_F(WholeGamePictureTest, TheScoreScreenWritesTheFailureInItsRow) {
     for (const kvfep::ScoreText& t : kvfep::kScoreTexts)
         if (t.item == 11) line = &t;
     ASSERT_NE(line, nullptr);
-    const std::vector<kvtest::PlacedGlyph> glyphs = kvtest::PlaceText(
-        font, u"SCENE FAILED : OUT OF TIME", line->left, line->top, line->right, line->bottom, line->align, line->scale);
+    const std::vector<kvtest::PlacedGlyph> glyphs = kvtest::PlaceText(font, u"SCENE FAILED : OUT OF TIME", line->left,
+                                                                      line->top, line->right, line->bottom, line->align,
+                                                                      line->scale);
     ASSERT_GE(glyphs.size(), 5u);
     auto screenY = [&](float y0, int cy) { return int((y0 - 32 + cy * 2 + 1) * double(kH) / 448.0); };
     // The panel on the same lines, left of the row's first letter.
     int background = 0;
-    for (int cy = 0; cy < 7; ++cy) background = std::max(background, Luma(shot.At(int(glyphs[0].x0) - 4, screenY(glyphs[0].y0, cy))));
+    for (int cy = 0; cy < 7; ++cy)
+        background = std::max(background, Luma(shot.At(int(glyphs[0].x0) - 4, screenY(glyphs[0].y0, cy))));
     ASSERT_LT(background, 140);
     int lit = 0, dark = 0;
     for (size_t i = 0; i < 5; ++i) { // "SCENE"
@@ -368,7 +370,8 @@ TEST_F(WholeGamePictureTest, TheScoreScreenWritesTheFailureInItsRow) {
                 if (ink(cx, cy)) {
                     ++lit;
                     EXPECT_GE(Luma(shot.At(x, y)), background + 48) << where;
-                } else if (cx > 0 && cx < 4 && !ink(cx, cy - 1) && !ink(cx, cy + 1) && !ink(cx - 1, cy) && !ink(cx + 1, cy)) {
+                } else if (cx > 0 && cx < 4 && !ink(cx, cy - 1) && !ink(cx, cy + 1) && !ink(cx - 1, cy) &&
+                           !ink(cx + 1, cy)) {
                     ++dark;
                     EXPECT_LE(Luma(shot.At(x, y)), background + kTolerance) << where;
                 }

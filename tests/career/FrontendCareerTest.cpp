@@ -95,7 +95,8 @@ TEST_F(FrontendCareer, AStuntTheDiscLacksStaysClosedWhateverOpensIt) {
     for (const char* how : {"reached", "the film cheat", "the unlocked game"}) {
         if (std::string(how) == "the film cheat") SetCheat(true);
         if (std::string(how) == "the unlocked game") UnlockGame();
-        for (const Case& c : cases) EXPECT_EQ(Reply(c.film, c.stunt), c.open) << how << ": " << c.film << "/" << c.stunt;
+        for (const Case& c : cases)
+            EXPECT_EQ(Reply(c.film, c.stunt), c.open) << how << ": " << c.film << "/" << c.stunt;
     }
 }
 

@@ -233,7 +233,8 @@ std::u16string Wide(const char* s) { return std::u16string(s, s + std::strlen(s)
 TEST(ScoreFont, HoldsEveryCharacterTheScreenShows) {
     const kvfont::FontDesc font = kvfont::DrawnFont(2);
     std::string texts = "$0123456789%. :";
-    for (int id = T_Hiccup_With_The_Pickup; id <= T_STAY_BEHIND_THE_CHASE_CAR; ++id) texts += lgGetText(static_cast<ELocalTextId>(id));
+    for (int id = T_Hiccup_With_The_Pickup; id <= T_STAY_BEHIND_THE_CHASE_CAR; ++id)
+        texts += lgGetText(static_cast<ELocalTextId>(id));
     for (char c : texts) {
         if (c != ' ') {
             EXPECT_NE(kvtest::FindGlyph(font, char16_t(c)), nullptr) << "'" << c << "'";

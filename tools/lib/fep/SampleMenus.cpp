@@ -251,9 +251,9 @@ Project MainMenuProject(const std::vector<std::u16string>& texts) {
     p.screens.push_back(centre);
 
     // kLoadOptions: the question before the options file is read.
+    const std::vector<Command> dontLoad = {{131, FEI_LEAVE_CARD_MODE}, {136, 0}};
     p.screens.push_back(MessageScreen(T, kMenuBackground, "OLOA", u"LOAD THE SAVED OPTIONS?",
-                                      {{u"YES", {{131, FEI_CONFIG_LOAD}}}, {u"NO", {{131, FEI_LEAVE_CARD_MODE}, {136, 0}}}},
-                                      {{131, FEI_LEAVE_CARD_MODE}, {136, 0}}));
+                                      {{u"YES", {{131, FEI_CONFIG_LOAD}}}, {u"NO", dontLoad}}, dontLoad));
 
     // The card screens, each shown by the game by its label.
     const std::vector<Command> ok = leaveToMain;

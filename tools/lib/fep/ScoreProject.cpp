@@ -15,7 +15,8 @@ Project ScoreProject() {
     // Drawn behind the glyphs: deeper than the glyphs' own depth, so the text stays in front
     // whichever the game's renderer draws first.
     const ScoreBox& panel = kScorePanel;
-    Icon back = Picture(panel.left, panel.top, panel.right - panel.left, panel.bottom - panel.top, kScorePanelTexture, 1.0f);
+    Icon back =
+        Picture(panel.left, panel.top, panel.right - panel.left, panel.bottom - panel.top, kScorePanelTexture, 1.0f);
     back.rgba[0] = back.rgba[1] = back.rgba[2] = back.rgba[3] = 255;
     s.icons.push_back(back);
     for (const ScoreText& t : kScoreTexts) {
