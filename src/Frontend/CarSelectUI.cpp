@@ -126,7 +126,7 @@ int CCarSelectUI::CheckCarAvailable(int n, unsigned short* pData) {
     if (!pData || n < 0 || n >= NUM_SELECTABLE_CARS) return 0;
     SAECTcarTypeId type;
     if (!saGetCarTypeIdFromVEHICLEID(&type, VEHICLE_ID_MAPPING[n])) return 0;
-    const int state = IsGameLocked() && !(felink::Career().CarLock[type] != 0) ? 2 : 4;
+    const int state = IsGameLocked() && !felink::HasCar(type) ? 2 : 4;
     pData[0] = FE_RETURN_STATE;
     pData[2] = static_cast<unsigned short>(state);
     return state;
@@ -136,7 +136,7 @@ int CCarSelectUI::GetSelectedCar() {
     if (m_selectedCar < 0 || m_selectedCar >= NUM_SELECTABLE_CARS) return -1;
     const int vehicle = VEHICLE_ID_MAPPING[m_selectedCar];
     SAECTcarTypeId type;
-    if (!saGetCarTypeIdFromVEHICLEID(&type, vehicle) || !(felink::Career().CarLock[type] != 0)) return -1;
+    if (!saGetCarTypeIdFromVEHICLEID(&type, vehicle) || !felink::HasCar(type)) return -1;
     return vehicle;
 }
 

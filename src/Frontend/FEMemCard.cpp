@@ -7,6 +7,8 @@
 #include "Frontend/FEStateLinks.h"
 #include "Frontend/FEViewerState.h"
 #include "Frontend/UserOptions.h"
+#include "Game/InGameStates/ScoringState.h"
+#include "Game/SaveGameFiles.h"
 #include "Game/Savers.h"
 #include "System/Memory.h"
 #include "felib/Source/IFrontend.h"
@@ -20,7 +22,7 @@ bool bIsTrailerValid[6];
 unsigned g_CareerSpaceNeeded = 0;
 unsigned g_ConfigSpaceNeeded = 0;
 unsigned g_iSpaceRemaining = 0;
-felink::CareerView careerCopy;
+CCareer careerCopy;
 
 void ReadCareerListing() {
     std::memset(kestravaDirList, 0, sizeof kestravaDirList);
@@ -52,7 +54,7 @@ void CFEViewerState::UpdateCardInfo() {
 }
 
 void CFEViewerState::UpdateKestravaInfo() {
-    const char* pszCareer = felink::Career().PlayerName;
+    const char* pszCareer = Career.PlayerName;
     std::memset(replayDirList, 0, sizeof replayDirList);
     for (int film = 0; film < 7; ++film) {
         int n = felink::ReplayListing(pszCareer, film, replayDirList[film], FE_MAX_REPLAYS);
@@ -169,7 +171,7 @@ void CFEViewerState::SetConfigSaveMode() {
 }
 
 void CFEViewerState::LeaveMemcardMode() {
-    if (m_memcardMode == FE_MC_MODE_NEW_CAREER) felink::Career() = careerCopy;
+    if (m_memcardMode == FE_MC_MODE_NEW_CAREER) Career = careerCopy;
     m_memcardMode = FE_MC_MODE_NOT_ACTIVE;
     m_memcardStatus = FE_MC_STATE_NO_ACTION;
     m_memcardReqTimer = 0;
@@ -273,13 +275,13 @@ void CFEViewerState::HandleNewCareer(bool bChanged) {
     case FE_MC_STATE_REQ_SAVE:
     case FE_MC_STATE_REQ_OVERWRITE: {
         if (!RequestIsDue()) break;
-        const felink::CareerView before = felink::Career();
-        felink::SetGameDefaults();
-        felink::SetToyAndCarDefaults();
+        const CCareer before = Career;
+        Career.SetGameDefaults();
+        Career.SetToyAndCarDefaults();
         const int result = m_memcardStatus == FE_MC_STATE_REQ_SAVE ? felink::CreateCareer(playerName)
                                                                    : felink::OverwriteCareer(playerName);
         if (result != 0) {
-            felink::Career() = before;
+            Career = before;
             ShowScreen("NGSE", false, false, true);
             m_memcardStatus = FE_MC_STATE_SAVE_ERROR;
         } else {
@@ -350,7 +352,7 @@ void CFEViewerState::HandleLoadReplay(bool bChanged) {
     const int film = filmoLevel >= 0 && filmoLevel < 7 ? filmoLevel : 0;
     const char* pszReplay =
         m_loadIndex >= 0 && m_loadIndex < iNumFilmReplaySaves[film] ? replayDirList[film][m_loadIndex] : "";
-    if (felink::LoadReplay(felink::Career().PlayerName, film, pszReplay) != 0) {
+    if (felink::LoadReplay(Career.PlayerName, film, pszReplay) != 0) {
         ShowScreen("RLER", false, false, true);
         m_memcardStatus = FE_MC_STATE_LOAD_ERROR;
         UpdateCardInfo();
@@ -393,12 +395,19 @@ void CFEViewerState::HandleSaveConfig(bool bChanged) {
 }
 
 void UnlockGames() {
-    // Training courses open with the career's films: each film whose first stunt has a result
-    // opens the course of the same number in each of the three games.
-    felink::CareerView& career = felink::Career();
-    for (int film = 0; film < 6; ++film) {
-        if (career.StuntPercentage[film][0] <= 0) continue;
-        for (auto& game : career.TrainingLock)
-            if (game[film] == 0) game[film] = 2;
+    // A city film's race track opens at its last stunt, the arena's once all six cities' are open,
+    // and the first barrel chase at the rank that opens the skill games.
+    bool bAllCities = true;
+    for (int film = LONDON_FILM; film <= MONACO_FILM; ++film) {
+        const FilmLauncher& row = filmoLevelLauncherGubbins[film];
+        const bool bDone = Career.LevelNum > row.entries[row.count - 1].level;
+        u32& track = SaveGameFiles.m_aTrackGameLockStatus[film];
+        if (bDone && track == SA_ELS_Locked) track = SA_ELS_Newly_Unlocked;
+        bAllCities = bAllCities && track != SA_ELS_Locked;
     }
+    u32& arenaTrack = SaveGameFiles.m_aTrackGameLockStatus[CSaveGameFiles::NUM_TRACKS - 1];
+    if (bAllCities && arenaTrack == SA_ELS_Locked) arenaTrack = SA_ELS_Newly_Unlocked;
+    u32& barrel = SaveGameFiles.m_aBarrelGameLockStatus[0];
+    const bool bSkilled = Career.PlayerRankAtStartOfFilm >= CScoringState::RANK_OPEN_SKILL_MINIGAMES;
+    if (bSkilled && barrel == SA_ELS_Locked) barrel = SA_ELS_Newly_Unlocked;
 }

@@ -2,7 +2,7 @@
 // on it, which films have a stored trailer, and the space a career and the options need.
 #pragma once
 
-#include "Frontend/FEStateLinks.h"
+#include "Game/Career.h"
 
 enum { FE_MAX_CAREERS = 6, FE_MAX_REPLAYS = 6 };
 
@@ -15,9 +15,10 @@ extern unsigned g_CareerSpaceNeeded;
 extern unsigned g_ConfigSpaceNeeded;
 extern unsigned g_iSpaceRemaining;
 // The career record as it was when name entry started; leaving the new-career mode restores it.
-extern felink::CareerView careerCopy;
+extern CCareer careerCopy;
 
 void ReadCareerListing();
 bool CareerIsOnCard(const char* pszName);
-// Marks the training courses that the career's progress opens as newly unlocked.
+// Marks the training courses that the career's progress has opened as newly unlocked, by the
+// scoring rules that open them (the lock bytes belong to the options file, not the career's).
 void UnlockGames();

@@ -1,14 +1,15 @@
-// The front end's calls on the career: its own view of the career record (the rows the menus
-// show) and the career saver's operations. Each call goes to the game's career record and
-// g_careerSaver unless a link is set: tests set links to stand in for a saver that fails or a card
-// that holds six careers. A career made or read by the saver becomes the front end's view.
+// The front end's calls on the career saver, and what the menus ask of the career. The career is
+// the game's one record, ::Career: the menus read it and change it, the saver writes and reads it,
+// and play updates it as it scores, so the menus always show the career as it stands. Each saver
+// call goes to g_careerSaver unless a link is set: tests set links to stand in for a saver that
+// fails or a card that holds six careers.
 #pragma once
 
 #include <cstddef>
 
 namespace felink {
 
-enum { MAX_CAREERS = 6, MAX_REPLAYS = 6, NAME_BYTES = 8 };
+enum { MAX_CAREERS = 6, MAX_REPLAYS = 6 };
 
 struct Links {
     // Career saver: 0 (mcOK) or an error status.
@@ -17,7 +18,7 @@ struct Links {
     int (*pfnLoadCareer)(const char* pszName) = nullptr;
     int (*pfnLoadReplay)(const char* pszCareer, int iFilm, const char* pszReplay) = nullptr;
     unsigned (*pfnCalcCareerSpace)(const char* pszName) = nullptr;
-    // Career names on the card (at most MAX_CAREERS), written as NUL-ended names of NAME_BYTES.
+    // Career names on the card (at most MAX_CAREERS), written as NUL-ended names.
     int (*pfnCareerListing)(char (*pNames)[32], int nMax) = nullptr;
     int (*pfnReplayListing)(const char* pszCareer, int iFilm, char (*pNames)[32], int nMax) = nullptr;
     bool (*pfnIsTrailerValid)(const char* pszCareer, int iFilm) = nullptr;
@@ -26,25 +27,15 @@ struct Links {
 };
 Links& Get();
 
-// The career record as the front end sees it (a plain copyable block).
-struct CareerView {
-    char PlayerName[NAME_BYTES];
-    int LevelNum, MissionNum;
-    int StuntPercentage[7][8]; // per film and stunt
-    int CarLock[52];           // 0 locked, 1 unlocked, 2 newly unlocked
-    int ToyLock[34];
-    int TrainingLock[3][8];
-};
-CareerView& Career();
-void SetGameDefaults();
-void SetToyAndCarDefaults();
-void CheatUnlockAllCars();
-void CheatUnlockAllToys();
-void CheatUnlockAllTrainingGames();
-// The career has opened that stunt (the first stunt of the first film always).
+// The career has reached that stunt of the film launcher table: its place in the level list is at
+// or before the career's (the first stunt is always open).
 bool IsStuntOpen(int iFilm, int iStunt);
+// The stunt's level package and mission file are both in the disc's archive.
+bool IsStuntOnDisc(int iFilm, int iStunt);
+// The career has won that arena car (SAECTcarTypeId).
+bool HasCar(int iCarType);
 
-// Calls through the links, with the defaults when no link is set.
+// Calls through the links, with the career saver when no link is set.
 int CreateCareer(const char* pszName);
 int OverwriteCareer(const char* pszName);
 int LoadCareer(const char* pszName);

@@ -8,6 +8,8 @@
 #include "Frontend/FEReply.h"
 #include "Frontend/FEStateLinks.h"
 #include "Frontend/UserOptions.h"
+#include "Game/Career.h"
+#include "Game/SaveGameFiles.h"
 #include "Renderer/FrontEnd.h"
 #include "Renderer/GsSetup.h"
 #include "Sound/ee/Sound.h"
@@ -114,7 +116,7 @@ DWORD CFEViewerState::OnInitialise(void*, DWORD) {
     pFEInterface->SetPadValues(MENU_SELECT, MENU_CANCEL, MENU_PREVIOUS, MENU_NEXT, MENU_UP, MENU_DOWN, NO_PAD);
 
     {
-        SoundBusVolume guard;
+        [[maybe_unused]] SoundBusVolume guard;
         Sound::bus_set_vol(2, 0.0f);
     }
 
@@ -244,9 +246,9 @@ int PlayStunt(int iFilm, int iStunt) {
 
 void UnlockGame() {
     gs_bGameLocked = 0;
-    felink::CheatUnlockAllCars();
-    felink::CheatUnlockAllToys();
-    felink::CheatUnlockAllTrainingGames();
+    Career.CheatUnlockAllCars();
+    Career.CheatUnlockAllToys();
+    SaveGameFiles.CheatUnlockAllTrainingGames();
 }
 
 void StartScreenCentre() {

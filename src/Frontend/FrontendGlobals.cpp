@@ -13,6 +13,7 @@ int gs_bEnviroMapping = 0;
 int bDisplayCarPos = 0;
 int gs_bCacheLevels = 0;
 int gs_bCacheMissions = 0;
+int gs_iCheatUnlocks = 0;
 bool bMemoryCardLoadSucess = false;
 
 namespace {

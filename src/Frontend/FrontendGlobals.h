@@ -30,6 +30,10 @@ extern int gs_bEnviroMapping;
 extern int bDisplayCarPos;
 extern int gs_bCacheLevels;
 extern int gs_bCacheMissions;
+// The hidden names' unlocks of every car or every toy, kept for the rest of the run: a new
+// career's lock defaults include them, so a name typed before the career is made still counts.
+enum { CHEAT_UNLOCK_CARS = 1, CHEAT_UNLOCK_TOYS = 2 };
+extern int gs_iCheatUnlocks;
 // Set by the arena editor when a layout came from the card; read by the arena play.
 extern bool bMemoryCardLoadSucess;
 

@@ -8,7 +8,9 @@
 #include "Frontend/FEReply.h"
 #include "Frontend/FEStateLinks.h"
 #include "Frontend/FEViewerState.h"
+#include "Game/Career.h"
 #include "Game/LevelList.h"
+#include "Game/SaveGameFiles.h"
 #include "Renderer/FrontEnd.h"
 #include "System/SystemUtilities.h"
 #include "System/language/LocalText.h"
@@ -83,7 +85,7 @@ void SetupNameEntry() {
     currentNameLetter = 'A';
     std::snprintf(playerName, sizeof playerName, "%s", defaultPlayerName);
     flashValue = 0;
-    careerCopy = felink::Career();
+    careerCopy = Career;
 }
 
 void CancelNameEntry() {
@@ -146,16 +148,17 @@ void AcceptNameEntry() {
         HiddenName(k, hidden);
         if (std::strcmp(hidden, playerName) != 0) continue;
         switch (k) {
-        case 0: felink::CheatUnlockAllToys(); break;
-        case 1: felink::CheatUnlockAllCars(); break;
+        case 0: gs_iCheatUnlocks |= CHEAT_UNLOCK_TOYS; break;
+        case 1: gs_iCheatUnlocks |= CHEAT_UNLOCK_CARS; break;
         case 2: s_iCheat = 1; break;
         default:
-            felink::CheatUnlockAllTrainingGames();
-            felink::CheatUnlockAllCars();
-            felink::CheatUnlockAllToys();
+            SaveGameFiles.CheatUnlockAllTrainingGames();
+            gs_iCheatUnlocks |= CHEAT_UNLOCK_CARS | CHEAT_UNLOCK_TOYS;
             s_iCheat = 1;
             break;
         }
+        if (gs_iCheatUnlocks & CHEAT_UNLOCK_CARS) Career.CheatUnlockAllCars();
+        if (gs_iCheatUnlocks & CHEAT_UNLOCK_TOYS) Career.CheatUnlockAllToys();
         ShowUnlockScreen(k);
         return;
     }
@@ -164,7 +167,7 @@ void AcceptNameEntry() {
         if (*p != ' ') bLetter = true;
     if (bLetter) {
         std::snprintf(defaultPlayerName, sizeof defaultPlayerName, "%s", playerName);
-        std::snprintf(felink::Career().PlayerName, sizeof felink::Career().PlayerName, "%s", playerName);
+        std::snprintf(Career.PlayerName, sizeof Career.PlayerName, "%s", playerName);
         exitReason = FE_EXIT_NEW_GAME;
         bEnteringName = false;
         if (CFEViewerState* p = Frontend()) p->SetNewCareerMode();
@@ -178,7 +181,9 @@ bool IsCheatOn() { return s_iCheat != 0; }
 void SetCheat(bool bOn) { s_iCheat = bOn ? 1 : 0; }
 
 int GetCareerStuntLockStatus(int iFilm, int iStunt, unsigned short* pData) {
-    const bool bClosed = !felink::IsStuntOpen(iFilm, iStunt) && IsGameLocked() && !s_iCheat;
+    const bool bLocked = !felink::IsStuntOpen(iFilm, iStunt) && IsGameLocked() && !s_iCheat;
+    // A stunt whose files the disc lacks cannot be played, whatever the career has opened.
+    const bool bClosed = bLocked || !felink::IsStuntOnDisc(iFilm, iStunt);
     const int state = bClosed ? 2 : 4;
     if (pData) {
         pData[0] = 0xFFFC;
@@ -189,8 +194,9 @@ int GetCareerStuntLockStatus(int iFilm, int iStunt, unsigned short* pData) {
 
 int GetTrainingGameLockStatus(int iSubtype, int iCourse, unsigned short* pData) {
     // Barrel chase 1, auto test 2, stunt track 3; a course outside the tables is locked.
-    const bool bInTable = iSubtype >= 1 && iSubtype <= 3 && iCourse >= 0 && iCourse < 8;
-    const bool bLocked = !bInTable || felink::Career().TrainingLock[iSubtype - 1][iCourse] == 0;
+    const u32* pLock =
+        iCourse >= 0 ? agCourseLock(static_cast<unsigned>(iSubtype), static_cast<unsigned>(iCourse)) : nullptr;
+    const bool bLocked = !pLock || *pLock == SA_ELS_Locked;
     if (pData) {
         pData[0] = 0xFFFC;
         pData[2] = static_cast<unsigned short>(bLocked && IsGameLocked() ? 2 : 4);
@@ -201,8 +207,12 @@ int GetTrainingGameLockStatus(int iSubtype, int iCourse, unsigned short* pData) 
 const char* GetCareerScorePercentage() {
     static char s_text[16];
     const int film = filmoLevel >= 0 && filmoLevel < 7 ? filmoLevel : 0;
-    const int stunt = iFEMissionNumber >= 0 && iFEMissionNumber < 8 ? iFEMissionNumber : 0;
-    const int pct = felink::Career().StuntPercentage[film][stunt];
+    // The arena row's stunts are the five shows, each a film of one stunt.
+    int count = 0;
+    const int* pPercentages = film < 6 ? CareerFilmPercentages(Career, film, &count)
+                                       : CareerFilmPercentages(Career, ARENASTUNT1 + iFEMissionNumber, &count);
+    const int stunt = film < 6 ? iFEMissionNumber : 0;
+    const int pct = pPercentages && stunt >= 0 && stunt < count ? pPercentages[stunt] : 0;
     std::snprintf(s_text, sizeof s_text, film == 0 ? "%d %%" : "%d%%", pct);
     return s_text;
 }

@@ -75,6 +75,8 @@ void CCareer::SetToyAndCarDefaults() {
         int toy = saGetFreeToy(i);
         if (toy >= 0 && toy < NUM_TOY_GROUPS) m_aToyLockStatus[toy] = SA_ELS_Newly_Unlocked;
     }
+    if (gs_iCheatUnlocks & CHEAT_UNLOCK_CARS) CheatUnlockAllCars();
+    if (gs_iCheatUnlocks & CHEAT_UNLOCK_TOYS) CheatUnlockAllToys();
 }
 
 int CCareer::GetTrailerClipID(int slot) {

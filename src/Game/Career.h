@@ -27,6 +27,8 @@ public:
     CCareer();
 
     void SetGameDefaults();
+    // While the game is locked: every car and toy locked but the first car and the free toys,
+    // then the hidden names' unlocks kept for the run (gs_iCheatUnlocks).
     void SetToyAndCarDefaults();
     bool IsBlank() const { return LevelNum == 0 && MissionNum == 0; }
     bool IsClipRequired(eFilms eFilm, int clip) { return IsClipInCareer(m_TrailerClips, eFilm, clip); }

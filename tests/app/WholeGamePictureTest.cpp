@@ -21,6 +21,7 @@
 #include "fep/SampleMenus.h"
 #include "fep/ScoreProject.h"
 #include "font/FontWriter.h"
+#include "frontend/TextPlacement.h"
 #include "tsc/LoadingPictures.h"
 #include "tsc/TscWriter.h"
 
@@ -327,53 +328,54 @@ TEST_F(WholeGamePictureTest, PlayShowsTheClocksMinutesAsTwoNoughts) {
 
 // ---- The score screen ---------------------------------------------------------------------------
 
-// Item 11 ("SCENE FAILED : OUT OF TIME") in its row at (ScoreItemX(11), ScoreItemY(11)) of the
+// Item 11 ("SCENE FAILED : OUT OF TIME") centred in its box of the score screen's layout, in the
 // library's 640 x 512 screen, which the game draws 32 lines higher on its 640 x 448 overlay
 // screen: the first word's letters are the drawn font's, whose 5 x 7 grid cells are 2 x 2 texels
-// each, drawn 1:1 across from the pen moved by the glyph's offsets, the pen advancing by the
-// glyph's offset and width less one. The text reaches the display resampled: 14 texel rows on 8
-// field lines, each shown line taking part of the next, and 512 frame columns stretched to 640,
-// so a cell takes part of its neighbours. A lit cell shows well above the background left of the
-// row; an unlit one whose cells above and below are unlit too shows no more than that background.
+// each, at the places the library's text rules give them. The text reaches the display resampled:
+// 14 texel rows on 8 field lines, each shown line taking part of the next, and 512 frame columns
+// stretched to 640, so a cell takes part of its neighbours. A lit cell shows well above the panel
+// left of the row; an unlit one inside the glyph whose four neighbours are unlit too shows no
+// more than that.
 TEST_F(WholeGamePictureTest, TheScoreScreenWritesTheFailureInItsRow) {
     const auto [from, to] = run().Span("1 141179 700001 17102001");
     ASSERT_GE(from, 0) << "no score screen";
     const Shot shot = run().Load(run().LastShot(kFrames));
     const kvfont::FontDesc font = kvfont::DrawnFont(2);
-    auto glyph = [&](char16_t c) {
-        for (const kvfont::Glyph& g : font.glyphs)
-            if (g.code == c) return g;
-        return kvfont::Glyph{};
-    };
-    const int row = kvfep::ScoreItemY(11);
-    auto screenY = [&](int cy, int yoff) { return int((row + yoff - 32 + cy * 2 + 1) * double(kH) / 448.0); };
-    int pen = kvfep::ScoreItemX(11), lit = 0, dark = 0;
-    for (char16_t c : std::u16string(u"SCENE")) {
-        const kvfont::Glyph g = glyph(c);
-        ASSERT_EQ(g.code, c);
+    const kvfep::ScoreText* line = nullptr;
+    for (const kvfep::ScoreText& t : kvfep::kScoreTexts)
+        if (t.item == 11) line = &t;
+    ASSERT_NE(line, nullptr);
+    const std::vector<kvtest::PlacedGlyph> glyphs = kvtest::PlaceText(font, u"SCENE FAILED : OUT OF TIME", line->left,
+                                                                      line->top, line->right, line->bottom, line->align,
+                                                                      line->scale);
+    ASSERT_GE(glyphs.size(), 5u);
+    auto screenY = [&](float y0, int cy) { return int((y0 - 32 + cy * 2 + 1) * double(kH) / 448.0); };
+    // The panel on the same lines, left of the row's first letter.
+    int background = 0;
+    for (int cy = 0; cy < 7; ++cy)
+        background = std::max(background, Luma(shot.At(int(glyphs[0].x0) - 4, screenY(glyphs[0].y0, cy))));
+    ASSERT_LT(background, 140);
+    int lit = 0, dark = 0;
+    for (size_t i = 0; i < 5; ++i) { // "SCENE"
+        const kvtest::PlacedGlyph& g = glyphs[i];
         auto ink = [&](int cx, int cy) {
-            return cy >= 0 && cy < 7 && font.pages[0][size_t(g.v + cy * 2) * 256 + size_t(g.u + cx * 2)] != 0;
+            return cy >= 0 && cy < 7 &&
+                   font.pages[0][size_t(g.glyph.v + cy * 2) * 256 + size_t(g.glyph.u + cx * 2)] != 0;
         };
-        const int x0 = pen + g.xoff;
-        // The background on the same lines, left of the row's first letter.
-        int background = 0;
-        for (int cy = 0; cy < 7; ++cy)
-            background = std::max(background, Luma(shot.At(kvfep::ScoreItemX(11) - 4, screenY(cy, g.yoff))));
-        ASSERT_LT(background, 140);
         for (int cy = 0; cy < 7; ++cy)
             for (int cx = 0; cx < 5; ++cx) {
-                const int x = x0 + cx * 2 + 1, y = screenY(cy, g.yoff);
-                const std::string where = std::string(1, char(c)) + " cell " + std::to_string(cx) + ", " +
+                const int x = int(g.x0) + cx * 2 + 1, y = screenY(g.y0, cy);
+                const std::string where = std::string(1, char(g.c)) + " cell " + std::to_string(cx) + ", " +
                                           std::to_string(cy) + " at " + std::to_string(x) + ", " + std::to_string(y);
                 if (ink(cx, cy)) {
                     ++lit;
                     EXPECT_GE(Luma(shot.At(x, y)), background + 48) << where;
-                } else if (!ink(cx, cy - 1) && !ink(cx, cy + 1)) {
+                } else if (cx > 0 && cx < 4 && !ink(cx, cy - 1) && !ink(cx, cy + 1) && !ink(cx - 1, cy) &&
+                           !ink(cx + 1, cy)) {
                     ++dark;
                     EXPECT_LE(Luma(shot.At(x, y)), background + kTolerance) << where;
                 }
             }
-        pen += g.xoff + g.w - 1;
     }
     EXPECT_GT(lit, 0);
     EXPECT_GT(dark, 0);

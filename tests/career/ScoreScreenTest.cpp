@@ -3,6 +3,7 @@
 // answered, and its text reaching the renderer as glyphs of the set's font page.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,10 +18,12 @@
 #include "Renderer/TextureSet.h"
 #include "System/Heap/Heap.h"
 #include "System/SystemUtilities.h"
+#include "System/language/LocalText.h"
 #include "felib/Source/IFrontend.h"
 #include "fep/ScoreProject.h"
 #include "files/DiscFixture.h"
 #include "career/StuntFixture.h"
+#include "frontend/TextPlacement.h"
 
 namespace {
 
@@ -211,9 +214,7 @@ TEST_F(ScoreProjectTest, SpritesDrawWithTheMaterialsOfTheirOwnSets) {
     DeleteFEInterface(pFrontend);
 }
 
-// The screen's text as the game's renderer is handed it: every glyph of the failure line is a
-// sprite of the score set's font material, and the texels it spans on that material's page hold
-// ink of the glyph (a sprite drawn with a plate, or with a page that is not the font's, fails).
+// What the game's renderer is handed: each sprite with its material.
 struct DrawnGlyphs {
     struct Item {
         FE_SPRITE sprite;
@@ -223,54 +224,163 @@ struct DrawnGlyphs {
     static void Draw(FE_SPRITE* s, externalTextureInfo*, Material* m) { items.push_back({*s, m}); }
 };
 
-TEST_F(ScoreProjectTest, TheTextDrawsWithTheFontPageOfTheScoreSet) {
-    std::vector<kvarchive::Entry> entries = ScoreProjectEntries();
-    entries.push_back({"FRONTEND/SCORE/GRAPHICS/WIN.TSC", kvfep::ScoreSpriteSet()});
-    WriteArchive(entries);
-    kvtest::PlayStunt(0, 1);
-    CScoringState state;
-    state.OnInitialise(nullptr, static_cast<DWORD>(static_cast<u32>(-3))); // out of time
-    IFrontend* pFrontend = InitaliseScoreMenu(CScoringState::spriteTSC);
-    ASSERT_NE(pFrontend, nullptr);
-    ASSERT_NE(CScoringState::spriteTSC, nullptr);
-    Material* font = tsm(CScoringState::spriteTSC)->material[kvfep::kScoreFontMaterial].get();
-    {
-        // Only a sprite substance draws a 2-D item; the page's clear texels need blending.
-        ASSERT_NE(font, nullptr);
-        const Substance* sub = font->substance[0].get();
-        const u64* regs = reinterpret_cast<const u64*>(sub->gifPacket.packet.get());
-        const int at = findRegister(regs, static_cast<int>(sub->gifPacket.sizeInQuadWords), GS_PRIM);
-        ASSERT_GE(at, 0);
-        EXPECT_EQ(regs[2 * at] & 0x7, 6u) << "a sprite";
-        EXPECT_NE(regs[2 * at] & 0x40, 0u) << "blended";
-        EXPECT_NE(regs[2 * at] & 0x100, 0u) << "texel coordinates";
+std::u16string Wide(const char* s) { return std::u16string(s, s + std::strlen(s)); }
+
+// Every text the score screen can show is drawn from the font's glyphs: the film and stunt
+// titles, ranks, labels and reasons of the game's text table, and the figures' own characters.
+// A character the font lacks draws no glyph at all (the money's "$" and the accuracy's "%" were
+// once dropped so).
+TEST(ScoreFont, HoldsEveryCharacterTheScreenShows) {
+    const kvfont::FontDesc font = kvfont::DrawnFont(2);
+    std::string texts = "$0123456789%. :";
+    for (int id = T_Hiccup_With_The_Pickup; id <= T_STAY_BEHIND_THE_CHASE_CAR; ++id)
+        texts += lgGetText(static_cast<ELocalTextId>(id));
+    for (char c : texts) {
+        if (c != ' ') {
+            EXPECT_NE(kvtest::FindGlyph(font, char16_t(c)), nullptr) << "'" << c << "'";
+        }
     }
+}
+
+class ScoreScreenDrawn : public ScoreProjectTest {
+protected:
+    // The shipped project and its set on the disc, the in-play set too; a stunt scored with
+    // `code` and over, so the screen shows its prompt; one frame drawn through the game's sprite
+    // routine, with a pad connected and nothing pressed.
+    void DrawScreen(DWORD code, int inPlayMaterials = kvfep::kScoreSetMaterials) {
+        std::vector<kvarchive::Entry> entries = ScoreProjectEntries();
+        entries.push_back({"FRONTEND/SCORE/GRAPHICS/WIN.TSC", kvfep::ScoreSpriteSet()});
+        entries.push_back({"FRONTEND/INGAME/GRAPHICS/DEMOP.TSC", kvfep::ScoreSpriteSet(inPlayMaterials)});
+        WriteArchive(entries);
+        kvtest::PlayStunt(0, 1); // "stunt 2" of London, 12.5 s left
+        state.OnInitialise(nullptr, code);
+        CScoringState::s_bStuntOver = true;
+        CInGameMenuState::spriteTSC = loadTsc("FRONTEND\\INGAME\\GRAPHICS\\DEMOP.TSC");
+        ASSERT_NE(CInGameMenuState::spriteTSC, nullptr);
+        pFrontend = InitaliseScoreMenu(CScoringState::spriteTSC);
+        ASSERT_NE(pFrontend, nullptr);
+        ASSERT_NE(CScoringState::spriteTSC, nullptr);
+        sysutilseam::Get().pfnFEDrawSprite = &DrawnGlyphs::Draw;
+        DrawnGlyphs::items.clear();
+        pFrontend->Update(0);
+        sysutilseam::Get().pfnFEDrawSprite = nullptr;
+    }
+    void TearDown() override {
+        sysutilseam::Get().pfnFEDrawSprite = nullptr;
+        ReleaseScoreMenu(pFrontend, CScoringState::spriteTSC);
+        HeapFree(CInGameMenuState::spriteTSC);
+        CInGameMenuState::spriteTSC = nullptr;
+        CScoringState::s_bStuntOver = false;
+        SetScoreScreenState(nullptr);
+        kvtest::LeaveStunt();
+        ScoreProjectTest::TearDown();
+    }
+    Material* Font() const { return tsm(CScoringState::spriteTSC)->material[kvfep::kScoreFontMaterial].get(); }
+    CScoringState state;
+    IFrontend* pFrontend = nullptr;
+};
+
+// Every item's text where the project's layout and the font put it: each glyph a sprite of the
+// font's page at its place and texels, no glyph anywhere else (so no text is drawn twice), no two
+// texts closer than a space on the same line, and the rows on the results panel.
+TEST_F(ScoreScreenDrawn, EachTextIsDrawnInItsPlaceOnThePanel) {
+    DrawScreen(100);
+    const kvfont::FontDesc font = kvfont::DrawnFont(2);
+    struct Text {
+        int item;
+        std::vector<kvtest::PlacedGlyph> glyphs;
+    };
+    std::vector<Text> texts;
+    auto place = [&](const kvfep::ScoreText& t, const std::u16string& s) {
+        for (char16_t c : s) {
+            if (c != u' ') {
+                ASSERT_NE(kvtest::FindGlyph(font, c), nullptr) << t.item << ": '" << char(c) << "'";
+            }
+        }
+        texts.push_back({t.item, kvtest::PlaceText(font, s, t.left, t.top, t.right, t.bottom, t.align, t.scale)});
+    };
+    for (const kvfep::ScoreText& t : kvfep::kScoreTexts) place(t, Wide(state.ScoreItemText(t.item)));
+    place(kvfep::kScoreContinue, u"CONTINUE");
+    EXPECT_EQ(Wide(state.ScoreItemText(7)), u"$4700");
+    EXPECT_EQ(Wide(state.ScoreItemText(20)), u"100%");
+
+    Material* font0 = Font();
+    size_t expected = 0;
+    for (const Text& t : texts) {
+        for (const kvtest::PlacedGlyph& g : t.glyphs) {
+            ++expected;
+            bool found = false;
+            for (const DrawnGlyphs::Item& d : DrawnGlyphs::items) {
+                const FE_SPRITE& s = d.sprite;
+                found |= d.material == font0 && s.x0 == g.x0 && s.y == g.y0 && s.x1 == g.x1 && s.yy == g.y1 &&
+                         s.u0 == g.glyph.u && s.v0 == g.glyph.v && s.u1 == g.glyph.u + g.glyph.w - 1 &&
+                         s.v1 == g.glyph.v + g.glyph.h - 1;
+            }
+            EXPECT_TRUE(found) << "item " << t.item << ": '" << char(g.c) << "' at " << g.x0 << ", " << g.y0;
+        }
+    }
+    size_t drawn = 0;
+    for (const DrawnGlyphs::Item& d : DrawnGlyphs::items) drawn += d.material == font0;
+    EXPECT_EQ(drawn, expected) << "glyphs drawn that no item's text holds";
+
+    // Texts on one line keep a space between them.
+    const float gap = font.spaceWidth;
+    for (size_t i = 0; i < texts.size(); ++i)
+        for (size_t j = i + 1; j < texts.size(); ++j)
+            for (const auto& a : texts[i].glyphs)
+                for (const auto& b : texts[j].glyphs)
+                    EXPECT_FALSE(a.y0 < b.y1 && b.y0 < a.y1 && a.x0 < b.x1 + gap && b.x0 < a.x1 + gap)
+                        << "items " << texts[i].item << " and " << texts[j].item << " touch at " << a.x0;
+
+    // The panel: the in-play set's plate over its box, under every row's text.
+    Material* plate = tsm(CInGameMenuState::spriteTSC)->material[kvfep::kScorePanelTexture].get();
+    const kvfep::ScoreBox& box = kvfep::kScorePanel;
+    int panels = 0;
+    for (const DrawnGlyphs::Item& d : DrawnGlyphs::items) {
+        if (d.material != plate) continue;
+        ++panels;
+        EXPECT_EQ(d.sprite.x0, box.left);
+        EXPECT_EQ(d.sprite.y, box.top);
+        EXPECT_EQ(d.sprite.x1, box.right);
+        EXPECT_EQ(d.sprite.yy, box.bottom);
+        EXPECT_GT(d.sprite.z, 0.45f) << "behind the glyphs";
+    }
+    EXPECT_EQ(panels, 1);
+    for (const Text& t : texts) {
+        if (t.item < 2 || t.item == kvfep::kScoreContinue.item) continue; // the titles and the prompt
+        for (const auto& g : t.glyphs)
+            EXPECT_TRUE(g.x0 >= box.left && g.x1 <= box.right && g.y0 >= box.top && g.y1 <= box.bottom) << t.item;
+    }
+}
+
+// While the stunt runs on under the screen, the prompt is not shown.
+TEST_F(ScoreScreenDrawn, ThePromptWaitsForTheEndOfTheStunt) {
+    DrawScreen(100);
+    CScoringState::s_bStuntOver = false;
     sysutilseam::Get().pfnFEDrawSprite = &DrawnGlyphs::Draw;
     DrawnGlyphs::items.clear();
-    pFrontend->Update(0x8000);
-    pFrontend->DrawScene();
-    sysutilseam::Get().pfnFEDrawSprite = nullptr;
+    pFrontend->Update(0);
+    const kvfep::ScoreText& c = kvfep::kScoreContinue;
+    for (const DrawnGlyphs::Item& d : DrawnGlyphs::items)
+        EXPECT_FALSE(d.sprite.y >= c.top && d.sprite.yy <= c.bottom) << "a glyph of the prompt at " << d.sprite.x0;
+}
 
-    const tsc::Image page = kvfep::FontPageImage(kvfont::DrawnFont(2), 0);
-    const float top = float(kvfep::ScoreItemY(11)), bottom = top + kvfep::kScoreRowH;
-    int glyphs = 0;
-    for (const DrawnGlyphs::Item& item : DrawnGlyphs::items) {
-        const FE_SPRITE& s = item.sprite;
-        if (s.y < top || s.y >= bottom || s.x0 < kvfep::ScoreItemX(11)) continue;
-        ++glyphs;
-        EXPECT_EQ(item.material, font) << "glyph at " << s.x0;
-        bool ink = false;
-        for (int v = int(s.v0); v <= int(s.v1) && v < 256; ++v)
-            for (int u = int(s.u0); u <= int(s.u1) && u < 256; ++u) ink |= (page.At(uint32_t(u), uint32_t(v)) >> 24) != 0;
-        EXPECT_TRUE(ink) << "glyph at " << s.x0 << " spans no ink on the page";
-    }
-    // "SCENE FAILED : OUT OF TIME" without its spaces.
-    EXPECT_EQ(glyphs, 21);
-
-    DeleteFEInterface(pFrontend);
-    HeapFree(CScoringState::spriteTSC);
-    CScoringState::spriteTSC = nullptr;
-    kvtest::LeaveStunt();
+// A damaged set that lacks the panel's plate: the panel is not drawn, and the screen says so once
+// when it goes, with the count, instead of once per sprite.
+TEST_F(ScoreScreenDrawn, ASetWithoutAMaterialIsReportedOnceWithACount) {
+    testing::internal::CaptureStdout();
+    DrawScreen(static_cast<DWORD>(static_cast<u32>(-3)), 3);
+    for (int frame = 1; frame < 4; ++frame) pFrontend->Update(0);
+    std::fflush(stdout);
+    const std::string during = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(during.find("missing material"), std::string::npos) << during;
+    testing::internal::CaptureStdout();
+    ReleaseScoreMenu(pFrontend, CScoringState::spriteTSC);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "score screen: 4 sprites not drawn: no material for texture 4 among the 3 of their set\n");
+    EXPECT_EQ(pFrontend, nullptr);
+    EXPECT_EQ(CScoringState::spriteTSC, nullptr);
 }
 
 } // namespace

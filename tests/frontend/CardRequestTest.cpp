@@ -141,21 +141,21 @@ TEST_F(CardRequests, TheCareerIsCreatedWhenTheCountdownReachesFour) {
     EXPECT_EQ(Saver::calls, std::vector<std::string>{"create BOB"});
     EXPECT_TRUE(Removed());
     EXPECT_EQ(Saver::valid, 1);
-    EXPECT_STREQ(felink::Career().PlayerName, "BOB");
+    EXPECT_STREQ(Career.PlayerName, "BOB");
     EXPECT_EQ(Finish(), static_cast<DWORD>(FE_EXIT_NEW_GAME));
 }
 
 TEST_F(CardRequests, AFailedSaveLeavesTheCareerAsItWasAndOffersTheRetry) {
     Start();
-    felink::Career().LevelNum = 7;
-    felink::Career().StuntPercentage[2][1] = 55;
+    Career.LevelNum = 7;
+    Career.BangkokStuntPercentages[1] = 55;
     Saver::result = 3;
     NewCareer("BOB");
     RunCountdown();
     EXPECT_EQ(Shown(), "NGSE");
     EXPECT_EQ(m_pState->m_memcardStatus, FE_MC_STATE_SAVE_ERROR);
-    EXPECT_EQ(felink::Career().LevelNum, 7);
-    EXPECT_EQ(felink::Career().StuntPercentage[2][1], 55);
+    EXPECT_EQ(Career.LevelNum, 7);
+    EXPECT_EQ(Career.BangkokStuntPercentages[1], 55);
     EXPECT_FALSE(Removed());
     EXPECT_EQ(Saver::valid, 0);
     // Retry after a career of that name appeared: overwritten without the question.
@@ -211,17 +211,17 @@ TEST_F(CardRequests, AFailedFormatEndsOnItsScreen) {
 
 TEST_F(CardRequests, LeavingTheNewCareerModeRestoresTheRecord) {
     Start(Card(CardState::None));
-    felink::Career().LevelNum = 4;
+    Career.LevelNum = 4;
     Frame();
     Send(FEI_NAME_SETUP);
     std::snprintf(playerName, sizeof playerName, "NEWBIE");
     Send(FEI_NAME_ACCEPT);
-    ASSERT_STREQ(felink::Career().PlayerName, "NEWBIE");
+    ASSERT_STREQ(Career.PlayerName, "NEWBIE");
     ASSERT_EQ(Shown(), "NGNC");
     Send(FEI_LEAVE_CARD_MODE);
     EXPECT_EQ(m_pState->m_memcardMode, FE_MC_MODE_NOT_ACTIVE);
-    EXPECT_STREQ(felink::Career().PlayerName, "");
-    EXPECT_EQ(felink::Career().LevelNum, 4);
+    EXPECT_STREQ(Career.PlayerName, "");
+    EXPECT_EQ(Career.LevelNum, 4);
 }
 
 TEST_F(CardRequests, ACareerIsChosenByItsFileAndLoaded) {

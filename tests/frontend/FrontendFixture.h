@@ -14,7 +14,9 @@
 #include "Frontend/FEStateLinks.h"
 #include "Frontend/FEViewerState.h"
 #include "Frontend/UserOptions.h"
+#include "Game/Career.h"
 #include "Game/LevelList.h"
+#include "Game/SaveGameFiles.h"
 #include "System/Director/GameState.h"
 #include "System/Input.h"
 #include "System/SystemUtilities.h"
@@ -50,7 +52,9 @@ protected:
         gs_bGameLocked = 1;
         gs_bRecordReplay = 1;
         felink::Get() = {};
-        felink::Career() = {};
+        gs_iCheatUnlocks = 0;
+        Career = CCareer();
+        SaveGameFiles = CSaveGameFiles();
         SetCheat(false);
         std::snprintf(defaultPlayerName, sizeof defaultPlayerName, "ULO");
         hw::trace::Enable(true);
@@ -65,6 +69,7 @@ protected:
         hw::trace::Enable(false);
         sysutilseam::Get() = {};
         felink::Get() = {};
+        gs_iCheatUnlocks = 0;
         g_bRemoveGameState = 0;
         gs_dwPendingGameState = 0;
         ResetLibrary();
@@ -79,10 +84,13 @@ protected:
         compressionBuffer = pCompressionBuffer = nullptr;
         felibScreenXOffset = felibScreenYOffset = 0;
     }
-    void WriteDisc() {
+    // The main menu's project and the card's icon, and these game files (their contents do not
+    // matter to the menus).
+    void WriteDisc(const std::vector<std::string>& gameFiles = {}) {
         kvfep::Files files = kvfep::BuildProject(kvfep::MainMenuProject(), kvfep::kMainMenuName);
         std::vector<kvarchive::Entry> entries;
         for (auto& [path, data] : files) entries.push_back({path, data});
+        for (const std::string& f : gameFiles) entries.push_back({f, std::vector<uint8_t>(64, 0x5A)});
         entries.push_back({"MEDIA/CONFIG.ICO", kvmc::MakeIcon("config.ico", 640)});
         WriteArchive(entries);
     }

@@ -121,8 +121,9 @@ TEST_F(NameEntry, HiddenNamesUnlockAndKeepTheEntryOpen) {
     };
     Start();
     for (const HiddenCase& c : cases) {
-        felink::Career() = {};
-        felink::SetToyAndCarDefaults();
+        gs_iCheatUnlocks = 0;
+        Career = CCareer();
+        SaveGameFiles = CSaveGameFiles();
         SetCheat(false);
         StartEntry();
         Type(c.name);
@@ -131,12 +132,12 @@ TEST_F(NameEntry, HiddenNamesUnlockAndKeepTheEntryOpen) {
         EXPECT_EQ(Shown(), c.screen) << c.name;
         EXPECT_TRUE(bEnteringName) << c.name;
         EXPECT_EQ(exitReason, 0) << c.name;
-        EXPECT_EQ(felink::Career().ToyLock[5] == 2, c.toys) << c.name;
-        EXPECT_EQ(felink::Career().CarLock[7] == 2, c.cars) << c.name;
+        EXPECT_EQ(Career.m_aToyLockStatus[20] == SA_ELS_Newly_Unlocked, c.toys) << c.name;
+        EXPECT_EQ(Career.m_aCarLockStatus[7] == SA_ELS_Newly_Unlocked, c.cars) << c.name;
         EXPECT_EQ(IsCheatOn(), c.cheat) << c.name;
-        EXPECT_EQ(felink::Career().TrainingLock[1][2] == 2, c.training) << c.name;
+        EXPECT_EQ(SaveGameFiles.m_aAutoTestGameLockStatus[2] == SA_ELS_Newly_Unlocked, c.training) << c.name;
         // The first car was unlocked already and stays as it was.
-        EXPECT_EQ(felink::Career().CarLock[0], 2);
+        EXPECT_EQ(Career.m_aCarLockStatus[0], u32{SA_ELS_Newly_Unlocked});
     }
 }
 
@@ -144,12 +145,11 @@ TEST_F(NameEntry, ALongerNameThatStartsWithAHiddenOneIsAnOrdinaryName) {
     Start();
     StartEntry();
     Type("TOYBOXY");
-    felink::SetToyAndCarDefaults();
     Send(FEI_NAME_ACCEPT);
     EXPECT_FALSE(bEnteringName);
     EXPECT_EQ(exitReason, FE_EXIT_NEW_GAME);
-    EXPECT_EQ(felink::Career().ToyLock[5], 0);
-    EXPECT_STREQ(felink::Career().PlayerName, "TOYBOXY");
+    EXPECT_EQ(Career.m_aToyLockStatus[20], u32{SA_ELS_Locked});
+    EXPECT_STREQ(Career.PlayerName, "TOYBOXY");
     EXPECT_STREQ(defaultPlayerName, "TOYBOXY");
     EXPECT_EQ(m_pState->m_memcardMode, FE_MC_MODE_NEW_CAREER);
 }
@@ -168,8 +168,9 @@ TEST_F(NameEntry, CancelGoesBackToTheProposedName) {
 // ---- The career screen's services ------------------------------------------------------------
 
 TEST_F(NameEntry, CareerStuntsOpenWithProgressUnlessTheCheatOrUnlockedGame) {
+    WriteDisc({"LEVELS/LONDON.LVL", "STUNTS/LONDON/STUNT1.MPS", "STUNTS/LONDON/STUNT2.MPS", "STUNTS/LONDON/STUNT3.MPS",
+               "LEVELS/MONACO4.LVL", "STUNTS/MONACO/STUNT25.MPS", "LEVELS/ARENA.LVL", "STUNTS/ARENA/ASTUNT5.MPS"});
     Start();
-    felink::Career() = {};
     alignas(8) unsigned short reply[FE_REPLY_BUFFER_BYTES / 2] = {};
     auto state = [&](int film, int stunt) {
         std::memset(reply, 0, sizeof reply);
@@ -180,7 +181,7 @@ TEST_F(NameEntry, CareerStuntsOpenWithProgressUnlessTheCheatOrUnlockedGame) {
     EXPECT_EQ(state(0, 0), 4);
     EXPECT_EQ(state(0, 1), 2);
     EXPECT_EQ(state(6, 4), 2);
-    felink::Career().StuntPercentage[0][0] = 80;
+    Career.MissionNum = 1; // "fstunt 1" passed
     EXPECT_EQ(state(0, 1), 4);
     // A closed stunt's button does nothing; an open one starts its level.
     Send(FECareerStuntItem(0, 2));
@@ -195,15 +196,14 @@ TEST_F(NameEntry, CareerStuntsOpenWithProgressUnlessTheCheatOrUnlockedGame) {
     // The unlocked game opens everything, cars and toys too.
     UnlockGame();
     EXPECT_EQ(state(5, 4), 4);
-    EXPECT_EQ(felink::Career().CarLock[51], 2);
-    EXPECT_EQ(felink::Career().ToyLock[33], 2);
+    EXPECT_EQ(Career.m_aCarLockStatus[51], u32{SA_ELS_Newly_Unlocked});
+    EXPECT_EQ(Career.m_aToyLockStatus[33], u32{SA_ELS_Newly_Unlocked});
     gs_bGameLocked = 1;
 }
 
 TEST_F(NameEntry, TrainingCoursesReplyByTheirLocks) {
     Start();
-    felink::Career() = {};
-    felink::Career().TrainingLock[1][2] = 2;
+    SaveGameFiles.m_aAutoTestGameLockStatus[2] = SA_ELS_Newly_Unlocked;
     unsigned short reply[8] = {};
     EXPECT_EQ(GetTrainingGameLockStatus(2, 2, reply), 0);
     EXPECT_EQ(reply[0], 0xFFFC);
@@ -219,12 +219,15 @@ TEST_F(NameEntry, TrainingCoursesReplyByTheirLocks) {
 
 TEST_F(NameEntry, ScorePercentageTextDependsOnTheFilm) {
     Start();
-    felink::Career().StuntPercentage[0][0] = 87;
-    felink::Career().StuntPercentage[3][0] = 100;
+    Career.LondonStuntPercentages[0] = 87;
+    Career.SwitzStuntPercentages[0] = 100;
+    Career.ArenaShow1 = 64;
     filmoLevel = 0;
     EXPECT_EQ(Narrow(TextReply(FEI_TEXT_SCORE_PERCENTAGE)), "87 %");
     filmoLevel = 3;
     EXPECT_EQ(Narrow(TextReply(FEI_TEXT_SCORE_PERCENTAGE)), "100%");
+    filmoLevel = 6; // the arena row: its first show
+    EXPECT_EQ(Narrow(TextReply(FEI_TEXT_SCORE_PERCENTAGE)), "64%");
     filmoLevel = 0;
 }
 

@@ -129,10 +129,7 @@ void CBasicGameState::DeleteMenus() {
     if (m_pSpriteTSC) HeapFree(m_pSpriteTSC, __LINE__, "CBasicGameState::m_pSpriteTSC");
     m_pSpriteTSC = nullptr;
     CInGameMenuState::spriteTSC = nullptr;
-    if (CScoringState::piMenus) DeleteFEInterface(CScoringState::piMenus);
-    CScoringState::piMenus = nullptr;
-    if (CScoringState::spriteTSC) HeapFree(CScoringState::spriteTSC, __LINE__, "CScoringState::spriteTSC");
-    CScoringState::spriteTSC = nullptr;
+    ReleaseScoreMenu(CScoringState::piMenus, CScoringState::spriteTSC);
 }
 void CBasicGameState::OnMissionBegin() {}
 void CBasicGameState::OnUpdate_PadHandle(_tagJOYPADSCAN*) {}

@@ -8,6 +8,7 @@
 #include "Game/InGameStates/ScoringState.h"
 #include "Mission/Mission.h"
 #include "Renderer/CompiledTextureSet.h"
+#include "System/Heap/Heap.h"
 #include "System/Input.h"
 #include "felib/Source/IFrontend.h"
 
@@ -15,12 +16,19 @@ namespace {
 
 CScoringState* s_pScoring = nullptr;
 
+// Sprites not drawn since the screen was made, for want of a material: how many, the first one's
+// texture and the size of the set it was looked for in.
+unsigned s_uUndrawn = 0;
+int s_iFirstUndrawn = 0;
+unsigned s_uSetMaterials = 0;
+
 } // namespace
 
 void SetScoreScreenState(CScoringState* pState) { s_pScoring = pState; }
 
 IFrontend* InitaliseScoreMenu(SCompiledTsdHeader*& pSpriteSet) {
     pSpriteSet = nullptr;
+    s_uUndrawn = 0;
     IFrontend* pFrontend = CreateFEInterface();
     if (!pFrontend) return nullptr;
     static FE_OVERLOAD_ROUTINES s_Routines = {&ScoreDrawMenuSprite, nullptr, nullptr};
@@ -32,6 +40,17 @@ IFrontend* InitaliseScoreMenu(SCompiledTsdHeader*& pSpriteSet) {
     std::snprintf(acSet, sizeof acSet, "%sGRAPHICS\\WIN.TSC", "FRONTEND\\SCORE\\");
     pSpriteSet = loadTsc(acSet);
     return pFrontend;
+}
+
+void ReleaseScoreMenu(IFrontend*& pFrontend, SCompiledTsdHeader*& pSpriteSet) {
+    if (s_uUndrawn)
+        std::printf("score screen: %u sprites not drawn: no material for texture %d among the %u of their set\n",
+                    s_uUndrawn, s_iFirstUndrawn, s_uSetMaterials);
+    s_uUndrawn = 0;
+    if (pFrontend) DeleteFEInterface(pFrontend);
+    pFrontend = nullptr;
+    if (pSpriteSet) HeapFree(pSpriteSet, __LINE__, "CScoringState::spriteTSC");
+    pSpriteSet = nullptr;
 }
 
 int ScoreSpriteTexture(unsigned texture, int missionType) {
@@ -46,7 +65,15 @@ void ScoreDrawMenuSprite(FE_SPRITE* pSprite, externalTextureInfo* pInfo) {
     const int plate = ScoreSpriteTexture(pSprite->texID, CMission::GetInstance()->GetMissionType());
     const SCompiledTsdHeader* pSet = plate >= 0 ? CInGameMenuState::spriteTSC : CScoringState::spriteTSC;
     if (!pSet) return;
-    FEDrawSprite(pSprite, pInfo, materialFromTsc(pSet, plate >= 0 ? static_cast<unsigned>(plate) : pSprite->texID));
+    const unsigned uMaterial = plate >= 0 ? static_cast<unsigned>(plate) : pSprite->texID;
+    const Tsm* pMaterials = tsm(pSet);
+    const unsigned uCount = pMaterials ? pMaterials->numMaterials : 0;
+    if (uMaterial >= uCount) {
+        // Every frame draws the same sprites: one report when the screen goes says it all.
+        if (s_uUndrawn++ == 0) s_iFirstUndrawn = static_cast<int>(uMaterial), s_uSetMaterials = uCount;
+        return;
+    }
+    FEDrawSprite(pSprite, pInfo, material(pMaterials, uMaterial));
 }
 
 void ScoreMessageHandler(unsigned short message, unsigned short item, unsigned short* pData) {

@@ -12,6 +12,10 @@ struct SCompiledTsdHeader;
 constexpr const char* SCORE_PROJECT = "FRONTEND\\SCORE\\SCORE.FEP";
 
 IFrontend* InitaliseScoreMenu(SCompiledTsdHeader*& pSpriteSet);
+// Frees the screen and its sprite set, and reports, once, the sprites that were not drawn because
+// their set has no material for them (a damaged set, or a project that names a texture or glyph
+// the set lacks) with how many there were.
+void ReleaseScoreMenu(IFrontend*& pFrontend, SCompiledTsdHeader*& pSpriteSet);
 void ScoreDrawMenuSprite(FE_SPRITE* pSprite, externalTextureInfo* pInfo);
 void ScoreMessageHandler(unsigned short message, unsigned short item, unsigned short* pData);
 // The texture of the in-play sprite set that stands for project texture t (arena game 9, arena

@@ -45,6 +45,11 @@ Button MenuButton(int index, uint16_t text, std::vector<Command> select, int cou
 
 } // namespace
 
+std::string CareerStuntLabel(int film, int stunt) {
+    if (film < 0 || film >= 7 || stunt < 0 || stunt >= kCareerStunts[film].count) return "";
+    return std::string(film == 6 ? "SHOW " : "STUNT ") + std::to_string(kCareerStunts[film].numbers[stunt]);
+}
+
 namespace {
 
 // Texts are numbered in the order the screens first use them; the notice stays last.
@@ -59,16 +64,19 @@ struct TextTable {
 };
 
 constexpr uint16_t kScreenMain = 0, kScreenOptions = 1;
+constexpr int16_t kMenuBackground = 0, kNoBackground = -1;
 
 // A message screen: its text and, under it, buttons each with its own label and select list; a
-// cancel on any of them runs `cancel`.
-Screen MessageScreen(TextTable& T, const char* label, const std::u16string& text,
+// cancel on any of them runs `cancel`. The background is a texture of the project, or -1 for none:
+// a project drawn by the game has no textures, and its texture 0 would be its font's page.
+Screen MessageScreen(TextTable& T, int16_t background, const char* label, const std::u16string& text,
                      const std::vector<std::pair<std::u16string, std::vector<Command>>>& buttons,
                      const std::vector<Command>& cancel = {}) {
     Screen s;
     s.label = label;
-    s.background = 0;
-    s.icons.push_back(Text(0, 120, 640, 180, T(text), 0, 2));
+    s.background = background;
+    using M = MessageLayout;
+    s.icons.push_back(Text(M::left, M::top, M::right, M::bottom, T(text), 0, 2));
     const int count = static_cast<int>(buttons.size());
     for (int i = 0; i < count; ++i) {
         Button b = MenuButton(i, T(buttons[i].first), buttons[i].second, count);
@@ -174,40 +182,58 @@ Project MainMenuProject(const std::vector<std::u16string>& texts) {
     }
     p.screens.push_back(load);
 
-    // kCareer: one button per career stunt, a row per film (the arena's row last); a stunt the
-    // career has not opened is disabled.
+    // kCareer: one button per career stunt, a row per film under the film's name (the arena's row
+    // last), each labelled with its stunt; a stunt the career has not opened, or that the disc
+    // lacks, is disabled: a dark plate marked locked, which the highlight passes over.
     Screen career;
     career.label = "CARE";
     career.background = 0;
     career.dropBack = 1;
-    const int stunts[7] = {5, 3, 4, 3, 4, 5, 5}; // the career's stunts per film
+    career.icons.push_back(Text(0, 6, 640, 26, T(u"CAREER STUNTS"), 0, 2));
     std::vector<int> rowStart;
     int count = 0;
     for (int film = 0; film < 7; ++film) {
         rowStart.push_back(count);
-        count += stunts[film];
+        count += kCareerStunts[film].count;
     }
-    for (int film = 0; film < 7; ++film)
-        for (int stunt = 0; stunt < stunts[film]; ++stunt) {
+    const uint16_t locked = T(u"LOCKED");
+    constexpr uint8_t kLockedGrey = 160;
+    for (int film = 0; film < 7; ++film) {
+        const CareerStuntRow& row = kCareerStunts[film];
+        const int rowY = kCareerGrid.y + film * kCareerGrid.stepY;
+        career.icons.push_back(Text(kCareerGrid.x, rowY - 19, 600, rowY - 1, T(Utf16(row.film)), 0, 0));
+        for (int stunt = 0; stunt < row.count; ++stunt) {
             const uint16_t item = FECareerStuntItem(film, stunt);
             Button b;
             b.x = static_cast<uint16_t>(kCareerGrid.x + stunt * kCareerGrid.stepX);
-            b.y = static_cast<uint16_t>(kCareerGrid.y + film * kCareerGrid.stepY);
+            b.y = static_cast<uint16_t>(rowY);
             b.lists[kSelect] = {{131, item}};
             b.lists[kDraw] = {{130, item}};
             const auto at = [&](int f, int st) {
-                return static_cast<uint16_t>(rowStart[f] + (st < stunts[f] ? st : stunts[f] - 1));
+                const int n = kCareerStunts[f].count;
+                return static_cast<uint16_t>(rowStart[f] + (st < n ? st : n - 1));
             };
             b.lists[kUp] = {{135, at((film + 6) % 7, stunt)}};
             b.lists[kDown] = {{135, at((film + 1) % 7, stunt)}};
-            b.lists[kLeft] = {{135, static_cast<uint16_t>(rowStart[film] + (stunt + stunts[film] - 1) % stunts[film])}};
-            b.lists[kRight] = {{135, static_cast<uint16_t>(rowStart[film] + (stunt + 1) % stunts[film])}};
-            for (int state = 0; state < 3; ++state)
-                b.groups[state].push_back(Picture(0, 0, kCareerGrid.w, kCareerGrid.h, state == 1 ? 2 : 1, 2.0f));
-            // A disabled stunt's plate is dark.
-            for (int c = 0; c < 3; ++c) b.groups[2][0].rgba[c] = 40;
+            b.lists[kLeft] = {{135, static_cast<uint16_t>(rowStart[film] + (stunt + row.count - 1) % row.count)}};
+            b.lists[kRight] = {{135, static_cast<uint16_t>(rowStart[film] + (stunt + 1) % row.count)}};
+            const uint16_t name = T(Utf16(CareerStuntLabel(film, stunt)));
+            const int w = kCareerGrid.w, h = kCareerGrid.h;
+            for (int state = 0; state < 3; ++state) {
+                Icon plate = Picture(0, 0, w, h, state == 1 ? 2 : 1, 2.0f);
+                Icon label = Text(0, 2, w, h / 2 + 2, name, 0, 2);
+                if (state == 2) {
+                    for (int c = 0; c < 3; ++c) plate.rgba[c] = 40, label.rgba[c] = kLockedGrey;
+                }
+                b.groups[state].push_back(plate);
+                b.groups[state].push_back(label);
+            }
+            Icon mark = Text(0, h / 2, w, h, locked, 0, 2);
+            for (int c = 0; c < 3; ++c) mark.rgba[c] = kLockedGrey;
+            b.groups[2].push_back(mark);
             career.buttons.push_back(b);
         }
+    }
     p.screens.push_back(career);
 
     // kCentre: the picture moves with the pad; cross keeps the place, triangle puts it back.
@@ -225,23 +251,23 @@ Project MainMenuProject(const std::vector<std::u16string>& texts) {
     p.screens.push_back(centre);
 
     // kLoadOptions: the question before the options file is read.
-    p.screens.push_back(MessageScreen(T, "OLOA", u"LOAD THE SAVED OPTIONS?",
-                                      {{u"YES", {{131, FEI_CONFIG_LOAD}}}, {u"NO", {{131, FEI_LEAVE_CARD_MODE}, {136, 0}}}},
-                                      {{131, FEI_LEAVE_CARD_MODE}, {136, 0}}));
+    const std::vector<Command> dontLoad = {{131, FEI_LEAVE_CARD_MODE}, {136, 0}};
+    p.screens.push_back(MessageScreen(T, kMenuBackground, "OLOA", u"LOAD THE SAVED OPTIONS?",
+                                      {{u"YES", {{131, FEI_CONFIG_LOAD}}}, {u"NO", dontLoad}}, dontLoad));
 
     // The card screens, each shown by the game by its label.
     const std::vector<Command> ok = leaveToMain;
     const std::vector<Command> retryNew = {{131, FEI_RETRY_NEW_CAREER}};
     const std::vector<Command> retrySave = {{131, FEI_CONFIG_SAVE_MODE}};
     auto wait = [&](const char* label, const std::u16string& text) {
-        p.screens.push_back(MessageScreen(T, label, text, {}));
+        p.screens.push_back(MessageScreen(T, kMenuBackground, label, text, {}));
     };
     auto okOnly = [&](const char* label, const std::u16string& text) {
-        p.screens.push_back(MessageScreen(T, label, text, {{u"OK", ok}}, ok));
+        p.screens.push_back(MessageScreen(T, kMenuBackground, label, text, {{u"OK", ok}}, ok));
     };
     auto choice = [&](const char* label, const std::u16string& text, const std::u16string& yes,
                       const std::vector<Command>& yesList) {
-        p.screens.push_back(MessageScreen(T, label, text, {{yes, yesList}, {u"BACK", ok}}, ok));
+        p.screens.push_back(MessageScreen(T, kMenuBackground, label, text, {{yes, yesList}, {u"BACK", ok}}, ok));
     };
     wait("NGSD", u"CREATING THE CAREER");
     choice("NGOV", u"A CAREER OF THAT NAME EXISTS. OVERWRITE IT?", u"OVERWRITE", {{131, FEI_OVERWRITE_CAREER}});
@@ -271,7 +297,7 @@ Project MainMenuProject(const std::vector<std::u16string>& texts) {
     const std::vector<Command> toName = {{130, kName}};
     for (const auto& [label, text] : {std::pair{"ULTO", u"EVERY TOY UNLOCKED"}, std::pair{"ULCA", u"EVERY CAR UNLOCKED"},
                                       std::pair{"ULFI", u"EVERY FILM UNLOCKED"}, std::pair{"ULME", u"EVERYTHING UNLOCKED"}})
-        p.screens.push_back(MessageScreen(T, label, text, {{u"OK", toName}}, toName));
+        p.screens.push_back(MessageScreen(T, kMenuBackground, label, text, {{u"OK", toName}}, toName));
 
     T(u"PLEASE CONNECT A CONTROLLER"); // the controller-removed notice: always the last text
     p.texts = texts.empty() ? T.texts : texts;
@@ -339,15 +365,20 @@ Project InGameMenuProject() {
     // without saving 53, switch autosave off 70).
     const std::vector<Command> cont = {{131, 0}}, restart = {{131, 1}}, leave = {{131, 2}};
     const std::vector<Command> retry = {{131, 52}}, giveUp = {{131, 53}}, disable = {{131, 70}};
-    p.screens.push_back(MessageScreen(T, "MAIN", u"PAUSED", {{u"CONTINUE", cont}, {u"RESTART", restart}, {u"EXIT", leave}}, cont));
-    p.screens.push_back(MessageScreen(T, "REPL", u"REPLAY", {{u"CONTINUE", cont}, {u"EXIT", leave}}, cont));
-    p.screens.push_back(MessageScreen(T, "Endg", u"STUNT OVER", {{u"RESTART", restart}, {u"EXIT", leave}}));
-    p.screens.push_back(MessageScreen(T, "SAVI", u"SAVING THE CAREER", {}));
-    p.screens.push_back(MessageScreen(T, "NOCA", u"NO MEMORY CARD", {{u"RETRY", retry}, {u"DO NOT SAVE", giveUp}}));
-    p.screens.push_back(MessageScreen(T, "WRON", u"THIS IS NOT THE CAREER'S MEMORY CARD",
-                                      {{u"RETRY", retry}, {u"SWITCH AUTOSAVE OFF", disable}}));
-    p.screens.push_back(MessageScreen(T, "SAFA", u"THE CAREER COULD NOT BE SAVED", {{u"RETRY", retry}, {u"DO NOT SAVE", giveUp}}));
-    p.screens.push_back(MessageScreen(T, "DISA", u"AUTOSAVE IS OFF", {{u"OK", giveUp}}));
+    // Drawn by the game over play: no background, the world shows round the texts.
+    auto screen = [&](const char* label, const std::u16string& text,
+                      const std::vector<std::pair<std::u16string, std::vector<Command>>>& buttons,
+                      const std::vector<Command>& cancel = {}) {
+        p.screens.push_back(MessageScreen(T, kNoBackground, label, text, buttons, cancel));
+    };
+    screen("MAIN", u"PAUSED", {{u"CONTINUE", cont}, {u"RESTART", restart}, {u"EXIT", leave}}, cont);
+    screen("REPL", u"REPLAY", {{u"CONTINUE", cont}, {u"EXIT", leave}}, cont);
+    screen("Endg", u"STUNT OVER", {{u"RESTART", restart}, {u"EXIT", leave}});
+    screen("SAVI", u"SAVING THE CAREER", {});
+    screen("NOCA", u"NO MEMORY CARD", {{u"RETRY", retry}, {u"DO NOT SAVE", giveUp}});
+    screen("WRON", u"THIS IS NOT THE CAREER'S MEMORY CARD", {{u"RETRY", retry}, {u"SWITCH AUTOSAVE OFF", disable}});
+    screen("SAFA", u"THE CAREER COULD NOT BE SAVED", {{u"RETRY", retry}, {u"DO NOT SAVE", giveUp}});
+    screen("DISA", u"AUTOSAVE IS OFF", {{u"OK", giveUp}});
     T(u"PLEASE CONNECT A CONTROLLER");
     p.texts = T.texts;
     return p;

@@ -16,26 +16,47 @@ constexpr const char* kCardName = "FRONTEND\\CARD\\CARD.FEP";
 // the same lines.
 std::vector<std::u16string> DefaultMainMenuTexts();
 // The main menu: "MAIN" (start button 131/1, options, extras), "OPTS" (sound, back, screen
-// centring, options load and save), the career's screens (name entry, career files, one button
-// per career stunt) and one screen per label the card requests and name entry show. The buttons
-// send the item ids of Frontend/FECommands.h. Empty texts: the default texts.
+// centring, options load and save), the career's screens (name entry, career files, "CARE": one
+// labelled button per career stunt, marked locked while disabled) and one screen per label the
+// card requests and name entry show. The buttons send the item ids of Frontend/FECommands.h.
+// Empty texts: the default texts.
 Project MainMenuProject(const std::vector<std::u16string>& texts = {});
 Project CardProject();
-// The in-game menus ("FRONTEND\\INGAME\\DEMOP.FEP", drawn by the game): the pause, replay and
-// end-of-stunt screens and the autosave's screens ("SAVI", "NOCA", "WRON", "SAFA", "DISA").
+// The in-game menus ("FRONTEND\\INGAME\\DEMOP.FEP", drawn by the game over play, so no screen has
+// a background): the pause, replay and end-of-stunt screens and the autosave's screens ("SAVI",
+// "NOCA", "WRON", "SAFA", "DISA").
 Project InGameMenuProject();
 constexpr const char* kInGameMenuName = "FRONTEND\\INGAME\\DEMOP.FEP";
 constexpr const char* kInGameSpriteSet = "FRONTEND\\INGAME\\GRAPHICS\\DEMOP.TSC";
 
+// Where a message screen (the card requests', the in-game menus') centres its text.
+struct MessageLayout {
+    static constexpr int left = 0, top = 120, right = 640, bottom = 180;
+};
 // Where the main menu puts its buttons: button b's plate covers (x, y + b * step) .. + (w, h).
 struct MenuLayout {
     static constexpr int x = 256, y = 200, step = 56, w = 128, h = 32;
 };
-// The career screen's grid: film f's stunt s at (x + s * stepX, y + f * stepY), w x h.
+// The career screen's grid: film f's stunt s at (x + s * stepX, y + f * stepY), w x h, the film's
+// name just above its row.
 struct CareerGrid {
-    int x = 40, y = 60, stepX = 116, stepY = 60, w = 100, h = 40;
+    int x = 40, y = 64, stepX = 116, stepY = 62, w = 100, h = 36;
 };
 constexpr CareerGrid kCareerGrid{};
+// The career's stunts of each row (the films, then the arena's shows) and their numbers in the
+// level list's names ("fstunt 1" .. "lstunt 25", "Arena Stunt 1" .. 5).
+struct CareerStuntRow {
+    const char* film;
+    int count;
+    int numbers[5];
+};
+constexpr CareerStuntRow kCareerStunts[7] = {
+    {"LONDON", 5, {1, 2, 3, 4, 5}},     {"LOUISIANA", 3, {6, 7, 8}},     {"BANGKOK", 4, {9, 10, 11, 12}},
+    {"SWITZERLAND", 3, {13, 14, 16}},   {"EGYPT", 4, {17, 18, 19, 20}}, {"MONACO", 5, {21, 22, 23, 24, 25}},
+    {"ARENA SHOWS", 5, {1, 2, 3, 4, 5}},
+};
+// The label of a stunt's box: "STUNT 13", "SHOW 2".
+std::string CareerStuntLabel(int film, int stunt);
 constexpr int FE_MAX_CARDFILES = 6;
 
 } // namespace kvfep

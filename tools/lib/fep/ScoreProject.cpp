@@ -6,21 +6,33 @@
 
 namespace kvfep {
 
-int ScoreItemX(int item) { return item < 12 ? 20 : 330; }
-int ScoreItemY(int item) { return 40 + (item < 12 ? item : item - 12) * 36; }
-
 Project ScoreProject() {
     Project p;
-    p.texts = {u"", u"PLEASE CONNECT A CONTROLLER"};
+    p.texts = {u"", u"CONTINUE", u"PLEASE CONNECT A CONTROLLER"};
     p.fonts.push_back(kvfont::BuildFontBlock(kvfont::DrawnFont(2)));
     Screen s;
     s.label = "MAIN";
-    for (int item = 0; item <= 22; ++item) {
-        Icon t = Text(ScoreItemX(item), ScoreItemY(item), ScoreItemX(item) + kScoreRowW, ScoreItemY(item) + kScoreRowH, 0, 0, 0);
-        bool flag = item == 14 || item == 15 || item == 17 || item == 18 || item == 22;
-        t.draw = {{static_cast<uint16_t>(flag ? 130 : 128), static_cast<uint16_t>(item)}};
-        s.icons.push_back(t);
+    // Drawn behind the glyphs: deeper than the glyphs' own depth, so the text stays in front
+    // whichever the game's renderer draws first.
+    const ScoreBox& panel = kScorePanel;
+    Icon back =
+        Picture(panel.left, panel.top, panel.right - panel.left, panel.bottom - panel.top, kScorePanelTexture, 1.0f);
+    back.rgba[0] = back.rgba[1] = back.rgba[2] = back.rgba[3] = 255;
+    s.icons.push_back(back);
+    for (const ScoreText& t : kScoreTexts) {
+        Icon text = Text(t.left, t.top, t.right, t.bottom, 0, 0, static_cast<int8_t>(t.align));
+        text.scaleX = text.scaleY = t.scale;
+        text.draw = {{128, static_cast<uint16_t>(t.item)}};
+        s.icons.push_back(text);
     }
+    // The prompt: a button whose state the game gives (2, disabled and blank, while the stunt
+    // runs on; 1 once it is over), asked every frame, which is also when the game quietens it.
+    Button prompt;
+    prompt.lists[kDraw] = {{130, static_cast<uint16_t>(kScoreContinue.item)}};
+    const ScoreText& c = kScoreContinue;
+    Icon label = Text(c.left, c.top, c.right, c.bottom, 1, 0, static_cast<int8_t>(c.align));
+    prompt.groups[1].push_back(label);
+    s.buttons.push_back(prompt);
     p.screens.push_back(s);
     return p;
 }
@@ -41,18 +53,27 @@ tsc::Image FontPageImage(const kvfont::FontDesc& font, size_t page) {
     return image;
 }
 
-std::vector<uint8_t> ScoreSpriteSet() {
+uint32_t ScorePlateColour(int material) {
+    switch (material) {
+    case 4: return 0x5A1C14u; // r 20, g 28, b 90: the career's panel
+    case 5: return 0x1C4A14u; // the arena editor's
+    case 9: return 0x141C5Au; // an arena game's
+    default: return static_cast<uint32_t>(200 - 10 * material) | static_cast<uint32_t>(0x1F * (material + 1)) << 8;
+    }
+}
+
+std::vector<uint8_t> ScoreSpriteSet(int materials) {
     tsc::SetSpec spec;
     // Drawn after the vertical shrink, straight into the displayed field, so the menus show whole
     // whether or not the frame under them holds 3-D instances to be halved.
     spec.bin = tsc::kFieldBin;
-    for (int i = 0; i < kScoreSetMaterials; ++i) {
+    for (int i = 0; i < materials; ++i) {
         tsc::Image image;
         if (i == kScoreFontMaterial) {
             image = FontPageImage(kvfont::DrawnFont(2), 0);
         } else {
             image.width = image.height = 8;
-            image.pixels.assign(64, 0x80000000u | static_cast<uint32_t>(0x1F * (i + 1)) << 8 | static_cast<uint32_t>(200 - 10 * i));
+            image.pixels.assign(64, 0x80000000u | ScorePlateColour(i));
         }
         spec.textures.push_back({image, tsc::Format::CT32});
         tsc::SubstanceSpec sub;

@@ -1,7 +1,7 @@
 // Front-end font blocks: glyph records sorted by code, the 52 x 52 kerning table, palettes
 // (b, g, r, a entries) and 256 x 256 pages at 4 bits (low nibble first) or 8 bits. Also a font
-// drawn in code (capitals, digits and some punctuation from a 5 x 7 pixel grid), so no font file
-// is needed to make one.
+// drawn in code (capitals, digits, the signs of money and percentages and some punctuation from a
+// 5 x 7 pixel grid), so no font file is needed to make one.
 #pragma once
 
 #include <array>

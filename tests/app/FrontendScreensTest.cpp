@@ -1,0 +1,264 @@
+// The front end's screens as the player sees them, headless: one run (data/scripts/
+// CareerStuntsAfterAWin.txt) makes a career on an empty card, wins its first stunt, confirms the
+// score screen, lets the autosave write, and comes back to the career stunts grid. Each moment's
+// picture is checked against where the projects' layouts and the drawn font put the texts, and
+// against the colours the sample disc's sources give the panels; glyph cells are read at their
+// centres and compared with the cells of the same glyph left dark.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Process.h"
+#include "fep/SampleMenus.h"
+#include "fep/ScoreProject.h"
+#include "font/FontWriter.h"
+#include "frontend/TextPlacement.h"
+#include "tsc/TscWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kvtest::Child;
+using kvtest::PlacedGlyph;
+
+constexpr int kFrames = 1600, kEvery = 2, kH = 512;
+
+int Luma(uint32_t v) { return (int(v & 0xFF) + int((v >> 8) & 0xFF) + int((v >> 16) & 0xFF)) / 3; }
+
+struct RecordedRun {
+    fs::path root;
+    std::string error;
+    std::vector<std::pair<int, std::string>> stacks; // the tick each stack of states began
+    std::map<int, std::string> scoreTexts;           // what the score screen logged, by item
+
+    // [first, end) ticks of the first stretch with this stack on top; -1 when none.
+    std::pair<int, int> Span(const std::string& stack, int after = 0) const {
+        for (size_t i = 0; i < stacks.size(); ++i)
+            if (stacks[i].second == stack && stacks[i].first >= after)
+                return {stacks[i].first, i + 1 < stacks.size() ? stacks[i + 1].first : kFrames};
+        return {-1, -1};
+    }
+    tsc::Image Shot(int tick) const {
+        tick = tick / kEvery * kEvery;
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%06d.png", tick);
+        tsc::Image image;
+        std::string why;
+        if (!tsc::ReadPng((root / "shots" / name).string(), image, why)) ADD_FAILURE() << why;
+        return image;
+    }
+};
+
+RecordedRun* g_run = nullptr;
+
+class FrontendScreens : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        g_run = new RecordedRun;
+        RecordedRun& r = *g_run;
+        r.root = fs::temp_directory_path() / ("kv_fescreens_" + std::to_string(::getpid()));
+        fs::remove_all(r.root);
+        fs::create_directories(r.root / "card");
+        fs::copy(kvtest::BuiltProgram("disc"), r.root / "disc", fs::copy_options::recursive);
+        const std::string script = std::string(KV_SOURCE_DIR) + "/data/scripts/CareerStuntsAfterAWin.txt";
+        Child game(kvtest::BuiltProgram("app/kestrava"),
+                   {"--disc", (r.root / "disc").string(), "--out", (r.root / "out").string(), "--card",
+                    (r.root / "card").string(), "--input", script, "--frames", std::to_string(kFrames), "--log-states",
+                    "--screenshots", (r.root / "shots").string(), "--screenshot-every", std::to_string(kEvery)},
+                   r.root / "stdout.txt", r.root / "stderr.txt");
+        if (game.Wait(std::chrono::seconds(400)) != 0) r.error = "the run failed: " + game.Err();
+        std::istringstream in(game.Out());
+        for (std::string line; std::getline(in, line);) {
+            line.erase(0, line.find_first_not_of(' '));
+            const size_t colon = line.find(": ");
+            if (line.rfind("states ", 0) == 0 && colon != std::string::npos)
+                r.stacks.emplace_back(std::atoi(line.c_str() + 7), line.substr(colon + 2));
+            if (line.rfind("score screen: item ", 0) == 0 && colon != std::string::npos) {
+                const size_t second = line.find(": ", colon + 2);
+                if (second != std::string::npos)
+                    r.scoreTexts[std::atoi(line.c_str() + 19)] = line.substr(second + 2);
+            }
+            if (line.find("missing material") != std::string::npos ||
+                line.find("sprites not drawn") != std::string::npos)
+                r.error += "\n" + line;
+        }
+    }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        if (g_run) fs::remove_all(g_run->root, ec);
+        delete g_run;
+        g_run = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(g_run->error.empty()) << g_run->error; }
+    const RecordedRun& run() const { return *g_run; }
+};
+
+// The drawn font's 5 x 7 grid cells of placed glyphs as the display shows them. The text reaches
+// the display resampled (the game's overlay screen drawn 448 lines high, every frame drawn in
+// fields of half the lines and shown up to two lines higher), so a cell shows somewhere on the
+// lines of its span and the two above: a lit cell counts where it is part of a vertical stroke
+// (its cell above or below lit too) and reads as the brightest pixel there; a dark cell counts
+// inside its glyph with its eight neighbours dark too and reads as the brightest pixel of the
+// lines round its centre. Kept: the darkest lit cell, the brightest dark one, and per glyph by how
+// much its lit cells stand out from its own dark ones (what lies under the text changes little
+// across one glyph).
+struct Cells {
+    int litMin = 255, darkMax = 0, lit = 0, dark = 0;
+    int contrastMin = 255, contrastMax = -255;
+};
+template <class ToY>
+Cells ReadCells(const tsc::Image& shot, const kvfont::FontDesc& font, const std::vector<PlacedGlyph>& glyphs, ToY toY) {
+    Cells c;
+    auto brightest = [&](int x0, int y0, int y1) {
+        int l = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x0 + 1; ++x) l = std::max(l, Luma(shot.At(uint32_t(x), uint32_t(y))));
+        return l;
+    };
+    for (const PlacedGlyph& g : glyphs) {
+        auto ink = [&](int cx, int cy) {
+            return cx >= 0 && cx < 5 && cy >= 0 && cy < 7 &&
+                   font.pages[0][size_t(g.glyph.v + cy * 2) * 256 + size_t(g.glyph.u + cx * 2)] != 0;
+        };
+        int litMin = 256, darkMax = -1;
+        for (int cy = 0; cy < 7; ++cy)
+            for (int cx = 0; cx < 5; ++cx) {
+                const int x = int(g.x0) + cx * 2;
+                bool around = false;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) around |= ink(cx + dx, cy + dy);
+                if (ink(cx, cy) && (ink(cx, cy - 1) || ink(cx, cy + 1))) {
+                    const int l = brightest(x, toY(g.y0 + float(cy * 2)) - 2, toY(g.y0 + float(cy * 2 + 2)));
+                    litMin = std::min(litMin, l), ++c.lit;
+                } else if (!ink(cx, cy) && cx > 0 && cx < 4 && !around) {
+                    const int centre = toY(g.y0 + float(cy * 2 + 1));
+                    darkMax = std::max(darkMax, brightest(x, centre - 1, centre + 1)), ++c.dark;
+                }
+            }
+        if (litMin > 255) continue;
+        c.litMin = std::min(c.litMin, litMin);
+        if (darkMax < 0) continue;
+        c.darkMax = std::max(c.darkMax, darkMax);
+        c.contrastMin = std::min(c.contrastMin, litMin - darkMax);
+        c.contrastMax = std::max(c.contrastMax, litMin - darkMax);
+    }
+    return c;
+}
+
+std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+// The game draws the score screen's 640 x 512 layout 32 lines higher on its 640 x 448 overlay
+// screen, which the display shows 640 x 512.
+int ScoreY(float y) { return int((y - 32.0f) * float(kH) / 448.0f); }
+
+const kvfep::ScoreText& ScoreItem(int item) {
+    for (const kvfep::ScoreText& t : kvfep::kScoreTexts)
+        if (t.item == item) return t;
+    return kvfep::kScoreContinue;
+}
+
+// The won stunt's score screen, once it is over: the money with its "$" and the accuracy with its
+// "%" in their columns, ink over the career's panel; the film's earnings and their figure apart,
+// with only the panel between them.
+TEST_F(FrontendScreens, TheScoreScreenShowsTheFiguresWholeOnThePanel) {
+    const auto [from, to] = run().Span("1 141179 700001 17102001");
+    ASSERT_GE(from, 0) << "no score screen";
+    const tsc::Image shot = run().Shot(to - 4);
+    const kvfont::FontDesc font = kvfont::DrawnFont(2);
+    // The panel's plate, drawn at the icon's full colour (255 halved to 127 by the library).
+    const uint32_t plate = kvfep::ScorePlateColour(kvfep::kScorePanelTexture);
+    const int panel = Luma(((plate & 0xFF) * 127 >> 7) | (((plate >> 8 & 0xFF) * 127 >> 7) << 8) |
+                           (((plate >> 16 & 0xFF) * 127 >> 7) << 16));
+    const kvfep::ScoreBox& box = kvfep::kScorePanel;
+    for (int y : {box.top + 6, (box.top + box.bottom) / 2, box.bottom - 6})
+        for (int x : {box.left + 6, box.right - 6})
+            EXPECT_NEAR(Luma(shot.At(uint32_t(x), uint32_t(ScoreY(float(y))))), panel, 3) << x << ", " << y;
+
+    std::map<int, std::vector<PlacedGlyph>> placed;
+    for (int item : {3, 20, 8, 9}) {
+        ASSERT_TRUE(run().scoreTexts.count(item)) << "item " << item << " was not logged";
+        const std::string& text = run().scoreTexts.at(item);
+        for (char ch : text) {
+            if (ch != ' ') {
+                ASSERT_NE(kvtest::FindGlyph(font, char16_t(ch)), nullptr) << "'" << ch << "' of item " << item;
+            }
+        }
+        const kvfep::ScoreText& t = ScoreItem(item);
+        placed[item] = kvtest::PlaceText(font, Wide(text), t.left, t.top, t.right, t.bottom, t.align, t.scale);
+        const Cells c = ReadCells(shot, font, placed[item], ScoreY);
+        SCOPED_TRACE("item " + std::to_string(item) + " \"" + text + "\"");
+        EXPECT_GT(c.lit, 0);
+        EXPECT_GE(c.litMin, panel + 60);
+        EXPECT_LE(c.darkMax, panel + 12) << "over the panel";
+    }
+    EXPECT_EQ(run().scoreTexts.at(3).front(), '$');
+    EXPECT_EQ(run().scoreTexts.at(20).back(), '%');
+    // Between the earnings' label and their figure, on the glyphs' middle line: the panel alone.
+    const float gapFrom = placed[8].back().x1 + 2, gapTo = placed[9].front().x0 - 2;
+    ASSERT_GT(gapTo, gapFrom) << "the label runs into its figure";
+    const int y = ScoreY(placed[8].front().y0 + 7);
+    for (int x = int(gapFrom); x < int(gapTo); ++x) EXPECT_NEAR(Luma(shot.At(uint32_t(x), uint32_t(y))), panel, 3) << x;
+}
+
+// The autosave's screen draws its one line of text over the paused play, centred where message
+// screens put theirs, and nothing else of the in-game menus' project: no glyph-white anywhere in
+// the lower part of the picture, where the world's ground and walls are all far darker.
+TEST_F(FrontendScreens, SavingTheCareerShowsOnlyItsLine) {
+    const auto [from, to] = run().Span("1 141179 700001 260402");
+    ASSERT_GE(from, 0) << "no autosave";
+    const tsc::Image shot = run().Shot(to - 2);
+    const kvfont::FontDesc font = kvfont::DrawnFont(2);
+    using M = kvfep::MessageLayout;
+    const std::vector<PlacedGlyph> glyphs =
+        kvtest::PlaceText(font, u"SAVING THE CAREER", M::left, M::top, M::right, M::bottom, 2, 1.0f);
+    const Cells line = ReadCells(shot, font, glyphs, ScoreY);
+    EXPECT_GT(line.dark, 0);
+    EXPECT_GE(line.contrastMin, 50);
+    int brightest = 0;
+    for (uint32_t y = 300; y < uint32_t(kH); ++y)
+        for (uint32_t x = 0; x < 640; ++x) {
+            const uint32_t v = shot.At(x, y);
+            brightest = std::max(brightest, std::min({int(v & 0xFF), int(v >> 8 & 0xFF), int(v >> 16 & 0xFF)}));
+        }
+    EXPECT_LT(brightest, 200);
+}
+
+// Back in the menus after the win: the first London box highlighted with its label and no lock
+// mark; the second, reached by the career but not on the sample disc, dark and marked locked; the
+// film's name above its row.
+TEST_F(FrontendScreens, TheCareerStuntsGridShowsEachStuntAndWhichAreOpen) {
+    const auto [from, to] = run().Span("1 90", 1000);
+    ASSERT_GE(from, 0) << "no return to the menus";
+    ASSERT_GE(to - from, 120);
+    const tsc::Image shot = run().Shot(to - 2);
+    const kvfont::FontDesc font = kvfont::DrawnFont(2);
+    const kvfep::CareerGrid& g = kvfep::kCareerGrid;
+    auto identity = [](float y) { return int(y); };
+    auto text = [&](const std::string& s, int left, int top, int right, int bottom) {
+        return ReadCells(shot, font, kvtest::PlaceText(font, Wide(s), left, top, right, bottom, 2, 1.0f), identity);
+    };
+    for (int stunt : {0, 1}) {
+        SCOPED_TRACE("London box " + std::to_string(stunt));
+        const int x = g.x + stunt * g.stepX, y = g.y;
+        const Cells label = text(kvfep::CareerStuntLabel(0, stunt), x, y + 2, x + g.w, y + g.h / 2 + 2);
+        EXPECT_GT(label.dark, 0);
+        EXPECT_GE(label.contrastMin, 40);
+        const Cells mark = text("LOCKED", x, y + g.h / 2, x + g.w, y + g.h);
+        ASSERT_GT(mark.dark, 0);
+        if (stunt == 1) EXPECT_GE(mark.contrastMin, 40) << "marked locked";
+        else EXPECT_LT(mark.contrastMax, 12) << "no lock mark on an open stunt";
+    }
+    const Cells film = ReadCells(shot, font, kvtest::PlaceText(font, u"LONDON", g.x, g.y - 19, 600, g.y - 1, 0, 1.0f),
+                                 identity);
+    EXPECT_GE(film.contrastMin, 40);
+}
+
+} // namespace
