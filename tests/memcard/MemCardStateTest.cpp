@@ -10,6 +10,7 @@
 
 #include "Frontend/FEReply.h"
 #include "Frontend/UserOptions.h"
+#include "Game/PendingCardWrite.h"
 #include "Game/Savers.h"
 #include "System/Director/GameState.h"
 #include "System/Input.h"
@@ -559,6 +560,34 @@ TEST_F(MemCardState, TheLibrarysSpritesAreDrawnWithTheCardSetsMaterials) {
     EXPECT_EQ(Shown(), "NOCA");
     m_pState->OnRender2D(nullptr);
     EXPECT_TRUE(s_drawn.empty());
+}
+
+// A stop asked for while a request's screen is up waits for the write: the check says one is due
+// from the screen until the write has run, and never for a load or a screen that waits for the
+// player.
+TEST_F(MemCardState, AWriteIsDueFromItsScreenUntilItRan) {
+    Start(Card(CardState::Unformatted));
+    Frame();
+    ASSERT_EQ(Shown(), "UFCA");
+    EXPECT_FALSE(IsCardWritePending());
+    Command(0); // format, then save the options
+    int due = 0;
+    for (int i = 0; i < CMemoryCardState::FORMAT_DELAY + CMemoryCardState::SAVE_DELAY && !Removed(); ++i) {
+        EXPECT_TRUE(IsCardWritePending()) << "frame " << i;
+        Frame();
+        ++due;
+    }
+    EXPECT_TRUE(Removed());
+    EXPECT_EQ(due, CMemoryCardState::FORMAT_DELAY + CMemoryCardState::SAVE_DELAY);
+    EXPECT_FALSE(IsCardWritePending()) << "the options were saved";
+    EXPECT_EQ(CardFileBytes(0, "Config").size(), ConfigSaver::CONFIG_FILE_SIZE);
+}
+
+TEST_F(MemCardState, ALoadIsNeverAWriteThatIsDue) {
+    Start(CardWithConfig());
+    Frame();
+    ASSERT_EQ(Shown(), "LOCO");
+    EXPECT_FALSE(IsCardWritePending()) << "a load writes nothing";
 }
 
 // ---- Failures -------------------------------------------------------------------------------------
