@@ -29,7 +29,8 @@ bool StopDue(long tick, bool cardWriteDue) {
     if (!sig) return false;
     if (g_signalTick < 0) {
         g_signalTick = tick;
-        if (cardWriteDue) std::fprintf(stderr, "kestrava: %s: stopping once the card write now due has run\n", SignalName(sig));
+        if (cardWriteDue)
+            std::fprintf(stderr, "kestrava: %s: stopping once the card write now due has run\n", SignalName(sig));
     }
     if (!cardWriteDue) return true;
     if (tick - g_signalTick < kCardWriteTicks) return false;

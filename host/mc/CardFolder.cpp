@@ -240,7 +240,8 @@ bool LoadFolder(const std::string& root, CardImage& card, std::string& error) {
             if (std::find(out.begin(), out.end(), n) == out.end()) out.push_back(n);
         return out;
     };
-    auto gone = [&](const std::vector<std::string>& known, const std::vector<std::string>& present, const std::string& prefix) {
+    using Names = std::vector<std::string>;
+    auto gone = [&](const Names& known, const Names& present, const std::string& prefix) {
         for (const std::string& n : known)
             if (std::find(present.begin(), present.end(), n) == present.end())
                 damaged("it lists " + prefix + n + ", which is not in the card folder");

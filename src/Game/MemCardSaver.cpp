@@ -33,12 +33,12 @@ void CopyName(char (&out)[32], const char* psz) {
 
 const char* MCErrorName(MC_ERROR e) {
     static const char* const kNames[] = {
-        "MCOK",           "MCERR_NOTINITIALISED", "MCERR_ALREADYINITIALISED", "MCERR_MCINITFAILED",
+        "MCOK",          "MCERR_NOTINITIALISED", "MCERR_ALREADYINITIALISED", "MCERR_MCINITFAILED",
         "MCERR_INVALIDPRODUCTCODE", "MCERR_INVALIDDIRECTORY", "MCERR_NOCARD", "MCERR_UNFORMATTED",
-        "MCERR_BUSY",     "MCERR_CARDCHANGED",    "MCERR_CARDNOTSET",         "MCERR_OPEN",
-        "MCERR_READ",     "MCERR_WRITE",          "MCERR_SEEK",               "MCERR_CLOSE",
-        "MCERR_DELETE",   "MCERR_SETFILEINFO",    "MCERR_RENAME",             "MCERR_FORMAT",
-        "MCERR_FLUSH",    "MCERR_GETDIR",         "MCERR_ENTSPACE",           "MCERR_NOFILEOPENED",
+        "MCERR_BUSY",    "MCERR_CARDCHANGED",    "MCERR_CARDNOTSET",   "MCERR_OPEN",
+        "MCERR_READ",    "MCERR_WRITE",          "MCERR_SEEK",         "MCERR_CLOSE",
+        "MCERR_DELETE",  "MCERR_SETFILEINFO",    "MCERR_RENAME",       "MCERR_FORMAT",
+        "MCERR_FLUSH",   "MCERR_GETDIR",         "MCERR_ENTSPACE",     "MCERR_NOFILEOPENED",
         "MCERR_FILESOPEN", "MCERR_DIRECTORYFULL", "MCERR_MKDIR"};
     return e >= MCOK && e <= MCERR_MKDIR ? kNames[e] : "?";
 }
@@ -246,9 +246,9 @@ bool CMemCardSaver::RemoveFolder() {
         if (!g_IMemory->GetFileEntry(0u, &entry) || !g_IMemory->Delete(entry.filename)) break;
         RefreshListing();
     }
+    const char* pszCode = g_IMemorySettings->GetProductCode();
     char folderFile[48];
-    std::snprintf(folderFile, sizeof folderFile, "%s%s", g_IMemorySettings->GetProductCode() ? g_IMemorySettings->GetProductCode() : "",
-                  g_IMemorySettings->GetDirectory() ? g_IMemorySettings->GetDirectory() : "");
+    std::snprintf(folderFile, sizeof folderFile, "%s%s", pszCode ? pszCode : "", lastDirName);
     for (const char* pszName : {"icon.sys", static_cast<const char*>(lastIconName)}) {
         RefreshListing();
         if (*pszName && g_IMemory->FileExists(pszName, nullptr)) g_IMemory->Delete(pszName);

@@ -22,8 +22,8 @@ bool WriteDue(const CGameState* pState) {
     }
     case CFEViewerState::STATE_ID: {
         const auto* p = static_cast<const CFEViewerState*>(pState);
-        const bool bWrite = p->m_memcardStatus == FE_MC_STATE_REQ_SAVE || p->m_memcardStatus == FE_MC_STATE_REQ_OVERWRITE ||
-                            p->m_memcardStatus == FE_MC_STATE_REQ_FORMAT;
+        const MEMCARD_STATUS s = p->m_memcardStatus;
+        const bool bWrite = s == FE_MC_STATE_REQ_SAVE || s == FE_MC_STATE_REQ_OVERWRITE || s == FE_MC_STATE_REQ_FORMAT;
         return bWrite && p->m_memcardReqTimer > CFEViewerState::REQUEST_RUN_AT;
     }
     default:

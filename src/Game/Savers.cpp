@@ -53,10 +53,12 @@ const char* NameOf(const char* pszName) { return pszName ? pszName : ""; }
 template <class Save> eMCStatus SaveMakingFolder(CMemCardSaver& saver, Save save) {
     const bool bNewFolder = !saver.FolderExists();
     const eMCStatus e = save();
-    if (e != mcOK && bNewFolder && !saver.RemoveFolder())
+    if (e != mcOK && bNewFolder && !saver.RemoveFolder()) {
+        const char* pszCode = g_IMemorySettings->GetProductCode();
         std::printf("memory card: what the failed save made of %s%s could not be removed; the card check removes it "
                     "at the next start\n",
-                    g_IMemorySettings->GetProductCode() ? g_IMemorySettings->GetProductCode() : "", CMemCardSaver::lastDirName);
+                    pszCode ? pszCode : "", CMemCardSaver::lastDirName);
+    }
     return e;
 }
 
@@ -123,19 +125,16 @@ bool CreationUnfinished(const char* pszMainFile, bool (*pfnAlsoWritten)(const ch
     if (g_IMemory->FileExists(pszMainFile, &entry) && entry.size != 0) return false;
     for (unsigned i = 0; i < g_IMemory->GetNumFiles(); ++i) {
         if (!g_IMemory->GetFileEntry(i, &entry)) return false;
-        if (std::strcmp(entry.filename, pszMainFile) && !(pfnAlsoWritten && pfnAlsoWritten(entry.filename))) return false;
+        const bool bMain = !std::strcmp(entry.filename, pszMainFile);
+        if (!bMain && !(pfnAlsoWritten && pfnAlsoWritten(entry.filename))) return false;
     }
     return true;
 }
 
 void LogRemoval(bool bRemoved, const char* pszWhat) {
     const char* pszCode = g_IMemorySettings->GetProductCode();
-    if (bRemoved)
-        std::printf("memory card: removed %s%s, left by %s creation that did not finish\n", pszCode ? pszCode : "",
-                    CMemCardSaver::lastDirName, pszWhat);
-    else
-        std::printf("memory card: could not remove %s%s, left by %s creation that did not finish\n", pszCode ? pszCode : "",
-                    CMemCardSaver::lastDirName, pszWhat);
+    std::printf("memory card: %s %s%s, left by %s creation that did not finish\n", bRemoved ? "removed" : "could not remove",
+                pszCode ? pszCode : "", CMemCardSaver::lastDirName, pszWhat);
 }
 
 } // namespace
@@ -216,7 +215,8 @@ eMCStatus CareerSaver::OverwriteCareer(const char* pszName) {
 
 eMCStatus CareerSaver::LoadCareer(const char* pszName) {
     NoteFile(FILE_CAREER);
-    if (CareerMissing(pszName) || !Setup(pszName)) return Report(mcCardRemoved, "load the career \"%s\"", NameOf(pszName));
+    if (CareerMissing(pszName) || !Setup(pszName))
+        return Report(mcCardRemoved, "load the career \"%s\"", NameOf(pszName));
     RefreshListing();
     return Report(LoadCareerData(), "load the career \"%s\"", NameOf(pszName));
 }
@@ -404,8 +404,8 @@ eMCStatus CareerSaver::OverwriteReplay(const char* pszName, eFilms eFilm, const 
     std::snprintf(old, sizeof old, "r%s", pszOld ? pszOld : "");
     if (!std::strcmp(file, old)) return mcOK;
     NoteFile(old);
-    return Report(g_IMemory->Delete(old) ? mcOK : GetErrorReason(), "delete the replaced replay of the career \"%s\"",
-                  NameOf(pszName));
+    e = g_IMemory->Delete(old) ? mcOK : GetErrorReason();
+    return Report(e, "delete the replaced replay of the career \"%s\"", NameOf(pszName));
 }
 
 eMCStatus CareerSaver::DeleteReplay(const char* pszName, const char* pszOld) {
@@ -537,8 +537,10 @@ eMCStatus ConfigSaver::LoadConfigFile() {
 }
 
 bool ConfigSaver::RemoveUnfinishedConfig() {
-    if (!g_IMemory || !g_IMemorySettings || !g_IMemory->IsDevicePresent() || !g_IMemory->IsDeviceFormatted()) return false;
-    if (!Setup() || !OnAppliedFolder() || !FolderExists() || !CreationUnfinished(CONFIG_FILE_NAME, nullptr)) return false;
+    if (!g_IMemory || !g_IMemorySettings || !g_IMemory->IsDevicePresent() || !g_IMemory->IsDeviceFormatted())
+        return false;
+    if (!Setup() || !OnAppliedFolder() || !FolderExists() || !CreationUnfinished(CONFIG_FILE_NAME, nullptr))
+        return false;
     const bool bRemoved = RemoveFolder();
     LogRemoval(bRemoved, "an options");
     return bRemoved;

@@ -179,7 +179,8 @@ void CMemoryCardState::RunRequest() {
             g_IMemory->Poll();
             g_IMemory->WaitForCompletion();
         }
-        std::printf("memory card: could not format the card in slot 1 [device %s]\n", MCErrorName(g_IMemory->GetLastError()));
+        std::printf("memory card: could not format the card in slot 1 [device %s]\n",
+                    MCErrorName(g_IMemory->GetLastError()));
         m_cardState = CARD_FORMAT_FAILED;
         ShowScreen("FOFA", true);
         break;
