@@ -210,7 +210,8 @@ TEST_F(CardScreensPictureTest, AnEmptyCardShowsTheOptionsBeingSaved) {
 
 TEST_F(CardScreensPictureTest, DamagedOptionsShowLoadingThenTheFailureWithItsChoices) {
     fs::create_directories(Card() / kOptionsFolder);
-    const std::vector<uint8_t> config = kvsave::ConfigFile(kvsave::ConfigRecord{}, kvsave::ConfigDamage::FlippedByte);
+    const kvsave::ConfigRecord options;
+    const std::vector<uint8_t> config = kvsave::ConfigFile(options, kvsave::ConfigDamage::FlippedByte);
     std::ofstream(Card() / kOptionsFolder / "Config", std::ios::binary)
         .write(reinterpret_cast<const char*>(config.data()), std::streamsize(config.size()));
     Play({"--card", Card().string()}, 150);
