@@ -283,8 +283,8 @@ bool LoadFolder(const std::string& root, CardImage& card, std::string& error) {
         // the same card; what it no longer says of an entry takes the card clock's date, and the
         // entries it did not list follow in name order.
         std::fprintf(stderr,
-                     "memory card: %s in %s was damaged (%s): rebuilt from the card folder; the entries it did not "
-                     "describe take today's card date and the order of their names\n",
+                     "memory card: rebuilt %s in %s from the card folder (%s); the entries it did not describe take "
+                     "today's card date and the order of their names\n",
                      kIndexFileName, root.c_str(), damage.c_str());
         MirrorIndex(root, card);
     }

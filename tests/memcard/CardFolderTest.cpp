@@ -213,7 +213,7 @@ TEST_F(CardFolder, ADamagedIndexIsRebuiltAtOnceAndTheLogSaysWhy) {
             EXPECT_EQ(ReadText(dir / hw::mc::kIndexFileName), index) << "a whole index is left as it is";
             continue;
         }
-        EXPECT_NE(log.find("memory card: KVCARD.IDX in " + dir.string() + " was damaged (" + why + "): rebuilt"),
+        EXPECT_NE(log.find("memory card: rebuilt KVCARD.IDX in " + dir.string() + " from the card folder (" + why + ")"),
                   std::string::npos)
             << log;
         // B's record, where the index still had it whole, keeps its attribute and dates.
