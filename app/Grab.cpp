@@ -1,11 +1,41 @@
 #include "Grab.h"
 
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
 #include "Renderer/ScreenGrab.h"
+#include "hw/disc.h"
 
 namespace app {
 
 namespace {
 long s_grabFrom = -1; // -1: no grab asked for
+
+namespace fs = std::filesystem;
+
+// The game's screen grab reports its file done whether or not it could be written: the program
+// looks, and says so when the file is not there whole. The run goes on either way.
+void CheckGrabWritten(int number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "SCREENS/SCRN%04d.BMP", number);
+    const fs::path out = hw::disc::OutputRoot();
+    const fs::path file = out / name;
+    const std::uintmax_t expected = 54u + (GRAB_WIDTH * 3u + 2u) * GRAB_HEIGHT;
+    std::error_code ec;
+    if (fs::is_regular_file(file, ec) && fs::file_size(file, ec) == expected && !ec) return;
+    std::string why = "the file could not be made there";
+    if (out.empty()) {
+        why = "there is no output folder";
+    } else if (fs::exists(out, ec) && !fs::is_directory(out, ec)) {
+        why = "the output folder " + out.string() + " is not a folder";
+    } else if (fs::create_directories(file.parent_path(), ec); ec) {
+        why = ec.message();
+    } else if (fs::exists(file, ec)) {
+        why = "the file was written short";
+    }
+    std::fprintf(stderr, "kestrava: --grab: could not write %s: %s\n", file.string().c_str(), why.c_str());
+}
 } // namespace
 
 const char* SetGrabTick(kestrava::Options&, const char* value) {
@@ -17,7 +47,9 @@ const char* SetGrabTick(kestrava::Options&, const char* value) {
 
 void GrabTick(long tick) {
     if (s_grabFrom < 0 || tick < s_grabFrom) return;
-    if (GrabScreen()) s_grabFrom = -1; // written: one grab per run
+    if (!GrabScreen()) return;
+    s_grabFrom = -1; // one grab per run
+    CheckGrabWritten(iGrabCount - 1);
 }
 
 } // namespace app

@@ -1,5 +1,6 @@
 // The developer option --grab N: from main-loop tick N the screen grab runs once per tick until it
-// reports its file written ("screens/scrnNNNN.bmp" under the output folder).
+// reports its file done ("SCREENS/SCRNNNNN.BMP" under the output folder); a file that is not there
+// whole then (an output folder that cannot be written) is reported on stderr, and the run goes on.
 #pragma once
 
 #include "Options.h"

@@ -1,16 +1,20 @@
 #include "StopSignals.h"
 
 #include <csignal>
+#include <cstdio>
 
 namespace kestrava {
 
 namespace {
 volatile std::sig_atomic_t g_signal = 0;
+long g_signalTick = -1; // the tick that first saw the signal
 
 extern "C" void OnStopSignal(int sig) {
     g_signal = sig;
     std::signal(sig, SIG_DFL);
 }
+
+const char* SignalName(int sig) { return sig == SIGINT ? "SIGINT" : "SIGTERM"; }
 } // namespace
 
 void InstallStopSignals() {
@@ -19,5 +23,20 @@ void InstallStopSignals() {
 }
 
 int StopSignal() { return g_signal; }
+
+bool StopDue(long tick, bool cardWriteDue) {
+    const int sig = g_signal;
+    if (!sig) return false;
+    if (g_signalTick < 0) {
+        g_signalTick = tick;
+        if (cardWriteDue)
+            std::fprintf(stderr, "kestrava: %s: stopping once the card write now due has run\n", SignalName(sig));
+    }
+    if (!cardWriteDue) return true;
+    if (tick - g_signalTick < kCardWriteTicks) return false;
+    std::fprintf(stderr, "kestrava: %s: the card write was still due %ld ticks later; stopping without it\n",
+                 SignalName(sig), kCardWriteTicks);
+    return true;
+}
 
 } // namespace kestrava

@@ -14,6 +14,7 @@
 #include "StateLog.h"
 #include "StopSignals.h"
 #include "System/ContentFault.h"
+#include "Game/PendingCardWrite.h"
 #include "System/Heap/Heap.h"
 #include "System/ImgFormat.h"
 #include "System/Main.h"
@@ -66,13 +67,15 @@ bool LoadWindowKeys(const Options& o, std::vector<backend::KeyEvent>& keys) {
     return false;
 }
 
-// Ends the loop after the tick in which a stop signal arrived or the tick count was reached.
+// Ends the loop after the tick in which a stop signal arrived (or a card write it found due has
+// run) or the tick count was reached.
 void OnTick(CSystem* pSystem) {
     ++g_ticks;
     app::GrabTick(g_ticks);
     app::MissionTick(g_ticks);
     app::StateLogTick(g_ticks);
-    if (kestrava::StopSignal() || (g_options.frames > 0 && g_ticks >= g_options.frames)) pSystem->Exit(ERR_OK);
+    if (kestrava::StopDue(g_ticks, IsCardWritePending()) || (g_options.frames > 0 && g_ticks >= g_options.frames))
+        pSystem->Exit(ERR_OK);
 }
 
 } // namespace

@@ -141,6 +141,34 @@ void MirrorIndex(const std::string& root, const CardImage& card) {
                      kIndexFileName, root.c_str());
 }
 
+namespace {
+
+// Files written aside by a write that never got to its rename (the program was killed in the
+// middle): the file they were to replace is whole, so they only take room. Removed, each with a
+// line on stderr.
+void RemoveLeftovers(const fs::path& root) {
+    std::vector<fs::path> leftovers;
+    std::error_code ec;
+    for (const fs::directory_entry& de : fs::directory_iterator(root, ec)) {
+        std::error_code e;
+        if (de.is_regular_file(e) && IsAside(de.path().filename().string())) leftovers.push_back(de.path());
+        if (!de.is_directory(e)) continue;
+        for (const fs::directory_entry& f : fs::directory_iterator(de.path(), e)) {
+            std::error_code fe;
+            if (f.is_regular_file(fe) && IsAside(f.path().filename().string())) leftovers.push_back(f.path());
+        }
+    }
+    std::sort(leftovers.begin(), leftovers.end());
+    for (const fs::path& p : leftovers) {
+        std::error_code e;
+        fs::remove(p, e);
+        std::fprintf(stderr, "memory card: %s %s, left by a write that did not finish\n",
+                     e ? "could not remove" : "removed", p.lexically_relative(root).string().c_str());
+    }
+}
+
+} // namespace
+
 bool LoadFolder(const std::string& root, CardImage& card, std::string& error) {
     card = CardImage{CardState::Formatted, {}};
     std::error_code ec;
@@ -149,8 +177,13 @@ bool LoadFolder(const std::string& root, CardImage& card, std::string& error) {
         error = "cannot make the card folder " + root;
         return false;
     }
+    RemoveLeftovers(root);
     // The index gives the order and the metadata of what it knows; the folder has the final say
-    // on what exists.
+    // on what exists. Why the index cannot be taken as it is, when it cannot (the first reason).
+    std::string damage;
+    auto damaged = [&](std::string why) {
+        if (damage.empty()) damage = std::move(why);
+    };
     struct Meta {
         uint16_t attr;
         sceMcStDateTime created, modified;
@@ -158,9 +191,10 @@ bool LoadFolder(const std::string& root, CardImage& card, std::string& error) {
     std::vector<std::string> folderOrder;
     std::map<std::string, std::vector<std::string>> fileOrder;
     std::map<std::string, Meta> meta;
+    const bool bIndexThere = fs::exists(fs::path(root) / kIndexFileName, ec);
     std::ifstream index(fs::path(root) / kIndexFileName);
     std::string line;
-    while (index && std::getline(index, line)) {
+    for (int number = 1; index && std::getline(index, line); ++number) {
         std::vector<std::string> f = SplitTabs(line);
         Meta m{};
         auto parseMeta = [&](size_t at) {
@@ -170,7 +204,9 @@ bool LoadFolder(const std::string& root, CardImage& card, std::string& error) {
             return !f[at].empty() && *end == 0 && a <= 0xFFFF && (m.attr = static_cast<uint16_t>(a), true) &&
                    ParseStamp(f[at + 1], m.created) && ParseStamp(f[at + 2], m.modified);
         };
-        if (f.size() == 2 && f[0] == "state") {
+        if (number == 1) {
+            if (line != "KVCARD\t1") damaged("its first line is not \"KVCARD 1\"");
+        } else if (f.size() == 2 && f[0] == "state" && (f[1] == "formatted" || f[1] == "unformatted")) {
             if (f[1] == "unformatted") card.state = CardState::Unformatted;
         } else if (f.size() >= 2 && f[0] == "folder" && parseMeta(2)) {
             folderOrder.push_back(f[1]);
@@ -178,8 +214,11 @@ bool LoadFolder(const std::string& root, CardImage& card, std::string& error) {
         } else if (f.size() >= 3 && f[0] == "file" && parseMeta(3)) {
             fileOrder[f[1]].push_back(f[2]);
             meta[f[1] + "/" + f[2]] = m;
+        } else {
+            damaged("line " + std::to_string(number) + " is not a record of it");
         }
     }
+    if (bIndexThere && index.bad()) damaged("it cannot be read");
 
     auto listed = [](const fs::path& dir, bool folders) {
         std::vector<std::string> names;
@@ -201,16 +240,28 @@ bool LoadFolder(const std::string& root, CardImage& card, std::string& error) {
             if (std::find(out.begin(), out.end(), n) == out.end()) out.push_back(n);
         return out;
     };
+    using Names = std::vector<std::string>;
+    auto gone = [&](const Names& known, const Names& present, const std::string& prefix) {
+        for (const std::string& n : known)
+            if (std::find(present.begin(), present.end(), n) == present.end())
+                damaged("it lists " + prefix + n + ", which is not in the card folder");
+    };
 
     sceMcStDateTime now = Now();
-    for (const std::string& name : ordered(folderOrder, listed(root, true))) {
+    const std::vector<std::string> folders = listed(root, true);
+    gone(folderOrder, folders, "");
+    for (const std::string& name : ordered(folderOrder, folders)) {
         auto m = meta.find(name);
         CardFolder d{name, sceMcFileAttrFolderDefault, now, now, {}};
         if (m != meta.end()) d.attr = m->second.attr, d.created = m->second.created, d.modified = m->second.modified;
-        for (const std::string& fileName : ordered(fileOrder[name], listed(fs::path(root) / name, false))) {
+        else damaged("it does not list the folder " + name);
+        const std::vector<std::string> files = listed(fs::path(root) / name, false);
+        gone(fileOrder[name], files, name + "/");
+        for (const std::string& fileName : ordered(fileOrder[name], files)) {
             CardFile f{fileName, sceMcFileAttrFileDefault, now, now, {}};
             auto fm = meta.find(name + "/" + fileName);
             if (fm != meta.end()) f.attr = fm->second.attr, f.created = fm->second.created, f.modified = fm->second.modified;
+            else damaged("it does not list " + name + "/" + fileName);
             if (!ReadFile(fs::path(root) / name / fileName, f.data)) {
                 error = "cannot read " + (fs::path(root) / name / fileName).string();
                 return false;
@@ -219,10 +270,23 @@ bool LoadFolder(const std::string& root, CardImage& card, std::string& error) {
         }
         card.folders.push_back(std::move(d));
     }
+    for (const auto& [folder, names] : fileOrder)
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) gone(names, {}, folder + "/");
     if (card.state != CardState::Formatted && !card.folders.empty()) card.state = CardState::Formatted;
     if (UsedClusters(card) > kMcCardClusters) {
         error = "the card folder " + root + " holds more than an 8 MB card";
         return false;
+    }
+    if (!bIndexThere) damage = card.folders.empty() ? "" : "it is missing";
+    if (!damage.empty()) {
+        // Rebuilt now, from what it still says and what the folder holds, so the next run reads
+        // the same card; what it no longer says of an entry takes the card clock's date, and the
+        // entries it did not list follow in name order.
+        std::fprintf(stderr,
+                     "memory card: rebuilt %s in %s from the card folder (%s); the entries it did not describe take "
+                     "today's card date and the order of their names\n",
+                     kIndexFileName, root.c_str(), damage.c_str());
+        MirrorIndex(root, card);
     }
     return true;
 }

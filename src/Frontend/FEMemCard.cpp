@@ -1,6 +1,7 @@
 // The front end's card requests: a mode per operation and a status within it. A request puts up
 // its waiting screen and arms a 24-frame countdown; the operation runs when the countdown reaches
 // 4, so its screen has been seen. A card change re-decides the question screens of a mode.
+#include <cstdio>
 #include <cstring>
 
 #include "Frontend/FEMemCardData.h"
@@ -258,6 +259,8 @@ void CFEViewerState::HandleFormat(void (CFEViewerState::*pfnNext)()) {
         UpdateCardInfo();
         (this->*pfnNext)();
     } else {
+        std::printf("memory card: could not format the card in slot 1 [device %s]\n",
+                    g_IMemory ? MCErrorName(g_IMemory->GetLastError()) : "none");
         ShowScreen("FOFA", false, false, true);
         m_memcardStatus = FE_MC_STATE_FORMAT_ERROR;
     }

@@ -1,5 +1,7 @@
 #include "Game/MemCardSaver.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "System/Heap/Heap.h"
@@ -17,12 +19,29 @@ namespace {
 constexpr int kAttempts = 5;
 constexpr int kPollsPerDraw = 99;
 
+// What the failure log says of the last card step: its file, and the device's error when the step
+// failed on the card.
+char s_acFile[32];
+MC_ERROR s_eDeviceError = MCOK;
+
 void CopyName(char (&out)[32], const char* psz) {
     std::strncpy(out, psz ? psz : "", sizeof out - 1);
     out[sizeof out - 1] = 0;
 }
 
 } // namespace
+
+const char* MCErrorName(MC_ERROR e) {
+    static const char* const kNames[] = {
+        "MCOK",          "MCERR_NOTINITIALISED", "MCERR_ALREADYINITIALISED", "MCERR_MCINITFAILED",
+        "MCERR_INVALIDPRODUCTCODE", "MCERR_INVALIDDIRECTORY", "MCERR_NOCARD", "MCERR_UNFORMATTED",
+        "MCERR_BUSY",    "MCERR_CARDCHANGED",    "MCERR_CARDNOTSET",   "MCERR_OPEN",
+        "MCERR_READ",    "MCERR_WRITE",          "MCERR_SEEK",         "MCERR_CLOSE",
+        "MCERR_DELETE",  "MCERR_SETFILEINFO",    "MCERR_RENAME",       "MCERR_FORMAT",
+        "MCERR_FLUSH",   "MCERR_GETDIR",         "MCERR_ENTSPACE",     "MCERR_NOFILEOPENED",
+        "MCERR_FILESOPEN", "MCERR_DIRECTORYFULL", "MCERR_MKDIR"};
+    return e >= MCOK && e <= MCERR_MKDIR ? kNames[e] : "?";
+}
 
 const char* MCStatusName(eMCStatus e) {
     static const char* const kNames[] = {"mcOK", "mcCardRemoved", "mcUnformatted", "mcCardError", "mcCorruptData",
@@ -101,7 +120,11 @@ eMCStatus CMemCardSaver::MapError(MC_ERROR e) {
     }
 }
 
-eMCStatus CMemCardSaver::GetErrorReason() { return g_IMemory ? MapError(g_IMemory->GetLastError()) : mcCardRemoved; }
+eMCStatus CMemCardSaver::GetErrorReason() {
+    if (!g_IMemory) return mcCardRemoved;
+    s_eDeviceError = g_IMemory->GetLastError();
+    return MapError(s_eDeviceError);
+}
 
 namespace {
 
@@ -117,6 +140,7 @@ template <class Start> eMCStatus Attempt(CMemCardSaver& saver, Start start) {
 } // namespace
 
 eMCStatus CMemCardSaver::OpenFile(const char* pszName, EAccessMode mode) {
+    NoteFile(pszName);
     if (!g_IMemory) return mcCardRemoved;
     WaitForCompletion();
     return Attempt(*this, [&] {
@@ -181,4 +205,83 @@ void CMemCardSaver::RefreshListing() {
         g_IMemory->Poll();
         if (g_IMemory->IsDeviceBusy()) g_IMemory->WaitForCompletion();
     }
+}
+
+// ---- Save folders and the failure log ----------------------------------------------------------
+
+void CMemCardSaver::NoteFile(const char* pszName) {
+    CopyName(s_acFile, pszName);
+    s_eDeviceError = MCOK;
+}
+
+bool CMemCardSaver::FolderExists() {
+    if (!g_IMemory) return false;
+    RefreshListing();
+    // The card lists "." for a folder that exists, and nothing for one that does not.
+    return g_IMemory->FileExists(".", nullptr);
+}
+
+eMCStatus CMemCardSaver::SaveSystemFiles() {
+    NoteFile("icon.sys");
+    if (!g_IMemorySettings) return mcCardRemoved;
+    if (g_IMemorySettings->SavePS2Data()) return mcOK;
+    // The settings delete a file they could not write, and that delete's success is the device's
+    // last word.
+    const eMCStatus e = GetErrorReason();
+    return e == mcOK ? mcCardError : e;
+}
+
+bool CMemCardSaver::OnAppliedFolder() {
+    const char* pszDir = g_IMemorySettings ? g_IMemorySettings->GetDirectory() : nullptr;
+    return pszDir && !std::strcmp(pszDir, lastDirName);
+}
+
+bool CMemCardSaver::RemoveFolder() {
+    if (!g_IMemory || !OnAppliedFolder()) return false;
+    if (!FolderExists()) return true;
+    // The game's files first (each delete lists the folder again), then the system files, which
+    // the listing hides from the game.
+    for (int guard = 0; guard < MC_DIRLIST_ENTRIES && g_IMemory->GetNumFiles() > 0; ++guard) {
+        MUEntry entry;
+        if (!g_IMemory->GetFileEntry(0u, &entry) || !g_IMemory->Delete(entry.filename)) break;
+        RefreshListing();
+    }
+    const char* pszCode = g_IMemorySettings->GetProductCode();
+    char folderFile[48];
+    std::snprintf(folderFile, sizeof folderFile, "%s%s", pszCode ? pszCode : "", lastDirName);
+    for (const char* pszName : {"icon.sys", static_cast<const char*>(lastIconName)}) {
+        RefreshListing();
+        if (*pszName && g_IMemory->FileExists(pszName, nullptr)) g_IMemory->Delete(pszName);
+    }
+    // The device will not delete a file named like the folder (it takes the name for the folder
+    // itself), so the folder-named file is renamed first.
+    RefreshListing();
+    if (g_IMemory->FileExists(folderFile, nullptr) && g_IMemory->Rename(folderFile, "~")) g_IMemory->Delete("~");
+    // "FOLDER/" with no file name is the folder itself, which goes once it is empty.
+    const bool bRemoved = g_IMemory->Delete("");
+    RefreshListing();
+    return bRemoved && !FolderExists();
+}
+
+eMCStatus CMemCardSaver::Report(eMCStatus e, const char* pszWhatFormat, ...) {
+    if (e == mcOK) return e;
+    char what[96];
+    va_list args;
+    va_start(args, pszWhatFormat);
+    std::vsnprintf(what, sizeof what, pszWhatFormat, args);
+    va_end(args);
+    const char* pszCode = g_IMemorySettings ? g_IMemorySettings->GetProductCode() : nullptr;
+    const char* pszDir = g_IMemorySettings ? g_IMemorySettings->GetDirectory() : nullptr;
+    const char* pszWhy = "";
+    switch (e) {
+    case mcCardRemoved: pszWhy = "no card, another card, or no such file"; break;
+    case mcUnformatted: pszWhy = "the card is not formatted"; break;
+    case mcCardError: pszWhy = "the card refused it"; break;
+    case mcCorruptData: pszWhy = "the file is damaged (its size, checksum or contents)"; break;
+    case mcOutOfMemory: pszWhy = "no memory for the transfer"; break;
+    default: break;
+    }
+    std::printf("memory card: could not %s (%s%s/%s): %s [%s, device %s]\n", what, pszCode ? pszCode : "",
+                pszDir ? pszDir : "", s_acFile, pszWhy, MCStatusName(e), MCErrorName(s_eDeviceError));
+    return e;
 }

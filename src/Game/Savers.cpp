@@ -46,6 +46,21 @@ bool SameStamp(const sceMcStDateTime& a, const sceMcStDateTime& b) {
 }
 
 bool CareerMissing(const char* pszName) { return !pszName || !*pszName; }
+const char* NameOf(const char* pszName) { return pszName ? pszName : ""; }
+
+// A save that may make its folder: when the folder was not on the card before and the save fails,
+// the folder goes again, so a save folder is made whole or not at all.
+template <class Save> eMCStatus SaveMakingFolder(CMemCardSaver& saver, Save save) {
+    const bool bNewFolder = !saver.FolderExists();
+    const eMCStatus e = save();
+    if (e != mcOK && bNewFolder && !saver.RemoveFolder()) {
+        const char* pszCode = g_IMemorySettings->GetProductCode();
+        std::printf("memory card: what the failed save made of %s%s could not be removed; the card check removes it "
+                    "at the next start\n",
+                    pszCode ? pszCode : "", CMemCardSaver::lastDirName);
+    }
+    return e;
+}
 
 // Adds one file's share of a save's space: a new file its clusters, an existing one of another
 // size the difference.
@@ -94,13 +109,59 @@ unsigned char CareerSaver::GetCareerListing(MUDirectory* pOut, unsigned char max
     return static_cast<unsigned char>(count);
 }
 
+namespace {
+
+bool IsTrailerFile(const char* pszName) {
+    for (int f = 0; f < kTrailerFilms; ++f)
+        if (!std::strcmp(pszName, GetTrailerName(f))) return true;
+    return false;
+}
+
+// A folder whose main file was made but never written (or not even made), holding nothing else of
+// the game's but files the same creation writes.
+bool CreationUnfinished(const char* pszMainFile, bool (*pfnAlsoWritten)(const char*)) {
+    CMemCardSaver::RefreshListing();
+    MUEntry entry;
+    if (g_IMemory->FileExists(pszMainFile, &entry) && entry.size != 0) return false;
+    for (unsigned i = 0; i < g_IMemory->GetNumFiles(); ++i) {
+        if (!g_IMemory->GetFileEntry(i, &entry)) return false;
+        const bool bMain = !std::strcmp(entry.filename, pszMainFile);
+        if (!bMain && !(pfnAlsoWritten && pfnAlsoWritten(entry.filename))) return false;
+    }
+    return true;
+}
+
+void LogRemoval(bool bRemoved, const char* pszWhat) {
+    const char* pszCode = g_IMemorySettings->GetProductCode();
+    std::printf("memory card: %s %s%s, left by %s creation that did not finish\n", bRemoved ? "removed" : "could not remove",
+                pszCode ? pszCode : "", CMemCardSaver::lastDirName, pszWhat);
+}
+
+} // namespace
+
+unsigned CareerSaver::RemoveUnfinishedCareers() {
+    if (!g_IMemory || !g_IMemorySettings) return 0;
+    MUDirectory names[MC_DIRLIST_ENTRIES];
+    const unsigned n = GetCareerListing(names, MC_DIRLIST_ENTRIES);
+    unsigned removed = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        if (!Setup(names[i].dirName)) break;
+        if (!OnAppliedFolder() || !FolderExists() || !CreationUnfinished(FILE_CAREER, &IsTrailerFile)) continue;
+        const bool bRemoved = RemoveFolder();
+        LogRemoval(bRemoved, "a career");
+        removed += bRemoved;
+    }
+    return removed;
+}
+
 eMCStatus CareerSaver::MakeInitialData() {
     CardBuffer buffer(GetTrailerSize(LONDON_FILM));
     if (!buffer) return mcOutOfMemory;
     TrailerFileBuildEmpty(buffer.get(), GetTrailerSize(LONDON_FILM));
-    if (!g_IMemorySettings->SavePS2Data()) return GetErrorReason();
+    eMCStatus e = SaveSystemFiles();
+    if (e != mcOK) return e;
     for (int f = 0; f < kTrailerFilms; ++f) {
-        eMCStatus e = OpenFile(GetTrailerName(f), ACCESS_WRITE);
+        e = OpenFile(GetTrailerName(f), ACCESS_WRITE);
         if (e != mcOK) return e;
         e = WriteFile(buffer.chars(), static_cast<int>(GetTrailerSize(f)));
         eMCStatus c = CloseFile();
@@ -134,9 +195,16 @@ eMCStatus CareerSaver::LoadCareerData() {
 }
 
 eMCStatus CareerSaver::CreateCareer(const char* pszName) {
-    if (CareerMissing(pszName) || !Setup(pszName)) return mcCardRemoved;
-    eMCStatus e = MakeInitialData();
-    return e != mcOK ? e : SaveCareerData();
+    NoteFile(FILE_CAREER);
+    eMCStatus e = mcCardRemoved;
+    if (!CareerMissing(pszName) && Setup(pszName)) {
+        // The career file comes last: a career folder without one is a creation that did not finish.
+        e = SaveMakingFolder(*this, [this] {
+            eMCStatus r = MakeInitialData();
+            return r != mcOK ? r : SaveCareerData();
+        });
+    }
+    return Report(e, "save the new career \"%s\"", NameOf(pszName));
 }
 
 eMCStatus CareerSaver::OverwriteCareer(const char* pszName) {
@@ -146,9 +214,11 @@ eMCStatus CareerSaver::OverwriteCareer(const char* pszName) {
 }
 
 eMCStatus CareerSaver::LoadCareer(const char* pszName) {
-    if (CareerMissing(pszName) || !Setup(pszName)) return mcCardRemoved;
+    NoteFile(FILE_CAREER);
+    if (CareerMissing(pszName) || !Setup(pszName))
+        return Report(mcCardRemoved, "load the career \"%s\"", NameOf(pszName));
     RefreshListing();
-    return LoadCareerData();
+    return Report(LoadCareerData(), "load the career \"%s\"", NameOf(pszName));
 }
 
 bool CareerSaver::IsSameCareer(const char* pszName) {
@@ -160,12 +230,14 @@ bool CareerSaver::IsSameCareer(const char* pszName) {
 }
 
 eMCStatus CareerSaver::UpdateCareer(const char* pszName, eFilms eFilm) {
-    if (CareerMissing(pszName) || !Setup(pszName) || !IsSameCareer(pszName)) return mcCardRemoved;
+    NoteFile(FILE_CAREER);
+    if (CareerMissing(pszName) || !Setup(pszName) || !IsSameCareer(pszName))
+        return Report(mcCardRemoved, "save the career \"%s\" (not the card it was saved on)", NameOf(pszName));
     if (CareerMode != FILMOGRAPHY) {
         eMCStatus e = SaveTrailer(eFilm);
-        if (e != mcOK) return e;
+        if (e != mcOK) return Report(e, "save the career \"%s\"", NameOf(pszName));
     }
-    return SaveCareerData();
+    return Report(SaveCareerData(), "save the career \"%s\"", NameOf(pszName));
 }
 
 eMCStatus CareerSaver::LoadTrailerData(eFilms eFilm, bool* pbLoaded) {
@@ -210,9 +282,11 @@ eMCStatus CareerSaver::SaveTrailer(eFilms eFilm) {
 }
 
 eMCStatus CareerSaver::LoadTrailer(const char* pszName, eFilms eFilm) {
-    if (CareerMissing(pszName) || !Setup(pszName)) return mcCardRemoved;
+    NoteFile(GetTrailerName(eFilm));
+    if (CareerMissing(pszName) || !Setup(pszName))
+        return Report(mcCardRemoved, "load the trailer of the career \"%s\"", NameOf(pszName));
     bool bLoaded = false;
-    return LoadTrailerData(eFilm, &bLoaded);
+    return Report(LoadTrailerData(eFilm, &bLoaded), "load the trailer of the career \"%s\"", NameOf(pszName));
 }
 
 bool CareerSaver::IsCityComplete(eFilms eFilm) {
@@ -310,10 +384,16 @@ eMCStatus CareerSaver::LoadReplayData(const char* pszFile) {
 
 eMCStatus CareerSaver::CreateReplay(const char* pszName, eFilms eFilm, const char* pszReplay) {
     char file[32];
-    if (CareerMissing(pszName) || !Setup(pszName)) return mcCardRemoved;
-    if (!ReplayFileName(file, eFilm, pszReplay)) return mcCardError;
-    if (!g_IMemorySettings->SavePS2Data()) return GetErrorReason();
-    return SaveReplayData(file);
+    const bool bNamed = ReplayFileName(file, eFilm, pszReplay);
+    NoteFile(file);
+    eMCStatus e = mcCardRemoved;
+    if (!CareerMissing(pszName) && Setup(pszName)) {
+        e = !bNamed ? mcCardError : SaveMakingFolder(*this, [&] {
+            const eMCStatus r = SaveSystemFiles();
+            return r != mcOK ? r : SaveReplayData(file);
+        });
+    }
+    return Report(e, "save the replay \"%s\" of the career \"%s\"", NameOf(pszReplay), NameOf(pszName));
 }
 
 eMCStatus CareerSaver::OverwriteReplay(const char* pszName, eFilms eFilm, const char* pszReplay, const char* pszOld) {
@@ -323,21 +403,28 @@ eMCStatus CareerSaver::OverwriteReplay(const char* pszName, eFilms eFilm, const 
     ReplayFileName(file, eFilm, pszReplay);
     std::snprintf(old, sizeof old, "r%s", pszOld ? pszOld : "");
     if (!std::strcmp(file, old)) return mcOK;
-    return g_IMemory->Delete(old) ? mcOK : GetErrorReason();
+    NoteFile(old);
+    e = g_IMemory->Delete(old) ? mcOK : GetErrorReason();
+    return Report(e, "delete the replaced replay of the career \"%s\"", NameOf(pszName));
 }
 
 eMCStatus CareerSaver::DeleteReplay(const char* pszName, const char* pszOld) {
-    if (CareerMissing(pszName) || !Setup(pszName)) return mcCardRemoved;
     char old[32];
     std::snprintf(old, sizeof old, "r%s", pszOld ? pszOld : "");
-    return g_IMemory->Delete(old) ? mcOK : GetErrorReason();
+    NoteFile(old);
+    if (CareerMissing(pszName) || !Setup(pszName))
+        return Report(mcCardRemoved, "delete a replay of the career \"%s\"", NameOf(pszName));
+    return Report(g_IMemory->Delete(old) ? mcOK : GetErrorReason(), "delete a replay of the career \"%s\"",
+                  NameOf(pszName));
 }
 
 eMCStatus CareerSaver::LoadReplay(const char* pszName, eFilms eFilm, const char* pszReplay) {
     char file[32];
-    if (CareerMissing(pszName) || !Setup(pszName)) return mcCardRemoved;
-    if (!ReplayFileName(file, eFilm, pszReplay)) return mcCardRemoved;
-    return LoadReplayData(file);
+    const bool bNamed = ReplayFileName(file, eFilm, pszReplay);
+    NoteFile(file);
+    eMCStatus e = mcCardRemoved;
+    if (bNamed && !CareerMissing(pszName) && Setup(pszName)) e = LoadReplayData(file);
+    return Report(e, "load the replay \"%s\" of the career \"%s\"", NameOf(pszReplay), NameOf(pszName));
 }
 
 unsigned char CareerSaver::GetReplayListing(const char* pszName, eFilms eFilm, MUEntry* pOut, unsigned char max) {
@@ -408,9 +495,15 @@ eMCStatus ConfigSaver::SaveConfigFile() {
 }
 
 eMCStatus ConfigSaver::CreateConfig() {
-    if (!g_IMemory || !Setup()) return mcCardRemoved;
-    if (!g_IMemorySettings->SavePS2Data()) return GetErrorReason();
-    return SaveConfigFile();
+    NoteFile(CONFIG_FILE_NAME);
+    eMCStatus e = mcCardRemoved;
+    if (g_IMemory && Setup()) {
+        e = SaveMakingFolder(*this, [this] {
+            const eMCStatus r = SaveSystemFiles();
+            return r != mcOK ? r : SaveConfigFile();
+        });
+    }
+    return Report(e, "save the options");
 }
 
 eMCStatus ConfigSaver::OverwriteConfig() {
@@ -419,6 +512,11 @@ eMCStatus ConfigSaver::OverwriteConfig() {
 }
 
 eMCStatus ConfigSaver::LoadConfig() {
+    NoteFile(CONFIG_FILE_NAME);
+    return Report(LoadConfigFile(), "load the options");
+}
+
+eMCStatus ConfigSaver::LoadConfigFile() {
     if (!g_IMemory || !Setup()) return mcCardRemoved;
     RefreshListing();
     unsigned size = ConfigFileSize();
@@ -436,6 +534,16 @@ eMCStatus ConfigSaver::LoadConfig() {
     SaveGameFilesFromBytes(buffer.get() + 60, SaveGameFiles);
     agCopyBufferToHighscores(s_Contents.arenaHighScores);
     return mcOK;
+}
+
+bool ConfigSaver::RemoveUnfinishedConfig() {
+    if (!g_IMemory || !g_IMemorySettings || !g_IMemory->IsDevicePresent() || !g_IMemory->IsDeviceFormatted())
+        return false;
+    if (!Setup() || !OnAppliedFolder() || !FolderExists() || !CreationUnfinished(CONFIG_FILE_NAME, nullptr))
+        return false;
+    const bool bRemoved = RemoveFolder();
+    LogRemoval(bRemoved, "an options");
+    return bRemoved;
 }
 
 bool ConfigSaver::IsConfigPresent() {

@@ -32,6 +32,10 @@ public:
     static constexpr const char* PREFIX_REPLAY_ARN = "rArena - ";
 
     unsigned char GetCareerListing(MUDirectory* pOut, unsigned char max);
+    // Removes, with a log line each, the career folders a creation left unfinished (the game
+    // stopped part-way): no career file or an empty one, and nothing but trailer files besides.
+    // Such a folder cannot be loaded yet holds one of the six career places. Returns how many.
+    unsigned RemoveUnfinishedCareers();
     eMCStatus CreateCareer(const char* pszName);
     eMCStatus OverwriteCareer(const char* pszName);
     eMCStatus LoadCareer(const char* pszName);
@@ -88,6 +92,9 @@ public:
     eMCStatus LoadConfig();
     bool IsConfigPresent();
     unsigned CalcConfigSpace();
+    // Removes the options folder when its creation was left unfinished: an empty "Config" (or
+    // none) and no other file of the game. True when it removed one.
+    bool RemoveUnfinishedConfig();
     // "media\\config.ico" into the file cache and out again.
     static void CacheIconFiles();
     static void ClearIconCache();
@@ -95,6 +102,7 @@ public:
 private:
     bool Setup();
     eMCStatus SaveConfigFile();
+    eMCStatus LoadConfigFile();
 };
 
 extern CareerSaver g_careerSaver;

@@ -6,7 +6,9 @@
 #include "Frontend/FEReply.h"
 #include "Frontend/UserOptions.h"
 #include "Game/Savers.h"
-#include "System/File.h"
+#include "Renderer/CompiledTextureSet.h"
+#include "Renderer/DisplayList.h"
+#include "Renderer/FrontEnd.h"
 #include "System/Heap/Heap.h"
 #include "System/Input.h"
 #include "System/Memory.h"
@@ -15,6 +17,8 @@
 #include "System/SystemUtilities.h"
 #include "System/language/LocalText.h"
 #include "felib/Source/IFrontend.h"
+#include "hw/clock.h"
+#include "hw/registers.h"
 
 IMPLEMENT_GAMESTATE(CMemoryCardState)
 
@@ -34,22 +38,6 @@ CMemoryCardState* CurrentCardState() {
     return static_cast<CMemoryCardState*>(g_pCurrentState);
 }
 
-// TEMPORARY: the project's texture set is read into one heap block as it is on disc; relocating
-// it and finding a material by index belong to the renderer's texture sets, which are not part of
-// the game yet, so the card screens' sprites are drawn without a material.
-SCompiledTsdHeader* LoadTextureSet(const char* pszName) {
-    CFile file;
-    if (!file.Open(pszName, CFILE_READ)) return nullptr;
-    unsigned uLength = file.GetLength();
-    void* pBlock = uLength ? HeapAllocate(uLength, 128, __LINE__, "CMemoryCardState::spriteTSC") : nullptr;
-    if (pBlock && file.Read(pBlock, uLength) != uLength) {
-        HeapFree(pBlock);
-        pBlock = nullptr;
-    }
-    file.Close();
-    return static_cast<SCompiledTsdHeader*>(pBlock);
-}
-
 // "%sGRAPHICS\\%s.TSC" of the project's folder (with its separator) and its name without extension.
 bool TextureSetName(const char* pszProject, char* pszOut, size_t uSize) {
     const char* pSlash = std::strrchr(pszProject, '\\');
@@ -59,6 +47,25 @@ bool TextureSetName(const char* pszProject, char* pszOut, size_t uSize) {
     int iBase = static_cast<int>(pDot ? pDot - pBase : std::strlen(pBase));
     int n = std::snprintf(pszOut, uSize, "%.*sGRAPHICS\\%.*s.TSC", static_cast<int>(uFolder), pszProject, iBase, pBase);
     return n > 0 && static_cast<size_t>(n) < uSize;
+}
+
+// The frame the renderer closed last holds the card screens' sprites, and their partitions and
+// texels lie in the card set: that frame is sent, and its transfer done, before the set is freed.
+// Left waiting, it would be sent with whatever the freed block holds by then at the next frame
+// the game draws through the renderer (the menus that follow draw themselves).
+void SendLastFrame() {
+    if (!startFramePending || !isRenderingGame()) return;
+    hw::RetryGuard guard("sending the card check's last frame");
+    while (*startFramePending) {
+        guard.Failed();
+        hw::Idle();
+    }
+    startRendererDMA();
+    DisplayList* pSent = renderer_m().sending;
+    while (pSent && (!isFinished(&pSent->vif1Chain) || (hw::Read32(hw::VIF1_STAT) & 0x1F000003) != 0)) {
+        guard.Failed();
+        hw::Idle();
+    }
 }
 
 void BlankScreen() {
@@ -85,7 +92,10 @@ DWORD CMemoryCardState::OnInitialise(void*, DWORD) {
 
 DWORD CMemoryCardState::OnFinish() {
     DeleteFEInterface(piMenus);
-    if (spriteTSC) HeapFree(spriteTSC, __LINE__, "CMemoryCardState::spriteTSC");
+    if (spriteTSC) {
+        SendLastFrame();
+        HeapFree(spriteTSC, __LINE__, "CMemoryCardState::spriteTSC");
+    }
     spriteTSC = nullptr;
     return 0;
 }
@@ -99,13 +109,17 @@ IFrontend* CMemoryCardState::InitaliseMemCardMenu(SCompiledTsdHeader*& pTsc) {
     pFrontend->Initalise(acProject, &CMemoryCardState::MemCardMessageHandler, &s_Routines, 640, 512, 0);
     pFrontend->SetPadValues(MENU_SELECT, MENU_CANCEL, MENU_PREVIOUS, MENU_NEXT, MENU_UP, MENU_DOWN, NO_PAD);
     char acTexture[64];
-    if (TextureSetName(acProject, acTexture, sizeof acTexture)) pTsc = LoadTextureSet(acTexture);
+    // The screens' plates and glyphs are drawn with this set's materials (see MemCardDrawMenuSprite).
+    if (TextureSetName(acProject, acTexture, sizeof acTexture)) pTsc = loadTsc(acTexture);
     return pFrontend;
 }
 
 void CMemoryCardState::MemCardDrawMenuSprite(FE_SPRITE* pSprite, externalTextureInfo* pInfo) {
-    // TEMPORARY: no material until the texture sets resolve them (see LoadTextureSet).
-    FEDrawSprite(pSprite, pInfo, nullptr);
+    // The library numbers the sprite's texture (a plate, or a font page after the project's own
+    // textures); the card set holds one material per number. Without the set there is nothing to
+    // draw the sprite with.
+    if (!spriteTSC || !pSprite) return;
+    FEDrawSprite(pSprite, pInfo, materialFromTsc(spriteTSC, pInfo ? pInfo->textID : pSprite->texID));
 }
 
 void CMemoryCardState::OnRender2D(CBasicRenderer*) {
@@ -165,6 +179,8 @@ void CMemoryCardState::RunRequest() {
             g_IMemory->Poll();
             g_IMemory->WaitForCompletion();
         }
+        std::printf("memory card: could not format the card in slot 1 [device %s]\n",
+                    MCErrorName(g_IMemory->GetLastError()));
         m_cardState = CARD_FORMAT_FAILED;
         ShowScreen("FOFA", true);
         break;
@@ -212,6 +228,10 @@ void CMemoryCardState::CheckCard() {
     if (!m_bFirstTime && !bChanged) return;
     m_bFirstTime = false;
     g_IMemory->WaitForCompletion();
+    // A career or options folder whose creation never finished (the game stopped part-way) cannot
+    // be loaded and holds its place: the check clears it before it measures the card.
+    g_careerSaver.RemoveUnfinishedCareers();
+    g_configSaver.RemoveUnfinishedConfig();
     m_spaceNeeded = g_careerSaver.CalcCareerSpace("");
     MUDirectory careers[6];
     g_careerSaver.GetCareerListing(careers, 6);

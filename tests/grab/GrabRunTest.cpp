@@ -1,4 +1,5 @@
-// kestrava --grab N: the run leaves one BMP of the displayed picture under the output folder.
+// kestrava --grab N: the run leaves one BMP of the displayed picture under the output folder, or
+// says why it could not and goes on.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -30,6 +31,28 @@ TEST(GrabRunTest, GrabTenOfTwentyLeavesOneBitmap) {
     in.read(magic, 2);
     EXPECT_EQ(magic[0], 'B');
     EXPECT_EQ(magic[1], 'M');
+    fs::remove_all(root);
+}
+
+// A file stands where the output folder should be: nothing can be written, and the program says
+// so, naming the file, then runs to its end as asked.
+TEST(GrabRunTest, AnOutputFolderThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
+    fs::path root = fs::temp_directory_path() / ("kv_grab_refused_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    fs::copy(kvtest::BuiltProgram("disc"), root / "disc", fs::copy_options::recursive);
+    std::ofstream(root / "out") << "not a folder";
+    kvtest::Child game(kvtest::BuiltProgram("app/kestrava"),
+                       {"--disc", (root / "disc").string(), "--out", (root / "out").string(), "--grab", "10", "--frames", "20"},
+                       root / "stdout.txt", root / "stderr.txt");
+    ASSERT_TRUE(game.Started());
+    EXPECT_EQ(game.Wait(), 0) << game.Err();
+    const std::string err = game.Err();
+    EXPECT_NE(err.find("kestrava: --grab: could not write " + (root / "out" / "SCREENS" / "SCRN0000.BMP").string() +
+                       ": the output folder " + (root / "out").string() + " is not a folder"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(game.Out().find("Program completed"), std::string::npos);
     fs::remove_all(root);
 }
 

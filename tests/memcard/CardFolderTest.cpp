@@ -1,11 +1,14 @@
 // A card kept as a PC folder: every change lands there, the folder reads back as the same card,
-// and a write the PC refuses part-way leaves the file that was there before whole.
+// a write the PC refuses part-way leaves the file that was there before whole, and what a killed
+// run leaves (files written aside, an index that no longer matches) is cleared or rebuilt when the
+// folder is opened, with a line saying so.
 #include <unistd.h>
 
 #include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "CardFixture.h"
 
@@ -133,6 +136,101 @@ TEST_F(CardFolder, FilesThePlayerCopiedInAreTakenAndLeftoversIgnored) {
     EXPECT_EQ(card.folders[0].files[0].modified.Sec, 2);
     EXPECT_EQ(card.folders[0].files[1].name, "A");
     EXPECT_EQ(card.folders[0].files[1].attr, sceMcFileAttrFileDefault);
+}
+
+std::string ReadText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+TEST_F(CardFolder, WritesAKilledRunLeftAsideAreRemovedWhenTheFolderIsOpened) {
+    fs::create_directories(dir / "SAVE");
+    std::ofstream(dir / "SAVE" / "Career", std::ios::binary) << "whole";
+    std::ofstream(dir / "SAVE" / "Career.kvtmp", std::ios::binary) << "half";
+    std::ofstream(dir / "SAVE" / "sLondon.kvtmp", std::ios::binary) << "half";
+    std::ofstream(dir / "KVCARD.IDX.kvtmp", std::ios::binary) << "half";
+    testing::internal::CaptureStderr();
+    Attach();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(Leftovers().empty());
+    for (const char* name : {"SAVE/Career.kvtmp", "SAVE/sLondon.kvtmp", "KVCARD.IDX.kvtmp"})
+        EXPECT_NE(log.find(std::string("memory card: removed ") + name + ", left by a write that did not finish"),
+                  std::string::npos)
+            << log;
+    EXPECT_EQ(ReadText(dir / "SAVE" / "Career"), "whole");
+    ASSERT_EQ(hw::mc::Contents(0).folders.size(), 1u);
+    EXPECT_EQ(hw::mc::Contents(0).folders[0].files.size(), 1u);
+}
+
+struct IndexDamage {
+    const char* name;
+    const char* index; // nullptr: no index file
+    const char* why;   // "": nothing to rebuild
+};
+
+// The folder SAVE holds B and A (B made first, with its own attribute and date) and OTHER holds X.
+TEST_F(CardFolder, ADamagedIndexIsRebuiltAtOnceAndTheLogSaysWhy) {
+    const std::string header = "KVCARD\t1\nstate\tformatted\n";
+    const std::string save = "folder\tSAVE\t33831\t2004-06-01 12:00:00\t2004-06-01 12:00:00\n";
+    const std::string other = "folder\tOTHER\t33831\t2004-06-01 12:00:00\t2004-06-01 12:00:00\n";
+    const std::string b = "file\tSAVE\tB\t5\t2004-06-01 12:00:01\t2004-06-01 12:00:02\n";
+    const std::string a = "file\tSAVE\tA\t7\t2004-06-01 12:00:03\t2004-06-01 12:00:04\n";
+    const std::string x = "file\tOTHER\tX\t7\t2004-06-01 12:00:03\t2004-06-01 12:00:04\n";
+    const std::string whole = header + save + b + a + other + x;
+    const std::string gone = "file\tSAVE\tGone\t5\t2004-06-01 12:00:01\t2004-06-01 12:00:02\n";
+    const std::string cases[][3] = {
+        {"whole", whole, ""},
+        {"missing", "", "it is missing"},
+        {"another header", "KVCARD\t2\n" + whole.substr(9), "its first line is not \"KVCARD 1\""},
+        {"a garbled line", header + save + b + "file\tSAVE\tA\t7\t2004-06-01\n" + other + x, "line 5 is not a record of it"},
+        {"cut short", header + save + b + "fi", "line 5 is not a record of it"},
+        {"a file it does not list", header + save + b + other + x, "it does not list SAVE/A"},
+        {"a folder it does not list", header + save + b + a, "it does not list the folder OTHER"},
+        {"a file that is gone", header + save + b + gone + a + other + x, "it lists SAVE/Gone, which is not in the card folder"},
+    };
+    for (const auto& [name, index, why] : cases) {
+        SCOPED_TRACE(name);
+        fs::remove_all(dir);
+        fs::create_directories(dir / "SAVE");
+        fs::create_directories(dir / "OTHER");
+        std::ofstream(dir / "SAVE" / "B", std::ios::binary) << "bb";
+        std::ofstream(dir / "SAVE" / "A", std::ios::binary) << "a";
+        std::ofstream(dir / "OTHER" / "X", std::ios::binary) << "x";
+        if (name != "missing") std::ofstream(dir / hw::mc::kIndexFileName, std::ios::binary) << index;
+        hw::mc::Reset();
+        testing::internal::CaptureStderr();
+        Attach();
+        const std::string log = testing::internal::GetCapturedStderr();
+        const hw::mc::CardImage card = hw::mc::Contents(0);
+        ASSERT_EQ(card.folders.size(), 2u);
+        const hw::mc::CardFolder& saveFolder = card.folders[card.folders[0].name == "SAVE" ? 0 : 1];
+        ASSERT_EQ(saveFolder.name, "SAVE");
+        ASSERT_EQ(saveFolder.files.size(), 2u);
+        if (why.empty()) {
+            EXPECT_EQ(log, "");
+            EXPECT_EQ(ReadText(dir / hw::mc::kIndexFileName), index) << "a whole index is left as it is";
+            continue;
+        }
+        EXPECT_NE(log.find("memory card: rebuilt KVCARD.IDX in " + dir.string() + " from the card folder (" + why + ")"),
+                  std::string::npos)
+            << log;
+        // B's record, where the index still had it whole, keeps its attribute and dates.
+        if (index.find(b) != std::string::npos) {
+            EXPECT_EQ(saveFolder.files[0].name, "B");
+            EXPECT_EQ(saveFolder.files[0].attr, 5);
+            EXPECT_EQ(saveFolder.files[0].modified.Sec, 2);
+        }
+        // The rebuilt index is whole: the next opening reads the same card and says nothing.
+        const std::string rebuilt = ReadText(dir / hw::mc::kIndexFileName);
+        hw::mc::Reset();
+        testing::internal::CaptureStderr();
+        Attach();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(ReadText(dir / hw::mc::kIndexFileName), rebuilt);
+        EXPECT_EQ(kvmc::WriteCardImage(hw::mc::Contents(0)), kvmc::WriteCardImage(card));
+    }
 }
 
 TEST_F(CardFolder, AFolderBiggerThanACardIsRefused) {

@@ -10,12 +10,15 @@
 
 #include "Frontend/FEReply.h"
 #include "Frontend/UserOptions.h"
+#include "Game/PendingCardWrite.h"
 #include "Game/Savers.h"
 #include "System/Director/GameState.h"
 #include "System/Input.h"
 #include "System/MemCardState.h"
 #include "System/SystemUtilities.h"
 #include "System/language/LocalText.h"
+#include "Renderer/CompiledTextureSet.h"
+#include "fep/CardSprites.h"
 #include "fep/FepWriter.h"
 #include "fep/SampleMenus.h"
 #include "mc/IconFiles.h"
@@ -35,7 +38,6 @@ using hw::mc::CardImage;
 using hw::mc::CardState;
 
 const char* const kLabels[] = {"NOCA", "UFCA", "NOSP", "FORM", "SAVI", "LOCO", "FOFA", "SAFA", "LOFA"};
-constexpr const char* kTscPath = "FRONTEND\\CARD\\GRAPHICS\\CARD.TSC";
 
 struct Calls {
     static inline int blanks = 0;
@@ -158,7 +160,7 @@ protected:
         kvfep::Files files = kvfep::BuildProject(m_Project, MEMCARD_PROJECT);
         std::vector<kvarchive::Entry> entries;
         for (auto& [path, data] : files) entries.push_back({path, data});
-        if (withTextureSet) entries.push_back({kTscPath, std::vector<uint8_t>(200, 0x7E)});
+        if (withTextureSet) entries.push_back({kvfep::kCardSpriteSet, kvfep::CardSpriteSet()});
         entries.push_back({"MEDIA/CONFIG.ICO", kvmc::MakeIcon("config.ico", 640)});
         WriteArchive(entries);
     }
@@ -233,9 +235,9 @@ TEST_F(MemCardState, StartsItsOwnProjectWithTheMenuBitsAndNoWobblyText) {
     EXPECT_EQ(FE_PAD_UP, 16u);
     EXPECT_EQ(FE_PAD_DOWN, 32u);
     EXPECT_EQ(FE_PAD_NOPAD, 0x8000u);
-    // The texture set beside the project, read whole; freed when the state finishes.
+    // The texture set beside the project, relocated; freed when the state finishes.
     ASSERT_NE(CMemoryCardState::spriteTSC, nullptr);
-    EXPECT_EQ(reinterpret_cast<const unsigned char*>(CMemoryCardState::spriteTSC)[199], 0x7E);
+    EXPECT_EQ(tsm(CMemoryCardState::spriteTSC)->numMaterials, unsigned(kvfep::kCardSetMaterials));
     Finish();
     EXPECT_EQ(CMemoryCardState::spriteTSC, nullptr);
 }
@@ -511,20 +513,81 @@ TEST_F(MemCardState, TheShippedCardProjectLetsThePlayerGoOnWithoutACard) {
     EXPECT_TRUE(Removed());
 }
 
-TEST_F(MemCardState, TheLibrarysSpritesGoToTheGamesSpriteHook) {
-    static int s_sprites, s_withMaterial;
-    s_sprites = s_withMaterial = 0;
-    sysutilseam::Get().pfnFEDrawSprite = [](FE_SPRITE*, externalTextureInfo*, Material* m) {
-        ++s_sprites;
-        s_withMaterial += m != nullptr;
+// Every sprite of the shipped project reaches the renderer with the card set's material of the
+// number the library gives it: the glyphs the font page, the plates theirs, the backdrop its own.
+TEST_F(MemCardState, TheLibrarysSpritesAreDrawnWithTheCardSetsMaterials) {
+    struct Drawn {
+        unsigned texture;
+        Material* material;
+    };
+    static std::vector<Drawn> s_drawn;
+    s_drawn.clear();
+    sysutilseam::Get().pfnFEDrawSprite = [](FE_SPRITE* pSprite, externalTextureInfo* pInfo, Material* m) {
+        s_drawn.push_back({pInfo ? pInfo->textID : pSprite->texID, m});
     };
     m_Project = kvfep::CardProject();
     WriteDisc();
     Start(Card(CardState::None));
     Frame();
+    ASSERT_EQ(Shown(), "NOCA");
     m_pState->OnRender2D(nullptr);
-    EXPECT_GT(s_sprites, 0);
-    EXPECT_EQ(s_withMaterial, 0); // no texture set resolves materials yet
+    std::vector<unsigned> kinds(kvfep::kCardSetMaterials, 0);
+    for (const Drawn& d : s_drawn) {
+        ASSERT_LT(d.texture, unsigned(kvfep::kCardSetMaterials));
+        EXPECT_EQ(d.material, materialFromTsc(CMemoryCardState::spriteTSC, d.texture)) << "texture " << d.texture;
+        EXPECT_NE(d.material, nullptr);
+        ++kinds[d.texture];
+    }
+    EXPECT_EQ(kinds[kvfep::kCardBackdropMaterial], 1u);
+    EXPECT_EQ(kinds[kvfep::kCardHighlightMaterial], 1u) << "the button the pad is on";
+    EXPECT_EQ(kinds[kvfep::kCardPlateMaterial], 1u);
+    // "NO MEMORY CARD", "OK" and "CONTINUE WITHOUT SAVING", a glyph for each letter.
+    EXPECT_EQ(kinds[kvfep::kCardFontMaterial], 12u + 2u + 21u);
+
+    // A damaged set is refused whole: the screens still run, and nothing is drawn without it.
+    Finish();
+    kvfep::Files files = kvfep::BuildProject(m_Project, MEMCARD_PROJECT);
+    std::vector<kvarchive::Entry> entries;
+    for (auto& [path, data] : files) entries.push_back({path, data});
+    std::vector<uint8_t> damaged = kvfep::CardSpriteSet();
+    damaged.resize(damaged.size() / 2);
+    entries.push_back({kvfep::kCardSpriteSet, damaged});
+    WriteArchive(entries);
+    s_drawn.clear();
+    Start(Card(CardState::None));
+    EXPECT_EQ(CMemoryCardState::spriteTSC, nullptr);
+    Frame();
+    EXPECT_EQ(Shown(), "NOCA");
+    m_pState->OnRender2D(nullptr);
+    EXPECT_TRUE(s_drawn.empty());
+}
+
+// A stop asked for while a request's screen is up waits for the write: the check says one is due
+// from the screen until the write has run, and never for a load or a screen that waits for the
+// player.
+TEST_F(MemCardState, AWriteIsDueFromItsScreenUntilItRan) {
+    Start(Card(CardState::Unformatted));
+    Frame();
+    ASSERT_EQ(Shown(), "UFCA");
+    EXPECT_FALSE(IsCardWritePending());
+    Command(0); // format, then save the options
+    int due = 0;
+    for (int i = 0; i < CMemoryCardState::FORMAT_DELAY + CMemoryCardState::SAVE_DELAY && !Removed(); ++i) {
+        EXPECT_TRUE(IsCardWritePending()) << "frame " << i;
+        Frame();
+        ++due;
+    }
+    EXPECT_TRUE(Removed());
+    EXPECT_EQ(due, CMemoryCardState::FORMAT_DELAY + CMemoryCardState::SAVE_DELAY);
+    EXPECT_FALSE(IsCardWritePending()) << "the options were saved";
+    EXPECT_EQ(CardFileBytes(0, "Config").size(), ConfigSaver::CONFIG_FILE_SIZE);
+}
+
+TEST_F(MemCardState, ALoadIsNeverAWriteThatIsDue) {
+    Start(CardWithConfig());
+    Frame();
+    ASSERT_EQ(Shown(), "LOCO");
+    EXPECT_FALSE(IsCardWritePending()) << "a load writes nothing";
 }
 
 // ---- Failures -------------------------------------------------------------------------------------

@@ -325,11 +325,11 @@ Project CardProject() {
                u"LOAD FAILED",
                u"PLEASE CONNECT A CONTROLLER"};
     p.fonts.push_back(kvfont::BuildFontBlock(kvfont::DrawnFont(2)));
-    p.textures.push_back(Gradient(128, 32, 4, false, 0));
+    // No textures of its own: glyphs, plates and backdrop are drawn with fep/CardSprites.h's set.
     auto screen = [&](const char* label, uint16_t text) {
         Screen s;
         s.label = label;
-        s.icons.push_back(Text(0, 160, 640, 220, text, 0, 2));
+        s.icons = {Picture(0, 0, 640, 512, 3, -1.0f), Text(0, 160, 640, 220, text, 0, 2)}; // backdrop, text
         return s;
     };
     // A choice screen: its first button sends `first`, its second continues without a card
