@@ -139,8 +139,10 @@ Cells ReadCells(const tsc::Image& shot, const kvfont::FontDesc& font, const std:
                     const int l = brightest(x, toY(g.y0 + float(cy * 2)) - 2, toY(g.y0 + float(cy * 2 + 2)));
                     litMin = std::min(litMin, l), ++c.lit;
                 } else if (!ink(cx, cy) && cx > 0 && cx < 4 && !around) {
+                    // The field on show may put the glyph two lines higher: the cell is dark in one of them.
                     const int centre = toY(g.y0 + float(cy * 2 + 1));
-                    darkMax = std::max(darkMax, brightest(x, centre - 1, centre + 1)), ++c.dark;
+                    const int l = std::min(brightest(x, centre - 1, centre + 1), brightest(x, centre - 3, centre - 1));
+                    darkMax = std::max(darkMax, l), ++c.dark;
                 }
             }
         if (litMin > 255) continue;

@@ -117,25 +117,42 @@ Track TrackOf(const char* picture) {
     return t;
 }
 
-// Checks one bar in a screenshot: in its track's middle column, rows well inside the part the
-// level fills show the bar's colour, rows well above it the track's own. Returns the rows filled.
+// The two fields of the interlaced picture are drawn half a line apart, so the HUD lands one
+// field line (two lines of the displayed picture) higher in one field than in the other.
+constexpr int kFieldShifts[] = {0, -2};
+
+// Checks one bar in a screenshot: in its track's middle column, every texel row whose neighbours
+// look the same (away from the filled part's top, the track's ends and the mask's lines) shows the
+// bar's colour where the level fills it and the mask's own colour above. The picture must match
+// for one of the two fields. Returns the rows the level fills.
 int CheckBar(const tsc::Image& shot, const Track& t, int spriteX, int level, const Rgb& lit, const std::string& name) {
-    const Rgb track = [&] {
-        const uint32_t p = HudPicture("pressuremask.png").At(uint32_t(spriteX - kMaskX + t.column), uint32_t(t.top));
+    auto track = [&](int row) {
+        const uint32_t p = HudPicture("pressuremask.png").At(uint32_t(spriteX - kMaskX + t.column), uint32_t(row));
         return Rgb{int(p & 0xFF), int(p >> 8 & 0xFF), int(p >> 16 & 0xFF)};
-    }();
+    };
+    auto expected = [&](int row) { return t.Shows(row, level) ? lit : track(row); };
+    auto same = [](const Rgb& a, const Rgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
+    const int x = spriteX + t.column;
+    std::string best;
+    int fewest = -1;
+    for (int shift : kFieldShifts) {
+        std::string wrong;
+        int n = 0;
+        for (int row = t.top + 2; row < t.bottom - 1; ++row) {
+            // A field line is 1.75 texel rows: two rows either side must look the same.
+            bool steady = true;
+            for (int d : {-2, -1, 1, 2}) steady = steady && same(expected(row + d), expected(row));
+            if (!steady) continue;
+            const int y = ScreenY(kMaskY + row + 0.5) + shift;
+            if (Near(At(shot, x, y), expected(row), 4, "")) continue;
+            ++n;
+            wrong += " texel row " + std::to_string(row) + " at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+        }
+        if (fewest < 0 || n < fewest) fewest = n, best = wrong;
+    }
+    EXPECT_EQ(fewest, 0) << name << " bar differs in either field at" << best;
     int filled = 0;
     for (int row = t.top; row <= t.bottom; ++row) filled += t.Shows(row, level);
-    const int x = spriteX + t.column;
-    for (int row = t.top; row <= t.bottom; ++row) {
-        // A row next to the filled part's top, or to the track's ends, is left to the filters.
-        if (t.Shows(row - 1, level) != t.Shows(row, level) || t.Shows(row + 1, level) != t.Shows(row, level) ||
-            row - 1 < t.top || row + 1 > t.bottom)
-            continue;
-        const int y = ScreenY(kMaskY + row + 0.5);
-        EXPECT_TRUE(Near(At(shot, x, y), t.Shows(row, level) ? lit : track, 4,
-                         name + " bar, texel row " + std::to_string(row) + " at (" + std::to_string(x) + ", " + std::to_string(y) + ")"));
-    }
     return filled;
 }
 

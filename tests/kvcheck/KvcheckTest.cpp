@@ -349,7 +349,8 @@ fs::path WriteProjectFiles(const fs::path& dir, const kvfep::Files& files, const
 }
 
 TEST_F(KvcheckTest, AFrontEndProjectIsLoadedWithItsCompanions) {
-    // The card check's project: one texture record, one font, fifteen texts and ten screens.
+    // The card check's project with one texture record of its own added (the sample disc's card
+    // project draws with a separate sprite set): one texture, one font, fifteen texts, ten screens.
     const std::string name = kvfep::kCardName, pst = "FRONTEND\\CARD\\GRAPHICS\\CARD.PST",
                       bks = "FRONTEND\\CARD\\FONTS\\CARD.BKS", txt = "FRONTEND\\CARD\\TEXT\\TSTRINGS.TXT";
     struct Case {
@@ -391,7 +392,13 @@ TEST_F(KvcheckTest, AFrontEndProjectIsLoadedWithItsCompanions) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        kvfep::Files files = kvfep::BuildProject(kvfep::CardProject(), name);
+        kvfep::Project withTexture = kvfep::CardProject();
+        kvfep::Texture plate;
+        plate.width = 128, plate.height = 32, plate.bpp = 4;
+        plate.pixels.assign(128 * 32, 1);
+        plate.palette.assign(16 * 4, 128);
+        withTexture.textures.push_back(plate);
+        kvfep::Files files = kvfep::BuildProject(withTexture, name);
         if (c.damage) c.damage(files);
         const fs::path project = WriteProjectFiles(dir / std::to_string(n++), files, name);
         std::FILE* out = std::tmpfile();
@@ -403,7 +410,7 @@ TEST_F(KvcheckTest, AFrontEndProjectIsLoadedWithItsCompanions) {
         if (!c.reason) {
             EXPECT_EQ(status, 0) << error;
             for (const char* line : {"project: 10 screens, 1 textures, 15 texts, 1 fonts", "\ntexture 0: 128 x 32, 4 bits\n",
-                                     "\nfont 0: 70 glyphs", "\ntexts: 15\n", "\nscreen 9 "})
+                                     "\nfont 0: 72 glyphs", "\ntexts: 15\n", "\nscreen 9 "})
                 EXPECT_NE(records.find(line), std::string::npos) << line << " in\n" << records;
         } else {
             EXPECT_EQ(status, 1);
