@@ -53,17 +53,17 @@ protected:
         huddraw::Get().pfnSprite = [](const Sprite* s) { g_sprites.push_back(*s); };
         huddraw::Get().pfnQuad = [](const Quad* q) { g_quads.push_back(*q); };
         huddraw::Get().pfnSetGSRegister = [](Material*, u64, u64) {};
-        tsc::SetSpec spec;
-        tsc::TextureSpec texture;
+        tsc::SetDesc desc;
+        tsc::TextureDesc texture;
         texture.image.width = texture.image.height = 16;
         texture.image.pixels.assign(256, 0x80FFFFFFu);
-        spec.textures.push_back(texture);
-        spec.substances.push_back({});
-        spec.substances[0].texture = 0;
-        for (int i = 0; i < 16; ++i) spec.materials.push_back({0, 0, {0}});
+        desc.textures.push_back(texture);
+        desc.substances.push_back({});
+        desc.substances[0].texture = 0;
+        for (int i = 0; i < 16; ++i) desc.materials.push_back({0, 0, {0}});
         std::vector<uint8_t> bytes;
         std::string error;
-        ASSERT_TRUE(tsc::WriteTsc(spec, bytes, error)) << error;
+        ASSERT_TRUE(tsc::WriteTsc(desc, bytes, error)) << error;
         auto* p = static_cast<uint8_t*>(HeapAllocate(static_cast<unsigned>(bytes.size()), 128));
         std::memcpy(p, bytes.data(), bytes.size());
         CMaterialGroup::GetMaterialGroup(MAT_OVERLAYS)

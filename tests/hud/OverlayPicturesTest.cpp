@@ -51,7 +51,7 @@ protected:
         tsc::Image font, picture;
         ASSERT_TRUE(tsc::ReadPng(kTextures + "debugfont.png", font, error)) << error;
         ASSERT_TRUE(tsc::ReadPng(kTextures + "overlays.png", picture, error)) << error;
-        tsc::SetSpec set;
+        tsc::SetDesc set;
         ASSERT_TRUE(tsc::HudOverlaySet(font, picture, kTextures + "hud", set, error)) << error;
         std::vector<uint8_t> bytes;
         ASSERT_TRUE(tsc::WriteTsc(set, bytes, error)) << error;

@@ -68,17 +68,17 @@ TEST_F(StartupFailureTest, ADamagedArchiveEndsStartUpBeforeAnyGameFileIsRead) {
 
 // A set of n materials over one small texture, as the writer makes them.
 std::vector<uint8_t> TextureSet(uint32_t n) {
-    tsc::SetSpec spec;
-    tsc::TextureSpec texture;
+    tsc::SetDesc desc;
+    tsc::TextureDesc texture;
     texture.image.width = texture.image.height = 8;
     texture.image.pixels.assign(64, 0xFF808080u);
-    spec.textures.push_back(texture);
-    spec.substances.push_back({});
-    spec.substances[0].texture = 0;
-    for (uint32_t i = 0; i < n; ++i) spec.materials.push_back({0, 0, {0}});
+    desc.textures.push_back(texture);
+    desc.substances.push_back({});
+    desc.substances[0].texture = 0;
+    for (uint32_t i = 0; i < n; ++i) desc.materials.push_back({0, 0, {0}});
     std::vector<uint8_t> bytes;
     std::string error;
-    EXPECT_TRUE(tsc::WriteTsc(spec, bytes, error)) << error;
+    EXPECT_TRUE(tsc::WriteTsc(desc, bytes, error)) << error;
     return bytes;
 }
 

@@ -22,20 +22,20 @@ tsc::Image CardSpriteImage(int material) {
 }
 
 std::vector<uint8_t> CardSpriteSet() {
-    tsc::SetSpec spec;
-    spec.bin = tsc::kFieldBin;
+    tsc::SetDesc desc;
+    desc.bin = tsc::kFieldBin;
     for (int i = 0; i < kCardSetMaterials; ++i) {
-        spec.textures.push_back({CardSpriteImage(i), tsc::Format::CT32});
-        tsc::SubstanceSpec sub;
+        desc.textures.push_back({CardSpriteImage(i), tsc::Format::CT32});
+        tsc::SubstanceDesc sub;
         sub.texture = i;
         sub.sprite = true;
         sub.blend = i == kCardFontMaterial;
-        spec.substances.push_back(sub);
-        spec.materials.push_back({0, 0, {static_cast<uint32_t>(i)}});
+        desc.substances.push_back(sub);
+        desc.materials.push_back({0, 0, {static_cast<uint32_t>(i)}});
     }
     std::vector<uint8_t> out;
     std::string error;
-    if (!tsc::WriteTsc(spec, out, error)) out.clear();
+    if (!tsc::WriteTsc(desc, out, error)) out.clear();
     return out;
 }
 

@@ -18,7 +18,7 @@ void ScaleAlphaForColourAlpha(Image& img, uint32_t colourAlpha) {
 
 } // namespace
 
-bool HudOverlaySet(const Image& font, const Image& picture, const std::string& folder, SetSpec& out, std::string& error) {
+bool HudOverlaySet(const Image& font, const Image& picture, const std::string& folder, SetDesc& out, std::string& error) {
     struct Slot {
         uint32_t material;
         const char* file; // null: flat white
@@ -42,7 +42,7 @@ bool HudOverlaySet(const Image& font, const Image& picture, const std::string& f
         }
         if (s.material == kHudAccelGradient) ScaleAlphaForColourAlpha(img, kHudAccelColourAlpha);
         out.textures.push_back({img, s.format});
-        SubstanceSpec sub;
+        SubstanceDesc sub;
         sub.texture = static_cast<int>(out.textures.size() - 1);
         sub.sprite = true;
         if (s.material == kHudBrakeGradient || s.material == kHudAccelGradient) {

@@ -22,6 +22,6 @@ constexpr uint64_t kHudSpriteTest = 0x5360D;
 
 // The HUD's pictures from folder (the PNGs of data/textures/hud); false with a reason when one
 // does not read.
-bool HudOverlaySet(const Image& font, const Image& picture, const std::string& folder, SetSpec& out, std::string& error);
+bool HudOverlaySet(const Image& font, const Image& picture, const std::string& folder, SetDesc& out, std::string& error);
 
 } // namespace tsc
