@@ -10,6 +10,7 @@
 #include "Game/LevelList.h"
 #include "Game/Savers.h"
 #include "System/FileName.h"
+#include "System/TextCopy.h"
 
 namespace felink {
 
@@ -72,7 +73,7 @@ int CareerListing(char (*pNames)[32], int nMax) {
     if (Get().pfnCareerListing) return Get().pfnCareerListing(pNames, nMax);
     MUDirectory found[MAX_CAREERS];
     const int n = g_careerSaver.GetCareerListing(found, static_cast<unsigned char>(std::clamp(nMax, 0, int(MAX_CAREERS))));
-    for (int i = 0; i < n; ++i) std::snprintf(pNames[i], 32, "%s", found[i].dirName);
+    for (int i = 0; i < n; ++i) TextCopy(pNames[i], 32, found[i].dirName);
     return n;
 }
 int ReplayListing(const char* pszCareer, int iFilm, char (*pNames)[32], int nMax) {
@@ -83,7 +84,7 @@ int ReplayListing(const char* pszCareer, int iFilm, char (*pNames)[32], int nMax
     // A career the card does not hold answers with an entry it has not filled in.
     int named = 0;
     for (int i = 0; i < n; ++i)
-        if (found[i].filename[0]) std::snprintf(pNames[named++], 32, "%s", found[i].filename);
+        if (found[i].filename[0]) TextCopy(pNames[named++], 32, found[i].filename);
     return named;
 }
 bool IsTrailerValid(const char* pszCareer, int iFilm) {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "Mission/CmdTarget.h"
 #include "Mission/ObjectRecord.h"
@@ -61,7 +63,11 @@ _tagHANDLE* CHandleManager::BeginCreate(const char* pszClassname, CClassInfo** p
     CClassInfo* pClass = FindClassInfo(pszClassname);
     if (pClass == nullptr) {
         DumpClassList();
-        std::fprintf(stderr, "CHandleManager: no class named \"%s\"\n", pszClassname ? pszClassname : "(null)");
+        // A level names the same missing class once per object: the first request says it.
+        static std::set<std::string> s_Reported;
+        const std::string name = pszClassname ? pszClassname : "(null)";
+        if (s_Reported.insert(name).second)
+            std::fprintf(stderr, "CHandleManager: no class named \"%s\"\n", name.c_str());
         return nullptr;
     }
     *ppClass = pClass;

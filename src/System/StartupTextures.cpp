@@ -30,8 +30,8 @@ const char* LoadFailure(const char* pszFile) {
 BOOL LoadStartupTextureSets() {
     for (const SStartupSet& s : kSets) {
         if (LoadMaterialGroup(s.group, s.pszFile)) continue;
-        if (!ContentFileOnDisc(s.pszFile)) continue;
-        StartupFailureSet("%s was refused: %s", s.pszFile, LoadFailure(s.pszFile));
+        if (!ContentFileOnDisc(s.pszFile)) StartupFailureSet("%s: %s", s.pszFile, kContentNotOnDisc);
+        else StartupFailureSet("%s was refused: %s", s.pszFile, LoadFailure(s.pszFile));
         return 0;
     }
     const SCompiledTsdHeader* pOverlays = GetMaterialGroup(MAT_OVERLAYS);

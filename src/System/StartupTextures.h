@@ -1,7 +1,7 @@
 // The three permanent texture sets that start-up loads: the task icons, the overlay images and
-// the won-toy floor. One that the disc leaves out is done without (its pictures are not drawn);
-// one that is on the disc but refused, or an overlay set without every image the game draws from
-// it, stops start-up with the file and the reason.
+// the won-toy floor. One that the disc leaves out or that is refused, or an overlay set without
+// every image the game draws from it, stops start-up with the file and the reason: without them
+// the debug font, the menus' bars and the head-up display would not be drawn.
 #pragma once
 
 #include "system/Types.h"

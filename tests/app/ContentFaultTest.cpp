@@ -125,6 +125,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"MainMenuMissing", "FRONTEND\\MAINFE\\REZADE.FEP", Remove(),
              "content fault: FRONTEND\\MAINFE\\REZADE.FEP: the file is not in the disc archive\n",
              ""},
+        Case{"MainMenuOfAnotherKind", "FRONTEND\\MAINFE\\REZADE.FEP", Put(0, "XXXX"),
+             "content fault: FRONTEND\\MAINFE\\REZADE.FEP: the project file is not one of this library's\n",
+             "[FELIB.A] : LoadProject( FRONTEND\\MAINFE\\REZADE.FEP )"},
+        Case{"OverlaysMissing", "MEDIA\\OVERLAYS.TSC", Remove(),
+             "kestrava: start-up failed with ERR_NOFILE (-7): Media\\Overlays.tsc: the file is not in the disc archive\n",
+             ""},
         Case{"OverlaysCutShort", "MEDIA\\OVERLAYS.TSC", CutTo(200000),
              "kestrava: start-up failed with ERR_NOFILE (-7): Media\\Overlays.tsc was refused: the texels of texture 9 "
              "lie outside the block\n",

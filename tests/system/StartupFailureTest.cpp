@@ -82,16 +82,19 @@ std::vector<uint8_t> TextureSet(uint32_t n) {
     return bytes;
 }
 
-TEST_F(StartupFailureTest, APermanentTextureSetOnTheDiscButRefusedStopsStartUp) {
+TEST_F(StartupFailureTest, APermanentTextureSetMissingOrRefusedStopsStartUp) {
     std::vector<uint8_t> cut = TextureSet(16);
     cut.resize(cut.size() - 100);
     struct Case {
         const char* what;
         std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
         const char* failure; // "" when start-up goes on
+        std::vector<std::string> leftOut = {};
     };
     const Case cases[] = {
-        {"none of the three on the disc", {}, ""},
+        {"overlays missing", {}, "Media\\Overlays.tsc: the file is not in the disc archive", {"MEDIA/OVERLAYS.TSC"}},
+        {"task icons missing", {}, "Media\\TaskIcon.tsc: the file is not in the disc archive", {"MEDIA/TASKICON.TSC"}},
+        {"won-toy floor missing", {}, "Media\\WinFloor.tsc: the file is not in the disc archive", {"MEDIA/WINFLOOR.TSC"}},
         {"every overlay image", {{"MEDIA/OVERLAYS.TSC", TextureSet(16)}, {"MEDIA/TASKICON.TSC", TextureSet(2)}}, ""},
         {"overlays cut short", {{"MEDIA/OVERLAYS.TSC", cut}}, "Media\\Overlays.tsc was refused: "},
         {"overlays empty", {{"MEDIA/OVERLAYS.TSC", {}}}, "Media\\Overlays.tsc was refused: the file is empty"},
@@ -103,7 +106,7 @@ TEST_F(StartupFailureTest, APermanentTextureSetOnTheDiscButRefusedStopsStartUp) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TempDisc disc(c.files);
+        TempDisc disc(c.files, c.leftOut);
         kvtest::ResetConsole();
         kvtest::StopAfterTicks(1);
         testing::internal::CaptureStdout();

@@ -17,6 +17,7 @@
 #include "hw/trace.h"
 #include "sce/fileio.h"
 #include "sce/sif.h"
+#include "tsc/TscWriter.h"
 
 namespace fs = std::filesystem;
 
@@ -46,8 +47,10 @@ void ForgetDisc() {
 }
 } // namespace
 
-TempDisc::TempDisc(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& archived) {
-    Make("BOOT2 = cdrom0:\\SLES_123.45;1\r\nVER = 1.00\r\nVMODE = PAL\r\n", BootFile::LooseAndArchived, true, archived);
+TempDisc::TempDisc(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& archived,
+                   const std::vector<std::string>& leftOut) {
+    Make("BOOT2 = cdrom0:\\SLES_123.45;1\r\nVER = 1.00\r\nVMODE = PAL\r\n", BootFile::LooseAndArchived, true, archived,
+         leftOut);
 }
 
 TempDisc::TempDisc(const std::string& systemCnf, BootFile where, bool withMaterials) {
@@ -55,7 +58,8 @@ TempDisc::TempDisc(const std::string& systemCnf, BootFile where, bool withMateri
 }
 
 void TempDisc::Make(const std::string& systemCnf, BootFile where, bool withMaterials,
-                    const std::vector<std::pair<std::string, std::vector<uint8_t>>>& archived) {
+                    const std::vector<std::pair<std::string, std::vector<uint8_t>>>& archived,
+                    const std::vector<std::string>& leftOut) {
     std::random_device rd;
     m_path = fs::temp_directory_path() / ("kv_system_disc_" + std::to_string(rd()));
     fs::create_directories(m_path);
@@ -64,7 +68,19 @@ void TempDisc::Make(const std::string& systemCnf, BootFile where, bool withMater
     if (where == BootFile::LooseAndArchived)
         entries.push_back({"SYSTEM.CNF", std::vector<uint8_t>(systemCnf.begin(), systemCnf.end())});
     entries.push_back({"MEDIA/README.TXT", {'d', 'i', 's', 'c'}});
-    if (withMaterials) entries.push_back({"MEDIA/CMAT.DAT", cmat::WriteCmat(cmat::DefaultMaterials())});
+    // What start-up loads besides the boot file: the ground materials and the three permanent
+    // texture sets (untextured here, as many materials as the game draws from each), unless the
+    // test brings its own.
+    auto brought = [&](const std::string& name) {
+        return std::any_of(archived.begin(), archived.end(), [&](const auto& a) { return a.first == name; }) ||
+               std::find(leftOut.begin(), leftOut.end(), name) != leftOut.end();
+    };
+    if (withMaterials) {
+        entries.push_back({"MEDIA/CMAT.DAT", cmat::WriteCmat(cmat::DefaultMaterials())});
+        for (auto [name, materials] : {std::pair{"MEDIA/TASKICON.TSC", 1u}, {"MEDIA/OVERLAYS.TSC", 16u},
+                                       {"MEDIA/WINFLOOR.TSC", 1u}})
+            if (!brought(name)) entries.push_back({name, tsc::UntexturedSet(materials)});
+    }
     for (const auto& [name, bytes] : archived) entries.push_back({name, bytes});
     std::vector<uint8_t> image;
     std::string error;

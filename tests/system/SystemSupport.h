@@ -16,21 +16,24 @@ namespace kvtest {
 // one in the archive.
 enum class BootFile { LooseAndArchived, LooseOnly, None };
 
-// Writes a disc with the given boot file, an archive (with the ground materials' table unless told
-// otherwise), the reboot image and the eight module files into a fresh temporary folder, and makes
-// it the console's disc. Removed on destruction.
+// Writes a disc with the given boot file, an archive (with the ground materials' table and the
+// permanent texture sets unless told otherwise), the reboot image and the eight module files into
+// a fresh temporary folder, and makes it the console's disc. Removed on destruction.
 class TempDisc {
 public:
     explicit TempDisc(const std::string& systemCnf = "BOOT2 = cdrom0:\\SLES_123.45;1\r\nVER = 1.00\r\nVMODE = PAL\r\n",
                       BootFile where = BootFile::LooseAndArchived, bool withMaterials = true);
-    // The default disc with these files added to its archive (name, bytes).
-    explicit TempDisc(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& archived);
+    // The default disc with these files added to its archive (name, bytes) and without the
+    // start-up files named in `left out`.
+    explicit TempDisc(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& archived,
+                      const std::vector<std::string>& leftOut = {});
     ~TempDisc();
     const std::filesystem::path& Path() const { return m_path; }
 
 private:
     void Make(const std::string& systemCnf, BootFile where, bool withMaterials,
-              const std::vector<std::pair<std::string, std::vector<uint8_t>>>& archived);
+              const std::vector<std::pair<std::string, std::vector<uint8_t>>>& archived,
+              const std::vector<std::string>& leftOut = {});
     std::filesystem::path m_path;
 };
 

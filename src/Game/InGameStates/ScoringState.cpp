@@ -16,6 +16,7 @@
 #include "System/Input.h"
 #include "felib/Source/IFrontend.h"
 #include "System/SystemUtilities.h"
+#include "System/TextCopy.h"
 #include "System/language/LocalText.h"
 
 IMPLEMENT_GAMESTATE(CScoringState)
@@ -299,8 +300,7 @@ DWORD CScoringState::OnInitialise(void*, DWORD dwCode) {
             char title2[64];
             std::snprintf(title2, sizeof title2, "%s", sLevelNameEarnings);
             // A longer translation is cut, never overrun.
-            int n = std::snprintf(sLevelNameEarnings, sizeof sLevelNameEarnings, "%s %s", title2, lgGetText(T_Earnings));
-            (void)n;
+            TextJoin(sLevelNameEarnings, sizeof sLevelNameEarnings, title2, lgGetText(T_Earnings));
         }
         // f: ranks.
         if (bLast && code >= pass) {
@@ -324,8 +324,7 @@ DWORD CScoringState::OnInitialise(void*, DWORD dwCode) {
                 }
             }
         }
-        int n = std::snprintf(sPlayerRank, sizeof sPlayerRank, "%s %s", startName, lgGetText(T_Daily_Pay));
-        (void)n;
+        TextJoin(sPlayerRank, sizeof sPlayerRank, startName, lgGetText(T_Daily_Pay));
         UnlockToysAndCarsAndGames();
     }
 

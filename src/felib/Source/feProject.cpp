@@ -299,12 +299,16 @@ void CfeProject::LoadProject(const char* name, CfeFileSource& files) {
     EFepResult r = ParseHeader(fep, fepSize, h);
     if (r == FEP_BAD_TAG || r == FEP_TOO_SHORT) {
         std::printf("[FELIB.A] : LoadProject( %s ) : \n\tProject File not meant for Ps2 - aborting \n", name);
-        feFatal();
+        feFree(fep);
+        feProjectRefused(name, "the project file is not one of this library's");
+        return;
     }
     if (r == FEP_BAD_VERSION) {
         std::printf("[FELIB.A] : LoadProject( %s ) :\n\t Project File[version %.2f] Is Incompatible with this Lib [%.2f]- aborting \n",
                     name, static_cast<double>(h.version), static_cast<double>(FE_PROJECT_VERSION));
-        feFatal();
+        feFree(fep);
+        feProjectRefused(name, "the project file's version is not this library's");
+        return;
     }
     DeriveNames(name);
     char path[320];

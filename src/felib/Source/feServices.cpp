@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "System/ContentFault.h"
+
 void* HeapAllocate(unsigned size, int alignment, int line, const char* owner);
 void* HeapFree(void* p, int line, const char* owner);
 
@@ -32,6 +34,8 @@ void* feAlloc(size_t uSize, int iAlign) {
 void feFree(void* p) {
     if (p) HeapFree(p, __LINE__, kFileTag);
 }
+
+void feProjectRefused(const char* pszFile, const char* pszWhy) { ContentFault(pszFile, "%s", pszWhy); }
 
 void feFatal() {
     std::fflush(stdout);

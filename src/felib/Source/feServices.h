@@ -34,6 +34,9 @@ template <class T> void feFreeT(T*& p) { feFree(p); p = nullptr; }
 
 // Prints the message (already printed by the caller) and stops the program.
 [[noreturn]] void feFatal();
+// A project built for another platform or library version: the program stops, naming the file,
+// once the game's current tick ends. The library returns and leaves the project unloaded.
+void feProjectRefused(const char* pszFile, const char* pszWhy);
 
 // Game-heap new and delete for the library's classes.
 #define FE_HEAP_NEW                                                                                     \

@@ -378,10 +378,10 @@ bool WriteTsc(const SetDesc& desc, std::vector<uint8_t>& result, std::string& er
     return true;
 }
 
-std::vector<uint8_t> UntexturedSet() {
+std::vector<uint8_t> UntexturedSet(unsigned materials) {
     SetDesc desc;
     desc.substances.push_back({});
-    desc.materials.push_back({0, 0, {0}});
+    for (unsigned i = 0; i < materials; ++i) desc.materials.push_back({0, 0, {0}});
     std::vector<uint8_t> out;
     std::string error;
     WriteTsc(desc, out, error); // a set without textures always fits

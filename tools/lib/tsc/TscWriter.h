@@ -80,9 +80,9 @@ struct Layout {
 // The set's bytes; false with a reason when a picture has a size or palette the format cannot
 // hold, or the textures of a partition do not fit its 2,752 blocks.
 bool WriteTsc(const SetDesc& desc, std::vector<uint8_t>& out, std::string& error, Layout* layout = nullptr);
-// The smallest set a model can draw with: one material of one untextured substance, so surfaces
+// The smallest set a model can draw with: materials of one untextured substance, so surfaces
 // show their vertices' colours.
-std::vector<uint8_t> UntexturedSet();
+std::vector<uint8_t> UntexturedSet(unsigned materials = 1);
 
 // TEX0 register fields.
 constexpr uint64_t Tex0(uint32_t tbp, uint32_t tbw, uint32_t psm, uint32_t tw, uint32_t th, uint32_t tcc,
