@@ -68,9 +68,12 @@ void SendLastFrame() {
     }
 }
 
+// Both buffers are cleared: the renderer clears the frame buffer at each of its next two frames.
 void BlankScreen() {
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 2; ++i) {
         if (auto pfn = sysutilseam::Get().pfnBlankFrame) pfn();
+        else clearFrameBuffer();
+    }
 }
 
 } // namespace
@@ -80,7 +83,7 @@ void BlankScreen() {
 CMemoryCardState::~CMemoryCardState() = default;
 
 DWORD CMemoryCardState::OnInitialise(void*, DWORD) {
-    if (auto pfn = sysutilseam::Get().pfnSetWobblyText) pfn(false);
+    setWobblyTextFlag(false);
     piMenus = InitaliseMemCardMenu(spriteTSC);
     std::memset(m_spaceString, 0, sizeof m_spaceString);
     m_spaceNeeded = m_spaceRemaining = 0;

@@ -92,16 +92,15 @@ extern _tagSCRATCHPAD_LOCK g_ScratchPadLock;
 void __DebugLockScratchPad(int iLine, const char* pszOwner);
 void __DebugReleaseScratchPad();
 
-// TEMPORARY seams to services that are not part of the game yet (the sound trigger, the
-// renderer's wobbly-text switch and its blank frame, and the front end's sprite hook). Each is a
-// no-op until set; tests set them to see the calls. The sprite seam is a recorder a test may put
-// in place of the renderer's sprite list, which DrawSprite feeds otherwise.
+// Recorders a test may put in front of the services the game calls: the sound trigger (TEMPORARY:
+// a no-op until the sound driver lands), the renderer's sprite list (which DrawSprite feeds
+// otherwise), the card screen's blanking (the renderer's frame clear otherwise) and the front
+// end's sprite hook (the renderer's sprite list otherwise).
 namespace sysutilseam {
 struct Seams {
     void (*pfnTriggerSound)(int iBlock, int iSample, float fVolume, unsigned uFlags) = nullptr;
     void (*pfnAddSprite)(int x0, int y0, int x1, int y1, int iColour, Material* pMaterial) = nullptr; // null: the renderer
-    void (*pfnSetWobblyText)(bool bOn) = nullptr;
-    // Waits for the graphics DMA channel, clears the frame buffer and starts a frame.
+    // One of the two blank frames the card screen asks for when the pad is pulled.
     void (*pfnBlankFrame)() = nullptr;
     void (*pfnFEDrawSprite)(FE_SPRITE* pSprite, externalTextureInfo* pInfo, Material* pMaterial) = nullptr;
 };

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "PlayView.h"
 #include "Process.h"
 #include "level/LevelWriter.h"
 #include "tsc/TscWriter.h"
@@ -29,107 +30,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using kvtest::Child;
-using Vec = std::array<double, 3>;
+using namespace kvtest::playview;
 
-constexpr int kW = 640, kH = 512; // the displayed picture, from a 512 x 512 frame halved into a field
-constexpr int kTicks = 400;       // the car has long come to rest
-
-// The "camera at game frame N:" line's numbers, in order.
-struct Camera {
-    int frame = -1;
-    std::array<double, 16> toCamera{}, toScreen{};
-    Vec ambient{}, light{}, towards{};
-    bool operator==(const Camera& o) const {
-        return toCamera == o.toCamera && toScreen == o.toScreen && ambient == o.ambient && light == o.light &&
-               towards == o.towards;
-    }
-};
-
-std::optional<Camera> ReadCamera(const std::string& line) {
-    Camera c;
-    if (std::sscanf(line.c_str(), "mission: camera at game frame %d:", &c.frame) != 1) return std::nullopt;
-    std::string text = line.substr(line.find(':', 8) + 1);
-    for (const char* label : {"world-to-camera", "camera-to-screen", "ambient", "light", "towards", ";"})
-        for (size_t at; (at = text.find(label)) != std::string::npos;) text.replace(at, std::strlen(label), " ");
-    std::istringstream in(text);
-    for (double& v : c.toCamera) in >> v;
-    for (double& v : c.toScreen) in >> v;
-    for (Vec* v : {&c.ambient, &c.light, &c.towards})
-        for (double& x : *v) in >> x;
-    if (!in) return std::nullopt;
-    return c;
-}
-
-Vec Add(const Vec& a, const Vec& b, double s = 1.0) { return {a[0] + s * b[0], a[1] + s * b[1], a[2] + s * b[2]}; }
-Vec Cross(const Vec& a, const Vec& b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-double Dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-// The eye and the world direction through a displayed pixel's centre. The frame's 512 columns are
-// shown 640 wide; its lines are shown one for one. The frame's centre is GS coordinate 2048.
-struct Ray {
-    Vec from, dir;
-};
-Ray PixelRay(const Camera& c, double x, double y) {
-    const auto& w = c.toCamera; // row-vector convention: camera = world x rows 0-2 + row 3
-    const auto& s = c.toScreen;
-    const double gx = 2048.0 + (x + 0.5) * 512.0 / kW - 256.0, gy = 2048.0 + (y + 0.5) - 256.0;
-    const Vec inCamera{(gx - s[8]) / s[0], (gy - s[9]) / s[5], 1.0};
-    Ray r;
-    for (int i = 0; i < 3; ++i) {
-        r.from[i] = -(w[4 * i] * w[12] + w[4 * i + 1] * w[13] + w[4 * i + 2] * w[14]);
-        r.dir[i] = w[4 * i] * inCamera[0] + w[4 * i + 1] * inCamera[1] + w[4 * i + 2] * inCamera[2];
-    }
-    return r;
-}
-
-// A surface of the scene: one triangle's colour and whether its model ignores the light.
-struct Surface {
-    std::array<int, 3> colour{};
-    bool lit = false;
-    bool operator==(const Surface&) const = default;
-};
-struct Hit {
-    double distance = INFINITY;
-    Surface surface;
-};
-
-Hit Cast(const kvlevel::Level& level, const Ray& ray) {
-    Hit best;
-    for (const kvlevel::Model& m : level.models)
-        for (const gps::Triangle& t : m.surfaces) {
-            const Vec a{t.v[0].x, t.v[0].y, t.v[0].z}, b{t.v[1].x, t.v[1].y, t.v[1].z}, c{t.v[2].x, t.v[2].y, t.v[2].z};
-            const Vec e1 = Add(b, a, -1), e2 = Add(c, a, -1), p = Cross(ray.dir, e2);
-            const double det = Dot(e1, p);
-            if (std::fabs(det) < 1e-12) continue;
-            const Vec s = Add(ray.from, a, -1);
-            const double u = Dot(s, p) / det;
-            if (u < 0 || u > 1) continue;
-            const Vec q = Cross(s, e1);
-            const double v = Dot(ray.dir, q) / det, d = Dot(e2, q) / det;
-            if (v < 0 || u + v > 1 || d <= 0 || d >= best.distance) continue;
-            best.distance = d;
-            best.surface = {{t.v[0].r, t.v[0].g, t.v[0].b}, (m.objectFlags & kvlevel::kModelAlwaysLit) != 0};
-        }
-    return best;
-}
-
-// Where the ray enters an axis-aligned box, or infinity.
-double BoxEntry(const Ray& ray, const Vec& lo, const Vec& hi) {
-    double t0 = 0, t1 = INFINITY;
-    for (int i = 0; i < 3; ++i) {
-        if (std::fabs(ray.dir[i]) < 1e-12) {
-            if (ray.from[i] < lo[i] || ray.from[i] > hi[i]) return INFINITY;
-            continue;
-        }
-        double a = (lo[i] - ray.from[i]) / ray.dir[i], b = (hi[i] - ray.from[i]) / ray.dir[i];
-        if (a > b) std::swap(a, b);
-        t0 = std::max(t0, a);
-        t1 = std::min(t1, b);
-    }
-    return t0 <= t1 ? t0 : INFINITY;
-}
+constexpr int kTicks = 400; // the car has long come to rest
 
 class PlayPictureTest : public ::testing::Test {
 protected:
@@ -138,10 +41,7 @@ protected:
         fs::remove_all(root);
         fs::create_directories(root);
         fs::copy(kvtest::BuiltProgram("disc"), root / "disc", fs::copy_options::recursive);
-        std::ifstream in(std::string(KV_SOURCE_DIR) + "/data/levels/London.txt");
-        std::stringstream text;
-        text << in.rdbuf();
-        level = kvlevel::Parse(text.str());
+        level = SampleLevel();
     }
     void TearDown() override {
         std::error_code ec;
@@ -184,12 +84,7 @@ TEST_F(PlayPictureTest, TheChaseCameraShowsTheSampleLevelAsItsDescriptionSays) {
     ASSERT_EQ(shot.width, uint32_t(kW));
     ASSERT_EQ(shot.height, uint32_t(kH));
 
-    // The light on an upright model: ambient + (up . direction) x colour, channel by channel.
-    Vec factor;
-    for (int i = 0; i < 3; ++i) factor[i] = camera.ambient[i] + std::max(0.0, camera.towards[1]) * camera.light[i];
-    auto expected = [&](const Surface& s, int i) {
-        return s.lit ? double(s.colour[i]) : std::min(255.0, s.colour[i] * factor[i]);
-    };
+    auto expected = [&](const Surface& s, int i) { return Shade(camera, s, i); };
     // The car and its shadow. The chase camera looks along the car's heading: in the car's own
     // axes (along that heading, up, across it) the sample car's body, 4.4 x 1.2 x 1.8 with the
     // wheels within, fits in a box of 4.8 x 1.6 x 2 around where it stands, and the shadow of the

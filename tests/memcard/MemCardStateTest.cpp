@@ -18,6 +18,7 @@
 #include "System/SystemUtilities.h"
 #include "System/language/LocalText.h"
 #include "Renderer/CompiledTextureSet.h"
+#include "Renderer/FrontEnd.h"
 #include "fep/CardSprites.h"
 #include "fep/FepWriter.h"
 #include "fep/SampleMenus.h"
@@ -41,9 +42,7 @@ const char* const kLabels[] = {"NOCA", "UFCA", "NOSP", "FORM", "SAVI", "LOCO", "
 
 struct Calls {
     static inline int blanks = 0;
-    static inline std::vector<bool> wobbly;
     static void Blank() { ++blanks; }
-    static void Wobbly(bool on) { wobbly.push_back(on); }
 };
 
 // One screen per label, each with one button whose select sends command 131 with the screen's
@@ -131,9 +130,8 @@ protected:
         MemoryCardTest::SetUp();
         ResetLibrary();
         Calls::blanks = 0;
-        Calls::wobbly.clear();
+        setWobblyTextFlag(true);
         sysutilseam::Get().pfnBlankFrame = &Calls::Blank;
-        sysutilseam::Get().pfnSetWobblyText = &Calls::Wobbly;
         g_bRemoveGameState = 0;
         CMemoryCardState::lastPad = 0;
         std::memset(UserOptionsBytes(), 0, USER_OPTIONS_SIZE);
@@ -224,7 +222,7 @@ protected:
 TEST_F(MemCardState, StartsItsOwnProjectWithTheMenuBitsAndNoWobblyText) {
     Start(CardImage{});
     ASSERT_NE(m_pState->piMenus, nullptr);
-    EXPECT_EQ(Calls::wobbly, std::vector<bool>{false});
+    EXPECT_NE(renderer_m().notWobblyText, 0) << "the card screens' text does not wobble";
     EXPECT_EQ(m_pState->m_cardState, CARD_NO_ACTION);
     EXPECT_TRUE(m_pState->m_bFirstTime);
     EXPECT_EQ(m_pState->m_requestTimer, 0);
