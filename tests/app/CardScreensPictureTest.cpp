@@ -127,8 +127,11 @@ void CheckMessage(const tsc::Image& shot, const std::string& label) {
     const int dark = Luma(shot.At(uint32_t(x - 8), uint32_t(screenY(y))));
 
     auto luma = [&](const Cell& c, int dx, int dy) { return Luma(shot.At(uint32_t(c.x + 1 + dx), uint32_t(screenY(c.y) + dy))); };
+    // The card screens' text does not wobble: each glyph is snapped to whole field lines and
+    // texels, so a lit cell may show on the line above or below where its texels would fall.
     auto fits = [&](const Cell& c, int dx, int dy) {
-        return c.lit ? luma(c, dx, dy) >= dark + 48 : !alone(c) || luma(c, dx, dy) <= dark + kTolerance;
+        if (!c.lit) return !alone(c) || luma(c, dx, dy) <= dark + kTolerance;
+        return std::max({luma(c, dx, dy - 1), luma(c, dx, dy), luma(c, dx, dy + 1)}) >= dark + 48;
     };
     int bestX = 0, bestY = 0;
     size_t best = 0;

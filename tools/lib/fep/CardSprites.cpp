@@ -21,22 +21,6 @@ tsc::Image CardSpriteImage(int material) {
     return image;
 }
 
-std::vector<uint8_t> CardSpriteSet() {
-    tsc::SetDesc desc;
-    desc.bin = tsc::kFieldBin;
-    for (int i = 0; i < kCardSetMaterials; ++i) {
-        desc.textures.push_back({CardSpriteImage(i), tsc::Format::CT32});
-        tsc::SubstanceDesc sub;
-        sub.texture = i;
-        sub.sprite = true;
-        sub.blend = i == kCardFontMaterial;
-        desc.substances.push_back(sub);
-        desc.materials.push_back({0, 0, {static_cast<uint32_t>(i)}});
-    }
-    std::vector<uint8_t> out;
-    std::string error;
-    if (!tsc::WriteTsc(desc, out, error)) out.clear();
-    return out;
-}
+std::vector<uint8_t> CardSpriteSet() { return MenuSpriteSet(kCardSetMaterials, kCardFontMaterial, CardSpriteImage); }
 
 } // namespace kvfep

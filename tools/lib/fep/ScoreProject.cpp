@@ -62,25 +62,18 @@ uint32_t ScorePlateColour(int material) {
     }
 }
 
-std::vector<uint8_t> ScoreSpriteSet(int materials) {
+std::vector<uint8_t> MenuSpriteSet(int materials, int fontMaterial, const std::function<tsc::Image(int)>& imageOf) {
     tsc::SetDesc desc;
     // Drawn after the vertical shrink, straight into the displayed field, so the menus show whole
     // whether or not the frame under them holds 3-D instances to be halved.
     desc.bin = tsc::kFieldBin;
     for (int i = 0; i < materials; ++i) {
-        tsc::Image image;
-        if (i == kScoreFontMaterial) {
-            image = FontPageImage(kvfont::DrawnFont(2), 0);
-        } else {
-            image.width = image.height = 8;
-            image.pixels.assign(64, 0x80000000u | ScorePlateColour(i));
-        }
-        desc.textures.push_back({image, tsc::Format::CT32});
+        desc.textures.push_back({imageOf(i), tsc::Format::CT32});
         tsc::SubstanceDesc sub;
         sub.texture = i;
         sub.sprite = true;
         // The glyphs' clear texels must leave what lies under them.
-        sub.blend = i == kScoreFontMaterial;
+        sub.blend = i == fontMaterial;
         desc.substances.push_back(sub);
         desc.materials.push_back({0, 0, {static_cast<uint32_t>(i)}});
     }
@@ -88,6 +81,16 @@ std::vector<uint8_t> ScoreSpriteSet(int materials) {
     std::string error;
     if (!tsc::WriteTsc(desc, out, error)) out.clear();
     return out;
+}
+
+std::vector<uint8_t> ScoreSpriteSet(int materials) {
+    return MenuSpriteSet(materials, kScoreFontMaterial, [](int i) {
+        if (i == kScoreFontMaterial) return FontPageImage(kvfont::DrawnFont(2), 0);
+        tsc::Image image;
+        image.width = image.height = 8;
+        image.pixels.assign(64, 0x80000000u | ScorePlateColour(i));
+        return image;
+    });
 }
 
 } // namespace kvfep

@@ -5,6 +5,8 @@
 // set "GRAPHICS\\WIN.TSC".
 #pragma once
 
+#include <functional>
+
 #include "fep/FepWriter.h"
 #include "font/FontWriter.h"
 #include "tsc/TscWriter.h"
@@ -62,6 +64,9 @@ Project ScoreProject();
 // A count below kScoreSetMaterials writes a damaged set that stops short of the later plates.
 constexpr int kScoreFontMaterial = 0, kScoreSetMaterials = 10;
 std::vector<uint8_t> ScoreSpriteSet(int materials = kScoreSetMaterials);
+// A game-drawn menu's sprite set in the field bin: one 32-bit texture, sprite substance and
+// material per number, the font page's blended over what lies under it.
+std::vector<uint8_t> MenuSpriteSet(int materials, int fontMaterial, const std::function<tsc::Image(int)>& imageOf);
 // The colour of plate material m, r | g << 8 | b << 16 (opaque).
 uint32_t ScorePlateColour(int material);
 // A font page as an image: each texel the colour of its palette entry (alpha 255 becomes the
