@@ -2,6 +2,8 @@
 // by the project's name, and every broken file loads what fits with a message.
 #include "FelibFixture.h"
 
+#include "System/ContentFault.h"
+
 #include "bmp/BmpWriter.h"
 #include "fep/SampleMenus.h"
 
@@ -123,17 +125,36 @@ TEST_F(ProjectLoad, MissingProjectLeavesAHarmlessEmptyInstance) {
     EXPECT_TRUE(DrawLog().empty());
 }
 
-using ProjectLoadDeathTest = ProjectLoad;
-TEST_F(ProjectLoadDeathTest, ForeignTagOrVersionStopsTheProgram) {
+// A project built for another platform or library version is a fault of the disc: the run stops
+// after the tick with the file and the reason, and the library is left with nothing loaded.
+TEST_F(ProjectLoad, ForeignTagOrVersionStopsTheRunNamingTheProject) {
     auto edit = [](size_t at, std::vector<uint8_t> bytes) {
         return [at, bytes](kvfep::Files& f) { std::copy(bytes.begin(), bytes.end(), f[kName].begin() + long(at)); };
     };
-    WriteProject(MenuFixture(), kName, edit(1, {'X'}));
-    EXPECT_DEATH({ dup2(STDERR_FILENO, STDOUT_FILENO); Open(); },
-                 "\\[FELIB.A\\] : LoadProject\\( FRONTEND.TEST.Menu.FEP \\) : \n\tProject File not meant for Ps2 - aborting");
-    WriteProject(MenuFixture(), kName, edit(12, {0xCC, 0xCC, 0x4C, 0x40}));
-    EXPECT_DEATH({ dup2(STDERR_FILENO, STDOUT_FILENO); Open(); },
-                 "Project File\\[version 3.20\\] Is Incompatible with this Lib \\[3.20\\]- aborting");
+    const struct {
+        size_t at;
+        std::vector<uint8_t> bytes;
+        const char* message;
+        const char* fault;
+    } cases[] = {
+        {1, {'X'}, "[FELIB.A] : LoadProject( FRONTEND\\TEST\\Menu.FEP ) : \n\tProject File not meant for Ps2 - aborting \n",
+         "FRONTEND\\TEST\\Menu.FEP: the project file is not one of this library's"},
+        {12, {0xCC, 0xCC, 0x4C, 0x40}, "Project File[version 3.20] Is Incompatible with this Lib [3.20]- aborting",
+         "FRONTEND\\TEST\\Menu.FEP: the project file's version is not this library's"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        ContentFaultClear();
+        WriteProject(MenuFixture(), kName, edit(c.at, c.bytes));
+        testing::internal::CaptureStdout();
+        Open();
+        EXPECT_NE(testing::internal::GetCapturedStdout().find(c.message), std::string::npos);
+        EXPECT_STREQ(ContentFaultText(), c.fault);
+        EXPECT_EQ(Project()->GetScreenCount(), 0u);
+        DeleteFEInterface(fe);
+        fe = nullptr;
+    }
+    ContentFaultClear();
 }
 
 // Each case breaks one file of the set; the project still loads what is sound and says why.

@@ -68,19 +68,17 @@ void TempDisc::Make(const std::string& systemCnf, BootFile where, bool withMater
     if (where == BootFile::LooseAndArchived)
         entries.push_back({"SYSTEM.CNF", std::vector<uint8_t>(systemCnf.begin(), systemCnf.end())});
     entries.push_back({"MEDIA/README.TXT", {'d', 'i', 's', 'c'}});
-    // What start-up loads besides the boot file: the ground materials and the three permanent
-    // texture sets (untextured here, as many materials as the game draws from each), unless the
-    // test brings its own.
+    // What start-up loads besides the boot file: the ground materials (unless told otherwise) and
+    // the three permanent texture sets (untextured here, as many materials as the game draws from
+    // each), unless the test brings its own or leaves them out.
     auto brought = [&](const std::string& name) {
         return std::any_of(archived.begin(), archived.end(), [&](const auto& a) { return a.first == name; }) ||
                std::find(leftOut.begin(), leftOut.end(), name) != leftOut.end();
     };
-    if (withMaterials) {
-        entries.push_back({"MEDIA/CMAT.DAT", cmat::WriteCmat(cmat::DefaultMaterials())});
-        for (auto [name, materials] : {std::pair{"MEDIA/TASKICON.TSC", 1u}, {"MEDIA/OVERLAYS.TSC", 16u},
-                                       {"MEDIA/WINFLOOR.TSC", 1u}})
-            if (!brought(name)) entries.push_back({name, tsc::UntexturedSet(materials)});
-    }
+    if (withMaterials) entries.push_back({"MEDIA/CMAT.DAT", cmat::WriteCmat(cmat::DefaultMaterials())});
+    for (auto [name, materials] : {std::pair{"MEDIA/TASKICON.TSC", 1u}, {"MEDIA/OVERLAYS.TSC", 16u},
+                                   {"MEDIA/WINFLOOR.TSC", 1u}})
+        if (!brought(name)) entries.push_back({name, tsc::UntexturedSet(materials)});
     for (const auto& [name, bytes] : archived) entries.push_back({name, bytes});
     std::vector<uint8_t> image;
     std::string error;

@@ -16,9 +16,9 @@ namespace kvtest {
 // one in the archive.
 enum class BootFile { LooseAndArchived, LooseOnly, None };
 
-// Writes a disc with the given boot file, an archive (with the ground materials' table and the
-// permanent texture sets unless told otherwise), the reboot image and the eight module files into
-// a fresh temporary folder, and makes it the console's disc. Removed on destruction.
+// Writes a disc with the given boot file, an archive (with the permanent texture sets, and the
+// ground materials' table unless told otherwise), the reboot image and the eight module files
+// into a fresh temporary folder, and makes it the console's disc. Removed on destruction.
 class TempDisc {
 public:
     explicit TempDisc(const std::string& systemCnf = "BOOT2 = cdrom0:\\SLES_123.45;1\r\nVER = 1.00\r\nVMODE = PAL\r\n",
