@@ -203,6 +203,16 @@ GS_ALWAYS_INLINE uint32_t DecodeTexel(const TexelFormat& f, const uint8_t* mem, 
     }
 }
 
+// How the texture function combines a sprite's one vertex colour with its texels: MODULATE by
+// 1.0 and DECAL keep the texel's RGB, with its own alpha or one fixed alpha; anything else goes
+// through the general formula, or gives only its alpha where blending then keeps the
+// destination's colour (or black) whatever the source's.
+struct TexCombine {
+    enum Kind { Texel, FixedAlpha, AlphaOnly, General } kind;
+    uint32_t alpha; // FixedAlpha: the alpha byte, in place
+};
+TexCombine CombineFor(const Draw& d, uint32_t col);
+
 // What a QuickFragment reads of the Draw, as values: a span keeps them in registers, where fields
 // read through the Draw would be reloaded after every byte store.
 struct QuickState {
@@ -261,5 +271,22 @@ inline uint32_t TexturedColour(const Draw& d, uint32_t col, int32_t u, int32_t v
 // One fragment at pixel x of the rows fRow, zRow (Surface::Row), inside the scissor.
 void Fragment(const Draw& d, int x, uint32_t fRow, uint32_t zRow, uint32_t z, uint32_t col, uint8_t fog);
 void DrawSprite(const Draw& d, const Vertex& a, const Vertex& b);
+
+// A sprite's pixels [x0, x1] x [y0, y1] (inside the scissor) in one colour and depth, or textured
+// one texel per pixel: pixel (x, y) takes texel (x + ox, y + oy) of level 0, inside the texture,
+// read through fmt and combined as `combine` says.
+struct BlockSprite {
+    int x0, x1, y0, y1;
+    uint32_t col, z;
+    const TexelFormat* fmt = nullptr;
+    int ox = 0, oy = 0;
+    TexCombine combine{TexCombine::General, 0};
+};
+struct BlockRect {
+    int x0, x1, y0, y1; // [x0, x1) x [y0, y1)
+};
+// Draws the sprite's whole blocks where that gives the general pipeline's memory (GsBlock.cpp);
+// returns the pixels drawn, empty when none. The caller draws the rest.
+BlockRect DrawSpriteBlocks(const Draw& d, const BlockSprite& s);
 
 } // namespace hw::gs::detail

@@ -44,6 +44,25 @@ struct Stepper {
     }
 };
 
+// Whether a stepped coordinate moves one texel a pixel, at texel centres when filtered (where
+// bilinear weights fall on one texel).
+bool OneTexelPerPixel(const Stepper& s, bool linear) {
+    return s.qStep == 16 && s.rStep == 0 && (!linear || ((s.q - 8) & 15) == 0);
+}
+
+// Rows of [px0, px1] x [py0, py1] around the rectangle r that blocks drew: row(py, xa, xb).
+template <class RowFn>
+void RowsAround(int px0, int px1, int py0, int py1, const BlockRect& r, RowFn row) {
+    for (int py = py0; py <= py1; ++py) {
+        if (py >= r.y0 && py < r.y1) {
+            if (px0 < r.x0) row(py, px0, r.x0 - 1);
+            if (r.x1 <= px1) row(py, r.x1, px1);
+        } else {
+            row(py, px0, px1);
+        }
+    }
+}
+
 // Z stores by format, chosen once per row rather than per pixel.
 enum class ZStore { None, Z32, Z24, Other };
 
@@ -124,27 +143,6 @@ void SpanRow(const Draw& d, int py, int px0, int px1, uint32_t z, uint8_t fog, S
     if (d.simple) PlainRow<false>(d, fRow, zRow, px0, px1, z, shade);
     else PlainRow<true>(d, fRow, zRow, px0, px1, z, shade);
     d.s->pixelsWritten += uint64_t(px1 - px0 + 1);
-}
-
-// How the texture function combines a sprite's one vertex colour with its texels: MODULATE by
-// 1.0 and DECAL keep the texel's RGB, with its own alpha or one fixed alpha; anything else goes
-// through the general formula, or gives only its alpha where blending then keeps the
-// destination's colour (or black) whatever the source's.
-struct TexCombine {
-    enum Kind { Texel, FixedAlpha, AlphaOnly, General } kind;
-    uint32_t alpha; // FixedAlpha: the alpha byte, in place
-};
-
-TexCombine CombineFor(const Draw& d, uint32_t col) {
-    const uint32_t fa = col >> 24;
-    if (d.tfx == 1) return d.tcc ? TexCombine{TexCombine::Texel, 0} : TexCombine{TexCombine::FixedAlpha, fa << 24};
-    if (d.tfx == 0 && (col & 0xFFFFFF) == 0x808080) {
-        if (!d.tcc) return {TexCombine::FixedAlpha, fa << 24};
-        if (fa == 0) return {TexCombine::FixedAlpha, 0};
-        if (fa == 0x80) return {TexCombine::Texel, 0};
-    }
-    if (d.abe && !d.pabe && d.ba == d.bb && d.bd != 0) return {TexCombine::AlphaOnly, 0};
-    return {TexCombine::General, 0};
 }
 
 // A textured row at v (1/16 texels of level 0) whose texels are read straight from memory:
@@ -236,6 +234,18 @@ void TexturedRow(const Draw& d, const Lod& lod, const TexelFormat& fmt, int py, 
 
 } // namespace
 
+TexCombine CombineFor(const Draw& d, uint32_t col) {
+    const uint32_t fa = col >> 24;
+    if (d.tfx == 1) return d.tcc ? TexCombine{TexCombine::Texel, 0} : TexCombine{TexCombine::FixedAlpha, fa << 24};
+    if (d.tfx == 0 && (col & 0xFFFFFF) == 0x808080) {
+        if (!d.tcc) return {TexCombine::FixedAlpha, fa << 24};
+        if (fa == 0) return {TexCombine::FixedAlpha, 0};
+        if (fa == 0x80) return {TexCombine::Texel, 0};
+    }
+    if (d.abe && !d.pabe && d.ba == d.bb && d.bd != 0) return {TexCombine::AlphaOnly, 0};
+    return {TexCombine::General, 0};
+}
+
 void DrawSprite(const Draw& d, const Vertex& a, const Vertex& b) {
     int32_t x0 = a.x, x1 = b.x, y0 = a.y, y1 = b.y;
     // Texture coordinates at each corner, in 1/16 texels.
@@ -254,21 +264,46 @@ void DrawSprite(const Draw& d, const Vertex& a, const Vertex& b) {
     if (px0 > px1 || py0 > py1) return;
     const uint32_t col = b.rgba;
     const uint32_t z = b.z;
+    BlockSprite blocks{px0, px1, py0, py1, col, z};
     if (!d.tme) {
-        for (int py = py0; py <= py1; ++py) SpanRow(d, py, px0, px1, z, b.fog, [col] { return col; });
+        const BlockRect r = gGeneralPathOnly ? BlockRect{0, 0, 0, 0} : DrawSpriteBlocks(d, blocks);
+        RowsAround(px0, px1, py0, py1, r, [&](int py, int xa, int xb) {
+            SpanRow(d, py, xa, xb, z, b.fog, [col] { return col; });
+        });
         return;
     }
     // The sprite has one Q, so one level of detail.
     const Lod lod = ResolveLod(d, b.q);
     // Texture coordinates step exactly as u0 + floor((p * 16 - x0) * du / dx), without a division
     // per pixel.
-    Stepper su(u0, u1 - u0, x0, x1 - x0, px0), sv(v0, v1 - v0, y0, y1 - y0, py0);
+    const Stepper su(u0, u1 - u0, x0, x1 - x0, px0);
+    Stepper sv(v0, v1 - v0, y0, y1 - y0, py0);
     // Texels are read straight from memory for one level, where repeat and clamp need no wrapping
     // inside the texture.
     TexelFormat fmt;
     if (!gGeneralPathOnly && lod.blend < 0 && d.wms < 2 && d.wmt < 2) fmt = TexelFormatOf(d, lod.level);
-    for (int py = py0; py <= py1; ++py, sv.Next())
-        TexturedRow(d, lod, fmt, py, px0, px1, col, z, b.fog, su, int32_t(sv.q));
+    BlockRect r{0, 0, 0, 0};
+    if (fmt.kind != TexelFormat::None && lod.level == 0 && OneTexelPerPixel(su, lod.linear) && OneTexelPerPixel(sv, lod.linear)) {
+        // Bilinear filtering at texel centres weighs one texel only.
+        const int64_t tx = (su.q - (lod.linear ? 8 : 0)) >> 4, ty = (sv.q - (lod.linear ? 8 : 0)) >> 4;
+        if (tx >= 0 && ty >= 0 && tx + (px1 - px0) < int64_t(d.levels[0].w) && ty + (py1 - py0) < int64_t(d.levels[0].h)) {
+            blocks.fmt = &fmt;
+            blocks.ox = int(tx) - px0;
+            blocks.oy = int(ty) - py0;
+            blocks.combine = CombineFor(d, col);
+            r = DrawSpriteBlocks(d, blocks);
+        }
+    }
+    const Stepper suRight = r.x1 <= px1 && r.x0 < r.x1 ? Stepper(u0, u1 - u0, x0, x1 - x0, r.x1) : su;
+    for (int py = py0; py <= py1; ++py, sv.Next()) {
+        const int32_t v = int32_t(sv.q);
+        if (py >= r.y0 && py < r.y1) {
+            if (px0 < r.x0) TexturedRow(d, lod, fmt, py, px0, r.x0 - 1, col, z, b.fog, su, v);
+            if (r.x1 <= px1) TexturedRow(d, lod, fmt, py, r.x1, px1, col, z, b.fog, suRight, v);
+        } else {
+            TexturedRow(d, lod, fmt, py, px0, px1, col, z, b.fog, su, v);
+        }
+    }
 }
 
 } // namespace hw::gs::detail

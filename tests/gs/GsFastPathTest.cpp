@@ -1,10 +1,12 @@
 // The rasterizer's shortcuts (sprite rows, plain writes, quick fragments for alpha-tested and
 // 24-bit frames, straight texel reads of every format with address tables, fixed and alpha-only
-// texture combines, stepped triangle edges) against the general per-pixel pipeline: the same
-// primitives, drawn over the same noisy memory, must leave all 4 MiB of local memory identical.
+// texture combines, sprites drawn block by block eight pixels at a time, stepped triangle edges)
+// against the general per-pixel pipeline: the same primitives, drawn over the same noisy memory,
+// must leave all 4 MiB of local memory identical, with each instruction set the spans can use.
 #include "GsTestUtil.h"
 
 #include "gs/GsDraw.h"
+#include "gs/GsSimd.h"
 
 #include <functional>
 
@@ -64,17 +66,48 @@ void BlackTexels(uint32_t psm) {
 }
 
 // Every alpha test and failure mode, one sprite each, textured from 32-bit noise so that the
-// source alpha both passes and fails; depth written, so that the modes that keep it show.
-void AlphaTestTable(Packet& p, uint32_t frameAlphaBlend) {
+// source alpha both passes and fails; depth written, so that the modes that keep it show. The
+// sprites scale their texture a little, or (oneToOne) map one texel to each pixel and cover whole
+// blocks.
+void AlphaTestTable(Packet& p, uint32_t frameAlphaBlend, bool oneToOne = false) {
     p.Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT32, 6, 6, true, 0)).Ad(gs::TEX1_1, kNearest);
     for (uint32_t atst = 0; atst < 8; ++atst)
         for (uint32_t afail = 0; afail < 4; ++afail) {
-            const int x = int(atst) * 60 + 3, y = int(afail) * 70 + 5;
+            const int x = int(atst) * 60 + (oneToOne ? 5 : 3), y = int(afail) * 70 + 5;
+            const int w = oneToOne ? 56 : 57;
             p.Ad(gs::TEST_1, TestReg(true, atst, 0x80, afail, false, false, 1))
                 .Ad(gs::PRIM, 0x116 | frameAlphaBlend).Ad(gs::RGBAQ, Rgba(0x80, 0x80, 0x80, 0x80))
                 .Ad(gs::UV, Uv(8, 8)).Ad(gs::XYZ2, Xyz(x * 16, y * 16, 0x4000 + atst))
-                .Ad(gs::UV, Uv(57 * 16 + 8, 61 * 16 + 8)).Ad(gs::XYZ2, Xyz((x + 57) * 16 + 7, (y + 61) * 16, 0x4000 + atst));
+                .Ad(gs::UV, Uv(uint32_t(w) * 16 + 8, 61 * 16 + 8))
+                .Ad(gs::XYZ2, Xyz((x + w) * 16 + (oneToOne ? 0 : 7), (y + 61) * 16, 0x4000 + atst));
         }
+}
+
+// Sprites mapping one texel to each pixel, texel (x + dx, y + dy) for pixel (x, y), at texel
+// centres when filtered (centred): aligned and unaligned to blocks, inside and across the
+// texture's edge.
+void OneToOneSprites(Packet& p, uint64_t prim, uint64_t rgba, int dx, int dy, bool centred) {
+    p.Ad(gs::PRIM, prim).Ad(gs::RGBAQ, rgba);
+    const int boxes[][4] = {{0, 0, 48, 40}, {64, 8, 120, 56}, {131, 3, 170, 61}, {200, 16, 264, 72}, {300, 100, 340, 140}};
+    const int c = centred ? 8 : 0;
+    for (auto& b : boxes) {
+        p.Ad(gs::UV, Uv(uint32_t((b[0] + dx) * 16 + c), uint32_t((b[1] + dy) * 16 + c))).Ad(gs::XYZ2, Xyz(b[0] * 16, b[1] * 16, 0x2345));
+        p.Ad(gs::UV, Uv(uint32_t((b[2] + dx) * 16 + c), uint32_t((b[3] + dy) * 16 + c))).Ad(gs::XYZ2, Xyz(b[2] * 16, b[3] * 16, 0x2345));
+    }
+}
+
+// Every blend equation (A, B, C, D) at two fixed factors, with and without clamping, one 16 x 16
+// sprite each over the noise.
+void EveryBlendEquation(Packet& p, uint32_t fpsm) {
+    p.Ad(gs::FRAME_1, Frame(0, 8, fpsm)).Ad(gs::PRIM, 0x46).Ad(gs::RGBAQ, Rgba(0xC0, 0x35, 0x80, 0x70));
+    int i = 0;
+    for (uint32_t fix : {0x80u, 0x33u})
+        for (uint32_t clamp = 0; clamp < 2; ++clamp, p.Ad(gs::COLCLAMP, clamp))
+            for (uint32_t e = 0; e < 81; ++e, ++i) {
+                const int x = (i % 32) * 16, y = (i / 32) * 16;
+                p.Ad(gs::ALPHA_1, Alpha(e % 3, e / 3 % 3, e / 9 % 3, e / 27, fix))
+                    .Ad(gs::XYZ2, Xyz(x * 16, y * 16, 7)).Ad(gs::XYZ2, Xyz((x + 16) * 16, (y + 16) * 16, 7));
+            }
 }
 
 const Case kCases[] = {
@@ -237,6 +270,62 @@ const Case kCases[] = {
              .Ad(gs::TEX0_1, Tex0(0, 8, PSMCT24, 9, 9, true, 0)).Ad(gs::TEX1_1, kLinear);
          Sprites(p, 0x156, Rgba(0x80, 0x80, 0x80, 0x80), true);
      }},
+    {"BlocksEveryBlendEquation", [](Packet& p) { EveryBlendEquation(p, PSMCT32); }},
+    {"BlocksEveryBlendEquationFrame24WithPabe", [](Packet& p) { p.Ad(gs::PABE, 1); EveryBlendEquation(p, PSMCT24); }},
+    {"BlocksEveryAlphaTestOneToOne", [](Packet& p) { AlphaTestTable(p, 0x40, true); }},
+    {"BlocksOneToOneBilinearModulateBlended", [](Packet& p) {
+         p.Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT32, 6, 6, true, 0)).Ad(gs::TEX1_1, kLinear).Ad(gs::CLAMP_1, 5);
+         OneToOneSprites(p, 0x156, Rgba(0x40, 0x90, 0xFF, 0x70), -64, 8, true);
+         OneToOneSprites(p, 0x156, Rgba(0x40, 0x90, 0xFF, 0x70), -200, -8, true);
+     }},
+    {"BlocksOneToOneNearestBetweenCentres", [](Packet& p) {
+         p.Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT32, 6, 6, false, 1)).Ad(gs::TEX1_1, kNearest).Ad(gs::TEST_1, TestReg(false, 0, 0, 0, false, false, 3));
+         OneToOneSprites(p, 0x116, Rgba(0x10, 0x20, 0x30, 0x44), 0, -16, false);
+     }},
+    {"BlocksAlphaFromDepthAs24BitTexture", [](Packet& p) {
+         // The play frame's pass: the depth buffer read as a 24-bit texture whose black is
+         // transparent; the colour is kept and only alpha above the reference is written.
+         p.Ad(gs::TEXA, Texa(0x70, true, 0)).Ad(gs::ZBUF_1, Zbuf(kZBlock / 32, PSMZ24, true))
+             .Ad(gs::TEST_1, TestReg(true, 6, 0x17, 3, false, false, 1)).Ad(gs::ALPHA_1, Alpha(1, 1, 2, 1))
+             .Ad(gs::TEX0_1, Tex0(kZBlock, 8, PSMCT24, 9, 9, true, 3)).Ad(gs::TEX1_1, kLinear).Ad(gs::CLAMP_1, 5);
+         BlackTexels(PSMCT24);
+         OneToOneSprites(p, 0x156, Rgba(0x80, 0x80, 0x80, 0x80), 0, 0, true);
+     }},
+    {"BlocksDarkenThePictureThroughItsOwnAlpha", [](Packet& p) {
+         // Each pixel's alpha indexes a CLUT whose alpha scales the pixel's colour: the texture is
+         // the frame itself, read and written in place.
+         p.Ad(gs::ZBUF_1, Zbuf(kZBlock / 32, PSMZ24, true)).Ad(gs::TEST_1, TestReg(true, 0, 0, 3, false, false, 1))
+             .Ad(gs::ALPHA_1, Alpha(1, 2, 0, 2))
+             .Ad(gs::TEX0_1, Tex0(0, 8, PSMT8H, 9, 9, true, 1, kClutBlock, PSMCT32, 0, 0, 1)).Ad(gs::TEX1_1, kLinear);
+         OneToOneSprites(p, 0x156, Rgba(0, 0, 0, 0xFF), 0, 0, true);
+     }},
+    {"BlocksClut4HighNibblesInPlace", [](Packet& p) {
+         p.Ad(gs::TEX0_1, Tex0(0, 8, PSMT4HH, 9, 9, false, 0, kClutBlock, PSMCT32, 0, 2, 1)).Ad(gs::TEX1_1, kNearest)
+             .Ad(gs::ALPHA_1, Alpha(0, 1, 0, 1));
+         OneToOneSprites(p, 0x156, Rgba(0x50, 0x80, 0xA0, 0x80), 0, 0, false);
+         p.Ad(gs::TEX0_1, Tex0(0, 8, PSMT4HL, 9, 9, true, 0, kClutBlock, PSMCT32, 0, 5, 1));
+         OneToOneSprites(p, 0x156, Rgba(0x50, 0x80, 0xA0, 0x80), 0, 0, false);
+     }},
+    {"BlocksTextureIsTheFrameOneBlockAway", [](Packet& p) {
+         // Each pixel reads the pixel a block below or to the right, which other blocks of the
+         // same sprite write: only the general pipeline's row order gives its picture.
+         p.Ad(gs::TEX0_1, Tex0(0, 8, PSMCT32, 9, 9, true, 0)).Ad(gs::TEX1_1, kNearest).Ad(gs::ALPHA_1, Alpha(0, 1, 0, 1));
+         OneToOneSprites(p, 0x156, Rgba(0x80, 0x80, 0x80, 0x80), 0, 8, false);
+         OneToOneSprites(p, 0x156, Rgba(0x80, 0x80, 0x80, 0x80), 8, 0, false);
+     }},
+    {"BlocksDepthTextureWhileDepthIsWritten", [](Packet& p) {
+         // Each pixel reads the depth a block below its own while the sprite writes depth.
+         p.Ad(gs::TEX0_1, Tex0(kZBlock, 8, PSMCT24, 9, 9, true, 1)).Ad(gs::TEX1_1, kNearest);
+         OneToOneSprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x80), 0, 8, false);
+     }},
+    {"BlocksFrameWiderThanItsBuffer", [](Packet& p) {
+         // A 64-pixel-wide buffer: pixel (x + 64, y) is pixel (x, y + 32), so the sprite's blocks
+         // meet again, and with a texel of its own for each pixel only row order gives the result.
+         p.Ad(gs::FRAME_1, Frame(0, 1, PSMCT32)).Ad(gs::ALPHA_1, Alpha(0, 1, 1, 1))
+             .Ad(gs::TEX0_1, Tex0(kTexBlock, 4, PSMCT32, 8, 8, true, 1)).Ad(gs::TEX1_1, kNearest).Ad(gs::PRIM, 0x156)
+             .Ad(gs::UV, Uv(4 * 16, 3 * 16)).Ad(gs::XYZ2, Xyz(4 * 16, 3 * 16, 0))
+             .Ad(gs::UV, Uv(200 * 16, 97 * 16)).Ad(gs::XYZ2, Xyz(200 * 16, 97 * 16, 0));
+     }},
     {"AdditiveTrianglesInto24BitFrameGequal", [](Packet& p) {
          p.Ad(gs::FRAME_1, Frame(0, 8, PSMCT24)).Ad(gs::ZBUF_1, Zbuf(kZBlock / 32, PSMZ24, true))
              .Ad(gs::TEST_1, TestReg(false, 0, 0, 0, false, false, 2)).Ad(gs::ALPHA_1, Alpha(0, 2, 2, 1, 0x80));
@@ -261,7 +350,8 @@ const Case kCases[] = {
 };
 
 // Draws the case over fixed noise and returns the whole local memory and the pixel count.
-std::pair<std::vector<uint8_t>, uint64_t> DrawOverNoise(const Case& c, bool generalOnly) {
+std::pair<std::vector<uint8_t>, uint64_t> DrawOverNoise(const Case& c, bool generalOnly, hw::gs::detail::Simd simd) {
+    hw::gs::detail::SetSimd(simd);
     ResetAndSetUp();
     uint8_t* mem = gs::LocalMemory();
     uint32_t x = 0x12345678u;
@@ -277,18 +367,30 @@ std::pair<std::vector<uint8_t>, uint64_t> DrawOverNoise(const Case& c, bool gene
     return {std::vector<uint8_t>(mem, mem + kLocalMemoryBytes), gs::PixelsWritten()};
 }
 
+// The instruction sets this processor can run.
+std::vector<hw::gs::detail::Simd> SimdsHere() {
+    using hw::gs::detail::Simd;
+    if (hw::gs::detail::HaveAvx2()) return {Simd::Sse2, Simd::Avx2};
+    return {Simd::Sse2};
+}
+
 TEST(GsFastPath, ShortcutsLeaveTheGeneralPipelinesMemory) {
+    const hw::gs::detail::Simd chosen = hw::gs::detail::ActiveSimd();
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        auto fast = DrawOverNoise(c, false);
-        auto general = DrawOverNoise(c, true);
-        EXPECT_EQ(fast.second, general.second);
-        auto diff = std::mismatch(fast.first.begin(), fast.first.end(), general.first.begin());
-        EXPECT_TRUE(diff.first == fast.first.end())
-            << "first difference at byte 0x" << std::hex << (diff.first - fast.first.begin());
+        auto general = DrawOverNoise(c, true, chosen);
         // The case drew something, or it would prove nothing.
-        EXPECT_GT(fast.second, 0u);
+        EXPECT_GT(general.second, 0u);
+        for (hw::gs::detail::Simd simd : SimdsHere()) {
+            SCOPED_TRACE(simd == hw::gs::detail::Simd::Avx2 ? "AVX2" : "SSE2");
+            auto fast = DrawOverNoise(c, false, simd);
+            EXPECT_EQ(fast.second, general.second);
+            auto diff = std::mismatch(fast.first.begin(), fast.first.end(), general.first.begin());
+            EXPECT_TRUE(diff.first == fast.first.end())
+                << "first difference at byte 0x" << std::hex << (diff.first - fast.first.begin());
+        }
     }
+    hw::gs::detail::SetSimd(chosen);
 }
 
 } // namespace
