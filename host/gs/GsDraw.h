@@ -271,6 +271,7 @@ inline uint32_t TexturedColour(const Draw& d, uint32_t col, int32_t u, int32_t v
 // One fragment at pixel x of the rows fRow, zRow (Surface::Row), inside the scissor.
 void Fragment(const Draw& d, int x, uint32_t fRow, uint32_t zRow, uint32_t z, uint32_t col, uint8_t fog);
 void DrawSprite(const Draw& d, const Vertex& a, const Vertex& b);
+void DrawTriangle(const Draw& d, const Vertex* v0, const Vertex* v1, const Vertex* v2); // GsTriangle.cpp
 
 // A sprite's pixels [x0, x1] x [y0, y1] (inside the scissor) in one colour and depth, or textured
 // one texel per pixel: pixel (x, y) takes texel (x + ox, y + oy) of level 0, inside the texture,

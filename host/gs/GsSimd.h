@@ -28,9 +28,12 @@ Simd ActiveSimd();
 void SetSimd(Simd simd); // tests: AVX2 only where the processor has it
 bool HaveAvx2();
 
-// Eight lanes of 32 bits.
+// Eight lanes of 32 bits, and four of 64 or 32.
 typedef uint32_t U32 __attribute__((vector_size(32)));
 typedef int32_t I32 __attribute__((vector_size(32)));
+typedef uint64_t U64 __attribute__((vector_size(32)));
+typedef int64_t I64 __attribute__((vector_size(32)));
+typedef uint32_t U32x4 __attribute__((vector_size(16)));
 constexpr int kLanes = 8;
 
 } // namespace hw::gs::detail

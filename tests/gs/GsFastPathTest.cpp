@@ -50,6 +50,21 @@ void Triangles(Packet& p, uint64_t prim) {
     }
 }
 
+// Long thin triangles with steep colours and depths from 0 to the top of 32 bits, wide ones,
+// and one beyond the window's left and top edges.
+void Slivers(Packet& p, uint64_t prim) {
+    p.Ad(gs::PRIM, prim);
+    const int v[][3][2] = {{{0, 0}, {400 * 16, 3 * 16 + 1}, {400 * 16 + 1, 5 * 16}},
+                           {{20 * 16, 0}, {21 * 16 + 1, 300 * 16}, {20 * 16 + 3, 310 * 16}},
+                           {{5 * 16 + 3, 7 * 16 + 9}, {500 * 16 + 11, 40 * 16}, {90 * 16, 450 * 16 + 5}},
+                           {{-300 * 16, -20 * 16}, {60 * 16 + 9, 33 * 16}, {10 * 16, 90 * 16 + 2}}};
+    const uint32_t z[3] = {0, 0xFFFFFFFF, 0x7FFF0000};
+    for (int t = 0; t < 4; ++t)
+        for (int k = 0; k < 3; ++k)
+            p.Ad(gs::RGBAQ, Rgba(uint32_t(k * 120), uint32_t(255 - t * 60), uint32_t(t * 80), uint32_t(0x30 + k * 0x40)))
+                .Ad(gs::XYZ2, Xyz(v[t][k][0], v[t][k][1], z[(k + t) % 3]));
+}
+
 const uint64_t kZ24 = Zbuf(kZBlock / 32, PSMZ24, false);
 const uint64_t kLinear = 0x60, kNearest = 0; // TEX1: MMAG and MMIN
 constexpr uint32_t kClutBlock = 0x3000;
@@ -334,6 +349,14 @@ const Case kCases[] = {
     {"AlphaTestedGouraudTrianglesGequal", [](Packet& p) {
          p.Ad(gs::TEST_1, TestReg(true, 6, 0x60, 3, false, false, 2)).Ad(gs::ALPHA_1, Alpha(0, 1, 0, 1));
          Triangles(p, 3 | 8 | 0x40);
+     }},
+    {"SliverTrianglesOverDepth32", [](Packet& p) {
+         p.Ad(gs::ZBUF_1, Zbuf(kZBlock / 32, PSMZ32, false)).Ad(gs::TEST_1, TestReg(false, 0, 0, 0, false, false, 2));
+         Slivers(p, 3 | 8);
+     }},
+    {"SliverTrianglesFlatBlendedDepth24Greater", [](Packet& p) {
+         p.Ad(gs::TEST_1, TestReg(true, 5, 0x50, 1, false, false, 3)).Ad(gs::ALPHA_1, Alpha(0, 1, 0, 1));
+         Slivers(p, 3 | 0x40);
      }},
     {"Frame16Bit", [](Packet& p) { p.Ad(gs::FRAME_1, Frame(0, 8, PSMCT16)); Sprites(p, 6, Rgba(200, 100, 50, 0x80), false); }},
     {"DepthGreaterSprites", [](Packet& p) { p.Ad(gs::TEST_1, TestReg(false, 0, 0, 0, false, false, 3)); Sprites(p, 6, Rgba(5, 6, 7, 8), false); }},
