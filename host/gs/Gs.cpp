@@ -11,10 +11,15 @@
 namespace hw::gs {
 namespace detail {
 
+uint64_t NewDrawVersion() {
+    static uint64_t last = 0;
+    return ++last;
+}
+
 GsState& State() {
     static GsState s = [] {
         GsState g;
-        g.mem.assign(gslayout::kLocalMemoryBytes, 0);
+        g.mem.assign(gslayout::kLocalMemoryBytes + kLocalMemoryPadding, 0);
         return g;
     }();
     return s;
@@ -67,27 +72,36 @@ uint32_t TransferBits(uint32_t psm) {
     }
 }
 
+// A transfer's rectangle and its buffers are latched when TRXDIR starts it.
 void StartTransfer(GsState& s, uint32_t dir) {
     s.trxX = s.trxY = 0;
     s.pending.clear();
     s.trxDir = -1;
-    uint32_t rrw = uint32_t(Bits(s.trxreg, 0, 12)), rrh = uint32_t(Bits(s.trxreg, 32, 12));
+    const uint32_t rrw = uint32_t(Bits(s.trxreg, 0, 12)), rrh = uint32_t(Bits(s.trxreg, 32, 12));
     if (rrw == 0 || rrh == 0) return;
+    uint8_t* const mem = s.mem.data();
+    const uint32_t sx = uint32_t(Bits(s.trxpos, 0, 11)), sy = uint32_t(Bits(s.trxpos, 16, 11));
+    const uint32_t dx = uint32_t(Bits(s.trxpos, 32, 11)), dy = uint32_t(Bits(s.trxpos, 48, 11));
+    const uint32_t spsm = uint32_t(Bits(s.bitbltbuf, 24, 6)), dpsm = uint32_t(Bits(s.bitbltbuf, 56, 6));
+    const AnySurface source = MakeAnySurface(mem, spsm, uint32_t(Bits(s.bitbltbuf, 0, 14)), uint32_t(Bits(s.bitbltbuf, 16, 6)));
+    const AnySurface target = MakeAnySurface(mem, dpsm, uint32_t(Bits(s.bitbltbuf, 32, 14)), uint32_t(Bits(s.bitbltbuf, 48, 6)));
     if (dir == 0) {
         s.trxDir = 0;
+        s.trxTarget = target;
+        s.trxW = rrw;
+        s.trxH = rrh;
+        s.trxDx = dx;
+        s.trxDy = dy;
         return;
     }
-    uint32_t sbp = uint32_t(Bits(s.bitbltbuf, 0, 14)), sbw = uint32_t(Bits(s.bitbltbuf, 16, 6));
-    uint32_t spsm = uint32_t(Bits(s.bitbltbuf, 24, 6));
-    uint32_t sx = uint32_t(Bits(s.trxpos, 0, 11)), sy = uint32_t(Bits(s.trxpos, 16, 11));
     if (dir == 1) {
         s.readback.clear();
         s.readbackPos = 0;
-        uint32_t bits = TransferBits(spsm);
+        const uint32_t bits = TransferBits(spsm);
         uint8_t nib = 0;
         for (uint32_t y = 0; y < rrh; ++y) {
             for (uint32_t x = 0; x < rrw; ++x) {
-                uint32_t v = ReadPixel(s.mem.data(), spsm, sbp, sbw, (sx + x) & 2047, (sy + y) & 2047);
+                const uint32_t v = source.Read((sx + x) & 2047, (sy + y) & 2047);
                 if (bits == 4) {
                     if ((x + y * rrw) & 1) s.readback.push_back(uint8_t(nib | (v << 4)));
                     else nib = uint8_t(v & 0xF);
@@ -98,26 +112,17 @@ void StartTransfer(GsState& s, uint32_t dir) {
         }
         return;
     }
-    if (dir == 2) {
-        uint32_t dbp = uint32_t(Bits(s.bitbltbuf, 32, 14)), dbw = uint32_t(Bits(s.bitbltbuf, 48, 6));
-        uint32_t dpsm = uint32_t(Bits(s.bitbltbuf, 56, 6));
-        uint32_t dx = uint32_t(Bits(s.trxpos, 32, 11)), dy = uint32_t(Bits(s.trxpos, 48, 11));
+    if (dir == 2)
         for (uint32_t y = 0; y < rrh; ++y)
             for (uint32_t x = 0; x < rrw; ++x)
-                WritePixel(s.mem.data(), dpsm, dbp, dbw, (dx + x) & 2047, (dy + y) & 2047,
-                           ReadPixel(s.mem.data(), spsm, sbp, sbw, (sx + x) & 2047, (sy + y) & 2047));
-    }
+                target.Write((dx + x) & 2047, (dy + y) & 2047, source.Read((sx + x) & 2047, (sy + y) & 2047));
 }
 
 void PutTransferPixel(GsState& s, uint32_t value) {
-    uint32_t rrw = uint32_t(Bits(s.trxreg, 0, 12)), rrh = uint32_t(Bits(s.trxreg, 32, 12));
-    uint32_t dbp = uint32_t(Bits(s.bitbltbuf, 32, 14)), dbw = uint32_t(Bits(s.bitbltbuf, 48, 6));
-    uint32_t dpsm = uint32_t(Bits(s.bitbltbuf, 56, 6));
-    uint32_t dx = uint32_t(Bits(s.trxpos, 32, 11)), dy = uint32_t(Bits(s.trxpos, 48, 11));
-    WritePixel(s.mem.data(), dpsm, dbp, dbw, (dx + s.trxX) & 2047, (dy + s.trxY) & 2047, value);
-    if (++s.trxX >= rrw) {
+    s.trxTarget.Write((s.trxDx + s.trxX) & 2047, (s.trxDy + s.trxY) & 2047, value);
+    if (++s.trxX >= s.trxW) {
         s.trxX = 0;
-        if (++s.trxY >= rrh) s.trxDir = -1;
+        if (++s.trxY >= s.trxH) s.trxDir = -1;
     }
 }
 
@@ -140,6 +145,10 @@ void WriteRegister(uint32_t addr, uint64_t value) {
     GsState& s = State();
     addr &= 0xFF;
     s.regs[addr] = value;
+    switch (addr) {
+    case RGBAQ: case ST: case UV: case XYZF2: case XYZ2: case XYZF3: case XYZ3: case FOG: break;
+    default: s.drawVersion = NewDrawVersion(); break;
+    }
     switch (addr) {
     case PRIM: s.prim = value & 0x7FF; s.queued = 0; break;
     case RGBAQ:
@@ -372,7 +381,7 @@ void ResetDrawing() {
 void Reset() {
     GsState& s = State();
     s = GsState{};
-    s.mem.assign(gslayout::kLocalMemoryBytes, 0);
+    s.mem.assign(gslayout::kLocalMemoryBytes + kLocalMemoryPadding, 0);
     hw::gif::ResetPaths();
 }
 

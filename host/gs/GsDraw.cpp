@@ -201,7 +201,15 @@ void DrawLine(const Draw& d, const Vertex& a, const Vertex& b) {
 } // namespace
 
 void DrawKick(GsState& s) {
-    Draw d = Setup(s);
+    // The registers are decoded again only when one of them has changed.
+    static Draw d{};
+    static uint64_t version = 0;
+    static bool general = false;
+    if (version != s.drawVersion || general != gGeneralPathOnly || d.s != &s || d.mem != s.mem.data()) {
+        d = Setup(s);
+        version = s.drawVersion;
+        general = gGeneralPathOnly;
+    }
     Vertex* q = s.queue;
     switch (d.type) {
     case 0: {

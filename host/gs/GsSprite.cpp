@@ -4,9 +4,11 @@
 // decided once, and each row looks its addresses up once. Each pixel is still sampled and written before the next is sampled, as in the general
 // path, so a texture that overlaps the frame reads exactly what the general path reads.
 #include "GsDraw.h"
+#include "GsSpriteLanes.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 // A row shader runs once per pixel: inline it into each row loop rather than call it.
 #if defined(__clang__)
@@ -294,14 +296,32 @@ void DrawSprite(const Draw& d, const Vertex& a, const Vertex& b) {
             r = DrawSpriteBlocks(d, blocks);
         }
     }
+    // Rows eight pixels at a time take every pixel's U from a table, the same on every row.
+    static thread_local std::vector<int32_t> uOfPixel;
+    SpriteLanes lanes;
+    bool useLanes = false;
+    if (fmt.kind != TexelFormat::None) {
+        const int ux0 = px0 & ~7;
+        uOfPixel.resize(size_t(px1 - ux0 + 1 + 8));
+        Stepper s = su;
+        for (size_t i = 0; i < uOfPixel.size(); ++i) {
+            uOfPixel[i] = int32_t(s.q);
+            if (ux0 + int(i) >= px0) s.Next();
+        }
+        const int32_t vLast = int32_t(Stepper(v0, v1 - v0, y0, y1 - y0, py1).q);
+        useLanes = PrepareSpriteLanes(d, lod, fmt, col, z, px0, px1, py0, py1, uOfPixel.data(), ux0, int32_t(sv.q), vLast, lanes);
+    }
     const Stepper suRight = r.x1 <= px1 && r.x0 < r.x1 ? Stepper(u0, u1 - u0, x0, x1 - x0, r.x1) : su;
     for (int py = py0; py <= py1; ++py, sv.Next()) {
         const int32_t v = int32_t(sv.q);
+        auto row = [&](int xa, int xb, const Stepper& u) {
+            if (!useLanes || !DrawSpriteRowLanes(lanes, py, xa, xb, v)) TexturedRow(d, lod, fmt, py, xa, xb, col, z, b.fog, u, v);
+        };
         if (py >= r.y0 && py < r.y1) {
-            if (px0 < r.x0) TexturedRow(d, lod, fmt, py, px0, r.x0 - 1, col, z, b.fog, su, v);
-            if (r.x1 <= px1) TexturedRow(d, lod, fmt, py, r.x1, px1, col, z, b.fog, suRight, v);
+            if (px0 < r.x0) row(px0, r.x0 - 1, su);
+            if (r.x1 <= px1) row(r.x1, px1, suRight);
         } else {
-            TexturedRow(d, lod, fmt, py, px0, px1, col, z, b.fog, su, v);
+            row(px0, px1, su);
         }
     }
 }

@@ -78,4 +78,32 @@ SwizzledSurface MakeSwizzledSurface(uint32_t psm, uint32_t bp, uint32_t bw) {
     return s;
 }
 
+MemorySpan SpanOf(const Surface& sf, int x0, int x1, int y0, int y1) {
+    using namespace gslayout;
+    const Geometry g = GeometryOf(sf.psm);
+    const uint64_t perRow = g.pageW == 128 ? sf.bw >> 1 : sf.bw; // as BlockNumber counts pages
+    const uint64_t first = uint64_t(y0 / int(g.pageH)) * perRow + uint64_t(x0 / int(g.pageW));
+    const uint64_t last = uint64_t(y1 / int(g.pageH)) * perRow + uint64_t(x1 / int(g.pageW));
+    const uint64_t length = (last - first + 1) * kPageBytes;
+    if (length >= kLocalMemoryBytes) return {0, 0};
+    return {uint32_t((sf.base + first * kPageBytes) & (kLocalMemoryBytes - 1)), length};
+}
+
+bool Apart(const MemorySpan& a, const MemorySpan& b) {
+    if (a.length == 0 || b.length == 0) return false;
+    // b's start measured from a's start, round the memory.
+    const uint64_t from = (uint64_t(b.start) - a.start) & (gslayout::kLocalMemoryBytes - 1);
+    return from >= a.length && from + b.length <= gslayout::kLocalMemoryBytes;
+}
+
+AnySurface MakeAnySurface(uint8_t* mem, uint32_t psm, uint32_t bp, uint32_t bw) {
+    AnySurface s;
+    s.plain = MakeSurface(mem, psm, bp, bw);
+    if (psm == gslayout::PSMT8 || psm == gslayout::PSMT4) {
+        s.swizzled = MakeSwizzledSurface(psm, bp, bw);
+        s.isSwizzled = true;
+    }
+    return s;
+}
+
 } // namespace hw::gs::detail

@@ -142,29 +142,6 @@ void DrawRuns(const Draw& d, const TriangleSetup& t) {
     d.s->pixelsWritten += written;
 }
 
-// The bytes a buffer's rows y0..y1, columns x0..x1 may touch: whole pages, from the first page
-// of the first row to the last page of the last row. length 0: all of memory.
-struct MemorySpan {
-    uint32_t start;
-    uint64_t length;
-};
-
-MemorySpan SpanOf(const Surface& sf, int x0, int x1, int y0, int y1) {
-    const Geometry g = GeometryOf(sf.psm);
-    const uint64_t perRow = sf.bw, first = uint64_t(y0 / int(g.pageH)) * perRow + uint64_t(x0 / int(g.pageW));
-    const uint64_t last = uint64_t(y1 / int(g.pageH)) * perRow + uint64_t(x1 / int(g.pageW));
-    const uint64_t length = (last - first + 1) * kPageBytes;
-    if (length >= kLocalMemoryBytes) return {0, 0};
-    return {uint32_t((sf.base + first * kPageBytes) & (kLocalMemoryBytes - 1)), length};
-}
-
-bool Apart(const MemorySpan& a, const MemorySpan& b) {
-    if (a.length == 0 || b.length == 0) return false;
-    // b's start measured from a's start, round the memory.
-    const uint64_t from = (uint64_t(b.start) - a.start) & (kLocalMemoryBytes - 1);
-    return from >= a.length && from + b.length <= kLocalMemoryBytes;
-}
-
 struct TriangleJob {
     QuickPlan plan;
     uint8_t* mem;

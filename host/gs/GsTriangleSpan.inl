@@ -1,27 +1,5 @@
 // A triangle's rows eight pixels at a time (GsTriangle.cpp), for one instruction set: included
 // after GsVec.inl.
-//
-// In a 32-bit buffer eight pixels of a row from x = 8k lie in one 64-byte column of a block,
-// interleaved with the other row of their pair: words 0, 1, 4, 5, 8, 9, 12, 13 for even rows, the
-// next two of each four for odd ones. A group of eight is read as the column's two halves and
-// written back the same way, the other row's words as they were.
-
-template <bool kOdd>
-GS_VEC_FN U32 RowOf(U32 lo, U32 hi) {
-    if constexpr (kOdd) return __builtin_shufflevector(lo, hi, 2, 3, 6, 7, 10, 11, 14, 15);
-    else return __builtin_shufflevector(lo, hi, 0, 1, 4, 5, 8, 9, 12, 13);
-}
-
-template <bool kOdd>
-GS_VEC_FN void PutRow(uint8_t* column, U32 lo, U32 hi, U32 row) {
-    if constexpr (kOdd) {
-        Store(column, __builtin_shufflevector(lo, row, 0, 1, 8, 9, 4, 5, 10, 11));
-        Store(column + 32, __builtin_shufflevector(hi, row, 0, 1, 12, 13, 4, 5, 14, 15));
-    } else {
-        Store(column, __builtin_shufflevector(lo, row, 8, 9, 2, 3, 10, 11, 6, 7));
-        Store(column + 32, __builtin_shufflevector(hi, row, 12, 13, 2, 3, 14, 15, 6, 7));
-    }
-}
 
 // Eight depths from the plane's values in two halves (lanes 0-3, 4-7): P >> 24 clamped to 32
 // bits. The depth is bits 24-55 of P; bits 56-63 say whether P is below zero or beyond.
@@ -36,24 +14,6 @@ GS_VEC_FN U32 DepthOf(U64 lo, U64 hi) {
 
 GS_VEC_FN U32 ColourOf(I32 p) {
     return (U32)Clamp255(p >> kColourBits);
-}
-
-// The rows of parity kOdd's pixels: one group of eight. Returns the lanes written.
-template <int kShape, bool kTested, bool kOdd>
-GS_VEC_FN U32 Group(const QuickPlan& q, uint8_t* fColumn, uint8_t* zColumn, bool zUsed, U32 z, U32 col, U32 active) {
-    const U32 fLo = Load(fColumn), fHi = Load(fColumn + 32);
-    const U32 dst = RowOf<kOdd>(fLo, fHi);
-    U32 zLo = Splat(0), zHi = zLo, zRaw = zLo;
-    if (zUsed) {
-        zLo = Load(zColumn);
-        zHi = Load(zColumn + 32);
-        zRaw = RowOf<kOdd>(zLo, zHi);
-    }
-    const QuickLanes r = Quick<kShape, kTested>(q, dst, zRaw, z, col);
-    if (q.zWrite) PutRow<kOdd>(zColumn, zLo, zHi, Select(r.zMask & active, r.z, zRaw));
-    const U32 written = r.frameMask & active;
-    PutRow<kOdd>(fColumn, fLo, fHi, Select(written, r.frame, dst));
-    return written;
 }
 
 template <int kShape, bool kTested>

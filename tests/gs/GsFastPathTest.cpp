@@ -180,6 +180,17 @@ const Case kCases[] = {
              p.Ad(gs::UV, Uv(uint32_t(i * 512 + 8), 16)).Ad(gs::XYZ2, Xyz(i * 512, 0, 0))
                  .Ad(gs::UV, Uv(uint32_t(i * 512 + 520), 513 * 16)).Ad(gs::XYZ2, Xyz(i * 512 + 512, 256 * 16, 0));
      }},
+    {"TextureIsTheFrameReadBehindOnEachRow", [](Packet& p) {
+         // Each pixel reads the pixel three to its left on its own row, which that row has just
+         // written; and a stretch that reads rows above and below.
+         p.Ad(gs::TEX0_1, Tex0(0, 8, PSMCT32, 9, 9, true, 0)).Ad(gs::TEX1_1, kNearest).Ad(gs::ALPHA_1, Alpha(0, 1, 0, 1));
+         p.Ad(gs::PRIM, 0x156).Ad(gs::RGBAQ, Rgba(0x80, 0x80, 0x80, 0x80))
+             .Ad(gs::UV, Uv(37 * 16, 20 * 16)).Ad(gs::XYZ2, Xyz(40 * 16, 20 * 16, 0))
+             .Ad(gs::UV, Uv(297 * 16, 60 * 16)).Ad(gs::XYZ2, Xyz(300 * 16, 60 * 16, 0));
+         p.Ad(gs::TEX1_1, kLinear)
+             .Ad(gs::UV, Uv(10 * 16 + 8, 90 * 16 + 8)).Ad(gs::XYZ2, Xyz(0, 100 * 16, 0))
+             .Ad(gs::UV, Uv(400 * 16 + 8, 210 * 16 + 8)).Ad(gs::XYZ2, Xyz(420 * 16, 200 * 16, 0));
+     }},
     {"Texture24BitGeneral", [](Packet& p) {
          p.Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT24, 6, 6, true, 0)).Ad(gs::TEX1_1, kLinear);
          Sprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x80), true);
