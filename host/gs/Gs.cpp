@@ -2,6 +2,7 @@
 // registers with the display circuit's picture.
 #include "GsMemory.h"
 #include "GsState.h"
+#include "GsThreads.h"
 #include "hw/clock.h"
 #include "hw/registers.h"
 
@@ -83,8 +84,19 @@ void StartTransfer(GsState& s, uint32_t dir) {
     const uint32_t sx = uint32_t(Bits(s.trxpos, 0, 11)), sy = uint32_t(Bits(s.trxpos, 16, 11));
     const uint32_t dx = uint32_t(Bits(s.trxpos, 32, 11)), dy = uint32_t(Bits(s.trxpos, 48, 11));
     const uint32_t spsm = uint32_t(Bits(s.bitbltbuf, 24, 6)), dpsm = uint32_t(Bits(s.bitbltbuf, 56, 6));
-    const AnySurface source = MakeAnySurface(mem, spsm, uint32_t(Bits(s.bitbltbuf, 0, 14)), uint32_t(Bits(s.bitbltbuf, 16, 6)));
-    const AnySurface target = MakeAnySurface(mem, dpsm, uint32_t(Bits(s.bitbltbuf, 32, 14)), uint32_t(Bits(s.bitbltbuf, 48, 6)));
+    const uint32_t sbp = uint32_t(Bits(s.bitbltbuf, 0, 14)), sbw = uint32_t(Bits(s.bitbltbuf, 16, 6));
+    const uint32_t dbp = uint32_t(Bits(s.bitbltbuf, 32, 14)), dbw = uint32_t(Bits(s.bitbltbuf, 48, 6));
+    const AnySurface source = MakeAnySurface(mem, spsm, sbp, sbw);
+    const AnySurface target = MakeAnySurface(mem, dpsm, dbp, dbw);
+    // Queued drawing that reads what the transfer writes, or writes what it reads, finishes
+    // first. Rectangles that wrap at 2048 are checked whole.
+    auto touching = [&](uint32_t psm, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, bool written) {
+        const bool wraps = x + rrw > 2048 || y + rrh > 2048;
+        JoinDrawingTouching(s, psm, bp, bw, wraps ? 0 : int(x), wraps ? 2047 : int(x + rrw - 1), wraps ? 0 : int(y),
+                            wraps ? 2047 : int(y + rrh - 1), written);
+    };
+    if (dir == 1 || dir == 2) touching(spsm, sbp, sbw, sx, sy, false);
+    if (dir == 0 || dir == 2) touching(dpsm, dbp, dbw, dx, dy, true);
     if (dir == 0) {
         s.trxDir = 0;
         s.trxTarget = target;
@@ -260,13 +272,18 @@ size_t ReadBack(uint8_t* out, size_t bytes) {
     return n;
 }
 
-uint8_t* LocalMemory() { return State().mem.data(); }
+uint8_t* LocalMemory() {
+    JoinDrawing(State());
+    return State().mem.data();
+}
 
 uint32_t ReadPixel(uint32_t psm, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y) {
+    JoinDrawing(State());
     return detail::ReadPixel(State().mem.data(), psm, bp, bw, x, y);
 }
 
 void WritePixel(uint32_t psm, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t value) {
+    JoinDrawing(State());
     detail::WritePixel(State().mem.data(), psm, bp, bw, x, y, value);
 }
 
@@ -312,6 +329,7 @@ uint64_t ReadPrivileged(uint32_t address) {
 }
 
 Picture DisplayedPicture() {
+    JoinDrawing(State());
     const GsState& s = State();
     Picture p;
     p.rgba.assign(size_t(p.width) * p.height, 0xFF000000u);
@@ -360,10 +378,14 @@ Picture DisplayedPicture() {
 }
 
 bool FinishPending() { return State().finish; }
-uint64_t PixelsWritten() { return State().pixelsWritten; }
+uint64_t PixelsWritten() {
+    JoinDrawing(State());
+    return State().pixelsWritten;
+}
 
 void ResetDrawing() {
     GsState& s = State();
+    JoinDrawing(s);
     std::vector<uint8_t> mem = std::move(s.mem);
     uint64_t pmode = s.pmode, smode2 = s.smode2, dispfb0 = s.dispfb[0], dispfb1 = s.dispfb[1];
     uint64_t display0 = s.display[0], display1 = s.display[1], pixels = s.pixelsWritten;
@@ -380,6 +402,7 @@ void ResetDrawing() {
 
 void Reset() {
     GsState& s = State();
+    JoinDrawing(s);
     s = GsState{};
     s.mem.assign(gslayout::kLocalMemoryBytes + kLocalMemoryPadding, 0);
     hw::gif::ResetPaths();

@@ -144,7 +144,7 @@ BlockRect DrawSpriteBlocks(const Draw& d, const BlockSprite& s) {
 #else
     written = sse2::Blocks(j);
 #endif
-    d.s->pixelsWritten += written;
+    *d.pixels += written;
     return {bx0 * 8, bx1 * 8, by0 * 8, by1 * 8};
 }
 

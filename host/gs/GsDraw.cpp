@@ -3,6 +3,7 @@
 // never overlap or leave a gap. The pipeline runs in the hardware's order: texture and fog,
 // alpha test, destination alpha test, depth test, blending, clamp, FBA, masked write.
 #include "GsDraw.h"
+#include "GsThreads.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,7 @@ using namespace gslayout;
 void Fragment(const Draw& d, int x, uint32_t fRow, uint32_t zRow, uint32_t z, uint32_t col, uint8_t fog) {
     if (d.quick) {
         if (QuickFragment(QuickOf(d), d.frameSurf.AddrIn(fRow, uint32_t(x)), d.zSurf.AddrIn(zRow, uint32_t(x)), z, col))
-            d.s->pixelsWritten++;
+            ++*d.pixels;
         return;
     }
     if (d.fge) {
@@ -69,12 +70,14 @@ void Fragment(const Draw& d, int x, uint32_t fRow, uint32_t zRow, uint32_t z, ui
         out = (out & ~keep) | (dst & keep);
         d.frameSurf.WriteIn(fRow, uint32_t(x), out);
     }
-    d.s->pixelsWritten++;
+    ++*d.pixels;
 }
 
 Draw Setup(GsState& s) {
     Draw d{};
-    d.s = &s;
+    d.pixels = &s.pixelsWritten;
+    d.clut = s.clut.data();
+    d.texa = s.texa;
     d.mem = s.mem.data();
     d.type = int(Bits(s.prim, 0, 3));
     uint64_t attr = s.prmodecont ? s.prim : s.prmode;
@@ -205,20 +208,26 @@ void DrawKick(GsState& s) {
     static Draw d{};
     static uint64_t version = 0;
     static bool general = false;
-    if (version != s.drawVersion || general != gGeneralPathOnly || d.s != &s || d.mem != s.mem.data()) {
+    if (version != s.drawVersion || general != gGeneralPathOnly || d.pixels != &s.pixelsWritten || d.mem != s.mem.data()) {
         d = Setup(s);
         version = s.drawVersion;
         general = gGeneralPathOnly;
     }
-    Vertex* q = s.queue;
+    if (DrawingOnWorkers()) Submit(s, d, s.queue);
+    else DrawPrimitive(d, s.queue);
+}
+
+void DrawPrimitive(const Draw& d, const Vertex* q) {
     switch (d.type) {
     case 0: {
         int px = (q[0].x + 8) >> 4, py = (q[0].y + 8) >> 4;
         if (px >= d.sx0 && px <= d.sx1 && py >= d.sy0 && py <= d.sy1) {
             uint32_t c = q[0].rgba;
             if (d.tme) {
-                int32_t u = d.fst ? int32_t(q[0].u) : int32_t(q[0].s / q[0].q * float(16u << d.tw));
-                int32_t v = d.fst ? int32_t(q[0].v) : int32_t(q[0].t / q[0].q * float(16u << d.th));
+                // A point's S / Q truncates toward zero, within any texture's reach.
+                auto truncated = [](float x) { return int32_t(TexelCoordinate(std::trunc(x))); };
+                int32_t u = d.fst ? int32_t(q[0].u) : truncated(q[0].s / q[0].q * float(16u << d.tw));
+                int32_t v = d.fst ? int32_t(q[0].v) : truncated(q[0].t / q[0].q * float(16u << d.th));
                 c = TexturedColour(d, c, u, v, q[0].q);
             }
             Fragment(d, px, d.frameSurf.Row(uint32_t(py)), d.zSurf.Row(uint32_t(py)), q[0].z, c, q[0].fog);
@@ -253,6 +262,14 @@ void LoadClut(GsState& s, uint64_t tex0) {
     if (!four && !eight) return;
     uint32_t n = four ? 16 : 256;
     bool c32 = cpsm == PSMCT32 || cpsm == PSMCT24;
+    {
+        // Queued drawing that writes the CLUT's blocks finishes first.
+        const uint32_t cbw = csm2 ? uint32_t(Bits(s.regs[TEXCLUT], 0, 6)) : 1;
+        const int cx = csm2 ? int(Bits(s.regs[TEXCLUT], 6, 6)) * 16 : 0, cy = csm2 ? int(Bits(s.regs[TEXCLUT], 12, 10)) : 0;
+        const uint32_t cpsmRead = c32 && !csm2 ? PSMCT32 : cpsm == PSMCT16S ? PSMCT16S : PSMCT16;
+        JoinDrawingTouching(s, cpsmRead, cbp, cbw, cx, cx + (csm2 ? int(n) - 1 : 15), cy, cy + (csm2 ? 0 : 15), false);
+    }
+    s.clutVersion = NewDrawVersion();
     uint32_t off = four ? (c32 ? (csa & 15) * 16 : csa * 16) : 0;
     for (uint32_t i = 0; i < n; ++i) {
         uint32_t x, y;

@@ -127,7 +127,7 @@ void QuickRow(const Draw& d, uint32_t fRow, uint32_t zRow, int px0, int px1, uin
         const uint32_t fa = (fRow + fxo[px & 2047]) & (kLocalMemoryBytes - 1);
         written += QuickFragment(q, fa, q.zsf.AddrIn(zRow, uint32_t(px)), z, shade());
     }
-    d.s->pixelsWritten += written;
+    *d.pixels += written;
 }
 
 // One row of pixels px0..px1, each coloured by shade() just before it is written. Pixels are
@@ -144,7 +144,7 @@ void SpanRow(const Draw& d, int py, int px0, int px1, uint32_t z, uint8_t fog, S
     }
     if (d.simple) PlainRow<false>(d, fRow, zRow, px0, px1, z, shade);
     else PlainRow<true>(d, fRow, zRow, px0, px1, z, shade);
-    d.s->pixelsWritten += uint64_t(px1 - px0 + 1);
+    *d.pixels += uint64_t(px1 - px0 + 1);
 }
 
 // A textured row at v (1/16 texels of level 0) whose texels are read straight from memory:
@@ -175,14 +175,15 @@ bool DirectRow(const Draw& d, const Lod& lod, const TexelFormat& fmt, int py, in
         const int32_t vv = (v >> level) - 8;
         const int y0 = vv >> 4, fv = vv & 15;
         if (y0 < 0 || y0 + 1 >= h) return false;
-        const TexRow r0 = rowAt(y0), r1 = rowAt(y0 + 1);
+        // A texel of no weight is not read: drawing threads may be writing it.
+        const TexRow r0 = rowAt(y0), r1 = fv ? rowAt(y0 + 1) : r0;
         SpanRow(d, py, px0, px1, z, fog, [u, level, w, v, r0, r1, fv, col, combine, texel, &d]() mutable GS_SHADE_INLINE {
             const int32_t uq = int32_t(u.q);
             const int32_t uu = (uq >> level) - 8;
             const int x0 = uu >> 4;
             u.Next();
             if (x0 < 0 || x0 + 1 >= w) return Combine(d, col, SampleLevel(d, level, uq, v, true));
-            const uint32_t xa = uint32_t(x0), xb = uint32_t(x0 + 1);
+            const uint32_t xa = uint32_t(x0), xb = (uu & 15) ? xa + 1 : xa;
             return combine(Lerp4(texel(r0, xa), texel(r0, xb), texel(r1, xa), texel(r1, xb), uu & 15, fv));
         });
         return true;
@@ -248,21 +249,34 @@ TexCombine CombineFor(const Draw& d, uint32_t col) {
     return {TexCombine::General, 0};
 }
 
-void DrawSprite(const Draw& d, const Vertex& a, const Vertex& b) {
-    int32_t x0 = a.x, x1 = b.x, y0 = a.y, y1 = b.y;
+SpriteGeometry SpriteGeometryOf(const Draw& d, const Vertex& a, const Vertex& b) {
+    SpriteGeometry g;
+    g.x0 = a.x;
+    g.x1 = b.x;
+    g.y0 = a.y;
+    g.y1 = b.y;
     // Texture coordinates at each corner, in 1/16 texels.
-    int64_t u0, u1, v0, v1;
     if (d.fst) {
-        u0 = a.u; u1 = b.u; v0 = a.v; v1 = b.v;
+        g.u0 = a.u; g.u1 = b.u; g.v0 = a.v; g.v1 = b.v;
     } else {
-        float tw = float(1u << d.tw) * 16.0f, th = float(1u << d.th) * 16.0f;
-        u0 = int64_t(std::floor(a.s / a.q * tw)); u1 = int64_t(std::floor(b.s / b.q * tw));
-        v0 = int64_t(std::floor(a.t / a.q * th)); v1 = int64_t(std::floor(b.t / b.q * th));
+        const float tw = float(1u << d.tw) * 16.0f, th = float(1u << d.th) * 16.0f;
+        g.u0 = TexelCoordinate(a.s / a.q * tw); g.u1 = TexelCoordinate(b.s / b.q * tw);
+        g.v0 = TexelCoordinate(a.t / a.q * th); g.v1 = TexelCoordinate(b.t / b.q * th);
     }
-    if (x0 > x1) { std::swap(x0, x1); std::swap(u0, u1); }
-    if (y0 > y1) { std::swap(y0, y1); std::swap(v0, v1); }
-    int px0 = std::max(CeilDiv16(x0), d.sx0), px1 = std::min(CeilDiv16(x1) - 1, d.sx1);
-    int py0 = std::max(CeilDiv16(y0), d.sy0), py1 = std::min(CeilDiv16(y1) - 1, d.sy1);
+    if (g.x0 > g.x1) { std::swap(g.x0, g.x1); std::swap(g.u0, g.u1); }
+    if (g.y0 > g.y1) { std::swap(g.y0, g.y1); std::swap(g.v0, g.v1); }
+    g.px0 = std::max(CeilDiv16(g.x0), d.sx0);
+    g.px1 = std::min(CeilDiv16(g.x1) - 1, d.sx1);
+    g.py0 = std::max(CeilDiv16(g.y0), d.sy0);
+    g.py1 = std::min(CeilDiv16(g.y1) - 1, d.sy1);
+    return g;
+}
+
+void DrawSprite(const Draw& d, const Vertex& a, const Vertex& b) {
+    const SpriteGeometry g = SpriteGeometryOf(d, a, b);
+    const int32_t x0 = g.x0, x1 = g.x1, y0 = g.y0, y1 = g.y1;
+    const int64_t u0 = g.u0, u1 = g.u1, v0 = g.v0, v1 = g.v1;
+    const int px0 = g.px0, px1 = g.px1, py0 = g.py0, py1 = g.py1;
     if (px0 > px1 || py0 > py1) return;
     const uint32_t col = b.rgba;
     const uint32_t z = b.z;

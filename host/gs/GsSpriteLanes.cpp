@@ -137,7 +137,9 @@ bool DrawSpriteRowLanes(const SpriteLanes& c, int py, int x0, int x1, int32_t v)
     if (y0 < 0 || y1 >= c.h) return false;
     if (c.sameBuffer && (y0 == py || y1 == py)) return false;
     at(y0, rows.row0, rows.xo0);
-    at(y1, rows.row1, rows.xo1);
+    // A texel row of no weight is not read: drawing threads may be writing it.
+    if (rows.fv) at(y1, rows.row1, rows.xo1);
+    else at(y0, rows.row1, rows.xo1);
     uint64_t written;
 #if GS_HAVE_AVX2
     if (ActiveSimd() == Simd::Avx2) written = avx2::SpriteRow(c, rows, py, x0, x1);
@@ -145,7 +147,7 @@ bool DrawSpriteRowLanes(const SpriteLanes& c, int py, int x0, int x1, int32_t v)
 #else
     written = sse2::SpriteRow(c, rows, py, x0, x1);
 #endif
-    c.d->s->pixelsWritten += written;
+    *c.d->pixels += written;
     return true;
 }
 

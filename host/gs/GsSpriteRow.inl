@@ -81,7 +81,8 @@ GS_VEC_FN void ColoursAs(const SpriteLanes& c, const SpriteTexelRows& rows, int 
         U32 t;
         if (linear) {
             // Both rows share their x table except in PSMT8 and PSMT4, whose rows alternate two.
-            const U32 xa = (U32)tx, xb = xa + 1u, fu = (U32)uu & 15u;
+            // A texel of no weight is not read: drawing threads may be writing it.
+            const U32 fu = (U32)uu & 15u, xa = (U32)tx, xb = xa + ((U32)(fu != 0u) & 1u);
             const U32 a0 = Gather(rows.xo0, xa), b0 = Gather(rows.xo0, xb);
             const U32 a1 = rows.xo1 == rows.xo0 ? a0 : Gather(rows.xo1, xa), b1 = rows.xo1 == rows.xo0 ? b0 : Gather(rows.xo1, xb);
             t = Lerp4(Texels<kK>(c, rows.row0, a0), Texels<kK>(c, rows.row0, b0), Texels<kK>(c, rows.row1, a1),

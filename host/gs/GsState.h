@@ -31,8 +31,8 @@ struct TexLevel {
     uint32_t tbp, tbw, w, h;
 };
 
-// A number no other drawing state has had: primitives decode their registers again only when it
-// changes.
+// A number no other drawing state or CLUT has had: primitives decode their registers again only
+// when it changes, and the drawing threads copy the CLUT again.
 uint64_t NewDrawVersion();
 
 // Bytes after local memory that eight-lane texel reads may touch (a 32-bit read at the last byte)
@@ -55,6 +55,7 @@ struct GsState {
     // CLUT buffer: 512 halfword entries; a 32-bit entry i keeps its low half at i, its high half
     // at i + 256 (so 16- and 32-bit CLUTs share the same space as on the console).
     std::array<uint16_t, 512> clut{};
+    uint64_t clutVersion = NewDrawVersion(); // changes whenever clut does
     uint32_t cbp0 = 0, cbp1 = 0;
 
     Vertex queue[3];

@@ -43,15 +43,6 @@ PlaneF MakePlaneF(const TriangleSetup& t, const double c[3]) {
             (double(t.b[0]) * c[0] + double(t.b[1]) * c[1] + double(t.b[2]) * c[2]) / area};
 }
 
-// A texel coordinate (1/16 texels) from a perspective-divided S or T: NaN and values far outside
-// any texture become coordinates that wrap or clamp like any other, rather than an undefined
-// conversion.
-int32_t TexelCoordinate(double x) {
-    if (!(x > -1073741824.0)) return x != x ? 0 : -1073741824;
-    if (x > 1073741823.0) return 1073741823;
-    return int32_t(std::floor(x));
-}
-
 // The values of a pixel's planes, however they were reached.
 struct PixelPlanes {
     int64_t z, colour[4], fog, u, v;
@@ -139,7 +130,7 @@ void DrawRuns(const Draw& d, const TriangleSetup& t) {
             step(p.v, t.v2.gx);
         }
     }
-    d.s->pixelsWritten += written;
+    *d.pixels += written;
 }
 
 struct TriangleJob {
@@ -202,7 +193,7 @@ bool DrawLanes(const Draw& d, const TriangleSetup& t) {
 #else
     written = sse2::TriangleRows(j, d.iip);
 #endif
-    d.s->pixelsWritten += written;
+    *d.pixels += written;
     return true;
 }
 

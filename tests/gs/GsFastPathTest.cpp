@@ -2,7 +2,8 @@
 // 24-bit frames, straight texel reads of every format with address tables, fixed and alpha-only
 // texture combines, sprites drawn block by block eight pixels at a time, stepped triangle edges)
 // against the general per-pixel pipeline: the same primitives, drawn over the same noisy memory,
-// must leave all 4 MiB of local memory identical, with each instruction set the spans can use.
+// must leave all 4 MiB of local memory identical, with each instruction set the spans can use,
+// and drawn by bands of rows on four threads.
 #include "GsTestUtil.h"
 
 #include "gs/GsDraw.h"
@@ -352,6 +353,24 @@ const Case kCases[] = {
              .Ad(gs::UV, Uv(4 * 16, 3 * 16)).Ad(gs::XYZ2, Xyz(4 * 16, 3 * 16, 0))
              .Ad(gs::UV, Uv(200 * 16, 97 * 16)).Ad(gs::XYZ2, Xyz(200 * 16, 97 * 16, 0));
      }},
+    {"BandsReadWhatOtherBandsDrew", [](Packet& p) {
+         // A band's sprite reads texels that sprites of lower bands drew just before.
+         p.Ad(gs::PRIM, 6).Ad(gs::RGBAQ, Rgba(0x11, 0x22, 0x33, 0x44))
+             .Ad(gs::XYZ2, Xyz(0, 40 * 16, 0)).Ad(gs::XYZ2, Xyz(200 * 16, 300 * 16, 0));
+         p.Ad(gs::TEX0_1, Tex0(0, 8, PSMCT32, 9, 9, true, 0)).Ad(gs::TEX1_1, kLinear).Ad(gs::PRIM, 0x156)
+             .Ad(gs::RGBAQ, Rgba(0x80, 0x80, 0x80, 0x80))
+             .Ad(gs::UV, Uv(8, 200 * 16 + 8)).Ad(gs::XYZ2, Xyz(210 * 16, 0, 0))
+             .Ad(gs::UV, Uv(150 * 16 + 8, 290 * 16 + 8)).Ad(gs::XYZ2, Xyz(500 * 16, 90 * 16, 0));
+     }},
+    {"TextureRewrittenBetweenSprites", [](Packet& p) {
+         // A sprite reads a texture that a transfer then overwrites before the next sprite.
+         p.Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT32, 6, 6, true, 0)).Ad(gs::TEX1_1, kNearest);
+         Sprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x80), true);
+         p.Ad(gs::BITBLTBUF, uint64_t(kTexBlock) << 32 | uint64_t(1) << 48).Ad(gs::TRXPOS, 0)
+             .Ad(gs::TRXREG, 16 | uint64_t(16) << 32).Ad(gs::TRXDIR, 0);
+         for (uint64_t i = 0; i < 128; ++i) p.Ad(gs::HWREG, 0x0123456789ABCDEFull * (i + 1));
+         OneToOneSprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x80), -64, 8, false);
+     }},
     {"AdditiveTrianglesInto24BitFrameGequal", [](Packet& p) {
          p.Ad(gs::FRAME_1, Frame(0, 8, PSMCT24)).Ad(gs::ZBUF_1, Zbuf(kZBlock / 32, PSMZ24, true))
              .Ad(gs::TEST_1, TestReg(false, 0, 0, 0, false, false, 2)).Ad(gs::ALPHA_1, Alpha(0, 2, 2, 1, 0x80));
@@ -384,8 +403,10 @@ const Case kCases[] = {
 };
 
 // Draws the case over fixed noise and returns the whole local memory and the pixel count.
-std::pair<std::vector<uint8_t>, uint64_t> DrawOverNoise(const Case& c, bool generalOnly, hw::gs::detail::Simd simd) {
+std::pair<std::vector<uint8_t>, uint64_t> DrawOverNoise(const Case& c, bool generalOnly, hw::gs::detail::Simd simd,
+                                                        int threads = 1) {
     hw::gs::detail::SetSimd(simd);
+    gs::SetDrawingThreads(threads);
     ResetAndSetUp();
     uint8_t* mem = gs::LocalMemory();
     uint32_t x = 0x12345678u;
@@ -398,7 +419,10 @@ std::pair<std::vector<uint8_t>, uint64_t> DrawOverNoise(const Case& c, bool gene
     c.draw(p);
     p.Send();
     hw::gs::detail::gGeneralPathOnly = false;
-    return {std::vector<uint8_t>(mem, mem + kLocalMemoryBytes), gs::PixelsWritten()};
+    mem = gs::LocalMemory(); // after the drawing threads
+    std::pair<std::vector<uint8_t>, uint64_t> result{std::vector<uint8_t>(mem, mem + kLocalMemoryBytes), gs::PixelsWritten()};
+    gs::SetDrawingThreads(1);
+    return result;
 }
 
 // The instruction sets this processor can run.
@@ -415,9 +439,10 @@ TEST(GsFastPath, ShortcutsLeaveTheGeneralPipelinesMemory) {
         auto general = DrawOverNoise(c, true, chosen);
         // The case drew something, or it would prove nothing.
         EXPECT_GT(general.second, 0u);
-        for (hw::gs::detail::Simd simd : SimdsHere()) {
+        for (hw::gs::detail::Simd simd : SimdsHere()) for (int threads : {1, 4}) {
             SCOPED_TRACE(simd == hw::gs::detail::Simd::Avx2 ? "AVX2" : "SSE2");
-            auto fast = DrawOverNoise(c, false, simd);
+            SCOPED_TRACE(threads == 1 ? "one thread" : "four threads");
+            auto fast = DrawOverNoise(c, false, simd, threads);
             EXPECT_EQ(fast.second, general.second);
             auto diff = std::mismatch(fast.first.begin(), fast.first.end(), general.first.begin());
             EXPECT_TRUE(diff.first == fast.first.end())
