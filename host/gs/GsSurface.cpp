@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace hw::gs::detail {
@@ -11,8 +12,16 @@ struct Tables {
     std::vector<uint32_t> xo, yo;
 };
 
+// The tables are made once per format and width, by whichever thread needs them first: the
+// drawing threads look them up too.
+std::mutex& TablesMutex() {
+    static std::mutex m;
+    return m;
+}
+
 const Tables* TablesFor(uint32_t psm, uint32_t bw) {
     static std::map<uint32_t, std::unique_ptr<Tables>> cache;
+    const std::lock_guard<std::mutex> lock(TablesMutex());
     uint32_t key = psm << 8 | bw;
     auto it = cache.find(key);
     if (it != cache.end()) return it->second.get();
@@ -35,6 +44,7 @@ struct SwizzledTables {
 // Row 0 has the plain column pattern and row 2 the swapped one; y's part is taken at x = 0.
 const SwizzledTables* SwizzledTablesFor(uint32_t psm, uint32_t bw) {
     static std::map<uint32_t, std::unique_ptr<SwizzledTables>> cache;
+    const std::lock_guard<std::mutex> lock(TablesMutex());
     uint32_t key = psm << 8 | bw;
     auto it = cache.find(key);
     if (it != cache.end()) return it->second.get();
