@@ -403,8 +403,11 @@ void ResetDrawing() {
 void Reset() {
     GsState& s = State();
     JoinDrawing(s);
+    // The memory keeps its buffer: only its bytes go back to zero.
+    std::vector<uint8_t> mem = std::move(s.mem);
     s = GsState{};
-    s.mem.assign(gslayout::kLocalMemoryBytes + kLocalMemoryPadding, 0);
+    mem.assign(gslayout::kLocalMemoryBytes + kLocalMemoryPadding, 0);
+    s.mem = std::move(mem);
     hw::gif::ResetPaths();
 }
 

@@ -7,7 +7,11 @@ GS_VEC_FN U32 GatherBytes(const uint8_t* mem, U32 address) {
     return (U32)_mm256_i32gather_epi32(reinterpret_cast<const int*>(mem), (__m256i)address, 1);
 #else
     U32 r;
-    for (int i = 0; i < kLanes; ++i) std::memcpy(&r[i], mem + address[i], 4);
+    for (int i = 0; i < kLanes; ++i) {
+        uint32_t w;
+        std::memcpy(&w, mem + address[i], 4);
+        r[i] = w;
+    }
     return r;
 #endif
 }

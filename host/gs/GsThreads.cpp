@@ -29,6 +29,7 @@ using namespace gslayout;
 
 constexpr int kBandShift = 5;              // bands of 32 rows: whole blocks in every format
 constexpr int kBands = 2048 >> kBandShift; // 64
+static_assert(kBands <= 64, "a block's reading bands are the bits of 64");
 constexpr size_t kRing = 512;              // queued primitives
 constexpr size_t kPublishEvery = 8;        // primitives queued before the workers are woken
 constexpr int kMaxThreads = 8;
