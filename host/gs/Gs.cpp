@@ -107,21 +107,22 @@ void StartTransfer(GsState& s, uint32_t dir) {
         return;
     }
     if (dir == 1) {
-        s.readback.clear();
-        s.readbackPos = 0;
+        // The whole rectangle at once, in the source's pixel size (4-bit pixels two to a byte).
         const uint32_t bits = TransferBits(spsm);
-        uint8_t nib = 0;
-        for (uint32_t y = 0; y < rrh; ++y) {
-            for (uint32_t x = 0; x < rrw; ++x) {
+        const uint64_t pixels = uint64_t(rrw) * rrh;
+        s.readback.assign(size_t(bits == 4 ? pixels / 2 : pixels * (bits / 8)), 0);
+        s.readbackPos = 0;
+        uint8_t* out = s.readback.data();
+        uint64_t i = 0;
+        for (uint32_t y = 0; y < rrh; ++y)
+            for (uint32_t x = 0; x < rrw; ++x, ++i) {
                 const uint32_t v = source.Read((sx + x) & 2047, (sy + y) & 2047);
                 if (bits == 4) {
-                    if ((x + y * rrw) & 1) s.readback.push_back(uint8_t(nib | (v << 4)));
-                    else nib = uint8_t(v & 0xF);
+                    if (i / 2 < s.readback.size()) out[i / 2] |= uint8_t((v & 0xF) << ((i & 1) * 4));
                 } else {
-                    for (uint32_t b = 0; b < bits / 8; ++b) s.readback.push_back(uint8_t(v >> (8 * b)));
+                    for (uint32_t b = 0; b < bits / 8; ++b) *out++ = uint8_t(v >> (8 * b));
                 }
             }
-        }
         return;
     }
     if (dir == 2)
