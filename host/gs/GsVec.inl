@@ -17,7 +17,13 @@ GS_VEC_FN U32 Load(const uint8_t* p) {
 GS_VEC_FN void Store(uint8_t* p, U32 v) { std::memcpy(p, &v, sizeof v); }
 
 // Masks are all ones or all zeros per lane.
-GS_VEC_FN U32 Select(U32 mask, U32 a, U32 b) { return (a & mask) | (b & ~mask); }
+GS_VEC_FN U32 Select(U32 mask, U32 a, U32 b) {
+#if GS_VEC_AVX2
+    return (U32)_mm256_blendv_epi8((__m256i)b, (__m256i)a, (__m256i)mask);
+#else
+    return (a & mask) | (b & ~mask);
+#endif
+}
 GS_VEC_FN U32 Eq(U32 a, U32 b) { return (U32)(a == b); }
 GS_VEC_FN U32 Lt(U32 a, U32 b) { return (U32)(a < b); } // unsigned
 GS_VEC_FN U32 LtI(I32 a, I32 b) { return (U32)(a < b); }
@@ -53,6 +59,25 @@ GS_VEC_FN U32 Gather(const uint32_t* table, U32 index) {
 #endif
 }
 
+// a + b or a - b in each byte, saturating at 0 and 255 (clamp) or wrapping.
+template <bool kAdd>
+GS_VEC_FN U32 BytesAddOrSubtract(U32 a, U32 b, bool clamp) {
+    typedef uint8_t U8x32 __attribute__((vector_size(32)));
+    if (!clamp) return (U32)(kAdd ? (U8x32)a + (U8x32)b : (U8x32)a - (U8x32)b);
+#if GS_VEC_AVX2
+    return (U32)(kAdd ? _mm256_adds_epu8((__m256i)a, (__m256i)b) : _mm256_subs_epu8((__m256i)a, (__m256i)b));
+#else
+    typedef long long Half __attribute__((vector_size(16)));
+    typedef long long Whole __attribute__((vector_size(32)));
+    const Whole wa = (Whole)a, wb = (Whole)b;
+    const __m128i aLo = (__m128i)Half{wa[0], wa[1]}, aHi = (__m128i)Half{wa[2], wa[3]};
+    const __m128i bLo = (__m128i)Half{wb[0], wb[1]}, bHi = (__m128i)Half{wb[2], wb[3]};
+    const Half lo = (Half)(kAdd ? _mm_adds_epu8(aLo, bLo) : _mm_subs_epu8(aLo, bLo));
+    const Half hi = (Half)(kAdd ? _mm_adds_epu8(aHi, bHi) : _mm_subs_epu8(aHi, bHi));
+    return (U32)Whole{lo[0], lo[1], hi[0], hi[1]};
+#endif
+}
+
 // One channel (at bit sh) of the equation of shape kEq (its EquationShape flags), clamped or
 // wrapped.
 template <int kEq>
@@ -67,6 +92,13 @@ GS_VEC_FN U32 BlendChannel(U32 wa, U32 wb, U32 wd, I32 cfac, bool clamp, int sh)
 template <int kEq>
 GS_VEC_FN U32 BlendEquation(const QuickPlan& p, U32 col, U32 dst) {
     const U32 wa = (col & p.aCol) | (dst & p.aDst);
+    // At a factor of 1.0, A - B and A + D are byte-wise: saturating where the result clamps,
+    // wrapping where it does not.
+    constexpr int kDifference = kShapeUnit | kShapeNoD, kSum = kShapeUnit | kShapeNoB;
+    if constexpr (kEq == kDifference || kEq == kSum) {
+        const U32 other = kEq == kDifference ? (col & p.bCol) | (dst & p.bDst) : (col & p.dCol) | (dst & p.dDst);
+        return BytesAddOrSubtract<kEq == kSum>(wa, other, p.clamp) & 0xFFFFFFu;
+    }
     const U32 wb = (kEq & kShapeNoB) ? wa : (col & p.bCol) | (dst & p.bDst);
     const U32 wd = (kEq & kShapeNoD) ? wa : (col & p.dCol) | (dst & p.dDst);
     const I32 cfac = (kEq & kShapeUnit) ? SplatI(0) : (I32)(((col >> 24) & p.cCol) | ((dst >> 24) & p.cDst) | p.cFix);
