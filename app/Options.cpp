@@ -4,6 +4,7 @@
 #include "MissionSwitch.h"
 #include "StateLog.h"
 #include "backend/KeyMap.h"
+#include "hw/gs.h"
 
 #include <charconv>
 #include <cstring>
@@ -44,6 +45,13 @@ const char* Switch(Options& o, const char*) {
     return "";
 }
 
+const char* GsThreads(Options&, const char* v) {
+    long n = 0;
+    if (!ParseCount(v, n) || n < 1 || n > 8) return "a whole number from 1 to 8";
+    hw::gs::SetDrawingThreads(int(n));
+    return "";
+}
+
 const OptionRow kOptions[] = {
     {"--disc", "DIR", "the disc folder to play (default " KV_DEFAULT_DISC ")", &Text<&Options::disc>},
     {"--frames", "N",
@@ -66,6 +74,7 @@ const OptionRow kOptions[] = {
      &Text<&Options::windowKeys>},
     {"--grab", "N", "from tick N save the displayed picture once, as OUT/SCREENS/SCRNNNNN.BMP", &app::SetGrabTick},
     {"--realtime", nullptr, "pace the virtual clock to the wall clock", &Switch<&Options::realtime>},
+    {"--gs-threads", "N", "draw on N threads (default: the machine's cores, at most 8; 1 draws on the game's thread)", &GsThreads},
     {"--log-states", nullptr, "print the stack of game states whenever it changes", &app::SetLogStates},
     {"--mission", "NAME", "load stunts/NAME and its level and play it, logging each step", &app::SetMission},
 };

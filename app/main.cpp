@@ -1,10 +1,12 @@
 // kestrava: the command line, the disc and output folders, then the game's own entry point.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <thread>
 
 #include "Display.h"
 #include "Grab.h"
@@ -23,6 +25,7 @@
 #include "CardFolder.h"
 #include "hw/clock.h"
 #include "hw/disc.h"
+#include "hw/gs.h"
 
 namespace {
 
@@ -84,6 +87,8 @@ int main(int argc, char** argv) {
     // A log sent to a file keeps every line written before the run was stopped.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
+    // The GS draws on the machine's cores, at most 8, unless --gs-threads says otherwise.
+    hw::gs::SetDrawingThreads(int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)));
     switch (kestrava::ParseOptions(argc, argv, g_options)) {
     case kestrava::ParseResult::Help: return 0;
     case kestrava::ParseResult::Bad: return 2;

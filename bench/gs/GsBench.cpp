@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -27,6 +28,20 @@ struct Packet {
         hw::gif::Send(3, q.data(), q.size() / 2);
     }
 };
+
+// One iteration's drawing, in a function of its own so that callgrind counts its instructions
+// apart from the set-up: its inclusive count over its calls, divided by px/iter, gives the
+// instructions per written pixel.
+__attribute__((noinline)) void DrawIteration(std::initializer_list<Packet*> packets) {
+    for (Packet* p : packets) p->Send();
+}
+
+// Pixels written per iteration and the fill rate.
+void CountPixels(benchmark::State& state, uint64_t before) {
+    const double pixels = double(gs::PixelsWritten() - before);
+    state.counters["Mpixel/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsRate);
+    state.counters["px/iter"] = pixels / double(state.iterations());
+}
 
 uint64_t Xyz(int x16, int y16, uint32_t z) {
     return uint64_t(uint32_t(x16) & 0xFFFF) | uint64_t(uint32_t(y16) & 0xFFFF) << 16 | uint64_t(z) << 32;
@@ -64,9 +79,9 @@ void BM_SpriteStripsFlat(benchmark::State& state) {
     Packet p;
     p.Ad(gs::PRIM, 6).Ad(gs::RGBAQ, 0x80402010);
     Strips(p, 512, 512, 0, false, 0, 0, 32);
-    for (auto _ : state) p.Send();
-    state.counters["Mpixel/s"] = benchmark::Counter(double(state.iterations()) * 512 * 512 / 1e6,
-                                                    benchmark::Counter::kIsRate);
+    const uint64_t before = gs::PixelsWritten();
+    for (auto _ : state) DrawIteration({&p});
+    CountPixels(state, before);
 }
 BENCHMARK(BM_SpriteStripsFlat)->Unit(benchmark::kMillisecond);
 
@@ -81,9 +96,9 @@ void BM_SpriteStripsBilinear(benchmark::State& state) {
         .Ad(gs::PRIM, 0x116)
         .Ad(gs::RGBAQ, 0x808080);
     Strips(p, 512, 512, 0, true, 8, 512 * 16 + 8, 32);
-    for (auto _ : state) p.Send();
-    state.counters["Mpixel/s"] = benchmark::Counter(double(state.iterations()) * 512 * 512 / 1e6,
-                                                    benchmark::Counter::kIsRate);
+    const uint64_t before = gs::PixelsWritten();
+    for (auto _ : state) DrawIteration({&p});
+    CountPixels(state, before);
 }
 BENCHMARK(BM_SpriteStripsBilinear)->Unit(benchmark::kMillisecond);
 
@@ -100,11 +115,10 @@ void BM_SmallTriangles(benchmark::State& state) {
             p.Ad(gs::RGBAQ, 0x80000000u | uint32_t(y * 8) << 8).Ad(gs::XYZ2, Xyz(bx + 12 * 16, by + 3 * 16, 100 + n));
             p.Ad(gs::RGBAQ, 0x80FF0000u).Ad(gs::XYZ2, Xyz(bx + 4 * 16, by + 12 * 16, 100 + n));
         }
-    uint64_t before = gs::PixelsWritten();
-    for (auto _ : state) p.Send();
-    double pixels = double(gs::PixelsWritten() - before);
-    state.counters["Mpixel/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsRate);
-    state.counters["pixels/tri"] = pixels / double(state.iterations()) / n;
+    const uint64_t before = gs::PixelsWritten();
+    for (auto _ : state) DrawIteration({&p});
+    CountPixels(state, before);
+    state.counters["pixels/tri"] = state.counters["px/iter"] / n;
 }
 BENCHMARK(BM_SmallTriangles)->Unit(benchmark::kMillisecond);
 
@@ -129,12 +143,9 @@ void BM_FixedPassesFrame(benchmark::State& state) {
     shrink.Ad(gs::TEST_1, 0x30000).Ad(gs::TEX0_1, 0x6A8020000ull).Ad(gs::TEX1_1, 0x61).Ad(gs::PRIM, 0x116)
         .Ad(gs::RGBAQ, 0x808080);
     Strips(shrink, 512, 256, 0, true, 16, 513 * 16, 32);
-    for (auto _ : state) {
-        clear.Send();
-        alphaClear.Send();
-        copy.Send();
-        shrink.Send();
-    }
+    const uint64_t before = gs::PixelsWritten();
+    for (auto _ : state) DrawIteration({&clear, &alphaClear, &copy, &shrink});
+    CountPixels(state, before);
 }
 BENCHMARK(BM_FixedPassesFrame)->Unit(benchmark::kMillisecond);
 
@@ -186,8 +197,8 @@ void PlayFramePass(benchmark::State& state, PlayPass pass) {
     }
     p.Ad(gs::XYOFFSET_1, 0x7000 | uint64_t(0x7000) << 32);
     const uint64_t before = gs::PixelsWritten();
-    for (auto _ : state) p.Send();
-    state.counters["Mpixel/s"] = benchmark::Counter(double(gs::PixelsWritten() - before) / 1e6, benchmark::Counter::kIsRate);
+    for (auto _ : state) DrawIteration({&p});
+    CountPixels(state, before);
 }
 BENCHMARK_CAPTURE(PlayFramePass, InvertDepth, kInvertDepth)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PlayFramePass, Fill24, kFill24)->Unit(benchmark::kMillisecond);

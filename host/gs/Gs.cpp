@@ -2,6 +2,7 @@
 // registers with the display circuit's picture.
 #include "GsMemory.h"
 #include "GsState.h"
+#include "GsThreads.h"
 #include "hw/clock.h"
 #include "hw/registers.h"
 
@@ -11,10 +12,15 @@
 namespace hw::gs {
 namespace detail {
 
+uint64_t NewDrawVersion() {
+    static uint64_t last = 0;
+    return ++last;
+}
+
 GsState& State() {
     static GsState s = [] {
         GsState g;
-        g.mem.assign(gslayout::kLocalMemoryBytes, 0);
+        g.mem.assign(gslayout::kLocalMemoryBytes + kLocalMemoryPadding, 0);
         return g;
     }();
     return s;
@@ -67,57 +73,69 @@ uint32_t TransferBits(uint32_t psm) {
     }
 }
 
+// A transfer's rectangle and its buffers are latched when TRXDIR starts it.
 void StartTransfer(GsState& s, uint32_t dir) {
     s.trxX = s.trxY = 0;
     s.pending.clear();
     s.trxDir = -1;
-    uint32_t rrw = uint32_t(Bits(s.trxreg, 0, 12)), rrh = uint32_t(Bits(s.trxreg, 32, 12));
+    const uint32_t rrw = uint32_t(Bits(s.trxreg, 0, 12)), rrh = uint32_t(Bits(s.trxreg, 32, 12));
     if (rrw == 0 || rrh == 0) return;
+    uint8_t* const mem = s.mem.data();
+    const uint32_t sx = uint32_t(Bits(s.trxpos, 0, 11)), sy = uint32_t(Bits(s.trxpos, 16, 11));
+    const uint32_t dx = uint32_t(Bits(s.trxpos, 32, 11)), dy = uint32_t(Bits(s.trxpos, 48, 11));
+    const uint32_t spsm = uint32_t(Bits(s.bitbltbuf, 24, 6)), dpsm = uint32_t(Bits(s.bitbltbuf, 56, 6));
+    const uint32_t sbp = uint32_t(Bits(s.bitbltbuf, 0, 14)), sbw = uint32_t(Bits(s.bitbltbuf, 16, 6));
+    const uint32_t dbp = uint32_t(Bits(s.bitbltbuf, 32, 14)), dbw = uint32_t(Bits(s.bitbltbuf, 48, 6));
+    const AnySurface source = MakeAnySurface(mem, spsm, sbp, sbw);
+    const AnySurface target = MakeAnySurface(mem, dpsm, dbp, dbw);
+    // Queued drawing that reads what the transfer writes, or writes what it reads, finishes
+    // first. Rectangles that wrap at 2048 are checked whole.
+    auto touching = [&](uint32_t psm, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, bool written) {
+        const bool wraps = x + rrw > 2048 || y + rrh > 2048;
+        JoinDrawingTouching(s, psm, bp, bw, wraps ? 0 : int(x), wraps ? 2047 : int(x + rrw - 1), wraps ? 0 : int(y),
+                            wraps ? 2047 : int(y + rrh - 1), written);
+    };
+    if (dir == 1 || dir == 2) touching(spsm, sbp, sbw, sx, sy, false);
+    if (dir == 0 || dir == 2) touching(dpsm, dbp, dbw, dx, dy, true);
     if (dir == 0) {
         s.trxDir = 0;
+        s.trxTarget = target;
+        s.trxW = rrw;
+        s.trxH = rrh;
+        s.trxDx = dx;
+        s.trxDy = dy;
         return;
     }
-    uint32_t sbp = uint32_t(Bits(s.bitbltbuf, 0, 14)), sbw = uint32_t(Bits(s.bitbltbuf, 16, 6));
-    uint32_t spsm = uint32_t(Bits(s.bitbltbuf, 24, 6));
-    uint32_t sx = uint32_t(Bits(s.trxpos, 0, 11)), sy = uint32_t(Bits(s.trxpos, 16, 11));
     if (dir == 1) {
-        s.readback.clear();
+        // The whole rectangle at once, in the source's pixel size (4-bit pixels two to a byte).
+        const uint32_t bits = TransferBits(spsm);
+        const uint64_t pixels = uint64_t(rrw) * rrh;
+        s.readback.assign(size_t(bits == 4 ? pixels / 2 : pixels * (bits / 8)), 0);
         s.readbackPos = 0;
-        uint32_t bits = TransferBits(spsm);
-        uint8_t nib = 0;
-        for (uint32_t y = 0; y < rrh; ++y) {
-            for (uint32_t x = 0; x < rrw; ++x) {
-                uint32_t v = ReadPixel(s.mem.data(), spsm, sbp, sbw, (sx + x) & 2047, (sy + y) & 2047);
+        uint8_t* out = s.readback.data();
+        uint64_t i = 0;
+        for (uint32_t y = 0; y < rrh; ++y)
+            for (uint32_t x = 0; x < rrw; ++x, ++i) {
+                const uint32_t v = source.Read((sx + x) & 2047, (sy + y) & 2047);
                 if (bits == 4) {
-                    if ((x + y * rrw) & 1) s.readback.push_back(uint8_t(nib | (v << 4)));
-                    else nib = uint8_t(v & 0xF);
+                    if (i / 2 < s.readback.size()) out[i / 2] |= uint8_t((v & 0xF) << ((i & 1) * 4));
                 } else {
-                    for (uint32_t b = 0; b < bits / 8; ++b) s.readback.push_back(uint8_t(v >> (8 * b)));
+                    for (uint32_t b = 0; b < bits / 8; ++b) *out++ = uint8_t(v >> (8 * b));
                 }
             }
-        }
         return;
     }
-    if (dir == 2) {
-        uint32_t dbp = uint32_t(Bits(s.bitbltbuf, 32, 14)), dbw = uint32_t(Bits(s.bitbltbuf, 48, 6));
-        uint32_t dpsm = uint32_t(Bits(s.bitbltbuf, 56, 6));
-        uint32_t dx = uint32_t(Bits(s.trxpos, 32, 11)), dy = uint32_t(Bits(s.trxpos, 48, 11));
+    if (dir == 2)
         for (uint32_t y = 0; y < rrh; ++y)
             for (uint32_t x = 0; x < rrw; ++x)
-                WritePixel(s.mem.data(), dpsm, dbp, dbw, (dx + x) & 2047, (dy + y) & 2047,
-                           ReadPixel(s.mem.data(), spsm, sbp, sbw, (sx + x) & 2047, (sy + y) & 2047));
-    }
+                target.Write((dx + x) & 2047, (dy + y) & 2047, source.Read((sx + x) & 2047, (sy + y) & 2047));
 }
 
 void PutTransferPixel(GsState& s, uint32_t value) {
-    uint32_t rrw = uint32_t(Bits(s.trxreg, 0, 12)), rrh = uint32_t(Bits(s.trxreg, 32, 12));
-    uint32_t dbp = uint32_t(Bits(s.bitbltbuf, 32, 14)), dbw = uint32_t(Bits(s.bitbltbuf, 48, 6));
-    uint32_t dpsm = uint32_t(Bits(s.bitbltbuf, 56, 6));
-    uint32_t dx = uint32_t(Bits(s.trxpos, 32, 11)), dy = uint32_t(Bits(s.trxpos, 48, 11));
-    WritePixel(s.mem.data(), dpsm, dbp, dbw, (dx + s.trxX) & 2047, (dy + s.trxY) & 2047, value);
-    if (++s.trxX >= rrw) {
+    s.trxTarget.Write((s.trxDx + s.trxX) & 2047, (s.trxDy + s.trxY) & 2047, value);
+    if (++s.trxX >= s.trxW) {
         s.trxX = 0;
-        if (++s.trxY >= rrh) s.trxDir = -1;
+        if (++s.trxY >= s.trxH) s.trxDir = -1;
     }
 }
 
@@ -140,6 +158,10 @@ void WriteRegister(uint32_t addr, uint64_t value) {
     GsState& s = State();
     addr &= 0xFF;
     s.regs[addr] = value;
+    switch (addr) {
+    case RGBAQ: case ST: case UV: case XYZF2: case XYZ2: case XYZF3: case XYZ3: case FOG: break;
+    default: s.drawVersion = NewDrawVersion(); break;
+    }
     switch (addr) {
     case PRIM: s.prim = value & 0x7FF; s.queued = 0; break;
     case RGBAQ:
@@ -251,13 +273,18 @@ size_t ReadBack(uint8_t* out, size_t bytes) {
     return n;
 }
 
-uint8_t* LocalMemory() { return State().mem.data(); }
+uint8_t* LocalMemory() {
+    JoinDrawing(State());
+    return State().mem.data();
+}
 
 uint32_t ReadPixel(uint32_t psm, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y) {
+    JoinDrawing(State());
     return detail::ReadPixel(State().mem.data(), psm, bp, bw, x, y);
 }
 
 void WritePixel(uint32_t psm, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t value) {
+    JoinDrawing(State());
     detail::WritePixel(State().mem.data(), psm, bp, bw, x, y, value);
 }
 
@@ -303,6 +330,7 @@ uint64_t ReadPrivileged(uint32_t address) {
 }
 
 Picture DisplayedPicture() {
+    JoinDrawing(State());
     const GsState& s = State();
     Picture p;
     p.rgba.assign(size_t(p.width) * p.height, 0xFF000000u);
@@ -351,10 +379,14 @@ Picture DisplayedPicture() {
 }
 
 bool FinishPending() { return State().finish; }
-uint64_t PixelsWritten() { return State().pixelsWritten; }
+uint64_t PixelsWritten() {
+    JoinDrawing(State());
+    return State().pixelsWritten;
+}
 
 void ResetDrawing() {
     GsState& s = State();
+    JoinDrawing(s);
     std::vector<uint8_t> mem = std::move(s.mem);
     uint64_t pmode = s.pmode, smode2 = s.smode2, dispfb0 = s.dispfb[0], dispfb1 = s.dispfb[1];
     uint64_t display0 = s.display[0], display1 = s.display[1], pixels = s.pixelsWritten;
@@ -371,8 +403,12 @@ void ResetDrawing() {
 
 void Reset() {
     GsState& s = State();
+    JoinDrawing(s);
+    // The memory keeps its buffer: only its bytes go back to zero.
+    std::vector<uint8_t> mem = std::move(s.mem);
     s = GsState{};
-    s.mem.assign(gslayout::kLocalMemoryBytes, 0);
+    mem.assign(gslayout::kLocalMemoryBytes + kLocalMemoryPadding, 0);
+    s.mem = std::move(mem);
     hw::gif::ResetPaths();
 }
 

@@ -3,6 +3,7 @@
 // never overlap or leave a gap. The pipeline runs in the hardware's order: texture and fog,
 // alpha test, destination alpha test, depth test, blending, clamp, FBA, masked write.
 #include "GsDraw.h"
+#include "GsThreads.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,7 @@ using namespace gslayout;
 void Fragment(const Draw& d, int x, uint32_t fRow, uint32_t zRow, uint32_t z, uint32_t col, uint8_t fog) {
     if (d.quick) {
         if (QuickFragment(QuickOf(d), d.frameSurf.AddrIn(fRow, uint32_t(x)), d.zSurf.AddrIn(zRow, uint32_t(x)), z, col))
-            d.s->pixelsWritten++;
+            ++*d.pixels;
         return;
     }
     if (d.fge) {
@@ -69,12 +70,14 @@ void Fragment(const Draw& d, int x, uint32_t fRow, uint32_t zRow, uint32_t z, ui
         out = (out & ~keep) | (dst & keep);
         d.frameSurf.WriteIn(fRow, uint32_t(x), out);
     }
-    d.s->pixelsWritten++;
+    ++*d.pixels;
 }
 
 Draw Setup(GsState& s) {
     Draw d{};
-    d.s = &s;
+    d.pixels = &s.pixelsWritten;
+    d.clut = s.clut.data();
+    d.texa = s.texa;
     d.mem = s.mem.data();
     d.type = int(Bits(s.prim, 0, 3));
     uint64_t attr = s.prmodecont ? s.prim : s.prmode;
@@ -178,115 +181,6 @@ Draw Setup(GsState& s) {
 
 namespace {
 
-void DrawTriangle(const Draw& d, const Vertex* v0, const Vertex* v1, const Vertex* v2) {
-    auto edge = [](const Vertex& a, const Vertex& b, int64_t px, int64_t py) {
-        return int64_t(b.x - a.x) * (py - a.y) - int64_t(b.y - a.y) * (px - a.x);
-    };
-    const Vertex* last = v2; // flat shading takes the colour of the last vertex sent
-    int64_t area = edge(*v0, *v1, v2->x, v2->y);
-    if (area == 0) return;
-    if (area < 0) { std::swap(v1, v2); area = -area; }
-    const Vertex* V[3] = {v0, v1, v2};
-    // Edge i is opposite vertex i: from V[(i+1)%3] to V[(i+2)%3].
-    int64_t A[3], B[3], bias[3];
-    for (int i = 0; i < 3; ++i) {
-        const Vertex& a = *V[(i + 1) % 3];
-        const Vertex& b = *V[(i + 2) % 3];
-        A[i] = -int64_t(b.y - a.y);
-        B[i] = int64_t(b.x - a.x);
-        bool topLeft = A[i] > 0 || (A[i] == 0 && B[i] > 0);
-        bias[i] = topLeft ? 0 : -1;
-    }
-    int minx = std::min({v0->x, v1->x, v2->x}), maxx = std::max({v0->x, v1->x, v2->x});
-    int miny = std::min({v0->y, v1->y, v2->y}), maxy = std::max({v0->y, v1->y, v2->y});
-    int px0 = std::max(CeilDiv16(minx), d.sx0), px1 = std::min(maxx >> 4, d.sx1);
-    int py0 = std::max(CeilDiv16(miny), d.sy0), py1 = std::min(maxy >> 4, d.sy1);
-    if (px0 > px1 || py0 > py1) return;
-    const double inv = 1.0 / double(area);
-    float tw = float(1u << d.tw) * 16.0f, th = float(1u << d.th) * 16.0f;
-    const bool general = gGeneralPathOnly;
-    // The corners' values as doubles (exact conversions), in locals: Fragment's stores could alias
-    // the vertex queue, so values read through V would be reloaded at every pixel.
-    double cz[3], cc[4][3], cfog[3], cu[3], cv[3], cs[3], ct[3], cq[3];
-    for (int k = 0; k < 3; ++k) {
-        const Vertex& vk = *V[k];
-        cz[k] = vk.z;
-        for (int ch = 0; ch < 4; ++ch) cc[ch][k] = (vk.rgba >> (ch * 8)) & 255;
-        cfog[k] = vk.fog;
-        cu[k] = vk.u;
-        cv[k] = vk.v;
-        cs[k] = vk.s;
-        ct[k] = vk.t;
-        cq[k] = vk.q;
-    }
-    const uint32_t flat = last->rgba;
-    const bool iip = d.iip, fge = d.fge, tme = d.tme, fst = d.fst, quick = d.quick;
-    const QuickState quickState = QuickOf(d);
-    uint64_t written = 0;
-    for (int py = py0; py <= py1; ++py) {
-        const uint32_t fRow = d.frameSurf.Row(uint32_t(py)), zRow = d.zSurf.Row(uint32_t(py));
-        // The edge functions are exact integers, linear in x: the pixels where all three pass form
-        // one run, found by division, and inside it each edge steps by 16 * A. The general path
-        // tests every pixel of the bounding box afresh.
-        int64_t rowE[3];
-        int runX0 = px0, runX1 = px1;
-        for (int i = 0; i < 3; ++i) {
-            rowE[i] = edge(*V[(i + 1) % 3], *V[(i + 2) % 3], int64_t(px0) * 16, int64_t(py) * 16);
-            if (general) continue;
-            // e(px0 + k) + bias = rowE + bias + 16 * A * k >= 0.
-            const int64_t c = rowE[i] + bias[i], step = 16 * A[i];
-            if (step > 0) runX0 = int(std::max<int64_t>(runX0, px0 - FloorDiv(c, step)));
-            else if (step < 0) runX1 = int(std::min<int64_t>(runX1, px0 + FloorDiv(c, -step)));
-            else if (c < 0) runX1 = runX0 - 1;
-        }
-        for (int px = runX0; px <= runX1; ++px) {
-            int64_t e[3];
-            bool inside = true;
-            for (int i = 0; i < 3; ++i) {
-                if (general) {
-                    const Vertex& a = *V[(i + 1) % 3];
-                    e[i] = edge(a, *V[(i + 2) % 3], int64_t(px) * 16, int64_t(py) * 16);
-                    if (e[i] + bias[i] < 0) { inside = false; break; }
-                } else {
-                    e[i] = rowE[i] + A[i] * 16 * (px - px0);
-                }
-            }
-            if (!inside) continue;
-            const double l[3] = {double(e[0]) * inv, double(e[1]) * inv, 1.0 - double(e[0]) * inv - double(e[1]) * inv};
-            auto lerp = [&l](const double* c) { return l[0] * c[0] + l[1] * c[1] + l[2] * c[2]; };
-            double zf = lerp(cz);
-            uint32_t z = zf >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(zf < 0 ? 0 : zf);
-            uint32_t col = flat;
-            if (iip) {
-                col = 0;
-                for (int ch = 0; ch < 4; ++ch) col |= uint32_t(std::clamp(int(lerp(cc[ch])), 0, 255)) << (ch * 8);
-            }
-            // Fog is read only when fogging is on.
-            uint8_t fog = fge ? uint8_t(std::clamp(int(lerp(cfog)), 0, 255)) : 0;
-            if (tme) {
-                int32_t u, v;
-                float q = 1.0f;
-                if (fst) {
-                    u = int32_t(std::floor(lerp(cu)));
-                    v = int32_t(std::floor(lerp(cv)));
-                } else {
-                    double s = lerp(cs);
-                    double t = lerp(ct);
-                    q = float(lerp(cq));
-                    double qq = q != 0.0f ? q : 1.0;
-                    u = int32_t(std::floor(s / qq * tw));
-                    v = int32_t(std::floor(t / qq * th));
-                }
-                col = TexturedColour(d, col, u, v, q);
-            }
-            if (!quick) Fragment(d, px, fRow, zRow, z, col, fog);
-            else if (QuickFragment(quickState, d.frameSurf.AddrIn(fRow, uint32_t(px)), quickState.zsf.AddrIn(zRow, uint32_t(px)), z, col))
-                ++written;
-        }
-    }
-    d.s->pixelsWritten += written;
-}
-
 void DrawLine(const Draw& d, const Vertex& a, const Vertex& b) {
     int dx = b.x - a.x, dy = b.y - a.y;
     int steps = std::max(std::abs(dx), std::abs(dy)) >> 4;
@@ -310,16 +204,30 @@ void DrawLine(const Draw& d, const Vertex& a, const Vertex& b) {
 } // namespace
 
 void DrawKick(GsState& s) {
-    Draw d = Setup(s);
-    Vertex* q = s.queue;
+    // The registers are decoded again only when one of them has changed.
+    static Draw d{};
+    static uint64_t version = 0;
+    static bool general = false;
+    if (version != s.drawVersion || general != gGeneralPathOnly || d.pixels != &s.pixelsWritten || d.mem != s.mem.data()) {
+        d = Setup(s);
+        version = s.drawVersion;
+        general = gGeneralPathOnly;
+    }
+    if (DrawingOnWorkers()) Submit(s, d, s.queue);
+    else DrawPrimitive(d, s.queue);
+}
+
+void DrawPrimitive(const Draw& d, const Vertex* q) {
     switch (d.type) {
     case 0: {
         int px = (q[0].x + 8) >> 4, py = (q[0].y + 8) >> 4;
         if (px >= d.sx0 && px <= d.sx1 && py >= d.sy0 && py <= d.sy1) {
             uint32_t c = q[0].rgba;
             if (d.tme) {
-                int32_t u = d.fst ? int32_t(q[0].u) : int32_t(q[0].s / q[0].q * float(16u << d.tw));
-                int32_t v = d.fst ? int32_t(q[0].v) : int32_t(q[0].t / q[0].q * float(16u << d.th));
+                // A point's S / Q truncates toward zero, within any texture's reach.
+                auto truncated = [](float x) { return int32_t(TexelCoordinate(std::trunc(x))); };
+                int32_t u = d.fst ? int32_t(q[0].u) : truncated(q[0].s / q[0].q * float(16u << d.tw));
+                int32_t v = d.fst ? int32_t(q[0].v) : truncated(q[0].t / q[0].q * float(16u << d.th));
                 c = TexturedColour(d, c, u, v, q[0].q);
             }
             Fragment(d, px, d.frameSurf.Row(uint32_t(py)), d.zSurf.Row(uint32_t(py)), q[0].z, c, q[0].fog);
@@ -354,6 +262,14 @@ void LoadClut(GsState& s, uint64_t tex0) {
     if (!four && !eight) return;
     uint32_t n = four ? 16 : 256;
     bool c32 = cpsm == PSMCT32 || cpsm == PSMCT24;
+    {
+        // Queued drawing that writes the CLUT's blocks finishes first.
+        const uint32_t cbw = csm2 ? uint32_t(Bits(s.regs[TEXCLUT], 0, 6)) : 1;
+        const int cx = csm2 ? int(Bits(s.regs[TEXCLUT], 6, 6)) * 16 : 0, cy = csm2 ? int(Bits(s.regs[TEXCLUT], 12, 10)) : 0;
+        const uint32_t cpsmRead = c32 && !csm2 ? PSMCT32 : cpsm == PSMCT16S ? PSMCT16S : PSMCT16;
+        JoinDrawingTouching(s, cpsmRead, cbp, cbw, cx, cx + (csm2 ? int(n) - 1 : 15), cy, cy + (csm2 ? 0 : 15), false);
+    }
+    s.clutVersion = NewDrawVersion();
     uint32_t off = four ? (c32 ? (csa & 15) * 16 : csa * 16) : 0;
     for (uint32_t i = 0; i < n; ++i) {
         uint32_t x, y;

@@ -6,6 +6,7 @@
 #include "GsMemory.h"
 #include "GsState.h"
 
+#include <cmath>
 #include <cstdint>
 
 // Per-pixel helpers are inlined into every span loop, however many there are.
@@ -23,7 +24,9 @@ namespace hw::gs::detail {
 inline bool gGeneralPathOnly = false;
 
 struct Draw {
-    GsState* s;
+    uint64_t* pixels;      // where written pixels are counted
+    const uint16_t* clut;  // the CLUT buffer
+    uint64_t texa;
     uint8_t* mem;
     int type;
     bool iip, tme, fge, abe, fst;
@@ -203,6 +206,16 @@ GS_ALWAYS_INLINE uint32_t DecodeTexel(const TexelFormat& f, const uint8_t* mem, 
     }
 }
 
+// How the texture function combines a sprite's one vertex colour with its texels: MODULATE by
+// 1.0 and DECAL keep the texel's RGB, with its own alpha or one fixed alpha; anything else goes
+// through the general formula, or gives only its alpha where blending then keeps the
+// destination's colour (or black) whatever the source's.
+struct TexCombine {
+    enum Kind { Texel, FixedAlpha, AlphaOnly, General } kind;
+    uint32_t alpha; // FixedAlpha: the alpha byte, in place
+};
+TexCombine CombineFor(const Draw& d, uint32_t col);
+
 // What a QuickFragment reads of the Draw, as values: a span keeps them in registers, where fields
 // read through the Draw would be reloaded after every byte store.
 struct QuickState {
@@ -252,6 +265,11 @@ GS_ALWAYS_INLINE bool QuickFragment(const QuickState& q, uint32_t fa, uint32_t z
 }
 
 Draw Setup(GsState& s);
+// The primitive of the queue's vertices, drawn now on this thread.
+void DrawPrimitive(const Draw& d, const Vertex* q);
+// Drawing on worker threads (GsThreads.cpp): whether they draw, and handing them a primitive.
+bool DrawingOnWorkers();
+void Submit(GsState& s, const Draw& d, const Vertex* q);
 Lod ResolveLod(const Draw& d, float q);
 uint32_t SampleLevel(const Draw& d, int level, int32_t u, int32_t v, bool linear);
 uint32_t SampleWith(const Draw& d, const Lod& lod, int32_t u, int32_t v);
@@ -261,5 +279,45 @@ inline uint32_t TexturedColour(const Draw& d, uint32_t col, int32_t u, int32_t v
 // One fragment at pixel x of the rows fRow, zRow (Surface::Row), inside the scissor.
 void Fragment(const Draw& d, int x, uint32_t fRow, uint32_t zRow, uint32_t z, uint32_t col, uint8_t fog);
 void DrawSprite(const Draw& d, const Vertex& a, const Vertex& b);
+
+// A texel coordinate (1/16 texels) from a perspective-divided S or T: NaN and values far outside
+// any texture become coordinates that wrap or clamp like any other, rather than an undefined
+// conversion.
+inline int32_t TexelCoordinate(double x) {
+    if (!(x > -1073741824.0)) return x != x ? 0 : -1073741824;
+    if (x > 1073741823.0) return 1073741823;
+    return int32_t(std::floor(x));
+}
+
+// A sprite as its two vertices give it: corners (1/16 pixels, ordered), texture coordinates at
+// the corners (1/16 texels of level 0), and its pixels inside the scissor (none when px0 > px1 or
+// py0 > py1). A pixel's texture coordinate is c0 + floor((p * 16 - e0) * (c1 - c0) / (e1 - e0)).
+struct SpriteGeometry {
+    int32_t x0, x1, y0, y1;
+    int64_t u0, u1, v0, v1;
+    int px0, px1, py0, py1;
+};
+SpriteGeometry SpriteGeometryOf(const Draw& d, const Vertex& a, const Vertex& b);
+inline int64_t CoordinateAt(int64_t c0, int64_t c1, int64_t e0, int64_t e1, int p) {
+    return e1 > e0 ? c0 + FloorDiv((int64_t(p) * 16 - e0) * (c1 - c0), e1 - e0) : c0;
+}
+void DrawTriangle(const Draw& d, const Vertex* v0, const Vertex* v1, const Vertex* v2); // GsTriangle.cpp
+
+// A sprite's pixels [x0, x1] x [y0, y1] (inside the scissor) in one colour and depth, or textured
+// one texel per pixel: pixel (x, y) takes texel (x + ox, y + oy) of level 0, inside the texture,
+// read through fmt and combined as `combine` says.
+struct BlockSprite {
+    int x0, x1, y0, y1;
+    uint32_t col, z;
+    const TexelFormat* fmt = nullptr;
+    int ox = 0, oy = 0;
+    TexCombine combine{TexCombine::General, 0};
+};
+struct BlockRect {
+    int x0, x1, y0, y1; // [x0, x1) x [y0, y1)
+};
+// Draws the sprite's whole blocks where that gives the general pipeline's memory (GsBlock.cpp);
+// returns the pixels drawn, empty when none. The caller draws the rest.
+BlockRect DrawSpriteBlocks(const Draw& d, const BlockSprite& s);
 
 } // namespace hw::gs::detail

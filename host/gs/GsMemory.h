@@ -157,4 +157,44 @@ struct SwizzledSurface {
 };
 SwizzledSurface MakeSwizzledSurface(uint32_t psm, uint32_t bp, uint32_t bw); // PSMT8 or PSMT4
 
+// A buffer of any storage format, addressed through its tables (PSMT8 and PSMT4 through their
+// two x tables), for transfers that walk it pixel by pixel. Unknown formats go through the
+// per-pixel formula.
+struct AnySurface {
+    Surface plain;
+    SwizzledSurface swizzled;
+    bool isSwizzled = false;
+
+    uint32_t Read(uint32_t x, uint32_t y) const {
+        if (!isSwizzled) return plain.Read(x, y);
+        const uint32_t a = (swizzled.Row(y) + swizzled.XoOf(y)[x & 2047]) & swizzled.mask;
+        if (plain.psm == gslayout::PSMT8) return plain.mem[a];
+        return (plain.mem[a >> 1] >> ((a & 1) * 4)) & 0xF;
+    }
+    void Write(uint32_t x, uint32_t y, uint32_t v) const {
+        if (!isSwizzled) {
+            plain.Write(x, y, v);
+            return;
+        }
+        const uint32_t a = (swizzled.Row(y) + swizzled.XoOf(y)[x & 2047]) & swizzled.mask;
+        if (plain.psm == gslayout::PSMT8) {
+            plain.mem[a] = uint8_t(v);
+            return;
+        }
+        uint8_t& b = plain.mem[a >> 1];
+        b = (a & 1) ? uint8_t((b & 0x0F) | ((v & 0xF) << 4)) : uint8_t((b & 0xF0) | (v & 0xF));
+    }
+};
+AnySurface MakeAnySurface(uint8_t* mem, uint32_t psm, uint32_t bp, uint32_t bw);
+
+// The bytes a buffer's rows y0..y1, columns x0..x1 may touch: whole pages, from the first page
+// of the first row to the last page of the last row. length 0: all of memory.
+struct MemorySpan {
+    uint32_t start;
+    uint64_t length;
+};
+MemorySpan SpanOf(const Surface& sf, int x0, int x1, int y0, int y1);
+// Whether two spans share no byte.
+bool Apart(const MemorySpan& a, const MemorySpan& b);
+
 } // namespace hw::gs::detail

@@ -11,26 +11,25 @@ namespace {
 using namespace gslayout;
 
 uint32_t ClutColour(const Draw& d, uint32_t index) {
-    const GsState& s = *d.s;
     bool four = d.tpsm == PSMT4 || d.tpsm == PSMT4HL || d.tpsm == PSMT4HH;
     if (d.cpsm == PSMCT32 || d.cpsm == PSMCT24) {
         uint32_t i = ((four ? (d.csa & 15) * 16 : 0) + index) & 255;
-        return uint32_t(s.clut[i]) | uint32_t(s.clut[i + 256]) << 16;
+        return uint32_t(d.clut[i]) | uint32_t(d.clut[i + 256]) << 16;
     }
     uint32_t i = ((four ? d.csa * 16 : 0) + index) & 511;
-    uint32_t c = s.clut[i];
+    uint32_t c = d.clut[i];
     uint32_t rgb = Expand16(c) & 0xFFFFFF;
-    return rgb | TexaAlphaOf(s.texa, rgb, (c & 0x8000) != 0) << 24;
+    return rgb | TexaAlphaOf(d.texa, rgb, (c & 0x8000) != 0) << 24;
 }
 
 uint32_t Texel(const Draw& d, int level, uint32_t x, uint32_t y) {
     uint32_t raw = d.texSurf[level].Read(x, y);
     switch (d.tpsm) {
     case PSMCT32: case PSMZ32: return raw;
-    case PSMCT24: case PSMZ24: return raw | TexaAlphaOf(d.s->texa, raw, false) << 24;
+    case PSMCT24: case PSMZ24: return raw | TexaAlphaOf(d.texa, raw, false) << 24;
     case PSMCT16: case PSMCT16S: case PSMZ16: case PSMZ16S: {
         uint32_t rgb = Expand16(raw) & 0xFFFFFF;
-        return rgb | TexaAlphaOf(d.s->texa, rgb, (raw & 0x8000) != 0) << 24;
+        return rgb | TexaAlphaOf(d.texa, rgb, (raw & 0x8000) != 0) << 24;
     }
     default: return ClutColour(d, raw);
     }
@@ -56,7 +55,7 @@ uint32_t Fetch(const Draw& d, int level, int x, int y) {
 
 TexelFormat TexelFormatOf(const Draw& d, int level) {
     TexelFormat f;
-    f.texa = d.s->texa;
+    f.texa = d.texa;
     if (d.tpsm == PSMT8 || d.tpsm == PSMT4) {
         f.kind = d.tpsm == PSMT8 ? TexelFormat::T8 : TexelFormat::T4;
         f.swizzled = MakeSwizzledSurface(d.tpsm, d.levels[level].tbp, d.levels[level].tbw);
@@ -87,17 +86,18 @@ uint32_t SampleLevel(const Draw& d, int level, int32_t u, int32_t v, bool linear
     if (!linear) return Fetch(d, level, u >> 4, v >> 4);
     int32_t uu = u - 8, vv = v - 8;
     int x0 = uu >> 4, y0 = vv >> 4, fu = uu & 15, fv = vv & 15;
+    // A texel of no weight is not read: drawing threads may be writing it.
+    const int x1 = fu ? x0 + 1 : x0, y1 = fv ? y0 + 1 : y0;
     const TexLevel& lv = d.levels[level];
     const Surface& sf = d.texSurf[level];
     if (sf.xo && d.tpsm == PSMCT32 && d.wms < 2 && d.wmt < 2 && x0 >= 0 && y0 >= 0 &&
         x0 + 1 < int(lv.w) && y0 + 1 < int(lv.h)) {
         // The whole footprint is inside the texture: no wrapping, direct reads.
-        uint32_t a = sf.Addr(uint32_t(x0), uint32_t(y0)), b = sf.Addr(uint32_t(x0 + 1), uint32_t(y0));
-        uint32_t c = sf.Addr(uint32_t(x0), uint32_t(y0 + 1)), e = sf.Addr(uint32_t(x0 + 1), uint32_t(y0 + 1));
+        uint32_t a = sf.Addr(uint32_t(x0), uint32_t(y0)), b = sf.Addr(uint32_t(x1), uint32_t(y0));
+        uint32_t c = sf.Addr(uint32_t(x0), uint32_t(y1)), e = sf.Addr(uint32_t(x1), uint32_t(y1));
         return Lerp4(Load32(d.mem, a), Load32(d.mem, b), Load32(d.mem, c), Load32(d.mem, e), fu, fv);
     }
-    return Lerp4(Fetch(d, level, x0, y0), Fetch(d, level, x0 + 1, y0), Fetch(d, level, x0, y0 + 1),
-                 Fetch(d, level, x0 + 1, y0 + 1), fu, fv);
+    return Lerp4(Fetch(d, level, x0, y0), Fetch(d, level, x1, y0), Fetch(d, level, x0, y1), Fetch(d, level, x1, y1), fu, fv);
 }
 
 Lod ResolveLod(const Draw& d, float q) {

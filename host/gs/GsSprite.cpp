@@ -4,9 +4,11 @@
 // decided once, and each row looks its addresses up once. Each pixel is still sampled and written before the next is sampled, as in the general
 // path, so a texture that overlaps the frame reads exactly what the general path reads.
 #include "GsDraw.h"
+#include "GsSpriteLanes.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 // A row shader runs once per pixel: inline it into each row loop rather than call it.
 #if defined(__clang__)
@@ -43,6 +45,25 @@ struct Stepper {
         }
     }
 };
+
+// Whether a stepped coordinate moves one texel a pixel, at texel centres when filtered (where
+// bilinear weights fall on one texel).
+bool OneTexelPerPixel(const Stepper& s, bool linear) {
+    return s.qStep == 16 && s.rStep == 0 && (!linear || ((s.q - 8) & 15) == 0);
+}
+
+// Rows of [px0, px1] x [py0, py1] around the rectangle r that blocks drew: row(py, xa, xb).
+template <class RowFn>
+void RowsAround(int px0, int px1, int py0, int py1, const BlockRect& r, RowFn row) {
+    for (int py = py0; py <= py1; ++py) {
+        if (py >= r.y0 && py < r.y1) {
+            if (px0 < r.x0) row(py, px0, r.x0 - 1);
+            if (r.x1 <= px1) row(py, r.x1, px1);
+        } else {
+            row(py, px0, px1);
+        }
+    }
+}
 
 // Z stores by format, chosen once per row rather than per pixel.
 enum class ZStore { None, Z32, Z24, Other };
@@ -106,7 +127,7 @@ void QuickRow(const Draw& d, uint32_t fRow, uint32_t zRow, int px0, int px1, uin
         const uint32_t fa = (fRow + fxo[px & 2047]) & (kLocalMemoryBytes - 1);
         written += QuickFragment(q, fa, q.zsf.AddrIn(zRow, uint32_t(px)), z, shade());
     }
-    d.s->pixelsWritten += written;
+    *d.pixels += written;
 }
 
 // One row of pixels px0..px1, each coloured by shade() just before it is written. Pixels are
@@ -123,28 +144,7 @@ void SpanRow(const Draw& d, int py, int px0, int px1, uint32_t z, uint8_t fog, S
     }
     if (d.simple) PlainRow<false>(d, fRow, zRow, px0, px1, z, shade);
     else PlainRow<true>(d, fRow, zRow, px0, px1, z, shade);
-    d.s->pixelsWritten += uint64_t(px1 - px0 + 1);
-}
-
-// How the texture function combines a sprite's one vertex colour with its texels: MODULATE by
-// 1.0 and DECAL keep the texel's RGB, with its own alpha or one fixed alpha; anything else goes
-// through the general formula, or gives only its alpha where blending then keeps the
-// destination's colour (or black) whatever the source's.
-struct TexCombine {
-    enum Kind { Texel, FixedAlpha, AlphaOnly, General } kind;
-    uint32_t alpha; // FixedAlpha: the alpha byte, in place
-};
-
-TexCombine CombineFor(const Draw& d, uint32_t col) {
-    const uint32_t fa = col >> 24;
-    if (d.tfx == 1) return d.tcc ? TexCombine{TexCombine::Texel, 0} : TexCombine{TexCombine::FixedAlpha, fa << 24};
-    if (d.tfx == 0 && (col & 0xFFFFFF) == 0x808080) {
-        if (!d.tcc) return {TexCombine::FixedAlpha, fa << 24};
-        if (fa == 0) return {TexCombine::FixedAlpha, 0};
-        if (fa == 0x80) return {TexCombine::Texel, 0};
-    }
-    if (d.abe && !d.pabe && d.ba == d.bb && d.bd != 0) return {TexCombine::AlphaOnly, 0};
-    return {TexCombine::General, 0};
+    *d.pixels += uint64_t(px1 - px0 + 1);
 }
 
 // A textured row at v (1/16 texels of level 0) whose texels are read straight from memory:
@@ -175,14 +175,15 @@ bool DirectRow(const Draw& d, const Lod& lod, const TexelFormat& fmt, int py, in
         const int32_t vv = (v >> level) - 8;
         const int y0 = vv >> 4, fv = vv & 15;
         if (y0 < 0 || y0 + 1 >= h) return false;
-        const TexRow r0 = rowAt(y0), r1 = rowAt(y0 + 1);
+        // A texel of no weight is not read: drawing threads may be writing it.
+        const TexRow r0 = rowAt(y0), r1 = fv ? rowAt(y0 + 1) : r0;
         SpanRow(d, py, px0, px1, z, fog, [u, level, w, v, r0, r1, fv, col, combine, texel, &d]() mutable GS_SHADE_INLINE {
             const int32_t uq = int32_t(u.q);
             const int32_t uu = (uq >> level) - 8;
             const int x0 = uu >> 4;
             u.Next();
             if (x0 < 0 || x0 + 1 >= w) return Combine(d, col, SampleLevel(d, level, uq, v, true));
-            const uint32_t xa = uint32_t(x0), xb = uint32_t(x0 + 1);
+            const uint32_t xa = uint32_t(x0), xb = (uu & 15) ? xa + 1 : xa;
             return combine(Lerp4(texel(r0, xa), texel(r0, xb), texel(r1, xa), texel(r1, xb), uu & 15, fv));
         });
         return true;
@@ -236,39 +237,107 @@ void TexturedRow(const Draw& d, const Lod& lod, const TexelFormat& fmt, int py, 
 
 } // namespace
 
-void DrawSprite(const Draw& d, const Vertex& a, const Vertex& b) {
-    int32_t x0 = a.x, x1 = b.x, y0 = a.y, y1 = b.y;
-    // Texture coordinates at each corner, in 1/16 texels.
-    int64_t u0, u1, v0, v1;
-    if (d.fst) {
-        u0 = a.u; u1 = b.u; v0 = a.v; v1 = b.v;
-    } else {
-        float tw = float(1u << d.tw) * 16.0f, th = float(1u << d.th) * 16.0f;
-        u0 = int64_t(std::floor(a.s / a.q * tw)); u1 = int64_t(std::floor(b.s / b.q * tw));
-        v0 = int64_t(std::floor(a.t / a.q * th)); v1 = int64_t(std::floor(b.t / b.q * th));
+TexCombine CombineFor(const Draw& d, uint32_t col) {
+    const uint32_t fa = col >> 24;
+    if (d.tfx == 1) return d.tcc ? TexCombine{TexCombine::Texel, 0} : TexCombine{TexCombine::FixedAlpha, fa << 24};
+    if (d.tfx == 0 && (col & 0xFFFFFF) == 0x808080) {
+        if (!d.tcc) return {TexCombine::FixedAlpha, fa << 24};
+        if (fa == 0) return {TexCombine::FixedAlpha, 0};
+        if (fa == 0x80) return {TexCombine::Texel, 0};
     }
-    if (x0 > x1) { std::swap(x0, x1); std::swap(u0, u1); }
-    if (y0 > y1) { std::swap(y0, y1); std::swap(v0, v1); }
-    int px0 = std::max(CeilDiv16(x0), d.sx0), px1 = std::min(CeilDiv16(x1) - 1, d.sx1);
-    int py0 = std::max(CeilDiv16(y0), d.sy0), py1 = std::min(CeilDiv16(y1) - 1, d.sy1);
+    if (d.abe && !d.pabe && d.ba == d.bb && d.bd != 0) return {TexCombine::AlphaOnly, 0};
+    return {TexCombine::General, 0};
+}
+
+SpriteGeometry SpriteGeometryOf(const Draw& d, const Vertex& a, const Vertex& b) {
+    SpriteGeometry g;
+    g.x0 = a.x;
+    g.x1 = b.x;
+    g.y0 = a.y;
+    g.y1 = b.y;
+    // Texture coordinates at each corner, in 1/16 texels.
+    if (d.fst) {
+        g.u0 = a.u; g.u1 = b.u; g.v0 = a.v; g.v1 = b.v;
+    } else {
+        const float tw = float(1u << d.tw) * 16.0f, th = float(1u << d.th) * 16.0f;
+        g.u0 = TexelCoordinate(a.s / a.q * tw); g.u1 = TexelCoordinate(b.s / b.q * tw);
+        g.v0 = TexelCoordinate(a.t / a.q * th); g.v1 = TexelCoordinate(b.t / b.q * th);
+    }
+    if (g.x0 > g.x1) { std::swap(g.x0, g.x1); std::swap(g.u0, g.u1); }
+    if (g.y0 > g.y1) { std::swap(g.y0, g.y1); std::swap(g.v0, g.v1); }
+    g.px0 = std::max(CeilDiv16(g.x0), d.sx0);
+    g.px1 = std::min(CeilDiv16(g.x1) - 1, d.sx1);
+    g.py0 = std::max(CeilDiv16(g.y0), d.sy0);
+    g.py1 = std::min(CeilDiv16(g.y1) - 1, d.sy1);
+    return g;
+}
+
+void DrawSprite(const Draw& d, const Vertex& a, const Vertex& b) {
+    const SpriteGeometry g = SpriteGeometryOf(d, a, b);
+    const int32_t x0 = g.x0, x1 = g.x1, y0 = g.y0, y1 = g.y1;
+    const int64_t u0 = g.u0, u1 = g.u1, v0 = g.v0, v1 = g.v1;
+    const int px0 = g.px0, px1 = g.px1, py0 = g.py0, py1 = g.py1;
     if (px0 > px1 || py0 > py1) return;
     const uint32_t col = b.rgba;
     const uint32_t z = b.z;
+    BlockSprite blocks{px0, px1, py0, py1, col, z};
     if (!d.tme) {
-        for (int py = py0; py <= py1; ++py) SpanRow(d, py, px0, px1, z, b.fog, [col] { return col; });
+        const BlockRect r = gGeneralPathOnly ? BlockRect{0, 0, 0, 0} : DrawSpriteBlocks(d, blocks);
+        RowsAround(px0, px1, py0, py1, r, [&](int py, int xa, int xb) {
+            SpanRow(d, py, xa, xb, z, b.fog, [col] { return col; });
+        });
         return;
     }
     // The sprite has one Q, so one level of detail.
     const Lod lod = ResolveLod(d, b.q);
     // Texture coordinates step exactly as u0 + floor((p * 16 - x0) * du / dx), without a division
     // per pixel.
-    Stepper su(u0, u1 - u0, x0, x1 - x0, px0), sv(v0, v1 - v0, y0, y1 - y0, py0);
+    const Stepper su(u0, u1 - u0, x0, x1 - x0, px0);
+    Stepper sv(v0, v1 - v0, y0, y1 - y0, py0);
     // Texels are read straight from memory for one level, where repeat and clamp need no wrapping
     // inside the texture.
     TexelFormat fmt;
     if (!gGeneralPathOnly && lod.blend < 0 && d.wms < 2 && d.wmt < 2) fmt = TexelFormatOf(d, lod.level);
-    for (int py = py0; py <= py1; ++py, sv.Next())
-        TexturedRow(d, lod, fmt, py, px0, px1, col, z, b.fog, su, int32_t(sv.q));
+    BlockRect r{0, 0, 0, 0};
+    if (fmt.kind != TexelFormat::None && lod.level == 0 && OneTexelPerPixel(su, lod.linear) && OneTexelPerPixel(sv, lod.linear)) {
+        // Bilinear filtering at texel centres weighs one texel only.
+        const int64_t tx = (su.q - (lod.linear ? 8 : 0)) >> 4, ty = (sv.q - (lod.linear ? 8 : 0)) >> 4;
+        if (tx >= 0 && ty >= 0 && tx + (px1 - px0) < int64_t(d.levels[0].w) && ty + (py1 - py0) < int64_t(d.levels[0].h)) {
+            blocks.fmt = &fmt;
+            blocks.ox = int(tx) - px0;
+            blocks.oy = int(ty) - py0;
+            blocks.combine = CombineFor(d, col);
+            r = DrawSpriteBlocks(d, blocks);
+        }
+    }
+    // Rows eight pixels at a time take every pixel's U from a table, the same on every row.
+    static thread_local std::vector<int32_t> uOfPixel;
+    SpriteLanes lanes;
+    bool useLanes = false;
+    if (fmt.kind != TexelFormat::None) {
+        const int ux0 = px0 & ~7;
+        uOfPixel.resize(size_t(px1 - ux0 + 1 + 8));
+        Stepper s = su;
+        for (size_t i = 0; i < uOfPixel.size(); ++i) {
+            uOfPixel[i] = int32_t(s.q);
+            if (ux0 + int(i) >= px0) s.Next();
+        }
+        const int32_t vLast = int32_t(Stepper(v0, v1 - v0, y0, y1 - y0, py1).q);
+        useLanes = PrepareSpriteLanes(d, lod, fmt, col, z, px0, px1, py0, py1, uOfPixel.data(), ux0, int32_t(sv.q), vLast, lanes);
+    }
+    const Stepper suRight = r.x1 <= px1 && r.x0 < r.x1 ? Stepper(u0, u1 - u0, x0, x1 - x0, r.x1) : su;
+    for (int py = py0; py <= py1; ++py, sv.Next()) {
+        const int32_t v = int32_t(sv.q);
+        auto row = [&](int xa, int xb, const Stepper& u) {
+            if (!useLanes || !DrawSpriteRowLanes(lanes, py, xa, xb, v)) TexturedRow(d, lod, fmt, py, xa, xb, col, z, b.fog, u, v);
+        };
+        if (py >= r.y0 && py < r.y1) {
+            if (px0 < r.x0) row(px0, r.x0 - 1, su);
+            if (r.x1 <= px1) row(r.x1, px1, suRight);
+        } else {
+            row(px0, px1, su);
+        }
+    }
 }
 
 } // namespace hw::gs::detail

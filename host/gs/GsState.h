@@ -1,6 +1,7 @@
 // The GS stand-in's state, shared by its register, drawing, transfer and display files.
 #pragma once
 
+#include "GsMemory.h"
 #include "hw/gs.h"
 
 #include <array>
@@ -30,8 +31,17 @@ struct TexLevel {
     uint32_t tbp, tbw, w, h;
 };
 
+// A number no other drawing state or CLUT has had: primitives decode their registers again only
+// when it changes, and the drawing threads copy the CLUT again.
+uint64_t NewDrawVersion();
+
+// Bytes after local memory that eight-lane texel reads may touch (a 32-bit read at the last byte)
+// but never use.
+constexpr uint32_t kLocalMemoryPadding = 64;
+
 struct GsState {
-    std::vector<uint8_t> mem;
+    std::vector<uint8_t> mem; // local memory, then the padding
+    uint64_t drawVersion = NewDrawVersion();
     std::array<uint64_t, 256> regs{};
     Context ctx[2];
     uint64_t prim = 0, prmode = 0;
@@ -45,6 +55,7 @@ struct GsState {
     // CLUT buffer: 512 halfword entries; a 32-bit entry i keeps its low half at i, its high half
     // at i + 256 (so 16- and 32-bit CLUTs share the same space as on the console).
     std::array<uint16_t, 512> clut{};
+    uint64_t clutVersion = NewDrawVersion(); // changes whenever clut does
     uint32_t cbp0 = 0, cbp1 = 0;
 
     Vertex queue[3];
@@ -55,6 +66,9 @@ struct GsState {
     uint64_t bitbltbuf = 0, trxpos = 0, trxreg = 0;
     int trxDir = -1; // -1 none, 0 host->local active
     uint32_t trxX = 0, trxY = 0;
+    AnySurface trxTarget;                        // the active host->local transfer's buffer,
+    uint32_t trxW = 0, trxH = 0, trxDx = 0, trxDy = 0; // rectangle and position
+
     std::vector<uint8_t> pending; // partial pixel bytes of the active host->local transfer
     std::vector<uint8_t> readback;
     size_t readbackPos = 0;

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace hw::gs::detail {
@@ -11,8 +12,16 @@ struct Tables {
     std::vector<uint32_t> xo, yo;
 };
 
+// The tables are made once per format and width, by whichever thread needs them first: the
+// drawing threads look them up too.
+std::mutex& TablesMutex() {
+    static std::mutex m;
+    return m;
+}
+
 const Tables* TablesFor(uint32_t psm, uint32_t bw) {
     static std::map<uint32_t, std::unique_ptr<Tables>> cache;
+    const std::lock_guard<std::mutex> lock(TablesMutex());
     uint32_t key = psm << 8 | bw;
     auto it = cache.find(key);
     if (it != cache.end()) return it->second.get();
@@ -35,6 +44,7 @@ struct SwizzledTables {
 // Row 0 has the plain column pattern and row 2 the swapped one; y's part is taken at x = 0.
 const SwizzledTables* SwizzledTablesFor(uint32_t psm, uint32_t bw) {
     static std::map<uint32_t, std::unique_ptr<SwizzledTables>> cache;
+    const std::lock_guard<std::mutex> lock(TablesMutex());
     uint32_t key = psm << 8 | bw;
     auto it = cache.find(key);
     if (it != cache.end()) return it->second.get();
@@ -75,6 +85,34 @@ SwizzledSurface MakeSwizzledSurface(uint32_t psm, uint32_t bp, uint32_t bw) {
     s.xo[0] = t->xo[0].data();
     s.xo[1] = t->xo[1].data();
     s.yo = t->yo.data();
+    return s;
+}
+
+MemorySpan SpanOf(const Surface& sf, int x0, int x1, int y0, int y1) {
+    using namespace gslayout;
+    const Geometry g = GeometryOf(sf.psm);
+    const uint64_t perRow = g.pageW == 128 ? sf.bw >> 1 : sf.bw; // as BlockNumber counts pages
+    const uint64_t first = uint64_t(y0 / int(g.pageH)) * perRow + uint64_t(x0 / int(g.pageW));
+    const uint64_t last = uint64_t(y1 / int(g.pageH)) * perRow + uint64_t(x1 / int(g.pageW));
+    const uint64_t length = (last - first + 1) * kPageBytes;
+    if (length >= kLocalMemoryBytes) return {0, 0};
+    return {uint32_t((sf.base + first * kPageBytes) & (kLocalMemoryBytes - 1)), length};
+}
+
+bool Apart(const MemorySpan& a, const MemorySpan& b) {
+    if (a.length == 0 || b.length == 0) return false;
+    // b's start measured from a's start, round the memory.
+    const uint64_t from = (uint64_t(b.start) - a.start) & (gslayout::kLocalMemoryBytes - 1);
+    return from >= a.length && from + b.length <= gslayout::kLocalMemoryBytes;
+}
+
+AnySurface MakeAnySurface(uint8_t* mem, uint32_t psm, uint32_t bp, uint32_t bw) {
+    AnySurface s;
+    s.plain = MakeSurface(mem, psm, bp, bw);
+    if (psm == gslayout::PSMT8 || psm == gslayout::PSMT4) {
+        s.swizzled = MakeSwizzledSurface(psm, bp, bw);
+        s.isSwizzled = true;
+    }
     return s;
 }
 

@@ -1,10 +1,13 @@
 // The rasterizer's shortcuts (sprite rows, plain writes, quick fragments for alpha-tested and
 // 24-bit frames, straight texel reads of every format with address tables, fixed and alpha-only
-// texture combines, stepped triangle edges) against the general per-pixel pipeline: the same
-// primitives, drawn over the same noisy memory, must leave all 4 MiB of local memory identical.
+// texture combines, sprites drawn block by block eight pixels at a time, stepped triangle edges)
+// against the general per-pixel pipeline: the same primitives, drawn over the same noisy memory,
+// must leave all 4 MiB of local memory identical, with each instruction set the spans can use,
+// and drawn by bands of rows on four threads.
 #include "GsTestUtil.h"
 
 #include "gs/GsDraw.h"
+#include "gs/GsSimd.h"
 
 #include <functional>
 
@@ -48,6 +51,21 @@ void Triangles(Packet& p, uint64_t prim) {
     }
 }
 
+// Long thin triangles with steep colours and depths from 0 to the top of 32 bits, wide ones,
+// and one beyond the window's left and top edges.
+void Slivers(Packet& p, uint64_t prim) {
+    p.Ad(gs::PRIM, prim);
+    const int v[][3][2] = {{{0, 0}, {400 * 16, 3 * 16 + 1}, {400 * 16 + 1, 5 * 16}},
+                           {{20 * 16, 0}, {21 * 16 + 1, 300 * 16}, {20 * 16 + 3, 310 * 16}},
+                           {{5 * 16 + 3, 7 * 16 + 9}, {500 * 16 + 11, 40 * 16}, {90 * 16, 450 * 16 + 5}},
+                           {{-300 * 16, -20 * 16}, {60 * 16 + 9, 33 * 16}, {10 * 16, 90 * 16 + 2}}};
+    const uint32_t z[3] = {0, 0xFFFFFFFF, 0x7FFF0000};
+    for (int t = 0; t < 4; ++t)
+        for (int k = 0; k < 3; ++k)
+            p.Ad(gs::RGBAQ, Rgba(uint32_t(k * 120), uint32_t(255 - t * 60), uint32_t(t * 80), uint32_t(0x30 + k * 0x40)))
+                .Ad(gs::XYZ2, Xyz(v[t][k][0], v[t][k][1], z[(k + t) % 3]));
+}
+
 const uint64_t kZ24 = Zbuf(kZBlock / 32, PSMZ24, false);
 const uint64_t kLinear = 0x60, kNearest = 0; // TEX1: MMAG and MMIN
 constexpr uint32_t kClutBlock = 0x3000;
@@ -64,17 +82,48 @@ void BlackTexels(uint32_t psm) {
 }
 
 // Every alpha test and failure mode, one sprite each, textured from 32-bit noise so that the
-// source alpha both passes and fails; depth written, so that the modes that keep it show.
-void AlphaTestTable(Packet& p, uint32_t frameAlphaBlend) {
+// source alpha both passes and fails; depth written, so that the modes that keep it show. The
+// sprites scale their texture a little, or (oneToOne) map one texel to each pixel and cover whole
+// blocks.
+void AlphaTestTable(Packet& p, uint32_t frameAlphaBlend, bool oneToOne = false) {
     p.Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT32, 6, 6, true, 0)).Ad(gs::TEX1_1, kNearest);
     for (uint32_t atst = 0; atst < 8; ++atst)
         for (uint32_t afail = 0; afail < 4; ++afail) {
-            const int x = int(atst) * 60 + 3, y = int(afail) * 70 + 5;
+            const int x = int(atst) * 60 + (oneToOne ? 5 : 3), y = int(afail) * 70 + 5;
+            const int w = oneToOne ? 56 : 57;
             p.Ad(gs::TEST_1, TestReg(true, atst, 0x80, afail, false, false, 1))
                 .Ad(gs::PRIM, 0x116 | frameAlphaBlend).Ad(gs::RGBAQ, Rgba(0x80, 0x80, 0x80, 0x80))
                 .Ad(gs::UV, Uv(8, 8)).Ad(gs::XYZ2, Xyz(x * 16, y * 16, 0x4000 + atst))
-                .Ad(gs::UV, Uv(57 * 16 + 8, 61 * 16 + 8)).Ad(gs::XYZ2, Xyz((x + 57) * 16 + 7, (y + 61) * 16, 0x4000 + atst));
+                .Ad(gs::UV, Uv(uint32_t(w) * 16 + 8, 61 * 16 + 8))
+                .Ad(gs::XYZ2, Xyz((x + w) * 16 + (oneToOne ? 0 : 7), (y + 61) * 16, 0x4000 + atst));
         }
+}
+
+// Sprites mapping one texel to each pixel, texel (x + dx, y + dy) for pixel (x, y), at texel
+// centres when filtered (centred): aligned and unaligned to blocks, inside and across the
+// texture's edge.
+void OneToOneSprites(Packet& p, uint64_t prim, uint64_t rgba, int dx, int dy, bool centred) {
+    p.Ad(gs::PRIM, prim).Ad(gs::RGBAQ, rgba);
+    const int boxes[][4] = {{0, 0, 48, 40}, {64, 8, 120, 56}, {131, 3, 170, 61}, {200, 16, 264, 72}, {300, 100, 340, 140}};
+    const int c = centred ? 8 : 0;
+    for (auto& b : boxes) {
+        p.Ad(gs::UV, Uv(uint32_t((b[0] + dx) * 16 + c), uint32_t((b[1] + dy) * 16 + c))).Ad(gs::XYZ2, Xyz(b[0] * 16, b[1] * 16, 0x2345));
+        p.Ad(gs::UV, Uv(uint32_t((b[2] + dx) * 16 + c), uint32_t((b[3] + dy) * 16 + c))).Ad(gs::XYZ2, Xyz(b[2] * 16, b[3] * 16, 0x2345));
+    }
+}
+
+// Every blend equation (A, B, C, D) at two fixed factors, with and without clamping, one 16 x 16
+// sprite each over the noise.
+void EveryBlendEquation(Packet& p, uint32_t fpsm) {
+    p.Ad(gs::FRAME_1, Frame(0, 8, fpsm)).Ad(gs::PRIM, 0x46).Ad(gs::RGBAQ, Rgba(0xC0, 0x35, 0x80, 0x70));
+    int i = 0;
+    for (uint32_t fix : {0x80u, 0x33u})
+        for (uint32_t clamp = 0; clamp < 2; ++clamp, p.Ad(gs::COLCLAMP, clamp))
+            for (uint32_t e = 0; e < 81; ++e, ++i) {
+                const int x = (i % 32) * 16, y = (i / 32) * 16;
+                p.Ad(gs::ALPHA_1, Alpha(e % 3, e / 3 % 3, e / 9 % 3, e / 27, fix))
+                    .Ad(gs::XYZ2, Xyz(x * 16, y * 16, 7)).Ad(gs::XYZ2, Xyz((x + 16) * 16, (y + 16) * 16, 7));
+            }
 }
 
 const Case kCases[] = {
@@ -131,6 +180,17 @@ const Case kCases[] = {
          for (int i = 0; i < 16; ++i)
              p.Ad(gs::UV, Uv(uint32_t(i * 512 + 8), 16)).Ad(gs::XYZ2, Xyz(i * 512, 0, 0))
                  .Ad(gs::UV, Uv(uint32_t(i * 512 + 520), 513 * 16)).Ad(gs::XYZ2, Xyz(i * 512 + 512, 256 * 16, 0));
+     }},
+    {"TextureIsTheFrameReadBehindOnEachRow", [](Packet& p) {
+         // Each pixel reads the pixel three to its left on its own row, which that row has just
+         // written; and a stretch that reads rows above and below.
+         p.Ad(gs::TEX0_1, Tex0(0, 8, PSMCT32, 9, 9, true, 0)).Ad(gs::TEX1_1, kNearest).Ad(gs::ALPHA_1, Alpha(0, 1, 0, 1));
+         p.Ad(gs::PRIM, 0x156).Ad(gs::RGBAQ, Rgba(0x80, 0x80, 0x80, 0x80))
+             .Ad(gs::UV, Uv(37 * 16, 20 * 16)).Ad(gs::XYZ2, Xyz(40 * 16, 20 * 16, 0))
+             .Ad(gs::UV, Uv(297 * 16, 60 * 16)).Ad(gs::XYZ2, Xyz(300 * 16, 60 * 16, 0));
+         p.Ad(gs::TEX1_1, kLinear)
+             .Ad(gs::UV, Uv(10 * 16 + 8, 90 * 16 + 8)).Ad(gs::XYZ2, Xyz(0, 100 * 16, 0))
+             .Ad(gs::UV, Uv(400 * 16 + 8, 210 * 16 + 8)).Ad(gs::XYZ2, Xyz(420 * 16, 200 * 16, 0));
      }},
     {"Texture24BitGeneral", [](Packet& p) {
          p.Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT24, 6, 6, true, 0)).Ad(gs::TEX1_1, kLinear);
@@ -237,6 +297,80 @@ const Case kCases[] = {
              .Ad(gs::TEX0_1, Tex0(0, 8, PSMCT24, 9, 9, true, 0)).Ad(gs::TEX1_1, kLinear);
          Sprites(p, 0x156, Rgba(0x80, 0x80, 0x80, 0x80), true);
      }},
+    {"BlocksEveryBlendEquation", [](Packet& p) { EveryBlendEquation(p, PSMCT32); }},
+    {"BlocksEveryBlendEquationFrame24WithPabe", [](Packet& p) { p.Ad(gs::PABE, 1); EveryBlendEquation(p, PSMCT24); }},
+    {"BlocksEveryAlphaTestOneToOne", [](Packet& p) { AlphaTestTable(p, 0x40, true); }},
+    {"BlocksOneToOneBilinearModulateBlended", [](Packet& p) {
+         p.Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT32, 6, 6, true, 0)).Ad(gs::TEX1_1, kLinear).Ad(gs::CLAMP_1, 5);
+         OneToOneSprites(p, 0x156, Rgba(0x40, 0x90, 0xFF, 0x70), -64, 8, true);
+         OneToOneSprites(p, 0x156, Rgba(0x40, 0x90, 0xFF, 0x70), -200, -8, true);
+     }},
+    {"BlocksOneToOneNearestBetweenCentres", [](Packet& p) {
+         p.Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT32, 6, 6, false, 1)).Ad(gs::TEX1_1, kNearest).Ad(gs::TEST_1, TestReg(false, 0, 0, 0, false, false, 3));
+         OneToOneSprites(p, 0x116, Rgba(0x10, 0x20, 0x30, 0x44), 0, -16, false);
+     }},
+    {"BlocksAlphaFromDepthAs24BitTexture", [](Packet& p) {
+         // The play frame's pass: the depth buffer read as a 24-bit texture whose black is
+         // transparent; the colour is kept and only alpha above the reference is written.
+         p.Ad(gs::TEXA, Texa(0x70, true, 0)).Ad(gs::ZBUF_1, Zbuf(kZBlock / 32, PSMZ24, true))
+             .Ad(gs::TEST_1, TestReg(true, 6, 0x17, 3, false, false, 1)).Ad(gs::ALPHA_1, Alpha(1, 1, 2, 1))
+             .Ad(gs::TEX0_1, Tex0(kZBlock, 8, PSMCT24, 9, 9, true, 3)).Ad(gs::TEX1_1, kLinear).Ad(gs::CLAMP_1, 5);
+         BlackTexels(PSMCT24);
+         OneToOneSprites(p, 0x156, Rgba(0x80, 0x80, 0x80, 0x80), 0, 0, true);
+     }},
+    {"BlocksDarkenThePictureThroughItsOwnAlpha", [](Packet& p) {
+         // Each pixel's alpha indexes a CLUT whose alpha scales the pixel's colour: the texture is
+         // the frame itself, read and written in place.
+         p.Ad(gs::ZBUF_1, Zbuf(kZBlock / 32, PSMZ24, true)).Ad(gs::TEST_1, TestReg(true, 0, 0, 3, false, false, 1))
+             .Ad(gs::ALPHA_1, Alpha(1, 2, 0, 2))
+             .Ad(gs::TEX0_1, Tex0(0, 8, PSMT8H, 9, 9, true, 1, kClutBlock, PSMCT32, 0, 0, 1)).Ad(gs::TEX1_1, kLinear);
+         OneToOneSprites(p, 0x156, Rgba(0, 0, 0, 0xFF), 0, 0, true);
+     }},
+    {"BlocksClut4HighNibblesInPlace", [](Packet& p) {
+         p.Ad(gs::TEX0_1, Tex0(0, 8, PSMT4HH, 9, 9, false, 0, kClutBlock, PSMCT32, 0, 2, 1)).Ad(gs::TEX1_1, kNearest)
+             .Ad(gs::ALPHA_1, Alpha(0, 1, 0, 1));
+         OneToOneSprites(p, 0x156, Rgba(0x50, 0x80, 0xA0, 0x80), 0, 0, false);
+         p.Ad(gs::TEX0_1, Tex0(0, 8, PSMT4HL, 9, 9, true, 0, kClutBlock, PSMCT32, 0, 5, 1));
+         OneToOneSprites(p, 0x156, Rgba(0x50, 0x80, 0xA0, 0x80), 0, 0, false);
+     }},
+    {"BlocksTextureIsTheFrameOneBlockAway", [](Packet& p) {
+         // Each pixel reads the pixel a block below or to the right, which other blocks of the
+         // same sprite write: only the general pipeline's row order gives its picture.
+         p.Ad(gs::TEX0_1, Tex0(0, 8, PSMCT32, 9, 9, true, 0)).Ad(gs::TEX1_1, kNearest).Ad(gs::ALPHA_1, Alpha(0, 1, 0, 1));
+         OneToOneSprites(p, 0x156, Rgba(0x80, 0x80, 0x80, 0x80), 0, 8, false);
+         OneToOneSprites(p, 0x156, Rgba(0x80, 0x80, 0x80, 0x80), 8, 0, false);
+     }},
+    {"BlocksDepthTextureWhileDepthIsWritten", [](Packet& p) {
+         // Each pixel reads the depth a block below its own while the sprite writes depth.
+         p.Ad(gs::TEX0_1, Tex0(kZBlock, 8, PSMCT24, 9, 9, true, 1)).Ad(gs::TEX1_1, kNearest);
+         OneToOneSprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x80), 0, 8, false);
+     }},
+    {"BlocksFrameWiderThanItsBuffer", [](Packet& p) {
+         // A 64-pixel-wide buffer: pixel (x + 64, y) is pixel (x, y + 32), so the sprite's blocks
+         // meet again, and with a texel of its own for each pixel only row order gives the result.
+         p.Ad(gs::FRAME_1, Frame(0, 1, PSMCT32)).Ad(gs::ALPHA_1, Alpha(0, 1, 1, 1))
+             .Ad(gs::TEX0_1, Tex0(kTexBlock, 4, PSMCT32, 8, 8, true, 1)).Ad(gs::TEX1_1, kNearest).Ad(gs::PRIM, 0x156)
+             .Ad(gs::UV, Uv(4 * 16, 3 * 16)).Ad(gs::XYZ2, Xyz(4 * 16, 3 * 16, 0))
+             .Ad(gs::UV, Uv(200 * 16, 97 * 16)).Ad(gs::XYZ2, Xyz(200 * 16, 97 * 16, 0));
+     }},
+    {"BandsReadWhatOtherBandsDrew", [](Packet& p) {
+         // A band's sprite reads texels that sprites of lower bands drew just before.
+         p.Ad(gs::PRIM, 6).Ad(gs::RGBAQ, Rgba(0x11, 0x22, 0x33, 0x44))
+             .Ad(gs::XYZ2, Xyz(0, 40 * 16, 0)).Ad(gs::XYZ2, Xyz(200 * 16, 300 * 16, 0));
+         p.Ad(gs::TEX0_1, Tex0(0, 8, PSMCT32, 9, 9, true, 0)).Ad(gs::TEX1_1, kLinear).Ad(gs::PRIM, 0x156)
+             .Ad(gs::RGBAQ, Rgba(0x80, 0x80, 0x80, 0x80))
+             .Ad(gs::UV, Uv(8, 200 * 16 + 8)).Ad(gs::XYZ2, Xyz(210 * 16, 0, 0))
+             .Ad(gs::UV, Uv(150 * 16 + 8, 290 * 16 + 8)).Ad(gs::XYZ2, Xyz(500 * 16, 90 * 16, 0));
+     }},
+    {"TextureRewrittenBetweenSprites", [](Packet& p) {
+         // A sprite reads a texture that a transfer then overwrites before the next sprite.
+         p.Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT32, 6, 6, true, 0)).Ad(gs::TEX1_1, kNearest);
+         Sprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x80), true);
+         p.Ad(gs::BITBLTBUF, uint64_t(kTexBlock) << 32 | uint64_t(1) << 48).Ad(gs::TRXPOS, 0)
+             .Ad(gs::TRXREG, 16 | uint64_t(16) << 32).Ad(gs::TRXDIR, 0);
+         for (uint64_t i = 0; i < 128; ++i) p.Ad(gs::HWREG, 0x0123456789ABCDEFull * (i + 1));
+         OneToOneSprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x80), -64, 8, false);
+     }},
     {"AdditiveTrianglesInto24BitFrameGequal", [](Packet& p) {
          p.Ad(gs::FRAME_1, Frame(0, 8, PSMCT24)).Ad(gs::ZBUF_1, Zbuf(kZBlock / 32, PSMZ24, true))
              .Ad(gs::TEST_1, TestReg(false, 0, 0, 0, false, false, 2)).Ad(gs::ALPHA_1, Alpha(0, 2, 2, 1, 0x80));
@@ -245,6 +379,14 @@ const Case kCases[] = {
     {"AlphaTestedGouraudTrianglesGequal", [](Packet& p) {
          p.Ad(gs::TEST_1, TestReg(true, 6, 0x60, 3, false, false, 2)).Ad(gs::ALPHA_1, Alpha(0, 1, 0, 1));
          Triangles(p, 3 | 8 | 0x40);
+     }},
+    {"SliverTrianglesOverDepth32", [](Packet& p) {
+         p.Ad(gs::ZBUF_1, Zbuf(kZBlock / 32, PSMZ32, false)).Ad(gs::TEST_1, TestReg(false, 0, 0, 0, false, false, 2));
+         Slivers(p, 3 | 8);
+     }},
+    {"SliverTrianglesFlatBlendedDepth24Greater", [](Packet& p) {
+         p.Ad(gs::TEST_1, TestReg(true, 5, 0x50, 1, false, false, 3)).Ad(gs::ALPHA_1, Alpha(0, 1, 0, 1));
+         Slivers(p, 3 | 0x40);
      }},
     {"Frame16Bit", [](Packet& p) { p.Ad(gs::FRAME_1, Frame(0, 8, PSMCT16)); Sprites(p, 6, Rgba(200, 100, 50, 0x80), false); }},
     {"DepthGreaterSprites", [](Packet& p) { p.Ad(gs::TEST_1, TestReg(false, 0, 0, 0, false, false, 3)); Sprites(p, 6, Rgba(5, 6, 7, 8), false); }},
@@ -261,7 +403,10 @@ const Case kCases[] = {
 };
 
 // Draws the case over fixed noise and returns the whole local memory and the pixel count.
-std::pair<std::vector<uint8_t>, uint64_t> DrawOverNoise(const Case& c, bool generalOnly) {
+std::pair<std::vector<uint8_t>, uint64_t> DrawOverNoise(const Case& c, bool generalOnly, hw::gs::detail::Simd simd,
+                                                        int threads = 1) {
+    hw::gs::detail::SetSimd(simd);
+    gs::SetDrawingThreads(threads);
     ResetAndSetUp();
     uint8_t* mem = gs::LocalMemory();
     uint32_t x = 0x12345678u;
@@ -274,21 +419,37 @@ std::pair<std::vector<uint8_t>, uint64_t> DrawOverNoise(const Case& c, bool gene
     c.draw(p);
     p.Send();
     hw::gs::detail::gGeneralPathOnly = false;
-    return {std::vector<uint8_t>(mem, mem + kLocalMemoryBytes), gs::PixelsWritten()};
+    mem = gs::LocalMemory(); // after the drawing threads
+    std::pair<std::vector<uint8_t>, uint64_t> result{std::vector<uint8_t>(mem, mem + kLocalMemoryBytes), gs::PixelsWritten()};
+    gs::SetDrawingThreads(1);
+    return result;
+}
+
+// The instruction sets this processor can run.
+std::vector<hw::gs::detail::Simd> SimdsHere() {
+    using hw::gs::detail::Simd;
+    if (hw::gs::detail::HaveAvx2()) return {Simd::Sse2, Simd::Avx2};
+    return {Simd::Sse2};
 }
 
 TEST(GsFastPath, ShortcutsLeaveTheGeneralPipelinesMemory) {
+    const hw::gs::detail::Simd chosen = hw::gs::detail::ActiveSimd();
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        auto fast = DrawOverNoise(c, false);
-        auto general = DrawOverNoise(c, true);
-        EXPECT_EQ(fast.second, general.second);
-        auto diff = std::mismatch(fast.first.begin(), fast.first.end(), general.first.begin());
-        EXPECT_TRUE(diff.first == fast.first.end())
-            << "first difference at byte 0x" << std::hex << (diff.first - fast.first.begin());
+        auto general = DrawOverNoise(c, true, chosen);
         // The case drew something, or it would prove nothing.
-        EXPECT_GT(fast.second, 0u);
+        EXPECT_GT(general.second, 0u);
+        for (hw::gs::detail::Simd simd : SimdsHere()) for (int threads : {1, 4}) {
+            SCOPED_TRACE(simd == hw::gs::detail::Simd::Avx2 ? "AVX2" : "SSE2");
+            SCOPED_TRACE(threads == 1 ? "one thread" : "four threads");
+            auto fast = DrawOverNoise(c, false, simd, threads);
+            EXPECT_EQ(fast.second, general.second);
+            auto diff = std::mismatch(fast.first.begin(), fast.first.end(), general.first.begin());
+            EXPECT_TRUE(diff.first == fast.first.end())
+                << "first difference at byte 0x" << std::hex << (diff.first - fast.first.begin());
+        }
     }
+    hw::gs::detail::SetSimd(chosen);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // register settings.
 #include "GsTestUtil.h"
 
+#include <algorithm>
+
 using namespace gstest;
 namespace gs = hw::gs;
 
@@ -249,6 +251,67 @@ TEST_F(GsPixel, GouraudTriangleInterpolatesAndFlatUsesTheLastVertex) {
         .Send();
     EXPECT_EQ(gs::ReadPixel(PSMCT32, 0, 8, 100 + 64, 0), 64u);
     EXPECT_EQ(gs::ReadPixel(PSMCT32, 0, 8, 100 + 32, 10), 32u);
+}
+
+// A triangle's colour and depth at each pixel it covers, against the planes through its corners
+// computed here in long double: at most the exact value and less than one unit below it, give or
+// take the slopes' rounding (down, once per triangle, to 1/2^20 of a colour step per 1/16 pixel:
+// under 1/16 over the whole window), exactly the corners' value where they agree, and never
+// beyond the corners' range, also for slivers whose slopes are huge and for depths at both ends
+// of 32 bits.
+TEST_F(GsPixel, TrianglePlanesFollowTheirCornersWithinOneUnit) {
+    struct Corner { int x16, y16; uint32_t r, a, z; };
+    struct Case { const char* name; Corner c[3]; };
+    const Case cases[] = {
+        {"wide", {{5 * 16 + 3, 7 * 16 + 9, 0, 0x80, 0}, {300 * 16 + 11, 40 * 16, 255, 0x80, 0x00FFFFFF}, {90 * 16, 250 * 16 + 5, 17, 0x80, 0x800000}}},
+        {"same colour", {{10 * 16, 10 * 16, 93, 0x41, 5000}, {200 * 16 + 7, 30 * 16, 93, 0x41, 5000}, {40 * 16, 190 * 16 + 15, 93, 0x41, 5000}}},
+        {"sliver", {{0, 0, 0, 0, 0}, {400 * 16, 3 * 16 + 1, 255, 255, 0xFFFFFFFF}, {400 * 16 + 1, 5 * 16, 0, 255, 0}}},
+        {"steep sliver", {{20 * 16, 0, 255, 0, 0xFFFFFFFF}, {21 * 16 + 1, 300 * 16, 0, 255, 0}, {20 * 16 + 3, 310 * 16, 255, 0, 0xFFFFFFFF}}},
+        {"small", {{3 * 16 + 8, 3 * 16 + 8, 255, 0, 7}, {6 * 16, 3 * 16 + 8, 0, 255, 9}, {3 * 16 + 8, 6 * 16, 128, 128, 11}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetAndSetUp();
+        Packet p;
+        p.Ad(gs::ZBUF_1, Zbuf(kZBlock / 32, PSMZ32, false)).Ad(gs::PRIM, 3 | 8);
+        for (const Corner& k : c.c) p.Ad(gs::RGBAQ, Rgba(k.r, 1, 0, k.a)).Ad(gs::XYZ2, Xyz(k.x16, k.y16, k.z));
+        p.Send();
+        // Plane values by Cramer's rule, from the corners' offsets.
+        using L = long double;
+        const L x0 = c.c[0].x16, y0 = c.c[0].y16, ax = c.c[1].x16 - x0, ay = c.c[1].y16 - y0;
+        const L bx = c.c[2].x16 - x0, by = c.c[2].y16 - y0, det = ax * by - ay * bx;
+        auto plane = [&](L v0, L v1, L v2, int px, int py) {
+            const L dx = px * 16 - x0, dy = py * 16 - y0;
+            const L s = (dx * by - dy * bx) / det, t = (ax * dy - ay * dx) / det;
+            return v0 + s * (v1 - v0) + t * (v2 - v0);
+        };
+        auto check = [&](const char* what, uint32_t got, L exact, uint32_t lo, uint32_t hi, int px, int py) {
+            const bool same = lo == hi;
+            const bool ok = same ? got == lo : got >= lo && got <= hi && L(got) <= exact + 1e-9L && L(got) > exact - 1.0625L;
+            EXPECT_TRUE(ok) << what << " at (" << px << ", " << py << "): " << got << ", plane " << double(exact);
+            return ok;
+        };
+        int covered = 0, failures = 0;
+        for (int py = 0; py < 512 && failures < 5; ++py)
+            for (int px = 0; px < 512 && failures < 5; ++px) {
+                const uint32_t pixel = gs::ReadPixel(PSMCT32, 0, 8, uint32_t(px), uint32_t(py));
+                if ((pixel >> 8 & 255) != 1) continue; // green 1 marks the triangle's pixels
+                ++covered;
+                auto range = [&](uint32_t Corner::*f, uint32_t& lo, uint32_t& hi) {
+                    lo = std::min({c.c[0].*f, c.c[1].*f, c.c[2].*f});
+                    hi = std::max({c.c[0].*f, c.c[1].*f, c.c[2].*f});
+                };
+                uint32_t lo, hi;
+                range(&Corner::r, lo, hi);
+                failures += !check("red", pixel & 255, plane(c.c[0].r, c.c[1].r, c.c[2].r, px, py), lo, hi, px, py);
+                range(&Corner::a, lo, hi);
+                failures += !check("alpha", pixel >> 24, plane(c.c[0].a, c.c[1].a, c.c[2].a, px, py), lo, hi, px, py);
+                range(&Corner::z, lo, hi);
+                failures += !check("depth", gs::ReadPixel(PSMZ32, kZBlock, 8, uint32_t(px), uint32_t(py)),
+                                   plane(c.c[0].z, c.c[1].z, c.c[2].z, px, py), lo, hi, px, py);
+            }
+        EXPECT_GT(covered, 0);
+    }
 }
 
 TEST_F(GsPixel, StripsAndFansShareVerticesAndAdcSkipsTheKick) {

@@ -1,7 +1,8 @@
 // The graphics synthesizer of the virtual console: drawing registers, the 4 MiB local memory in
 // the console's swizzled layouts, host <-> local transfers, the primitives with texturing and the
-// per-pixel pipeline, and the display circuit. Everything is synchronous: a primitive is drawn
-// when its last vertex arrives, so FINISH is reported at once.
+// per-pixel pipeline, and the display circuit. Everything is synchronous as the game sees it: a
+// primitive is drawn when its last vertex arrives (or queued for the drawing threads, which
+// whatever touches local memory waits for), so FINISH is reported at once.
 #pragma once
 
 #include <cstddef>
@@ -61,6 +62,14 @@ Picture DisplayedPicture();
 // FINISH event (CSR bit 1) and the counters a test or benchmark may read.
 bool FinishPending();
 uint64_t PixelsWritten();
+
+// Primitives are drawn on n threads (at most 8): by bands of rows, each band's pixels in the order
+// the primitives came, so that every run leaves the same memory as drawing them one by one.
+// Whatever reads or writes local memory from outside (transfers, the picture, LocalMemory and
+// ReadPixel) first waits for the drawing queued before it. 1 (the default) draws each primitive
+// on the caller's thread when its last vertex arrives.
+void SetDrawingThreads(int n);
+int DrawingThreads();
 
 // Back to the power-on state: registers zero, memory cleared, FIFO empty.
 void Reset();

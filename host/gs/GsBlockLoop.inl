@@ -1,0 +1,72 @@
+// A sprite's whole blocks (GsBlock.cpp), for one instruction set: included after GsVec.inl.
+
+// A textured block's 64 colours: its texels decoded and combined with the vertex colour, in the
+// block's word order.
+template <TexelFormat::Kind kK, bool kMasked>
+GS_VEC_FN void ColourBlockAs(const BlockTexture& t, const uint8_t* words, uint32_t* cols) {
+    const U32 f = Splat(t.col);
+    const CombinePlan combine = t.combine;
+    for (uint32_t i = 0; i < kBlockBytes; i += 32) {
+        const U32 texels = DecodeTexels<kK>(t.kind, t.texa, t.palette, Load(words + i));
+        Store(reinterpret_cast<uint8_t*>(cols) + i, CombineTexels<kMasked>(combine, t.combineKind, t.tfx, t.tcc, f, texels));
+    }
+}
+
+GS_VEC_ENTRY void ColourBlock(const BlockTexture& t, const uint8_t* words, uint32_t* cols) {
+    const bool m = t.combine.masked;
+    switch (t.kind) {
+    case TexelFormat::C32: m ? ColourBlockAs<TexelFormat::C32, true>(t, words, cols) : ColourBlockAs<TexelFormat::C32, false>(t, words, cols); break;
+    case TexelFormat::C24: m ? ColourBlockAs<TexelFormat::C24, true>(t, words, cols) : ColourBlockAs<TexelFormat::C24, false>(t, words, cols); break;
+    default: m ? ColourBlockAs<TexelFormat::High8, true>(t, words, cols) : ColourBlockAs<TexelFormat::High8, false>(t, words, cols); break;
+    }
+}
+
+// The blocks, each pixel through Quick; returns the pixels written.
+template <int kShape, bool kTested>
+GS_VEC_ENTRY uint64_t BlockRun(const BlockJob& j) {
+    // Everything the loop reads is a local: the stores go through bytes, which may alias anything
+    // reached through a pointer, and would make the compiler read it again after each.
+    const QuickPlan q = j.plan;
+    uint8_t* const mem = j.mem;
+    const Surface fsf = j.frame, zsf = j.depth, tsf = j.texels;
+    const int bx0 = j.bx0, bx1 = j.bx1, by0 = j.by0, by1 = j.by1, ox = j.ox, oy = j.oy;
+    const bool zUsed = j.zUsed, zWrite = q.zWrite, textured = j.texture != nullptr;
+    const U32 z = Splat(j.z), flat = Splat(j.col);
+    alignas(32) uint32_t cols[64];
+    U32 written = Splat(0);
+    for (int by = by0; by < by1; ++by)
+        for (int bx = bx0; bx < bx1; ++bx) {
+            const uint32_t fa = fsf.Addr(uint32_t(bx * 8), uint32_t(by * 8));
+            const uint32_t za = zUsed ? zsf.Addr(uint32_t(bx * 8), uint32_t(by * 8)) : 0;
+            if (textured) ColourBlock(*j.texture, mem + tsf.Addr(uint32_t(bx * 8 + ox), uint32_t(by * 8 + oy)), cols);
+            for (uint32_t i = 0; i < kBlockBytes; i += 32) {
+                const U32 dst = Load(mem + fa + i);
+                const U32 zRaw = zUsed ? Load(mem + za + i) : Splat(0);
+                const U32 col = textured ? Load(reinterpret_cast<const uint8_t*>(cols) + i) : flat;
+                const QuickLanes r = Quick<kShape, kTested>(q, dst, zRaw, z, col);
+                if constexpr (kTested) {
+                    if (zWrite) Store(mem + za + i, Select(r.zMask, r.z, zRaw));
+                    Store(mem + fa + i, Select(r.frameMask, r.frame, dst));
+                    written -= r.frameMask;
+                } else {
+                    if (zWrite) Store(mem + za + i, r.z);
+                    Store(mem + fa + i, r.frame);
+                }
+            }
+        }
+    if constexpr (!kTested) return uint64_t(bx1 - bx0) * uint64_t(by1 - by0) * 64;
+    uint64_t n = 0;
+    for (int i = 0; i < kLanes; ++i) n += written[i];
+    return n;
+}
+
+template <int... kShape>
+GS_VEC_FN uint64_t RunShape(const BlockJob& j, std::integer_sequence<int, kShape...>) {
+    uint64_t n = 0;
+    const int shape = j.plan.shape;
+    const bool tested = j.plan.tested;
+    ((shape == kShape ? (n = tested ? BlockRun<kShape, true>(j) : BlockRun<kShape, false>(j), 0) : 0), ...);
+    return n;
+}
+
+GS_VEC_ENTRY uint64_t Blocks(const BlockJob& j) { return RunShape(j, std::make_integer_sequence<int, kShapes>()); }

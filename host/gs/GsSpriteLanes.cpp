@@ -1,0 +1,154 @@
+#include "GsSpriteLanes.h"
+
+#include "GsSimd.h"
+#include "GsTriangle.h" // the column helpers share its depth and colour constants
+
+#include <algorithm>
+#include <utility>
+
+#if GS_HAVE_AVX2
+#include <immintrin.h>
+#endif
+
+namespace hw::gs::detail {
+
+namespace sse2 {
+namespace {
+#define GS_VEC_FN GS_VEC_INLINE
+#define GS_VEC_ENTRY
+#define GS_VEC_AVX2 0
+#include "GsVec.inl"
+#include "GsSpriteRow.inl"
+#undef GS_VEC_FN
+#undef GS_VEC_ENTRY
+#undef GS_VEC_AVX2
+} // namespace
+} // namespace sse2
+
+#if GS_HAVE_AVX2
+namespace avx2 {
+namespace {
+#define GS_VEC_FN __attribute__((always_inline, target("avx2"))) inline
+#define GS_VEC_ENTRY __attribute__((target("avx2")))
+#define GS_VEC_AVX2 1
+#include "GsVec.inl"
+#include "GsSpriteRow.inl"
+#undef GS_VEC_FN
+#undef GS_VEC_ENTRY
+#undef GS_VEC_AVX2
+} // namespace
+} // namespace avx2
+#endif
+
+namespace {
+
+// The texels a coordinate range reads at a level, [lo, hi]; the whole level where a footprint
+// leaves it, since the sampler then wraps or clamps.
+void TexelRange(int32_t a, int32_t b, int level, bool linear, int size, int& lo, int& hi) {
+    const int32_t ta = ((a >> level) - (linear ? 8 : 0)) >> 4, tb = ((b >> level) - (linear ? 8 : 0)) >> 4;
+    lo = std::min(ta, tb);
+    hi = std::max(ta, tb) + (linear ? 1 : 0);
+    if (lo < 0 || hi >= size) {
+        lo = 0;
+        hi = size - 1;
+    }
+}
+
+} // namespace
+
+bool PrepareSpriteLanes(const Draw& d, const Lod& lod, const TexelFormat& fmt, uint32_t col, uint32_t z, int px0,
+                        int px1, int py0, int py1, const int32_t* u, int ux0, int32_t vFirst, int32_t vLast,
+                        SpriteLanes& c) {
+    using namespace gslayout;
+    if (gGeneralPathOnly || !d.quick || fmt.kind == TexelFormat::None || lod.blend >= 0) return false;
+    const QuickState q = QuickOf(d);
+    if (q.zNever) return false;
+    const bool zUsed = q.zWrite || q.zRead;
+    if (zUsed && q.zsf.psm != PSMZ32 && q.zsf.psm != PSMZ24) return false;
+    const int level = lod.level;
+    const TexLevel& lv = d.levels[level];
+    const Surface& tex = d.texSurf[level];
+    const MemorySpan frame = SpanOf(d.frameSurf, px0, px1, py0, py1);
+    int tx0, tx1, ty0, ty1;
+    TexelRange(u[px0 - ux0], u[px1 - ux0], level, lod.linear, int(lv.w), tx0, tx1);
+    TexelRange(vFirst, vLast, level, lod.linear, int(lv.h), ty0, ty1);
+    const MemorySpan texture = SpanOf(tex, tx0, tx1, ty0, ty1);
+    if (zUsed) {
+        const MemorySpan depth = SpanOf(q.zsf, px0, px1, py0, py1);
+        if (!Apart(frame, depth) || !Apart(texture, depth)) return false;
+    }
+    // The texture is the frame itself: the same words for the same coordinates, inside the width.
+    const bool same = tex.xo && tex.xo == d.frameSurf.xo && tex.yo == d.frameSurf.yo && tex.base == d.frameSurf.base &&
+                      px1 < int(d.fbw) * 64 && tx1 < int(d.fbw) * 64;
+    if (!same && !Apart(frame, texture)) return false;
+    c.d = &d;
+    c.mem = d.mem;
+    c.plan = PlanQuick(q);
+    c.frame = d.frameSurf;
+    c.depth = q.zsf;
+    c.zUsed = zUsed;
+    c.col = col;
+    c.z = z;
+    c.kind = fmt.kind;
+    c.texa = fmt.texa;
+    c.palette = fmt.palette;
+    c.highShift = fmt.kind == TexelFormat::High4H ? 28 : 24;
+    c.highMask = fmt.kind == TexelFormat::High8 ? 255 : 15;
+    c.level = level;
+    c.w = int(lv.w);
+    c.h = int(lv.h);
+    c.linear = lod.linear;
+    c.texture = tex;
+    c.swizzled = fmt.swizzled;
+    c.mask = fmt.kind == TexelFormat::T8 || fmt.kind == TexelFormat::T4 ? fmt.swizzled.mask : kLocalMemoryBytes - 1;
+    const TexCombine tc = CombineFor(d, col);
+    c.combine = PlanCombine(tc, d.tfx, d.tcc, col);
+    c.combineKind = tc.kind;
+    c.tfx = d.tfx;
+    c.tcc = d.tcc;
+    c.u = u;
+    c.ux0 = ux0;
+    c.sameBuffer = same;
+    return true;
+}
+
+bool DrawSpriteRowLanes(const SpriteLanes& c, int py, int x0, int x1, int32_t v) {
+    SpriteTexelRows rows{};
+    rows.v = v;
+    const bool swizzled = c.kind == TexelFormat::T8 || c.kind == TexelFormat::T4;
+    auto at = [&](int y, uint32_t& row, const uint32_t*& xo) {
+        if (swizzled) {
+            row = c.swizzled.Row(uint32_t(y));
+            xo = c.swizzled.XoOf(uint32_t(y));
+        } else {
+            row = c.texture.Row(uint32_t(y));
+            xo = c.texture.xo;
+        }
+    };
+    int y0, y1;
+    if (c.linear) {
+        const int32_t vv = (v >> c.level) - 8;
+        y0 = vv >> 4;
+        y1 = y0 + 1;
+        rows.fv = uint32_t(vv & 15);
+    } else {
+        y0 = y1 = (v >> c.level) >> 4;
+    }
+    if (y0 < 0 || y1 >= c.h) return false;
+    if (c.sameBuffer && (y0 == py || y1 == py)) return false;
+    at(y0, rows.row0, rows.xo0);
+    // A texel row of no weight is not read: drawing threads may be writing it.
+    if (rows.fv) at(y1, rows.row1, rows.xo1);
+    else at(y0, rows.row1, rows.xo1);
+    uint64_t written;
+#if GS_HAVE_AVX2
+    if (ActiveSimd() == Simd::Avx2) written = avx2::SpriteRow(c, rows, py, x0, x1);
+    else written = sse2::SpriteRow(c, rows, py, x0, x1);
+#else
+    written = sse2::SpriteRow(c, rows, py, x0, x1);
+#endif
+    *c.d->pixels += written;
+    return true;
+}
+
+} // namespace hw::gs::detail

@@ -1,0 +1,58 @@
+// A textured sprite's rows eight pixels at a time (GsSpriteLanes.cpp): its texels read straight
+// from memory in any format with a direct read, filtered and combined for the whole row, then the
+// row's pixels through Quick, for quick frames whose texture no pixel of the same row writes.
+#pragma once
+
+#include "GsDraw.h"
+#include "GsPlan.h"
+
+#include <cstdint>
+
+namespace hw::gs::detail {
+
+struct SpriteLanes {
+    const Draw* d;
+    uint8_t* mem;
+    QuickPlan plan;
+    Surface frame, depth;
+    bool zUsed;
+    uint32_t col, z;
+    // The texture: one level, its format and CLUT, and how its function combines.
+    TexelFormat::Kind kind;
+    uint64_t texa;
+    const uint32_t* palette;
+    uint32_t highShift, highMask; // the CLUT index in a high-byte or high-nibble word
+    int level, w, h;
+    bool linear;
+    Surface texture;
+    SwizzledSurface swizzled;
+    uint32_t mask; // texel addresses: bytes, or PSMT4 nibbles
+    CombinePlan combine;
+    TexCombine::Kind combineKind;
+    uint32_t tfx, tcc;
+    // U (1/16 texels of level 0) of every pixel of the row from ux0, a multiple of 8.
+    const int32_t* u;
+    int ux0;
+    // The texture shares the frame's words pixel for pixel: a row reading its own row's texels
+    // goes one pixel at a time.
+    bool sameBuffer;
+};
+
+// The texel rows one row of pixels reads, at v.
+struct SpriteTexelRows {
+    uint32_t row0, row1;
+    const uint32_t *xo0, *xo1;
+    uint32_t fv;
+    int32_t v;
+};
+
+// Prepares the lanes for a sprite of pixels [px0, px1] x [py0, py1] whose texels fmt reads (one
+// level, repeat or clamp), u holding each pixel's U from ux0 and vFirst, vLast the V of its first
+// and last rows; false where they cannot give the general pipeline's memory.
+bool PrepareSpriteLanes(const Draw& d, const Lod& lod, const TexelFormat& fmt, uint32_t col, uint32_t z, int px0,
+                        int px1, int py0, int py1, const int32_t* u, int ux0, int32_t vFirst, int32_t vLast,
+                        SpriteLanes& c);
+// Row py's pixels [x0, x1] at v; false (nothing drawn) where the row must go one pixel at a time.
+bool DrawSpriteRowLanes(const SpriteLanes& c, int py, int x0, int x1, int32_t v);
+
+} // namespace hw::gs::detail

@@ -1,0 +1,159 @@
+// A textured sprite's row eight pixels at a time (GsSpriteLanes.cpp), for one instruction set:
+// included after GsVec.inl and GsTriangleSpan.inl's column helpers.
+
+// 32-bit words at byte addresses (a texel, or the four bytes from a smaller one).
+GS_VEC_FN U32 GatherBytes(const uint8_t* mem, U32 address) {
+#if GS_VEC_AVX2
+    return (U32)_mm256_i32gather_epi32(reinterpret_cast<const int*>(mem), (__m256i)address, 1);
+#else
+    U32 r;
+    for (int i = 0; i < kLanes; ++i) {
+        uint32_t w;
+        std::memcpy(&w, mem + address[i], 4);
+        r[i] = w;
+    }
+    return r;
+#endif
+}
+
+// Eight texels of the texel row at `row`, their x parts of the address xOffset, as 32-bit colours.
+template <TexelFormat::Kind kK>
+GS_VEC_FN U32 Texels(const SpriteLanes& c, uint32_t row, U32 xOffset) {
+    const U32 a = (Splat(row) + xOffset) & c.mask;
+    if constexpr (kK == TexelFormat::T4) {
+        const U32 byte = GatherBytes(c.mem, a >> 1);
+        return Gather(c.palette, (byte >> ((a & 1u) << 2)) & 15u);
+    } else {
+        const U32 w = GatherBytes(c.mem, a);
+        if constexpr (kK == TexelFormat::C32) {
+            return w;
+        } else if constexpr (kK == TexelFormat::C24) {
+            const U32 rgb = w & 0xFFFFFFu;
+            const uint32_t ta0 = uint32_t(Bits(c.texa, 0, 8)) << 24;
+            if (!Bits(c.texa, 15, 1)) return rgb | ta0;
+            return rgb | (~Eq(rgb, Splat(0)) & ta0);
+        } else if constexpr (kK == TexelFormat::C16) {
+            const U32 rgb = (w & 0x1Fu) << 3 | ((w >> 5) & 0x1Fu) << 11 | ((w >> 10) & 0x1Fu) << 19;
+            const uint32_t ta0 = uint32_t(Bits(c.texa, 0, 8)) << 24, ta1 = uint32_t(Bits(c.texa, 32, 8)) << 24;
+            U32 alpha = Splat(ta0);
+            if (Bits(c.texa, 15, 1)) alpha &= ~Eq(rgb, Splat(0));
+            return rgb | Select((U32)(((I32)w << 16) >> 31), Splat(ta1), alpha);
+        } else if constexpr (kK == TexelFormat::T8) {
+            return Gather(c.palette, w & 255u);
+        } else {
+            static_assert(kK == TexelFormat::High8, "High8 stands for the three high formats");
+            return Gather(c.palette, (w >> c.highShift) & c.highMask);
+        }
+    }
+}
+
+// Bilinear weights in sixteenths (fu per lane, fv for the row), as Lerp4.
+GS_VEC_FN U32 Lerp4(U32 a, U32 b, U32 cc, U32 e, U32 fu, uint32_t fv) {
+    const uint32_t m = 0x00FF00FF, iv = 16 - fv;
+    const U32 iu = Splat(16) - fu;
+    const U32 rbTop = (a & m) * iu + (b & m) * fu, rbBottom = (cc & m) * iu + (e & m) * fu;
+    const U32 gaTop = ((a >> 8) & m) * iu + ((b >> 8) & m) * fu;
+    const U32 gaBottom = ((cc >> 8) & m) * iu + ((e >> 8) & m) * fu;
+    const U32 rb = ((rbTop * iv + rbBottom * fv) >> 8) & m;
+    const U32 ga = ((gaTop * iv + gaBottom * fv) >> 8) & m;
+    return rb | ga << 8;
+}
+
+// The row's colours from x0 & ~7 on, eight at a time: texels decoded, filtered and combined,
+// or taken from the general sampler where a footprint leaves the texture.
+template <TexelFormat::Kind kK, bool kMasked>
+GS_VEC_FN void ColoursAs(const SpriteLanes& c, const SpriteTexelRows& rows, int x0, int x1, uint32_t* cols) {
+    const CombinePlan combine = c.combine;
+    const U32 lane = U32{0, 1, 2, 3, 4, 5, 6, 7}, flat = Splat(c.col);
+    const int level = c.level;
+    const bool linear = c.linear;
+    const uint32_t span = uint32_t(x1 - x0 + 1);
+    const I32 top = SplatI(linear ? c.w - 2 : c.w - 1);
+    const int gx0 = x0 & ~7;
+    for (int gx = gx0; gx <= x1; gx += 8) {
+        const U32 active = Lt(lane + uint32_t(gx - x0), Splat(span));
+        const U32 u = Load(reinterpret_cast<const uint8_t*>(c.u + (gx - c.ux0)));
+        const I32 uu = ((I32)u >> level) - (linear ? 8 : 0);
+        const I32 tx = uu >> 4;
+        uint32_t* const out = cols + (gx - gx0);
+        if (Any(active & ((U32)(tx < SplatI(0)) | (U32)(tx > top)))) {
+            // Some footprint leaves the texture: those texels wrap or clamp in the sampler.
+            for (int i = 0; i < kLanes; ++i)
+                out[i] = active[i] ? Combine(*c.d, c.col, SampleLevel(*c.d, level, int32_t(u[i]), rows.v, linear)) : 0;
+            continue;
+        }
+        U32 t;
+        if (linear) {
+            // Both rows share their x table except in PSMT8 and PSMT4, whose rows alternate two.
+            // A texel of no weight is not read: drawing threads may be writing it.
+            const U32 fu = (U32)uu & 15u, xa = (U32)tx, xb = xa + ((U32)(fu != 0u) & 1u);
+            const U32 a0 = Gather(rows.xo0, xa), b0 = Gather(rows.xo0, xb);
+            const U32 a1 = rows.xo1 == rows.xo0 ? a0 : Gather(rows.xo1, xa), b1 = rows.xo1 == rows.xo0 ? b0 : Gather(rows.xo1, xb);
+            t = Lerp4(Texels<kK>(c, rows.row0, a0), Texels<kK>(c, rows.row0, b0), Texels<kK>(c, rows.row1, a1),
+                      Texels<kK>(c, rows.row1, b1), fu, rows.fv);
+        } else {
+            t = Texels<kK>(c, rows.row0, Gather(rows.xo0, (U32)tx));
+        }
+        Store(reinterpret_cast<uint8_t*>(out), CombineTexels<kMasked>(combine, c.combineKind, c.tfx, c.tcc, flat, t));
+    }
+}
+
+template <TexelFormat::Kind kK>
+GS_VEC_FN void ColoursOf(const SpriteLanes& c, const SpriteTexelRows& rows, int x0, int x1, uint32_t* cols) {
+    if (c.combine.masked) ColoursAs<kK, true>(c, rows, x0, x1, cols);
+    else ColoursAs<kK, false>(c, rows, x0, x1, cols);
+}
+
+GS_VEC_ENTRY void RowColours(const SpriteLanes& c, const SpriteTexelRows& rows, int x0, int x1, uint32_t* cols) {
+    switch (c.kind) {
+    case TexelFormat::C32: ColoursOf<TexelFormat::C32>(c, rows, x0, x1, cols); break;
+    case TexelFormat::C24: ColoursOf<TexelFormat::C24>(c, rows, x0, x1, cols); break;
+    case TexelFormat::C16: ColoursOf<TexelFormat::C16>(c, rows, x0, x1, cols); break;
+    case TexelFormat::T8: ColoursOf<TexelFormat::T8>(c, rows, x0, x1, cols); break;
+    case TexelFormat::T4: ColoursOf<TexelFormat::T4>(c, rows, x0, x1, cols); break;
+    default: ColoursOf<TexelFormat::High8>(c, rows, x0, x1, cols); break;
+    }
+}
+
+// The row's pixels through Quick, their colours from RowColours; returns the pixels written.
+template <int kShape, bool kTested>
+GS_VEC_ENTRY uint64_t RowPixels(const SpriteLanes& c, int py, int x0, int x1, const uint32_t* cols) {
+    const QuickPlan q = c.plan;
+    uint8_t* const mem = c.mem;
+    const Surface fsf = c.frame, zsf = c.depth;
+    const bool zUsed = c.zUsed;
+    const U32 lane = U32{0, 1, 2, 3, 4, 5, 6, 7}, z = Splat(c.z);
+    const uint32_t fRow = fsf.Row(uint32_t(py)), zRow = zsf.Row(uint32_t(py));
+    const uint32_t odd = uint32_t(py) & 1, span = uint32_t(x1 - x0 + 1);
+    const int gx0 = x0 & ~7;
+    U32 written = Splat(0);
+    for (int gx = gx0; gx <= x1; gx += 8) {
+        const U32 active = Lt(lane + uint32_t(gx - x0), Splat(span));
+        const U32 col = Load(reinterpret_cast<const uint8_t*>(cols + (gx - gx0)));
+        uint8_t* const fColumn = mem + (fsf.AddrIn(fRow, uint32_t(gx)) - odd * 8);
+        uint8_t* const zColumn = mem + (zUsed ? zsf.AddrIn(zRow, uint32_t(gx)) - odd * 8 : 0);
+        written -= odd ? Group<kShape, kTested, true>(q, fColumn, zColumn, zUsed, z, col, active)
+                       : Group<kShape, kTested, false>(q, fColumn, zColumn, zUsed, z, col, active);
+    }
+    uint64_t n = 0;
+    for (int i = 0; i < kLanes; ++i) n += written[i];
+    return n;
+}
+
+template <int... kShape>
+GS_VEC_FN uint64_t RowPixelsOfShape(const SpriteLanes& c, int py, int x0, int x1, const uint32_t* cols,
+                                    std::integer_sequence<int, kShape...>) {
+    uint64_t n = 0;
+    const int shape = c.plan.shape;
+    const bool tested = c.plan.tested;
+    ((shape == kShape ? (n = tested ? RowPixels<kShape, true>(c, py, x0, x1, cols) : RowPixels<kShape, false>(c, py, x0, x1, cols), 0)
+                      : 0),
+     ...);
+    return n;
+}
+
+GS_VEC_ENTRY uint64_t SpriteRow(const SpriteLanes& c, const SpriteTexelRows& rows, int py, int x0, int x1) {
+    alignas(32) uint32_t cols[2048 + kLanes];
+    RowColours(c, rows, x0, x1, cols);
+    return RowPixelsOfShape(c, py, x0, x1, cols, std::make_integer_sequence<int, kShapes>());
+}

@@ -1,0 +1,288 @@
+// Triangles: the set-up of their edges and attribute planes, the per-pixel reference, and the
+// spans that give its pixels faster, one pixel at a time or, for untextured triangles on quick
+// frames, eight at a time (GsTriangleSpan.inl).
+#include "GsTriangle.h"
+
+#include "GsPlan.h"
+#include "GsSimd.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#if GS_HAVE_AVX2
+#include <immintrin.h>
+#endif
+
+namespace hw::gs::detail {
+namespace {
+
+using namespace gslayout;
+
+// floor(n * 2^bits / area) modulo 2^64, for |n| < 2^52: the whole part of n / area shifted,
+// plus the remainder's share, which fits 64 bits before its division.
+int64_t Slope(int64_t n, int64_t area, int bits) {
+    const int64_t whole = FloorDiv(n, area), rest = n - whole * area;
+    return int64_t((uint64_t(whole) << bits) + uint64_t(FloorDiv(rest << bits, area)));
+}
+
+// The plane through the corners' values c (their own units, below 2^32), in fixed point of
+// `bits`. Slopes are kept modulo 2^64: a sliver's may not fit, but its values inside do.
+Plane MakePlane(const TriangleSetup& t, const int64_t c[3], int bits) {
+    int64_t sx = 0, sy = 0;
+    for (int i = 0; i < 3; ++i) {
+        sx += t.a[i] * c[i];
+        sy += t.b[i] * c[i];
+    }
+    return {int64_t(uint64_t(c[0]) << bits), Slope(sx, t.area, bits), Slope(sy, t.area, bits)};
+}
+
+PlaneF MakePlaneF(const TriangleSetup& t, const double c[3]) {
+    const double area = double(t.area);
+    return {c[0], (double(t.a[0]) * c[0] + double(t.a[1]) * c[1] + double(t.a[2]) * c[2]) / area,
+            (double(t.b[0]) * c[0] + double(t.b[1]) * c[1] + double(t.b[2]) * c[2]) / area};
+}
+
+// The values of a pixel's planes, however they were reached.
+struct PixelPlanes {
+    int64_t z, colour[4], fog, u, v;
+    double s, t, q;
+};
+
+// The pixel's depth, colour (textured) and fog, as the hardware takes them from its planes.
+GS_ALWAYS_INLINE void Shade(const Draw& d, const TriangleSetup& t, const PixelPlanes& p, uint32_t& z, uint32_t& col,
+                            uint8_t& fog) {
+    z = ZAt(p.z);
+    col = t.flat;
+    if (d.iip)
+        col = ColourAt(p.colour[0]) | ColourAt(p.colour[1]) << 8 | ColourAt(p.colour[2]) << 16 | ColourAt(p.colour[3]) << 24;
+    fog = d.fge ? uint8_t(ColourAt(p.fog)) : 0;
+    if (!d.tme) return;
+    if (d.fst) {
+        col = TexturedColour(d, col, int32_t(p.u >> kUvBits), int32_t(p.v >> kUvBits), 1.0f);
+        return;
+    }
+    const float q = float(p.q);
+    const double qq = q != 0.0f ? q : 1.0;
+    const double tw = double(1u << d.tw) * 16.0, th = double(1u << d.th) * 16.0;
+    col = TexturedColour(d, col, TexelCoordinate(p.s / qq * tw), TexelCoordinate(p.t / qq * th), q);
+}
+
+PixelPlanes PlanesAt(const TriangleSetup& t, int px, int py) {
+    const int64_t dx = t.Dx(px), dy = t.Dy(py);
+    PixelPlanes p{};
+    p.z = t.z.At(dx, dy);
+    for (int ch = 0; ch < 4; ++ch) p.colour[ch] = t.colour[ch].At(dx, dy);
+    p.fog = t.fog.At(dx, dy);
+    p.u = t.u.At(dx, dy);
+    p.v = t.v2.At(dx, dy);
+    p.s = t.s.At(double(dx), double(dy));
+    p.t = t.t.At(double(dx), double(dy));
+    p.q = t.q.At(double(dx), double(dy));
+    return p;
+}
+
+// The reference: every pixel of the bounding box tested and evaluated afresh.
+void DrawReference(const Draw& d, const TriangleSetup& t) {
+    for (int py = t.py0; py <= t.py1; ++py) {
+        const uint32_t fRow = d.frameSurf.Row(uint32_t(py)), zRow = d.zSurf.Row(uint32_t(py));
+        for (int px = t.px0; px <= t.px1; ++px) {
+            if (t.Edge(0, px, py) < 0 || t.Edge(1, px, py) < 0 || t.Edge(2, px, py) < 0) continue;
+            uint32_t z, col;
+            uint8_t fog;
+            Shade(d, t, PlanesAt(t, px, py), z, col, fog);
+            Fragment(d, px, fRow, zRow, z, col, fog);
+        }
+    }
+}
+
+// One pixel at a time along each row's run, the integer planes stepped.
+void DrawRuns(const Draw& d, const TriangleSetup& t) {
+    const QuickState quick = QuickOf(d);
+    RowWalk walk(t);
+    uint64_t written = 0;
+    for (int py = t.py0; py <= t.py1; ++py, walk.Next()) {
+        int x0, x1;
+        walk.Run(x0, x1);
+        if (x0 > x1) continue;
+        const uint32_t fRow = d.frameSurf.Row(uint32_t(py)), zRow = d.zSurf.Row(uint32_t(py));
+        PixelPlanes p = PlanesAt(t, x0, py);
+        const double dy = double(t.Dy(py));
+        const double sRow = dy * t.s.gy, tRow = dy * t.t.gy, qRow = dy * t.q.gy;
+        for (int px = x0; px <= x1; ++px) {
+            if (!d.fst) {
+                const double dx = double(t.Dx(px));
+                p.s = t.s.base + (dx * t.s.gx + sRow);
+                p.t = t.t.base + (dx * t.t.gx + tRow);
+                p.q = t.q.base + (dx * t.q.gx + qRow);
+            }
+            uint32_t z, col;
+            uint8_t fog;
+            Shade(d, t, p, z, col, fog);
+            if (!d.quick) Fragment(d, px, fRow, zRow, z, col, fog);
+            else if (QuickFragment(quick, d.frameSurf.AddrIn(fRow, uint32_t(px)), quick.zsf.AddrIn(zRow, uint32_t(px)), z, col))
+                ++written;
+            const auto step = [](int64_t& v, int64_t g) { v = int64_t(uint64_t(v) + 16 * uint64_t(g)); };
+            step(p.z, t.z.gx);
+            for (int ch = 0; ch < 4; ++ch) step(p.colour[ch], t.colour[ch].gx);
+            step(p.fog, t.fog.gx);
+            step(p.u, t.u.gx);
+            step(p.v, t.v2.gx);
+        }
+    }
+    *d.pixels += written;
+}
+
+struct TriangleJob {
+    QuickPlan plan;
+    uint8_t* mem;
+    Surface frame, depth;
+    bool zUsed;
+    const TriangleSetup* t;
+};
+
+} // namespace
+
+namespace sse2 {
+namespace {
+#define GS_VEC_FN GS_VEC_INLINE
+#define GS_VEC_ENTRY
+#define GS_VEC_AVX2 0
+#include "GsVec.inl"
+#include "GsTriangleSpan.inl"
+#undef GS_VEC_FN
+#undef GS_VEC_ENTRY
+#undef GS_VEC_AVX2
+} // namespace
+} // namespace sse2
+
+#if GS_HAVE_AVX2
+namespace avx2 {
+namespace {
+#define GS_VEC_FN __attribute__((always_inline, target("avx2"))) inline
+#define GS_VEC_ENTRY __attribute__((target("avx2")))
+#define GS_VEC_AVX2 1
+#include "GsVec.inl"
+#include "GsTriangleSpan.inl"
+#undef GS_VEC_FN
+#undef GS_VEC_ENTRY
+#undef GS_VEC_AVX2
+} // namespace
+} // namespace avx2
+#endif
+
+namespace {
+
+// Untextured triangles on quick frames whose frame and depth are 32-bit words in memory apart
+// from each other go eight pixels at a time.
+bool DrawLanes(const Draw& d, const TriangleSetup& t) {
+    if (!d.quick || d.tme) return false;
+    const QuickState q = QuickOf(d);
+    if (q.zNever) return false;
+    const bool zUsed = q.zWrite || q.zRead;
+    if (zUsed) {
+        if (q.zsf.psm != PSMZ32 && q.zsf.psm != PSMZ24) return false;
+        if (!Apart(SpanOf(d.frameSurf, t.px0, t.px1, t.py0, t.py1), SpanOf(q.zsf, t.px0, t.px1, t.py0, t.py1)))
+            return false;
+    }
+    TriangleJob j{PlanQuick(q), d.mem, d.frameSurf, q.zsf, zUsed, &t};
+    uint64_t written;
+#if GS_HAVE_AVX2
+    if (ActiveSimd() == Simd::Avx2) written = avx2::TriangleRows(j, d.iip);
+    else written = sse2::TriangleRows(j, d.iip);
+#else
+    written = sse2::TriangleRows(j, d.iip);
+#endif
+    *d.pixels += written;
+    return true;
+}
+
+} // namespace
+
+bool SetUpTriangle(const Draw& d, const Vertex* v0, const Vertex* v1, const Vertex* v2, TriangleSetup& t) {
+    auto edge = [](const Vertex& a, const Vertex& b, int64_t px, int64_t py) {
+        return int64_t(b.x - a.x) * (py - a.y) - int64_t(b.y - a.y) * (px - a.x);
+    };
+    t.flat = v2->rgba; // flat shading takes the colour of the last vertex sent
+    int64_t area = edge(*v0, *v1, v2->x, v2->y);
+    if (area == 0) return false;
+    if (area < 0) {
+        std::swap(v1, v2);
+        area = -area;
+    }
+    t.v[0] = v0;
+    t.v[1] = v1;
+    t.v[2] = v2;
+    t.area = area;
+    // Edge i is opposite vertex i: from v[i + 1] to v[i + 2].
+    for (int i = 0; i < 3; ++i) {
+        const Vertex& a = *t.v[(i + 1) % 3];
+        const Vertex& b = *t.v[(i + 2) % 3];
+        t.a[i] = -int64_t(b.y - a.y);
+        t.b[i] = int64_t(b.x - a.x);
+        const bool topLeft = t.a[i] > 0 || (t.a[i] == 0 && t.b[i] > 0);
+        t.bias[i] = topLeft ? 0 : -1;
+    }
+    const int minx = std::min({v0->x, v1->x, v2->x}), maxx = std::max({v0->x, v1->x, v2->x});
+    const int miny = std::min({v0->y, v1->y, v2->y}), maxy = std::max({v0->y, v1->y, v2->y});
+    t.px0 = std::max(CeilDiv16(minx), d.sx0);
+    t.px1 = std::min(maxx >> 4, d.sx1);
+    t.py0 = std::max(CeilDiv16(miny), d.sy0);
+    t.py1 = std::min(maxy >> 4, d.sy1);
+    if (t.px0 > t.px1 || t.py0 > t.py1) return false;
+
+    int64_t z[3], c[4][3], fog[3], u[3], v[3];
+    double s[3], tt[3], q[3];
+    for (int k = 0; k < 3; ++k) {
+        const Vertex& vk = *t.v[k];
+        z[k] = vk.z;
+        for (int ch = 0; ch < 4; ++ch) c[ch][k] = (vk.rgba >> (ch * 8)) & 255;
+        fog[k] = vk.fog;
+        u[k] = vk.u;
+        v[k] = vk.v;
+        s[k] = vk.s;
+        tt[k] = vk.t;
+        q[k] = vk.q;
+    }
+    // Only the planes the triangle uses; the others stay zero.
+    t.z = MakePlane(t, z, kZBits);
+    if (d.iip)
+        for (int ch = 0; ch < 4; ++ch) t.colour[ch] = MakePlane(t, c[ch], kColourBits);
+    if (d.fge) t.fog = MakePlane(t, fog, kColourBits);
+    if (d.tme && d.fst) {
+        t.u = MakePlane(t, u, kUvBits);
+        t.v2 = MakePlane(t, v, kUvBits);
+    } else if (d.tme) {
+        t.s = MakePlaneF(t, s);
+        t.t = MakePlaneF(t, tt);
+        t.q = MakePlaneF(t, q);
+    }
+
+    // Each edge's bound on the first row: along the row the edge is 16 a px + k.
+    for (int i = 0; i < 3; ++i) {
+        const Vertex& o = *t.v[(i + 1) % 3];
+        EdgeWalker& w = t.walk[i];
+        const int64_t k = -t.a[i] * o.x + t.b[i] * (int64_t(t.py0) * 16 - o.y) + t.bias[i];
+        w.side = t.a[i] > 0 ? 1 : t.a[i] < 0 ? -1 : 0;
+        if (w.side == 0) {
+            w.q = k;
+            w.dq = 16 * t.b[i];
+            continue;
+        }
+        w.den = 16 * (t.a[i] > 0 ? t.a[i] : -t.a[i]);
+        w.q = FloorDiv(k, w.den);
+        w.r = k - w.q * w.den;
+        w.dq = FloorDiv(16 * t.b[i], w.den);
+        w.dr = 16 * t.b[i] - w.dq * w.den;
+    }
+    return true;
+}
+
+void DrawTriangle(const Draw& d, const Vertex* v0, const Vertex* v1, const Vertex* v2) {
+    TriangleSetup t;
+    if (!SetUpTriangle(d, v0, v1, v2, t)) return;
+    if (gGeneralPathOnly) DrawReference(d, t);
+    else if (!DrawLanes(d, t)) DrawRuns(d, t);
+}
+
+} // namespace hw::gs::detail

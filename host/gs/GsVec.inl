@@ -1,0 +1,239 @@
+// The rasteriser's eight-lane helpers: QuickFragment, the texel formats and the texture function
+// for eight pixels at once, written with the compiler's vector extensions. Lanes are independent
+// pixels: the caller loads and stores their frame and depth words, and keeps the general
+// pipeline's order between pixels wherever one pixel's write could reach another's read.
+//
+// This file is included once for each instruction set, inside a namespace of its own, with
+// GS_VEC_FN (the helpers' attributes) and GS_VEC_AVX2 defined: every function that passes a
+// 256-bit vector must carry the target of the code it is inlined into.
+
+GS_VEC_FN U32 Splat(uint32_t v) { return U32{} + v; }
+GS_VEC_FN I32 SplatI(int32_t v) { return I32{} + v; }
+GS_VEC_FN U32 Load(const uint8_t* p) {
+    U32 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+GS_VEC_FN void Store(uint8_t* p, U32 v) { std::memcpy(p, &v, sizeof v); }
+
+// Masks are all ones or all zeros per lane.
+GS_VEC_FN U32 Select(U32 mask, U32 a, U32 b) {
+#if GS_VEC_AVX2
+    return (U32)_mm256_blendv_epi8((__m256i)b, (__m256i)a, (__m256i)mask);
+#else
+    return (a & mask) | (b & ~mask);
+#endif
+}
+GS_VEC_FN U32 Eq(U32 a, U32 b) { return (U32)(a == b); }
+GS_VEC_FN U32 Lt(U32 a, U32 b) { return (U32)(a < b); } // unsigned
+GS_VEC_FN U32 LtI(I32 a, I32 b) { return (U32)(a < b); }
+// Minimum and maximum are written as conditionals, which both compilers turn into min and max
+// instructions; selecting by a mask stays with and, and-not and or, which SSE2 code keeps in
+// vector registers.
+GS_VEC_FN U32 MinU(U32 a, U32 b) { return a < b ? a : b; }
+GS_VEC_FN I32 Clamp255(I32 v) {
+    const I32 zero = SplatI(0), top = SplatI(255);
+    v = v < zero ? zero : v;
+    return v > top ? top : v;
+}
+// The number of lanes set in a mask.
+GS_VEC_FN uint32_t Count(U32 mask) {
+    U32 ones = mask & 1u;
+    uint32_t n = 0;
+    for (int i = 0; i < kLanes; ++i) n += ones[i];
+    return n;
+}
+GS_VEC_FN bool Any(U32 mask) {
+    uint64_t w[4];
+    std::memcpy(w, &mask, sizeof w);
+    return (w[0] | w[1] | w[2] | w[3]) != 0;
+}
+// table[index] per lane.
+GS_VEC_FN U32 Gather(const uint32_t* table, U32 index) {
+#if GS_VEC_AVX2
+    return (U32)_mm256_i32gather_epi32(reinterpret_cast<const int*>(table), (__m256i)index, 4);
+#else
+    U32 r;
+    for (int i = 0; i < kLanes; ++i) r[i] = table[index[i]];
+    return r;
+#endif
+}
+
+// a + b or a - b in each byte, saturating at 0 and 255 (clamp) or wrapping.
+template <bool kAdd>
+GS_VEC_FN U32 BytesAddOrSubtract(U32 a, U32 b, bool clamp) {
+    typedef uint8_t U8x32 __attribute__((vector_size(32)));
+    if (!clamp) return (U32)(kAdd ? (U8x32)a + (U8x32)b : (U8x32)a - (U8x32)b);
+#if GS_VEC_AVX2
+    return (U32)(kAdd ? _mm256_adds_epu8((__m256i)a, (__m256i)b) : _mm256_subs_epu8((__m256i)a, (__m256i)b));
+#else
+    typedef long long Half __attribute__((vector_size(16)));
+    typedef long long Whole __attribute__((vector_size(32)));
+    const Whole wa = (Whole)a, wb = (Whole)b;
+    const __m128i aLo = (__m128i)Half{wa[0], wa[1]}, aHi = (__m128i)Half{wa[2], wa[3]};
+    const __m128i bLo = (__m128i)Half{wb[0], wb[1]}, bHi = (__m128i)Half{wb[2], wb[3]};
+    const Half lo = (Half)(kAdd ? _mm_adds_epu8(aLo, bLo) : _mm_subs_epu8(aLo, bLo));
+    const Half hi = (Half)(kAdd ? _mm_adds_epu8(aHi, bHi) : _mm_subs_epu8(aHi, bHi));
+    return (U32)Whole{lo[0], lo[1], hi[0], hi[1]};
+#endif
+}
+
+// One channel (at bit sh) of the equation of shape kEq (its EquationShape flags), clamped or
+// wrapped.
+template <int kEq>
+GS_VEC_FN U32 BlendChannel(U32 wa, U32 wb, U32 wd, I32 cfac, bool clamp, int sh) {
+    I32 v = (I32)((wa >> sh) & 255u);
+    if constexpr (!(kEq & kShapeNoB)) v -= (I32)((wb >> sh) & 255u);
+    if constexpr (!(kEq & kShapeUnit)) v = (v * cfac) >> 7;
+    if constexpr (!(kEq & kShapeNoD)) v += (I32)((wd >> sh) & 255u);
+    return (clamp ? (U32)Clamp255(v) : (U32)v & 255u) << sh;
+}
+
+template <int kEq>
+GS_VEC_FN U32 BlendEquation(const QuickPlan& p, U32 col, U32 dst) {
+    const U32 wa = (col & p.aCol) | (dst & p.aDst);
+    // At a factor of 1.0, A - B and A + D are byte-wise: saturating where the result clamps,
+    // wrapping where it does not.
+    constexpr int kDifference = kShapeUnit | kShapeNoD, kSum = kShapeUnit | kShapeNoB;
+    if constexpr (kEq == kDifference || kEq == kSum) {
+        const U32 other = kEq == kDifference ? (col & p.bCol) | (dst & p.bDst) : (col & p.dCol) | (dst & p.dDst);
+        return BytesAddOrSubtract<kEq == kSum>(wa, other, p.clamp) & 0xFFFFFFu;
+    }
+    const U32 wb = (kEq & kShapeNoB) ? wa : (col & p.bCol) | (dst & p.bDst);
+    const U32 wd = (kEq & kShapeNoD) ? wa : (col & p.dCol) | (dst & p.dDst);
+    const I32 cfac = (kEq & kShapeUnit) ? SplatI(0) : (I32)(((col >> 24) & p.cCol) | ((dst >> 24) & p.cDst) | p.cFix);
+    return BlendChannel<kEq>(wa, wb, wd, cfac, p.clamp, 0) | BlendChannel<kEq>(wa, wb, wd, cfac, p.clamp, 8) |
+           BlendChannel<kEq>(wa, wb, wd, cfac, p.clamp, 16);
+}
+
+// What QuickFragment leaves in eight pixels: their new frame and depth words, and which of them
+// are written. kShape: the plan's blending shape; kTested: the plan has an alpha or depth test
+// (without one every pixel is written).
+struct QuickLanes {
+    U32 frame, frameMask, z, zMask;
+};
+
+template <int kShape, bool kTested>
+GS_VEC_FN QuickLanes Quick(const QuickPlan& q, U32 dstRaw, U32 zRaw, U32 z, U32 col) {
+    U32 zMask = Splat(~0u), frameMask = zMask, alphaKeep = Splat(0);
+    if constexpr (kTested) {
+        const U32 pass = Lt((col >> 24) - q.aLo, Splat(q.aSpan)) ^ q.aInvert;
+        zMask = pass | q.zOnFail;
+        frameMask = pass | q.frameOnFail;
+        alphaKeep = ~pass & q.alphaOnFail;
+    }
+    U32 newZ = Splat(0);
+    if (q.zWrite || (kTested && q.zRead)) {
+        const U32 zs = MinU(z, Splat(q.zmax));
+        if (kTested && q.zRead) {
+            const U32 zd = q.z24 ? zRaw & 0xFFFFFFu : zRaw;
+            U32 fail = Lt(zs, zd);
+            if (q.zGreater) fail |= Eq(zs, zd);
+            zMask &= ~fail;
+            frameMask &= ~fail;
+        }
+        if (q.zWrite) newZ = q.z24 ? (zRaw & 0xFF000000u) | (zs & 0xFFFFFFu) : zs;
+    }
+    // A 24-bit frame's alpha reads as 0x80.
+    const U32 dst = q.is24 ? (dstRaw & 0xFFFFFFu) | 0x80000000u : dstRaw;
+    U32 rgb;
+    if constexpr (kShape == 0) rgb = (col & q.srcMask) | (dst & q.dstMask);
+    else rgb = BlendEquation<EquationShape(kShape)>(q, col, dst);
+    if (q.pabe) rgb = Select((U32)((I32)col >> 31), rgb, col & 0xFFFFFFu);
+    U32 out = rgb | (col & 0xFF000000u) | q.fbaBits;
+    if constexpr (kTested) out = Select(alphaKeep, (out & 0xFFFFFFu) | (dst & 0xFF000000u), out);
+    if (q.is24) out = (dstRaw & 0xFF000000u) | (out & 0xFFFFFFu);
+    return {out, frameMask, newZ, zMask};
+}
+
+// Texels read from memory as 32-bit colours (TexelFormat), from the words of eight texels. The
+// formats indexing a CLUT through the word's top byte or one of its nibbles share a loop (High8
+// stands for all three; kind says which).
+template <TexelFormat::Kind kK>
+GS_VEC_FN U32 DecodeTexels(TexelFormat::Kind kind, uint64_t texa, const uint32_t* palette, U32 words) {
+    if constexpr (kK == TexelFormat::C32) {
+        return words;
+    } else if constexpr (kK == TexelFormat::C24) {
+        const U32 rgb = words & 0xFFFFFFu;
+        const uint32_t ta0 = uint32_t(Bits(texa, 0, 8)) << 24;
+        if (!Bits(texa, 15, 1)) return rgb | ta0;
+        return rgb | (~Eq(rgb, Splat(0)) & ta0);
+    } else {
+        static_assert(kK == TexelFormat::High8, "32-bit word formats only");
+        const U32 index = kind == TexelFormat::High8 ? words >> 24 : kind == TexelFormat::High4L ? (words >> 24) & 15u : words >> 28;
+        return Gather(palette, index);
+    }
+}
+
+// The texture function's alpha, in place (RGB zero), as CombineAlpha.
+GS_VEC_FN U32 CombineAlpha(uint32_t tfx, uint32_t tcc, U32 f, U32 t) {
+    const I32 fa = (I32)(f >> 24), ta = (I32)(t >> 24);
+    if (!tcc) return (U32)fa << 24;
+    switch (tfx) {
+    case 0: return (U32)Clamp255((fa * ta) >> 7) << 24;
+    case 2: return (U32)Clamp255(ta + fa) << 24;
+    default: return (U32)ta << 24;
+    }
+}
+
+// The texture function (TFX, TCC) of vertex colour f and texels t, as CombineWith.
+GS_VEC_FN U32 CombineWith(uint32_t tfx, uint32_t tcc, U32 f, U32 t) {
+    if (tfx == 1) return tcc ? t : (t & 0xFFFFFFu) | (f & 0xFF000000u);
+    const U32 alpha = CombineAlpha(tfx, tcc, f, t);
+    U32 rgb = Splat(0);
+    const I32 fa = (I32)(f >> 24);
+    for (int sh = 0; sh < 24; sh += 8) {
+        const I32 cf = (I32)((f >> sh) & 255u), ct = (I32)((t >> sh) & 255u);
+        const I32 c = tfx == 0 ? Clamp255((cf * ct) >> 7) : Clamp255(((cf * ct) >> 7) + fa);
+        rgb |= (U32)c << sh;
+    }
+    return rgb | alpha;
+}
+
+template <bool kMasked>
+GS_VEC_FN U32 CombineTexels(const CombinePlan& p, TexCombine::Kind kind, uint32_t tfx, uint32_t tcc, U32 f, U32 t) {
+    if constexpr (kMasked) return (t & p.keep) | p.bits;
+    else return kind == TexCombine::AlphaOnly ? CombineAlpha(tfx, tcc, f, t) : CombineWith(tfx, tcc, f, t);
+}
+
+// In a 32-bit buffer eight pixels of a row from x = 8k lie in one 64-byte column of a block,
+// interleaved with the other row of their pair: words 0, 1, 4, 5, 8, 9, 12, 13 for even rows, the
+// next two of each four for odd ones. A group of eight is read as the column's two halves and
+// written back the same way, the other row's words as they were.
+
+template <bool kOdd>
+GS_VEC_FN U32 RowOf(U32 lo, U32 hi) {
+    if constexpr (kOdd) return __builtin_shufflevector(lo, hi, 2, 3, 6, 7, 10, 11, 14, 15);
+    else return __builtin_shufflevector(lo, hi, 0, 1, 4, 5, 8, 9, 12, 13);
+}
+
+template <bool kOdd>
+GS_VEC_FN void PutRow(uint8_t* column, U32 lo, U32 hi, U32 row) {
+    if constexpr (kOdd) {
+        Store(column, __builtin_shufflevector(lo, row, 0, 1, 8, 9, 4, 5, 10, 11));
+        Store(column + 32, __builtin_shufflevector(hi, row, 0, 1, 12, 13, 4, 5, 14, 15));
+    } else {
+        Store(column, __builtin_shufflevector(lo, row, 8, 9, 2, 3, 10, 11, 6, 7));
+        Store(column + 32, __builtin_shufflevector(hi, row, 12, 13, 2, 3, 14, 15, 6, 7));
+    }
+}
+
+// A group of eight pixels of a row of parity kOdd through Quick, at their frame and depth columns;
+// returns the lanes written.
+template <int kShape, bool kTested, bool kOdd>
+GS_VEC_FN U32 Group(const QuickPlan& q, uint8_t* fColumn, uint8_t* zColumn, bool zUsed, U32 z, U32 col, U32 active) {
+    const U32 fLo = Load(fColumn), fHi = Load(fColumn + 32);
+    const U32 dst = RowOf<kOdd>(fLo, fHi);
+    U32 zLo = Splat(0), zHi = zLo, zRaw = zLo;
+    if (zUsed) {
+        zLo = Load(zColumn);
+        zHi = Load(zColumn + 32);
+        zRaw = RowOf<kOdd>(zLo, zHi);
+    }
+    const QuickLanes r = Quick<kShape, kTested>(q, dst, zRaw, z, col);
+    if (q.zWrite) PutRow<kOdd>(zColumn, zLo, zHi, Select(r.zMask & active, r.z, zRaw));
+    const U32 written = r.frameMask & active;
+    PutRow<kOdd>(fColumn, fLo, fHi, Select(written, r.frame, dst));
+    return written;
+}
+
