@@ -18,6 +18,7 @@ struct Options {
     bool window = false;
     bool realtime = false;
     bool noCard = false; // slot 1 starts empty
+    bool noDraw = false; // the GS rasterises nothing
 };
 
 enum class ParseResult { Run, Help, Bad };

@@ -20,6 +20,7 @@
 #include "CardFolder.h"
 #include "hw/clock.h"
 #include "hw/disc.h"
+#include "hw/gsraster.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
     if (!g_options.input.empty() && !kvapp::LoadInputScript(g_options.input)) return 2;
     if (!g_options.card.empty() && !AttachCardFolder(g_options.card)) return 1;
     if (g_options.noCard) RemoveCard();
+    hw::gs::SetRasterising(!g_options.noDraw);
 
     fs::path disc = fs::absolute(g_options.disc).lexically_normal();
     if (!disc.has_filename()) disc = disc.parent_path();
