@@ -43,7 +43,8 @@ protected:
         args.insert(args.begin(), head.begin(), head.end());
         // Each run its own log files, so that runs may go side by side.
         const std::string n = std::to_string(runs++);
-        return Child(BuiltProgram("app/kestrava"), args, root / ("stdout" + n + ".txt"), root / ("stderr" + n + ".txt"));
+        return Child(BuiltProgram("app/kestrava"), args, root / ("stdout" + n + ".txt"),
+                     root / ("stderr" + n + ".txt"));
     }
     std::filesystem::path root;
     int runs = 0;

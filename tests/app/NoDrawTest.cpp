@@ -24,7 +24,8 @@ std::map<std::string, std::string> Tree(const fs::path& folder) {
     std::map<std::string, std::string> files;
     if (!fs::exists(folder)) return files;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = kvtest::ReadText(entry.path());
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), folder).string()] = kvtest::ReadText(entry.path());
     return files;
 }
 
