@@ -26,7 +26,9 @@ protected:
         fs::remove_all(root, ec);
     }
     Child Run(std::vector<std::string> args) {
-        args.insert(args.begin(), {"--disc", kvtest::BuiltProgram("disc").string(), "--out", (root / "out").string()});
+        // These runs look at no picture: nothing is drawn.
+        args.insert(args.begin(), {"--disc", kvtest::BuiltProgram("disc").string(), "--out", (root / "out").string(),
+                                   "--no-draw"});
         return Child(kvtest::BuiltProgram("app/kestrava"), args, root / "stdout.txt", root / "stderr.txt");
     }
     fs::path root;
