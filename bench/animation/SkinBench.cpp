@@ -39,21 +39,21 @@ struct Crowd {
         initialise_renderer(2);
         setRenderingGame(true);
         // One box per joint, 16 joints, each box in its joint's space.
-        gps::ModelSpec figure;
-        gps::BufferSpec body;
+        gps::ModelDesc figure;
+        gps::BufferDesc body;
         for (uint8_t j = 0; j < 16; ++j)
             for (gps::Triangle t : gps::Box(20.0f, 10.0f, 10.0f)) {
                 for (gps::Vertex& v : t.v) v.joint = j;
                 body.triangles.push_back(t);
             }
         figure.buffers.push_back(body);
-        skin::BankSpec spec;
-        spec.skins = {figure};
-        spec.textures = skin::FlatMaterials({0x80406080u}, 1);
-        spec.entries = {{0, 0, 0}};
+        skin::BankDesc desc;
+        desc.skins = {figure};
+        desc.textures = skin::FlatMaterials({0x80406080u}, 1);
+        desc.entries = {{0, 0, 0}};
         std::vector<uint8_t> bytes;
         std::string error;
-        skin::WriteSkinBank(spec, bytes, error);
+        skin::WriteSkinBank(desc, bytes, error);
         void* file = HeapAllocate(static_cast<unsigned>(bytes.size()), 128);
         std::memcpy(file, bytes.data(), bytes.size());
         asResolveSkinPointers(&bank, file, static_cast<unsigned>(bytes.size()));

@@ -33,17 +33,17 @@ long g_nSprites = 0, g_nQuads = 0;
 using IdleInput = kvtest::PadScanStream;
 
 void LoadOverlays() {
-    tsc::SetSpec spec;
-    tsc::TextureSpec t;
+    tsc::SetDesc desc;
+    tsc::TextureDesc t;
     t.image.width = t.image.height = 16;
     t.image.pixels.assign(256, 0x80FFFFFFu);
-    spec.textures.push_back(t);
-    spec.substances.push_back({});
-    spec.substances[0].texture = 0;
-    for (int i = 0; i < 16; ++i) spec.materials.push_back({0, 0, {0}});
+    desc.textures.push_back(t);
+    desc.substances.push_back({});
+    desc.substances[0].texture = 0;
+    for (int i = 0; i < 16; ++i) desc.materials.push_back({0, 0, {0}});
     std::vector<uint8_t> bytes;
     std::string error;
-    tsc::WriteTsc(spec, bytes, error);
+    tsc::WriteTsc(desc, bytes, error);
     void* p = HeapAllocate(static_cast<unsigned>(bytes.size()), 128);
     std::memcpy(p, bytes.data(), bytes.size());
     CMaterialGroup::GetMaterialGroup(MAT_OVERLAYS)
@@ -102,11 +102,11 @@ BENCHMARK(BM_HudFrame)->Unit(benchmark::kMicrosecond);
 void BM_ResolveHundredProps(benchmark::State& state) {
     hw::ResetMainMemory();
     HeapInit();
-    kvprop::TableSpec spec;
-    for (int i = 0; i < 100; ++i) spec.props.push_back(i % 2 ? kvprop::Fence() : kvprop::Crate());
+    kvprop::TableDesc desc;
+    for (int i = 0; i < 100; ++i) desc.props.push_back(i % 2 ? kvprop::Fence() : kvprop::Crate());
     std::vector<uint8_t> bytes;
     std::string error;
-    kvprop::WritePropTable(spec, bytes, error);
+    kvprop::WritePropTable(desc, bytes, error);
     auto* block = static_cast<_tagPROPTABLE*>(HeapAllocate(static_cast<unsigned>(bytes.size()), 128));
     for (auto _ : state) {
         std::memcpy(block, bytes.data(), bytes.size());

@@ -40,7 +40,7 @@ tsc::Image Picture(uint32_t w, uint32_t h) {
 
 // Eight 256x256 32-bit textures (2 MB of texels), 256 substances and materials.
 std::vector<uint8_t> BigSet() {
-    tsc::SetSpec s;
+    tsc::SetDesc s;
     s.texturesPerPartition = 2;
     for (int i = 0; i < 8; ++i) s.textures.push_back({Picture(256, 256), tsc::Format::CT32});
     for (uint32_t i = 0; i < 256; ++i) {
@@ -79,7 +79,7 @@ struct Field {
         ResetConsole();
         initialise_renderer(2);
         setRenderingGame(true);
-        tsc::SetSpec s;
+        tsc::SetDesc s;
         s.textures.push_back({Picture(64, 64), tsc::Format::CT32});
         s.substances.push_back({});
         s.substances[0].texture = 0;
@@ -90,7 +90,7 @@ struct Field {
         void* tscBlock = HeapAllocate(static_cast<unsigned>(set.size()), 128);
         std::memcpy(tscBlock, set.data(), set.size());
         auto* h = resolvePointers(static_cast<SCompiledTsdHeader*>(tscBlock), static_cast<unsigned>(set.size()));
-        gps::ModelSpec m;
+        gps::ModelDesc m;
         m.buffers.push_back({0, gps::Box(1, 1, 1)});
         std::vector<uint8_t> g = gps::WriteGeometry({m});
         void* gBlock = HeapAllocate(static_cast<unsigned>(g.size()), 128);

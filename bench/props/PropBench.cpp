@@ -21,10 +21,10 @@ namespace {
 
 long g_nInstances = 0;
 
-_tagPROPTABLE* WriteTable(const kvprop::TableSpec& spec) {
+_tagPROPTABLE* WriteTable(const kvprop::TableDesc& desc) {
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!kvprop::WritePropTable(spec, bytes, error)) return nullptr;
+    if (!kvprop::WritePropTable(desc, bytes, error)) return nullptr;
     auto* t = static_cast<_tagPROPTABLE*>(HeapAllocate(static_cast<unsigned>(bytes.size()), 128));
     std::memcpy(t, bytes.data(), bytes.size());
     return PropTableResolve(t, static_cast<u32>(bytes.size()), 0) ? t : nullptr;
@@ -55,9 +55,9 @@ void Teardown(std::vector<CProp*>& props) {
 
 void BM_HundredPropsUpdatedAndDrawn(benchmark::State& state) {
     Setup();
-    kvprop::TableSpec spec;
-    spec.props = {kvprop::Crate(), kvprop::Fence()};
-    _tagPROPTABLE* t = WriteTable(spec);
+    kvprop::TableDesc desc;
+    desc.props = {kvprop::Crate(), kvprop::Fence()};
+    _tagPROPTABLE* t = WriteTable(desc);
     Car car;
     gs_pPlayerCar = &car;
     std::vector<CProp*> props;
@@ -82,20 +82,20 @@ BENCHMARK(BM_HundredPropsUpdatedAndDrawn)->Unit(benchmark::kMicrosecond);
 
 void BM_ContactOnThirtyPartProp(benchmark::State& state) {
     Setup();
-    kvprop::PropSpec prop = kvprop::Crate();
+    kvprop::PropDesc prop = kvprop::Crate();
     prop.fragility = 0.9f;
     prop.toughness = 1.0e6f; // dents by almost nothing, so every contact walks the whole tree
-    kvprop::PartSpec root = prop.parts[0];
+    kvprop::PartDesc root = prop.parts[0];
     for (int i = 0; i < 29; ++i) {
-        kvprop::PartSpec child = prop.parts[0];
+        kvprop::PartDesc child = prop.parts[0];
         child.panel->flags = PANEL_DAMAGEABLE | PANEL_BREAKABLE;
         child.panel->transform = kvprop::Translation(0.1f * static_cast<float>(i), 0.0f, 0.0f);
         root.children.push_back(child);
     }
     prop.parts = {root};
-    kvprop::TableSpec spec;
-    spec.props = {prop};
-    _tagPROPTABLE* t = WriteTable(spec);
+    kvprop::TableDesc desc;
+    desc.props = {prop};
+    _tagPROPTABLE* t = WriteTable(desc);
     std::vector<CProp*> props{PropPoolNewProp()};
     props[0]->Create(nullptr, PropTableGetProp(t, 0), MAv3(0, 0, 0), MAq(), 1, PROPCREATE_ASLEEP, 0);
     for (auto _ : state) {

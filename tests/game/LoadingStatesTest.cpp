@@ -24,18 +24,18 @@
 namespace {
 
 std::vector<uint8_t> Picture(uint32_t side, uint32_t colour, tsc::Format format = tsc::Format::CT32) {
-    tsc::SetSpec spec;
-    tsc::TextureSpec texture;
+    tsc::SetDesc desc;
+    tsc::TextureDesc texture;
     texture.format = format;
     texture.image.width = texture.image.height = side;
     texture.image.pixels.assign(side * side, colour);
-    spec.textures.push_back(texture);
-    spec.substances.push_back({});
-    spec.substances[0].texture = 0;
-    spec.materials.push_back({0, 0, {0}});
+    desc.textures.push_back(texture);
+    desc.substances.push_back({});
+    desc.substances[0].texture = 0;
+    desc.materials.push_back({0, 0, {0}});
     std::vector<uint8_t> bytes;
     std::string error;
-    EXPECT_TRUE(tsc::WriteTsc(spec, bytes, error)) << error;
+    EXPECT_TRUE(tsc::WriteTsc(desc, bytes, error)) << error;
     return bytes;
 }
 

@@ -47,17 +47,17 @@ void HudTest::TearDown() {
 }
 
 SCompiledTsdHeader* HudTest::MakeSet(unsigned nMaterials) {
-    tsc::SetSpec spec;
-    tsc::TextureSpec texture;
+    tsc::SetDesc desc;
+    tsc::TextureDesc texture;
     texture.image.width = texture.image.height = 16;
     texture.image.pixels.assign(256, 0x80FFFFFFu);
-    spec.textures.push_back(texture);
-    spec.substances.push_back({});
-    spec.substances[0].texture = 0;
-    for (unsigned i = 0; i < nMaterials; ++i) spec.materials.push_back({0, 0, {0}});
+    desc.textures.push_back(texture);
+    desc.substances.push_back({});
+    desc.substances[0].texture = 0;
+    for (unsigned i = 0; i < nMaterials; ++i) desc.materials.push_back({0, 0, {0}});
     std::vector<uint8_t> bytes;
     std::string error;
-    EXPECT_TRUE(tsc::WriteTsc(spec, bytes, error)) << error;
+    EXPECT_TRUE(tsc::WriteTsc(desc, bytes, error)) << error;
     auto* p = static_cast<uint8_t*>(HeapAllocate(static_cast<unsigned>(bytes.size()), 128));
     std::memcpy(p, bytes.data(), bytes.size());
     m_blocks.push_back(p);

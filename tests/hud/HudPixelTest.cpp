@@ -49,19 +49,19 @@ protected:
         initialise_renderer(2);
         setRenderingGame(true);
         // Sixteen overlay materials on one opaque white texture.
-        tsc::SetSpec spec;
+        tsc::SetDesc desc;
         tsc::Image img;
         img.width = img.height = 16;
         img.pixels.assign(256, 0x80FFFFFFu);
-        spec.bin = 1; // the overlay bin, as the disc's overlay set
-        spec.textures.push_back({img, tsc::Format::CT32});
-        spec.substances.push_back({});
-        spec.substances[0].texture = 0;
-        spec.substances[0].sprite = true; // overlay substances draw sprites
-        for (int i = 0; i < 16; ++i) spec.materials.push_back({0, 0, {0}});
+        desc.bin = 1; // the overlay bin, as the disc's overlay set
+        desc.textures.push_back({img, tsc::Format::CT32});
+        desc.substances.push_back({});
+        desc.substances[0].texture = 0;
+        desc.substances[0].sprite = true; // overlay substances draw sprites
+        for (int i = 0; i < 16; ++i) desc.materials.push_back({0, 0, {0}});
         std::vector<uint8_t> bytes;
         std::string error;
-        ASSERT_TRUE(tsc::WriteTsc(spec, bytes, error)) << error;
+        ASSERT_TRUE(tsc::WriteTsc(desc, bytes, error)) << error;
         auto* p = static_cast<uint8_t*>(HeapAllocate(unsigned(bytes.size()), 128));
         std::memcpy(p, bytes.data(), bytes.size());
         SCompiledTsdHeader* h = resolvePointers(reinterpret_cast<SCompiledTsdHeader*>(p), unsigned(bytes.size()));

@@ -101,7 +101,7 @@ Bytes Snapshot(size_t extra = 0) {
 
 // Two skins of one arm each over two records, the third entry sharing the first record.
 Bytes SkinBank(skin::Layout* layout = nullptr) {
-    skin::BankSpec b;
+    skin::BankDesc b;
     b.skins = {skin::Arm(40.0f, 8.0f), skin::Arm(25.0f, 6.0f)};
     b.textures = skin::FlatMaterials({0x80808080u}, 3);
     b.entries = {{5, 0, 0}, {7, 1, 1}, {9, 0, 2}};

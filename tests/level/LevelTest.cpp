@@ -513,24 +513,24 @@ namespace {
 
 std::vector<uint8_t> TexturedSet()
 {
-    tsc::SetSpec spec;
+    tsc::SetDesc desc;
     tsc::Image img;
     img.width = img.height = 16;
     img.pixels.assign(256, 0x80406080u);
-    spec.textures.push_back({img, tsc::Format::CT32});
-    tsc::SubstanceSpec sub;
+    desc.textures.push_back({img, tsc::Format::CT32});
+    tsc::SubstanceDesc sub;
     sub.texture = 0;
-    spec.substances.push_back(sub);
-    spec.materials.push_back({0, 0, {0}});
+    desc.substances.push_back(sub);
+    desc.materials.push_back({0, 0, {0}});
     std::vector<uint8_t> bytes;
     std::string error;
-    EXPECT_TRUE(tsc::WriteTsc(spec, bytes, error)) << error;
+    EXPECT_TRUE(tsc::WriteTsc(desc, bytes, error)) << error;
     return bytes;
 }
 
 std::vector<uint8_t> BoxGeometry()
 {
-    gps::ModelSpec box;
+    gps::ModelDesc box;
     box.buffers.push_back({0, gps::Box(2.0f, 2.0f, 2.0f)});
     return gps::WriteGeometry({box});
 }

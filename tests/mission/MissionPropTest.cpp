@@ -32,10 +32,10 @@ protected:
         g_pSystem->DestroyPhysicsEngine();
         MissionTest::TearDown();
     }
-    static mps::Bytes Props(const kvprop::TableSpec& spec) {
+    static mps::Bytes Props(const kvprop::TableDesc& desc) {
         mps::Bytes bytes;
         std::string error;
-        EXPECT_TRUE(kvprop::WritePropTable(spec, bytes, error)) << error;
+        EXPECT_TRUE(kvprop::WritePropTable(desc, bytes, error)) << error;
         return bytes;
     }
     CProp* Create(int i) {
@@ -48,9 +48,9 @@ protected:
 
 TEST_F(MissionPropTest, CreatePropUsesTheMissionsTableAndGivesFailedSlotsBack) {
     mps::Mission m = mps::Drive();
-    kvprop::TableSpec spec;
-    spec.props = {kvprop::Crate(), std::nullopt, kvprop::Fence()};
-    m.props = Props(spec);
+    kvprop::TableDesc desc;
+    desc.props = {kvprop::Crate(), std::nullopt, kvprop::Fence()};
+    m.props = Props(desc);
     ASSERT_TRUE(Load(m));
 
     CProp* crate = Create(0);
@@ -76,11 +76,11 @@ TEST_F(MissionPropTest, CreatePropUsesTheMissionsTableAndGivesFailedSlotsBack) {
 
 TEST_F(MissionPropTest, ABadTableLeavesTheMissionWithoutProps) {
     mps::Mission m = mps::Drive();
-    kvprop::TableSpec spec;
-    spec.props = {kvprop::Crate()};
+    kvprop::TableDesc desc;
+    desc.props = {kvprop::Crate()};
     kvprop::Layout layout;
     std::string error;
-    ASSERT_TRUE(kvprop::WritePropTable(spec, m.props, error, &layout)) << error;
+    ASSERT_TRUE(kvprop::WritePropTable(desc, m.props, error, &layout)) << error;
     // The crate's part tree offset points past the end of the table.
     const uint32_t partsField = layout.props[0] + 56;
     const uint32_t bad = static_cast<uint32_t>(m.props.size()) + 64;

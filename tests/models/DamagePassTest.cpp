@@ -48,13 +48,13 @@ protected:
         initialise_renderer(2);
         setRenderingGame(true);
         // Material type 1: substance 0 sound, substance 1 its damaged form.
-        tsc::SetSpec set;
+        tsc::SetDesc set;
         for (uint32_t colour : {kSound, kDamaged}) {
             tsc::Image img;
             img.width = img.height = 8;
             img.pixels.assign(64, 0x80000000u | colour);
             set.textures.push_back({img, tsc::Format::CT32});
-            tsc::SubstanceSpec s;
+            tsc::SubstanceDesc s;
             s.texture = int(set.substances.size());
             set.substances.push_back(s);
         }
@@ -64,7 +64,7 @@ protected:
         ASSERT_TRUE(tsc::WriteTsc(set, bytes, error)) << error;
         auto* h = resolvePointers(static_cast<SCompiledTsdHeader*>(copy(bytes)), unsigned(bytes.size()));
         ASSERT_NE(h, nullptr);
-        gps::ModelSpec box;
+        gps::ModelDesc box;
         box.buffers.push_back({0, gps::Box(2.0f, 2.0f, 2.0f)});
         std::vector<uint8_t> g = gps::WriteGeometry({box});
         auto* geometry = static_cast<ConvertedGeometry*>(copy(g));

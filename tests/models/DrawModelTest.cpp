@@ -59,7 +59,7 @@ protected:
         kvtest::StartRendererOnGs(kBackground);
 
         // One 16 x 16 texture of distinct texels, one substance, one material.
-        tsc::SetSpec contents;
+        tsc::SetDesc contents;
         tsc::Image img;
         img.width = img.height = kTexSize;
         for (int y = 0; y < kTexSize; ++y)
@@ -68,7 +68,7 @@ protected:
                                      uint32_t(200 - 6 * (x + y)) << 16);
         m_texture = img;
         contents.textures.push_back({img, tsc::Format::CT32});
-        tsc::SubstanceSpec sub;
+        tsc::SubstanceDesc sub;
         sub.texture = 0;
         contents.substances.push_back(sub);
         contents.materials.push_back({0, 0, {0}});
@@ -78,7 +78,7 @@ protected:
         m_set = resolvePointers(reinterpret_cast<SCompiledTsdHeader*>(copy(set)), unsigned(set.size()));
         ASSERT_NE(m_set, nullptr);
 
-        gps::ModelSpec box;
+        gps::ModelDesc box;
         m_triangles = gps::Box(2.0f, 2.0f, 2.0f);
         box.buffers.push_back({0, m_triangles});
         std::vector<uint8_t> geometry = gps::WriteGeometry({box});

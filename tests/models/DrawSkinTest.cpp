@@ -52,15 +52,15 @@ protected:
     void SetUp() override {
         kvtest::StartRendererOnGs(kBackground);
 
-        skin::BankSpec spec;
-        gps::ModelSpec arm = skin::Arm(kLength, kThickness);
+        skin::BankDesc desc;
+        gps::ModelDesc arm = skin::Arm(kLength, kThickness);
         arm.objectFlags = MODEL_FLAG_ALWAYS_LIT; // the texel's own colour
-        spec.skins = {arm};
-        spec.textures = skin::FlatMaterials({0x80000000u | kSkinColour}, 1);
-        spec.entries = {{0, 0, 0}};
+        desc.skins = {arm};
+        desc.textures = skin::FlatMaterials({0x80000000u | kSkinColour}, 1);
+        desc.entries = {{0, 0, 0}};
         std::vector<uint8_t> bytes;
         std::string error;
-        ASSERT_TRUE(skin::WriteSkinBank(spec, bytes, error)) << error;
+        ASSERT_TRUE(skin::WriteSkinBank(desc, bytes, error)) << error;
         void* file = HeapAllocate(unsigned(bytes.size()), 128);
         std::memcpy(file, bytes.data(), bytes.size());
         ASSERT_NE(asResolveSkinPointers(&m_bank, file, unsigned(bytes.size())), nullptr) << asSkinBankLastError();

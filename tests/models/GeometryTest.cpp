@@ -39,7 +39,7 @@ std::vector<gps::Triangle> Triangles(int n) {
 
 // A set of n materials; material i uses substance i, textured unless untextured is set.
 std::vector<uint8_t> Materials(int n, bool untextured = false) {
-    tsc::SetSpec s;
+    tsc::SetDesc s;
     s.textures.push_back({Picture(16, 16, 4), tsc::Format::CT32});
     for (int i = 0; i < n; ++i) {
         s.substances.push_back({});
@@ -109,7 +109,7 @@ TEST_F(ModelsTest, NewRawGeometryWritesEveryBatchTemplate) {
 }
 
 TEST_F(ModelsTest, WriterBatchesCarryTheGamesTemplates) {
-    gps::ModelSpec m;
+    gps::ModelDesc m;
     m.buffers.push_back({0, Triangles(15)}); // 45 vertices: 42 + 3
     std::vector<uint8_t> g = gps::WriteGeometry({m});
     uint32_t buffer = Word(g.data(), Word(g.data(), 4) + 20);
@@ -156,7 +156,7 @@ TEST_F(ModelsTest, StoredGeometryTakesMaterialsModuloTheTable) {
     auto setBytes = Materials(5);
     auto* h = resolvePointers(reinterpret_cast<SCompiledTsdHeader*>(Copy(setBytes)), static_cast<unsigned>(setBytes.size()));
     ASSERT_NE(h, nullptr);
-    gps::ModelSpec a, b;
+    gps::ModelDesc a, b;
     a.buffers.push_back({7, gps::Box(1, 2, 3)});
     a.buffers.push_back({4, gps::Ramp(1, 1, 2)});
     b.buffers.push_back({0, gps::CarBody()});
@@ -179,7 +179,7 @@ TEST_F(ModelsTest, UntexturedMaterialsGiveNoClumpAndEmptyTablesAreRefused) {
     auto setBytes = Materials(1, true);
     auto* h = resolvePointers(reinterpret_cast<SCompiledTsdHeader*>(Copy(setBytes)), static_cast<unsigned>(setBytes.size()));
     ASSERT_NE(h, nullptr);
-    gps::ModelSpec a;
+    gps::ModelDesc a;
     a.buffers.push_back({0, gps::Box(1, 1, 1)});
     std::vector<uint8_t> bytes = gps::WriteGeometry({a});
     auto* g = reinterpret_cast<ConvertedGeometry*>(Copy(bytes));
@@ -196,7 +196,7 @@ TEST_F(ModelsTest, UntexturedMaterialsGiveNoClumpAndEmptyTablesAreRefused) {
 TEST_F(ModelsTest, DamagedGeometryBlocksAreRefusedWhole) {
     auto setBytes = Materials(1);
     auto* h = resolvePointers(reinterpret_cast<SCompiledTsdHeader*>(Copy(setBytes)), static_cast<unsigned>(setBytes.size()));
-    gps::ModelSpec a;
+    gps::ModelDesc a;
     a.buffers.push_back({0, gps::Box(1, 1, 1)});
     a.buffers.push_back({0, gps::Ramp(1, 1, 1)});
     const std::vector<uint8_t> good = gps::WriteGeometry({a});
@@ -252,7 +252,7 @@ protected:
 
 TEST_F(GpsFileTest, TheFirstModelOfTheExportIsReturned) {
     for (uint32_t exporterBytes : {0u, 32u, 1000u}) {
-        gps::ModelSpec a, b;
+        gps::ModelDesc a, b;
         a.buffers.push_back({4, gps::Box(2, 1, 2)});
         b.buffers.push_back({0, gps::CarBody()});
         RendererModel* m = Load(gps::WriteGps({a, b}, exporterBytes));
@@ -265,7 +265,7 @@ TEST_F(GpsFileTest, TheFirstModelOfTheExportIsReturned) {
 }
 
 TEST_F(GpsFileTest, DamagedExportsAreRefused) {
-    gps::ModelSpec a;
+    gps::ModelDesc a;
     a.buffers.push_back({0, gps::Box(1, 1, 1)});
     const std::vector<uint8_t> good = gps::WriteGps({a}, 32);
     const uint32_t offsetAt = 16 + 32 + 4 + 264;

@@ -19,7 +19,7 @@ TEST_F(ModelsTest, KvcheckLoadersAcceptWriterFilesAndGiveReasonsForDamage) {
     EXPECT_FALSE(kvcheck::LoadTsc(cut.data(), cut.size(), &h, error));
     EXPECT_NE(error, "");
 
-    gps::ModelSpec m;
+    gps::ModelDesc m;
     m.buffers.push_back({3, gps::Ramp(2, 1, 4)});
     std::vector<uint8_t> file = gps::WriteGps({m});
     RendererModel* model = nullptr;

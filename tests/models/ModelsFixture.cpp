@@ -35,8 +35,8 @@ tsc::Image Picture(uint32_t w, uint32_t h, uint32_t colours, uint32_t seed) {
     return img;
 }
 
-tsc::SetSpec OneTextureSet(tsc::Format format, uint32_t w, uint32_t h) {
-    tsc::SetSpec s;
+tsc::SetDesc OneTextureSet(tsc::Format format, uint32_t w, uint32_t h) {
+    tsc::SetDesc s;
     s.textures.push_back({Picture(w, h, format == tsc::Format::T4 ? 16 : format == tsc::Format::Compressed ? 3 : 64), format});
     s.substances.push_back({});
     s.substances[0].texture = 0;
@@ -44,10 +44,10 @@ tsc::SetSpec OneTextureSet(tsc::Format format, uint32_t w, uint32_t h) {
     return s;
 }
 
-std::vector<uint8_t> Write(const tsc::SetSpec& spec, tsc::Layout* layout) {
+std::vector<uint8_t> Write(const tsc::SetDesc& desc, tsc::Layout* layout) {
     std::vector<uint8_t> out;
     std::string error;
-    EXPECT_TRUE(tsc::WriteTsc(spec, out, error, layout)) << error;
+    EXPECT_TRUE(tsc::WriteTsc(desc, out, error, layout)) << error;
     return out;
 }
 

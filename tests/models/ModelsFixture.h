@@ -27,7 +27,7 @@ protected:
 // A picture of w x h texels whose colours follow (x, y) with at most `colours` distinct values.
 tsc::Image Picture(uint32_t w, uint32_t h, uint32_t colours, uint32_t seed = 1);
 // One texture, one substance on it, one material of that substance.
-tsc::SetSpec OneTextureSet(tsc::Format format = tsc::Format::CT32, uint32_t w = 16, uint32_t h = 16);
-std::vector<uint8_t> Write(const tsc::SetSpec& spec, tsc::Layout* layout = nullptr);
+tsc::SetDesc OneTextureSet(tsc::Format format = tsc::Format::CT32, uint32_t w = 16, uint32_t h = 16);
+std::vector<uint8_t> Write(const tsc::SetDesc& desc, tsc::Layout* layout = nullptr);
 
 } // namespace kvtest

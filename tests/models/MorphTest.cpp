@@ -42,12 +42,12 @@ class MorphTest : public ::testing::Test {
 protected:
     void SetUp() override {
         kvtest::StartRendererOnGs(kBackground);
-        tsc::SetSpec set;
+        tsc::SetDesc set;
         tsc::Image img;
         img.width = img.height = 8;
         img.pixels.assign(64, 0x80C0A080u);
         set.textures.push_back({img, tsc::Format::CT32});
-        tsc::SubstanceSpec s;
+        tsc::SubstanceDesc s;
         s.texture = 0;
         set.substances.push_back(s);
         set.materials.push_back({0, 0, {0}});
@@ -57,12 +57,12 @@ protected:
         auto* h = resolvePointers(static_cast<SCompiledTsdHeader*>(copy(bytes)), unsigned(bytes.size()));
         ASSERT_NE(h, nullptr);
         // Set A: a 2 x 2 x 2 box; set B: the same box twice as wide and raised by 1.
-        gps::BufferSpec b;
+        gps::BufferDesc b;
         b.triangles = gps::Box(2.0f, 2.0f, 2.0f);
         b.morphTarget = b.triangles;
         for (gps::Triangle& t : b.morphTarget)
             for (gps::Vertex& v : t.v) v.x *= 2.0f, v.y += 1.0f;
-        gps::ModelSpec model;
+        gps::ModelDesc model;
         model.buffers.push_back(b);
         std::vector<uint8_t> g = gps::WriteGeometry({model});
         auto* geometry = static_cast<ConvertedGeometry*>(copy(g));

@@ -15,18 +15,18 @@
 namespace {
 
 // Three entries over two records: entries 0 and 2 share the long arm.
-skin::BankSpec ThreeEntries() {
-    skin::BankSpec b;
+skin::BankDesc ThreeEntries() {
+    skin::BankDesc b;
     b.skins = {skin::Arm(40.0f, 8.0f), skin::Arm(25.0f, 6.0f)};
     b.textures = skin::FlatMaterials({0x800000C0u, 0x8000C000u, 0x80C00000u}, 3);
     b.entries = {{5, 0, 0}, {7, 1, 1}, {9, 0, 2}};
     return b;
 }
 
-std::vector<uint8_t> Write(const skin::BankSpec& spec, skin::Layout* layout = nullptr) {
+std::vector<uint8_t> Write(const skin::BankDesc& desc, skin::Layout* layout = nullptr) {
     std::vector<uint8_t> out;
     std::string error;
-    EXPECT_TRUE(skin::WriteSkinBank(spec, out, error, layout)) << error;
+    EXPECT_TRUE(skin::WriteSkinBank(desc, out, error, layout)) << error;
     return out;
 }
 
@@ -116,9 +116,9 @@ TEST_F(SkinBankTest, ADamagedBankIsRefusedAndTheBankLeftAsItWas) {
 }
 
 TEST_F(SkinBankTest, AnEmptyBankResolvesAndHandsOutNoSkin) {
-    skin::BankSpec spec = ThreeEntries();
-    spec.entries.clear();
-    std::vector<uint8_t> bytes = Write(spec);
+    skin::BankDesc desc = ThreeEntries();
+    desc.entries.clear();
+    std::vector<uint8_t> bytes = Write(desc);
     a_ASSkinBank bank{};
     ASSERT_NE(asResolveSkinPointers(&bank, Copy(bytes), unsigned(bytes.size())), nullptr) << asSkinBankLastError();
     EXPECT_EQ(bank.skinCount, 0u);
@@ -135,7 +135,7 @@ protected:
 
 TEST_F(SkinFileTest, TheLoaderNumbersTheSkinsByPositionAndReleasesItsBlock) {
     std::vector<uint8_t> bytes = Write(ThreeEntries());
-    skin::BankSpec many = ThreeEntries();
+    skin::BankDesc many = ThreeEntries();
     many.entries.resize(25, {0, 0, 0});
     WriteArchive({{"media/figures.skb", bytes}, {"media/many.skb", Write(many)}});
     a_ASSkinBank bank{};

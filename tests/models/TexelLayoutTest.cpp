@@ -92,9 +92,9 @@ class TexelLayoutTest : public ModelsTest, public testing::WithParamInterface<Ca
 TEST_P(TexelLayoutTest, DrawnTexelsAreThePicture) {
     gs::Reset();
     Case c = GetParam();
-    tsc::SetSpec spec = OneTextureSet(c.format, c.w, c.h);
+    tsc::SetDesc desc = OneTextureSet(c.format, c.w, c.h);
     tsc::Layout L;
-    std::vector<uint8_t> set = Write(spec, &L);
+    std::vector<uint8_t> set = Write(desc, &L);
     ASSERT_FALSE(set.empty());
     int main = L.textureOf[0], palette = L.paletteOf[0], expansion = L.expansionOf[0];
     uint32_t expansionBlock = expansion >= 0 ? UploadRecord(set, L, expansion, 0) : 0;
@@ -111,7 +111,7 @@ TEST_P(TexelLayoutTest, DrawnTexelsAreThePicture) {
     gs::WriteRegister(gs::PRIM, 0x116);
     Sprite(c.w, c.h);
 
-    const tsc::Image& img = spec.textures[0].image;
+    const tsc::Image& img = desc.textures[0].image;
     int wrong = 0;
     for (uint32_t y = 0; y < c.h; ++y)
         for (uint32_t x = 0; x < c.w; ++x) {
@@ -136,7 +136,7 @@ TEST_F(ModelsTest, WriterRefusesWhatItCannotHold) {
     } cases[] = {{tsc::Format::CT32, 12, 16, 4}, {tsc::Format::T4, 16, 16, 17}, {tsc::Format::T8, 8, 8, 4},
                  {tsc::Format::Compressed, 64, 128, 4}, {tsc::Format::CT32, 2048, 8, 4}};
     for (auto c : cases) {
-        tsc::SetSpec s;
+        tsc::SetDesc s;
         s.textures.push_back({Picture(c.w, c.h, c.colours), c.format});
         std::vector<uint8_t> out;
         std::string error;
@@ -144,7 +144,7 @@ TEST_F(ModelsTest, WriterRefusesWhatItCannotHold) {
         EXPECT_FALSE(error.empty());
     }
     // A partition holds 2,752 blocks: three 512x256 32-bit textures do not fit in one.
-    tsc::SetSpec s;
+    tsc::SetDesc s;
     for (int i = 0; i < 3; ++i) s.textures.push_back({Picture(512, 256, 3), tsc::Format::CT32});
     std::vector<uint8_t> out;
     std::string error;

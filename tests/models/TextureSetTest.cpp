@@ -31,10 +31,10 @@ template <class T> T Peek(const uint8_t* block, uint32_t at) {
 } // namespace
 
 TEST_F(ModelsTest, RelocatedSetLinksMaterialsSubstancesTexturesAndPartitions) {
-    tsc::SetSpec spec = OneTextureSet(tsc::Format::T8, 32, 32);
-    spec.bin = 3;
+    tsc::SetDesc desc = OneTextureSet(tsc::Format::T8, 32, 32);
+    desc.bin = 3;
     tsc::Layout L;
-    auto bytes = Write(spec, &L);
+    auto bytes = Write(desc, &L);
     uint8_t* b = Copy(bytes);
     CaptureStdout();
     SCompiledTsdHeader* h = Relocate(b, bytes.size());
@@ -67,10 +67,10 @@ TEST_F(ModelsTest, RelocatedSetLinksMaterialsSubstancesTexturesAndPartitions) {
 }
 
 TEST_F(ModelsTest, OldVersionWarnsOnceAndLoadsTheSame) {
-    tsc::SetSpec spec = OneTextureSet();
-    auto v3 = Write(spec);
-    spec.version = 2;
-    auto v2 = Write(spec);
+    tsc::SetDesc desc = OneTextureSet();
+    auto v3 = Write(desc);
+    desc.version = 2;
+    auto v2 = Write(desc);
     uint8_t* a = Copy(v3);
     uint8_t* b = Copy(v2);
     CaptureStdout();
@@ -86,13 +86,13 @@ TEST_F(ModelsTest, OldVersionWarnsOnceAndLoadsTheSame) {
 }
 
 TEST_F(ModelsTest, DecalSubstancesAreAlwaysLitAndDrawnModulated) {
-    tsc::SetSpec spec = OneTextureSet();
-    spec.substances.push_back(spec.substances[0]);
-    spec.substances[1].tfx = 1; // DECAL
-    spec.substances.push_back(spec.substances[0]);
-    spec.substances[2].tfx = 2; // HIGHLIGHT stays
+    tsc::SetDesc desc = OneTextureSet();
+    desc.substances.push_back(desc.substances[0]);
+    desc.substances[1].tfx = 1; // DECAL
+    desc.substances.push_back(desc.substances[0]);
+    desc.substances[2].tfx = 2; // HIGHLIGHT stays
     tsc::Layout L;
-    auto bytes = Write(spec, &L);
+    auto bytes = Write(desc, &L);
     uint8_t* b = Copy(bytes);
     SCompiledTsdHeader* h = Relocate(b, bytes.size());
     ASSERT_NE(h, nullptr);
@@ -110,10 +110,10 @@ TEST_F(ModelsTest, Tex1MarkersBecomeNullAndAnOffsetPointsAtTheWord) {
     const uint32_t markers[] = {0xFFFFFFFFu, 0x99999999u, 0xCDCDCDCDu};
     for (uint32_t marker : markers) {
         SCOPED_TRACE(marker);
-        tsc::SetSpec spec = OneTextureSet();
-        spec.substances[0].tex1 = false;
-        spec.substances[0].noTex1Marker = marker;
-        auto bytes = Write(spec);
+        tsc::SetDesc desc = OneTextureSet();
+        desc.substances[0].tex1 = false;
+        desc.substances[0].noTex1Marker = marker;
+        auto bytes = Write(desc);
         uint8_t* b = Copy(bytes);
         SCompiledTsdHeader* h = Relocate(b, bytes.size());
         ASSERT_NE(h, nullptr);
@@ -130,10 +130,10 @@ TEST_F(ModelsTest, Tex1MarkersBecomeNullAndAnOffsetPointsAtTheWord) {
 }
 
 TEST_F(ModelsTest, CrunchedDamageMaterialsNeedAnEvenCount) {
-    tsc::SetSpec spec = OneTextureSet();
-    for (int i = 0; i < 3; ++i) spec.substances.push_back(spec.substances[0]);
-    spec.materials = {{2, 0, {0, 1, 2}}, {2, 0, {0, 1, 2, 3}}, {1, 0, {3, 2, 1}}};
-    auto bytes = Write(spec);
+    tsc::SetDesc desc = OneTextureSet();
+    for (int i = 0; i < 3; ++i) desc.substances.push_back(desc.substances[0]);
+    desc.materials = {{2, 0, {0, 1, 2}}, {2, 0, {0, 1, 2, 3}}, {1, 0, {3, 2, 1}}};
+    auto bytes = Write(desc);
     uint8_t* b = Copy(bytes);
     CaptureStdout();
     SCompiledTsdHeader* h = Relocate(b, bytes.size());
@@ -151,9 +151,9 @@ TEST_F(ModelsTest, PartitionBinsGoThroughTheBinOrder) {
     } cases[] = {{0, 2}, {3, 11}, {20, 9}, {21, 0}, {25, 0}, {255, 0}};
     for (auto c : cases) {
         SCOPED_TRACE(int(c.stored));
-        tsc::SetSpec spec = OneTextureSet();
-        spec.bin = c.stored;
-        auto bytes = Write(spec);
+        tsc::SetDesc desc = OneTextureSet();
+        desc.bin = c.stored;
+        auto bytes = Write(desc);
         uint8_t* b = Copy(bytes);
         SCompiledTsdHeader* h = Relocate(b, bytes.size());
         ASSERT_NE(h, nullptr);
@@ -211,11 +211,11 @@ TEST_F(ModelsTest, RelocatedBytesCountOnlyWhileTheirBlockStands) {
 
 // Every damage is refused before anything is changed.
 TEST_F(ModelsTest, DamagedSetsAreRefusedWhole) {
-    tsc::SetSpec spec = OneTextureSet(tsc::Format::T8, 32, 32);
-    spec.substances.push_back(spec.substances[0]);
-    spec.materials.push_back({3, 2, {0, 1}});
+    tsc::SetDesc desc = OneTextureSet(tsc::Format::T8, 32, 32);
+    desc.substances.push_back(desc.substances[0]);
+    desc.materials.push_back({3, 2, {0, 1}});
     tsc::Layout L;
-    const auto good = Write(spec, &L);
+    const auto good = Write(desc, &L);
     const uint32_t size = static_cast<uint32_t>(good.size());
     const uint32_t s0 = L.substances[0], m0 = L.materials[0], t0 = L.textureRecords[0];
     const struct {

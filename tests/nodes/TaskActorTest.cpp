@@ -242,10 +242,10 @@ protected:
     }
     void BeginWithCrate(int propIndex) {
         mps::Mission m = mps::ParseText(kHead + TaskActor("prop int pPropIndex " + std::to_string(propIndex) + "\n", "3,1,2"));
-        kvprop::TableSpec spec;
-        spec.props = {kvprop::Crate()};
+        kvprop::TableDesc desc;
+        desc.props = {kvprop::Crate()};
         std::string error;
-        ASSERT_TRUE(kvprop::WritePropTable(spec, m.props, error)) << error;
+        ASSERT_TRUE(kvprop::WritePropTable(desc, m.props, error)) << error;
         Begin(m);
     }
 };

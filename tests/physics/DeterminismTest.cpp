@@ -56,19 +56,19 @@ Outcome RunScene(bool reversed, int padding)
     for (OBobject* d : dummies)
         phObjectKill(&d->head);
 
-    struct Spec {
+    struct Desc {
         PHcollisionModel* model;
         MAv3 at;
     };
-    std::vector<Spec> specs = {
+    std::vector<Desc> descs = {
         {box, MAv3(0, 0.55f, 0)},          {box, MAv3(0.1f, 1.6f, 0.05f)},  {plank, MAv3(-0.1f, 2.5f, 0)},
         {drum, MAv3(3, 0.45f, 0)},         {drum, MAv3(3.2f, 1.4f, 0.3f)},  {box, MAv3(8, 1.6f, 0.2f)},
         {ball, MAv3(0.2f, 9.0f, 0.1f)},    {box, MAv3(-4, 0.5f, 1)},        {drum, MAv3(8.4f, 2.6f, -0.5f)},
     };
     if (reversed)
-        std::reverse(specs.begin(), specs.end());
+        std::reverse(descs.begin(), descs.end());
     std::vector<OBobject*> bodies;
-    for (const Spec& s : specs)
+    for (const Desc& s : descs)
         bodies.push_back(e.Body(s.model, s.at));
     MAq tilted(0, 0.2f, 0.1f, 0.97468f);
     for (OBobject* o : bodies)

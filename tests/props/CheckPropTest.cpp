@@ -13,11 +13,11 @@ namespace {
 TEST(CheckPropTest, OneLinePerSlotOrTheReason) {
     const kvcheck::Format* f = kvcheck::Find("prop");
     ASSERT_NE(f, nullptr);
-    kvprop::TableSpec spec;
+    kvprop::TableDesc desc;
     std::string error;
-    ASSERT_TRUE(kvprop::ParseDescription("crate 1\nempty\nfence 3 1.2\n", spec, error)) << error;
+    ASSERT_TRUE(kvprop::ParseDescription("crate 1\nempty\nfence 3 1.2\n", desc, error)) << error;
     std::vector<uint8_t> bytes;
-    ASSERT_TRUE(kvprop::WritePropTable(spec, bytes, error)) << error;
+    ASSERT_TRUE(kvprop::WritePropTable(desc, bytes, error)) << error;
     kvcheck::Report r;
     ASSERT_TRUE(f->check("table.prop", bytes, r)) << r.error;
     EXPECT_EQ(r.records, (std::vector<std::string>{
@@ -28,7 +28,7 @@ TEST(CheckPropTest, OneLinePerSlotOrTheReason) {
     kvcheck::Report bad;
     EXPECT_FALSE(f->check("table.prop", bytes, bad));
     EXPECT_EQ(bad.error, "the prop table's version is 4, not 3");
-    EXPECT_FALSE(kvprop::ParseDescription("crate\n", spec, error));
+    EXPECT_FALSE(kvprop::ParseDescription("crate\n", desc, error));
     EXPECT_EQ(error, "line 1: not understood: crate");
 }
 

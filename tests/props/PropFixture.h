@@ -79,12 +79,12 @@ protected:
     }
 
     // Writes and relocates a table of these props.
-    void Table(const std::vector<kvprop::PropSpec>& props) {
-        kvprop::TableSpec spec;
-        for (const auto& p : props) spec.props.push_back(p);
+    void Table(const std::vector<kvprop::PropDesc>& props) {
+        kvprop::TableDesc desc;
+        for (const auto& p : props) desc.props.push_back(p);
         std::vector<uint8_t> bytes;
         std::string error;
-        ASSERT_TRUE(kvprop::WritePropTable(spec, bytes, error)) << error;
+        ASSERT_TRUE(kvprop::WritePropTable(desc, bytes, error)) << error;
         m_pTable = static_cast<_tagPROPTABLE*>(HeapAllocate(static_cast<unsigned>(bytes.size()), 128));
         std::memcpy(m_pTable, bytes.data(), bytes.size());
         ASSERT_TRUE(PropTableResolve(m_pTable, static_cast<u32>(bytes.size()), 1)) << PropTableLastError();
@@ -117,11 +117,11 @@ private:
 
 // A prop of one root with the given children and siblings, all without collision models (debris)
 // unless a part description says otherwise; sturdy enough that nothing breaks unless a test says so.
-inline kvprop::PartSpec PartPanel(int flags, std::vector<kvprop::PartSpec> children = {}) {
-    kvprop::PartSpec p;
-    p.panel = kvprop::PanelSpec{};
+inline kvprop::PartDesc PartPanel(int flags, std::vector<kvprop::PartDesc> children = {}) {
+    kvprop::PartDesc p;
+    p.panel = kvprop::PanelDesc{};
     p.panel->flags = flags;
-    p.panel->geometry = gps::ModelSpec{{{0, gps::Box(0.5f, 0.5f, 0.5f)}}, 0};
+    p.panel->geometry = gps::ModelDesc{{{0, gps::Box(0.5f, 0.5f, 0.5f)}}, 0};
     p.panel->mass = 2.0f;
     p.children = std::move(children);
     return p;

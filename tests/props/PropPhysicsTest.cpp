@@ -25,12 +25,12 @@ protected:
         const unsigned size = phEngineSizeOfEx(64, 1, 0, 0, 0, 0);
         m_pEngineBlock = static_cast<char*>(std::aligned_alloc(16, (size + 15u) & ~15u));
         phEngineCreateEx(m_pEngineBlock, size, 64, 1, &gravity, 1.0f / 150.0f, &m_pEngine, 0, 0, 0, 0);
-        kvprop::TableSpec spec;
-        kvprop::PropSpec bare = kvprop::Crate();
+        kvprop::TableDesc desc;
+        kvprop::PropDesc bare = kvprop::Crate();
         bare.collision.reset();
-        spec.props = {kvprop::Crate(), kvprop::Fence(), bare};
+        desc.props = {kvprop::Crate(), kvprop::Fence(), bare};
         std::string error;
-        ASSERT_TRUE(kvprop::WritePropTable(spec, m_bytes, error)) << error;
+        ASSERT_TRUE(kvprop::WritePropTable(desc, m_bytes, error)) << error;
         m_pTable = static_cast<_tagPROPTABLE*>(HeapAllocate(static_cast<unsigned>(m_bytes.size()), 128));
         std::memcpy(m_pTable, m_bytes.data(), m_bytes.size());
         ASSERT_TRUE(PropTableResolve(m_pTable, static_cast<u32>(m_bytes.size()), 0)) << PropTableLastError();

@@ -21,10 +21,10 @@ protected:
     void TearDown() override {
         for (void* p : m_blocks) HeapFree(p);
     }
-    std::vector<uint8_t> Write(const kvprop::TableSpec& spec, kvprop::Layout* layout = nullptr) {
+    std::vector<uint8_t> Write(const kvprop::TableDesc& desc, kvprop::Layout* layout = nullptr) {
         std::vector<uint8_t> bytes;
         std::string error;
-        EXPECT_TRUE(kvprop::WritePropTable(spec, bytes, error, layout)) << error;
+        EXPECT_TRUE(kvprop::WritePropTable(desc, bytes, error, layout)) << error;
         return bytes;
     }
     _tagPROPTABLE* Copy(const std::vector<uint8_t>& bytes) {
@@ -33,8 +33,8 @@ protected:
         m_blocks.push_back(p);
         return reinterpret_cast<_tagPROPTABLE*>(p);
     }
-    static kvprop::TableSpec CrateAndFence() {
-        kvprop::TableSpec s;
+    static kvprop::TableDesc CrateAndFence() {
+        kvprop::TableDesc s;
         s.props = {kvprop::Crate(), std::nullopt, kvprop::Fence()};
         return s;
     }
@@ -102,7 +102,7 @@ TEST_F(PropTableTest, ResolvedRecordsPointAtTheirBlocksAndParts) {
 }
 
 TEST_F(PropTableTest, ASharedSetReplacesEveryPropsOwnAndASecondPassChangesNothing) {
-    kvprop::TableSpec s = CrateAndFence();
+    kvprop::TableDesc s = CrateAndFence();
     std::string error;
     ASSERT_TRUE(kvprop::ParseDescription("shared-texture 0x80112233 # one set for all\n", s, error)) << error;
     auto bytes = Write(s);

@@ -19,8 +19,8 @@ kvpdl::Model SmallBox() { return kvpdl::Model{{kvpdl::Box(0.3f, 0.3f, 0.3f)}, st
 
 // A prop of three top-level parts (root, then siblings a and b); the root has child c. None has
 // a collision model, so each flies as debris when it comes off.
-kvprop::PropSpec Tree() {
-    kvprop::PropSpec p = kvprop::Crate();
+kvprop::PropDesc Tree() {
+    kvprop::PropDesc p = kvprop::Crate();
     p.parts = {PartPanel(0, {PartPanel(0)}), PartPanel(0), PartPanel(0)};
     return p;
 }
@@ -28,11 +28,11 @@ kvprop::PropSpec Tree() {
 class PropCreateTest : public PropTest {};
 
 TEST_F(PropCreateTest, BodyPoseFlagsAndFailures) {
-    kvprop::PropSpec moved = kvprop::Crate();
+    kvprop::PropDesc moved = kvprop::Crate();
     moved.gfxToPhysics = kvprop::Translation(0.0f, 0.5f, 0.0f);
-    kvprop::PropSpec bare = kvprop::Crate();
+    kvprop::PropDesc bare = kvprop::Crate();
     bare.collision.reset();
-    kvprop::PropSpec noParts = kvprop::Crate();
+    kvprop::PropDesc noParts = kvprop::Crate();
     noParts.parts.clear();
     Table({moved, bare, noParts});
 
@@ -93,7 +93,7 @@ TEST_F(PropCreateTest, ThePoolRunningOutFailsCreationAndLosesNoSlot) {
 class PropContactTest : public PropTest {};
 
 TEST_F(PropContactTest, SoftContactsAreIgnoredAndHardOnesSoundOncePerHoldOff) {
-    kvprop::PropSpec crate = kvprop::Crate();
+    kvprop::PropDesc crate = kvprop::Crate();
     crate.fragility = crate.toughness = -1.0f; // the slightest hit dents it
     Table({crate});
     CProp* p = Make(0);
@@ -201,10 +201,10 @@ TEST_F(PropBreakTest, SiblingsComeOffFirstThenChildrenThenTheirParent) {
 }
 
 TEST_F(PropBreakTest, AFlag16PanelBreaksTheWholePropAndAPartComesOffWithItsParent) {
-    kvprop::PropSpec p16 = Tree();
+    kvprop::PropDesc p16 = Tree();
     p16.fragility = 0.01f;
     p16.parts[0].children[0].panel->flags = PANEL_BREAKABLE | PANEL_BREAKS_PROP;
-    kvprop::PropSpec plain = Tree();
+    kvprop::PropDesc plain = Tree();
     plain.fragility = 0.01f;
     plain.parts[0].panel->flags = PANEL_BREAKABLE;
     Table({p16, plain});
@@ -236,7 +236,7 @@ TEST_F(PropBreakTest, AFlag16PanelBreaksTheWholePropAndAPartComesOffWithItsParen
 }
 
 TEST_F(PropBreakTest, DebrisFliesFallsAndDisappearsAfter120Frames) {
-    kvprop::PropSpec hidden = Tree();
+    kvprop::PropDesc hidden = Tree();
     hidden.parts = {PartPanel(PANEL_BREAKABLE2)};
     Table({Tree(), hidden});
     CProp* p = Make(0, MAv3(0, 5, 0));
@@ -293,13 +293,13 @@ TEST_F(PropBreakTest, PartBodiesTakeTheirGroupAndMaskFromSubtypeAndFlags) {
                  {PROP_PST_NONE, 2 | PANEL_STATIC_BODY, 2, 15, DY_STATIC}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.subtype * 100 + c.flags);
-        kvprop::PropSpec spec = kvprop::Crate();
-        spec.parts = {PartPanel(c.flags)};
-        spec.parts[0].subtype = c.subtype;
-        spec.parts[0].panel->collision = SmallBox();
-        spec.parts[0].panel->mass = 3.0f;
-        spec.parts[0].panel->inertia = {0.5f, 0.6f, 0.7f, 0};
-        Table({spec});
+        kvprop::PropDesc desc = kvprop::Crate();
+        desc.parts = {PartPanel(c.flags)};
+        desc.parts[0].subtype = c.subtype;
+        desc.parts[0].panel->collision = SmallBox();
+        desc.parts[0].panel->mass = 3.0f;
+        desc.parts[0].panel->inertia = {0.5f, 0.6f, 0.7f, 0};
+        Table({desc});
         CProp* p = Make(0, MAv3(1, 2, 3));
         ASSERT_NE(p, nullptr);
         p->DetachAll(MAv3(0, 0, 0), 1.0f);
@@ -339,11 +339,11 @@ TEST_F(PropNearPlayerTest, PlayerCloseUnderTwentyUnits) {
 }
 
 TEST_F(PropNearPlayerTest, OneNewPartBodyPerFrameParkedAboveAndDroppedWhenThePlayerLeaves) {
-    kvprop::PropSpec spec = kvprop::Crate();
-    spec.parts = {PartPanel(2, {PartPanel(2), PartPanel(2)})};
-    for (auto* part : {&spec.parts[0], &spec.parts[0].children[0], &spec.parts[0].children[1]})
+    kvprop::PropDesc desc = kvprop::Crate();
+    desc.parts = {PartPanel(2, {PartPanel(2), PartPanel(2)})};
+    for (auto* part : {&desc.parts[0], &desc.parts[0].children[0], &desc.parts[0].children[1]})
         part->panel->collision = SmallBox();
-    Table({spec});
+    Table({desc});
     Car car;
     gs_pPlayerCar = &car;
     CProp* p = Make(0, MAv3(0, 1, 0), PROPCREATE_ASLEEP);
@@ -384,13 +384,13 @@ TEST_F(PropDrawTest, ShadowRangeDepthOffsetAndRebuildCounter) {
     } cases[] = {{1.0f, 26.9f, true, 7.0f},  {1.0f, 27.0f, false, 0.0f},  {5.0f, 54.9f, true, 7.0f},
                  {5.0f, 55.0f, false, 0.0f}, {6.0f, 149.9f, true, 20.0f}, {6.0f, 150.0f, false, 0.0f}};
     enableShadows = true;
-    std::vector<kvprop::PropSpec> specs;
+    std::vector<kvprop::PropDesc> descs;
     for (const Case& c : cases) {
-        kvprop::PropSpec s = kvprop::Crate();
+        kvprop::PropDesc s = kvprop::Crate();
         s.sphere = {0, 0, 0, c.radius};
-        specs.push_back(s);
+        descs.push_back(s);
     }
-    Table(specs);
+    Table(descs);
     shadowDepthHack_g = 1.5f;
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -428,11 +428,11 @@ TEST_F(PropDrawTest, ShadowRangeDepthOffsetAndRebuildCounter) {
 }
 
 TEST_F(PropDrawTest, PartsDrawDentedTintedOrHidden) {
-    kvprop::PropSpec spec = kvprop::Crate();
-    spec.parts = {PartPanel(PANEL_DAMAGEABLE, {PartPanel(0)}), PartPanel(PANEL_BREAKABLE2, {PartPanel(0)})};
-    spec.parts[0].panel->transform = kvprop::Translation(0, 1, 0);
-    spec.parts[0].children[0].panel->transform = kvprop::Translation(2, 0, 0);
-    Table({spec});
+    kvprop::PropDesc desc = kvprop::Crate();
+    desc.parts = {PartPanel(PANEL_DAMAGEABLE, {PartPanel(0)}), PartPanel(PANEL_BREAKABLE2, {PartPanel(0)})};
+    desc.parts[0].panel->transform = kvprop::Translation(0, 1, 0);
+    desc.parts[0].children[0].panel->transform = kvprop::Translation(2, 0, 0);
+    Table({desc});
     CProp* p = Make(0, MAv3(10, 0, 0));
     ASSERT_NE(p, nullptr);
     p->m_pRoot->damage = 0.25f;
@@ -466,11 +466,11 @@ TEST_F(PropDrawTest, PartsDrawDentedTintedOrHidden) {
 }
 
 TEST_F(PropDrawTest, PartPositionsHonourTheCapacity) {
-    kvprop::PropSpec spec = kvprop::Crate();
-    spec.parts = {PartPanel(2, {PartPanel(2)}), PartPanel(2), PartPanel(0)};
-    for (auto* part : {&spec.parts[0], &spec.parts[0].children[0], &spec.parts[1]}) part->panel->collision = SmallBox();
-    spec.parts[0].children[0].panel->transform = kvprop::Translation(0, 3, 0);
-    Table({spec});
+    kvprop::PropDesc desc = kvprop::Crate();
+    desc.parts = {PartPanel(2, {PartPanel(2)}), PartPanel(2), PartPanel(0)};
+    for (auto* part : {&desc.parts[0], &desc.parts[0].children[0], &desc.parts[1]}) part->panel->collision = SmallBox();
+    desc.parts[0].children[0].panel->transform = kvprop::Translation(0, 3, 0);
+    Table({desc});
     CProp* p = Make(0, MAv3(5, 0, 0));
     ASSERT_NE(p, nullptr);
     MAm4 out[4];

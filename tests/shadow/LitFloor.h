@@ -27,12 +27,12 @@ inline uint8_t* HeapCopy(const std::vector<uint8_t>& bytes) {
 
 // The floor's renderer model with texel as its colour, or null (with a test failure).
 inline RendererModel* MakeLitFloor(uint32_t texel) {
-    tsc::SetSpec set;
+    tsc::SetDesc set;
     tsc::Image img;
     img.width = img.height = 8;
     img.pixels.assign(64, texel);
     set.textures.push_back({img, tsc::Format::CT32});
-    tsc::SubstanceSpec sub;
+    tsc::SubstanceDesc sub;
     sub.texture = 0;
     set.substances.push_back(sub);
     set.materials.push_back({0, 0, {0}});
@@ -50,7 +50,7 @@ inline RendererModel* MakeLitFloor(uint32_t texel) {
     };
     const gps::Vertex a = vertex(-kHalfWidth, kNear), b = vertex(kHalfWidth, kNear), c = vertex(kHalfWidth, kFar),
                       d = vertex(-kHalfWidth, kFar);
-    gps::ModelSpec floor;
+    gps::ModelDesc floor;
     floor.buffers.push_back({0, {{{a, b, c}}, {{a, c, d}}}});
     std::vector<uint8_t> geometry = gps::WriteGeometry({floor});
     auto* g = reinterpret_cast<ConvertedGeometry*>(HeapCopy(geometry));

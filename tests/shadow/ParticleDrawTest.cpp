@@ -40,18 +40,18 @@ protected:
         freeShadowCache(); // while the heap it came from is still there
         kvtest::StartRendererOnGs(kBackground);
         // One flat grey texture (texel x colour / 128 gives the colour), blended by its alpha.
-        tsc::SetSpec spec;
+        tsc::SetDesc desc;
         tsc::Image img;
         img.width = img.height = 16;
         img.pixels.assign(256, 0x80808080u);
-        spec.textures.push_back({img, tsc::Format::CT32});
-        tsc::SubstanceSpec sub;
+        desc.textures.push_back({img, tsc::Format::CT32});
+        tsc::SubstanceDesc sub;
         sub.texture = 0;
-        spec.substances.push_back(sub);
-        spec.materials.push_back({0, 0, {0}});
+        desc.substances.push_back(sub);
+        desc.materials.push_back({0, 0, {0}});
         std::vector<uint8_t> bytes;
         std::string error;
-        ASSERT_TRUE(tsc::WriteTsc(spec, bytes, error)) << error;
+        ASSERT_TRUE(tsc::WriteTsc(desc, bytes, error)) << error;
         auto* p = static_cast<uint8_t*>(HeapAllocate(unsigned(bytes.size()), 128));
         std::memcpy(p, bytes.data(), bytes.size());
         m_set = resolvePointers(reinterpret_cast<SCompiledTsdHeader*>(p), unsigned(bytes.size()));

@@ -75,14 +75,14 @@ protected:
 TEST_F(PropCrash, TheCarTumblesCratesAndBreaksTheFencesBoardOff) {
     Disc(van::Write(van::CanonicalCar()));
     Ground();
-    kvprop::TableSpec spec;
+    kvprop::TableDesc desc;
     // The fence's body covers its board as well as its posts, so the car meets the board.
-    kvprop::PropSpec fenceSpec = kvprop::Fence(3.0f, 1.2f);
-    fenceSpec.collision->solids.push_back(kvpdl::At(kvpdl::Box(2.9f, 0.6f, 0.05f), 0.0f, 0.6f, 0.0f));
-    spec.props = {kvprop::Crate(), fenceSpec};
+    kvprop::PropDesc fenceDesc = kvprop::Fence(3.0f, 1.2f);
+    fenceDesc.collision->solids.push_back(kvpdl::At(kvpdl::Box(2.9f, 0.6f, 0.05f), 0.0f, 0.6f, 0.0f));
+    desc.props = {kvprop::Crate(), fenceDesc};
     std::vector<uint8_t> bytes;
     std::string error;
-    ASSERT_TRUE(kvprop::WritePropTable(spec, bytes, error)) << error;
+    ASSERT_TRUE(kvprop::WritePropTable(desc, bytes, error)) << error;
     auto* table = static_cast<_tagPROPTABLE*>(HeapAllocate(static_cast<unsigned>(bytes.size()), 128));
     std::memcpy(table, bytes.data(), bytes.size());
     ASSERT_TRUE(PropTableResolve(table, static_cast<u32>(bytes.size()), 0)) << PropTableLastError();

@@ -79,10 +79,10 @@ TEST_F(VehicleFile, WheelsAreLoweredDefaultedAndMirrored)
 
 TEST_F(VehicleFile, StoredSuspensionIsKept)
 {
-    van::Vehicle spec = van::CanonicalCar();
-    spec.root.children[0].wheel.min = -0.1f;
-    spec.root.children[0].wheel.max = 0.05f;
-    VEHICLE* v = LoadVan(van::Write(spec));
+    van::Vehicle desc = van::CanonicalCar();
+    desc.root.children[0].wheel.min = -0.1f;
+    desc.root.children[0].wheel.max = 0.05f;
+    VEHICLE* v = LoadVan(van::Write(desc));
     ASSERT_NE(v, nullptr) << vehicleLastError();
     VEHICLE_PART* wheel = v->parts->child.get();
     EXPECT_FLOAT_EQ(wheel->min, -0.1f);

@@ -20,10 +20,10 @@ int main(int argc, char** argv) {
     }
     std::stringstream text;
     text << in.rdbuf();
-    kvprop::TableSpec spec;
+    kvprop::TableDesc desc;
     std::vector<uint8_t> table;
     std::string error;
-    if (!kvprop::ParseDescription(text.str(), spec, error) || !kvprop::WritePropTable(spec, table, error)) {
+    if (!kvprop::ParseDescription(text.str(), desc, error) || !kvprop::WritePropTable(desc, table, error)) {
         std::fprintf(stderr, "kvprop: %s\n", error.c_str());
         return 1;
     }

@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kvskin: ENTRIES must be 1 to 24\n");
         return 2;
     }
-    skin::BankSpec bank;
+    skin::BankDesc bank;
     bank.skins = {skin::Arm(40.0f, 8.0f), skin::Arm(25.0f, 6.0f)};
     bank.textures = skin::FlatMaterials({0x800000C0u, 0x8000C000u, 0x80C00000u}, static_cast<uint32_t>(entries));
     for (long i = 0; i < entries; ++i)

@@ -11,30 +11,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Save(const fs::path& path, const tsc::SetSpec& spec) {
+bool Save(const fs::path& path, const tsc::SetDesc& desc) {
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!tsc::WriteTsc(spec, bytes, error)) {
+    if (!tsc::WriteTsc(desc, bytes, error)) {
         std::fprintf(stderr, "LoadingScreen: %s: %s\n", path.string().c_str(), error.c_str());
         return false;
     }
     return kvdisc::WriteFile(path, bytes, "LoadingScreen");
 }
 
-tsc::SetSpec OneTexture(tsc::Image image, tsc::Format format) {
-    tsc::SetSpec spec;
+tsc::SetDesc OneTexture(tsc::Image image, tsc::Format format) {
+    tsc::SetDesc desc;
     // The loading screen draws sprites only, so its frames are not halved: its sets draw into
     // the displayed field themselves.
-    spec.bin = tsc::kFieldBin;
-    tsc::TextureSpec texture;
+    desc.bin = tsc::kFieldBin;
+    tsc::TextureDesc texture;
     texture.image = std::move(image);
     texture.format = format;
-    spec.textures.push_back(std::move(texture));
-    spec.substances.push_back({});
-    spec.substances[0].texture = 0;
-    spec.substances[0].sprite = true;
-    spec.materials.push_back({0, 0, {0}});
-    return spec;
+    desc.textures.push_back(std::move(texture));
+    desc.substances.push_back({});
+    desc.substances[0].texture = 0;
+    desc.substances[0].sprite = true;
+    desc.materials.push_back({0, 0, {0}});
+    return desc;
 }
 
 bool WriteLoadingScreen(const kvdisc::DiscBuild& build) {

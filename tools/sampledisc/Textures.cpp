@@ -24,22 +24,22 @@ bool Save(const fs::path& path, const std::vector<uint8_t>& bytes) {
 // One picture as one texture, one substance and one material.
 bool WriteSet(const kvdisc::DiscBuild& build, const char* picture, tsc::Format format, uint8_t bin,
               const char* name) {
-    tsc::SetSpec spec;
-    spec.bin = bin;
-    tsc::TextureSpec texture;
+    tsc::SetDesc desc;
+    desc.bin = bin;
+    tsc::TextureDesc texture;
     texture.format = format;
     std::string error;
     if (!tsc::ReadPng((build.dataDir / "textures" / picture).string(), texture.image, error)) {
         std::fprintf(stderr, "Textures: %s\n", error.c_str());
         return false;
     }
-    spec.textures.push_back(std::move(texture));
-    spec.substances.push_back({});
-    spec.substances[0].texture = 0;
-    spec.substances[0].blend = bin == 1;
-    spec.materials.push_back({0, 0, {0}});
+    desc.textures.push_back(std::move(texture));
+    desc.substances.push_back({});
+    desc.substances[0].texture = 0;
+    desc.substances[0].blend = bin == 1;
+    desc.materials.push_back({0, 0, {0}});
     std::vector<uint8_t> bytes;
-    if (!tsc::WriteTsc(spec, bytes, error)) {
+    if (!tsc::WriteTsc(desc, bytes, error)) {
         std::fprintf(stderr, "Textures: %s: %s\n", name, error.c_str());
         return false;
     }
@@ -52,7 +52,7 @@ bool WriteOverlays(const kvdisc::DiscBuild& build) {
     tsc::Image font, picture;
     std::string error;
     std::vector<uint8_t> bytes;
-    tsc::SetSpec set;
+    tsc::SetDesc set;
     if (!tsc::ReadPng((build.dataDir / "textures" / "debugfont.png").string(), font, error) ||
         !tsc::ReadPng((build.dataDir / "textures" / "overlays.png").string(), picture, error) ||
         !tsc::HudOverlaySet(font, picture, (build.dataDir / "textures" / "hud").string(), set, error) ||
@@ -75,9 +75,9 @@ bool WriteTextures(const kvdisc::DiscBuild& build) {
         !WriteSet(build, "winfloor.png", tsc::Format::T8, 1, "skidmark.tsc") ||
         !WriteSet(build, "sample.png", tsc::Format::T4, 0, "cardebri.tsc"))
         return false;
-    gps::ModelSpec floor;
+    gps::ModelDesc floor;
     floor.buffers.push_back({0, gps::Box(8.0f, 0.1f, 8.0f)});
-    gps::ModelSpec sample;
+    gps::ModelDesc sample;
     sample.buffers.push_back({0, gps::CarBody()});
     return Save(build.archiveDir / "Media" / "WinFloor.gps", gps::WriteGps({floor})) &&
            Save(build.archiveDir / "Media" / "Sample.gps", gps::WriteGps({sample}));

@@ -42,10 +42,10 @@ tsc::Image FontPageImage(const kvfont::FontDesc& font, size_t page) {
 }
 
 std::vector<uint8_t> ScoreSpriteSet() {
-    tsc::SetSpec spec;
+    tsc::SetDesc desc;
     // Drawn after the vertical shrink, straight into the displayed field, so the menus show whole
     // whether or not the frame under them holds 3-D instances to be halved.
-    spec.bin = tsc::kFieldBin;
+    desc.bin = tsc::kFieldBin;
     for (int i = 0; i < kScoreSetMaterials; ++i) {
         tsc::Image image;
         if (i == kScoreFontMaterial) {
@@ -54,18 +54,18 @@ std::vector<uint8_t> ScoreSpriteSet() {
             image.width = image.height = 8;
             image.pixels.assign(64, 0x80000000u | static_cast<uint32_t>(0x1F * (i + 1)) << 8 | static_cast<uint32_t>(200 - 10 * i));
         }
-        spec.textures.push_back({image, tsc::Format::CT32});
-        tsc::SubstanceSpec sub;
+        desc.textures.push_back({image, tsc::Format::CT32});
+        tsc::SubstanceDesc sub;
         sub.texture = i;
         sub.sprite = true;
         // The glyphs' clear texels must leave what lies under them.
         sub.blend = i == kScoreFontMaterial;
-        spec.substances.push_back(sub);
-        spec.materials.push_back({0, 0, {static_cast<uint32_t>(i)}});
+        desc.substances.push_back(sub);
+        desc.materials.push_back({0, 0, {static_cast<uint32_t>(i)}});
     }
     std::vector<uint8_t> out;
     std::string error;
-    if (!tsc::WriteTsc(spec, out, error)) out.clear();
+    if (!tsc::WriteTsc(desc, out, error)) out.clear();
     return out;
 }
 

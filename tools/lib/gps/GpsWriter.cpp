@@ -107,25 +107,25 @@ uint32_t Gps2Size(uint32_t n, bool morph) {
     return full * size(kPerBatch) + (rest ? size(rest) : 0);
 }
 
-float QuantumOf(const ModelSpec& model) {
+float QuantumOf(const ModelDesc& model) {
     float m = 0;
-    for (const BufferSpec& b : model.buffers)
+    for (const BufferDesc& b : model.buffers)
         for (const Triangle& t : b.triangles)
             for (const Vertex& v : t.v) m = std::max({m, std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
-    for (const BufferSpec& b : model.buffers)
+    for (const BufferDesc& b : model.buffers)
         for (const Triangle& t : b.morphTarget)
             for (const Vertex& v : t.v) m = std::max({m, std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
     return m > 0 ? m / 32767.0f : 1.0f;
 }
 
-std::vector<uint8_t> WriteGeometry(const std::vector<ModelSpec>& models) {
+std::vector<uint8_t> WriteGeometry(const std::vector<ModelDesc>& models) {
     Out o;
     uint32_t n = static_cast<uint32_t>(models.size());
     o.Add<uint32_t>(n);
     o.Reserve(4 * n);
     std::vector<uint32_t> bufferAt;
     for (uint32_t i = 0; i < n; ++i) {
-        const ModelSpec& m = models[i];
+        const ModelDesc& m = models[i];
         o.Align(4);
         uint32_t at = o.Reserve(20 + 8 * static_cast<uint32_t>(m.buffers.size()));
         o.Put<uint32_t>(4 + 4 * i, at);
@@ -148,7 +148,7 @@ std::vector<uint8_t> WriteGeometry(const std::vector<ModelSpec>& models) {
     size_t next = 0;
     for (uint32_t i = 0; i < n; ++i) {
         float q = QuantumOf(models[i]);
-        for (const BufferSpec& b : models[i].buffers) {
+        for (const BufferDesc& b : models[i].buffers) {
             std::vector<Vertex> v = Strips(b.triangles, models[i].skinned);
             std::vector<Vertex> target = Strips(b.morphTarget, false);
             if (!target.empty()) target.resize(v.size(), Vertex{});
@@ -169,7 +169,7 @@ std::vector<uint8_t> WriteGeometry(const std::vector<ModelSpec>& models) {
     return o.bytes;
 }
 
-std::vector<uint8_t> WriteGps(const std::vector<ModelSpec>& models, uint32_t exporterBytes) {
+std::vector<uint8_t> WriteGps(const std::vector<ModelDesc>& models, uint32_t exporterBytes) {
     Out o;
     uint32_t magic = o.Reserve(12);
     std::memcpy(o.bytes.data() + magic, "KESTRAVAGPS", 12);

@@ -21,17 +21,17 @@ struct Triangle {
     Vertex v[3];
 };
 
-struct BufferSpec {
-    BufferSpec() = default;
-    BufferSpec(uint32_t m, std::vector<Triangle> t) : material(m), triangles(std::move(t)) {}
+struct BufferDesc {
+    BufferDesc() = default;
+    BufferDesc(uint32_t m, std::vector<Triangle> t) : material(m), triangles(std::move(t)) {}
     uint32_t material = 0; // index into the texture set's materials (taken modulo their count)
     std::vector<Triangle> triangles;
     // A morphing buffer (drawn by routine 24): the second position set, triangle for triangle;
     // each batch then carries both sets, the second behind the first.
     std::vector<Triangle> morphTarget;
 };
-struct ModelSpec {
-    std::vector<BufferSpec> buffers;
+struct ModelDesc {
+    std::vector<BufferDesc> buffers;
     uint16_t objectFlags = 0;
     // Skinned (drawn with the joint matrices of a skeleton): the colour alpha byte carries each
     // vertex's joint instead of its alpha.
@@ -42,14 +42,14 @@ constexpr uint32_t kPerBatch = 42;
 constexpr uint32_t kNoKick = 0x80; // colour alpha bit: the vertex starts a strip
 
 // The 16-bit position quantum of a model: its largest coordinate maps to 32767.
-float QuantumOf(const ModelSpec& model);
+float QuantumOf(const ModelDesc& model);
 // Bytes of the Gps2 batches of n vertices (with two position sets for a morphing buffer).
 uint32_t Gps2Size(uint32_t n, bool morph = false);
 
 // A ConvertedGeometry block (offsets from its start).
-std::vector<uint8_t> WriteGeometry(const std::vector<ModelSpec>& models);
+std::vector<uint8_t> WriteGeometry(const std::vector<ModelDesc>& models);
 // The ".gps" export: exporter header, then the geometry block 16 bytes into its section.
-std::vector<uint8_t> WriteGps(const std::vector<ModelSpec>& models, uint32_t exporterBytes = 32);
+std::vector<uint8_t> WriteGps(const std::vector<ModelDesc>& models, uint32_t exporterBytes = 32);
 
 // Meshes: an axis-aligned box centred on the origin (each face the whole texture), a ramp
 // rising along +z, and a car-sized body (a box with a narrower cabin on top).

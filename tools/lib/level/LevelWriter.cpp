@@ -222,7 +222,7 @@ std::vector<float> Numbers(std::istringstream& in, size_t n, int line)
 // What the description says is seen: colours by number, and each model's surfaces.
 struct Scenery {
     std::vector<std::array<uint8_t, 3>> colours;
-    std::vector<gps::ModelSpec> models; // one per model statement, in order
+    std::vector<gps::ModelDesc> models; // one per model statement, in order
     int line = 0;
 
     [[noreturn]] void Fail(const std::string& why) const
@@ -304,20 +304,20 @@ void Finish(Level& level, const Scenery& s)
 {
     bool any = false;
     for (size_t i = 0; i < s.models.size(); ++i) {
-        const gps::ModelSpec& spec = s.models[i];
-        if (spec.buffers[0].triangles.empty())
+        const gps::ModelDesc& desc = s.models[i];
+        if (desc.buffers[0].triangles.empty())
             continue;
         const Sphere& sphere = level.models[i].sphere;
-        for (const gps::Triangle& t : spec.buffers[0].triangles)
+        for (const gps::Triangle& t : desc.buffers[0].triangles)
             for (const gps::Vertex& v : t.v) {
                 const float dx = v.x - sphere.centre[0], dy = v.y - sphere.centre[1], dz = v.z - sphere.centre[2];
                 if (std::sqrt(dx * dx + dy * dy + dz * dz) > sphere.radius * 1.001f)
                     throw std::runtime_error("level description: model " + std::to_string(i) +
                                              " has surfaces outside its bounding sphere");
             }
-        level.models[i].geometry = gps::WriteGeometry({spec});
-        level.models[i].surfaces = spec.buffers[0].triangles;
-        level.models[i].objectFlags = spec.objectFlags;
+        level.models[i].geometry = gps::WriteGeometry({desc});
+        level.models[i].surfaces = desc.buffers[0].triangles;
+        level.models[i].objectFlags = desc.objectFlags;
         any = true;
     }
     if (any)
@@ -380,20 +380,20 @@ Level Parse(const std::string& text)
             Model m;
             m.sphere = {{v[0], v[1], v[2]}, v[3]};
             m.threshold = v[4];
-            gps::ModelSpec spec;
-            spec.buffers.push_back({0, {}});
+            gps::ModelDesc desc;
+            desc.buffers.push_back({0, {}});
             for (std::string flag; in >> flag;) {
                 if (flag == "shadow")
                     m.type = 1;
                 else if (flag == "lit")
-                    spec.objectFlags |= kModelAlwaysLit;
+                    desc.objectFlags |= kModelAlwaysLit;
                 else if (flag == "everywhere")
-                    spec.objectFlags |= kModelEverywhere;
+                    desc.objectFlags |= kModelEverywhere;
                 else
                     scenery.Fail("unknown model flag \"" + flag + "\"");
             }
             level.models.push_back(m);
-            scenery.models.push_back(spec);
+            scenery.models.push_back(desc);
         } else if (word == "colour") {
             const auto v = Numbers(in, 4, number);
             if (v[0] != static_cast<float>(scenery.colours.size()))

@@ -575,12 +575,12 @@ Mission WithBlocks() {
     std::string error;
     if (!tsc::WriteTsc(skin::FlatMaterials({0x800000C0u, 0x8000C000u}, 2), m.tsc, error))
         throw std::runtime_error("the mission's texture set: " + error);
-    skin::BankSpec bank;
+    skin::BankDesc bank;
     bank.skins = {skin::Arm(40.0f, 8.0f), skin::Arm(25.0f, 6.0f)};
     bank.textures = skin::FlatMaterials({0x80C00000u}, 2);
     bank.entries = {{5, 0, 0}, {7, 1, 1}, {9, 0, 0}};
     if (!skin::WriteSkinBank(bank, m.skins, error)) throw std::runtime_error("the mission's skin bank: " + error);
-    kvprop::TableSpec props;
+    kvprop::TableDesc props;
     props.props = {kvprop::Crate(), std::nullopt, kvprop::Fence()};
     if (!kvprop::WritePropTable(props, m.props, error)) throw std::runtime_error("the mission's prop table: " + error);
     return m;
@@ -592,7 +592,7 @@ Mission Scenery() {
     if (!tsc::WriteTsc(skin::FlatMaterials({0x800000C0u, 0x8000C000u}, 2), m.tsc, error))
         throw std::runtime_error("the mission's texture set: " + error);
     auto geometry = [](uint32_t material, std::vector<gps::Triangle> triangles) {
-        gps::ModelSpec model;
+        gps::ModelDesc model;
         model.buffers.push_back({material, std::move(triangles)});
         return gps::WriteGeometry({model});
     };

@@ -37,9 +37,9 @@ private:
     std::vector<uint8_t>& m_out;
 };
 
-tsc::SetSpec OneColourSet(uint32_t rgba) {
-    tsc::SetSpec s;
-    tsc::TextureSpec t;
+tsc::SetDesc OneColourSet(uint32_t rgba) {
+    tsc::SetDesc s;
+    tsc::TextureDesc t;
     t.image.width = t.image.height = 16;
     t.image.pixels.assign(256, rgba);
     s.textures.push_back(t);
@@ -53,14 +53,14 @@ class Writer {
 public:
     Writer(Bytes& b, std::string& error, Layout* layout) : m_b(b), m_error(error), m_layout(layout) {}
 
-    bool Tsc(const tsc::SetSpec& spec, uint32_t& at) {
+    bool Tsc(const tsc::SetDesc& desc, uint32_t& at) {
         std::vector<uint8_t> bytes;
-        if (!tsc::WriteTsc(spec, bytes, m_error)) return false;
+        if (!tsc::WriteTsc(desc, bytes, m_error)) return false;
         at = m_b.Append(bytes, 128);
         return true;
     }
 
-    bool Prop(const PropSpec& p, uint32_t at, bool shared) {
+    bool Prop(const PropDesc& p, uint32_t at, bool shared) {
         m_prop = at;
         m_b.Put<int32_t>(at + 0, static_cast<int32_t>(CountPanels(p.parts)));
         m_b.Put<int32_t>(at + 4, 0);
@@ -88,23 +88,23 @@ public:
             for (size_t i = 0; i < p.renderMods.size(); ++i) m_b.Put(t + 4 * uint32_t(i), p.renderMods[i]);
             m_b.Put<uint32_t>(at + 144, t - at);
         }
-        for (auto& [panel, spec] : m_pendingPanels)
-            if (!PanelBlocks(*spec, panel)) return false;
+        for (auto& [panel, desc] : m_pendingPanels)
+            if (!PanelBlocks(*desc, panel)) return false;
         m_pendingPanels.clear();
         return true;
     }
 
 private:
-    static size_t CountPanels(const std::vector<PartSpec>& parts) {
+    static size_t CountPanels(const std::vector<PartDesc>& parts) {
         size_t n = 0;
-        for (const PartSpec& p : parts) n += (p.panel ? 1 : 0) + CountPanels(p.children);
+        for (const PartDesc& p : parts) n += (p.panel ? 1 : 0) + CountPanels(p.children);
         return n;
     }
 
     // Writes a sibling chain (preorder) and returns the first part's table offset.
-    uint32_t Parts(const std::vector<PartSpec>& chain, uint32_t parent) {
+    uint32_t Parts(const std::vector<PartDesc>& chain, uint32_t parent) {
         uint32_t first = 0, previous = 0;
-        for (const PartSpec& p : chain) {
+        for (const PartDesc& p : chain) {
             uint32_t at = m_b.Reserve(48, 16);
             if (m_layout) m_layout->parts.push_back(at);
             if (!first) first = at;
@@ -118,7 +118,7 @@ private:
                 uint32_t panel = m_b.Reserve(192, 16);
                 if (m_layout) m_layout->panels.push_back(panel);
                 m_b.Put<uint32_t>(at + 16, panel - m_prop);
-                const PanelSpec& s = *p.panel;
+                const PanelDesc& s = *p.panel;
                 m_b.Put<int32_t>(panel + 0, s.flags);
                 m_b.Put(panel + 12, s.mass);
                 m_b.PutFloats(panel + 16, s.transform.data(), 16);
@@ -149,7 +149,7 @@ private:
         m_b.Put<uint32_t>(field, m_b.Append(kvtools::shadow::WriteShadowFile(mesh, 1, "prop"), 16) - m_prop);
     }
 
-    bool PanelBlocks(const PanelSpec& s, uint32_t panel) {
+    bool PanelBlocks(const PanelDesc& s, uint32_t panel) {
         if (s.geometry) m_b.Put<uint32_t>(panel + 4, m_b.Append(gps::WriteGeometry({*s.geometry}), 16) - m_prop);
         if (s.collision && !Collision(*s.collision, panel + 8)) return false;
         if (s.shadow) Shadow(*s.shadow, panel + 176);
@@ -160,7 +160,7 @@ private:
     std::string& m_error;
     Layout* m_layout;
     uint32_t m_prop = 0;
-    std::vector<std::pair<uint32_t, const PanelSpec*>> m_pendingPanels;
+    std::vector<std::pair<uint32_t, const PanelDesc*>> m_pendingPanels;
 };
 
 } // namespace
@@ -173,28 +173,28 @@ Matrix Translation(float x, float y, float z) {
     return m;
 }
 
-bool WritePropTable(const TableSpec& spec, std::vector<uint8_t>& out, std::string& error, Layout* layout) {
+bool WritePropTable(const TableDesc& desc, std::vector<uint8_t>& out, std::string& error, Layout* layout) {
     out.clear();
     Bytes b(out);
-    const uint32_t n = static_cast<uint32_t>(spec.props.size());
+    const uint32_t n = static_cast<uint32_t>(desc.props.size());
     b.Reserve(16 + 4 * n, 16);
     b.Put<uint32_t>(0, 0x504F5250u);
     b.Put<int32_t>(4, 3);
     b.Put<int32_t>(12, static_cast<int32_t>(n));
     Writer w(b, error, layout);
     if (layout) *layout = Layout{};
-    if (spec.shared) {
+    if (desc.shared) {
         uint32_t at = 0;
-        if (!w.Tsc(*spec.shared, at)) return false;
+        if (!w.Tsc(*desc.shared, at)) return false;
         b.Put<uint32_t>(8, at);
         if (layout) layout->sharedTsc = at;
     }
     for (uint32_t i = 0; i < n; ++i) {
         uint32_t at = 0;
-        if (spec.props[i]) {
+        if (desc.props[i]) {
             at = b.Reserve(160, 16);
             b.Put<uint32_t>(16 + 4 * i, at);
-            if (!w.Prop(*spec.props[i], at, spec.shared.has_value())) return false;
+            if (!w.Prop(*desc.props[i], at, desc.shared.has_value())) return false;
         }
         if (layout) layout->props.push_back(at);
     }
@@ -202,8 +202,8 @@ bool WritePropTable(const TableSpec& spec, std::vector<uint8_t>& out, std::strin
     return true;
 }
 
-PropSpec Crate(float size) {
-    PropSpec p;
+PropDesc Crate(float size) {
+    PropDesc p;
     p.mass = 20.0f * size * size * size;
     p.sphere = {0, 0, 0, 0.87f * size};
     float i = p.mass * size * size / 6.0f;
@@ -213,18 +213,18 @@ PropSpec Crate(float size) {
     p.shadow = kvtools::shadow::Box({-size / 2, -size / 2, -size / 2}, {size / 2, size / 2, size / 2});
     p.fragility = 0.5f;
     p.toughness = 2.0f;
-    PartSpec body;
-    body.panel = PanelSpec{};
+    PartDesc body;
+    body.panel = PanelDesc{};
     body.panel->flags = 1;
-    body.panel->geometry = gps::ModelSpec{{{0, gps::Box(size, size, size)}}, 0};
+    body.panel->geometry = gps::ModelDesc{{{0, gps::Box(size, size, size)}}, 0};
     body.panel->mass = p.mass;
     body.panel->sphere = p.sphere;
     p.parts.push_back(body);
     return p;
 }
 
-PropSpec Fence(float width, float height) {
-    PropSpec p;
+PropDesc Fence(float width, float height) {
+    PropDesc p;
     p.mass = 30.0f;
     p.sphere = {0, height / 2, 0, width / 2 + 0.1f};
     p.inertia = {10, 10, 10, 0};
@@ -234,14 +234,14 @@ PropSpec Fence(float width, float height) {
                                std::nullopt};
     p.fragility = 0.3f;
     p.toughness = 1.5f;
-    PartSpec posts;
-    posts.panel = PanelSpec{};
+    PartDesc posts;
+    posts.panel = PanelDesc{};
     posts.panel->flags = 0;
-    posts.panel->geometry = gps::ModelSpec{{{0, gps::Box(0.1f, height, 0.1f)}}, 0};
-    PartSpec board;
-    board.panel = PanelSpec{};
+    posts.panel->geometry = gps::ModelDesc{{{0, gps::Box(0.1f, height, 0.1f)}}, 0};
+    PartDesc board;
+    board.panel = PanelDesc{};
     board.panel->flags = 1 | 2;
-    board.panel->geometry = gps::ModelSpec{{{0, gps::Box(width, height * 0.5f, 0.05f)}}, 0};
+    board.panel->geometry = gps::ModelDesc{{{0, gps::Box(width, height * 0.5f, 0.05f)}}, 0};
     board.panel->collision = kvpdl::Model{{kvpdl::Box(width, height * 0.5f, 0.05f)}, std::nullopt};
     board.panel->mass = 8.0f;
     board.panel->transform = Translation(0, height / 2, 0);
@@ -252,7 +252,7 @@ PropSpec Fence(float width, float height) {
     return p;
 }
 
-bool ParseDescription(const std::string& text, TableSpec& spec, std::string& error) {
+bool ParseDescription(const std::string& text, TableDesc& desc, std::string& error) {
     std::istringstream in(text);
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
@@ -267,17 +267,17 @@ bool ParseDescription(const std::string& text, TableSpec& spec, std::string& err
             char* end = nullptr;
             unsigned long value = ok ? std::strtoul(colour.c_str(), &end, 0) : 0;
             ok = ok && end && *end == 0;
-            if (ok) spec.shared = OneColourSet(static_cast<uint32_t>(value));
+            if (ok) desc.shared = OneColourSet(static_cast<uint32_t>(value));
         } else if (word == "crate") {
             float size = 0;
             ok = static_cast<bool>(words >> size) && size > 0;
-            if (ok) spec.props.push_back(Crate(size));
+            if (ok) desc.props.push_back(Crate(size));
         } else if (word == "fence") {
             float w = 0, h = 0;
             ok = static_cast<bool>(words >> w >> h) && w > 0 && h > 0;
-            if (ok) spec.props.push_back(Fence(w, h));
+            if (ok) desc.props.push_back(Fence(w, h));
         } else if (word == "empty") {
-            spec.props.push_back(std::nullopt);
+            desc.props.push_back(std::nullopt);
         } else {
             ok = false;
         }

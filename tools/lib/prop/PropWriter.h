@@ -21,9 +21,9 @@ using Matrix = std::array<float, 16>; // rows
 constexpr Matrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 Matrix Translation(float x, float y, float z);
 
-struct PanelSpec {
+struct PanelDesc {
     int32_t flags = 1;
-    std::optional<gps::ModelSpec> geometry;
+    std::optional<gps::ModelDesc> geometry;
     std::optional<kvpdl::Model> collision; // none: the panel never gets a body
     float mass = 1.0f;
     Matrix transform = kIdentity;
@@ -33,30 +33,30 @@ struct PanelSpec {
     std::optional<kvtools::shadow::Mesh> shadow;
 };
 
-struct PartSpec {
+struct PartDesc {
     int32_t type = 1; // 1 panel, 5 fragment
     int32_t subtype = 0;
-    std::optional<PanelSpec> panel;
-    std::vector<PartSpec> children;
+    std::optional<PanelDesc> panel;
+    std::vector<PartDesc> children;
 };
 
-struct PropSpec {
+struct PropDesc {
     float mass = 10.0f, power = 0.0f;
     std::array<float, 4> sphere{0, 0, 0, 1};
     std::array<float, 4> inertia{1, 1, 1, 0};
-    std::optional<tsc::SetSpec> textures; // ignored when the table has a shared set
+    std::optional<tsc::SetDesc> textures; // ignored when the table has a shared set
     std::optional<kvpdl::Model> collision;
     std::optional<kvtools::shadow::Mesh> shadow;
     int32_t soundbank = 0, objectId = 0;
     float fragility = 1.0f, toughness = 1.0f;
     Matrix gfxToPhysics = kIdentity;
     std::vector<uint32_t> renderMods;
-    std::vector<PartSpec> parts; // the root and its siblings
+    std::vector<PartDesc> parts; // the root and its siblings
 };
 
-struct TableSpec {
-    std::optional<tsc::SetSpec> shared;
-    std::vector<std::optional<PropSpec>> props; // nullopt: an empty slot
+struct TableDesc {
+    std::optional<tsc::SetDesc> shared;
+    std::vector<std::optional<PropDesc>> props; // nullopt: an empty slot
 };
 
 // Where the records landed (offsets from the table start), for tests that damage them.
@@ -69,16 +69,16 @@ struct Layout {
 
 // The table's bytes (a multiple of 16, meant to sit 128-byte aligned); false with a reason when a
 // texture set or collision model cannot be written.
-bool WritePropTable(const TableSpec& spec, std::vector<uint8_t>& out, std::string& error, Layout* layout = nullptr);
+bool WritePropTable(const TableDesc& desc, std::vector<uint8_t>& out, std::string& error, Layout* layout = nullptr);
 
 // The samples: a crate (one box panel) and a fence (a post with a breakable panel).
-PropSpec Crate(float size = 1.0f);
-PropSpec Fence(float width = 3.0f, float height = 1.2f);
+PropDesc Crate(float size = 1.0f);
+PropDesc Fence(float width = 3.0f, float height = 1.2f);
 
 // The readable description the command reads: one statement per line, "#" comments.
 //   shared-texture RGBA            a shared 16 x 16 texture set of one colour (hex 0xAABBGGRR)
 //   crate SIZE | fence WIDTH HEIGHT | empty
 // false with the line's number and reason when a line is not understood.
-bool ParseDescription(const std::string& text, TableSpec& spec, std::string& error);
+bool ParseDescription(const std::string& text, TableDesc& desc, std::string& error);
 
 } // namespace kvprop

@@ -11,17 +11,17 @@ void Align(std::vector<uint8_t>& b, uint32_t a) { b.resize((b.size() + a - 1) / 
 
 } // namespace
 
-bool WriteSkinBank(const BankSpec& spec, std::vector<uint8_t>& out, std::string& error, Layout* layout) {
+bool WriteSkinBank(const BankDesc& desc, std::vector<uint8_t>& out, std::string& error, Layout* layout) {
     std::vector<uint8_t> set;
-    if (!tsc::WriteTsc(spec.textures, set, error)) return false;
+    if (!tsc::WriteTsc(desc.textures, set, error)) return false;
     Layout where;
-    out.assign(kHeaderBytes + kEntryBytes * spec.entries.size(), 0);
-    Put32(out, 0, static_cast<uint32_t>(spec.entries.size()));
-    for (const gps::ModelSpec& m : spec.skins) {
+    out.assign(kHeaderBytes + kEntryBytes * desc.entries.size(), 0);
+    Put32(out, 0, static_cast<uint32_t>(desc.entries.size()));
+    for (const gps::ModelDesc& m : desc.skins) {
         Align(out, 16);
         where.records.push_back(static_cast<uint32_t>(out.size()));
         out.resize(out.size() + kRecordHeader, 0);
-        gps::ModelSpec skinned = m;
+        gps::ModelDesc skinned = m;
         skinned.skinned = true;
         std::vector<uint8_t> g = gps::WriteGeometry({skinned});
         out.insert(out.end(), g.begin(), g.end());
@@ -30,8 +30,8 @@ bool WriteSkinBank(const BankSpec& spec, std::vector<uint8_t>& out, std::string&
     where.textureOffset = static_cast<uint32_t>(out.size());
     out.insert(out.end(), set.begin(), set.end());
     Put32(out, 4, where.textureOffset);
-    for (size_t i = 0; i < spec.entries.size(); ++i) {
-        const EntrySpec& e = spec.entries[i];
+    for (size_t i = 0; i < desc.entries.size(); ++i) {
+        const EntryDesc& e = desc.entries[i];
         uint32_t at = kHeaderBytes + kEntryBytes * static_cast<uint32_t>(i);
         Put32(out, at, e.originalIndex);
         Put32(out, at + 4, e.skin < where.records.size() ? where.records[e.skin] : 0);
@@ -41,9 +41,9 @@ bool WriteSkinBank(const BankSpec& spec, std::vector<uint8_t>& out, std::string&
     return true;
 }
 
-gps::ModelSpec Arm(float length, float thickness) {
-    gps::ModelSpec m;
-    gps::BufferSpec b;
+gps::ModelDesc Arm(float length, float thickness) {
+    gps::ModelDesc m;
+    gps::BufferDesc b;
     for (uint8_t joint = 0; joint < 2; ++joint)
         for (gps::Triangle t : gps::Box(length, thickness, thickness)) {
             for (gps::Vertex& v : t.v) {
@@ -56,14 +56,14 @@ gps::ModelSpec Arm(float length, float thickness) {
     return m;
 }
 
-tsc::SetSpec FlatMaterials(const std::vector<uint32_t>& colours, uint32_t count) {
-    tsc::SetSpec s;
+tsc::SetDesc FlatMaterials(const std::vector<uint32_t>& colours, uint32_t count) {
+    tsc::SetDesc s;
     for (uint32_t i = 0; i < count; ++i) {
         tsc::Image img;
         img.width = img.height = 8;
         img.pixels.assign(64, colours.empty() ? 0x80808080u : colours[i % colours.size()]);
         s.textures.push_back({img, tsc::Format::CT32});
-        tsc::SubstanceSpec sub;
+        tsc::SubstanceDesc sub;
         sub.texture = static_cast<int>(i);
         s.substances.push_back(sub);
         s.materials.push_back({0, 0, {i}});

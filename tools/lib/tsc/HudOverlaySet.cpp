@@ -2,7 +2,7 @@
 
 namespace tsc {
 
-bool HudOverlaySet(const Image& font, const Image& picture, const std::string& folder, SetSpec& out, std::string& error) {
+bool HudOverlaySet(const Image& font, const Image& picture, const std::string& folder, SetDesc& out, std::string& error) {
     struct Slot {
         uint32_t material;
         const char* file; // null: flat white
@@ -25,7 +25,7 @@ bool HudOverlaySet(const Image& font, const Image& picture, const std::string& f
             img.pixels.assign(256, 0x80FFFFFFu);
         }
         out.textures.push_back({img, s.format});
-        SubstanceSpec sub;
+        SubstanceDesc sub;
         sub.texture = static_cast<int>(out.textures.size() - 1);
         sub.blend = true;
         sub.sprite = true;

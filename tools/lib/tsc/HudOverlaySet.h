@@ -14,6 +14,6 @@ constexpr uint32_t kHudOverlayMaterials = 16;
 
 // The HUD's pictures from folder (the PNGs of data/textures/hud); false with a reason when one
 // does not read.
-bool HudOverlaySet(const Image& font, const Image& picture, const std::string& folder, SetSpec& out, std::string& error);
+bool HudOverlaySet(const Image& font, const Image& picture, const std::string& folder, SetDesc& out, std::string& error);
 
 } // namespace tsc

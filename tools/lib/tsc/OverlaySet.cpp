@@ -13,12 +13,12 @@ Image Flat(uint32_t rgba) {
 
 } // namespace
 
-SetSpec OverlaySet(const Image& font, const Image& picture) {
-    SetSpec s;
+SetDesc OverlaySet(const Image& font, const Image& picture) {
+    SetDesc s;
     s.bin = kOverlayBin;
     s.textures = {{font, Format::CT32}, {picture, Format::T8}, {Flat(0x80FFFFFFu), Format::CT32}};
     for (int t = 0; t < 3; ++t) {
-        SubstanceSpec sub;
+        SubstanceDesc sub;
         sub.texture = t;
         sub.blend = true;
         sub.sprite = true;

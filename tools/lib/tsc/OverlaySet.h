@@ -12,6 +12,6 @@ constexpr uint32_t kOverlayFont = 0, kOverlayPicture = 1, kOverlayBar = 6, kOver
 constexpr uint8_t kOverlayBin = 1;
 
 // font: the font image (RGBA, white glyphs whose alpha is their coverage); picture: any image.
-SetSpec OverlaySet(const Image& font, const Image& picture);
+SetDesc OverlaySet(const Image& font, const Image& picture);
 
 } // namespace tsc

@@ -37,7 +37,7 @@ struct Record {
     std::vector<uint8_t> data;
 };
 
-// What a TextureSpec became: its records and the TEX0 the substance packets use.
+// What a TextureDesc became: its records and the TEX0 the substance packets use.
 struct Built {
     int main = -1, palette = -1, expansion = -1;
     uint64_t drawTex0 = 0; // TBP0 and CBP left 0: patched at run time
@@ -94,7 +94,7 @@ std::vector<uint8_t> T8AsCT32(const std::vector<uint8_t>& index, uint32_t w, uin
     return out;
 }
 
-bool Build(const TextureSpec& t, uint32_t partition, std::vector<Record>& records, Built& b, std::string& error) {
+bool Build(const TextureDesc& t, uint32_t partition, std::vector<Record>& records, Built& b, std::string& error) {
     const Image& img = t.image;
     uint32_t w = img.width, h = img.height;
     uint32_t minSide = t.format == Format::Compressed ? 128 : t.format == Format::T8 ? 16 : 8;
@@ -230,17 +230,17 @@ uint32_t FromCT16(uint16_t c) {
     return r | g << 8 | b << 16 | (c & 0x8000 ? 0x80u : 0u) << 24;
 }
 
-bool WriteTsc(const SetSpec& spec, std::vector<uint8_t>& result, std::string& error, Layout* layout) {
+bool WriteTsc(const SetDesc& desc, std::vector<uint8_t>& result, std::string& error, Layout* layout) {
     Layout local;
     Layout& L = layout ? *layout : local;
     L = Layout{};
-    uint32_t per = spec.texturesPerPartition ? spec.texturesPerPartition : 1;
-    uint32_t numPartitions = spec.textures.empty() ? 0 : Ceil(static_cast<uint32_t>(spec.textures.size()), per);
+    uint32_t per = desc.texturesPerPartition ? desc.texturesPerPartition : 1;
+    uint32_t numPartitions = desc.textures.empty() ? 0 : Ceil(static_cast<uint32_t>(desc.textures.size()), per);
 
     std::vector<Record> records;
-    std::vector<Built> built(spec.textures.size());
-    for (size_t i = 0; i < spec.textures.size(); ++i)
-        if (!Build(spec.textures[i], static_cast<uint32_t>(i / per), records, built[i], error)) {
+    std::vector<Built> built(desc.textures.size());
+    for (size_t i = 0; i < desc.textures.size(); ++i)
+        if (!Build(desc.textures[i], static_cast<uint32_t>(i / per), records, built[i], error)) {
             error = "texture " + std::to_string(i) + ": " + error;
             return false;
         }
@@ -253,15 +253,15 @@ bool WriteTsc(const SetSpec& spec, std::vector<uint8_t>& result, std::string& er
             return false;
         }
     }
-    for (const SubstanceSpec& s : spec.substances)
-        if (s.texture >= static_cast<int>(spec.textures.size())) {
+    for (const SubstanceDesc& s : desc.substances)
+        if (s.texture >= static_cast<int>(desc.textures.size())) {
             error = "a substance names texture " + std::to_string(s.texture) + ", past the set";
             return false;
         }
 
     Out o;
     o.Reserve(72);
-    o.Put<int32_t>(16, spec.version);
+    o.Put<int32_t>(16, desc.version);
     std::memcpy(o.bytes.data(), "KESTRAVA TSC", 12);
 
     // Partitions: the clump table, then one partition of one clump each.
@@ -272,7 +272,7 @@ bool WriteTsc(const SetSpec& spec, std::vector<uint8_t>& result, std::string& er
         o.AlignTo(4);
         uint32_t at = o.Reserve(40);
         L.partitions.push_back(at);
-        o.bytes[at + 9] = spec.bin;
+        o.bytes[at + 9] = desc.bin;
         o.Put<uint32_t>(at + 16, 1);
         o.Put<uint32_t>(at + 20 + 12, at - L.tsp);
         o.Put<uint32_t>(L.tsp + 4 + 4 * p, at + 20 - L.tsp);
@@ -291,11 +291,11 @@ bool WriteTsc(const SetSpec& spec, std::vector<uint8_t>& result, std::string& er
     }
 
     o.AlignTo(16);
-    uint32_t ns = static_cast<uint32_t>(spec.substances.size());
+    uint32_t ns = static_cast<uint32_t>(desc.substances.size());
     L.tss = o.Reserve(4 + 4 * ns);
     o.Put<uint32_t>(L.tss, ns);
     for (uint32_t i = 0; i < ns; ++i) {
-        const SubstanceSpec& s = spec.substances[i];
+        const SubstanceDesc& s = desc.substances[i];
         const Built* b = s.texture >= 0 ? &built[s.texture] : nullptr;
         uint32_t refs = b ? (b->palette >= 0 ? 2 : 1) : 0;
         o.AlignTo(8);
@@ -334,11 +334,11 @@ bool WriteTsc(const SetSpec& spec, std::vector<uint8_t>& result, std::string& er
     }
 
     o.AlignTo(16);
-    uint32_t nm = static_cast<uint32_t>(spec.materials.size());
+    uint32_t nm = static_cast<uint32_t>(desc.materials.size());
     L.tsm = o.Reserve(4 + 4 * nm);
     o.Put<uint32_t>(L.tsm, nm);
     for (uint32_t i = 0; i < nm; ++i) {
-        const MaterialSpec& m = spec.materials[i];
+        const MaterialDesc& m = desc.materials[i];
         uint32_t at = o.Reserve(4 + 4 * static_cast<uint32_t>(m.substances.size()));
         L.materials.push_back(at);
         o.Put<uint32_t>(L.tsm + 4 + 4 * i, at - L.tsm);
@@ -374,12 +374,12 @@ bool WriteTsc(const SetSpec& spec, std::vector<uint8_t>& result, std::string& er
 }
 
 std::vector<uint8_t> UntexturedSet() {
-    SetSpec spec;
-    spec.substances.push_back({});
-    spec.materials.push_back({0, 0, {0}});
+    SetDesc desc;
+    desc.substances.push_back({});
+    desc.materials.push_back({0, 0, {0}});
     std::vector<uint8_t> out;
     std::string error;
-    WriteTsc(spec, out, error); // a set without textures always fits
+    WriteTsc(desc, out, error); // a set without textures always fits
     return out;
 }
 

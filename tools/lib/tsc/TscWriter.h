@@ -23,7 +23,7 @@ bool ReadPng(const std::string& path, Image& image, std::string& error);
 
 enum class Format { CT32, CT16, T8, T4, Compressed };
 
-struct TextureSpec {
+struct TextureDesc {
     Image image;        // power-of-two sides from 8 (16 for T8, 128 for Compressed) to 1024
     Format format = Format::CT32;
 };
@@ -36,7 +36,7 @@ constexpr uint32_t kNoTex1 = 0xFFFFFFFFu; // stored TEX1 marker: none
 // is not halved).
 constexpr uint8_t kFieldBin = 10;
 
-struct SubstanceSpec {
+struct SubstanceDesc {
     int texture = -1;        // index into the set's textures, -1 for an untextured substance
     int tfx = 0;             // texture function in TEX0 (1 = DECAL: drawn always lit)
     bool blend = false;      // alpha blending on in PRIM
@@ -45,19 +45,19 @@ struct SubstanceSpec {
     uint32_t noTex1Marker = kNoTex1;
 };
 
-struct MaterialSpec {
+struct MaterialDesc {
     uint8_t type = 0;
     uint8_t framesPerSubstance = 0;
     std::vector<uint32_t> substances;
 };
 
-struct SetSpec {
+struct SetDesc {
     int version = 3;
     uint8_t bin = 0;                 // stored bin of every partition
     uint32_t texturesPerPartition = 8;
-    std::vector<TextureSpec> textures;
-    std::vector<SubstanceSpec> substances;
-    std::vector<MaterialSpec> materials;
+    std::vector<TextureDesc> textures;
+    std::vector<SubstanceDesc> substances;
+    std::vector<MaterialDesc> materials;
 };
 
 // Where things landed, for tests that look inside the block.
@@ -68,14 +68,14 @@ struct Layout {
     std::vector<uint32_t> materials;      // offsets from the block start
     std::vector<uint32_t> packets;        // offsets from the block start
     std::vector<uint32_t> textureRecords; // offsets from the block start, set's own textures first
-    std::vector<int> textureOf;           // record index of each TextureSpec
-    std::vector<int> paletteOf;           // record index of each TextureSpec's colour table (-1)
+    std::vector<int> textureOf;           // record index of each TextureDesc
+    std::vector<int> paletteOf;           // record index of each TextureDesc's colour table (-1)
     std::vector<int> expansionOf;         // record index of each compressed texture's table (-1)
 };
 
 // The set's bytes; false with a reason when a picture has a size or palette the format cannot
 // hold, or the textures of a partition do not fit its 2,752 blocks.
-bool WriteTsc(const SetSpec& spec, std::vector<uint8_t>& out, std::string& error, Layout* layout = nullptr);
+bool WriteTsc(const SetDesc& desc, std::vector<uint8_t>& out, std::string& error, Layout* layout = nullptr);
 // The smallest set a model can draw with: one material of one untextured substance, so surfaces
 // show their vertices' colours.
 std::vector<uint8_t> UntexturedSet();

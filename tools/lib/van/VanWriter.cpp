@@ -41,12 +41,12 @@ bool IsPanel(int type) { return type == 1 || type == 24; }
 
 std::vector<uint8_t> BoxGeometry(float w, float h, float d, int lods = 1, Vec3 centre = {0, 0, 0})
 {
-    gps::ModelSpec m;
+    gps::ModelDesc m;
     m.buffers.push_back({0, gps::Box(w, h, d)});
     for (gps::Triangle& t : m.buffers[0].triangles)
         for (gps::Vertex& c : t.v)
             c.x += centre[0], c.y += centre[1], c.z += centre[2];
-    return gps::WriteGeometry(std::vector<gps::ModelSpec>(static_cast<size_t>(std::max(lods, 1)), m));
+    return gps::WriteGeometry(std::vector<gps::ModelDesc>(static_cast<size_t>(std::max(lods, 1)), m));
 }
 
 // A box of those half-extents about centre, in the caster's frame.
@@ -283,9 +283,9 @@ Vehicle Variant(const std::string& name)
 
 std::vector<uint8_t> Write(const Vehicle& v, Corruption c) { return Write(v, c, nullptr); }
 
-std::vector<uint8_t> Write(const Vehicle& spec, Corruption c, Layout* layout)
+std::vector<uint8_t> Write(const Vehicle& desc, Corruption c, Layout* layout)
 {
-    Vehicle v = spec;
+    Vehicle v = desc;
     if (c == Corruption::Wheels19 || c == Corruption::Driven7) {
         const int n = c == Corruption::Wheels19 ? 19 : 7;
         for (int i = 0; i < n - 4; ++i) {
