@@ -22,6 +22,7 @@ struct OptionRow {
     const char* value; // nullptr for a switch without a value
     const char* help;
     Setter set;
+    bool needsPictures = false; // refused with --no-draw
 };
 
 template <std::string Options::*Field>
@@ -62,17 +63,23 @@ const OptionRow kOptions[] = {
     {"--no-card", nullptr, "start with memory-card slot 1 empty", &Switch<&Options::noCard>},
     {"--input", "FILE", "a pad script that holds the pads (without it, and without --window, no pad is connected)", &Text<&Options::input>},
     {"--out", "DIR", "where files the game writes land (default DISC/../out)", &Text<&Options::out>},
-    {"--screenshots", "DIR", "write the displayed picture as DIR/frame-NNNNNN.png (by tick)", &Text<&Options::screenshots>},
+    {"--screenshots", "DIR", "write the displayed picture as DIR/frame-NNNNNN.png (by tick)",
+     &Text<&Options::screenshots>, true},
     {"--screenshot-every", "N", "every N ticks (default 50), and once at exit", &Every},
     {"--window", nullptr,
      "show the picture in a window, whose keyboard and first game controller play the pad in port 1 (the keys "
      "below; with --input the script holds the pads instead)",
-     &Switch<&Options::window>},
+     &Switch<&Options::window>, true},
     {"--window-keys", "FILE",
      "(developer switch) type a key script into the window: lines of TIME press|release|tap KEY..., TIME a pad "
      "frame as in --input scripts, KEY as below",
      &Text<&Options::windowKeys>},
-    {"--grab", "N", "from tick N save the displayed picture once, as OUT/SCREENS/SCRNNNNN.BMP", &app::SetGrabTick},
+    {"--grab", "N", "from tick N save the displayed picture once, as OUT/SCREENS/SCRNNNNN.BMP", &app::SetGrabTick,
+     true},
+    {"--no-draw", nullptr,
+     "(developer switch) draw no pixel: the GS takes every packet and skips only rasterising, so logic, log, saves "
+     "and virtual time are those of a drawing run; refused with --screenshots, --grab and --window",
+     &Switch<&Options::noDraw>},
     {"--realtime", nullptr, "pace the virtual clock to the wall clock", &Switch<&Options::realtime>},
     {"--gs-threads", "N", "draw on N threads (default: the machine's cores, at most 8; 1 draws on the game's thread)", &GsThreads},
     {"--log-states", nullptr, "print the stack of game states whenever it changes", &app::SetLogStates},
@@ -107,6 +114,7 @@ void PrintUsage(std::FILE* to) {
 }
 
 ParseResult ParseOptions(int argc, char** argv, Options& options, std::FILE* err) {
+    const OptionRow* picture = nullptr; // the last option given that needs the pictures drawn
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
         if (a == "--help" || a == "-h") {
@@ -132,6 +140,11 @@ ParseResult ParseOptions(int argc, char** argv, Options& options, std::FILE* err
             std::fprintf(err, "kestrava: %s %s: needs %s\n", row->name, value ? value : "", need);
             return ParseResult::Bad;
         }
+        if (row->needsPictures) picture = row;
+    }
+    if (options.noDraw && picture) {
+        std::fprintf(err, "kestrava: --no-draw draws no picture for %s (leave one of them out)\n", picture->name);
+        return ParseResult::Bad;
     }
     return ParseResult::Run;
 }

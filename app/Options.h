@@ -19,6 +19,7 @@ struct Options {
     std::string windowKeys; // a key script typed into the window
     bool realtime = false;
     bool noCard = false; // slot 1 starts empty
+    bool noDraw = false; // the GS rasterises nothing
 };
 
 enum class ParseResult { Run, Help, Bad };

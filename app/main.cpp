@@ -26,6 +26,7 @@
 #include "hw/clock.h"
 #include "hw/disc.h"
 #include "hw/gs.h"
+#include "hw/gsraster.h"
 
 namespace {
 
@@ -101,6 +102,7 @@ int main(int argc, char** argv) {
     if (!g_options.windowKeys.empty() && !LoadWindowKeys(g_options, display.windowKeys)) return 2;
     if (!g_options.card.empty() && !AttachCardFolder(g_options.card)) return 1;
     if (g_options.noCard) RemoveCard();
+    hw::gs::SetRasterising(!g_options.noDraw);
 
     fs::path disc = fs::absolute(g_options.disc).lexically_normal();
     if (!disc.has_filename()) disc = disc.parent_path();

@@ -2,17 +2,16 @@
 // sent to files, for tests of what a user sees: exit status, messages, signals.
 #pragma once
 
-#include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <spawn.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -30,7 +29,8 @@ inline std::string ReadText(const std::filesystem::path& p) {
 
 class Child {
 public:
-    // Starts program with args; its output goes to out and err.
+    // Starts program with args; its output goes to out and err. The child dies with the test, so
+    // a test stopped by CTest's timeout leaves no game running.
     Child(const std::filesystem::path& program, const std::vector<std::string>& args, std::filesystem::path out,
           std::filesystem::path err)
         : m_out(std::move(out)), m_err(std::move(err)) {
@@ -39,12 +39,17 @@ public:
         std::vector<char*> argv;
         for (auto& a : all) argv.push_back(a.data());
         argv.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&fa, 2, m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (posix_spawn(&m_pid, all[0].c_str(), &fa, nullptr, argv.data(), environ) != 0) m_pid = -1;
-        posix_spawn_file_actions_destroy(&fa);
+        const pid_t parent = ::getpid();
+        // Only async-signal-safe calls between fork and exec.
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(127);
+            const int o = ::open(m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int e = ::open(m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(127);
+            ::execve(argv[0], argv.data(), environ);
+            ::_exit(127);
+        }
     }
     ~Child() {
         if (m_pid > 0 && !m_done) {
@@ -55,39 +60,33 @@ public:
     bool Started() const { return m_pid > 0; }
     void Signal(int sig) { ::kill(m_pid, sig); }
 
-    // The exit status: the code, or 128 + the signal that killed it, or -1 when it is still
-    // running after timeout (it is then killed).
-    int Wait(std::chrono::seconds timeout = std::chrono::seconds(60)) {
-        if (m_done) return m_status;
-        auto until = std::chrono::steady_clock::now() + timeout;
+    // The exit status: the code, or 128 + the signal that killed it. Waits as long as the program
+    // runs: the only limit is the test's own timeout.
+    int Wait() {
+        if (m_done || m_pid <= 0) return m_status;
         int st = 0;
-        for (;;) {
-            pid_t r = ::waitpid(m_pid, &st, WNOHANG);
-            if (r == m_pid) break;
-            if (std::chrono::steady_clock::now() > until) {
-                ::kill(m_pid, SIGKILL);
-                ::waitpid(m_pid, &st, 0);
-                m_done = true;
-                return m_status = -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        m_done = true;
-        return m_status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        while (::waitpid(m_pid, &st, 0) < 0)
+            if (errno != EINTR) return m_status;
+        Finish(st);
+        return m_status;
     }
-    // Waits until the standard output holds text (true), or the timeout passes.
-    bool WaitForOutput(const std::string& text, std::chrono::seconds timeout = std::chrono::seconds(60)) {
-        auto until = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < until) {
-            if (ReadText(m_out).find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+    // False once the program has ended (its status is then kept for Wait).
+    bool Running() {
+        if (m_done || m_pid <= 0) return false;
+        int st = 0;
+        if (::waitpid(m_pid, &st, WNOHANG) != m_pid) return true;
+        Finish(st);
         return false;
     }
     std::string Out() const { return ReadText(m_out); }
     std::string Err() const { return ReadText(m_err); }
 
 private:
+    void Finish(int st) {
+        m_done = true;
+        m_status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    }
+
     std::filesystem::path m_out, m_err;
     pid_t m_pid = -1;
     bool m_done = false;

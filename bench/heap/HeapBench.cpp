@@ -1,6 +1,7 @@
 // Game heap throughput: allocation/free pairs for three size mixes with a window of live blocks,
 // and a first-fit search past 10,000 live blocks; the system allocator runs the same mixes as the
-// reference.
+// reference: malloc for HeapAllocate, which leaves the bytes as they were, and calloc for
+// HeapAllocateZeroed (what new and the game's malloc use).
 #include "System/Heap/Heap.h"
 
 #include <benchmark/benchmark.h>
@@ -56,6 +57,17 @@ void BM_SystemMallocPairs(benchmark::State& state) {
     RunPairs(state, [](unsigned s) { return std::malloc(s); }, [](void* p) { std::free(p); });
 }
 BENCHMARK(BM_SystemMallocPairs)->DenseRange(0, 2);
+
+void BM_GameHeapZeroedPairs(benchmark::State& state) {
+    HeapInit();
+    RunPairs(state, [](unsigned s) { return HeapAllocateZeroed(s); }, [](void* p) { HeapFree(p); });
+}
+BENCHMARK(BM_GameHeapZeroedPairs)->DenseRange(0, 2);
+
+void BM_SystemCallocPairs(benchmark::State& state) {
+    RunPairs(state, [](unsigned s) { return std::calloc(1, s); }, [](void* p) { std::free(p); });
+}
+BENCHMARK(BM_SystemCallocPairs)->DenseRange(0, 2);
 
 // 20,000 blocks of 96 bytes with every other one freed: 10,000 live blocks and 10,000 holes too
 // small for the 200-byte request, which has to walk past all of them to the free block at the top.

@@ -77,9 +77,15 @@ BENCHMARK(BM_QueryFace);
 kvlevel::Level BigTree(int mid, int leaves)
 {
     kvlevel::Level l;
-    l.models.push_back({{}, {{0, 0, 0}, 2000.0f}, 0.0f, 0}); // always hands over
-    l.models.push_back({{}, {{0, 0, 0}, 40.0f}, 0.0f, 0});
-    l.models.push_back({{}, {{0, 0, 0}, 2.0f}, 1e9f, 0});
+    auto model = [](float radius, float threshold) {
+        kvlevel::Model m;
+        m.sphere = {{0, 0, 0}, radius};
+        m.threshold = threshold;
+        return m;
+    };
+    l.models.push_back(model(2000.0f, 0.0f)); // always hands over
+    l.models.push_back(model(40.0f, 0.0f));
+    l.models.push_back(model(2.0f, 1e9f));
     l.nodes.push_back({kvlevel::Placed(0, 0, 0, 0), {}});
     for (int m = 0; m < mid; ++m) {
         const int index = static_cast<int>(l.nodes.size());

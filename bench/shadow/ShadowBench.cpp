@@ -43,13 +43,20 @@ kvtools::shadow::Mesh Prism(int n) {
     return m;
 }
 
+// A fresh main memory and heap for a benchmark. The shadow code's cache of transformed points
+// lives on the heap and outlives a benchmark: it is given back first, while its heap is there.
+void FreshHeap() {
+    freeShadowCache();
+    hw::ResetMainMemory();
+    HeapInit();
+}
+
 struct Caster {
     ShadowModel* model;
     ShadowInstanceData instance;
     MAv4 light{0.3f, -0.9f, 0.2f, 0.0f};
     Caster() {
-        hw::ResetMainMemory();
-        HeapInit();
+        FreshHeap();
         renderer_m().numDynamicShadows = 0;
         std::vector<uint8_t> bytes = kvtools::shadow::WriteShadowModel(Prism(84), 1);
         model = static_cast<ShadowModel*>(HeapAllocate(static_cast<unsigned>(bytes.size()), 16));
@@ -78,8 +85,7 @@ void BM_MakeShadow(benchmark::State& state) {
 BENCHMARK(BM_MakeShadow);
 
 void BM_ParticlesWritten(benchmark::State& state) {
-    hw::ResetMainMemory();
-    HeapInit();
+    FreshHeap();
     auto* p = new Particles(2000, 0, nullptr);
     float t = 0.0f;
     for (auto _ : state) {
@@ -101,9 +107,7 @@ BENCHMARK(BM_ParticlesWritten);
 // The renderer set up once on a fresh console, with a camera at the origin looking along +z.
 void RendererReady() {
     static const bool ready = [] {
-        freeShadowCache(); // while the heap it came from is still there
-        hw::ResetMainMemory();
-        HeapInit();
+        FreshHeap();
         initialise_renderer(1);
         const MAm4 identity = MAm4::CreateIdentity();
         const MAv4 one(1.0f, 1.0f, 1.0f, 0.0f);

@@ -1,17 +1,22 @@
 // The cost of one main-loop tick with an empty state stack: the per-tick services (state
 // requests, streamer, mission, pads, the asynchronous slot, sound) without any game state. The
-// stand-in renderer draws every tick here (divisor 0) so that the camera preparation is counted.
+// stand-in renderer draws every tick here (divisor 0) so that the camera preparation is counted;
+// it is set up on the game heap as start-up sets it up, display lists and all.
 #include <benchmark/benchmark.h>
 
 #include "Mission/Base.h"
 #include "Mission/Mission.h"
 #include "Renderer/Renderer.h"
+#include "System/Heap/Heap.h"
 #include "System/System.h"
 
 namespace {
 
 void BM_MainLoopTickEmptyStack(benchmark::State& state) {
+    HeapInit();
     CRenderer renderer;
+    renderer.Initialize();
+    renderer.CreateDisplay(512, 256, 32);
     CBasicRenderer* previous = CBase::SetRenderer(&renderer);
     g_pSystem->m_pMission = CMission::GetInstance();
     CSystem::SetTickHook([](CSystem* pSystem) { pSystem->Exit(ERR_OK); });

@@ -4,6 +4,7 @@
 #include "GsState.h"
 #include "GsThreads.h"
 #include "hw/clock.h"
+#include "hw/gsraster.h"
 #include "hw/registers.h"
 
 #include <algorithm>
@@ -54,7 +55,7 @@ void AddVertex(GsState& s, uint64_t v, bool withFog, bool kick) {
     if (need == 0) return;
     s.queue[s.queued++] = vx;
     if (s.queued < need) return;
-    if (kick) DrawKick(s);
+    if (kick && Rasterising()) DrawKick(s);
     switch (type) {
     case 2: s.queue[0] = s.queue[1]; s.queued = 1; break;
     case 4: s.queue[0] = s.queue[1]; s.queue[1] = s.queue[2]; s.queued = 2; break;

@@ -64,12 +64,15 @@ struct Bitmap {
     Bitmap& operator=(const Bitmap&) = delete;
     bool test(uint32_t offset) const { return (bits[offset / 128] >> ((offset / 4) % 32)) & 1u; }
     void set(uint32_t offset) { bits[offset / 128] |= 1u << ((offset / 4) % 32); }
-    void clear(uint32_t offset) { bits[offset / 128] &= ~(1u << ((offset / 4) % 32)); }
 };
 
-struct TreeCheck {
-    const uint8_t* body;
-    uint32_t length;
+// One walk checks each node and the instance it places, then relocates them before going on to
+// the children: every node is visited once (a node reached twice, shared or in a cycle, is
+// refused), every instance relocated once. A damaged body's overlapping records can change
+// under the relocation; the check of the resolved tree afterwards catches whatever that leaves.
+struct TreeResolve {
+    uint8_t* body;
+    uint32_t length, base;
     uint32_t modelsBegin, modelsEnd; // the resolved model array, as body offsets
     Bitmap& nodes;
     Bitmap& instances;
@@ -79,23 +82,30 @@ struct TreeCheck {
         return offset != 0 && offset % align == 0 && offset + size <= length;
     }
 
-    // Checks the node at offset and everything below it, writing nothing.
     bool Node(uint32_t offset, int depth)
     {
         if (depth > kMaxTreeDepth || !Fits(offset, sizeof(LodNode), 4) || nodes.test(offset))
             return false;
         nodes.set(offset);
-        LodNode n;
-        std::memcpy(&n, body + offset, sizeof n);
-        if (n.model_m != 0 && !Instance(n.model_m))
-            return false;
-        if (n.numChildren_m == 0)
+        LodNode* n = reinterpret_cast<LodNode*>(body + offset);
+        const uint32_t instance = n->model_m;
+        if (instance != 0) {
+            if (!Instance(instance))
+                return false;
+            n->model_m = instance + base;
+        }
+        const uint32_t children = n->child_m;
+        const unsigned count = n->numChildren_m;
+        if (children != 0)
+            n->child_m = children + base;
+        if (count == 0)
             return true;
-        if (!Fits(n.child_m, 4ull * n.numChildren_m, 4))
+        if (!Fits(children, 4ull * count, 4))
             return false;
-        for (unsigned i = 0; i < n.numChildren_m; ++i) {
-            uint32_t child = 0;
-            std::memcpy(&child, body + n.child_m + 4ull * i, 4);
+        for (unsigned i = 0; i < count; ++i) {
+            uint32_t* slot = reinterpret_cast<uint32_t*>(body + children + 4ull * i);
+            const uint32_t child = *slot;
+            *slot = child + base;
             if (!Node(child, depth + 1))
                 return false;
         }
@@ -108,63 +118,28 @@ struct TreeCheck {
             return false;
         if (instances.test(offset))
             return true; // one instance placed by two nodes is resolved once
-        uint32_t model = 0;
-        std::memcpy(&model, body + offset + offsetof(LodInstance, model_m), 4);
+        LodInstance* inst = reinterpret_cast<LodInstance*>(body + offset);
+        const uint32_t model = inst->model_m;
         if (model < modelsBegin || model >= modelsEnd || (model - modelsBegin) % sizeof(LodModel) != 0)
             return false;
         const LodModel* m = reinterpret_cast<const LodModel*>(body + model);
-        if (m->type_m == 1 && !Fits(offset, sizeof(LodShadowInstance), 16))
+        const bool shadow = m->type_m == 1;
+        if (shadow && !Fits(offset, sizeof(LodShadowInstance), 16))
             return false;
         instances.set(offset);
+        inst->model_m = model + base;
+        if (inst->zoneBitmap == 0 || inst->zoneBitmap == 0xCCCCCCCCu || DrawnEverywhere(m))
+            inst->zoneBitmap = 0xFFFFFFFFu;
+        if (shadow)
+            static_cast<LodShadowInstance*>(inst)->volumeModel_m = 0;
         return true;
     }
 };
 
-// The tree was checked before this runs, but records that overlap in a damaged body change
-// under the relocation itself, so every read and write here is bounded again by the body and
-// the depth; whatever this leaves is checked once more as addresses afterwards.
-void ResolveNode(uint8_t* body, uint32_t length, uint32_t base, uint32_t offset, Bitmap& instances, int depth)
-{
-    if (depth > 256 || offset % 4 != 0 || static_cast<uint64_t>(offset) + sizeof(LodNode) > length)
-        return;
-    LodNode* n = reinterpret_cast<LodNode*>(body + offset);
-    if (n->model_m != 0) {
-        const uint32_t at = n->model_m;
-        n->model_m += base;
-        if (at < length && instances.test(at)) {
-            instances.clear(at);
-            LodInstance* inst = reinterpret_cast<LodInstance*>(body + at);
-            inst->model_m += base;
-            const LodModel* m = inst->model();
-            const bool modelInside = m != nullptr && inst->model_m - base < length && inst->model_m - base + sizeof(LodModel) <= length;
-            if (inst->zoneBitmap == 0 || inst->zoneBitmap == 0xCCCCCCCCu || (modelInside && DrawnEverywhere(m)))
-                inst->zoneBitmap = 0xFFFFFFFFu;
-            if (m != nullptr && inst->model_m - base < length && inst->model_m - base + sizeof(LodModel) <= length &&
-                m->type_m == 1 && static_cast<uint64_t>(at) + sizeof(LodShadowInstance) <= length)
-                static_cast<LodShadowInstance*>(inst)->volumeModel_m = 0;
-        }
-    }
-    if (n->child_m == 0)
-        return;
-    const uint32_t children = n->child_m;
-    const unsigned count = n->numChildren_m;
-    n->child_m += base;
-    if (children % 4 != 0)
-        return;
-    for (unsigned i = 0; i < count; ++i) {
-        const uint64_t at = children + 4ull * i;
-        if (at + 4 > length)
-            return;
-        uint32_t* slot = reinterpret_cast<uint32_t*>(body + at);
-        const uint32_t child = *slot;
-        *slot += base;
-        ResolveNode(body, length, base, child, instances, depth + 1);
-    }
-}
-
 // After resolution, everything the walk follows is checked again as addresses: records that
 // overlap in a damaged body can have been relocated twice, and the walk must still stay inside.
 struct ResolvedCheck {
+    const uint8_t* body;
     uint32_t base, length, modelsBegin, modelsEnd;
     Bitmap& nodes;
 
@@ -172,20 +147,26 @@ struct ResolvedCheck {
     {
         return address >= base && static_cast<uint64_t>(address - base) + size <= length;
     }
+    // The record at an address Inside has found in the body.
+    template <class T>
+    const T* At(uint32_t address) const
+    {
+        return reinterpret_cast<const T*>(body + (address - base));
+    }
 
     bool Node(uint32_t address, int depth)
     {
         if (depth > kMaxTreeDepth || !Inside(address, sizeof(LodNode)) || nodes.test(address - base))
             return false;
         nodes.set(address - base);
-        const LodNode* n = hw::ToHost<LodNode>(address);
+        const LodNode* n = At<LodNode>(address);
         if (n->model_m != 0) {
             if (!Inside(n->model_m, sizeof(LodInstance)) || (n->model_m - base) % 16 != 0)
                 return false;
-            const uint32_t model = hw::ToHost<LodInstance>(n->model_m)->model_m;
+            const uint32_t model = At<LodInstance>(n->model_m)->model_m;
             if (model < modelsBegin || model >= modelsEnd || (model - modelsBegin) % sizeof(LodModel) != 0)
                 return false;
-            const uint32_t volume = hw::ToHost<LodModel>(model)->volume_m;
+            const uint32_t volume = At<LodModel>(model)->volume_m;
             if (!Inside(volume, sizeof(BoundingSphere)) || (volume - base) % 16 != 0)
                 return false;
         }
@@ -193,8 +174,9 @@ struct ResolvedCheck {
             return true;
         if (!Inside(n->child_m, 4ull * n->numChildren_m))
             return false;
+        const uint32_t* children = At<uint32_t>(n->child_m);
         for (unsigned i = 0; i < n->numChildren_m; ++i)
-            if (!Node(hw::ToHost<uint32_t>(n->child_m)[i], depth + 1))
+            if (!Node(children[i], depth + 1))
                 return false;
         return true;
     }
@@ -416,14 +398,13 @@ bool lodResolveTree(uint32_t base, uint32_t length, uint32_t rootOffset, uint32_
     const uint64_t modelsEnd = modelsOffset + static_cast<uint64_t>(nModels) * sizeof(LodModel);
     if (modelsEnd > length)
         return false;
-    TreeCheck check{body, length, modelsOffset, static_cast<uint32_t>(modelsEnd), nodes, instances};
-    if (!check.Node(rootOffset, 0))
+    TreeResolve resolve{body, length, base, modelsOffset, static_cast<uint32_t>(modelsEnd), nodes, instances};
+    if (!resolve.Node(rootOffset, 0))
         return false;
-    ResolveNode(body, length, base, rootOffset, instances, 0);
     Bitmap resolved(length);
     if (resolved.bits == nullptr)
         return false;
-    ResolvedCheck after{base, length, base + modelsOffset, base + static_cast<uint32_t>(modelsEnd), resolved};
+    ResolvedCheck after{body, base, length, base + modelsOffset, base + static_cast<uint32_t>(modelsEnd), resolved};
     if (!after.Node(base + rootOffset, 0))
         return false;
     *tree = reinterpret_cast<LodTree*>(body + rootOffset);

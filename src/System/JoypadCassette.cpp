@@ -17,7 +17,8 @@ BOOL CJoypadCassette::Initialize(int nBlocksPerStream, int iBlockSize) {
     if (nBlocksPerStream <= 0 || iBlockSize <= static_cast<int>(CCassetteLibrary::LINK_SIZE) ||
         nBlocks > CCassetteLibrary::NO_BLOCK)
         return 0;
-    m_pRecordBuffer = static_cast<u8*>(HeapAllocate(static_cast<unsigned>(nBlocks * iBlockSize), 16));
+    // Zeroed: a saved replay holds its blocks whole, the unwritten end of the last one too.
+    m_pRecordBuffer = static_cast<u8*>(HeapAllocateZeroed(static_cast<unsigned>(nBlocks * iBlockSize), 16));
     if (!m_pRecordBuffer) return 0;
     m_pCassetteLibrary = new CCassetteLibrary(m_pRecordBuffer, static_cast<u16>(nBlocks), static_cast<u32>(iBlockSize));
     if (!m_pCassetteLibrary) return 0;

@@ -18,7 +18,9 @@ BOOL CMemoryStream::Open(unsigned uFlags, unsigned uSize) {
     Close();
     if (uFlags & MEMSTREAM_DATA) {
         if (uSize) {
-            m_pStreamData = static_cast<BYTE*>(HeapAllocate(uSize, 16, -1, "array new operator"));
+            // The stream's array new: zeroed, as new memory is; a stream read or saved past what was
+            // written holds zeros.
+            m_pStreamData = static_cast<BYTE*>(HeapAllocateZeroed(uSize, 16, -1, "array new operator"));
             if (!m_pStreamData) return 0;
         }
         m_uFlags = MEMSTREAM_DATA;

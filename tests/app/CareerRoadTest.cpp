@@ -35,7 +35,7 @@ TEST_F(CareerRoadTest, ANewCareerOnAnEmptyCardWinsItsFirstStuntAndTheCardKeepsTh
     const std::string script = std::string(KV_SOURCE_DIR) + "/data/scripts/NewCareer.txt";
     std::filesystem::create_directories(root / "card");
     Child game = Run({"--card", (root / "card").string(), "--input", script, "--frames", "1300", "--log-states"});
-    ASSERT_EQ(game.Wait(std::chrono::seconds(300)), 0) << game.Err();
+    ASSERT_EQ(game.Wait(), 0) << game.Err();
     const std::vector<std::string> stacks = StateStacks(game.Out());
     // Start-up, the card check, the licence movie, the main menu; the career hub for a new career
     // with its opening movie, back to the front end; then the hub for a chosen stunt, its level

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -29,11 +30,24 @@ protected:
         std::error_code ec;
         std::filesystem::remove_all(root, ec);
     }
-    Child Run(std::vector<std::string> args) {
-        args.insert(args.begin(), {"--disc", (root / "disc").string(), "--out", (root / "out").string()});
-        return Child(BuiltProgram("app/kestrava"), args, root / "stdout.txt", root / "stderr.txt");
+    enum class Drawing { ForPictures, Always };
+    // The program on the disc copy. A run that takes no picture (no --screenshots, --grab or
+    // --window) draws nothing (--no-draw) unless asked to: its logic, log and saves are those of a
+    // drawing run.
+    Child Run(std::vector<std::string> args, Drawing drawing = Drawing::ForPictures) {
+        const bool pictures = std::any_of(args.begin(), args.end(), [](const std::string& a) {
+            return a == "--screenshots" || a == "--grab" || a == "--window";
+        });
+        std::vector<std::string> head = {"--disc", (root / "disc").string(), "--out", (root / "out").string()};
+        if (drawing == Drawing::ForPictures && !pictures) head.push_back("--no-draw");
+        args.insert(args.begin(), head.begin(), head.end());
+        // Each run its own log files, so that runs may go side by side.
+        const std::string n = std::to_string(runs++);
+        return Child(BuiltProgram("app/kestrava"), args, root / ("stdout" + n + ".txt"),
+                     root / ("stderr" + n + ".txt"));
     }
     std::filesystem::path root;
+    int runs = 0;
 };
 
 // The stacks of game states a --log-states run passed through ("1 141179 3"), without their ticks.

@@ -113,8 +113,7 @@ TEST_F(KestravaTest, AStopSignalEndsTheRunAfterTheTickWithItsLogComplete) {
         Child game = Run({"--screenshots", shots.string(), "--screenshot-every", "1"});
         ASSERT_TRUE(game.Started());
         // The first picture is written once the main loop runs.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!(fs::exists(shots) && !fs::is_empty(shots)) && std::chrono::steady_clock::now() < until)
+        while (!(fs::exists(shots) && !fs::is_empty(shots)) && game.Running())
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ASSERT_TRUE(fs::exists(shots) && !fs::is_empty(shots)) << game.Out() << game.Err();
         game.Signal(sig);
@@ -138,8 +137,7 @@ TEST_F(KestravaTest, ACountedRunCompletesWithExit0) {
 
 TEST_F(KestravaTest, TheMissionSwitchLooksThroughTheChaseCamera) {
     Child game = Run({"--mission", "London/stunt1.mps", "--frames", "600", "--log-states"});
-    // Play draws the car, its shadow and the full-screen passes in the software GS: slow under load.
-    ASSERT_EQ(game.Wait(std::chrono::seconds(300)), 0) << game.Err();
+    ASSERT_EQ(game.Wait(), 0) << game.Err();
     EXPECT_NE(game.Out().find("mission: looking through the chase camera"), std::string::npos) << game.Out();
     // A stunt in the level list is played as one chosen from the main menu: the front end ends and
     // the career hub replaces it. Left below the hub, the front end would stay on screen and its
@@ -177,7 +175,7 @@ TEST_F(KestravaTest, UnderTheMissionSwitchThePadsDriveTheCarTheSameWayEveryRun) 
     std::vector<std::string> runs[2];
     for (auto& lines : runs) {
         Child game = Run({"--mission", "London/stunt1.mps", "--input", (root / "pad.txt").string(), "--frames", "450"});
-        ASSERT_EQ(game.Wait(std::chrono::seconds(300)), 0) << game.Err();
+        ASSERT_EQ(game.Wait(), 0) << game.Err();
         lines = MissionLines(game.Out());
     }
     const std::vector<std::string>& lines = runs[0];
@@ -219,7 +217,7 @@ TEST_F(KestravaTest, UnderTheMissionSwitchTheCarLeftAloneFailsTheSampleStuntOnTi
     // reports, and the 30 seconds run out (reason 3).
     std::ofstream(root / "pad.txt") << "0 1 plug dualshock2\n";
     Child game = Run({"--mission", "London/stunt1.mps", "--input", (root / "pad.txt").string(), "--frames", "1800"});
-    ASSERT_EQ(game.Wait(std::chrono::seconds(300)), 0) << game.Err();
+    ASSERT_EQ(game.Wait(), 0) << game.Err();
     const std::vector<std::string> lines = MissionLines(game.Out());
     const auto failed = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("mission: stunt failed at game frame ", 0) == 0; });
     ASSERT_NE(failed, lines.end()) << ::testing::PrintToString(lines);
@@ -240,7 +238,7 @@ TEST_F(KestravaTest, TheWholeGameGoesFromStartUpThroughTheMainMenuToTheScoreScre
         fs::remove_all(root / "card", ec);
         fs::remove_all(root / "out", ec);
         Child game = Run({"--card", (root / "card").string(), "--input", script, "--frames", "1000", "--log-states"});
-        ASSERT_EQ(game.Wait(std::chrono::seconds(300)), 0) << game.Err();
+        ASSERT_EQ(game.Wait(), 0) << game.Err();
         EXPECT_NE(game.Out().find("Program completed"), std::string::npos);
         stacks = StateStacks(game.Out());
     }

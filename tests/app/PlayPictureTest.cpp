@@ -63,7 +63,7 @@ TEST_F(PlayPictureTest, TheChaseCameraShowsTheSampleLevelAsItsDescriptionSays) {
                 "--frames", std::to_string(kTicks), "--screenshots", (root / "shots").string(), "--screenshot-every",
                 "100"},
                root / "stdout.txt", root / "stderr.txt");
-    ASSERT_EQ(game.Wait(std::chrono::seconds(300)), 0) << game.Err();
+    ASSERT_EQ(game.Wait(), 0) << game.Err();
     std::vector<Camera> cameras;
     Vec car{};
     std::istringstream out(game.Out());

@@ -59,7 +59,7 @@ TEST_F(WholeGameTest, LeftAloneTheStuntFailsOnTimeAndTwoRunsDrawTheSamePictures)
         const fs::path shots = root / ("shots" + std::to_string(run));
         Child game = Run({"--card", (root / ("card" + std::to_string(run))).string(), "--input", Script("MainMenuToScoreScreen.txt"),
                           "--frames", "1000", "--log-states", "--screenshots", shots.string()});
-        ASSERT_EQ(game.Wait(std::chrono::seconds(300)), 0) << game.Err();
+        ASSERT_EQ(game.Wait(), 0) << game.Err();
         EXPECT_EQ(StateStacks(game.Out()), kToTheScoreScreenAndPast);
         screens[run] = ScoreScreen(game.Out());
     }
@@ -89,7 +89,7 @@ TEST_F(WholeGameTest, DrivenOverTheGapTheStuntIsWonAndPaidAsTheRulesSay) {
     // The run stops a few ticks after the score screen is confirmed (tick 842).
     Child game = Run({"--card", (root / "card").string(), "--input", Script("MainMenuStuntDriven.txt"), "--frames", "845",
                       "--log-states"});
-    ASSERT_EQ(game.Wait(std::chrono::seconds(300)), 0) << game.Err();
+    ASSERT_EQ(game.Wait(), 0) << game.Err();
     EXPECT_EQ(StateStacks(game.Out()), kToTheScoreScreenAndPast);
     std::map<int, std::string> screen = ScoreScreen(game.Out());
 
@@ -121,7 +121,7 @@ TEST_F(WholeGameTest, DrivenOverTheGapTheStuntIsWonAndPaidAsTheRulesSay) {
 TEST_F(WholeGameTest, AfterAWonStuntTheReplayLoadsWithoutACrash) {
     Child game = Run({"--card", (root / "card").string(), "--input", Script("MainMenuStuntDriven.txt"), "--frames", "1000",
                       "--log-states"});
-    EXPECT_EQ(game.Wait(std::chrono::seconds(300)), 0) << game.Err();
+    EXPECT_EQ(game.Wait(), 0) << game.Err();
 }
 
 } // namespace

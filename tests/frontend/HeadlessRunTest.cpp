@@ -26,7 +26,9 @@ protected:
         fs::remove_all(root, ec);
     }
     Child Run(std::vector<std::string> args) {
-        args.insert(args.begin(), {"--disc", kvtest::BuiltProgram("disc").string(), "--out", (root / "out").string()});
+        // These runs look at no picture: nothing is drawn.
+        args.insert(args.begin(), {"--disc", kvtest::BuiltProgram("disc").string(), "--out", (root / "out").string(),
+                                   "--no-draw"});
         return Child(kvtest::BuiltProgram("app/kestrava"), args, root / "stdout.txt", root / "stderr.txt");
     }
     fs::path root;
@@ -35,7 +37,7 @@ protected:
 TEST_F(HeadlessRun, AnEmptyCardFolderGetsTheOptionsFile) {
     const fs::path card = root / "card";
     Child game = Run({"--card", card.string(), "--frames", "120"});
-    ASSERT_EQ(game.Wait(std::chrono::seconds(300)), 0) << game.Err();
+    ASSERT_EQ(game.Wait(), 0) << game.Err();
     EXPECT_NE(game.Out().find("Program completed"), std::string::npos);
     bool found = false;
     for (const auto& folder : fs::directory_iterator(card))
@@ -50,14 +52,14 @@ TEST_F(HeadlessRun, WithoutACardContinuingReachesTheMenusAndTheRunEndsCleanly) {
                                        "80 1 tap down\n"
                                        "+10 1 tap cross\n";
     Child game = Run({"--no-card", "--input", (root / "pad.txt").string(), "--frames", "200"});
-    ASSERT_EQ(game.Wait(std::chrono::seconds(300)), 0) << game.Err();
+    ASSERT_EQ(game.Wait(), 0) << game.Err();
     EXPECT_NE(game.Out().find("Program completed"), std::string::npos);
 }
 
 TEST_F(HeadlessRun, StartUpChecksTheCardBeforeTheLicenceMovieAndTheMainMenu) {
     const fs::path card = root / "card";
     Child game = Run({"--card", card.string(), "--frames", "60", "--log-states"});
-    ASSERT_EQ(game.Wait(std::chrono::seconds(300)), 0) << game.Err();
+    ASSERT_EQ(game.Wait(), 0) << game.Err();
     // The stack after each change: start-up, the card check over it, the licence movie in its
     // place, then the front end.
     const std::string out = game.Out();

@@ -1,5 +1,6 @@
 // The block heap: layout constants, carving, exact reuse, coalescing, statistics and the fill.
 #include "HeapWalk.h"
+#include "System/Heap/HeapNew.h"
 
 #include <algorithm>
 #include <array>
@@ -135,7 +136,7 @@ TEST_F(BlockHeap, ExactSizeReuseAndRefusedSplits) {
         const int blocksBefore = CountBlocks();
         const unsigned serial = blockCount;
 
-        u8* p = static_cast<u8*>(HeapAllocate(c.size));
+        u8* p = static_cast<u8*>(HeapAllocateZeroed(c.size));
         ASSERT_TRUE(WalkHeap());
         if (!c.from) {
             EXPECT_EQ(p, nullptr);
@@ -232,21 +233,33 @@ TEST_F(BlockHeap, MaxUsedNeverFalls) {
     EXPECT_GT(maxUsed, 0u);
 }
 
-// New memory reads as zero however it is found: a fresh carve, a carve where a freed block was,
-// a pool slot someone else dirtied.
-TEST_F(BlockHeap, NewMemoryReadsAsZero) {
+// Zeroed memory (HeapAllocateZeroed, and the game's new and C calls through it) reads as zero
+// however it is found: a fresh carve, a carve where a freed block was, a pool slot someone else
+// dirtied.
+TEST_F(BlockHeap, ZeroedMemoryReadsAsZero) {
+    struct Entry {
+        const char* what;
+        void* (*allocate)(unsigned size, int alignment);
+    };
+    const Entry entries[] = {
+        {"HeapAllocateZeroed", [](unsigned n, int a) { return HeapAllocateZeroed(n, a); }},
+        {"HeapMemalign", [](unsigned n, int a) { return HeapMemalign(std::size_t(a), n); }},
+        {"HeapMalloc", [](unsigned n, int) { return HeapMalloc(n); }},
+        {"new", [](unsigned n, int) { return HeapAllocateForNew(n, -1, "new operator"); }},
+    };
     struct Case { unsigned size; int alignment; };
     const Case cases[] = {{12, 16}, {64, 64}, {100, 16}, {5000, 16}, {300, 256}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.size);
-        HeapInit();
-        u8* p = static_cast<u8*>(HeapAllocate(c.size, c.alignment));
-        std::memset(p, 0xCD, c.size);
-        HeapFree(p);
-        u8* q = static_cast<u8*>(HeapAllocate(c.size, c.alignment));
-        ASSERT_EQ(q, p);
-        for (unsigned i = 0; i < c.size; ++i) ASSERT_EQ(q[i], 0) << "byte " << i;
-    }
+    for (const Entry& e : entries)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << e.what << " size " << c.size);
+            HeapInit();
+            u8* p = static_cast<u8*>(e.allocate(c.size, c.alignment));
+            std::memset(p, 0xCD, c.size);
+            HeapFree(p);
+            u8* q = static_cast<u8*>(e.allocate(c.size, c.alignment));
+            ASSERT_EQ(q, p);
+            for (unsigned i = 0; i < c.size; ++i) ASSERT_EQ(q[i], 0) << "byte " << i;
+        }
 }
 
 TEST(QuadFill, PutsPatternByteKOnAddressesCongruentToK) {

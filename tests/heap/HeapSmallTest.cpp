@@ -138,7 +138,7 @@ TEST_F(SmallPools, LowestFreeSlotIsHandedOutFirst) {
         // Freed out of order, across bitmap words.
         for (int i : {65, 33, 5, 20}) EXPECT_EQ(HeapFree(slots[i]), gHeapSmallTable);
         for (int i : {5, 20, 33, 65}) {
-            u8* p = static_cast<u8*>(HeapAllocate(c.size, c.alignment));
+            u8* p = static_cast<u8*>(HeapAllocateZeroed(c.size, c.alignment));
             EXPECT_EQ(p, slots[i]);
             for (unsigned k = 0; k < c.slotSize; ++k) ASSERT_EQ(p[k], 0) << "slot " << i << " byte " << k;
         }

@@ -56,10 +56,12 @@ TEST(HeapSoak, RandomAllocationsKeepTheBlockListSound) {
             if (HasFatalFailure()) return;
         } else {
             const Request r = Draw(rng);
-            u8* p = static_cast<u8*>(HeapAllocate(r.size, r.alignment));
+            // Every other request asks for zeroed memory.
+            const bool zeroed = step % 2 == 0;
+            u8* p = static_cast<u8*>(zeroed ? HeapAllocateZeroed(r.size, r.alignment) : HeapAllocate(r.size, r.alignment));
             ASSERT_NE(p, nullptr) << "step " << step;
             ASSERT_EQ(reinterpret_cast<uintptr_t>(p) % r.alignment, 0u);
-            for (unsigned k = 0; k < r.size; ++k) ASSERT_EQ(p[k], 0) << "new memory not zero, step " << step;
+            for (unsigned k = 0; zeroed && k < r.size; ++k) ASSERT_EQ(p[k], 0) << "new memory not zero, step " << step;
             std::memset(p, nextTag, r.size);
             live.push_back({p, r.size, nextTag});
             nextTag = u8(nextTag % 255 + 1);

@@ -4,6 +4,7 @@
 #include "System/Heap/Heap.h"
 #include "System/Heap/Relocated.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -24,8 +25,6 @@ constexpr u32 kHeaderSize = sizeof(Block);
 
 u32 HeapEnd() { return hw::kHeapTop; }
 
-// Whole-block size of the free block h after a neighbour has been merged into it.
-u32 SpanOf(const Block* h) { return (h->next ? h->next : HeapEnd()) - h->pointer; }
 
 void NoteUsed(u32 uBytes) {
     totalFree -= uBytes;
@@ -33,10 +32,13 @@ void NoteUsed(u32 uBytes) {
     if (totalUsed > maxUsed) maxUsed = totalUsed;
 }
 
+// Up to 64 bytes, when the alignment asked is at most the slot size of the smallest pool that
+// holds the request (4 for 0 to 4 bytes, then 8, 16, 32, 64).
+// Worked out without branches: request sizes are as good as random to the branch predictor.
 bool PoolCandidate(unsigned size, int alignment) {
-    return (size <= 4 && alignment <= 4) || (size >= 5 && size <= 8 && alignment <= 8) ||
-           (size >= 9 && size <= 16 && alignment <= 16) || (size >= 17 && size <= 32 && alignment <= 32) ||
-           (size >= 33 && size <= 64 && alignment <= 64);
+    const unsigned atLeast4 = size < 4 ? 4u : size;
+    const int64_t slot = int64_t(1) << std::bit_width(atLeast4 - 1);
+    return (size <= 64) & (alignment <= slot);
 }
 
 #ifndef NDEBUG
@@ -60,12 +62,16 @@ bool FreeIsValid(void* p) {
 } // namespace
 
 void HeapInit() {
+    // Starting over takes back every block and slot: no listing may vouch for their bytes.
+    if (gHeapSmallTable) RelocatedForget(gHeapSmallTable, kHeapSmallTableSize);
+    RelocatedForget(hw::ToHost<u8>(hw::kHeapBase), HeapEnd() - hw::kHeapBase);
     HeapSmallInit();
 
     const u32 areaLength = HeapEnd() - hw::kHeapBase;
     usedFill = 0;
     blockCount = 0;
 
+    Block::UseArena(hw::MainMemoryBase());
     heap = Block::At(hw::kHeapBase);
     heap->next = 0;
     heap->previous = 0;
@@ -79,10 +85,24 @@ void HeapInit() {
     maxUsed = 0;
 }
 
-void* HeapAllocate(unsigned size, int alignment, int line, const char* owner) {
-    if (PoolCandidate(size, alignment))
-        if (void* p = HeapSmallAlloc(size)) return p;
+namespace {
 
+// Hands out the free block b whole: its size is the need and its alignment will do.
+[[gnu::noinline]] void* UseWhole(Block* b, unsigned size, unsigned need, bool bFill) {
+    b->state = BLOCK_ALLOCATED;
+    b->identity = static_cast<s16>(blockCount++);
+    b->size = size;
+    if (bFill) QuadFill(b->Pointer(), need, &usedFill);
+    --numFreeBlocks;
+    ++numUsedBlocks;
+    NoteUsed(kHeaderSize + b->actualSize);
+    if (b == pFirstFreeBlock) pFirstFreeBlock = HeapFindSpace(b, 1);
+    return b->Pointer();
+}
+
+// First fit from the first free block. With bFill the bytes handed out are filled with usedFill;
+// without, they are what the block held before.
+void* AllocateBlock(unsigned size, int alignment, int line, const char* owner, bool bFill) {
     const uint64_t roundedNeed = (uint64_t(size) + 15) & ~uint64_t(15);
     if (roundedNeed > hw::kHeapTop) return nullptr;
     uint64_t need = roundedNeed;
@@ -91,22 +111,14 @@ void* HeapAllocate(unsigned size, int alignment, int line, const char* owner) {
     // With no free block at all the search has nowhere to start.
     Block* b = HeapFindSpace(pFirstFreeBlock, static_cast<unsigned>(need));
     while (b) {
-        if (b->actualSize == need && b->align >= static_cast<int64_t>(static_cast<int>(mask))) {
-            b->state = BLOCK_ALLOCATED;
-            b->identity = static_cast<s16>(blockCount++);
-            b->size = size;
-            QuadFill(b->Pointer(), static_cast<unsigned>(need), &usedFill);
-            --numFreeBlocks;
-            ++numUsedBlocks;
-            NoteUsed(kHeaderSize + b->actualSize);
-            if (b == pFirstFreeBlock) pFirstFreeBlock = HeapFindSpace(b, 1);
-            return b->Pointer();
-        }
+        const u32 uPointer = b->pointer, uFree = b->actualSize;
+        if (uFree == need && b->align >= static_cast<int64_t>(static_cast<int>(mask)))
+            return UseWhole(b, size, static_cast<unsigned>(need), bFill);
 
-        const int64_t end = int64_t(b->pointer) + b->actualSize;
+        const int64_t end = int64_t(uPointer) + uFree;
         const int64_t data = (end - int64_t(need)) & ~int64_t(mask);
         const int64_t header = data - kHeaderSize;
-        const int64_t remainder = header - int64_t(b->pointer);
+        const int64_t remainder = header - int64_t(uPointer);
         if (remainder < 2) {
             // Too little would be left to keep a block; try further on for the same placement.
             need = static_cast<uint64_t>(end - data);
@@ -116,21 +128,40 @@ void* HeapAllocate(unsigned size, int alignment, int line, const char* owner) {
         }
 
         b->size = b->actualSize = static_cast<u32>(remainder);
+        // The new header is usually memory no one touched for a long time: it is written, never
+        // read back here.
+        const u32 uActualSize = static_cast<u32>(end - data);
         Block* n = Block::At(static_cast<u32>(header));
         n->LinkAfter(b);
-        n->Init(BLOCK_ALLOCATED, size, static_cast<unsigned>(end - data), static_cast<int>(mask), line, owner);
-        QuadFill(n->Pointer(), size, &usedFill);
+        n->Init(BLOCK_ALLOCATED, size, uActualSize, static_cast<int>(mask), line, owner);
+        if (bFill) QuadFill(n->Pointer(), size, &usedFill);
         ++numUsedBlocks;
-        NoteUsed(kHeaderSize + n->actualSize);
+        NoteUsed(kHeaderSize + uActualSize);
         return n->Pointer();
     }
     return nullptr;
 }
 
+} // namespace
+
+void* HeapAllocate(unsigned size, int alignment, int line, const char* owner) {
+    if (PoolCandidate(size, alignment))
+        if (void* p = HeapSmallTake(size, false)) return p;
+    return AllocateBlock(size, alignment, line, owner, false);
+}
+
+void* HeapAllocateZeroed(unsigned size, int alignment, int line, const char* owner) {
+    if (PoolCandidate(size, alignment))
+        if (void* p = HeapSmallTake(size, true)) return p;
+    return AllocateBlock(size, alignment, line, owner, true);
+}
+
 void* HeapFree(void* p, int line, const char* owner) {
     if (!p) return nullptr;
-    if (HeapSmallFree(p)) {
-        RelocatedForget(p, 64); // the largest pool slot
+    if (static_cast<u8*>(p) >= gHeapSmallTableStart && static_cast<u8*>(p) < gHeapSmallTableEnd) {
+        bool bReleased = false;
+        const unsigned uSlot = HeapSmallRelease(p, &bReleased);
+        if (bReleased) RelocatedForget(p, uSlot);
         return gHeapSmallTable;
     }
 #ifndef NDEBUG
@@ -138,23 +169,33 @@ void* HeapFree(void* p, int line, const char* owner) {
 #endif
 
     Block* h = reinterpret_cast<Block*>(static_cast<u8*>(p) - kHeaderSize);
-    RelocatedForget(p, h->actualSize);
+    const u32 uSize = h->actualSize;
+    RelocatedForget(p, uSize);
     h->state = BLOCK_FREE;
-    totalUsed -= kHeaderSize + h->actualSize;
-    totalFree += kHeaderSize + h->actualSize;
+    totalUsed -= kHeaderSize + uSize;
+    totalFree += kHeaderSize + uSize;
 
-    Block* prev = h->Previous();
-    if (prev && prev->state == BLOCK_FREE) {
-        h->LinkOut();
-        h = prev;
-        h->actualSize = SpanOf(h);
-        --numFreeBlocks;
-    }
-    Block* next = h->Next();
-    if (next && next->state == BLOCK_FREE) {
-        next->LinkOut();
-        h->actualSize = SpanOf(h);
-        --numFreeBlocks;
+    // Free neighbours merge in one relink: the block kept (the previous one when it is free) runs
+    // to the block after the last one merged, and the headers taken in are unlinked.
+    Block* const prev = h->Previous();
+    Block* const next = h->Next();
+    const bool bPrev = prev && prev->state == BLOCK_FREE;
+    const bool bNext = next && next->state == BLOCK_FREE;
+    if (bPrev || bNext) {
+        const u32 uAfter = bNext ? next->next : h->next;
+        Block* const kept = bPrev ? prev : h;
+        kept->next = uAfter;
+        if (uAfter) Block::At(uAfter)->previous = kept->Guest();
+        kept->actualSize = (uAfter ? uAfter : HeapEnd()) - kept->pointer;
+        if (bPrev) {
+            h->next = h->previous = 0;
+            --numFreeBlocks;
+        }
+        if (bNext) {
+            next->next = next->previous = 0;
+            --numFreeBlocks;
+        }
+        h = kept;
     }
 
     h->size = h->actualSize;
@@ -209,14 +250,16 @@ BOOL QuadTest(const void* p, unsigned n, u128 pattern) {
     return TRUE;
 }
 
+// The C calls serve code written for a heap whose new memory reads as zero (the physics engine's
+// block, the collision-model builder's arrays), so their blocks are zeroed.
 void* HeapMalloc(std::size_t n) {
     if (n > 0xFFFFFFFFu) return nullptr;
-    return HeapAllocate(static_cast<unsigned>(n), 16, -1, "by malloc");
+    return HeapAllocateZeroed(static_cast<unsigned>(n), 16, -1, "by malloc");
 }
 
 void* HeapMemalign(std::size_t alignment, std::size_t n) {
     if (n > 0xFFFFFFFFu || alignment > 0x7FFFFFFFu) return nullptr;
-    return HeapAllocate(static_cast<unsigned>(n), static_cast<int>(alignment), -1, "by memalign");
+    return HeapAllocateZeroed(static_cast<unsigned>(n), static_cast<int>(alignment), -1, "by memalign");
 }
 
 void HeapFreeC(void* p) { HeapFree(p, -1, "by free"); }

@@ -16,8 +16,11 @@ typedef unsigned __int128 u128;
 // Makes the whole area one free block and empties the pools. May be called again to start over.
 void HeapInit();
 
-// 0 when there is no space. line and owner name the requester and are not stored.
+// 0 when there is no space. line and owner name the requester and are not stored. The bytes are
+// left as they were: a caller that reads what it has not written asks for HeapAllocateZeroed.
 void* HeapAllocate(unsigned size, int alignment = 16, int line = -1, const char* owner = "Unspecified");
+// As HeapAllocate, with the bytes handed out filled with usedFill (zero), so that they read as zero.
+void* HeapAllocateZeroed(unsigned size, int alignment = 16, int line = -1, const char* owner = "Unspecified");
 
 // HeapFree(0) does nothing and returns 0. Otherwise returns gHeapSmallTable when p lay in the pool
 // table and heap when a block was released. A debug build refuses (reports, and leaves the heap as
@@ -49,9 +52,15 @@ constexpr unsigned kHeapSmallTableSize = 408320;
 constexpr unsigned kHeapSmallFlagWords = 480;
 
 void HeapSmallInit();
+// A zeroed slot, or 0 when every candidate pool is full.
 void* HeapSmallAlloc(unsigned size);
+// As HeapSmallAlloc; the slot is zeroed only with bClear.
+void* HeapSmallTake(unsigned size, bool bClear);
 // 1 when p lay in the pool table (and was released), else 0.
 BOOL HeapSmallFree(void* p);
+// The slot size of p's pool when p lies in the pool table, else 0; *pbReleased tells whether the
+// slot was released (a slot freed twice, or a pointer inside one, is refused).
+unsigned HeapSmallRelease(void* p, bool* pbReleased);
 
 extern u8* gHeapSmallTable;     // in main memory's static region, 64-byte aligned
 extern u32 gHeapSmallTableFlags[kHeapSmallFlagWords];

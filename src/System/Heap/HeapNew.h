@@ -8,9 +8,11 @@
 #include "System/Heap/Heap.h"
 
 // Requests that cannot fit a 32-bit size can never be satisfied; say so instead of truncating.
+// Objects are made in zeroed memory: the game's classes are written for a heap whose new memory
+// reads as zero, and leave the members they do not set at 0.
 inline void* HeapAllocateForNew(std::size_t uSize, int iLine, const char* pOwner) noexcept {
     if (uSize > 0xFFFFFFFFu) return nullptr;
-    return HeapAllocate(static_cast<unsigned>(uSize), 16, iLine, pOwner);
+    return HeapAllocateZeroed(static_cast<unsigned>(uSize), 16, iLine, pOwner);
 }
 
 inline void HeapFreeForDelete(void* p) noexcept {

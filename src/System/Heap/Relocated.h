@@ -11,5 +11,10 @@
 // relocated tables at a time, and a table that is not listed is only checked and relocated again).
 void RelocatedList(const void* p);
 BOOL RelocatedIsListed(const void* p);
-// Forgets every listed address in [p, p + n).
-void RelocatedForget(const void* p, unsigned n);
+// Forgets every listed address in [p, p + n). The heap asks on every free, so an empty list is
+// answered here.
+void RelocatedForgetListed(const void* p, unsigned n);
+extern int gRelocatedCount; // addresses listed
+inline void RelocatedForget(const void* p, unsigned n) {
+    if (gRelocatedCount != 0) RelocatedForgetListed(p, n);
+}

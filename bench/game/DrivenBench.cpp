@@ -1,0 +1,155 @@
+// The driven run of the sample disc (data/scripts/MainMenuStuntDriven.txt: the main menu's stunt
+// played and won, the score screen confirmed), as the program plays it headless. For the play
+// ticks (the career play on top of the state stack) it reports the CPU time per tick, drawing and
+// not drawing, the pixels the GS wrote per frame and the CPU time per written pixel (the drawing
+// run's extra time over the run that draws nothing); for the whole run, how many times faster
+// than real time the game ran without drawing. Each run is a fresh process, as the program is.
+#include <benchmark/benchmark.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+
+#include "Game/GameStateIds.h"
+#include "Renderer/FrontEnd.h"
+#include "System/Director/GameState.h"
+#include "System/Heap/Heap.h"
+#include "System/Main.h"
+#include "System/System.h"
+#include "hw/clock.h"
+#include "hw/disc.h"
+#include "hw/gs.h"
+#include "hw/gsraster.h"
+#include "hw/padfeed.h"
+#include "hw/trace.h"
+
+namespace {
+
+// The tick after the score screen is confirmed, as the whole-game test stops.
+constexpr long kTicks = 845;
+
+struct RunFigures {
+    bool ok = false;
+    long playTicks = 0;
+    long playFrames = 0;
+    uint64_t playCpuNs = 0;
+    uint64_t playPixels = 0;
+    uint64_t runVirtualNs = 0;
+    uint64_t runWallNs = 0;
+};
+
+uint64_t CpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
+}
+
+struct Tally {
+    RunFigures figures;
+    long tick = 0;
+    uint64_t cpu = 0, pixels = 0;
+    u32 frame = 0;
+};
+Tally g_tally;
+
+// Each tick's cost counts for play when the career play was on top as the tick ended.
+void OnTick(CSystem* pSystem) {
+    Tally& t = g_tally;
+    const uint64_t cpu = CpuNs(), pixels = hw::gs::PixelsWritten();
+    const u32 frame = renderer_m().frame;
+    if (g_pCurrentState && g_pCurrentState->m_dwID == GS_CCareerGameState) {
+        ++t.figures.playTicks;
+        t.figures.playCpuNs += cpu - t.cpu;
+        t.figures.playPixels += pixels - t.pixels;
+        t.figures.playFrames += long(frame - t.frame);
+    }
+    t.cpu = cpu, t.pixels = pixels, t.frame = frame;
+    if (++t.tick >= kTicks) pSystem->Exit(ERR_OK);
+}
+
+// The GS stand-in's worker threads, 0 for its default. The stand-in has no thread option yet:
+// every configuration draws on the game's thread until the option is set here.
+void UseGsThreads(int threads) { (void)threads; }
+
+// The whole run in this (child) process, set up as the program sets itself up.
+RunFigures PlayDriven(int gsThreads, bool draw) {
+    HeapInit();
+    hw::trace::Enable(false);
+    hw::trace::SetGameLogQuiet(true);
+    hw::disc::SetRoot(KV_DISC_DIR);
+    const std::filesystem::path out = std::filesystem::temp_directory_path() /
+                                      ("kv_bench_driven_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(out);
+    hw::disc::SetOutputRoot(out.string());
+    hw::pad::ScriptError error;
+    if (!hw::pad::LoadScriptFile(KV_SOURCE_DIR "/data/scripts/MainMenuStuntDriven.txt", error)) return {};
+    UseGsThreads(gsThreads);
+    hw::gs::SetRasterising(draw);
+    CSystem::SetTickHook(&OnTick);
+
+    g_tally.cpu = CpuNs();
+    const uint64_t virtualStart = hw::NowNs();
+    const auto wallStart = std::chrono::steady_clock::now();
+    const int completed = GameMain(0, nullptr);
+    RunFigures& f = g_tally.figures;
+    const auto wall = std::chrono::steady_clock::now() - wallStart;
+    f.runWallNs = uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(wall).count());
+    f.runVirtualNs = hw::NowNs() - virtualStart;
+    f.ok = completed == 1 && g_tally.tick == kTicks && f.playTicks > 0;
+    std::error_code ec;
+    std::filesystem::remove_all(out, ec);
+    return f;
+}
+
+// Runs PlayDriven in a child process, so that each run starts from a fresh game.
+RunFigures PlayDrivenFresh(int gsThreads, bool draw) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        const RunFigures f = PlayDriven(gsThreads, draw);
+        const bool sent = ::write(fds[1], &f, sizeof f) == ssize_t(sizeof f);
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(fds[1]);
+    RunFigures f;
+    if (pid < 0 || ::read(fds[0], &f, sizeof f) != ssize_t(sizeof f)) f = {};
+    ::close(fds[0]);
+    int status = 0;
+    if (pid > 0) ::waitpid(pid, &status, 0);
+    return f;
+}
+
+void BM_DrivenPlay(benchmark::State& state) {
+    const int gsThreads = int(state.range(0));
+    RunFigures drawn, blank;
+    for (auto _ : state) {
+        drawn = PlayDrivenFresh(gsThreads, true);
+        blank = PlayDrivenFresh(gsThreads, false);
+    }
+    if (!drawn.ok || !blank.ok) {
+        state.SkipWithError("the driven run did not play through");
+        return;
+    }
+    const double ticks = double(drawn.playTicks);
+    const double extraNs = double(drawn.playCpuNs) - double(blank.playCpuNs);
+    state.counters["play_ticks"] = ticks;
+    state.counters["cpu_us/tick"] = double(drawn.playCpuNs) / ticks / 1e3;
+    state.counters["cpu_us/tick_nodraw"] = double(blank.playCpuNs) / ticks / 1e3;
+    state.counters["pixels/frame"] = double(drawn.playPixels) / double(drawn.playFrames);
+    state.counters["cpu_ns/pixel"] = drawn.playPixels ? extraNs / double(drawn.playPixels) : 0.0;
+    state.counters["game_s"] = double(drawn.runVirtualNs) / 1e9;
+    state.counters["x_realtime"] = double(drawn.runVirtualNs) / double(drawn.runWallNs);
+    state.counters["x_realtime_nodraw"] = double(blank.runVirtualNs) / double(blank.runWallNs);
+}
+// One GS thread, then the stand-in's default.
+BENCHMARK(BM_DrivenPlay)->ArgName("gs_threads")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

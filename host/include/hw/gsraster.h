@@ -1,0 +1,13 @@
+// The developer switch behind kestrava --no-draw: with rasterising off the GS stand-in still takes
+// every packet, register write and transfer (so FINISH, SIGNAL, the read-back FIFO and every
+// register read answer as in a drawing run) and writes no pixel of a primitive. The game's logic,
+// log, saves and virtual time are those of a drawing run; only the pictures stay as they were.
+#pragma once
+
+namespace hw::gs {
+
+// On at start-up. Set before the game starts; a run does not change it.
+void SetRasterising(bool on);
+bool Rasterising();
+
+} // namespace hw::gs
