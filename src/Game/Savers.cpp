@@ -85,8 +85,8 @@ unsigned FinishSpace(long long total, unsigned newFiles) {
 
 bool CareerSaver::Setup(const char* pszName) {
     char dir[32], title[32];
-    std::snprintf(dir, sizeof dir, "C%s", pszName ? pszName : "");
-    std::snprintf(title, sizeof title, "%s%s", CAREER_TITLE, pszName ? pszName : "");
+    std::snprintf(dir, sizeof dir, "C%.30s", pszName ? pszName : ""); // a career name is at most eight letters
+    std::snprintf(title, sizeof title, "%s%.16s", CAREER_TITLE, pszName ? pszName : "");
     return SetCardSettings(dir, "career.ico", title, 30);
 }
 

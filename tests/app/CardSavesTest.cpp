@@ -49,15 +49,16 @@ TEST_F(CardSavesTest, AStopSignalWhileTheCareerIsSavedLetsTheSaveFinish) {
         fs::remove_all(root / "card");
         fs::create_directories(root / "card");
         Child game = Run({"--card", (root / "card").string(), "--input", script, "--frames", "1300", "--log-states"});
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+        // Watched for as long as the game runs: CTest's timeout is the only limit.
         bool seen = false;
-        while (!seen && std::chrono::steady_clock::now() < until) {
+        while (!seen && game.Running()) {
             seen = game.Out().find(kAutoSave) != std::string::npos;
             if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        if (!seen) seen = game.Out().find(kAutoSave) != std::string::npos;
         ASSERT_TRUE(seen) << "the autosave never came: " << game.Out();
         game.Signal(SIGTERM);
-        status = game.Wait(std::chrono::seconds(120));
+        status = game.Wait();
         err = game.Err();
         out = game.Out();
         if (err.find("SIGTERM: stopping once the card write now due has run") != std::string::npos) break;
@@ -99,7 +100,7 @@ TEST_F(CardSavesTest, WhatAnInterruptedCreationLeftIsClearedWhenTheCardIsOpened)
     std::ofstream(root / "card" / ulo / "sLouisiana.kvtmp", std::ios::binary) << std::string(5000, 'i');
 
     Child game = Run({"--card", (root / "card").string(), "--frames", "60"});
-    ASSERT_EQ(game.Wait(std::chrono::seconds(120)), 0) << game.Err();
+    ASSERT_EQ(game.Wait(), 0) << game.Err();
     EXPECT_NE(game.Err().find("memory card: removed " + ulo + "/sLouisiana.kvtmp, left by a write that did not finish"),
               std::string::npos)
         << game.Err();

@@ -176,7 +176,7 @@ protected:
         args.insert(args.end(), {"--input", script.string(), "--frames", std::to_string(frames), "--screenshots",
                                  (root / "shots").string(), "--screenshot-every", "1"});
         Child game = Run(args);
-        ASSERT_EQ(game.Wait(std::chrono::seconds(120)), 0) << game.Err();
+        ASSERT_EQ(game.Wait(), 0) << game.Err();
         log = game.Out();
     }
     tsc::Image Shot(int tick) {

@@ -80,7 +80,7 @@ TEST_P(ContentFaultTest, TheRunStopsWithExit1NamingTheFileAndTheReason) {
     // Well within these ticks the stunt is being played when nothing is wrong.
     kvtest::Child game = Run({"--mission", "London/stunt1.mps", "--frames", "600", "--log-states"});
     ASSERT_TRUE(game.Started());
-    EXPECT_EQ(game.Wait(std::chrono::seconds(300)), 1) << game.Err();
+    EXPECT_EQ(game.Wait(), 1) << game.Err();
     const std::string out = game.Out(), err = game.Err();
     // The program's last line: "kestrava: start-up failed ..." or "kestrava: stopped after N ticks: ...".
     const std::string last = err.substr(err.size() > 1 ? err.rfind('\n', err.size() - 2) + 1 : 0);

@@ -74,7 +74,7 @@ protected:
                     (r.root / "card").string(), "--input", script, "--frames", std::to_string(kFrames), "--log-states",
                     "--screenshots", (r.root / "shots").string(), "--screenshot-every", std::to_string(kEvery)},
                    r.root / "stdout.txt", r.root / "stderr.txt");
-        if (game.Wait(std::chrono::seconds(400)) != 0) r.error = "the run failed: " + game.Err();
+        if (game.Wait() != 0) r.error = "the run failed: " + game.Err();
         std::istringstream in(game.Out());
         for (std::string line; std::getline(in, line);) {
             line.erase(0, line.find_first_not_of(' '));

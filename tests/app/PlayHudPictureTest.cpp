@@ -83,7 +83,7 @@ protected:
                     "--input", (root / "pad.txt").string(), "--frames", std::to_string(ticks), "--screenshots",
                     (root / "shots").string(), "--screenshot-every", std::to_string(every)},
                    root / "stdout.txt", root / "stderr.txt");
-        EXPECT_EQ(game.Wait(std::chrono::seconds(300)), 0) << game.Err();
+        EXPECT_EQ(game.Wait(), 0) << game.Err();
         return game.Out();
     }
     tsc::Image Shot(int tick) {

@@ -74,8 +74,8 @@ TEST_F(WindowRunTest, KeysTypedIntoTheWindowPlayTheMainMenusStuntAsTheScriptedPa
     Environment env;
     env.Set("SDL_VIDEODRIVER", "dummy");
     Child typed = RunIn("typed", {"--window", "--window-keys", keys, "--frames", "410", "--log-states"});
-    ASSERT_EQ(typed.Wait(std::chrono::seconds(300)), 0) << typed.Err();
-    ASSERT_EQ(scripted.Wait(std::chrono::seconds(300)), 0) << scripted.Err();
+    ASSERT_EQ(typed.Wait(), 0) << typed.Err();
+    ASSERT_EQ(scripted.Wait(), 0) << scripted.Err();
 
     const std::vector<std::string> intoPlayAndWon = {"1 5112001",      "1 f0e1d2c3",      "1 90",
                                                      "1 141179 3",     "1 141179 33100",  "1 141179 700001",
@@ -91,7 +91,7 @@ TEST_F(WindowRunTest, WithAPadScriptTheScriptHoldsThePadAndTheKeysDoNothing) {
     Environment env;
     env.Set("SDL_VIDEODRIVER", "dummy");
     Child game = RunIn("both", {"--input", pad, "--window", "--window-keys", keys, "--frames", "220", "--log-states"});
-    ASSERT_EQ(game.Wait(std::chrono::seconds(300)), 0) << game.Err();
+    ASSERT_EQ(game.Wait(), 0) << game.Err();
     const std::vector<std::string> stacks = StateStacks(game.Out());
     ASSERT_FALSE(stacks.empty());
     EXPECT_EQ(stacks.back(), "1 90") << "still on the main menu";
@@ -101,7 +101,7 @@ TEST_F(WindowRunTest, EscapeClosesTheWindowAndTheGameEndsCleanly) {
     Environment env;
     env.Set("SDL_VIDEODRIVER", "dummy");
     Child game = RunIn("escape", {"--window", "--window-keys", Write("keys.txt", "150 tap Escape\n"), "--log-states"});
-    ASSERT_EQ(game.Wait(std::chrono::seconds(300)), 0) << game.Err();
+    ASSERT_EQ(game.Wait(), 0) << game.Err();
     EXPECT_NE(game.Out().find("Program completed"), std::string::npos) << game.Out();
     const std::vector<std::string> stacks = StateStacks(game.Out());
     ASSERT_FALSE(stacks.empty());

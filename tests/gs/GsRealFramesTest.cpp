@@ -77,7 +77,7 @@ TEST(GsRealFrames, FastPathsDrawTheGeneralPipelinesFrames) {
                            root / run / "stderr.txt");
         ::unsetenv("KV_GS_FRAMES_OUT");
         ::unsetenv("KV_GS_FRAMES_GENERAL");
-        ASSERT_EQ(play.Wait(std::chrono::seconds(500)), 0) << run << ": " << kvtest::ReadText(root / run / "stdout.txt");
+        ASSERT_EQ(play.Wait(), 0) << run << ": " << kvtest::ReadText(root / run / "stdout.txt");
     }
     for (long t : kTicks) {
         const std::string name = "tick-" + std::to_string(t);

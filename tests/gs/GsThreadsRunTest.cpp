@@ -41,7 +41,7 @@ TEST_F(GsThreadsRunTest, OneAndFourDrawingThreadsGiveTheSamePicturesAndCard) {
         Child game = Run({"--gs-threads", n, "--card", card.string(), "--input",
                           std::string(KV_SOURCE_DIR) + "/data/scripts/MainMenuStuntDriven.txt", "--frames", "845",
                           "--screenshots", pictures.string(), "--screenshot-every", "5"});
-        ASSERT_EQ(game.Wait(std::chrono::seconds(300)), 0) << game.Err();
+        ASSERT_EQ(game.Wait(), 0) << game.Err();
         shots[run] = Files(pictures);
         cards[run] = Files(card);
     }
