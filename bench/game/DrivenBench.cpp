@@ -9,10 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <thread>
 
 #include "Game/GameStateIds.h"
 #include "Renderer/FrontEnd.h"
@@ -71,9 +73,10 @@ void OnTick(CSystem* pSystem) {
     if (++t.tick >= kTicks) pSystem->Exit(ERR_OK);
 }
 
-// The GS stand-in's worker threads, 0 for its default. The stand-in has no thread option yet:
-// every configuration draws on the game's thread until the option is set here.
-void UseGsThreads(int threads) { (void)threads; }
+// The GS stand-in's drawing threads; 0 for the program's default (the machine's cores, at most 8).
+void UseGsThreads(int threads) {
+    hw::gs::SetDrawingThreads(threads ? threads : int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)));
+}
 
 // The whole run in this (child) process, set up as the program sets itself up.
 RunFigures PlayDriven(int gsThreads, bool draw) {

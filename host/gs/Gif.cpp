@@ -3,6 +3,7 @@
 // packet may arrive in pieces (a DMA tag, then the data it references).
 #include "GsState.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace hw::gif {
@@ -116,10 +117,16 @@ void Send(int pathIndex, const void* quadwords, size_t count) {
             if (p.regsLeft == 0) p.inPacket = false;
             break;
         }
-        default:
-            hw::gs::WriteImageData(bytes, 16);
-            if (--p.nloop == 0) p.inPacket = false;
+        default: {
+            // Image data goes to the GS in one run, up to the packet's end or the buffer's.
+            const size_t run = std::min<size_t>(p.nloop, count - i);
+            hw::gs::WriteImageData(bytes, 16 * run);
+            p.nloop -= uint32_t(run);
+            if (p.nloop == 0) p.inPacket = false;
+            i += run - 1;
+            bytes += 16 * (run - 1);
             break;
+        }
         }
     }
 }

@@ -140,6 +140,75 @@ void PutTransferPixel(GsState& s, uint32_t value) {
     }
 }
 
+// The pixel at `i` of a host-to-local stream: kStep bytes, little end first, or (kStep 0) the
+// nibble of a 4-bit stream, low nibble first.
+template <uint32_t kStep>
+inline uint32_t StreamPixel(const uint8_t* data, size_t i) {
+    if constexpr (kStep == 0) return (data[i >> 1] >> ((i & 1) * 4)) & 0xF;
+    if constexpr (kStep == 1) return data[i];
+    if constexpr (kStep == 2) return uint32_t(data[2 * i]) | uint32_t(data[2 * i + 1]) << 8;
+    if constexpr (kStep == 3)
+        return uint32_t(data[3 * i]) | uint32_t(data[3 * i + 1]) << 8 | uint32_t(data[3 * i + 2]) << 16;
+    uint32_t v;
+    std::memcpy(&v, data + 4 * i, 4);
+    return v;
+}
+
+// n pixels of the stream from pixel `first` on, along row y from x0: the row's address and the
+// format are looked up once, not per pixel, as textures arrive every frame.
+template <uint32_t kStep>
+void WriteTransferRow(const AnySurface& t, uint32_t y, uint32_t x0, const uint8_t* data, size_t first, uint32_t n) {
+    uint8_t* const mem = t.plain.mem;
+    if (t.isSwizzled) {
+        const uint32_t row = t.swizzled.Row(y), mask = t.swizzled.mask;
+        const uint32_t* const xo = t.swizzled.XoOf(y);
+        if (t.plain.psm == gslayout::PSMT8) {
+            for (uint32_t k = 0; k < n; ++k) mem[(row + xo[(x0 + k) & 2047]) & mask] = uint8_t(StreamPixel<kStep>(data, first + k));
+            return;
+        }
+        for (uint32_t k = 0; k < n; ++k) {
+            const uint32_t a = (row + xo[(x0 + k) & 2047]) & mask, v = StreamPixel<kStep>(data, first + k);
+            uint8_t& b = mem[a >> 1];
+            b = (a & 1) ? uint8_t((b & 0x0F) | ((v & 0xF) << 4)) : uint8_t((b & 0xF0) | (v & 0xF));
+        }
+        return;
+    }
+    if (!t.plain.xo) {
+        for (uint32_t k = 0; k < n; ++k) t.Write((x0 + k) & 2047, y, StreamPixel<kStep>(data, first + k));
+        return;
+    }
+    const uint32_t row = t.plain.Row(y);
+    if (t.plain.psm == gslayout::PSMCT32 || t.plain.psm == gslayout::PSMZ32) {
+        for (uint32_t k = 0; k < n; ++k) Store32(mem, t.plain.AddrIn(row, x0 + k), StreamPixel<kStep>(data, first + k));
+        return;
+    }
+    for (uint32_t k = 0; k < n; ++k) t.plain.WriteAt(t.plain.AddrIn(row, x0 + k), StreamPixel<kStep>(data, first + k));
+}
+
+// Up to `pixels` whole pixels of the stream (`step` bytes each, 0 for nibbles) written along the
+// transfer's rows, as PutTransferPixel writes them one by one. Returns the pixels taken.
+size_t PutTransferPixels(GsState& s, const uint8_t* data, size_t pixels, uint32_t step) {
+    size_t taken = 0;
+    while (taken < pixels && s.trxDir == 0) {
+        const uint32_t n = uint32_t(std::min<size_t>(pixels - taken, s.trxW - s.trxX));
+        const uint32_t y = (s.trxDy + s.trxY) & 2047, x0 = s.trxDx + s.trxX;
+        switch (step) {
+        case 0: WriteTransferRow<0>(s.trxTarget, y, x0, data, taken, n); break;
+        case 1: WriteTransferRow<1>(s.trxTarget, y, x0, data, taken, n); break;
+        case 2: WriteTransferRow<2>(s.trxTarget, y, x0, data, taken, n); break;
+        case 3: WriteTransferRow<3>(s.trxTarget, y, x0, data, taken, n); break;
+        default: WriteTransferRow<4>(s.trxTarget, y, x0, data, taken, n); break;
+        }
+        taken += n;
+        s.trxX += n;
+        if (s.trxX >= s.trxW) {
+            s.trxX = 0;
+            if (++s.trxY >= s.trxH) s.trxDir = -1;
+        }
+    }
+    return taken;
+}
+
 uint32_t DisplayColour(const uint8_t* mem, uint64_t dispfb, uint32_t x, uint32_t y) {
     uint32_t fbp = uint32_t(Bits(dispfb, 0, 9)) * 32, fbw = uint32_t(Bits(dispfb, 9, 6));
     uint32_t psm = uint32_t(Bits(dispfb, 15, 5));
@@ -233,13 +302,10 @@ void WriteImageData(const uint8_t* data, size_t bytes) {
     uint32_t dpsm = uint32_t(Bits(s.bitbltbuf, 56, 6));
     uint32_t bits = TransferBits(dpsm);
     if (bits == 4) {
-        for (size_t i = 0; i < bytes && s.trxDir == 0; ++i) {
-            PutTransferPixel(s, data[i] & 0xF);
-            if (s.trxDir == 0) PutTransferPixel(s, data[i] >> 4);
-        }
+        PutTransferPixels(s, data, bytes * 2, 0);
         return;
     }
-    uint32_t step = bits / 8;
+    const uint32_t step = bits / 8;
     size_t i = 0;
     // Finish a pixel split across two calls first.
     while (!s.pending.empty() && i < bytes) {
@@ -252,11 +318,7 @@ void WriteImageData(const uint8_t* data, size_t bytes) {
             if (s.trxDir != 0) return;
         }
     }
-    for (; i + step <= bytes && s.trxDir == 0; i += step) {
-        uint32_t v = 0;
-        for (uint32_t b = 0; b < step; ++b) v |= uint32_t(data[i + b]) << (8 * b);
-        PutTransferPixel(s, v);
-    }
+    i += PutTransferPixels(s, data + i, (bytes - i) / step, step) * step;
     if (s.trxDir == 0)
         for (; i < bytes; ++i) s.pending.push_back(data[i]);
 }

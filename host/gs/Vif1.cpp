@@ -72,9 +72,10 @@ void Unpack(Vif1& v) {
     hw::vu1::Quadword* mem = hw::vu1::DataMemory();
     uint32_t cl = v.cl ? v.cl : 1, wl = v.wl ? v.wl : 1;
     size_t bit = 0;
+    // Elements are whole bytes (8, 16 or 32 bits), little end first, as the host stores them.
     auto take = [&](uint32_t n) {
         uint32_t value = 0;
-        for (uint32_t k = 0; k < n; k += 8) value |= uint32_t(bytes[(bit + k) / 8]) << k;
+        std::memcpy(&value, bytes + bit / 8, n / 8);
         bit += n;
         return value;
     };
@@ -197,8 +198,16 @@ size_t Feed(const uint32_t* words, size_t n) {
                 v.mpgAddress += 4;
             }
         } else if (cmd == 0x50 || cmd == 0x51) {
-            for (uint32_t k = 0; k < take; ++k) {
-                v.directBuf[v.directWords++] = words[i + k];
+            for (uint32_t k = 0; k < take;) {
+                // Whole quadwords go on in one run (images arrive this way); a split one is
+                // gathered first.
+                if (v.directWords == 0 && take - k >= 4) {
+                    const uint32_t whole = (take - k) / 4;
+                    hw::gif::Send(2, &words[i + k], whole);
+                    k += 4 * whole;
+                    continue;
+                }
+                v.directBuf[v.directWords++] = words[i + k++];
                 if (v.directWords == 4) {
                     hw::gif::Send(2, v.directBuf, 1);
                     v.directWords = 0;
