@@ -12,33 +12,9 @@
 
 namespace hw::gs::detail {
 
-namespace sse2 {
-namespace {
-#define GS_VEC_FN GS_VEC_INLINE
-#define GS_VEC_ENTRY
-#define GS_VEC_AVX2 0
-#include "GsVec.inl"
-#include "GsSpriteRow.inl"
-#undef GS_VEC_FN
-#undef GS_VEC_ENTRY
-#undef GS_VEC_AVX2
-} // namespace
-} // namespace sse2
-
-#if GS_HAVE_AVX2
-namespace avx2 {
-namespace {
-#define GS_VEC_FN __attribute__((always_inline, target("avx2"))) inline
-#define GS_VEC_ENTRY __attribute__((target("avx2")))
-#define GS_VEC_AVX2 1
-#include "GsVec.inl"
-#include "GsSpriteRow.inl"
-#undef GS_VEC_FN
-#undef GS_VEC_ENTRY
-#undef GS_VEC_AVX2
-} // namespace
-} // namespace avx2
-#endif
+#define GS_VEC_BODY "GsSpriteRow.inl"
+#include "GsVecInstances.inl"
+#undef GS_VEC_BODY
 
 namespace {
 
