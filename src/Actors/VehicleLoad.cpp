@@ -36,8 +36,8 @@ bool Refuse(const char* fmt, ...)
 // block, whatever the offsets say.
 class CVehicleRelocation {
 public:
-    CVehicleRelocation(VEHICLE* v, u32 uSize, int ver)
-        : m_view(v, uSize), m_pVehicle(v), m_iVer(ver), m_records(uSize), m_starts(uSize), m_geometry(uSize), m_shadows(uSize)
+    CVehicleRelocation(VEHICLE* v, u32 uSize)
+        : m_view(v, uSize), m_pVehicle(v), m_records(uSize), m_starts(uSize), m_geometry(uSize), m_shadows(uSize)
     {
     }
 
@@ -70,11 +70,10 @@ private:
 
     BlockView m_view;
     VEHICLE* m_pVehicle;
-    int m_iVer;
     CRelocationClaims m_records, m_starts, m_geometry, m_shadows;
     SCompiledTsdHeader* m_pTextures = nullptr;
     VEHICLE_WHEEL* m_wheels[kMaxVehicleWheels] = {};
-    u32 m_nWheels = 0, m_nDriven = 0;
+    u32 m_nWheels = 0;
 };
 
 bool CVehicleRelocation::ClaimRecord(u32 uOff, u32 uBytes, const char* what)
@@ -187,11 +186,9 @@ bool CVehicleRelocation::Shadow(hw::GPtr<ShadowModel>* pField, const char* what)
 
 bool CVehicleRelocation::Wheel(VEHICLE_PART* part, VEHICLE_WHEEL* w)
 {
-    if (m_nWheels >= kMaxVehicleWheels)
-        return Refuse("more than %u wheels", kMaxVehicleWheels);
-    if (WheelFlag(w->flags, WHEEL_DRIVEN, m_iVer) && ++m_nDriven > kMaxDrivenWheels)
-        return Refuse("more than %u driven wheels", kMaxDrivenWheels);
-    m_wheels[m_nWheels++] = w;
+    // The symmetry pass lines up the first 18 wheels; those after them are relocated alike.
+    if (m_nWheels < kMaxVehicleWheels)
+        m_wheels[m_nWheels++] = w;
     if (!Geometry(&w->model, "wheel") || !Collision(&w->collision, true, "wheel") || !Shadow(&w->shadow, "wheel"))
         return false;
     if (part->max * part->max + part->min * part->min < 0.0002f) {
@@ -390,12 +387,12 @@ bool vehicleCheckHeader(const u8 header[16], u32 uFileLength, int* pVer, u32* pB
     return true;
 }
 
-bool vehicleResolvePointers(VEHICLE* vehicle, u32 uSize, int ver)
+bool vehicleResolvePointers(VEHICLE* vehicle, u32 uSize, int)
 {
     gs_szVehicleError[0] = 0;
     if (vehicle == nullptr)
         return Refuse("no vehicle");
-    CVehicleRelocation pass(vehicle, uSize, ver);
+    CVehicleRelocation pass(vehicle, uSize);
     return pass.Run();
 }
 

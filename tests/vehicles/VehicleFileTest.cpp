@@ -77,6 +77,26 @@ TEST_F(VehicleFile, WheelsAreLoweredDefaultedAndMirrored)
     }
 }
 
+TEST_F(VehicleFile, WheelsPastTheEighteenthAreRelocatedAndOnlyTheFirstEighteenLinedUp)
+{
+    VEHICLE* v = LoadVan(van::Write(van::Variant("wheels20")));
+    ASSERT_NE(v, nullptr) << vehicleLastError();
+    const auto wheels = kvtest::Wheels(v);
+    ASSERT_EQ(wheels.size(), 20u);
+    int driven = 0;
+    for (const VEHICLE_WHEEL* w : wheels) {
+        EXPECT_NEAR(w->transform[13], 0.273f, 1e-6f) << "lowered by 0.327 - r";
+        EXPECT_NE(w->collision.get(), nullptr);
+        EXPECT_NE(w->model.get(), nullptr);
+        driven += WheelFlag(w->flags, WHEEL_DRIVEN, 0) != 0;
+    }
+    EXPECT_EQ(driven, 8);
+    // Wheels 16 and 18 stand 0.0001 off the first wheel's x of 0.9.
+    EXPECT_FLOAT_EQ(wheels[16]->transform[12], 0.9f) << "the 17th wheel is lined up";
+    EXPECT_FLOAT_EQ(wheels[18]->transform[12], 0.9001f) << "the 19th is not";
+    vehicleFree(v);
+}
+
 TEST_F(VehicleFile, StoredSuspensionIsKept)
 {
     van::Vehicle desc = van::CanonicalCar();
@@ -149,8 +169,6 @@ TEST_F(VehicleFile, CorruptFilesAreRefusedAndFreed)
         {van::Corruption::PartType0, "type 0"},
         {van::Corruption::PartType3, "type 3"},
         {van::Corruption::PartType28, "type 28"},
-        {van::Corruption::Wheels19, "more than 18 wheels"},
-        {van::Corruption::Driven7, "more than 6 driven"},
         {van::Corruption::ChildToAncestor, "visited"},
         {van::Corruption::CollisionVersion, "does not resolve"},
         {van::Corruption::WheelCollisionZero, "no collision block"},
