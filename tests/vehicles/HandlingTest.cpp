@@ -48,6 +48,11 @@ protected:
     {
         CMission::GetInstance()->SetMissionTypeForTests(0);
         CMission::GetInstance()->SetMissionLevelForTests(0);
+        // The cars first, then the mission image a non-player car's record lives in.
+        for (HOBJECT h : m_cars)
+            g_pSystem->DeleteObject(h);
+        m_cars.clear();
+        CMission::GetInstance()->Unload();
         CarDrive::TearDown();
     }
 

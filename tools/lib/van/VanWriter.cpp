@@ -95,6 +95,16 @@ const char* CorruptionName(Corruption c)
     case Corruption::WheelCollisionZero: return "wheel-collision-0";
     case Corruption::BadMagic: return "bad-magic";
     case Corruption::BadVersion: return "bad-version";
+    case Corruption::NoParts: return "no-parts";
+    case Corruption::NoTextures: return "no-textures";
+    case Corruption::NoCollision: return "no-collision";
+    case Corruption::PartDataZero: return "part-data-0";
+    case Corruption::PanelModelZero: return "panel-model-0";
+    case Corruption::GeometryMisaligned: return "geometry-misaligned";
+    case Corruption::WheelRecordOverPart: return "wheel-record-over-part";
+    case Corruption::ParentIntoRecord: return "parent-into-record";
+    case Corruption::SharedWheelRecord: return "shared-wheel-record";
+    case Corruption::ParentToOtherPart: return "parent-to-other-part";
     }
     return "?";
 }
@@ -103,7 +113,11 @@ std::vector<Corruption> AllCorruptions()
 {
     return {Corruption::SizeTooLarge,     Corruption::OffsetPastEnd,      Corruption::PartType0, Corruption::PartType3,
             Corruption::PartType28,       Corruption::ChildToAncestor,    Corruption::CollisionVersion,
-            Corruption::WheelCollisionZero, Corruption::BadMagic,         Corruption::BadVersion};
+            Corruption::WheelCollisionZero, Corruption::BadMagic,         Corruption::BadVersion,
+            Corruption::NoParts,          Corruption::NoTextures,         Corruption::NoCollision,
+            Corruption::PartDataZero,     Corruption::PanelModelZero,     Corruption::GeometryMisaligned,
+            Corruption::WheelRecordOverPart, Corruption::ParentIntoRecord, Corruption::SharedWheelRecord,
+            Corruption::ParentToOtherPart};
 }
 
 Part PanelPart(Panel p, int subType)
@@ -464,6 +478,28 @@ std::vector<uint8_t> Write(const Vehicle& desc, Corruption c, Layout* layout)
             w.PatchU32(w.At("data" + std::to_string(firstWheel)) + 8, 0);
         break;
     case Corruption::BadMagic: w.PatchU32(0, 0x44434241u); break;
+    case Corruption::NoParts: w.PatchU32(body + 56, 0); break;
+    case Corruption::NoTextures: w.PatchU32(body + 48, 0); break;
+    case Corruption::NoCollision: w.PatchU32(body + 52, 0); break;
+    case Corruption::PartDataZero: w.PatchU32(w.At("part" + std::to_string(last)) + 16, 0); break;
+    case Corruption::PanelModelZero: w.PatchU32(w.At("data0") + 4, 0); break;
+    case Corruption::GeometryMisaligned: w.PatchU32(w.At("data0") + 4, at("geometry0") + 4); break;
+    case Corruption::WheelRecordOverPart:
+        if (firstWheel < nodes.size())
+            w.PatchU32(w.At("part" + std::to_string(firstWheel)) + 16, at("part0"));
+        break;
+    case Corruption::ParentIntoRecord:
+        if (nodes.size() > 1)
+            w.PatchU32(w.At("part1") + 12, at("part0") + 8);
+        break;
+    case Corruption::SharedWheelRecord:
+        if (firstWheel + 1 < nodes.size() && nodes[firstWheel + 1].part->type == 2)
+            w.PatchU32(w.At("part" + std::to_string(firstWheel + 1)) + 16, at("data" + std::to_string(firstWheel)));
+        break;
+    case Corruption::ParentToOtherPart:
+        if (nodes.size() > 2)
+            w.PatchU32(w.At("part1") + 12, at("part2"));
+        break;
     default: break;
     }
     if (layout) {

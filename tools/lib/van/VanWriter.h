@@ -73,6 +73,17 @@ enum class Corruption {
     WheelCollisionZero,  // a wheel's collision offset 0
     BadMagic,
     BadVersion,
+    NoParts,             // the vehicle's parts, textures or collision offset 0
+    NoTextures,
+    NoCollision,
+    PartDataZero,        // the last part's data offset 0
+    PanelModelZero,      // the root panel's geometry offset 0
+    GeometryMisaligned,  // the root panel's geometry offset 4 bytes past its 16-byte-aligned block
+    WheelRecordOverPart, // the first wheel's record stored over the root part's links
+    ParentIntoRecord,    // the second part's parent link into the middle of the root part
+    // Oddities the game loads:
+    SharedWheelRecord,   // the second wheel's part names the first wheel's record
+    ParentToOtherPart,   // the second part's parent link names the third part
 };
 const char* CorruptionName(Corruption c);
 std::vector<Corruption> AllCorruptions();
