@@ -268,9 +268,9 @@ void Car::Setup(const MAv3& startPosition, const MAq& startOrientation)
     const bool arenaGame3 =
         gs_LevelList.GetLevelIndex() == 3 && CarMissionType() == kMissionTypeArenaGame && ArenaGameNumber() == 3;
     if (arenaGame3) {
-        if (ModelIndex(vid) != 29)
+        if (!IsAnIceRacingCar())
             m_iHackFlags |= HACK_ICEARENA;
-    } else if (ModelIndex(vid) == 29) {
+    } else if (IsAnIceRacingCar()) {
         m_iHackFlags |= HACK_ICECAR | HACK_PRESET;
         cp.pOverrides = &iceCarOverrides;
     }

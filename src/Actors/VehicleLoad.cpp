@@ -220,6 +220,8 @@ bool CVehicleRelocation::Wheel(VEHICLE_PART* part, VEHICLE_WHEEL* w, bool bFirst
         return false;
     PHprimitive* tyre = phCMGetPrimitive(w->collision.get(), 0);
     const float r = phCMPrimitiveGetCylinderRadius(tyre);
+    // The wheel's height would be no number, and with it the car's ground probes, whose grid
+    // cells (a float made an int) would then index no table.
     if (!std::isfinite(r))
         return Refuse("a wheel's radius is not a number");
     w->transform[13] -= kWheelHeightBase - r;

@@ -65,6 +65,13 @@ float Wheel::Width() const
     return m ? 2.0f * phCMPrimitiveGetCylinderHeight(phCMGetPrimitive(m, 0)) : 0.0f;
 }
 
+int Wheel::GetWidth() const
+{
+    // A tyre whose stored width is no number, or none an int holds, draws no mark.
+    const float w = CylinderHeight() * 2000.0f;
+    return w > -2147483520.0f && w < 2147483520.0f ? static_cast<int>(w) : 0;
+}
+
 void Wheel::Initialise(Car* car, const MAm4& parentXF)
 {
     rollFrame = -1;
