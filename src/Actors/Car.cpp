@@ -162,6 +162,8 @@ void Car::Create(_tagCREATESTRUCT* pCreate)
     nCosmeticsToUpdate = 0;
     driverCosmetic = nullptr;
     std::memset(drivenWheels, 0, sizeof drivenWheels);
+    if (CMission::GetInstance()->GetMissionLevel() == kNoseDownLevel)
+        m_iHackFlags |= HACK_LEVEL7;
     createFlag = pCreate ? static_cast<u32>(pCreate->iContext) : 0;
 }
 
@@ -244,7 +246,7 @@ void Car::Setup(const MAv3& startPosition, const MAq& startOrientation)
     if (!pVehicle)
         return;
     ver = garage.GetVehicleVersion(vid);
-    cp.pOverrides = IsNonPlayer() ? nullptr : garage.GetOverrides(vid);
+    cp.pOverrides = garage.GetOverrides(vid);
     cp.radiusOfDrivenWheels = 0.3f;
     wheelCount = drivenWheelCount = numCarLods = 0;
     parts = CreatePart(pVehicle->parts.get(), nullptr);
@@ -266,35 +268,16 @@ void Car::Setup(const MAv3& startPosition, const MAq& startOrientation)
     const bool arenaGame3 =
         gs_LevelList.GetLevelIndex() == 3 && CarMissionType() == kMissionTypeArenaGame && ArenaGameNumber() == 3;
     if (arenaGame3) {
-        if (ModelIndex(vid) != 29)
+        if (!IsAnIceRacingCar())
             m_iHackFlags |= HACK_ICEARENA;
-    } else if (ModelIndex(vid) == 29) {
+    } else if (IsAnIceRacingCar()) {
         m_iHackFlags |= HACK_ICECAR | HACK_PRESET;
         cp.pOverrides = &iceCarOverrides;
     }
-    const TEVo* preset = cp.pOverrides;
-    if (!IsNonPlayer() && _pCPhysMaterialManager) {
-        _pCPhysMaterialManager->Sete(kCarMaterial, preset ? preset->e : 0.55f);
-        _pCPhysMaterialManager->SeteT(kCarMaterial, preset ? preset->et : 1.0f);
-        _pCPhysMaterialManager->Setmu(kCarMaterial, preset ? preset->mu : 0.84f);
-    }
+    ApplyPreset(cp.pOverrides);
     if (body) {
-        MAv3 tensor;
-        if (preset) {
-            cp.momenthack = preset->momenthack;
-            const float k = preset->momenthack * 2.5f;
-            tensor = MAv3(preset->pitchInertia * k, preset->yawInertia * k, preset->rollInertia * k);
-            phObjectMassSet(body, preset->mass);
-        } else {
-            cp.momenthack = 1.0f;
-            tensor = MAv3(1921.75f * 2.5f, 1921.75f * 2.5f, 384.351f * 2.5f);
-            phObjectMassSet(body, 1260.0f);
-        }
-        phObjectMassTensorSet(body, &tensor);
         MAv3 noGravity(0.0f, 0.0f, 0.0f);
         phObjectGravitySet(body, &noGravity);
-    } else {
-        cp.momenthack = preset ? preset->momenthack : 1.0f;
     }
     state |= CAR_SETUP;
     if (parts)
@@ -311,6 +294,38 @@ void Car::Setup(const MAv3& startPosition, const MAq& startOrientation)
         phObjectMakeStatic(body);
     }
     state |= CAR_STATIC;
+}
+
+void Car::ApplyPreset(const TEVo* preset)
+{
+    cp.momenthack = preset ? preset->momenthack : 1.0f;
+    if (!IsNonPlayer() && _pCPhysMaterialManager) {
+        _pCPhysMaterialManager->Sete(kCarMaterial, preset ? preset->e : 0.55f);
+        _pCPhysMaterialManager->SeteT(kCarMaterial, preset ? preset->et : 1.0f);
+        _pCPhysMaterialManager->Setmu(kCarMaterial, preset ? preset->mu : 0.84f);
+    }
+    if (!body)
+        return;
+    MAv3 tensor;
+    if (preset) {
+        const float k = preset->momenthack * 2.5f;
+        tensor = MAv3(preset->pitchInertia * k, preset->yawInertia * k, preset->rollInertia * k);
+        phObjectMassSet(body, preset->mass);
+    } else {
+        tensor = MAv3(1921.75f * 2.5f, 1921.75f * 2.5f, 384.351f * 2.5f);
+        phObjectMassSet(body, 1260.0f);
+    }
+    phObjectMassTensorSet(body, &tensor);
+}
+
+MAv3 Car::GetVelocity() const { return body ? *phObjectVelocity(body) : MAv3(0.0f, 0.0f, 0.0f); }
+
+void Car::SetVelocity(const MAv3& v)
+{
+    if (!body)
+        return;
+    MAv3 copy = v;
+    phObjectVelocitySet(body, &copy);
 }
 
 void Car::SetVehicle(VEHICLE_INIT_POS* pStart, VEHICLE_ID id)
@@ -452,8 +467,7 @@ bool Car::CheckHorn()
 {
     if (!IsNonPlayer())
         return false;
-    const u32 m = ModelIndex(vid);
-    if (m == 43 || m == 98) {
+    if (IsNonPlayerPoliceCar()) {
         // A pulse of one update at each crossing of speed 4.
         if (m_fSpeedForSound > 4.0f && !(m_iHackFlags & HACK_SIRENLATCH)) {
             m_iHackFlags |= HACK_SIRENLATCH;
@@ -559,7 +573,7 @@ Wheel* Car::GetWheel(int index) const
 Wheel* Car::GetDrivingWheel(int index) const
 {
     assert(index >= 0 && (index < drivenWheelCount || index < 2) && "index >= 0 && (index < drivenWheelCount || index<2)");
-    if (index < 0 || index >= drivenWheelCount || index >= 6)
+    if (index < 0 || index >= DrivenWheelsHeld())
         return nullptr;
     Wheel* w = drivenWheels[index];
     return w && !(w->state & PART_DETACHED) ? w : nullptr;
@@ -632,7 +646,7 @@ DWORD Car::MessageHandler(_tagMESSAGE* m)
     case 129: AfterCollision(static_cast<COLLISIONINFO*>(m->pParam)); break;
     case 131: AddObjectFlags(m_hThisObject, 8); break;
     case 132: RemoveObjectFlags(m_hThisObject, 8); break;
-    case 161: return static_cast<DWORD>(m_iCarFlags & CARFLAG_LEAD);
+    case 161: return IsLead() ? 1 : 0;
     case 184:
         if (m->pParam)
             *static_cast<float*>(m->pParam) = QueryDamage();

@@ -102,6 +102,24 @@ public:
     // speedometer) sees; with none on the ground it is the drive direction's wheelSpeed.
     void EqualiseDrivenWheelRollRates();
     void ApplyForceAtPoint(const MAv3& force, const MAv3& point);
+    // At once, at the centre of gravity: an impulse on the body's momentum, a twist on its
+    // angular momentum (the tyre pass's sums wait for the end of the odd frame).
+    void ApplyImpulseAtCOG(const MAv3& impulse);
+    void ApplyTwistAtCOG(const MAv3& twist);
+    // Level-7 stunts: on the first odd frame after the wheels leave the ground the nose is
+    // turned down, the harder the higher it points.
+    void NoseDown();
+    // Bikes and snowmobiles (odd frames): high in the air they are turned back upright, and on
+    // landing they lose 30 % of their vertical speed.
+    void HappyLandings();
+    // The handling on the body, as set-up gives it and message 801 gives it again: the inertia
+    // multiplier, the car material's bounce and grip (player-model cars), the mass and the
+    // inertia tensor; the defaults without a preset.
+    void ApplyPreset(const TEVo* preset);
+    // The drag each wheel's share is scaled by: the wheels that drag (a motorcycle's front wheel
+    // does not) over those still on, in career and trailer stunts; four over those still on
+    // elsewhere; 1 with none on, and for non-player cars.
+    float DragScaler() const;
     float GetGreenBarValue() const;
     float GetYellowBarValue() const;
 
@@ -146,6 +164,7 @@ public:
     Part* GetParts() const { return parts; }
     VEHICLE_ID getVehicleId() const { return vid; }
     int GetWheelCount() const { return wheelCount; }
+    int DrivenWheelsHeld() const { return drivenWheelCount < kMaxDrivenWheels ? drivenWheelCount : kMaxDrivenWheels; }
     Wheel* GetWheel(int index) const;
     Wheel* GetDrivingWheel(int index) const;
     int GetTotalAttachWheels();
@@ -156,6 +175,12 @@ public:
     // atan2 of the x and z of the car's forward axis.
     float Heading() const;
     float GetMilesPerHour() const { return cp.speed * kMphPerMetrePerSecond; }
+    // The body's velocity (zero without a body).
+    MAv3 GetVelocity() const;
+    void SetVelocity(const MAv3& v);
+    int GetNumWheelsOnGround() const { return wheelOnGroundCount; }
+    bool IsLead() const { return (m_iCarFlags & CARFLAG_LEAD) != 0; }
+    bool RiderFallsEasily() const { return (m_iHackFlags & HACK_RIDERFALLS) != 0; }
     bool IsGeometricVehicle() const { return (m_iHackFlags & HACK_DISPLAYONLY) != 0; }
     bool IsNonPlayer() const { return IsNonPlayerVehicle(vid); }
     bool IsStatic() const { return (state & CAR_STATIC) != 0; }
@@ -170,9 +195,16 @@ public:
     bool IsAnIceRacingCar() const { return ModelIndex(vid) == 29; }
     bool HasASideCar() const { return ModelIndex(vid) == 13; }
     bool HasMonsterWheels() const { return ModelIndex(vid) == 28 || ModelIndex(vid) == 119; }
+    bool IsADetachAllCar() const { return ModelIndex(vid) == 16 || ModelIndex(vid) == 19; }
+    bool IsATransitOpenDoor() const { return ModelIndex(vid) == 116; }
+    bool IsNonPlayerPoliceCar() const { return ModelIndex(vid) == 43 || ModelIndex(vid) == 98; }
 
-    Wheel* wheels[18] = {};
-    Wheel* drivenWheels[6] = {};
+    // The first 18 wheels, stepped every frame; the first six driven ones among them. Wheels past
+    // the 18th are built, drawn, dented and knocked off with the tree but never stepped.
+    // drivenWheelCount counts every driven wheel stepped (each takes its share of the power),
+    // DrivenWheelsHeld() those in the table.
+    Wheel* wheels[kMaxVehicleWheels] = {};
+    Wheel* drivenWheels[kMaxDrivenWheels] = {};
     VEHICLE* pVehicle = nullptr;
     OBobject* body = nullptr;
     PHcollisionModel* panelCollision = nullptr;
@@ -228,7 +260,10 @@ private:
 int ArenaGameNumber();
 // The current mission's type (0 while no mission is loaded).
 int CarMissionType();
-constexpr int kMissionTypeArenaGame = 2, kMissionTypeArenaEditor = 3, kMissionTypeFlyThrough = 5;
+constexpr int kMissionTypeCareer = 1, kMissionTypeArenaGame = 2, kMissionTypeArenaEditor = 3, kMissionTypeFlyThrough = 5,
+              kMissionTypeTrailer = 6;
+// The mission level whose stunts turn a kicked car's nose down (hack bit 0x2).
+constexpr int kNoseDownLevel = 7;
 
 // The impact angle in degrees (0 to 360) of a contact at (x, z) in the car's frame; a contact at
 // the centre (x = z = 0) reads 0.
@@ -242,6 +277,11 @@ bool CarFrictionIsHalved();
 
 // The player's car (set by the game states).
 extern Car* gs_pPlayerCar;
+
+// In-air righting of bikes and snowmobiles: how hard, and the share of vertical speed a landing
+// takes away.
+extern float howMuchRighting;
+extern float howMuchVelocityKilling;
 
 // The settling pass's stiffness when the model has no preset.
 constexpr float kSettleDefaultStiffness = 1.066f;

@@ -206,7 +206,8 @@ void Car::EqualiseDrivenWheelRollRates()
 {
     float sum = 0.0f;
     int n = 0;
-    for (int i = 0; i < drivenWheelCount; ++i) {
+    const int held = DrivenWheelsHeld();
+    for (int i = 0; i < held; ++i) {
         const Wheel* w = drivenWheels[i];
         // A wheel that has come off keeps the compression it had; it no longer turns the driveshaft.
         if (w && !(w->state & PART_DETACHED) && w->susCompression > 0.0f) {
@@ -221,7 +222,7 @@ void Car::EqualiseDrivenWheelRollRates()
     const float mean = sum / static_cast<float>(n);
     // Reversing gives a negative mean, whose 0.8 lies above its 1.2.
     const float lo = std::min(0.8f * mean, 1.2f * mean), hi = std::max(0.8f * mean, 1.2f * mean);
-    for (int i = 0; i < drivenWheelCount; ++i)
+    for (int i = 0; i < held; ++i)
         if (Wheel* w = drivenWheels[i]; w && w->state == 0)
             w->rollRate = std::clamp(w->rollRate, lo, hi);
     cp.speedAsSeenByDriveshaft = mean * cp.radiusOfDrivenWheels;
@@ -233,6 +234,54 @@ void Car::ApplyForceAtPoint(const MAv3& force, const MAv3& point)
     cp.impulse += force;
 }
 
+void Car::ApplyImpulseAtCOG(const MAv3& impulse)
+{
+    if (!body)
+        return;
+    MAv3 j = impulse;
+    phObjectApplyImpulseAtCOG(body, &j, nullptr);
+}
+
+void Car::ApplyTwistAtCOG(const MAv3& twist)
+{
+    if (!body)
+        return;
+    MAv3 t = twist;
+    phObjectApplyImpulseAtCOG(body, nullptr, &t);
+}
+
+void Car::NoseDown()
+{
+    if (!body)
+        return;
+    // The turn is about the car's own right axis at a rate growing with how far the nose points
+    // up: the pitch inertia times that rate. (Built from the world's axes instead, the same twist
+    // would lift the nose of a car heading the other way and yaw and roll it as well.)
+    const MAm4& xf = *phObjectTransform(&body->head);
+    const float s = std::max(0.0f, 0.882353f * xf[2][1]);
+    const MAv3 right(xf[0][0], xf[0][1], xf[0][2]);
+    ApplyTwistAtCOG(right * (phObjectMassTensor(body)->x() * s));
+}
+
+float Car::DragScaler() const
+{
+    if (IsNonPlayer())
+        return 1.0f;
+    int n = 0, m = 0;
+    for (int i = 0; i < wheelCount; ++i) {
+        // The motorcycle's front wheel has no drag of its own.
+        if (!wheels[i] || (HasASideCar() && wheels[i]->wheel->transform[14] > 0.0f))
+            continue;
+        ++n;
+        m += !(wheels[i]->state & PART_DETACHED);
+    }
+    if (m == 0)
+        return 1.0f;
+    const int type = CarMissionType();
+    const bool byWheels = type == kMissionTypeCareer || type == kMissionTypeTrailer;
+    return static_cast<float>(byWheels ? n : 4) / static_cast<float>(m);
+}
+
 void Car::AddTyreForces()
 {
     if (!body)
@@ -242,11 +291,7 @@ void Car::AddTyreForces()
     MAv3 angular = *phObjectAngularVelocity(body);
     const TEVo* preset = cp.pOverrides;
     if (preset && (m_iHackFlags & HACK_PRESET)) {
-        cp.momenthack = preset->momenthack;
-        phObjectMassSet(body, preset->mass);
-        const float k = preset->momenthack * 2.5f;
-        MAv3 tensor(preset->pitchInertia * k, preset->yawInertia * k, preset->rollInertia * k);
-        phObjectMassTensorSet(body, &tensor);
+        ApplyPreset(preset);
         m_iHackFlags &= ~HACK_PRESET;
     }
     const bool odd = (CBase::GetGameFrame() & 1) != 0;
@@ -325,19 +370,7 @@ void Car::AddTyreForces()
         m_iKickMeState = std::min(m_iKickMeState + 1, 10);
     }
     cp.carSkidAmount = 0.0f;
-    if (!IsNonPlayer()) {
-        int n = 0, m = 0;
-        for (int i = 0; i < wheelCount; ++i) {
-            if (!wheels[i] || (HasASideCar() && wheels[i]->wheel->transform[14] > 0.0f))
-                continue;
-            ++n;
-            m += !(wheels[i]->state & PART_DETACHED);
-        }
-        m_fDragScaler = m == 0 ? 1.0f : 4.0f / static_cast<float>(m);
-        (void)n;
-    } else {
-        m_fDragScaler = 1.0f;
-    }
+    m_fDragScaler = DragScaler();
     MAm4 bodyXF = xf;
     for (int i = 0; i < wheelCount; ++i)
         if (wheels[i])
@@ -347,6 +380,8 @@ void Car::AddTyreForces()
     EqualiseDrivenWheelRollRates();
     if (!odd)
         return;
+    if (m_iKickMeState == 1 && (m_iHackFlags & HACK_LEVEL7))
+        NoseDown();
     const float steer = std::fabs(cp.wheelAngle);
     if (steer > 3.0f && counterSteering == 0) {
         const int g = std::min(static_cast<int>(steer), 270);
@@ -365,6 +400,8 @@ void Car::AddTyreForces()
         MAv3 gravity(0.0f, -9.81f, 0.0f);
         phObjectGravitySet(body, &gravity);
     }
+    if (HasASideCar() || IsASnowmobile())
+        HappyLandings();
     MAv3* L = phObjectAngularMomentum(body);
     const float maxT = std::max({T.x(), T.y(), T.z()});
     const float len = std::sqrt(L->dot(*L));

@@ -17,12 +17,18 @@
 #include "System/PhysicsSetup.h"
 #include "System/System.h"
 #include "System/InputStream.h"
+#include "physics/interface/phEngine.h"
 #include "physics/objects/obObject.h"
 #include "physics/objects/phObject.h"
+
+float howMuchRighting = 6.0f;
+float howMuchVelocityKilling = 0.3f;
 
 namespace {
 
 constexpr float kMinDamageImpulse = 1300.0f;
+// HappyLandings' look down: how far, how high counts as way up, how low as landed.
+constexpr float kLandingProbe = 20.0f, kWayUpHigh = 2.2f, kLanded = 1.0f;
 constexpr int kHeavyCarMotion = 150;
 constexpr int kWaterMaterial = 19;
 
@@ -152,7 +158,7 @@ void Car::Dent(MAv3& point, MAv3& impulse)
         const float scaled = t == -1.0f ? j : t != 0.0f ? j * 0.1f / t : 300000.0f;
         const bool wasIntact = damage < 1.0f;
         damage += scaled / 300000.0f;
-        if (wasIntact && damage >= 1.0f && !(m_iHackFlags & HACK_RIDERFALLS) && DamageOn() &&
+        if (wasIntact && damage >= 1.0f && !RiderFallsEasily() && DamageOn() &&
             !(m_iCarFlags & CARFLAG_IGNOREDESTROYED))
             CMission::GetInstance()->StuntFailed(4);
     }
@@ -195,4 +201,35 @@ void Car::CheckOverturned()
         return;
     }
     CMission::GetInstance()->StuntFailed(IsSleeping() ? 4 : 7);
+}
+
+void Car::HappyLandings()
+{
+    if (!body || !g_pPhysicsEngine)
+        return;
+    PHLineCollisionParameters q{};
+    q.exclude = body;
+    q.point = *phObjectPosition(&body->head);
+    q.direction = MAv3(0.0f, -1.0f, 0.0f);
+    q.length = kLandingProbe;
+    q.lineCheck = 1;
+    PHLineCollisionResult hit{};
+    // Nothing within reach counts as the full reach below: way up high.
+    const float h = phLineCollision(g_pPhysicsEngine, &q, &hit, 8) == PH_succeeded ? hit.intercept : kLandingProbe;
+    if (h > kWayUpHigh)
+        m_bWayUpHigh = 1.0f;
+    if (m_bWayUpHigh != 0.0f) {
+        // Only a spin away from upright is met: one back towards it is left to carry on.
+        const MAm4& xf = *phObjectTransform(&body->head);
+        const MAv3 up(xf[1][0], xf[1][1], xf[1][2]);
+        const MAv3 axis = up.cross(MAv3(0.0f, 1.0f, 0.0f));
+        if (phObjectAngularMomentum(body)->dot(axis) < 0.0f)
+            ApplyTwistAtCOG(axis * (phObjectMassTensor(body)->x() * 0.02f * howMuchRighting));
+    }
+    if (h < kLanded && m_bWayUpHigh != 0.0f) {
+        m_bWayUpHigh = 0.0f;
+        MAv3 v = GetVelocity();
+        v[1] -= v[1] * howMuchVelocityKilling;
+        SetVelocity(v);
+    }
 }

@@ -16,9 +16,12 @@ unsigned Int(ISerialise& s, int& v) { return Serialise(s, reinterpret_cast<s32&>
 
 unsigned Car::SerialiseFixed(ISerialise& s)
 {
+    // The wheel counts are the tree's, fixed when it was built: a stored count is read past, since
+    // one naming more wheels than the car has would step entries its tables do not hold.
+    int storedWheelCount = wheelCount, storedDrivenWheelCount = drivenWheelCount;
     unsigned n = 0;
     n += Int(s, wheelOnGroundCount);
-    n += Int(s, drivenWheelCount);
+    n += Int(s, storedDrivenWheelCount);
     n += Int(s, drivenWheelOnGroundCount);
     n += Int(s, numCarLods);
     n += Int(s, state);
@@ -37,7 +40,7 @@ unsigned Car::SerialiseFixed(ISerialise& s)
     n += Serialise(s, m_fHackPowerScale);
     n += Int(s, m_iCarFlags);
     n += Serialise(s, m_fCullRadius);
-    n += Int(s, wheelCount);
+    n += Int(s, storedWheelCount);
     n += Serialise(s, shadowScale[0]);
     n += Serialise(s, shadowScale[1]);
     n += Serialise(s, shadowTranslate[0]);

@@ -146,7 +146,7 @@ void CChaseCamera::OnUpdate() {
     if (!bHeading) {
         T[0] = angle[0];
         T[2] = angle[2];
-    } else if (pCar->wheelOnGroundCount < 3) {
+    } else if (pCar->GetNumWheelsOnGround() < 3) {
         T[0] = 0.0f;
         T[2] = 0.0f;
     } else {

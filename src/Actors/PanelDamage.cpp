@@ -18,11 +18,7 @@ namespace {
 
 constexpr int kCarPanelMaterial = 36;
 
-bool BreaksEverything(const Car& car)
-{
-    const u32 m = ModelIndex(car.vid);
-    return car.carDamageFactor < 1.0f && (m == 16 || m == 19);
-}
+bool BreaksEverything(const Car& car) { return car.carDamageFactor < 1.0f && car.IsADetachAllCar(); }
 
 } // namespace
 
@@ -82,7 +78,7 @@ void Panel::Dent(Car& car, MAm4& parentXF, MAv3& point, MAv3& impulse, MAv3& ref
             D = std::min(D, 1.0f);
             damage = std::max(0.0f, damage - D);
             impulse *= std::max(0.0f, 1.0f - volume);
-            if (ModelIndex(car.vid) == 116 && ver == 1 && part->subType == PANEL_DOOR) {
+            if (car.IsATransitOpenDoor() && ver == 1 && part->subType == PANEL_DOOR) {
                 damage = 0.0f;
                 Detach(car, parentXF, 0);
             } else if (BreaksEverything(car) || (I >= DAMAGE_MIN_DETACH && damage <= 0.0f && (panel->flags & 0x2))) {

@@ -40,6 +40,9 @@ enum VEHICLE_MODEL_ID : u32 {
 
 enum VEHICLE_DRIVE_SIDE { LEFT_HAND_DRIVE = 0, RIGHT_HAND_DRIVE = 1, DONT_BE_SILLY = 2 };
 
+// The wheels a car holds in its tables (a file may have more: see Car).
+constexpr int kMaxVehicleWheels = 18, kMaxDrivenWheels = 6;
+
 // Part types.
 enum : s32 { VPART_PANEL = 1, VPART_WHEEL = 2, VPART_PANEL24 = 24, VPART_FIRST_COSMETIC = 5, VPART_LAST_COSMETIC = 27 };
 

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
@@ -30,23 +31,31 @@ bool Refuse(const char* fmt, ...)
 }
 
 // One relocation of one body, in two passes. The survey walks the part tree by its stored
-// offsets and claims every record and the start of every sub-block (texture set, collision,
-// geometry, shadow) before anything is written; the relocation then gives each sub-block only the
-// bytes up to the next claimed word, so that relocating one can never rewrite a record or another
-// block, whatever the offsets say.
+// offsets and claims the key words of every record (the offsets it relocates, the words it
+// rewrites, a part's type) and the start of every sub-block (texture set, collision, geometry,
+// shadow) before anything is written; the relocation then gives each sub-block only the bytes up
+// to the next claimed word, so that relocating one can never rewrite a key word or another block,
+// whatever the offsets say. Records may otherwise share bytes: what one writes over another's
+// plain values (a float, a flag) leaves a strange car, never a read outside the block.
 class CVehicleRelocation {
 public:
-    CVehicleRelocation(VEHICLE* v, u32 uSize, int ver)
-        : m_view(v, uSize), m_pVehicle(v), m_iVer(ver), m_records(uSize), m_starts(uSize), m_geometry(uSize), m_shadows(uSize)
+    CVehicleRelocation(VEHICLE* v, u32 uSize)
+        : m_view(v, uSize), m_pVehicle(v), m_records(uSize), m_starts(uSize), m_geometry(uSize), m_shadows(uSize),
+          m_parts(uSize), m_panels(uSize), m_wheelRecords(uSize), m_relocated(uSize)
     {
     }
 
     bool Run();
 
 private:
-    bool Ready() const { return m_records.Ready() && m_starts.Ready() && m_geometry.Ready() && m_shadows.Ready(); }
-    // A record of uBytes at uOff that no other record shares.
-    bool ClaimRecord(u32 uOff, u32 uBytes, const char* what);
+    bool Ready() const
+    {
+        return m_records.Ready() && m_starts.Ready() && m_geometry.Ready() && m_shadows.Ready() && m_parts.Ready() &&
+               m_panels.Ready() && m_wheelRecords.Ready() && m_relocated.Ready();
+    }
+    // A record of uBytes at uOff, inside the body and word-aligned (records are read a word at a
+    // time), whose key words (offsets from uOff) no other record claims.
+    bool ClaimRecord(u32 uOff, u32 uBytes, std::initializer_list<u32> keys, const char* what);
     // Notes the words of a sub-block's start (those read before it is relocated).
     void NoteBlock(u32 uOff, u32 uBytes = 4);
     void NoteShadow(u32 uOff);
@@ -64,27 +73,34 @@ private:
     // Visits the tree depth first: the part, its child subtree, then its sibling chain.
     template <class Visit> bool WalkParts(Visit visit);
     bool SurveyPart(const SPending& at, SPending* pPending, u32& nPending);
+    bool ParentLinks();
     bool RelocatePart(u32 uOff);
-    bool Wheel(VEHICLE_PART* part, VEHICLE_WHEEL* w);
+    // bFirst: the first part to name this record, which relocates it.
+    bool Wheel(VEHICLE_PART* part, VEHICLE_WHEEL* w, bool bFirst);
     void Symmetry();
 
     BlockView m_view;
     VEHICLE* m_pVehicle;
-    int m_iVer;
     CRelocationClaims m_records, m_starts, m_geometry, m_shadows;
+    // The first word of each part record walked, of each panel and wheel record surveyed, and of
+    // each panel and wheel record relocated (a record two parts share is relocated once).
+    CRelocationClaims m_parts, m_panels, m_wheelRecords, m_relocated;
     SCompiledTsdHeader* m_pTextures = nullptr;
     VEHICLE_WHEEL* m_wheels[kMaxVehicleWheels] = {};
-    u32 m_nWheels = 0, m_nDriven = 0;
+    u32 m_nWheels = 0;
 };
 
-bool CVehicleRelocation::ClaimRecord(u32 uOff, u32 uBytes, const char* what)
+bool CVehicleRelocation::ClaimRecord(u32 uOff, u32 uBytes, std::initializer_list<u32> keys, const char* what)
 {
     if (!m_view.Contains(uOff, uBytes) || uOff % 4 != 0)
-        return Refuse("the %s at 0x%x lies outside the %u-byte body", what, uOff, m_view.Size());
-    for (u32 w = uOff; w < uOff + uBytes; w += 4)
-        if (m_records.IsClaimed(w))
-            return Refuse("the %s at 0x%x is visited twice or overlaps another record", what, uOff);
-    m_records.Claim(uOff, uBytes);
+        return Refuse("the %s at 0x%x lies outside the %u-byte body or is misaligned", what, uOff, m_view.Size());
+    // A key word of two records would be relocated twice, or rewritten after it was checked: it
+    // would then name a place outside the block.
+    for (u32 k : keys)
+        if (m_records.IsClaimed(uOff + k))
+            return Refuse("the %s at 0x%x overlaps another record's offsets", what, uOff);
+    for (u32 k : keys)
+        m_records.Claim(uOff + k, 4);
     return true;
 }
 
@@ -146,10 +162,11 @@ bool CVehicleRelocation::Geometry(hw::GPtr<ConvertedGeometry>* pField, const cha
     if (!SubBlockStart(uOff, what))
         return false;
     if (uOff % 16 != 0)
-        return Refuse("the %s's geometry at 0x%x is not 16-byte aligned", what, uOff);
+        return Refuse("the %s's geometry at 0x%x is not 16-byte aligned", what, uOff); // see the texture set
     auto* g = reinterpret_cast<ConvertedGeometry*>(m_view.Base() + uOff);
     // Geometry shared by two parts is relocated once.
     if (!m_geometry.IsClaimed(uOff)) {
+        // The two would relocate each other's words twice, sending them outside the block.
         if (m_shadows.IsClaimed(uOff))
             return Refuse("the %s's geometry at 0x%x is also a shadow block", what, uOff);
         if (!resolvePointers(g, m_pTextures, Room(uOff)))
@@ -185,21 +202,26 @@ bool CVehicleRelocation::Shadow(hw::GPtr<ShadowModel>* pField, const char* what)
     return true;
 }
 
-bool CVehicleRelocation::Wheel(VEHICLE_PART* part, VEHICLE_WHEEL* w)
+bool CVehicleRelocation::Wheel(VEHICLE_PART* part, VEHICLE_WHEEL* w, bool bFirst)
 {
-    if (m_nWheels >= kMaxVehicleWheels)
-        return Refuse("more than %u wheels", kMaxVehicleWheels);
-    if (WheelFlag(w->flags, WHEEL_DRIVEN, m_iVer) && ++m_nDriven > kMaxDrivenWheels)
-        return Refuse("more than %u driven wheels", kMaxDrivenWheels);
-    m_wheels[m_nWheels++] = w;
-    if (!Geometry(&w->model, "wheel") || !Collision(&w->collision, true, "wheel") || !Shadow(&w->shadow, "wheel"))
-        return false;
     if (part->max * part->max + part->min * part->min < 0.0002f) {
         part->max = kWheelMaxExtension;
         part->min = kWheelMaxExtension - kWheelCompressionRange;
     }
+    if (!bFirst)
+        return true;
+    m_relocated.Claim(reinterpret_cast<u8*>(w) - m_view.Base(), 4);
+    // The symmetry pass lines up the first 18 wheels; those after them are relocated alike.
+    if (m_nWheels < kMaxVehicleWheels)
+        m_wheels[m_nWheels++] = w;
+    // A wheel without geometry or a collision model (its tyre) would be read from whatever the
+    // block holds at its start, taken for a model: both are required.
+    if (!Geometry(&w->model, "wheel") || !Collision(&w->collision, true, "wheel") || !Shadow(&w->shadow, "wheel"))
+        return false;
     PHprimitive* tyre = phCMGetPrimitive(w->collision.get(), 0);
     const float r = phCMPrimitiveGetCylinderRadius(tyre);
+    // The wheel's height would be no number, and with it the car's ground probes, whose grid
+    // cells (a float made an int) would then index no table.
     if (!std::isfinite(r))
         return Refuse("a wheel's radius is not a number");
     w->transform[13] -= kWheelHeightBase - r;
@@ -209,35 +231,58 @@ bool CVehicleRelocation::Wheel(VEHICLE_PART* part, VEHICLE_WHEEL* w)
 bool CVehicleRelocation::SurveyPart(const SPending& at, SPending* pPending, u32& nPending)
 {
     const u32 uOff = at.uOff;
-    if (!ClaimRecord(uOff, sizeof(VEHICLE_PART), "part"))
-        return false;
+    // A part's type, links and data, and its kind (an engine point rewrites its parent's); a
+    // wheel's travel limits too, which may be written.
     const auto* part = m_view.at<VEHICLE_PART>(uOff);
+    const bool bWheel = part != nullptr && part->type == VPART_WHEEL;
+    if (bWheel ? !ClaimRecord(uOff, sizeof(VEHICLE_PART), {0, 4, 8, 12, 16, 24, 28, 44}, "part")
+               : !ClaimRecord(uOff, sizeof(VEHICLE_PART), {0, 4, 8, 12, 16, 44}, "part"))
+        return false;
+    m_parts.Claim(uOff, 4);
     const s32 type = part->type;
-    const bool bPanel = type == VPART_PANEL || type == VPART_PANEL24, bWheel = type == VPART_WHEEL;
-    if (!bPanel && !bWheel && (type < VPART_FIRST_COSMETIC || type > VPART_LAST_COSMETIC))
-        return Refuse("the part at 0x%x has type %d", uOff, type);
+    const bool bPanel = type == VPART_PANEL || type == VPART_PANEL24;
     const u32 uData = part->data;
     if (uData == 0)
-        return Refuse("the part at 0x%x has no data", uOff);
-    const u32 uBytes = bPanel ? sizeof(VEHICLE_PANEL) : bWheel ? sizeof(VEHICLE_WHEEL) : sizeof(VEHICLE_COSMETIC);
-    if (!ClaimRecord(uData, uBytes, bPanel ? "panel record" : bWheel ? "wheel record" : "cosmetic record"))
-        return false;
+        return Refuse("the part at 0x%x has no data (\"part->data != 0\")", uOff);
+    // Types 3 and 4 were pieces the game no longer builds; every other type that is neither a
+    // panel nor a wheel is a point (ids outside 5..27 have no slot in the car's table).
+    if (type == 3 || type == 4)
+        return Refuse("the part at 0x%x has type %d (\"0\")", uOff, type);
     if (bPanel) {
         const auto* p = m_view.at<VEHICLE_PANEL>(uData);
-        NoteBlock(p->model.guest());
-        NoteBlock(p->collision.guest());
-        NoteShadow(p->shadow.guest());
+        if (p == nullptr || !m_panels.IsClaimed(uData)) {
+            if (!ClaimRecord(uData, sizeof(VEHICLE_PANEL),
+                             {offsetof(VEHICLE_PANEL, model), offsetof(VEHICLE_PANEL, collision), offsetof(VEHICLE_PANEL, shadow)},
+                             "panel record"))
+                return false;
+            m_panels.Claim(uData, 4);
+            p = m_view.at<VEHICLE_PANEL>(uData);
+            if (p->model.guest() == 0)
+                return Refuse("the panel record at 0x%x has no geometry (\"panel->model != 0\")", uData);
+            NoteBlock(p->model.guest());
+            NoteBlock(p->collision.guest());
+            NoteShadow(p->shadow.guest());
+        }
     } else if (bWheel) {
         const auto* w = m_view.at<VEHICLE_WHEEL>(uData);
-        NoteBlock(w->model.guest());
-        NoteBlock(w->collision.guest());
-        NoteShadow(w->shadow.guest());
+        if (w == nullptr || !m_wheelRecords.IsClaimed(uData)) {
+            // Its position is rewritten (the height, and the symmetry pass) as well as its
+            // offsets relocated.
+            if (!ClaimRecord(uData, sizeof(VEHICLE_WHEEL),
+                             {offsetof(VEHICLE_WHEEL, model), offsetof(VEHICLE_WHEEL, collision),
+                              offsetof(VEHICLE_WHEEL, transform) + 12 * 4, offsetof(VEHICLE_WHEEL, transform) + 13 * 4,
+                              offsetof(VEHICLE_WHEEL, transform) + 14 * 4, offsetof(VEHICLE_WHEEL, shadow)},
+                             "wheel record"))
+                return false;
+            m_wheelRecords.Claim(uData, 4);
+            w = m_view.at<VEHICLE_WHEEL>(uData);
+            NoteBlock(w->model.guest());
+            NoteBlock(w->collision.guest());
+            NoteShadow(w->shadow.guest());
+        }
+    } else if (!ClaimRecord(uData, sizeof(VEHICLE_COSMETIC), {}, "point record")) {
+        return false;
     }
-    // Parts write to their parent record (a cosmetic point marks the engine panel), so the link
-    // must name the part the tree hangs it from.
-    const u32 uParent = part->parent.guest();
-    if (uParent != 0 && uParent != at.uParent)
-        return Refuse("the part at 0x%x names 0x%x as its parent, not 0x%x", uOff, uParent, at.uParent);
     // The sibling chain is walked after the child subtree: pushed first, popped last.
     for (const SPending next : {SPending{part->sibling.guest(), at.uParent}, SPending{part->child.guest(), uOff}}) {
         const u32 uNext = next.uOff;
@@ -245,11 +290,29 @@ bool CVehicleRelocation::SurveyPart(const SPending& at, SPending* pPending, u32&
             continue;
         if (!m_view.Contains(uNext, sizeof(VEHICLE_PART)) || uNext % 4 != 0)
             return Refuse("the part at 0x%x links to 0x%x, outside the body", uOff, uNext);
-        if (m_records.IsClaimed(uNext))
-            return Refuse("the part at 0x%x links back to a record already visited (0x%x)", uOff, uNext);
+        // A second visit would walk the tree without end, or relocate the part's links twice.
+        if (m_parts.IsClaimed(uNext))
+            return Refuse("the part at 0x%x links back to a part already visited (0x%x)", uOff, uNext);
         pPending[nPending++] = next;
     }
     return true;
+}
+
+bool CVehicleRelocation::ParentLinks()
+{
+    // An engine point sets its parent record's kind word, so a parent link must name a part
+    // record of the tree (which part is the file's business): naming any other word would let
+    // that write land on an offset or inside another block.
+    return WalkParts([this](const SPending& at, SPending* pPending, u32& nPending) {
+        const auto* part = m_view.at<VEHICLE_PART>(at.uOff);
+        const u32 uParent = part->parent.guest();
+        if (uParent != 0 && !(uParent % 4 == 0 && m_view.Contains(uParent, sizeof(VEHICLE_PART)) && m_parts.IsClaimed(uParent)))
+            return Refuse("the part at 0x%x names 0x%x as its parent, which is no part of the tree", at.uOff, uParent);
+        for (u32 uNext : {part->sibling.guest(), part->child.guest()})
+            if (uNext != 0)
+                pPending[nPending++] = {uNext, 0};
+        return true;
+    });
 }
 
 bool CVehicleRelocation::RelocatePart(u32 uOff)
@@ -258,16 +321,19 @@ bool CVehicleRelocation::RelocatePart(u32 uOff)
     const bool bPanel = part->type == VPART_PANEL || part->type == VPART_PANEL24, bWheel = part->type == VPART_WHEEL;
     const u32 uData = part->data;
     part->data = m_view.GuestOf(uData);
-    if (bPanel) {
+    // A record two parts share is relocated by the first; a wheel's travel is its part's own.
+    const bool bFirst = !m_relocated.IsClaimed(uData);
+    if (bPanel && bFirst) {
+        m_relocated.Claim(uData, 4);
         auto* p = m_view.at<VEHICLE_PANEL>(uData);
         if (!Geometry(&p->model, "panel") || !Collision(&p->collision, false, "panel") || !Shadow(&p->shadow, "panel"))
             return false;
     }
-    if (bWheel && !Wheel(part, m_view.at<VEHICLE_WHEEL>(uData)))
+    if (bWheel && !Wheel(part, m_view.at<VEHICLE_WHEEL>(uData), bFirst))
         return false;
     u32 uParent = part->parent.guest();
     if (uParent != 0)
-        m_view.Relocate(&uParent, sizeof(VEHICLE_PART)); // checked by the survey
+        m_view.Relocate(&uParent, sizeof(VEHICLE_PART)); // checked by ParentLinks
     part->parent = hw::GPtr<VEHICLE_PART>::FromGuest(uParent);
     if (const u32 uChild = part->child.guest())
         part->child = m_view.at<VEHICLE_PART>(uChild);
@@ -321,20 +387,26 @@ bool CVehicleRelocation::Run()
         return Refuse("the %u-byte body is shorter than its 160-byte vehicle record", m_view.Size());
     if (!hw::InMainMemory(m_view.Base(), m_view.Size()))
         return Refuse("the body is not in main memory");
-    m_records.Claim(0, sizeof(VEHICLE));
+    for (u32 k : {offsetof(VEHICLE, textures), offsetof(VEHICLE, collision), offsetof(VEHICLE, parts), offsetof(VEHICLE, shadow)})
+        m_records.Claim(k, 4);
     VEHICLE* v = m_pVehicle;
     if (v->parts.guest() == 0)
-        return Refuse("the vehicle has no parts");
+        return Refuse("the vehicle has no parts (\"vehicle->parts != 0\")");
     if (v->textures.guest() == 0)
-        return Refuse("the vehicle has no texture set");
+        return Refuse("the vehicle has no texture set (\"vehicle->textures != 0\")");
+    if (v->collision.guest() == 0)
+        return Refuse("the vehicle has no collision block (\"vehicle->collision != 0\")");
 
     const u32 uTextures = v->textures.guest(), uRoot = v->parts.guest();
     NoteBlock(uTextures);
     NoteBlock(v->collision.guest());
     NoteShadow(v->shadow.guest());
-    if (!WalkParts([this](const SPending& at, SPending* pPending, u32& nPending) { return SurveyPart(at, pPending, nPending); }))
+    if (!WalkParts([this](const SPending& at, SPending* pPending, u32& nPending) { return SurveyPart(at, pPending, nPending); }) ||
+        !ParentLinks())
         return false;
 
+    // The texture set and the geometry hold the quadwords the GS chain sends, read from their
+    // 16-byte-aligned addresses: a misaligned block would be read from before its start.
     if (!SubBlockStart(uTextures, "texture set") || uTextures % 16 != 0 || !m_view.Contains(uTextures, sizeof(SCompiledTsdHeader)))
         return Refuse("the texture set at 0x%x lies outside the body or is misaligned", uTextures);
     m_pTextures = resolvePointers(m_view.at<SCompiledTsdHeader>(uTextures), Room(uTextures));
@@ -383,6 +455,7 @@ bool vehicleCheckHeader(const u8 header[16], u32 uFileLength, int* pVer, u32* pB
         return Refuse("version %u is not %u", uVersion, kVanVersion);
     if (uSize < sizeof(VEHICLE))
         return Refuse("the body of %u bytes is shorter than the vehicle record", uSize);
+    // A body relocated where it lies would otherwise be rewritten past its block's end.
     if (uFileLength != 0 && (uFileLength < kVanHeaderBytes || uSize > uFileLength - kVanHeaderBytes))
         return Refuse("the body of %u bytes is larger than the file (%u bytes)", uSize, uFileLength);
     *pVer = ver;
@@ -390,12 +463,12 @@ bool vehicleCheckHeader(const u8 header[16], u32 uFileLength, int* pVer, u32* pB
     return true;
 }
 
-bool vehicleResolvePointers(VEHICLE* vehicle, u32 uSize, int ver)
+bool vehicleResolvePointers(VEHICLE* vehicle, u32 uSize, int)
 {
     gs_szVehicleError[0] = 0;
     if (vehicle == nullptr)
-        return Refuse("no vehicle");
-    CVehicleRelocation pass(vehicle, uSize, ver);
+        return Refuse("no vehicle (\"vehicle != 0\")");
+    CVehicleRelocation pass(vehicle, uSize);
     return pass.Run();
 }
 
@@ -409,16 +482,17 @@ VEHICLE* vehicleLoadFromStream(IStream* pStream, int* pVer)
         return Refuse("the file is shorter than its 16-byte header"), nullptr;
     int ver = 0;
     u32 uSize = 0;
-    if (!vehicleCheckHeader(header, pStream->GetLength(), &ver, &uSize))
+    // The body gets a block of its own size, so a file that ends before it is read as far as it
+    // goes (the rest of the block zero) and checked like any other: what its records need and
+    // the file lacks is refused by those checks.
+    if (!vehicleCheckHeader(header, 0, &ver, &uSize))
         return nullptr;
     void* block = HeapAllocate(uSize, 16, __LINE__, "Unspecified");
     if (block == nullptr)
         return Refuse("no room for a body of %u bytes", uSize), nullptr;
     auto* v = static_cast<VEHICLE*>(block);
-    if (pStream->Read(block, uSize) != uSize) {
-        HeapFree(block);
-        return Refuse("the body could not be read"), nullptr;
-    }
+    const u32 uRead = std::min(pStream->Read(block, uSize), uSize);
+    std::memset(static_cast<u8*>(block) + uRead, 0, uSize - uRead);
     if (!vehicleResolvePointers(v, uSize, ver)) {
         HeapFree(block);
         return nullptr;

@@ -25,12 +25,16 @@ Wheel::Wheel(Car* car, VEHICLE_PART* record)
     ver = car->ver;
     part = record;
     wheel = hw::ToHost<VEHICLE_WHEEL>(record->data);
-    // The loader refuses files with more wheels than the car holds; the bounds stay checked here.
-    if (car->wheelCount < 18)
+    // The car's tables hold 18 wheels and 6 driven ones (see Car::wheels): a wheel past the 18th
+    // is never stepped, so it neither drives nor counts as driven.
+    if (car->wheelCount < kMaxVehicleWheels) {
         car->wheels[car->wheelCount++] = this;
-    if (IsDriven() && car->drivenWheelCount < 6) {
-        car->drivenWheels[car->drivenWheelCount++] = this;
-        car->cp.radiusOfDrivenWheels = Radius();
+        if (IsDriven()) {
+            if (car->drivenWheelCount < kMaxDrivenWheels)
+                car->drivenWheels[car->drivenWheelCount] = this;
+            ++car->drivenWheelCount;
+            car->cp.radiusOfDrivenWheels = Radius();
+        }
     }
     m_ContactFrame[0] = MAv3(1.0f, 0.0f, 0.0f);
     m_ContactFrame[1] = MAv3(0.0f, 1.0f, 0.0f);
@@ -61,6 +65,13 @@ float Wheel::Width() const
     return m ? 2.0f * phCMPrimitiveGetCylinderHeight(phCMGetPrimitive(m, 0)) : 0.0f;
 }
 
+int Wheel::GetWidth() const
+{
+    // A tyre whose stored width is no number, or none an int holds, draws no mark.
+    const float w = CylinderHeight() * 2000.0f;
+    return w > -2147483520.0f && w < 2147483520.0f ? static_cast<int>(w) : 0;
+}
+
 void Wheel::Initialise(Car* car, const MAm4& parentXF)
 {
     rollFrame = -1;
@@ -83,9 +94,10 @@ void Wheel::Render(Car& car, MAm4& parentXF, int lod)
     // Steered, spun and hanging at its compression below its mount.
     MAm4 m = parentXF * VehicleMatrix(wheel->transform) * CalcWheelTurnTransform(*this, car, *part);
     if (detached && body && g && g->numRendererModels > 0) {
-        // A loose wheel is drawn where its body is, at its finest level.
+        // A loose wheel is drawn where its body is, at its finest level, always clipped: the car's
+        // clip test does not cover a wheel that has rolled away from it.
         const MAm4 loose = *phObjectTransform(&body->head) * VehicleMatrix(wheel->wheelTransform);
-        CarRender().Queue({g->model[0].get(), loose, car.instance.closestZ, car.instance.clip, false, damage, -1});
+        CarRender().Queue({g->model[0].get(), loose, car.instance.closestZ, true, false, damage, -1});
     }
     if (!detached && lod >= 0 && g && static_cast<u32>(lod) < g->numRendererModels) {
         // A snowmobile's track runs through its texture frames as it turns.
@@ -122,7 +134,7 @@ void Wheel::OnSerialise(ISerialise& s)
 void Wheel::Dent(Car& car, MAm4& parentXF, MAv3& point, MAv3& impulse, MAv3& referenceImpulse)
 {
     const u32 model = ModelIndex(car.vid);
-    const bool forced = car.carDamageFactor < 1.0f && (model == 16 || model == 19);
+    const bool forced = car.carDamageFactor < 1.0f && car.IsADetachAllCar();
     MAm4 frame = parentXF * VehicleMatrix(wheel->transform);
     if (child)
         child->Dent(car, frame, point, impulse, referenceImpulse);
@@ -207,7 +219,7 @@ void Wheel::TraverseAndTransform(TransformCallback callback, Car* car, MAm4* par
     TraverseInFrame(callback, car, parentXF, *parentXF * VehicleMatrix(wheel->transform), data);
 }
 
-MAm4 Wheel::GetPanel2CarTransform() { return GetParentXF(); }
+MAm4 Wheel::GetPanel2CarTransform() { return MAm4::CreateIdentity(); }
 
 void Wheel::Transform(MAm4& M) { M = M * VehicleMatrix(wheel->transform); }
 

@@ -60,7 +60,7 @@ public:
     bool IsTouchingGround() const { return susCompression != 0.0f; }
     const MAv3& GetGroundPos() const { return touchGroundPos; }
     int GetGroundMaterial() const { return m_CollisionResult.material; }
-    int GetWidth() const { return static_cast<int>(CylinderHeight() * 2000.0f); }
+    int GetWidth() const; // the skid mark's width: the tyre's, x 2000
     float QuerySkidAmount() const { return wheelSkidAmount; }
     float QueryRollRate() const { return rollRate; }
     float GetDistanceFromCentreToBase() const { return m_distanceFromCentreToBase; }

@@ -135,7 +135,7 @@ void Wheel::ApplyTyreForces(Car& car, float suspensionForce, float traction, con
             F *= g >= 0.0f ? 1.0f - (1.0f - g) * (1.0f - g) : 0.0f;
     }
     if (motorcycle && !front)
-        F *= IsLeft() ? 1.3335f : 0.6665f;
+        F *= wheel->transform[12] < 0.0f ? 0.6665f : 1.3335f; // a wheel on the centre line takes the larger share
     const float cog = preset ? preset->COGh * 0.001f : 0.257f;
     const MAv3 at = r - down * (r.dot(down) - cog);
     if (motorcycle && front) {

@@ -164,6 +164,7 @@ public:
     int GetMissionSubType() const { return m_Settings.subType; }
     int GetMissionID() const { return m_Settings.missionID; }
     void SetMissionTypeForTests(int iType) { m_Settings.type = iType; }
+    void SetMissionLevelForTests(int iLevel) { m_Settings.level = iLevel; }
     void SetMissionSubTypeForTests(int iSubType) { m_Settings.subType = iSubType; }
     u32 GetTimeLimit() const { return m_Timer.GetTimeLimitFrames() / 50; }
     int GetScore() const { return m_ScoreBar.GetCurrentScore(); }

@@ -225,6 +225,10 @@ BOOL CMission::RepositionCar(HOBJECT hPoint) {
         if (ph.OrientationSet) ph.OrientationSet(pBody, &qCopy);
         if (ph.VelocitySet) ph.VelocitySet(pBody, &zero);
         if (ph.AngularMomentumSet) ph.AngularMomentumSet(pBody, &zero);
+        // A force or torque left on the body would push it off the point on the next step.
+        MAv3 noForce = zero, noTorque = zero;
+        if (ph.ApplyForceAtCOG) ph.ApplyForceAtCOG(pBody, &noForce);
+        if (ph.ApplyTorqueAtCOG) ph.ApplyTorqueAtCOG(pBody, &noTorque);
     }
     SetObjectOrientation(m_hPlayer, q);
     SetObjectPosition(m_hPlayer, p);

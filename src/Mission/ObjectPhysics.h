@@ -41,6 +41,9 @@ struct ObjectPhysics {
     OBobject* (*Create)(PHcollisionModel* model);
     void (*MassSet)(OBobject* o, float mass);
     void (*MassTensorSet)(OBobject* o, MAv3* inertia);
+    // The force and the torque the next steps apply (each replaces the last, until set again).
+    void (*ApplyForceAtCOG)(OBobject* o, MAv3* force);      // phObjectApplyForceAtCOG
+    void (*ApplyTorqueAtCOG)(OBobject* o, MAv3* torque);    // phObjectApplyTorqueAtCOG
 };
 
 ObjectPhysics& GetObjectPhysics();

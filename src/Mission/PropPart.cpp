@@ -155,10 +155,11 @@ int CPart::OnDamage(COLLISIONINFO* pContact, const MAm4& L, _tagPROP_PHYSICS* pP
 }
 
 int CPart::OnDetach(const MAm4& L, _tagPROP_PHYSICS* pPhysics, bool bSiblings, const MAv3& v, float s) {
-    // A sub-part that had already come off is no failure: it is where the break would put it.
-    if (bSiblings && m_pSibling && !m_pSibling->OnDetach(L, pPhysics, true, v, s) && !m_pSibling->IsBrokenOff()) return 0;
+    // The sibling chain goes first, then the child subtree; the first that does not come off (one
+    // that had already broken off included) ends the break-up there, parts nearer the root staying on.
+    if (bSiblings && m_pSibling && !m_pSibling->OnDetach(L, pPhysics, true, v, s)) return 0;
     const MAm4 T = PartTransform(L);
-    if (m_pChild && !m_pChild->OnDetach(T, pPhysics, true, v, s) && !m_pChild->IsBrokenOff()) return 0;
+    if (m_pChild && !m_pChild->OnDetach(T, pPhysics, true, v, s)) return 0;
     if (IsBrokenOff()) return 0;
     _tagPART_PANEL* pPanel = GetPanel();
     m_detachTransform = BodyFramePose(T, pPhysics->prop2World);

@@ -129,6 +129,8 @@ void ConnectObjectPhysics() {
     ph.SetLineCheck = [](OBobject* o, unsigned uMask) { phObjectSetLineCheck(&o->head, uMask); };
     ph.MassSet = &phObjectMassSet;
     ph.MassTensorSet = &phObjectMassTensorSet;
+    ph.ApplyForceAtCOG = &phObjectApplyForceAtCOG;
+    ph.ApplyTorqueAtCOG = &phObjectApplyTorqueAtCOG;
 }
 
 } // namespace

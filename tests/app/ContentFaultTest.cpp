@@ -116,7 +116,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"CarMissing", "VEHICLES\\000\\MODEL001.VAN", Remove(),
              "content fault: vehicles\\000\\Model001.van: the file is not in the disc archive\n", ""},
         Case{"CarCutShort", "VEHICLES\\000\\MODEL001.VAN", CutTo(5000),
-             "content fault: vehicles\\000\\Model001.van: the body of 11008 bytes is larger than the file (5000 bytes)\n",
+             // The body is read as far as the file goes, the rest zero: the first record that
+             // needs the missing bytes refuses it.
+             "content fault: vehicles\\000\\Model001.van: the wheel's collision block at 0x14f0 does not resolve (data is "
+             "not recognisable as physics data)\n",
              ""},
         Case{"PoolSizesOfAnotherKind", "MEDIA\\MEMPOOL.MPF", Put(0, "DOG"),
              "content fault: Media\\MemPool.mpf: the file does not start with \"DOD!\"\n", ""},

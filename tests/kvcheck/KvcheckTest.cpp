@@ -26,6 +26,7 @@
 #include "props/PropsWriter.h"
 #include "rle/RleWriter.h"
 #include "shadow/ShadowWriter.h"
+#include "van/VanWriter.h"
 
 namespace {
 
@@ -146,6 +147,23 @@ Bytes BrokenReplay(const char* corruption) {
     return b;
 }
 
+// kvcheck van's lines for the writer's canonical car: the vehicle, then its parts in walk order,
+// with the second wheel's line and the engine point's id as given.
+std::vector<std::string> CanonicalCarLines(const std::string& secondWheel = "(-0.75, 0.273, 1.3)", int engineId = 11) {
+    const std::string travel = ", radius 0.3, travel -0.227..0.073";
+    return {"vehicle: ver 0, 10 parts, 4 cosmetics, bounding radius 2.6, shadow no",
+            "panel 1: kind 0",
+            "  wheel: flags 0x2 at (0.75, 0.273, 1.3)" + travel,
+            "  wheel: flags 0x2 at " + secondWheel + travel,
+            "  wheel: flags 0x5 at (0.75, 0.273, -1.3)" + travel,
+            "  wheel: flags 0x5 at (-0.75, 0.273, -1.3)" + travel,
+            "  cosmetic 12: kind 0",
+            "  cosmetic 15: kind 0",
+            "  cosmetic 17: kind 0",
+            "  panel 1: kind 0",
+            "    cosmetic " + std::to_string(engineId) + ": kind 0"};
+}
+
 TEST_F(KvcheckTest, GoodFilesGiveOneLinePerRecordAndExit0) {
     skin::Layout skins;
     const Bytes bank = SkinBank(&skins);
@@ -221,6 +239,29 @@ TEST_F(KvcheckTest, GoodFilesGiveOneLinePerRecordAndExit0) {
          {"replay: variant 0, level 0, mission 0, 12 bytes after the header"}},
         {"mpf", mpf::WriteMpf({{8, 1, {64, 24, 4, 4, 4, 2, 2, 2}}, {3, 6, {0, 0, 0, 0, 0, 0, 0, 1}}}),
          {"mission 8 type 1: parts 64, props 24, shadows 4/4/4/2/2/2", "mission 3 type 6: parts 0, props 0, shadows 0/0/0/0/0/1"}},
+        {"van", van::Write(van::CanonicalCar()), CanonicalCarLines()},
+        // What the game loads as it stands: a body longer than the file (the rest read as zero),
+        // an unknown part type (a point), a wheel record two parts share (relocated and lowered
+        // once), a parent link to another part of the tree.
+        {"van", van::Write(van::CanonicalCar(), van::Corruption::SizeTooLarge), CanonicalCarLines()},
+        {"van", van::Write(van::CanonicalCar(), van::Corruption::PartType28), CanonicalCarLines("(-0.75, 0.273, 1.3)", 28)},
+        {"van", van::Write(van::CanonicalCar(), van::Corruption::SharedWheelRecord), CanonicalCarLines("(0.75, 0.273, 1.3)")},
+        {"van", van::Write(van::CanonicalCar(), van::Corruption::ParentToOtherPart), CanonicalCarLines()},
+        // 20 wheels, 8 driven: all relocated and lowered; the 19th (0.0001 off the first's x) is
+        // past the 18 the symmetry pass lines up.
+        {"van", van::Write(van::Variant("wheels20")),
+         [] {
+             std::vector<std::string> lines = {"vehicle: ver 0, 26 parts, 4 cosmetics, bounding radius 5.5, shadow no",
+                                               "panel 1: kind 0", "  cosmetic 12: kind 0", "  cosmetic 15: kind 0",
+                                               "  cosmetic 17: kind 0", "  panel 1: kind 0", "    cosmetic 11: kind 0"};
+             const char* flags[10] = {"0x2", "0x0", "0x1", "0x1", "0x1", "0x1", "0x0", "0x0", "0x0", "0x0"};
+             const char* z[10] = {"4.5", "3.5", "2.5", "1.5", "0.5", "-0.5", "-1.5", "-2.5", "-3.5", "-4.5"};
+             for (int row = 0; row < 10; ++row)
+                 for (const char* x : {row == 9 ? "0.9001" : "0.9", "-0.9"})
+                     lines.push_back(std::string("  wheel: flags ") + flags[row] + " at (" + x + ", 0.273, " + z[row] +
+                                     "), radius 0.3, travel -0.227..0.073");
+             return lines;
+         }()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
@@ -310,6 +351,30 @@ TEST_F(KvcheckTest, BrokenFilesGiveTheLoadersReasonAndExit1) {
              return b;
          }(),
          "recording 0 is refused"},
+        // Vehicle files: each refusal kept is a read or write outside the body, or a walk without
+        // end; the faults the game asserts on name the assertion.
+        {"a vehicle without parts", "van", van::Write(van::CanonicalCar(), van::Corruption::NoParts),
+         "(\"vehicle->parts != 0\")"},
+        {"a vehicle without textures", "van", van::Write(van::CanonicalCar(), van::Corruption::NoTextures),
+         "(\"vehicle->textures != 0\")"},
+        {"a vehicle without collision", "van", van::Write(van::CanonicalCar(), van::Corruption::NoCollision),
+         "(\"vehicle->collision != 0\")"},
+        {"a part without data", "van", van::Write(van::CanonicalCar(), van::Corruption::PartDataZero), "(\"part->data != 0\")"},
+        {"a panel without geometry", "van", van::Write(van::CanonicalCar(), van::Corruption::PanelModelZero),
+         "(\"panel->model != 0\")"},
+        {"a part of type 3", "van", van::Write(van::CanonicalCar(), van::Corruption::PartType3), "has type 3 (\"0\")"},
+        {"a part linking back to the root", "van", van::Write(van::CanonicalCar(), van::Corruption::ChildToAncestor),
+         "links back to a part already visited"},
+        {"a part record past the body", "van", van::Write(van::CanonicalCar(), van::Corruption::OffsetPastEnd), "outside"},
+        {"misaligned geometry", "van", van::Write(van::CanonicalCar(), van::Corruption::GeometryMisaligned),
+         "is not 16-byte aligned"},
+        {"a wheel record over a part's links", "van", van::Write(van::CanonicalCar(), van::Corruption::WheelRecordOverPart),
+         "overlaps another record's offsets"},
+        {"a parent link into a record", "van", van::Write(van::CanonicalCar(), van::Corruption::ParentIntoRecord),
+         "which is no part of the tree"},
+        {"a wheel without a tyre", "van", van::Write(van::CanonicalCar(), van::Corruption::WheelCollisionZero),
+         "the wheel has no collision block"},
+        {"a vehicle file of version 4", "van", van::Write(van::CanonicalCar(), van::Corruption::BadVersion), "version 4 is not 5"},
         {"a pool file of another kind", "mpf", mpf::BreakMpf(mpf::WriteMpf({}), mpf::Break::WrongMagic),
          "does not start with \"DOD!\""},
         {"a pool file's date text of 129 bytes", "mpf", mpf::BreakMpf(mpf::WriteMpf({}), mpf::Break::DateTooLong),

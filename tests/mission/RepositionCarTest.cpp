@@ -7,6 +7,7 @@
 #include "Mission/BaseObject.h"
 #include "Mission/Mission.h"
 #include "Mission/ObjectApi.h"
+#include "physics/interface/phEngine.h"
 #include "physics/objects/phObject.h"
 #include "vehicles/CarFixture.h"
 
@@ -99,6 +100,29 @@ TEST_F(RepositionCarTest, TheCarsBodyIsMovedTurnedAndStoppedAtThePoint) {
         EXPECT_NEAR(std::fabs(q[3]), std::cos(c.yaw / 2), 1e-6f);
         const MAv3 objectAt = GetObjectPosition(hCar);
         for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(objectAt[k], c.at[k]) << k;
+    }
+}
+
+TEST_F(RepositionCarTest, AForceOrTorqueLeftOnTheBodyDoesNotPushItOffThePoint) {
+    Disc(van::Write(van::CanonicalCar()));
+    Ground();
+    HOBJECT hCar = nullptr;
+    Car* car = Make(0, MAv3(0.0f, 2.0f, 0.0f), 0, &hCar);
+    ASSERT_NE(car, nullptr);
+    OBobject* body = car->GetBody();
+    ASSERT_NE(body, nullptr);
+    mission()->m_hPlayer = hCar;
+    SendMessage(hCar, 386); // moving, so that the step integrates it
+    MAv3 force(50000.0f, 0.0f, 0.0f), torque(0.0f, 30000.0f, 0.0f);
+    phObjectApplyForceAtCOG(body, &force);
+    phObjectApplyTorqueAtCOG(body, &torque);
+    const MAv3 at(3.0f, 2.0f, 5.0f);
+    ASSERT_TRUE(mission()->RepositionCar(Point(MAm4::CreateIdentity(), at)));
+    phEngineRun(g_pPhysicsEngine, 0.02f); // the car's own gravity is off: nothing else moves it
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_FLOAT_EQ((*phObjectPosition(&body->head))[k], at[k]) << k;
+        EXPECT_EQ((*phObjectVelocity(body))[k], 0.0f) << k;
+        EXPECT_EQ((*phObjectAngularMomentum(body))[k], 0.0f) << k;
     }
 }
 

@@ -1,6 +1,7 @@
 // Breakable props and their parts on the real physics engine: creation, contacts and the crash
 // hold-off, the damage thresholds, breaking off (order, whole-prop breaks, debris), part bodies
 // near the player, drawing with shadows, part positions and snapshots.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -226,14 +227,40 @@ TEST_F(PropBreakTest, AFlag16PanelBreaksTheWholePropAndAPartComesOffWithItsParen
     EXPECT_TRUE(one->m_pRoot->IsBrokenOff());
     EXPECT_TRUE(one->m_pRoot->m_pChild->IsBrokenOff());
     EXPECT_FALSE(one->m_pRoot->m_pSibling->IsBrokenOff());
-    // A part whose child had come off before still breaks off itself.
-    CProp* again = Make(1);
-    ASSERT_NE(again, nullptr);
-    _tagPROP_PHYSICS physics{MAv4(1, 1, 1, 0), 20.0f, again, MAm4::CreateIdentity()};
-    ASSERT_EQ(again->m_pRoot->m_pChild->OnDetach(MAm4::CreateIdentity(), &physics, false, MAv3(0, 0, 0), 1.0f), 1);
-    again->DetachAll(MAv3(0, 0, 0), 1.0f);
-    EXPECT_TRUE(again->m_pRoot->IsBrokenOff());
-    EXPECT_TRUE(again->m_pRoot->m_pSibling->IsBrokenOff());
+}
+
+// Breaking the whole prop takes each sibling chain first, then the child subtree, then the part;
+// a part found already off ends the break-up there, so everything still to come after it, on the
+// way back to the root, stays on.
+TEST_F(PropBreakTest, APartAlreadyOffStopsTheWholePropsBreakUpWhereItIsMet) {
+    Table({Tree()});
+    enum Which { kNone, kRoot, kA, kB, kC }; // the root, its siblings a and b, its child c
+    struct Case {
+        const char* what;
+        Which first;                // off before the break-up
+        std::vector<Which> off;     // off after it
+    } cases[] = {
+        {"nothing off before: all of it", kNone, {kRoot, kA, kB, kC}},
+        {"the last sibling: nothing more", kB, {kB}},
+        {"the middle sibling: the one after it", kA, {kA, kB}},
+        {"the root's child: the siblings, not the root", kC, {kA, kB, kC}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CProp* p = Make(0);
+        ASSERT_NE(p, nullptr);
+        CPart* parts[] = {nullptr, p->m_pRoot, p->m_pRoot->m_pSibling, p->m_pRoot->m_pSibling->m_pSibling,
+                          p->m_pRoot->m_pChild};
+        _tagPROP_PHYSICS physics{MAv4(1, 1, 1, 0), 20.0f, p, MAm4::CreateIdentity()};
+        if (c.first != kNone) {
+            ASSERT_EQ(parts[c.first]->OnDetach(MAm4::CreateIdentity(), &physics, false, MAv3(0, 0, 0), 1.0f), 1);
+        }
+        p->DetachAll(MAv3(0, 0, 0), 1.0f);
+        for (Which w : {kRoot, kA, kB, kC}) {
+            const bool expected = std::find(c.off.begin(), c.off.end(), w) != c.off.end();
+            EXPECT_EQ(parts[w]->IsBrokenOff(), expected) << "part " << w;
+        }
+    }
 }
 
 TEST_F(PropBreakTest, DebrisFliesFallsAndDisappearsAfter120Frames) {

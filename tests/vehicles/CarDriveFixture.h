@@ -51,10 +51,12 @@ protected:
         ASSERT_EQ(g_pSystem->CreatePhysicsEngine(24, geometryObjects, false), 1);
     }
 
-    // A flat plain of the default material, 1 km square around the origin, for long runs.
-    void Plain(const std::vector<uint8_t>& car)
+    // A flat plain of the default material, 1 km square around the origin, for long runs, with
+    // the car as Model001 (and the arena fallback) and any `more` files on the disc.
+    void Plain(const std::vector<uint8_t>& car, std::vector<kvarchive::Entry> more = {})
     {
-        Disc(car);
+        more.insert(more.begin(), {{"vehicles/000/Model001.van", car}, {"vehicles/000/Model000.van", car}});
+        WriteArchive(more);
         Materials();
         const std::array<float, 4> plane{0, 1, 0, 0};
         const float e = 512.0f;

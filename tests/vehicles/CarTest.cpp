@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -64,6 +65,67 @@ TEST_F(CarTree, BuiltFromTheFile)
     ASSERT_NE(bonnet, nullptr);
     EXPECT_EQ(bonnet->part->subType, 14);
     EXPECT_EQ(car->numCarLods, 1);
+}
+
+// A car holds 18 wheels and 6 driven ones in its tables. Twenty wheels of which eight drive:
+// the first 18 are stepped, the last two are built, drawn and counted on the car but never
+// stepped; every driven wheel stepped takes its share of the power (2 / 8), though only six are
+// listed as driving wheels.
+TEST_F(CarTree, WheelsBeyondTheCarsTablesAreBuiltAndTheDrivenOnesShareThePower)
+{
+    Disc(van::Write(van::Variant("wheels20")));
+    Ground();
+    Car* car = Make(0, MAv3(0, 1, 0));
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->GetWheelCount(), 18);
+    EXPECT_EQ(car->GetTotalAttachWheels(), 20);
+    EXPECT_EQ(car->drivenWheelCount, 8);
+    EXPECT_EQ(car->DrivenWheelsHeld(), 6);
+    EXPECT_EQ(car->GetDrivingWheel(5), car->GetWheel(9)) << "axles 2 to 4 are listed";
+#ifdef NDEBUG
+    EXPECT_EQ(car->GetDrivingWheel(6), nullptr) << "a debug check, null in release builds";
+#endif
+    kvtest::Queued().clear();
+    car->Render();
+    std::set<const RendererModel*> drawn;
+    for (const CarRenderInstance& q : kvtest::Queued())
+        drawn.insert(q.model);
+    std::vector<const RendererModel*> wheelModels;
+    car->GetParts()->Traverse(
+        [](Part* p, char* d) {
+            if (p->Type() == VPART_WHEEL)
+                reinterpret_cast<std::vector<const RendererModel*>*>(d)->push_back(
+                    static_cast<Wheel*>(p)->wheel->model->model[0].get());
+        },
+        reinterpret_cast<char*>(&wheelModels));
+    ASSERT_EQ(wheelModels.size(), 20u);
+    for (size_t i = 0; i < wheelModels.size(); ++i)
+        EXPECT_EQ(drawn.count(wheelModels[i]), 1u) << "wheel " << i;
+    // Each driven wheel stepped pushes with 2 / 8 of the thrust (the model's preset has power 100).
+    Wheel* driven = car->GetWheel(11); // axle 5: driving, though not listed
+    ASSERT_TRUE(driven->IsDriven());
+    car->cp.thrustPostBraking = 100.0f;
+    car->cp.impulse = MAv3(0, 0, 0);
+    MAm4 M = driven->WorldMatrix(*phObjectTransform(&car->GetBody()->head));
+    const MAv3 N(0, -1, 0);
+    driven->m_ContactFrame[2] = N;
+    driven->m_ContactFrame[0] = N.cross(MAv3(M[0])).getNormal();
+    driven->m_ContactFrame[1] = N.cross(driven->m_ContactFrame[0]);
+    float groundSpeed = 0;
+    MAv3 zero(0, 0, 0);
+    driven->ApplyTyreForces(*car, 0.0f, 1.0f, MAv3(M[3]), zero, zero, M, groundSpeed);
+    EXPECT_NEAR(car->cp.impulse.dot(driven->m_ContactFrame[0]), 100.0f * 2.0f / 8.0f, 1e-3f);
+    // Stepped on the ground for a while, the eighteen find it and the car stays on its wheels.
+    SendMessage(car->GetThisObject(), 386);
+    for (int f = 0; f < 50; ++f) {
+        phEngineRun(g_pPhysicsEngine, 0.02f);
+        CBase::IncreaseGameFrame();
+        SendMessage(car->GetThisObject(), MSG_UPDATE);
+    }
+    CBase::ResetGameFrame();
+    for (int i = 0; i < car->GetWheelCount(); ++i)
+        EXPECT_TRUE(car->GetWheel(i)->IsTouchingGround()) << i;
+    EXPECT_GT((*phObjectTransform(&car->GetBody()->head))[1][1], 0.99f);
 }
 
 TEST_F(CarTree, DeclinedWheelDropsItsFollowingSiblings)

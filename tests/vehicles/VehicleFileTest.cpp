@@ -6,6 +6,7 @@
 #include "physics/model/mmModels.h"
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -77,6 +78,26 @@ TEST_F(VehicleFile, WheelsAreLoweredDefaultedAndMirrored)
     }
 }
 
+TEST_F(VehicleFile, WheelsPastTheEighteenthAreRelocatedAndOnlyTheFirstEighteenLinedUp)
+{
+    VEHICLE* v = LoadVan(van::Write(van::Variant("wheels20")));
+    ASSERT_NE(v, nullptr) << vehicleLastError();
+    const auto wheels = kvtest::Wheels(v);
+    ASSERT_EQ(wheels.size(), 20u);
+    int driven = 0;
+    for (const VEHICLE_WHEEL* w : wheels) {
+        EXPECT_NEAR(w->transform[13], 0.273f, 1e-6f) << "lowered by 0.327 - r";
+        EXPECT_NE(w->collision.get(), nullptr);
+        EXPECT_NE(w->model.get(), nullptr);
+        driven += WheelFlag(w->flags, WHEEL_DRIVEN, 0) != 0;
+    }
+    EXPECT_EQ(driven, 8);
+    // Wheels 16 and 18 stand 0.0001 off the first wheel's x of 0.9.
+    EXPECT_FLOAT_EQ(wheels[16]->transform[12], 0.9f) << "the 17th wheel is lined up";
+    EXPECT_FLOAT_EQ(wheels[18]->transform[12], 0.9001f) << "the 19th is not";
+    vehicleFree(v);
+}
+
 TEST_F(VehicleFile, StoredSuspensionIsKept)
 {
     van::Vehicle desc = van::CanonicalCar();
@@ -140,22 +161,27 @@ TEST_F(VehicleFile, EveryVariantLoads)
 
 TEST_F(VehicleFile, CorruptFilesAreRefusedAndFreed)
 {
+    // Only what would send the loader or the car outside the block, or round a loop, is refused;
+    // a fault the game asserts on names its assertion.
     struct Case {
         van::Corruption c;
-        const char* reason; // a word of the diagnostic
+        const char* reason; // a part of the diagnostic
     } cases[] = {
-        {van::Corruption::SizeTooLarge, "larger than the file"},
         {van::Corruption::OffsetPastEnd, "outside"},
-        {van::Corruption::PartType0, "type 0"},
-        {van::Corruption::PartType3, "type 3"},
-        {van::Corruption::PartType28, "type 28"},
-        {van::Corruption::Wheels19, "more than 18 wheels"},
-        {van::Corruption::Driven7, "more than 6 driven"},
+        {van::Corruption::PartType3, "type 3 (\"0\")"},
         {van::Corruption::ChildToAncestor, "visited"},
         {van::Corruption::CollisionVersion, "does not resolve"},
         {van::Corruption::WheelCollisionZero, "no collision block"},
         {van::Corruption::BadMagic, "magic"},
         {van::Corruption::BadVersion, "version 4"},
+        {van::Corruption::NoParts, "\"vehicle->parts != 0\""},
+        {van::Corruption::NoTextures, "\"vehicle->textures != 0\""},
+        {van::Corruption::NoCollision, "\"vehicle->collision != 0\""},
+        {van::Corruption::PartDataZero, "\"part->data != 0\""},
+        {van::Corruption::PanelModelZero, "\"panel->model != 0\""},
+        {van::Corruption::GeometryMisaligned, "not 16-byte aligned"},
+        {van::Corruption::WheelRecordOverPart, "overlaps another record's offsets"},
+        {van::Corruption::ParentIntoRecord, "which is no part of the tree"},
     };
     const unsigned usedBefore = totalUsed;
     const int blocksBefore = numUsedBlocks;
@@ -168,29 +194,70 @@ TEST_F(VehicleFile, CorruptFilesAreRefusedAndFreed)
     }
 }
 
-TEST_F(VehicleFile, TruncatedFilesNeverReadPastTheirEnd)
+TEST_F(VehicleFile, OdditiesTheGameLoadsAreLoaded)
 {
+    // Each is a file the game itself would load: refusing it would lose a car, not a crash.
+    van::Layout layout;
+    van::Write(van::CanonicalCar(), van::Corruption::None, &layout);
+    struct Case {
+        van::Corruption c;
+        std::function<void(VEHICLE*)> check;
+    } cases[] = {
+        // Types outside the known ones are points with no slot in the car's table.
+        {van::Corruption::PartType0, [](VEHICLE* v) { EXPECT_EQ(kvtest::Parts(v).back()->type, 0); }},
+        {van::Corruption::PartType28, [](VEHICLE* v) { EXPECT_EQ(kvtest::Parts(v).back()->type, 28); }},
+        // The header claims 4 bytes more than the file holds: the body is read as far as it goes.
+        {van::Corruption::SizeTooLarge, [](VEHICLE* v) { EXPECT_EQ(kvtest::Wheels(v).size(), 4u); }},
+        // Relocated once and lowered once (r = 0.3 at y 0.3), though two wheel parts name it.
+        {van::Corruption::SharedWheelRecord,
+         [](VEHICLE* v) {
+             const auto wheels = kvtest::Wheels(v);
+             ASSERT_EQ(wheels.size(), 4u);
+             EXPECT_EQ(wheels[0], wheels[1]);
+             EXPECT_NEAR(wheels[0]->transform[13], 0.273f, 1e-6f);
+             EXPECT_NE(wheels[0]->model.get(), nullptr);
+         }},
+        // Which part a link names as parent is the file's business, so long as it is a part.
+        {van::Corruption::ParentToOtherPart,
+         [&](VEHICLE* v) { EXPECT_EQ(kvtest::Parts(v)[1]->parent.guest(), hw::ToGuest(v) + layout.parts[2]); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(van::CorruptionName(c.c));
+        VEHICLE* v = LoadVan(van::Write(van::CanonicalCar(), c.c));
+        ASSERT_NE(v, nullptr) << vehicleLastError();
+        c.check(v);
+        vehicleFree(v);
+    }
+}
+
+TEST_F(VehicleFile, ACutFileLoadsAsIfItsMissingBytesWereZero)
+{
+    // The body's block has the size its header gives; what the file lacks is zero, never the
+    // bytes past the file.
     const std::vector<uint8_t> whole = van::Write(van::CanonicalCar());
-    for (size_t n : {size_t(0), size_t(15), size_t(16), size_t(100), whole.size() / 2, whole.size() - 1}) {
+    for (size_t n : {size_t(16), size_t(100), whole.size() / 2, whole.size() - 40, whole.size() - 1}) {
+        SCOPED_TRACE(n);
+        std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<long>(n));
+        std::vector<uint8_t> padded = cut;
+        padded.resize(whole.size(), 0);
+        VEHICLE* a = LoadVan(cut);
+        const std::string whyCut = vehicleLastError();
+        VEHICLE* b = LoadVan(padded);
+        EXPECT_EQ(a != nullptr, b != nullptr);
+        EXPECT_EQ(whyCut, vehicleLastError());
+        vehicleFree(a);
+        vehicleFree(b);
+    }
+    for (size_t n : {size_t(0), size_t(15)}) {
         std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<long>(n));
         EXPECT_EQ(LoadVan(cut), nullptr) << n;
+        EXPECT_NE(std::string(vehicleLastError()).find("16-byte header"), std::string::npos) << vehicleLastError();
     }
     // A body size that claims less than the records need: offsets then lie past it.
     std::vector<uint8_t> small = whole;
     const uint32_t size = 400;
     std::memcpy(small.data() + 8, &size, 4);
     EXPECT_EQ(LoadVan(small), nullptr);
-}
-
-TEST_F(VehicleFile, SharedDataRecordIsRefused)
-{
-    van::Layout layout;
-    std::vector<uint8_t> bytes = van::Write(van::CanonicalCar(), van::Corruption::None, &layout);
-    // The second wheel's part names the first wheel's record: relocating it twice would lower it twice.
-    const uint32_t first = layout.data[1];
-    std::memcpy(bytes.data() + 16 + layout.parts[2] + 16, &first, 4);
-    EXPECT_EQ(LoadVan(bytes), nullptr);
-    EXPECT_NE(std::string(vehicleLastError()).find("twice"), std::string::npos) << vehicleLastError();
 }
 
 TEST_F(VehicleFile, PartStoredInsideACollisionBlockIsRefused)
@@ -216,19 +283,49 @@ TEST_F(VehicleFile, PartStoredInsideACollisionBlockIsRefused)
     EXPECT_NE(std::string(vehicleLastError()).find("collision block"), std::string::npos) << vehicleLastError();
 }
 
-TEST_F(VehicleFile, ParentLinkMustNameTheTreeParent)
+TEST_F(VehicleFile, RecordsMayShareBytesButNotTheWordsTheLoaderRewrites)
 {
-    // Parts write to their parent's record (a cosmetic point marks the engine panel), so a parent
-    // link into the middle of a record, or to another part, would let them rewrite its links.
+    // The second wheel's record is stored d bytes after the first's, overlapping it. Plain values
+    // may be shared; a word the loader relocates or rewrites may not, or one record's offset
+    // would be turned into the other's float (lowered, or lined up and negated by the symmetry
+    // pass) after it was checked.
     van::Layout layout;
     const std::vector<uint8_t> good = van::Write(van::CanonicalCar(), van::Corruption::None, &layout);
-    ASSERT_GE(layout.parts.size(), 3u);
-    const uint32_t child = layout.parts[1];
-    for (uint32_t parent : {layout.root + 8, layout.parts[2], child}) {
+    const uint32_t first = layout.data[1], second = layout.data[2];
+    struct Case {
+        uint32_t d;
+        const char* what;
+        bool refused;
+    } cases[] = {
+        {16, "its offsets over the first's rotation", false},
+        {48, "its offsets over the first's rotation and wheel frame", false},
+        {72, "its flags over the first's z, which the loader may line up", false},
+        {56, "its collision offset over the first's x, which the loader may line up", true},
+        {60, "its geometry offset over the first's height, which the loader lowers", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         std::vector<uint8_t> bytes = good;
-        std::memcpy(bytes.data() + 16 + child + 12, &parent, 4);
-        EXPECT_EQ(LoadVan(bytes), nullptr) << parent;
-        EXPECT_NE(std::string(vehicleLastError()).find("as its parent"), std::string::npos) << vehicleLastError();
+        const uint32_t moved = first + c.d;
+        // The second wheel's own offsets and position, at their places in the moved record.
+        for (uint32_t field : {4u, 8u, 64u, 68u, 72u})
+            std::memcpy(bytes.data() + 16 + moved + field, good.data() + 16 + second + field, 4);
+        std::memset(bytes.data() + 16 + moved + 164, 0, 4); // no shadow
+        std::memcpy(bytes.data() + 16 + layout.parts[2] + 16, &moved, 4);
+        VEHICLE* v = LoadVan(bytes);
+        EXPECT_EQ(v == nullptr, c.refused) << vehicleLastError();
+        if (v) {
+            const auto wheels = kvtest::Wheels(v);
+            ASSERT_EQ(wheels.size(), 4u);
+            EXPECT_EQ(hw::ToGuest(wheels[1]), hw::ToGuest(v) + moved);
+            EXPECT_NE(wheels[1]->model.get(), nullptr);
+            EXPECT_FLOAT_EQ(wheels[1]->transform[12], -0.75f);
+            EXPECT_NEAR(wheels[1]->transform[13], 0.273f, 1e-6f);
+        } else {
+            EXPECT_NE(std::string(vehicleLastError()).find("overlaps another record's offsets"), std::string::npos)
+                << vehicleLastError();
+        }
+        vehicleFree(v);
     }
 }
 

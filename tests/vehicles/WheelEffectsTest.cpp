@@ -345,6 +345,36 @@ TEST_F(WheelEffects, DrawnWheelHangsAtItsCompressionAndSteers)
     }
 }
 
+// A wheel knocked off is drawn where its own body is, and always clipped: the car's clip test,
+// which finds the car whole on the screen here, does not cover a wheel that has rolled away.
+TEST_F(WheelEffects, ALooseWheelIsDrawnAtItsBodyAndClipped)
+{
+    MAm4 identity = MAm4::CreateIdentity();
+    front->Detach(*car, identity, 0);
+    ASSERT_NE(front->body, nullptr);
+    MAv3 away(6.0f, 2.0f, -3.0f);
+    phObjectPositionSet(&front->body->head, &away);
+    kvtest::Queued().clear();
+    car->Render();
+    const RendererModel* wheelModel = front->wheel->model.get()->model[0].get();
+    int loose = 0;
+    for (const CarRenderInstance& i : kvtest::Queued()) {
+        if (i.model != wheelModel) {
+            EXPECT_FALSE(i.clip) << "the car and its other wheels";
+            continue;
+        }
+        ++loose;
+        EXPECT_TRUE(i.clip);
+        EXPECT_NEAR((MAv3(i.instanceToWorld[3]) - away).length(), 0.0f, 1e-5f);
+    }
+    EXPECT_EQ(loose, 1);
+    // A wheel's frame towards the car, which a point hung from it would use, is the identity.
+    const MAm4 m = front->GetPanel2CarTransform();
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(m[r][k], r == k ? 1.0f : 0.0f) << r << k;
+}
+
 // The snowmobile's track shows frame int(roll x 2.5477705 + 32) & 15; the effects are drawn with
 // the wheels, the smoke, snow and dust only while in-game smoke is on.
 TEST_F(WheelEffects, SnowmobileTrackFrameAndEffectDrawing)

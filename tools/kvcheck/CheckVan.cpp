@@ -1,9 +1,9 @@
 // kvcheck van FILE: a vehicle file loaded by the game's own loader (header, checks, relocation,
 // part walk) from a memory stream; one line for the vehicle, then one per part in walk order.
 #include "Check.h"
+#include "Loaders.h"
 
 #include "Actors/VehicleLoad.h"
-#include "System/Heap/Heap.h"
 #include "System/MemoryStream.h"
 #include "physics/model/mmModels.h"
 
@@ -20,8 +20,7 @@ const char* Kind(s32 type)
 
 bool CheckVan(const std::filesystem::path&, const std::vector<uint8_t>& bytes, kvcheck::Report& report)
 {
-    static const bool ready = [] { HeapInit(); return true; }();
-    (void)ready;
+    kvcheck::GameReady(); // the process's one heap: other checks' blocks live on it
     CMemoryStream stream;
     if (bytes.empty() || !stream.Open(MEMSTREAM_DATA, static_cast<unsigned>(bytes.size())))
         return report.Fail("%zu bytes: empty or no room in main memory", bytes.size());

@@ -90,22 +90,34 @@ const char* CorruptionName(Corruption c)
     case Corruption::PartType0: return "part-type-0";
     case Corruption::PartType3: return "part-type-3";
     case Corruption::PartType28: return "part-type-28";
-    case Corruption::Wheels19: return "19-wheels";
-    case Corruption::Driven7: return "7-driven";
     case Corruption::ChildToAncestor: return "child-to-ancestor";
     case Corruption::CollisionVersion: return "collision-version";
     case Corruption::WheelCollisionZero: return "wheel-collision-0";
     case Corruption::BadMagic: return "bad-magic";
     case Corruption::BadVersion: return "bad-version";
+    case Corruption::NoParts: return "no-parts";
+    case Corruption::NoTextures: return "no-textures";
+    case Corruption::NoCollision: return "no-collision";
+    case Corruption::PartDataZero: return "part-data-0";
+    case Corruption::PanelModelZero: return "panel-model-0";
+    case Corruption::GeometryMisaligned: return "geometry-misaligned";
+    case Corruption::WheelRecordOverPart: return "wheel-record-over-part";
+    case Corruption::ParentIntoRecord: return "parent-into-record";
+    case Corruption::SharedWheelRecord: return "shared-wheel-record";
+    case Corruption::ParentToOtherPart: return "parent-to-other-part";
     }
     return "?";
 }
 
 std::vector<Corruption> AllCorruptions()
 {
-    return {Corruption::SizeTooLarge, Corruption::OffsetPastEnd, Corruption::PartType0,       Corruption::PartType3,
-            Corruption::PartType28,   Corruption::Wheels19,      Corruption::Driven7,         Corruption::ChildToAncestor,
-            Corruption::CollisionVersion, Corruption::WheelCollisionZero, Corruption::BadMagic, Corruption::BadVersion};
+    return {Corruption::SizeTooLarge,     Corruption::OffsetPastEnd,      Corruption::PartType0, Corruption::PartType3,
+            Corruption::PartType28,       Corruption::ChildToAncestor,    Corruption::CollisionVersion,
+            Corruption::WheelCollisionZero, Corruption::BadMagic,         Corruption::BadVersion,
+            Corruption::NoParts,          Corruption::NoTextures,         Corruption::NoCollision,
+            Corruption::PartDataZero,     Corruption::PanelModelZero,     Corruption::GeometryMisaligned,
+            Corruption::WheelRecordOverPart, Corruption::ParentIntoRecord, Corruption::SharedWheelRecord,
+            Corruption::ParentToOtherPart};
 }
 
 Part PanelPart(Panel p, int subType)
@@ -198,8 +210,8 @@ Vehicle SampleCar()
 
 std::vector<std::string> VariantNames()
 {
-    return {"canonical", "gunv",   "defaultsuspension", "mirror", "monster",  "snowmobile", "motorcycle",
-            "tuktuk",    "shadow", "big",               "cosmetics", "exhausts"};
+    return {"canonical", "gunv",   "defaultsuspension", "mirror",    "monster",  "snowmobile", "motorcycle",
+            "sidecar",   "tuktuk", "shadow",            "big",       "cosmetics", "exhausts", "wheels20"};
 }
 
 Vehicle Variant(const std::string& name)
@@ -249,9 +261,38 @@ Vehicle Variant(const std::string& name)
     } else if (name == "motorcycle") {
         v.body = {0.3f, 0.5f, 1.0f};
         keepWheels(2, {{0, 0.3f, 0.8f}, {0, 0.3f, -0.8f}});
+    } else if (name == "sidecar") {
+        // A bike on its centre line, steered at the front and driven at the rear, with a sidecar
+        // wheel on its right level with the bike's middle.
+        v.body = {0.3f, 0.5f, 1.0f};
+        keepWheels(0, {});
+        Wheel front, rear, side;
+        front.position = {0, 0.3f, 0.8f};
+        front.steer = true;
+        rear.position = {0, 0.3f, -0.8f};
+        rear.driven = rear.handbrake = true;
+        side.position = {-0.9f, 0.3f, 0};
+        for (const Wheel& w : {front, rear, side})
+            v.root.children.push_back(WheelPart(w));
     } else if (name == "tuktuk") {
         v.body = {0.7f, 0.8f, 1.3f};
         keepWheels(3, {{0, 0.25f, 1.0f}, {0.6f, 0.25f, -0.8f}, {-0.6f, 0.25f, -0.8f}});
+    } else if (name == "wheels20") {
+        // A ten-axle truck: more wheels than a car steps (18) and more driven ones than it lists
+        // (6). The front axle steers and axles 2 to 5 drive. Wheels 16 and 18 stand a tenth of a
+        // millimetre off their axle line, so that the symmetry pass, which lines up the first 18
+        // wheels only, shows which it reached.
+        v.body = {1.0f, 0.35f, 5.0f};
+        v.boundingSphere = {0, 0.5f, 0, 5.5f};
+        keepWheels(0, {});
+        for (int i = 0; i < 20; ++i) {
+            const int axle = i / 2;
+            Wheel w;
+            w.position = {i % 2 ? -0.9f : (i == 16 || i == 18 ? 0.9001f : 0.9f), 0.3f, 4.5f - static_cast<float>(axle)};
+            w.steer = axle == 0;
+            w.driven = axle >= 2 && axle <= 5;
+            v.root.children.push_back(WheelPart(w));
+        }
     } else if (name == "shadow") {
         v.shadow = true;
         v.root.panel.shadow = true;
@@ -285,19 +326,7 @@ std::vector<uint8_t> Write(const Vehicle& v, Corruption c) { return Write(v, c, 
 
 std::vector<uint8_t> Write(const Vehicle& desc, Corruption c, Layout* layout)
 {
-    Vehicle v = desc;
-    if (c == Corruption::Wheels19 || c == Corruption::Driven7) {
-        const int n = c == Corruption::Wheels19 ? 19 : 7;
-        for (int i = 0; i < n - 4; ++i) {
-            Wheel w;
-            w.position = {0.75f * (i % 2 ? 1 : -1), 0.3f, 0.2f * i};
-            v.root.children.push_back(WheelPart(w));
-        }
-        if (c == Corruption::Driven7)
-            for (Part& p : v.root.children)
-                if (p.type == 2)
-                    p.wheel.driven = true;
-    }
+    const Vehicle& v = desc;
     std::vector<Node> nodes;
     Flatten(v.root, -1, nodes);
     const int ver = v.gunv ? 1 : 0;
@@ -449,6 +478,28 @@ std::vector<uint8_t> Write(const Vehicle& desc, Corruption c, Layout* layout)
             w.PatchU32(w.At("data" + std::to_string(firstWheel)) + 8, 0);
         break;
     case Corruption::BadMagic: w.PatchU32(0, 0x44434241u); break;
+    case Corruption::NoParts: w.PatchU32(body + 56, 0); break;
+    case Corruption::NoTextures: w.PatchU32(body + 48, 0); break;
+    case Corruption::NoCollision: w.PatchU32(body + 52, 0); break;
+    case Corruption::PartDataZero: w.PatchU32(w.At("part" + std::to_string(last)) + 16, 0); break;
+    case Corruption::PanelModelZero: w.PatchU32(w.At("data0") + 4, 0); break;
+    case Corruption::GeometryMisaligned: w.PatchU32(w.At("data0") + 4, at("geometry0") + 4); break;
+    case Corruption::WheelRecordOverPart:
+        if (firstWheel < nodes.size())
+            w.PatchU32(w.At("part" + std::to_string(firstWheel)) + 16, at("part0"));
+        break;
+    case Corruption::ParentIntoRecord:
+        if (nodes.size() > 1)
+            w.PatchU32(w.At("part1") + 12, at("part0") + 8);
+        break;
+    case Corruption::SharedWheelRecord:
+        if (firstWheel + 1 < nodes.size() && nodes[firstWheel + 1].part->type == 2)
+            w.PatchU32(w.At("part" + std::to_string(firstWheel + 1)) + 16, at("data" + std::to_string(firstWheel)));
+        break;
+    case Corruption::ParentToOtherPart:
+        if (nodes.size() > 2)
+            w.PatchU32(w.At("part1") + 12, at("part2"));
+        break;
     default: break;
     }
     if (layout) {

@@ -68,13 +68,22 @@ enum class Corruption {
     PartType0,
     PartType3,
     PartType28,
-    Wheels19,            // 19 wheel parts
-    Driven7,             // 7 driven wheels
     ChildToAncestor,     // a child offset pointing back at the root
     CollisionVersion,    // the body collision block's version "XYZ..."
     WheelCollisionZero,  // a wheel's collision offset 0
     BadMagic,
     BadVersion,
+    NoParts,             // the vehicle's parts, textures or collision offset 0
+    NoTextures,
+    NoCollision,
+    PartDataZero,        // the last part's data offset 0
+    PanelModelZero,      // the root panel's geometry offset 0
+    GeometryMisaligned,  // the root panel's geometry offset 4 bytes past its 16-byte-aligned block
+    WheelRecordOverPart, // the first wheel's record stored over the root part's links
+    ParentIntoRecord,    // the second part's parent link into the middle of the root part
+    // Oddities the game loads:
+    SharedWheelRecord,   // the second wheel's part names the first wheel's record
+    ParentToOtherPart,   // the second part's parent link names the third part
 };
 const char* CorruptionName(Corruption c);
 std::vector<Corruption> AllCorruptions();
@@ -91,8 +100,10 @@ Vehicle CanonicalCar();
 // and shadow models for the body (its collision box) and the four wheels.
 Vehicle SampleCar();
 // Variants by name: "canonical", "gunv", "defaultsuspension", "mirror", "monster", "snowmobile",
-// "motorcycle", "tuktuk", "shadow", "big" (about 200 KB), "cosmetics" (every cosmetic id 5..27
-// but the panel's 24), "exhausts" (24 exhaust points). Throws std::invalid_argument.
+// "motorcycle", "sidecar" (the motorcycle and a wheel at its right), "tuktuk", "shadow", "big"
+// (about 200 KB), "cosmetics" (every cosmetic id 5..27
+// but the panel's 24), "exhausts" (24 exhaust points), "wheels20" (20 wheels, 8 of them driven).
+// Throws std::invalid_argument.
 Vehicle Variant(const std::string& name);
 std::vector<std::string> VariantNames();
 
