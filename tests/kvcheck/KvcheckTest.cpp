@@ -460,10 +460,16 @@ TEST_F(KvcheckTest, ACodedImageMustDecodeToATexturesImageSize) {
                 << o.error;
         }
     }
-    // A damaged image gets the decoder's own reason.
+    // A damaged image gets the decoder's own reason: a packet may run on into the next plane, but
+    // not past the end of the image.
     Outcome o = Check("rle", kvrle::WithOverlongLastPacket(CodedImage(1024)));
     EXPECT_EQ(o.status, 1);
-    EXPECT_NE(o.error.find("a packet runs past its plane"), std::string::npos) << o.error;
+    EXPECT_NE(o.error.find("a packet runs past the end of the image"), std::string::npos) << o.error;
+    Bytes pixels;
+    for (int i = 0; i < 64; ++i) pixels.insert(pixels.end(), {0xBF, 0xBF, static_cast<uint8_t>(i), 0x80});
+    o = Check("rle", kvrle::EncodeRGBA(pixels.data(), pixels.size(), true));
+    EXPECT_EQ(o.status, 0) << o.error;
+    EXPECT_EQ(o.records.back(), "the image of a 64 x 1 texture of 32 bits");
 }
 
 TEST_F(KvcheckTest, AnyInputGivesExit0Or1) {
