@@ -50,6 +50,26 @@ TEST(CheckSaves, GoodFilesPrintTheirFields) {
     EXPECT_EQ(config.records[8], "course locks: tracks 0 0 0 0 0 0 0, auto tests 2 0 0 0 0, barrel chases 0 0 0");
 }
 
+TEST(CheckSaves, CareerValuesTheGameBoundsWhereItReadsThemAreLoaded) {
+    // An eight-character name keeps seven, a stunt's rank of 6 and a car's lock value of 3 are
+    // loaded as stored.
+    struct Case {
+        kvsave::CareerDamage damage;
+        size_t record; // 0 the name, 12 + i stunt i, 47 the locks
+        const char* line;
+    } cases[] = {
+        {kvsave::CareerDamage::NameWithoutNul, 0, "name \"ABCDEFG\", level 0, mission 0, rank at start of film 0"},
+        {kvsave::CareerDamage::Rank6, 12 + 3, "stunt 3: 0%, 0.00 s left, chase 0, rank 6"},
+        {kvsave::CareerDamage::Lock3, 47, "toys: 25 locked, 0 unlocked, 9 new; cars: 50 locked, 0 unlocked, 1 new, 1 of other values"},
+    };
+    for (const Case& c : cases) {
+        Outcome o = Check("career", kvsave::CareerFile({}, c.damage));
+        ASSERT_EQ(o.status, 0) << o.error;
+        ASSERT_EQ(o.records.size(), 1u + 11 + 29 + 6 + 1);
+        EXPECT_EQ(o.records[c.record], c.line);
+    }
+}
+
 TEST(CheckSaves, DamagedFilesGiveTheReason) {
     struct Case {
         const char* format;
@@ -59,13 +79,20 @@ TEST(CheckSaves, DamagedFilesGiveTheReason) {
         {"career", kvsave::CareerFile({}, kvsave::CareerDamage::Short), "not 1,064 bytes"},
         {"career", kvsave::CareerFile({}, kvsave::CareerDamage::SizeWord), "size word"},
         {"career", kvsave::CareerFile({}, kvsave::CareerDamage::FlippedByte), "checksum"},
-        {"career", kvsave::CareerFile({}, kvsave::CareerDamage::NameWithoutNul), "name not terminated"},
-        {"career", kvsave::CareerFile({}, kvsave::CareerDamage::Rank6), "stunt rank"},
+        // The career hub walks the level list to the saved position: one outside it is never reached.
         {"career", kvsave::CareerFile({}, kvsave::CareerDamage::Level58), "level out of range"},
-        {"career", kvsave::CareerFile({}, kvsave::CareerDamage::Lock3), "car lock value"},
+        {"career",
+         [] {
+             kvsave::CareerRecord r;
+             r.level = 1;
+             r.mission = 2;
+             return kvsave::CareerFile(r);
+         }(),
+         "mission out of range"},
         {"trailer", kvsave::TrailerFile(0, kvsave::TrailerStream(6, 100), kvsave::TrailerDamage::UsedUnder8), "used length"},
         {"trailer", kvsave::TrailerFile(0, kvsave::TrailerStream(6, 100), kvsave::TrailerDamage::WrongSum), "checksum"},
         {"trailer", kvsave::TrailerFile(0, kvsave::TrailerStream(6, 100), kvsave::TrailerDamage::WrongFileSize), "no film's"},
+        {"trailer", kvsave::EmptyTrailerFile(0, kvsave::TrailerDamage::WrongFileSize), "no film's"},
         {"config", kvsave::ConfigFile({}, kvsave::ConfigDamage::Long), "not 6,340 bytes"},
         {"config", kvsave::ConfigFile({}, kvsave::ConfigDamage::FlippedByte), "checksum"},
     };
