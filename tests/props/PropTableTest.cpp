@@ -11,6 +11,7 @@
 
 #include "Mission/PropTable.h"
 #include "System/Heap/Heap.h"
+#include "hw/memory.h"
 #include "prop/PropWriter.h"
 
 namespace {
@@ -131,6 +132,49 @@ TEST_F(PropTableTest, ARelocatedTableNoLongerListedIsRefusedNotRelocatedTwice) {
     EXPECT_NE(std::string(PropTableLastError()).find("outside its block"), std::string::npos) << PropTableLastError();
     EXPECT_EQ(std::memcmp(t, relocated.data(), relocated.size()), 0) << "nothing relocated again";
     EXPECT_EQ(PropTableGetProp(t, 0), nullptr);
+}
+
+// What a table may lay out that the resolve pass reads as stored: the table on any 4-byte boundary
+// (its prop records still on 16-byte ones), shadow blocks on 4-byte boundaries, and the data offset
+// of a part that is neither panel nor fragment wherever it points (it is rebased, never read).
+TEST_F(PropTableTest, LayoutsTheResolvePassReadsWhereTheyLie) {
+    for (uint32_t placedAt : {0u, 4u, 36u, 100u}) {
+        SCOPED_TRACE(placedAt);
+        kvprop::TableDesc desc = CrateAndFence();
+        desc.placedAt = placedAt;
+        desc.shadowsOffQuadwords = true;
+        kvprop::PartDesc marker;
+        marker.type = 2;
+        marker.data = 0xFFFFFF03u; // past the table and off any boundary
+        desc.props[2]->parts[0].children.push_back(marker);
+        kvprop::Layout L;
+        const auto bytes = Write(desc, &L);
+        auto* block = static_cast<uint8_t*>(HeapAllocate(static_cast<unsigned>(bytes.size() + placedAt), 128));
+        m_blocks.push_back(block);
+        std::memcpy(block + placedAt, bytes.data(), bytes.size());
+        auto* t = reinterpret_cast<_tagPROPTABLE*>(block + placedAt);
+        ASSERT_TRUE(PropTableResolve(t, static_cast<u32>(bytes.size()), 1)) << PropTableLastError();
+        EXPECT_EQ(std::memcmp(t, bytes.data(), 8), 0) << "ident and version as stored";
+        ASSERT_EQ(PropTableCount(t), 3);
+        _tagPROP* fence = PropTableGetProp(t, 2);
+        ASSERT_NE(fence, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(fence) % 16, 0u);
+        EXPECT_EQ(reinterpret_cast<uint8_t*>(fence), block + placedAt + L.props[2]);
+        // The board's shadow lies on a 4-byte boundary that is not a 16-byte one, and was resolved.
+        const _tagPART* posts = fence->pParts.get();
+        ASSERT_NE(posts, nullptr);
+        const _tagPART* board = posts->pChild.get();
+        ASSERT_NE(board, nullptr);
+        ASSERT_NE(board->pData.get(), nullptr);
+        EXPECT_NE(board->pData->pShadowModel.guest(), 0u);
+        EXPECT_GE(board->iShadowSizeGuess, 0) << "the shadow was read for its size";
+        // The marker part: its data offset rebased from the prop like every link.
+        const _tagPART* marked = board->pSibling.get();
+        ASSERT_NE(marked, nullptr);
+        EXPECT_EQ(marked->type, 2);
+        EXPECT_EQ(marked->pData.guest(), hw::ToGuest(fence) + 0xFFFFFF03u);
+        EXPECT_EQ(marked->pParent.get(), posts);
+    }
 }
 
 TEST_F(PropTableTest, DamagedTablesAreRefusedBeforeAnythingIsWritten) {
