@@ -51,19 +51,39 @@ TEST(CheckSaves, GoodFilesPrintTheirFields) {
 }
 
 TEST(CheckSaves, CareerValuesTheGameBoundsWhereItReadsThemAreLoaded) {
-    // An eight-character name keeps seven, a stunt's rank of 6 and a car's lock value of 3 are
-    // loaded as stored.
+    // Each value the career check once refused, loaded as stored: an eight-character name keeps
+    // seven; ranks, percentages, seconds, chase flags, clips and lock values past their usual
+    // ranges are shown as they are.
+    auto with = [](void (*change)(kvsave::CareerRecord&)) {
+        kvsave::CareerRecord r;
+        change(r);
+        return kvsave::CareerFile(r);
+    };
     struct Case {
-        kvsave::CareerDamage damage;
-        size_t record; // 0 the name, 12 + i stunt i, 47 the locks
+        const char* what;
+        std::vector<uint8_t> bytes;
+        size_t record; // 0 the name, 1-11 the percentages, 12 + i stunt i, 41-46 the clips, 47 the locks
         const char* line;
     } cases[] = {
-        {kvsave::CareerDamage::NameWithoutNul, 0, "name \"ABCDEFG\", level 0, mission 0, rank at start of film 0"},
-        {kvsave::CareerDamage::Rank6, 12 + 3, "stunt 3: 0%, 0.00 s left, chase 0, rank 6"},
-        {kvsave::CareerDamage::Lock3, 47, "toys: 25 locked, 0 unlocked, 9 new; cars: 50 locked, 0 unlocked, 1 new, 1 of other values"},
+        {"a name of eight characters", kvsave::CareerFile({}, kvsave::CareerDamage::NameWithoutNul), 0,
+         "name \"ABCDEFG\", level 0, mission 0, rank at start of film 0"},
+        {"a rank at the start of a film of 9", with([](kvsave::CareerRecord& r) { r.rankAtStartOfFilm = 9; }), 0,
+         "name \"PLAYER\", level 0, mission 0, rank at start of film 9"},
+        {"a percentage of 5000 and one of -3",
+         with([](kvsave::CareerRecord& r) { r.cityPercentages[0] = 5000, r.cityPercentages[1] = -3; }), 1,
+         "London percentages: 5000 -3 0 0 0"},
+        {"a stunt's rank of 6", kvsave::CareerFile({}, kvsave::CareerDamage::Rank6), 12 + 3, "stunt 3: 0%, 0.00 s left, chase 0, rank 6"},
+        {"a stunt's seconds of -2 and chase flag of 7", with([](kvsave::CareerRecord& r) { r.stunts[5] = {50, -2.0f, 7, 1}; }),
+         12 + 5, "stunt 5: 50%, -2.00 s left, chase 7, rank 1"},
+        {"a clip no slot offers", with([](kvsave::CareerRecord& r) { r.clips[0] = 12345; }), 41, "London clips: 12345 2 1024 4096 64 2048"},
+        {"a car's lock value of 3", kvsave::CareerFile({}, kvsave::CareerDamage::Lock3), 47,
+         "toys: 25 locked, 0 unlocked, 9 new; cars: 50 locked, 0 unlocked, 1 new, 1 of other values"},
+        {"a toy's lock value of 77", with([](kvsave::CareerRecord& r) { r.toyLocks[0] = 77; }), 47,
+         "toys: 25 locked, 0 unlocked, 8 new, 1 of other values; cars: 51 locked, 0 unlocked, 1 new"},
     };
     for (const Case& c : cases) {
-        Outcome o = Check("career", kvsave::CareerFile({}, c.damage));
+        SCOPED_TRACE(c.what);
+        Outcome o = Check("career", c.bytes);
         ASSERT_EQ(o.status, 0) << o.error;
         ASSERT_EQ(o.records.size(), 1u + 11 + 29 + 6 + 1);
         EXPECT_EQ(o.records[c.record], c.line);
