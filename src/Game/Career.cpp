@@ -138,6 +138,9 @@ void CareerToBytes(const CCareer& c, u8* pOut) {
 
 void CareerFromBytes(const u8* pIn, CCareer& c) {
     std::memcpy(c.PlayerName, pIn, 8);
+    // The name is shown and names the career's card folder as a C string: a stored name of eight
+    // characters keeps its first seven.
+    c.PlayerName[7] = 0;
     const u8* p = pIn + CareerLayout::LevelNum;
     ForEachProgressWord(c, [&](int& v) { v = static_cast<int>(Get32(p)), p += 4; });
     p = pIn + CareerLayout::CareerStunts;
@@ -159,35 +162,13 @@ bool CareerIsValid(const CCareer& c, const char** pszWhy) {
         if (pszWhy) *pszWhy = why;
         return false;
     };
-    if (std::memchr(c.PlayerName, 0, sizeof c.PlayerName) == nullptr) return fail("player name not terminated");
+    // The career hub reaches the saved position by stepping the level list until it gets there
+    // (NextLevel, then NextMission): a level outside the list, or a mission position past the
+    // level's empty one, is never reached, and the walk would go round for ever.
     if (c.LevelNum < 0 || c.LevelNum >= CAREER_MAX_LEVELS) return fail("level out of range");
     if (c.MissionNum < 0 || c.MissionNum > gs_LevelList.GetNumMissions(c.LevelNum)) return fail("mission out of range");
-    if (c.PlayerRankAtStartOfFilm < 0 || c.PlayerRankAtStartOfFilm > 5) return fail("rank out of range");
-    bool bPercentsOk = true;
-    CCareer copy = c;
-    ForEachProgressWord(copy, [&](int& v) {
-        if (&v != &copy.LevelNum && &v != &copy.MissionNum && &v != &copy.PlayerRankAtStartOfFilm && (v < 0 || v > 1000))
-            bPercentsOk = false;
-    });
-    if (!bPercentsOk) return fail("percentage out of range");
-    for (const StuntScoreNode& n : c.CareerStunts) {
-        if (n.iPlayerRank > 5) return fail("stunt rank out of range");
-        if (n.bChaseMission > 1) return fail("stunt chase flag not 0 or 1");
-        if (!(n.fSecondsLeft >= 0.0f && n.fSecondsLeft <= 6000.0f)) return fail("stunt seconds out of range");
-    }
-    for (int f = LONDON_FILM; f <= MONACO_FILM; ++f) {
-        const int* pSlots = GetCareerMovieSlots(copy.m_TrailerClips, static_cast<eFilms>(f));
-        for (int s = 0; s < GetMovieSlotCount(static_cast<eFilms>(f)); ++s) {
-            if (pSlots[s] == -1) continue;
-            const int* pList = GetClipList(static_cast<eFilms>(f), s);
-            bool bFound = false;
-            for (int k = 0; k < GetClipCount(pList); ++k) bFound = bFound || pList[k] == pSlots[s];
-            if (!bFound) return fail("trailer clip not one of its slot's");
-        }
-    }
-    for (u32 s : c.m_aToyLockStatus)
-        if (s > SA_ELS_Newly_Unlocked) return fail("toy lock value out of range");
-    for (u32 s : c.m_aCarLockStatus)
-        if (s > SA_ELS_Newly_Unlocked) return fail("car lock value out of range");
+    // Everything else is loaded as stored: ranks, percentages, seconds and flags only feed pay
+    // sums and texts that bound them where they are read, and clips and lock values are only
+    // compared.
     return true;
 }

@@ -72,7 +72,7 @@ int* CareerFilmPercentages(CCareer& career, int film, int* pCount);
 
 void CareerToBytes(const CCareer& career, u8* pOut);
 void CareerFromBytes(const u8* pIn, CCareer& career);
-// A stored record the game can trust: name terminated, progress inside the level list, ranks 0-5,
-// percentages 0-1000, lock values 0-2, clips -1 or one of their slot's candidates. On false,
-// pszWhy names the first field that is not.
+// CareerFromBytes terminates the stored name (an eight-character name keeps seven). A stored record
+// the game can use: its position (level, mission) lies in the level list, which the career hub
+// walks to reach it. On false, pszWhy names the field that does not.
 bool CareerIsValid(const CCareer& career, const char** pszWhy);

@@ -265,6 +265,8 @@ int CLevelList::GetNumMissions(int level) const {
 }
 
 void CLevelList::SetLevel(int level) {
+    // Every later read takes the current level's entry from the table: an index outside it is
+    // refused rather than read past the table's end.
     if (level < 0 || level >= LEVEL_COUNT) {
         std::printf("CLevelList::SetLevel: no level %d; the list stays at level %u\n", level, m_uCurrentLevel);
         return;
@@ -275,14 +277,9 @@ void CLevelList::SetLevel(int level) {
 void CLevelList::NextLevel() { m_uCurrentLevel = m_uCurrentLevel + 1 >= LEVEL_COUNT ? 0 : m_uCurrentLevel + 1; }
 void CLevelList::PreviousLevel() { m_uCurrentLevel = m_uCurrentLevel == 0 ? LEVEL_COUNT - 1 : m_uCurrentLevel - 1; }
 
-void CLevelList::SetMission(int mission) {
-    LevelInfo& level = g_Levels[m_uCurrentLevel];
-    if (mission < 0 || static_cast<u32>(mission) > level.uMissions) {
-        std::printf("CLevelList::SetMission: level %u has no mission position %d\n", m_uCurrentLevel, mission);
-        return;
-    }
-    level.uCurrent = static_cast<u32>(mission);
-}
+// Taken as given: a position at or past the level's empty one names no mission (every read of the
+// mission's names checks), and the steps below bring it back to 0.
+void CLevelList::SetMission(int mission) { g_Levels[m_uCurrentLevel].uCurrent = static_cast<u32>(mission); }
 
 void CLevelList::NextMission() {
     LevelInfo& level = g_Levels[m_uCurrentLevel];
@@ -308,6 +305,8 @@ bool CLevelList::SeekMission(int mission) {
 
 void CLevelList::Rewind() {
     for (int i = 0; i < LEVEL_COUNT && GetLevelIndex() != 0; ++i) PreviousLevel();
+    // A position set past the empty one is one step forward from 0, however far back it would be.
+    if (Current().uCurrent > Current().uMissions) NextMission();
     for (int i = 0; i <= GetNumMissions(-1) && GetMissionIndex() != 0; ++i) PreviousMission();
 }
 

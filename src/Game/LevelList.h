@@ -55,7 +55,7 @@ public:
     void PreviousLevel();
 
     int GetMissionIndex() const { return static_cast<int>(g_Levels[m_uCurrentLevel].uCurrent); }
-    // A position past the level's empty one is refused.
+    // No check: a position past the level's empty one also names no mission.
     void SetMission(int mission);
     void NextMission();
     void PreviousMission();

@@ -27,7 +27,7 @@ struct SubBlock {
 
 constexpr unsigned kHeader = sizeof(_tagMISSION_HEADER);
 constexpr unsigned kSettings = kHeader;
-constexpr int kMaxNPC = 256, kMaxVehicleType = 124;
+constexpr int kMaxVehicleType = 124;
 constexpr int kMaxRecordingName = 64;
 constexpr s32 kStreamAIPath = 1, kStreamDisc = 3, kStreamInline = 4;
 constexpr u8 kClassCameraPath = 11;
@@ -50,12 +50,19 @@ struct View {
     bool Str(u64 off) const { return off < n && std::memchr(p + off, 0, n - off) != nullptr; }
 };
 
+// What relocation may do to a byte of the file.
+enum : u8 {
+    FREE = 0,
+    REWRITTEN = 1, // relocation rewrites it (a relocated word, a handle slot, a block relocated in place)
+    KEPT = 2,      // the header, settings and info records: read after relocation, so never rewritten
+};
+
 struct Checker {
     View v;
     MissionLayout* L;
     const char* pszWhy = nullptr;
-    std::vector<u8> claimed; // one flag per word that relocation rewrites
-    std::vector<u8> read;    // one flag per word of a checked record that loading only reads
+    std::vector<u8> claimed; // per byte: FREE, REWRITTEN or KEPT
+    std::vector<u8> read;    // per byte: part of a checked record that loading only reads
     std::vector<SubBlock> subs; // the geometry and collision blocks of the actor objects
     std::vector<u64> subStarts; // where they and the objects' shadow blocks start
 
@@ -66,16 +73,23 @@ struct Checker {
     // A word relocation will rewrite; each may be claimed once (records must not share them).
     bool Claim(u64 off) {
         if (off % 4 != 0 || !v.Fits(off, 4)) return Fail("a relocated word lies outside the file or unaligned");
-        u8& c = claimed[off / 4];
-        if (c) return Fail("two records share a relocated word");
-        c = 1;
+        for (u64 b = off; b < off + 4; ++b) {
+            if (claimed[b] == KEPT) return Fail("a relocated word lies on the header, settings or info record");
+            if (claimed[b]) return Fail("two records share a relocated word");
+        }
+        std::fill(claimed.begin() + static_cast<std::ptrdiff_t>(off), claimed.begin() + static_cast<std::ptrdiff_t>(off + 4), REWRITTEN);
         return true;
     }
-    // The words of a record checked here and read as checked: no block relocated in place may
+    // The bytes of a record checked here and read as checked: no block relocated in place may
     // lie over them, or its relocation would change what was checked.
     void Read(u64 off, u64 len) {
-        const u64 end = std::min<u64>((off + len + 3) / 4, read.size());
-        for (u64 w = off / 4; w < end; ++w) read[w] = 1;
+        const u64 end = std::min<u64>(off + len, v.n);
+        for (u64 b = off; b < end; ++b) read[b] = 1;
+    }
+    void Keep(u64 off, u64 len) {
+        const u64 end = std::min<u64>(off + len, v.n);
+        for (u64 b = off; b < end; ++b)
+            if (claimed[b] == FREE) claimed[b] = KEPT;
     }
     // An optional offset (0 none) of a block of at least len bytes.
     bool Optional(u64 base, u32 off, u64 len) { return off == 0 || v.Fits(base + off, len); }
@@ -83,11 +97,10 @@ struct Checker {
         if (!v.I32(at, n) || *n < 0 || !v.Fits(at + after, each * static_cast<u64>(*n))) return Fail(why);
         return true;
     }
+    // The block may start anywhere; its records start on the file's 4-byte boundaries (the block
+    // is read where it lies, in a block that starts on a 16-byte boundary).
     bool PropertyBlock(u64 off) {
         s32 n;
-        // The property reader steps from the block's own start, so the block must lie on a 4-byte
-        // boundary for its records to lie on the file's.
-        if (off % 4 != 0) return Fail("a property block does not start on a 4-byte boundary");
         if (!v.I32(off, &n) || n < 0) return Fail("a property block's count is missing or negative");
         u64 cur = off + 4;
         for (s32 i = 0; i < n; ++i) {
@@ -109,6 +122,7 @@ struct Checker {
     bool Instances();
     bool Nodes();
     bool Members(u64 off, s32 n, s32 limit, const char* why);
+    bool StringTable(const _tagMISSION_HEADER& h);
     bool VehicleImages();
     void NoteSub(u64 off, SubBlock::Kind kind) {
         subs.push_back({kind, static_cast<u32>(off), 0});
@@ -125,13 +139,22 @@ bool Checker::Header(_tagMISSION_HEADER* h, _tagMISSION_SETTINGS* s, _tagMISSION
     if (h->iVersion != MISSION_VERSION) return Fail("the version is not 21");
     if (!v.Fits(kSettings, sizeof *s)) return Fail("the settings record is cut short");
     std::memcpy(s, v.p + kSettings, sizeof *s);
-    if (s->iSize < 32) return Fail("the settings record is smaller than 32 bytes");
-    const u64 uInfo = 32 + static_cast<u64>(s->iSize);
-    if (!v.Fits(uInfo, sizeof *info)) return Fail("the info record lies past the end of the file");
-    std::memcpy(info, v.p + uInfo, sizeof *info);
-    if (info->iSize < 16) return Fail("the info record is smaller than 16 bytes");
-    *chain = uInfo + static_cast<u64>(info->iSize);
+    // The 36 bytes of settings are read whatever their stored size says; the info record follows
+    // that size, and the chain the info's, wherever that puts them, as long as it is in the file.
+    const s64 iInfo = 32 + static_cast<s64>(s->iSize);
+    if (iInfo < 0 || !v.Fits(static_cast<u64>(iInfo), sizeof *info)) return Fail("the info record lies outside the file");
+    std::memcpy(info, v.p + iInfo, sizeof *info);
+    const s64 iChain = iInfo + info->iSize;
+    if (iChain < 0 || static_cast<u64>(iChain) > v.n) return Fail("the section chain starts outside the file");
+    *chain = static_cast<u64>(iChain);
+    // The chain's records are read where they lie as 32-bit words and 16-byte records; off a
+    // 4-byte boundary each such load is an unaligned one, which the console's processor faults on.
     if (*chain % 4 != 0) return Fail("the section chain is not on a 4-byte boundary");
+    // Loading reads these three after relocation and rewrites the settings' size word: nothing
+    // else may rewrite them.
+    Keep(0, kHeader + sizeof *s);
+    Keep(static_cast<u64>(iInfo), sizeof *info);
+    std::fill(claimed.begin() + kSettings, claimed.begin() + kSettings + 4, REWRITTEN);
     return true;
 }
 
@@ -200,16 +223,16 @@ bool Checker::VehicleImages() {
         v.U32(offs + 4 * i, &off);
         if (off == 0) continue;
         vehicleCheckHeader(v.p + off, static_cast<u32>(v.n - off), &ver, &body);
-        const u64 end = (off + u64{kVanHeaderBytes} + body + 3) / 4;
-        for (u64 w = off / 4; w < end && w < claimed.size(); ++w) {
-            if (claimed[w] || read[w]) return Fail("a non-player car's image overlaps another record");
-            claimed[w] = 1;
+        const u64 end = std::min<u64>(off + u64{kVanHeaderBytes} + body, v.n);
+        for (u64 b = off; b < end; ++b) {
+            if (claimed[b] || read[b]) return Fail("a non-player car's image overlaps another record");
+            claimed[b] = REWRITTEN;
         }
         // The blocks the header names are relocated too: none may start inside a car.
         for (u64 at = 8; at <= 20; at += 4) {
             u32 block;
             v.U32(at, &block);
-            if (block != 0 && block / 4 >= off / 4 && block / 4 < end) return Fail("a non-player car's image overlaps another record");
+            if (block != 0 && block >= off && block < end) return Fail("a non-player car's image overlaps another record");
         }
     }
     return true;
@@ -292,12 +315,9 @@ bool Checker::Nodes() {
         u32 wires;
         v.U32(off + 16u, &wires);
         const u64 first = off + 20u;
+        // A wire's target is looked up through the node table with its bounds: one that names no
+        // node reaches nothing.
         if (!v.Fits(first, 8 * static_cast<u64>(wires))) return Fail("a logic node's wires run past the end of the file");
-        for (u32 w = 0; w < wires; ++w) {
-            u32 target;
-            v.U32(first + 8 * static_cast<u64>(w) + 4, &target);
-            if (target >= static_cast<u32>(L->nNodes)) return Fail("a wire's target is not a logic node");
-        }
         const u64 sizeAt = first + 8 * static_cast<u64>(wires);
         u32 size;
         if (!v.U32(sizeAt, &size) || !v.Fits(sizeAt + 4, size)) return Fail("a logic node's creation data runs past the end of the file");
@@ -318,8 +338,9 @@ bool Checker::Chain(u64 cur) {
     L->uStreams = static_cast<u32>(cur + 4);
     cur += 4 + 32 * static_cast<u64>(L->nStreams);
     L->uNPC = static_cast<u32>(cur);
+    // Any number: a car's id keeps eight bits of its index (GetNonPlayerCar masks them), so cars
+    // from 256 on share the first cars' ids but never reach past the table.
     if (!Count(cur, &L->nNPC, 8, 4, "the non-player car count is negative or too large")) return false;
-    if (L->nNPC > kMaxNPC) return Fail("more than 256 non-player cars");
     cur += 4 + 8 * static_cast<u64>(L->nNPC);
     if (!Count(cur, &L->nObjects, 8, 4, "the actor object count is negative or too large")) return false;
     L->uObjects = static_cast<u32>(cur + 4);
@@ -429,15 +450,16 @@ bool Checker::SubBlocks(const _tagMISSION_HEADER& h) {
             if (unique.back().kind != s.kind) return Fail("a geometry block is also a collision block");
             continue;
         }
-        if (claimed[s.off / 4] || read[s.off / 4]) return Fail("an actor object's geometry or collision block starts inside another record");
+        if (claimed[s.off] || read[s.off]) return Fail("an actor object's geometry or collision block starts inside another record");
         if (s.off % 16 != 0) return Fail("an actor object's geometry or collision block is not on a 16-byte boundary");
+        // Geometry takes each material from the mission's texture set by its index modulo the set's
+        // material count: without a set there is nothing to take it from (nor to divide by).
         if (s.kind == SubBlock::GEOMETRY && h.uiTSD == 0) return Fail("an actor object has geometry but the mission has no texture set");
         const auto next = std::upper_bound(starts.begin(), starts.end(), u64{s.off});
         // The header's own offsets are checked later: one past the end stops nothing.
         const u64 limit = next == starts.end() ? v.n : std::min(*next, v.n);
-        u64 end = s.off + 4;
-        while (end < limit && !claimed[end / 4] && !read[end / 4]) end += 4;
-        end = std::min(end, v.n);
+        u64 end = s.off + 1;
+        while (end < limit && !claimed[end] && !read[end]) ++end;
         SubBlock b = s;
         b.bytes = static_cast<u32>(end - s.off);
         if (b.kind == SubBlock::GEOMETRY) {
@@ -448,21 +470,19 @@ bool Checker::SubBlocks(const _tagMISSION_HEADER& h) {
             if (uResult != MM_NO_ERROR && uResult != MM_OUT_OF_DATE_VERSION)
                 return Fail("an actor object's collision block is damaged or runs past its extent");
         }
-        for (u64 w = b.off / 4; w < (end + 3) / 4; ++w) claimed[w] = 1;
+        std::fill(claimed.begin() + static_cast<std::ptrdiff_t>(b.off), claimed.begin() + static_cast<std::ptrdiff_t>(end), REWRITTEN);
         unique.push_back(b);
     }
     subs = std::move(unique);
     return true;
 }
 
-// Each block the header names runs from its start to the next block's start (another of them or
-// an embedded car's image) or the file's end: the format stores no sizes, and this is the most
-// any block may claim. Each is checked and relocated within that extent only, and no extent may
+// Each block the header names but the string table runs from its start to the next block's start
+// (another of them or an embedded car's image) or the file's end: the format stores no sizes, and
+// this is the most any block may claim. Each is checked and relocated within that extent only, and no extent may
 // hold a record of the mission, so relocating a block can never rewrite another block or a
 // checked record, whatever its own offsets say.
 bool Checker::Blocks(const _tagMISSION_HEADER& h) {
-    if (h.uiStringTable != 0 && (h.uiStringTable % 4 != 0 || !v.Fits(h.uiStringTable, 4)))
-        return Fail("the string table lies outside the file");
     if (h.uiTSD != 0 && (h.uiTSD % 16 != 0 || !v.Fits(h.uiTSD, 16))) return Fail("the texture set lies outside the file");
     if (h.uiSkins != 0 && (h.uiSkins % 16 != 0 || !v.Fits(h.uiSkins, 8))) return Fail("the skin bank lies outside the file");
     if (h.uiProps != 0 && (h.uiProps % 4 != 0 || !v.Fits(h.uiProps, 16))) return Fail("the prop table lies outside the file");
@@ -473,7 +493,6 @@ bool Checker::Blocks(const _tagMISSION_HEADER& h) {
         const char* pszOverlap;
     };
     const Block blocks[] = {
-        {h.uiStringTable, &L->uStringBytes, "the string table lies over another record of the file"},
         {h.uiTSD, &L->uTsdBytes, "the texture set lies over another record of the file"},
         {h.uiSkins, &L->uSkinBytes, "the skin bank lies over another record of the file"},
         {h.uiProps, &L->uPropBytes, "the prop table lies over another record of the file"},
@@ -488,9 +507,9 @@ bool Checker::Blocks(const _tagMISSION_HEADER& h) {
         }
         if (nSame > 1) return Fail("two blocks of the file start at the same offset");
         *b.pBytes = static_cast<u32>(end - b.off);
-        for (u64 w = b.off / 4; w < (end + 3) / 4 && w < claimed.size(); ++w) {
+        for (u64 w = b.off; w < end; ++w) {
             if (claimed[w] || read[w]) return Fail(b.pszOverlap);
-            claimed[w] = 1;
+            claimed[w] = REWRITTEN;
         }
     }
     // A table with another magic or version is not ours to relocate: the mission has no props.
@@ -502,6 +521,62 @@ bool Checker::Blocks(const _tagMISSION_HEADER& h) {
     return true;
 }
 
+// The string table stores no size either, but it rewrites only its own offset words (the entries'
+// offsets and each entry's text offsets) and reads its entries' counts and texts, which may lie
+// anywhere from its start to the file's end: those words are claimed and those bytes read, so any
+// record may follow it. Run once the chain's records are marked, before the blocks take extents.
+bool Checker::StringTable(const _tagMISSION_HEADER& h) {
+    const u64 t = h.uiStringTable;
+    if (t == 0) return true;
+    // Its count is read in place as a 32-bit word.
+    if (t % 4 != 0 || !v.Fits(t, 4)) return Fail("the string table lies outside the file");
+    int nSame = 0;
+    for (u64 start : Starts(h)) nSame += start == t;
+    if (nSame > 1) return Fail("two blocks of the file start at the same offset");
+    L->uStringBytes = static_cast<u32>(v.n - t);
+    s32 n;
+    v.I32(t, &n);
+    if (n < 0 || !v.Fits(t + 4, 4 * static_cast<u64>(n))) return Fail("the string table's entries run past the end of the file");
+    std::vector<u64> entries;
+    for (s32 i = 0; i < n; ++i) {
+        u32 e;
+        v.U32(t + 4 + 4 * static_cast<u64>(i), &e);
+        const u64 entry = t + e;
+        if (!v.Fits(entry, 4) || !v.Fits(entry + 4, 4 * u64{v.p[entry]})) return Fail("a string entry lies outside the file");
+        entries.push_back(entry);
+    }
+    // Strings may share an entry, which is relocated once.
+    std::sort(entries.begin(), entries.end());
+    entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+    auto rewrite = [&](u64 off, u64 len) {
+        for (u64 b = off; b < off + len; ++b)
+            if (claimed[b] || read[b]) return false;
+        std::fill(claimed.begin() + static_cast<std::ptrdiff_t>(off), claimed.begin() + static_cast<std::ptrdiff_t>(off + len), REWRITTEN);
+        return true;
+    };
+    auto readOnly = [&](u64 off, u64 len) {
+        for (u64 b = off; b < off + len; ++b)
+            if (claimed[b] == REWRITTEN) return false;
+        Read(off, len);
+        return true;
+    };
+    if (!rewrite(t + 4, 4 * static_cast<u64>(n)) || !readOnly(t, 4)) return Fail("the string table lies over another record of the file");
+    for (u64 e : entries)
+        if (!rewrite(e + 4, 4 * u64{v.p[e]})) return Fail("a string entry lies over another record of the file");
+    for (u64 e : entries) {
+        if (!readOnly(e, 4)) return Fail("a string entry lies over another record of the file");
+        for (u64 j = 0; j < v.p[e]; ++j) {
+            u32 o;
+            v.U32(e + 4 + 4 * j, &o);
+            const u64 text = t + o;
+            if (!v.Str(text)) return Fail("a string's text lies outside the file or has no terminator");
+            if (!readOnly(text, std::strlen(reinterpret_cast<const char*>(v.p + text)) + 1))
+                return Fail("a string's text lies on a word that loading rewrites");
+        }
+    }
+    return true;
+}
+
 // The whole check; *pSubs (when given) receives the actor objects' geometry and collision blocks
 // with their extents, each once.
 bool CheckImage(const u8* pBlock, unsigned uSize, MissionLayout* pLayout, const char** ppszWhy, std::vector<SubBlock>* pSubs) {
@@ -509,13 +584,14 @@ bool CheckImage(const u8* pBlock, unsigned uSize, MissionLayout* pLayout, const 
     Checker c{View{pBlock, pBlock ? uSize : 0u}, pLayout ? pLayout : &layout, nullptr, {}, {}, {}, {}};
     *c.L = MissionLayout{};
     c.L->uSize = uSize;
-    c.claimed.assign(uSize / 4 + 1, 0);
-    c.read.assign(uSize / 4 + 1, 0);
+    c.claimed.assign(uSize + 1, FREE);
+    c.read.assign(uSize + 1, 0);
     _tagMISSION_HEADER h;
     _tagMISSION_SETTINGS s;
     _tagMISSION_INFO info;
     u64 chain = 0;
-    const bool ok = c.Header(&h, &s, &info, &chain) && c.Chain(chain) && c.SubBlocks(h) && c.Blocks(h) && c.VehicleImages();
+    const bool ok = c.Header(&h, &s, &info, &chain) && c.Chain(chain) && c.StringTable(h) && c.SubBlocks(h) && c.Blocks(h) &&
+                    c.VehicleImages();
     if (ppszWhy) *ppszWhy = ok ? "" : c.pszWhy;
     if (ok && pSubs) *pSubs = std::move(c.subs);
     return ok;
@@ -592,11 +668,10 @@ BOOL MissionLoadImage(u8* pBlock, unsigned uSize, MissionLayout* pLayout, const 
             return refuse("the skin bank is refused", asSkinBankLastError());
         if (pSkins) *pSkins = bank;
     }
-    // A prop table its own checks refuse costs the mission its props, not the stunt.
-    if (L.iPropTable == 1 && !PropTableResolve(reinterpret_cast<_tagPROPTABLE*>(pBlock + h.uiProps), L.uPropBytes, enableShadows)) {
-        std::printf("Mission: the prop table is refused (%s); no props\n", PropTableLastError());
-        L.iPropTable = -1;
-    }
+    // A table that says it is a version-3 prop table but whose slots, records or texture set do
+    // not lie in its extent is a damaged mission, not one without props.
+    if (L.iPropTable == 1 && !PropTableResolve(reinterpret_cast<_tagPROPTABLE*>(pBlock + h.uiProps), L.uPropBytes, enableShadows))
+        return refuse("the prop table is refused", PropTableLastError());
     // The actor objects' collision blocks and geometry, the geometry against the mission's texture
     // set (a material index past the set's end wraps round it, as the geometry resolver does).
     // Each block passed its own checks within its extent above, so only a texture set without

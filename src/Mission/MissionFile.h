@@ -206,13 +206,14 @@ struct MissionLayout {
     u32 uVehicleWords; // the two vehicle table offset words
     // The extent of each block the header names: from its start to the next block's start (one
     // of these or an embedded car's image) or the file's end; 0 when the file has no such block.
-    // Each block is checked and relocated within its own extent only.
+    // Each block is checked and relocated within its own extent only. The string table's runs to
+    // the file's end: it rewrites only its own offset words, which no other record may hold.
     u32 uStringBytes;
     u32 uTsdBytes;
     u32 uSkinBytes;
     u32 uPropBytes;
-    // The prop table: 0 none (or not a version-3 "PROP" table, which is not used), 1 usable
-    // (relocated once loaded), -1 refused by its own checks (the mission then has no props).
+    // The prop table: 0 none (or not a version-3 "PROP" table, which is not used), 1 a version-3
+    // "PROP" table (relocated once loaded; a mission whose table its own checks refuse is refused).
     s32 iPropTable;
 };
 
@@ -221,8 +222,8 @@ struct MissionLayout {
 BOOL MissionCheckImage(const u8* pBlock, unsigned uSize, MissionLayout* pLayout, const char** ppszWhy);
 
 // Checks, then relocates the block in place (it must lie in main memory): the string table, the
-// texture set, the skin bank (into *pSkins when given), the prop table (a table its own checks
-// refuse leaves the mission without props, with pLayout->iPropTable -1), the embedded non-player
+// texture set, the skin bank (into *pSkins when given), the prop table (when it is a version-3
+// "PROP" table; one its own checks refuse refuses the mission), the embedded non-player
 // cars (through the vehicle loader), the actor objects' collision blocks (each field then holds its
 // model list) and geometry (against the mission's texture set: a file with geometry and no texture
 // set is refused), every section's offsets to guest addresses, handle slots and stream slots

@@ -1,7 +1,5 @@
-// The mission's side of props: its prop table (relocated with the mission; a table refused then is
-// refused again here, and a table relocated already is recognised), and
-// props made for its actors in pool slots.
-#include <cstdio>
+// The mission's side of props: its prop table (relocated with the mission, which is refused
+// whole when its table is), and props made for its actors in pool slots.
 
 #include "Mission/Mission.h"
 #include "Mission/Prop.h"
@@ -11,13 +9,7 @@
 
 _tagPROP* CMission::GetPropRecord(int i) {
     if (!m_bPropTable || !m_pMission) return nullptr;
-    auto* pTable = reinterpret_cast<_tagPROPTABLE*>(m_pMission + m_Header.uiProps);
-    if (pTable->iVersion == PROPTABLE_REFUSED) return nullptr;
-    if (!PropTableResolve(pTable, m_Layout.uPropBytes, enableShadows)) {
-        std::printf("Mission props: the prop table is refused (%s); no props\n", PropTableLastError());
-        return nullptr;
-    }
-    return PropTableGetProp(pTable, i);
+    return PropTableGetProp(reinterpret_cast<_tagPROPTABLE*>(m_pMission + m_Header.uiProps), i);
 }
 
 CProp* CMission::CreateProp(HOBJECT hOwner, int iProp, const MAv3& position, const MAq& rotation, unsigned uFlags,

@@ -40,7 +40,12 @@ public:
     int Create(_tagPART* pRecord);
     int GetPartType() const { return m_pPartData ? m_pPartData->type : 0; }
     int GetSubType() const { return m_pPartData ? m_pPartData->subtype : 0; }
-    _tagPART_PANEL* GetPanel() const { return m_pPartData ? m_pPartData->pData.get() : nullptr; }
+    // Only panels and fragments have a panel record: another part's data offset is rebased but
+    // never resolved or checked, so it is not read as one.
+    _tagPART_PANEL* GetPanel() const {
+        return m_pPartData && (m_pPartData->type == Part_Panel || m_pPartData->type == Part_Fragment) ? m_pPartData->pData.get()
+                                                                                                        : nullptr;
+    }
     int GetPanelFlag() const { return GetPanel() ? GetPanel()->iPanelFlags : 0; }
     bool IsBrokenOff() const { return (status & 2) != 0; }
 

@@ -1,5 +1,6 @@
 #include "Mission/PropStream.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -35,7 +36,9 @@ _tagPROPERTY* CPropStream::NextProperty(int k, u64* puCursor) const
 {
     if (m_bWriting || m_pProperties == nullptr || k < 0 || k >= m_nProperties)
         return nullptr;
-    u64 uCursor = (*puCursor + 3) & ~u64{3};
+    // Records start on 4-byte boundaries of memory, wherever the block itself starts.
+    const uintptr_t uBase = reinterpret_cast<uintptr_t>(m_pProperties);
+    u64 uCursor = ((uBase + *puCursor + 3) & ~uintptr_t{3}) - uBase;
     if (uCursor + sizeof(_tagPROPERTY) > m_uLength) {
         std::fprintf(stderr, "CPropStream: record %d of %d lies past the block's end\n", k, m_nProperties);
         return nullptr;

@@ -1,5 +1,6 @@
 // CPropStream: a block of named, typed property records of one object, as a mission file stores
-// it: a count, then records each starting on a 4-byte boundary. Names are indices into the
+// it: a count, then records each starting on a 4-byte boundary of memory (the block itself may
+// start anywhere, its count read byte by byte). Names are indices into the
 // mission's string table and are looked up at read time. The walk is bounded by the block's
 // length, so a corrupt count or record length ends the walk instead of reading past the block.
 #pragma once

@@ -56,11 +56,15 @@ private:
         return v;
     }
 
-    // A record or sub-block of at least uSize bytes at uAt, aligned (records holding matrices and
-    // sub-blocks on 16 bytes, part records on 4), past the table's header, inside the block and
-    // not met before. A record claims all its words, a sub-block its first.
+    // A record or sub-block of at least uSize bytes at uAt, past the table's header, inside the
+    // block and not met before, on the boundary its contents are read on in place: 16 bytes for
+    // the records holding matrices (the prop and the panel, whose 4 x 4 matrices are loaded as
+    // quadwords, which fault off a 16-byte boundary) and for texture sets, collision blocks and
+    // geometry (their own relocators' alignment), 4 for part records, shadow blocks and render
+    // modifiers (32-bit words). The boundary is the address's, wherever the table itself lies. A
+    // record claims all its words, a sub-block its first.
     BOOL Block(u64 uAt, u32 uSize, const char* pszWhat, u32 uAlign = 16, bool bRecord = false) {
-        if (uAt % uAlign || uAt < m_uHeaderEnd || uAt + uSize > m_uBytes)
+        if ((reinterpret_cast<uintptr_t>(m_pTable) + uAt) % uAlign || uAt < m_uHeaderEnd || uAt + uSize > m_uBytes)
             return Refuse("%s at table offset %llu lies outside its block", pszWhat, static_cast<unsigned long long>(uAt));
         for (u64 w = uAt; w < uAt + (bRecord ? uSize : 4); w += 4)
             if (m_claims.IsClaimed(w))
@@ -70,15 +74,15 @@ private:
     }
     BOOL Record(u64 uAt, u32 uSize, const char* pszWhat, u32 uAlign = 16) { return Block(uAt, uSize, pszWhat, uAlign, true); }
     // An offset from the prop record (0 = none).
-    BOOL Optional(u64 uProp, u32 uOffset, u32 uSize, const char* pszWhat) {
-        return !uOffset || Block(uProp + uOffset, uSize, pszWhat);
+    BOOL Optional(u64 uProp, u32 uOffset, u32 uSize, const char* pszWhat, u32 uAlign = 16) {
+        return !uOffset || Block(uProp + uOffset, uSize, pszWhat, uAlign);
     }
 
     BOOL CheckProp(u32 o, s32 i, bool bShared) {
         if (!Record(o, sizeof(_tagPROP), "a prop record")) return 0;
         if (!bShared && !Optional(o, Word<u32>(o + 48), kTscHeader, "a prop's texture set")) return 0;
         if (!Optional(o, Word<u32>(o + 52), kCollisionHeader, "a prop's collision block") ||
-            !Optional(o, Word<u32>(o + 60), kShadowHeader, "a prop's shadow block") ||
+            !Optional(o, Word<u32>(o + 60), kShadowHeader, "a prop's shadow block", 4) ||
             (Word<u32>(o + 144) &&
              !Block(o + static_cast<u64>(Word<u32>(o + 144)), kRenderModTable, "a prop's render modifiers", 4)))
             return 0;
@@ -101,14 +105,16 @@ private:
                 u64 uPanel = uProp + uData;
                 if (!Record(uPanel, sizeof(_tagPART_PANEL), "a panel record")) return 0;
                 u32 uGeometry = Word<u32>(uPanel + 4);
+                // Geometry takes each material from the prop's texture set by its index modulo the
+                // set's material count: without a set there is nothing to take it from (nor to
+                // divide by).
                 if (uGeometry && !m_bTextures) return Refuse("a panel has geometry but its prop has no texture set");
                 if (!Optional(uProp, uGeometry, kGeometryHeader, "a panel's geometry") ||
                     !Optional(uProp, Word<u32>(uPanel + 8), kCollisionHeader, "a panel's collision block") ||
-                    !Optional(uProp, Word<u32>(uPanel + 176), kShadowHeader, "a panel's shadow block"))
+                    !Optional(uProp, Word<u32>(uPanel + 176), kShadowHeader, "a panel's shadow block", 4))
                     return 0;
-            } else if (uData && !Record(uProp + uData, 4, "a part's data", 4)) {
-                return 0;
             }
+            // Other parts' data is only rebased, never read: it is not checked.
             u32 uChild = Word<u32>(uPart + 4);
             if (uChild && !CheckPart(uProp, uProp + uChild, uDepth + 1)) return 0;
             u32 uSibling = Word<u32>(uPart + 8);
@@ -177,9 +183,8 @@ public:
             rebase(pPart->pSibling);
             rebase(pPart->pParent);
             rebase(pPart->pData);
-            for (u32 uLink : {pPart->pChild.guest(), pPart->pSibling.guest(), pPart->pParent.guest(), pPart->pData.guest()})
+            for (u32 uLink : {pPart->pChild.guest(), pPart->pSibling.guest(), pPart->pParent.guest()})
                 if (uLink % 4 != 0) return Refuse("a part's link is not 4-byte aligned");
-            if (pPart->pData.guest() % 16 != 0) return Refuse("a part's data is not 16-byte aligned");
             if ((pPart->type == Part_Panel || pPart->type == Part_Fragment) && pPart->pData.guest()) {
                 _tagPART_PANEL* pPanel = pPart->pData.get();
                 if (!Collision(pPanel->pCollision, pProp) || !Shadow(pPanel->pShadowModel, pProp)) return 0;
@@ -226,13 +231,12 @@ private:
 const char* PropTableLastError() { return gs_szPropError; }
 
 namespace {
-// A relocated table's ident: tied to where the table lies. A file that knows its load address
-// could still write that ident, so a table also counts as relocated only while it is listed
-// among the blocks this program relocated itself.
-u32 ResolvedIdent(const _tagPROPTABLE* pTable) { return 0x52534C56u ^ hw::ToGuest(pTable); }
-
+// The table's own words stay as stored (its ident and version included): it counts as relocated
+// while it is listed among the blocks this program relocated itself, which no stored byte can
+// claim. Relocated offsets are guest addresses, which no check of a table takes for offsets, so a
+// relocated table that is no longer listed is refused rather than relocated twice.
 bool IsResolved(const _tagPROPTABLE* pTable) {
-    return pTable->ident == ResolvedIdent(pTable) && pTable->iVersion == PROPTABLE_RESOLVED && RelocatedIsListed(pTable);
+    return pTable->ident == PROPTABLE_IDENT && pTable->iVersion == PROPTABLE_VERSION && RelocatedIsListed(pTable);
 }
 } // namespace
 
@@ -241,10 +245,10 @@ void PropTableForget(const _tagPROPTABLE* pTable, u32 uBytes) { RelocatedForget(
 BOOL PropTableResolve(_tagPROPTABLE* pTable, u32 uBytes, BOOL bGuessShadows) {
     gs_szPropError[0] = 0;
     if (!pTable || uBytes < PROPTABLE_HEADER) return Refuse("the prop table is shorter than its header");
-    if (reinterpret_cast<uintptr_t>(pTable) % 16) return Refuse("the prop table is not 16-byte aligned");
+    // Its words are read in place.
+    if (reinterpret_cast<uintptr_t>(pTable) % 4) return Refuse("the prop table is not on a 4-byte boundary");
     if (IsResolved(pTable)) return 1;
     if (pTable->ident != PROPTABLE_IDENT) return Refuse("the prop table does not start with \"PROP\"");
-    if (pTable->iVersion == PROPTABLE_REFUSED) return Refuse("the prop table was refused before");
     if (pTable->iVersion != PROPTABLE_VERSION)
         return Refuse("the prop table's version is %d, not 3", pTable->iVersion);
 
@@ -252,10 +256,7 @@ BOOL PropTableResolve(_tagPROPTABLE* pTable, u32 uBytes, BOOL bGuessShadows) {
     CRelocationClaims claims(uBytes);
     if (!claims.Ready()) return Refuse("no memory to check the prop table");
     BOOL bOk = CPropTableCheck(pBytes, uBytes, claims).CheckTable();
-    if (!bOk) {
-        pTable->iVersion = PROPTABLE_REFUSED;
-        return 0;
-    }
+    if (!bOk) return 0;
 
     CPropTableResolve resolve(pBytes, uBytes, claims);
     SCompiledTsdHeader* pShared = nullptr;
@@ -268,20 +269,12 @@ BOOL PropTableResolve(_tagPROPTABLE* pTable, u32 uBytes, BOOL bGuessShadows) {
     for (s32 i = 0; bOk && i < pTable->nProps; ++i) {
         u32 o = pTable->pProps[i].guest();
         if (!o) continue;
-        if (o % 16 != 0) {
-            bOk = Refuse("a prop is not 16-byte aligned");
-            break;
-        }
         auto* pProp = reinterpret_cast<_tagPROP*>(pBytes + o);
         pTable->pProps[i] = pProp;
         bOk = resolve.Prop(pProp, pShared);
         if (bOk && bGuessShadows) GuessPropShadowSizes(pProp);
     }
-    pTable->iVersion = bOk ? PROPTABLE_RESOLVED : PROPTABLE_REFUSED;
-    if (bOk) {
-        pTable->ident = ResolvedIdent(pTable);
-        RelocatedList(pTable);
-    }
+    if (bOk) RelocatedList(pTable);
     return bOk;
 }
 

@@ -1,8 +1,8 @@
 // Prop tables: the breakable props' records as they lie in a loaded package (the mission image or
 // the won-toy archive), and the one pass that turns their stored offsets into pointers. The design
 // choice: the whole table (every offset, record and part tree) is checked against its block before
-// anything is written, each record is relocated once, and a table is marked when relocated so a
-// second pass leaves it alone; a table that fails is marked refused and offers no props.
+// anything is written, each record is relocated once, and a relocated table is listed (its own
+// words stay as stored) so a second pass leaves it alone; a table that fails offers no props.
 #pragma once
 
 #include "Renderer/CompiledTextureSet.h"
@@ -15,10 +15,6 @@
 
 constexpr u32 PROPTABLE_IDENT = 0x504F5250; // "PROP"
 constexpr s32 PROPTABLE_VERSION = 3;
-// Versions a table is given by the resolve pass: relocated (its ident then also changes, tied to
-// its address), or refused.
-constexpr s32 PROPTABLE_RESOLVED = -3;
-constexpr s32 PROPTABLE_REFUSED = -1;
 
 enum Part_Type { Part_Panel = 1, Part_Fragment = 5 };
 enum SubPart_Type {

@@ -184,9 +184,14 @@ bool WriteWhole(const char* pszName, void* pData, u32 size) {
         Abandon(pszName);
         return false;
     }
-    if (!g_IMemory->Close()) return false;
-    g_IMemory->WaitForCompletion();
-    return g_IMemory->GetResult();
+    // A close that fails may leave the file short of what was written: it goes, like a failed write.
+    bool bClosed = g_IMemory->Close();
+    if (bClosed) {
+        g_IMemory->WaitForCompletion();
+        bClosed = g_IMemory->GetResult();
+    }
+    if (!bClosed) Abandon(pszName);
+    return bClosed;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // with every kind of damage refused and the live record left as it was.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <set>
 
@@ -140,10 +141,9 @@ TEST_F(CareerRecord, StoredImageIsByteExact) {
 }
 
 TEST_F(CareerRecord, DamagedFilesAreRefusedAndLeaveTheRecord) {
-    const kvsave::CareerDamage damages[] = {kvsave::CareerDamage::Short,       kvsave::CareerDamage::Long,
-                                            kvsave::CareerDamage::SizeWord,    kvsave::CareerDamage::FlippedByte,
-                                            kvsave::CareerDamage::NameWithoutNul, kvsave::CareerDamage::Rank6,
-                                            kvsave::CareerDamage::Level58,     kvsave::CareerDamage::Lock3};
+    const kvsave::CareerDamage damages[] = {kvsave::CareerDamage::Short, kvsave::CareerDamage::Long,
+                                            kvsave::CareerDamage::SizeWord, kvsave::CareerDamage::FlippedByte,
+                                            kvsave::CareerDamage::Level58};
     kvsave::CareerRecord r;
     r.level = 1;
     for (kvsave::CareerDamage d : damages) {
@@ -157,6 +157,36 @@ TEST_F(CareerRecord, DamagedFilesAreRefusedAndLeaveTheRecord) {
         EXPECT_STREQ(c.PlayerName, "KEEP");
         EXPECT_EQ(c.LevelNum, 5);
     }
+}
+
+TEST_F(CareerRecord, ValuesOutsideTheirUsualRangesAreLoadedAsStored) {
+    // Nothing the game does with these leaves a table or a loop: they load as they are, and an
+    // eight-character name keeps its first seven characters.
+    kvsave::CareerRecord r;
+    r.rankAtStartOfFilm = 9;
+    r.cityPercentages[3] = -40;
+    r.arenaShows[4] = 5000;
+    r.stunts[3] = {2000, std::nanf(""), 7, 6};
+    r.stunts[4].secondsLeft = -3.0f;
+    r.clips[0] = 12345; // not one of London slot 0's candidates
+    r.toyLocks[2] = 3;
+    r.carLocks[51] = 0xFFFFFFFFu;
+    CCareer c;
+    const char* why = nullptr;
+    std::vector<uint8_t> file = kvsave::CareerFile(r, kvsave::CareerDamage::NameWithoutNul);
+    ASSERT_EQ(CareerFileParse(file.data(), file.size(), c, &why), mcOK) << why;
+    EXPECT_STREQ(c.PlayerName, "ABCDEFG");
+    EXPECT_EQ(c.PlayerRankAtStartOfFilm, 9);
+    EXPECT_EQ(c.LondonStuntPercentages[3], -40);
+    EXPECT_EQ(c.ArenaShow5, 5000);
+    EXPECT_EQ(c.CareerStunts[3].iStuntPercentage, 2000);
+    EXPECT_TRUE(std::isnan(c.CareerStunts[3].fSecondsLeft));
+    EXPECT_EQ(c.CareerStunts[3].bChaseMission, 7u);
+    EXPECT_EQ(c.CareerStunts[3].iPlayerRank, 6u);
+    EXPECT_EQ(c.CareerStunts[4].fSecondsLeft, -3.0f);
+    EXPECT_EQ(c.m_TrailerClips.LondonClips[0], 12345);
+    EXPECT_EQ(c.m_aToyLockStatus[2], 3u);
+    EXPECT_EQ(c.m_aCarLockStatus[51], 0xFFFFFFFFu);
 }
 
 TEST_F(CareerRecord, ProgressMustLieInTheLevelList) {
@@ -183,6 +213,11 @@ TEST(TrailerFiles, ChecksOfTheFileFormat) {
         TrailerFileView view;
         EXPECT_EQ(TrailerFileParse(f, empty.data(), empty.size(), view, nullptr), mcOK);
         EXPECT_TRUE(view.bEmpty);
+        // "No trailer yet" holds only for a file of the film's size, like any other trailer file.
+        std::vector<uint8_t> cut = kvsave::EmptyTrailerFile(f, kvsave::TrailerDamage::WrongFileSize);
+        const char* why = nullptr;
+        EXPECT_EQ(TrailerFileParse(f, cut.data(), cut.size(), view, &why), mcCorruptData) << f;
+        EXPECT_STREQ(why, "trailer file is not its film's size");
     }
     std::vector<uint8_t> stream = kvsave::TrailerStream(4, 3000);
     std::vector<uint8_t> good = kvsave::TrailerFile(SWITZ_FILM, stream);

@@ -75,7 +75,7 @@ TEST_F(Savers, LoadReplacesTheRecordAndRefusesDamage) {
     EXPECT_EQ(Career.LevelNum, 4);
     EXPECT_EQ(Career.LondonStuntPercentages[0], 97);
     for (kvsave::CareerDamage d : {kvsave::CareerDamage::Short, kvsave::CareerDamage::Long, kvsave::CareerDamage::FlippedByte,
-                                   kvsave::CareerDamage::Level58, kvsave::CareerDamage::Rank6}) {
+                                   kvsave::CareerDamage::Level58}) {
         PutCardFile(kCareerFolder, "Career", kvsave::CareerFile(r, d));
         Career.LevelNum = 2;
         EXPECT_EQ(g_careerSaver.LoadCareer("ALICE"), mcCorruptData) << static_cast<int>(d);

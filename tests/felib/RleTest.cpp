@@ -50,6 +50,44 @@ TEST(Rle, FourPlanesInterleaveAsPixels) {
     EXPECT_EQ(out, pixels);
 }
 
+TEST(Rle, APacketRunningIntoTheNextPlaneIsCompletedFromItsBytes) {
+    // Plane 0 at 16, then planes 1-3 of two bytes each; plane 0's last packet ends inside plane 1,
+    // whose first byte is its code 0x81.
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> plane0;
+        std::vector<uint8_t> red; // what plane 0 decodes to
+    } cases[] = {
+        {"literal", {0x01, 0xAA}, {0xAA, 0x81}},
+        {"run", {0x81}, {0x81, 0x81}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint8_t p1 = static_cast<uint8_t>(16 + c.plane0.size());
+        std::vector<uint8_t> coded = {16, 0, 0, 0, p1, 0, 0, 0, uint8_t(p1 + 2), 0, 0, 0, uint8_t(p1 + 4), 0, 0, 0};
+        coded.insert(coded.end(), c.plane0.begin(), c.plane0.end());
+        coded.insert(coded.end(), {0x81, 0x22, 0x81, 0x33, 0x81, 0x44});
+        std::vector<uint8_t> out(12, 0xEE);
+        ERLEResult r;
+        const unsigned n = RLEDecompressRGBA(coded.data(), out.data(), static_cast<unsigned>(coded.size()), 8, &r);
+        EXPECT_EQ(r, RLE_OK);
+        EXPECT_EQ(n, 8u);
+        EXPECT_EQ(out, std::vector<uint8_t>({c.red[0], 0x22, 0x33, 0x44, c.red[1], 0x22, 0x33, 0x44, 0xEE, 0xEE, 0xEE, 0xEE}));
+    }
+    // A coder that shares such bytes between planes gives back the image it coded.
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < 64; ++i) pixels.insert(pixels.end(), {0xBF, 0xBF, uint8_t(i), 0x80});
+    const std::vector<uint8_t> shared = kvrle::EncodeRGBA(pixels.data(), pixels.size(), true);
+    ASSERT_LT(shared.size(), kvrle::EncodeRGBA(pixels.data(), pixels.size()).size()) << "a byte is shared";
+    std::vector<uint8_t> out(pixels.size());
+    ERLEResult r;
+    EXPECT_EQ(RLEDecompressRGBA(shared.data(), out.data(), static_cast<unsigned>(shared.size()),
+                                static_cast<unsigned>(out.size()), &r),
+              pixels.size());
+    EXPECT_EQ(r, RLE_OK);
+    EXPECT_EQ(out, pixels);
+}
+
 TEST(Rle, BrokenImagesStopWithinBothLimits) {
     std::vector<uint8_t> pixels(256);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 13 / 7);
@@ -62,7 +100,7 @@ TEST(Rle, BrokenImagesStopWithinBothLimits) {
     } cases[] = {
         {"plane offset beyond the image", kvrle::WithPlaneOffset(good, 2, 100000), 256, RLE_BAD_PLANES},
         {"plane offset inside the table", kvrle::WithPlaneOffset(good, 0, 3), 256, RLE_BAD_PLANES},
-        {"packet past the plane end", kvrle::WithOverlongLastPacket(good), 1024, RLE_INPUT_SHORT},
+        {"packet past the image's end", kvrle::WithOverlongLastPacket(good), 1024, RLE_INPUT_SHORT},
         {"more pixels than the image", good, 128, RLE_OUTPUT_FULL},
         {"shorter than the plane table", std::vector<uint8_t>(good.begin(), good.begin() + 9), 256, RLE_BAD_PLANES},
     };

@@ -147,17 +147,27 @@ TEST_F(LevelListTest, TrailerModeOverridesNamesArenaCamerasAndSunButNotTheFlyby)
     EXPECT_FALSE(list.CamerasEnabled());
 }
 
-TEST_F(LevelListTest, PositionsOutsideTheTableAreRefusedAndSeeksEnd) {
+TEST_F(LevelListTest, LevelsOutsideTheTableAreRefusedMissionPositionsAreNotAndSeeksEnd) {
     list.SetLevel(3);
     list.SetLevel(58);
     EXPECT_EQ(list.GetLevelIndex(), 3);
     list.SetLevel(-1);
     EXPECT_EQ(list.GetLevelIndex(), 3);
-    list.SetMission(2); // level 3 has one mission: positions 0 and 1
-    EXPECT_EQ(list.GetMissionIndex(), 0);
+    EXPECT_STREQ(list.GetLevelName(99), "");
+    // Level 3 has one mission, positions 0 and 1; a position set past them names no mission, and
+    // the next step wraps to 0.
+    for (int position : {2, 1000, -1}) {
+        SCOPED_TRACE(position);
+        list.SetMission(position);
+        EXPECT_EQ(list.GetMissionIndex(), position);
+        EXPECT_STREQ(list.GetMissionName(), "None");
+        EXPECT_EQ(list.GetMissionFilename(), nullptr);
+        EXPECT_EQ(list.GetMusicName(), nullptr);
+        list.NextMission();
+        EXPECT_EQ(list.GetMissionIndex(), 0);
+    }
     list.SetMission(1);
     EXPECT_EQ(list.GetMissionIndex(), 1);
-    EXPECT_STREQ(list.GetLevelName(99), "");
 
     // A saved position read from a damaged file: the seek gives up instead of looping.
     EXPECT_FALSE(list.SeekLevel(58));
@@ -169,12 +179,18 @@ TEST_F(LevelListTest, PositionsOutsideTheTableAreRefusedAndSeeksEnd) {
     EXPECT_EQ(list.GetMissionIndex(), 1);
     EXPECT_TRUE(list.SeekLevel(2)) << "wraps past 57";
 
-    list.SetLevel(0);
-    list.SetMission(3);
-    list.SetLevel(40);
-    list.Rewind();
-    EXPECT_EQ(list.GetLevelIndex(), 0);
-    EXPECT_EQ(list.GetMissionIndex(), 0);
+    for (int position : {3, -1}) {
+        list.SetLevel(0);
+        list.SetMission(position);
+        list.SetLevel(40);
+        list.Rewind();
+        EXPECT_EQ(list.GetLevelIndex(), 0);
+        EXPECT_EQ(list.GetMissionIndex(), 0) << position;
+    }
+    // Seeking from a position past the empty one.
+    list.SetMission(-1);
+    EXPECT_TRUE(list.SeekMission(5));
+    EXPECT_EQ(list.GetMissionIndex(), 5);
 }
 
 TEST_F(LevelListTest, TheFilmLauncherPutsTheListOnEachFilmsStunts) {

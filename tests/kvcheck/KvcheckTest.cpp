@@ -23,6 +23,7 @@
 #include "fep/ScoreProject.h"
 #include "mpf/MpfWriter.h"
 #include "mps/MpsWriter.h"
+#include "prop/PropWriter.h"
 #include "props/PropsWriter.h"
 #include "rle/RleWriter.h"
 #include "shadow/ShadowWriter.h"
@@ -314,13 +315,6 @@ TEST_F(KvcheckTest, BrokenFilesGiveTheLoadersReasonAndExit1) {
         {"an entry offset outside the table", "strings", strings, "an offset of the table lies outside its"},
         {"a snapshot cut short", "snapshot", Bytes(50, 1), "the snapshot ended after 50 bytes; an actor's is 96"},
         {"a short physics record", "snapshot", Snapshot(10), "10 bytes follow the actor's record; a physics record is 136"},
-        {"a mission wire to a node that does not exist", "mps",
-         [] {
-             mps::Bytes b;
-             mps::Corrupt(mps::Drive(), "wire-target", b);
-             return b;
-         }(),
-         "a wire's target is not a logic node"},
         {"a mission of another version", "mps",
          [] {
              mps::Bytes b;
@@ -394,6 +388,88 @@ TEST_F(KvcheckTest, BrokenFilesGiveTheLoadersReasonAndExit1) {
         EXPECT_NE(o.error.find(c.reason), std::string::npos) << o.error;
         EXPECT_EQ(o.error.rfind(std::string("kvcheck: ") + c.format + ": ", 0), 0u) << o.error;
         for (char ch : o.error) EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7F)) << "raw byte in " << o.error;
+    }
+}
+
+// The mission loader refuses only what would make the game read or write outside a block, index
+// past a table, divide by zero or fault on an unaligned load; everything else a file may lay out
+// loads as the game loads it.
+TEST_F(KvcheckTest, AMissionIsRefusedOnlyWhereLoadingItWouldGoWrong) {
+    auto written = [](const std::function<void(mps::Mission&)>& change) {
+        mps::Mission m = mps::Drive();
+        change(m);
+        return mps::Write(m);
+    };
+    auto corrupt = [](const mps::Mission& m, const char* name) {
+        mps::Bytes b;
+        EXPECT_TRUE(mps::Corrupt(m, name, b)) << name;
+        return b;
+    };
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        int status;
+        const char* line; // a record line (status 0) or the reason (status 1)
+    };
+    const Case cases[] = {
+        // Loaded as stored.
+        {"settings of 16 bytes and info of 8: the chain where their sizes put it",
+         written([](mps::Mission& m) { m.settingsSize = 16, m.infoSize = 8; }), 0, "node 2: class 9 wires 0"},
+        {"settings of 0 bytes and info of 4",
+         written([](mps::Mission& m) { m.settingsSize = 0, m.infoSize = 4; }), 0, "node 2: class 9 wires 0"},
+        {"wires to nodes that do not exist",
+         written([](mps::Mission& m) { m.nodes[0].wires.push_back({1, 99}), m.nodes[2].wires.push_back({11, 0xFFFFFFFFu}); }), 0,
+         "node 0: class 2 wires 2"},
+        {"300 non-player cars",
+         written([](mps::Mission& m) {
+             for (int i = 0; i < 300; ++i) m.npcs.push_back(mps::NPCCar{3, {}});
+         }),
+         0, "car 299: vehicle type 3 image none"},
+        {"records after the string table", written([](mps::Mission& m) { m.stringsFirst = true; }), 0, "instance 0: class 2 creation data 0 bytes"},
+        {"a property block off a 4-byte boundary",
+         written([](mps::Mission& m) {
+             mps::Instance odd;
+             odd.classId = 4;
+             odd.creation = {1, 2, 3, 4, 5};
+             odd.padCreation = false;
+             odd.properties = props::WritePropertyBlock({props::PropInt(4, 77), props::PropBool(3, true)}, {}, odd.creation.size());
+             m.instances.push_back(odd);
+         }),
+         0, "instance 1: class 4 creation data 5 bytes"},
+        {"a prop table on a 4-byte boundary that is not a 16-byte one",
+         written([](mps::Mission& m) {
+             kvprop::TableDesc desc;
+             desc.props = {kvprop::Crate(), std::nullopt, kvprop::Fence()};
+             desc.placedAt = 36;
+             desc.shadowsOffQuadwords = true;
+             std::string error;
+             EXPECT_TRUE(kvprop::WritePropTable(desc, m.props, error)) << error;
+             m.propsPlacement = 36;
+         }),
+         0, "prop table: 3 slots in"},
+        // Refused: unaligned word loads, a place outside the file, a division by a texture set's
+        // material count that is not there, a block written over a record already checked.
+        {"an unaligned chain", corrupt(mps::Drive(), "chain-unaligned"), 1, "the section chain is not on a 4-byte boundary"},
+        {"an info record before the file", corrupt(mps::Drive(), "info-before-file"), 1, "the info record lies outside the file"},
+        {"a chain before the file", corrupt(mps::Drive(), "chain-before-file"), 1, "the section chain starts outside the file"},
+        {"geometry without a texture set", corrupt(mps::Scenery(), "geometry-without-textures"), 1,
+         "an actor object has geometry but the mission has no texture set"},
+        {"a string's text on a word relocation rewrites", corrupt(mps::Everything(), "string-text-over-relocated-word"), 1,
+         "a string's text lies on a word that loading rewrites"},
+        {"a \"PROP\" version-3 table whose record lies past the file", corrupt(mps::WithBlocks(), "prop-slot-past-table"), 1,
+         "the prop table is refused: a prop record"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Outcome o = Check("mps", c.bytes);
+        EXPECT_EQ(o.status, c.status) << o.error;
+        if (c.status == 0) {
+            bool found = false;
+            for (const std::string& r : o.records) found = found || r.rfind(c.line, 0) == 0;
+            EXPECT_TRUE(found) << c.line;
+        } else {
+            EXPECT_NE(o.error.find(c.line), std::string::npos) << o.error;
+        }
     }
 }
 
@@ -525,10 +601,16 @@ TEST_F(KvcheckTest, ACodedImageMustDecodeToATexturesImageSize) {
                 << o.error;
         }
     }
-    // A damaged image gets the decoder's own reason.
+    // A damaged image gets the decoder's own reason: a packet may run on into the next plane, but
+    // not past the end of the image.
     Outcome o = Check("rle", kvrle::WithOverlongLastPacket(CodedImage(1024)));
     EXPECT_EQ(o.status, 1);
-    EXPECT_NE(o.error.find("a packet runs past its plane"), std::string::npos) << o.error;
+    EXPECT_NE(o.error.find("a packet runs past the end of the image"), std::string::npos) << o.error;
+    Bytes pixels;
+    for (int i = 0; i < 64; ++i) pixels.insert(pixels.end(), {0xBF, 0xBF, static_cast<uint8_t>(i), 0x80});
+    o = Check("rle", kvrle::EncodeRGBA(pixels.data(), pixels.size(), true));
+    EXPECT_EQ(o.status, 0) << o.error;
+    EXPECT_EQ(o.records.back(), "the image of a 64 x 1 texture of 32 bits");
 }
 
 TEST_F(KvcheckTest, AnyInputGivesExit0Or1) {

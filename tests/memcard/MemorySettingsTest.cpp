@@ -242,18 +242,28 @@ TEST_F(MemorySettings, ASmallerReplacementNeedsNoSpaceInsteadOfFourGigabytes) {
     EXPECT_EQ(Saved("config.ico")->data.size(), 512u) << "the old, longer icon is replaced, not overlaid";
 }
 
-TEST_F(MemorySettings, AFailedWriteRemovesThePartFileAndLeavesTheDeviceUsable) {
+// The write or the close of the first file (icon.sys) fails: nothing of it stays on the card.
+class MemorySettingsFailure : public MemorySettings, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MemorySettingsFailure, RemovesThePartFileAndLeavesTheDeviceUsable) {
     Select();
     Prepare();
-    hw::mc::FailNext(sceMcFuncNoWrite, 1);
+    hw::mc::FailNext(GetParam(), 1);
     EXPECT_FALSE(g_IMemorySettings->SavePS2Data());
     EXPECT_FALSE(Saved("icon.sys").has_value()) << "the part-written file is gone";
+    EXPECT_FALSE(Saved("config.ico").has_value()) << "and nothing after it was written";
     EXPECT_EQ(Mem().mc_handle.fd, -1) << "and closed";
     EXPECT_EQ(hw::mc::OpenDescriptors(), 0);
     PollUntilListed();
     EXPECT_TRUE(g_IMemorySettings->SavePS2Data()) << "the next try works";
+    EXPECT_EQ(Saved("icon.sys")->data.size(), 964u);
     EXPECT_TRUE(Saved(kSaveFolder).has_value());
 }
+
+INSTANTIATE_TEST_SUITE_P(WriteOrClose, MemorySettingsFailure, ::testing::Values(sceMcFuncNoWrite, sceMcFuncNoClose),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == sceMcFuncNoWrite ? std::string("Write") : std::string("Close");
+                         });
 
 TEST_F(MemorySettings, ASaveOnACardKeptAsAFolderLandsOnThePc) {
     std::filesystem::path folder = root / "card";

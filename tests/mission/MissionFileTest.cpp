@@ -12,6 +12,7 @@
 
 #include "Animation/Skin.h"
 #include "Mission/MissionFile.h"
+#include "Mission/PropStream.h"
 #include "Mission/PropTable.h"
 #include "Renderer/CompiledTextureSet.h"
 #include "System/Heap/Heap.h"
@@ -19,6 +20,7 @@
 #include "hw/memory.h"
 #include "mps/MpsText.h"
 #include "mps/MpsWriter.h"
+#include "props/PropsWriter.h"
 #include "van/VanWriter.h"
 
 namespace {
@@ -113,7 +115,7 @@ TEST_F(MissionFileTest, TheHeadersBlocksLoadEachWithinItsOwnExtent) {
     a_ASSkinBank bank{};
     const char* why = nullptr;
     ASSERT_TRUE(MissionLoadImage(b.p, b.n, &L, &why, &bank)) << why;
-    EXPECT_EQ(L.uStringBytes, set - strings);
+    EXPECT_EQ(L.uStringBytes, b.n - strings) << "the string table may read up to the file's end";
     EXPECT_EQ(L.uTsdBytes, skins - set);
     EXPECT_EQ(L.uSkinBytes, props - skins);
     EXPECT_EQ(L.uPropBytes, b.n - props);
@@ -139,7 +141,7 @@ TEST_F(MissionFileTest, TheHeadersBlocksLoadEachWithinItsOwnExtent) {
     EXPECT_EQ(PropTableGetProp(table, 1), nullptr);
 }
 
-TEST_F(MissionFileTest, APropTableReachingIntoTheNextBlockLeavesTheMissionWithoutProps) {
+TEST_F(MissionFileTest, APropTableReachingIntoTheNextBlockRefusesTheMission) {
     mps::Mission m = mps::WithBlocks();
     m.npcs.push_back(mps::NPCCar{5, van::Write(van::CanonicalCar())});
     mps::Written w = mps::WriteLabelled(m);
@@ -151,11 +153,10 @@ TEST_F(MissionFileTest, APropTableReachingIntoTheNextBlockLeavesTheMissionWithou
     Block b(w.bytes);
     MissionLayout L;
     const char* why = nullptr;
-    ASSERT_TRUE(MissionLoadImage(b.p, b.n, &L, &why)) << why;
-    EXPECT_EQ(L.uPropBytes, car - props);
-    EXPECT_EQ(L.iPropTable, -1);
+    ASSERT_FALSE(MissionLoadImage(b.p, b.n, &L, &why));
+    EXPECT_EQ(std::string(why), std::string("the prop table is refused: a prop record at table offset ") + std::to_string(toCar) +
+                                     " lies outside its block");
     EXPECT_EQ(PropTableGetProp(reinterpret_cast<const _tagPROPTABLE*>(b.p + props), 2), nullptr) << "no props at all";
-    EXPECT_NE(std::string(PropTableLastError()), "");
     // Nothing of the refused table reached the car: its words are those of the same file with a
     // good table, but for the relocated ones, which differ by the two blocks' distance.
     const mps::Bytes good = mps::Write(m);
@@ -171,6 +172,77 @@ TEST_F(MissionFileTest, APropTableReachingIntoTheNextBlockLeavesTheMissionWithou
     }
 }
 
+// What the game reads of each record is where it lies, whatever else the file holds: records past
+// their stated sizes, records after the string table, wires to no node, any number of cars.
+TEST_F(MissionFileTest, RecordsLoadWhereverTheFileLaysThemOut) {
+    // The settings and info records' sizes place the info record and the chain.
+    struct Sizes {
+        int32_t settings, info;
+    };
+    for (Sizes sz : {Sizes{32, 16}, Sizes{16, 8}, Sizes{24, 16}, Sizes{48, 20}, Sizes{0, 4}}) {
+        SCOPED_TRACE(std::to_string(sz.settings) + "/" + std::to_string(sz.info));
+        mps::Mission m = mps::Drive();
+        m.settingsSize = sz.settings;
+        m.infoSize = sz.info;
+        m.nPhysicsVolumes = 7;
+        const mps::Bytes bytes = mps::Write(m);
+        Block b(bytes);
+        MissionLayout L;
+        const char* why = nullptr;
+        ASSERT_TRUE(MissionLoadImage(b.p, b.n, &L, &why)) << why;
+        EXPECT_EQ(L.uChain, static_cast<u32>(32 + sz.settings + sz.info));
+        EXPECT_EQ(static_cast<s32>(Word(b.p, 28)), sz.settings + 4) << "the settings' size made whole";
+        EXPECT_EQ(Word(b.p, 32 + sz.settings), static_cast<u32>(sz.info)) << "the info record where the settings' size puts it";
+        EXPECT_EQ(L.nNodes, 3);
+        EXPECT_EQ(L.nInstances, 1);
+    }
+
+    // Wires to no node, 300 cars, a property block off a 4-byte boundary (its records on the
+    // file's), the string table before the records.
+    mps::Mission m = mps::Drive();
+    m.nodes[0].wires.push_back({1, 99});
+    m.nodes[2].wires.push_back({11, 0xFFFFFFFFu});
+    for (int i = 0; i < 300; ++i) m.npcs.push_back(mps::NPCCar{3, {}});
+    mps::Instance odd;
+    odd.classId = 4;
+    odd.creation = {1, 2, 3, 4, 5};
+    odd.padCreation = false;
+    odd.properties = props::WritePropertyBlock({props::PropFloat(2, 2.5f), props::PropBool(3, true), props::PropInt(4, 77)}, {},
+                                               odd.creation.size());
+    m.instances.push_back(odd);
+    m.stringsFirst = true;
+    const mps::Written w = mps::WriteLabelled(m);
+    Block b(w.bytes);
+    MissionLayout L;
+    const char* why = nullptr;
+    ASSERT_TRUE(MissionLoadImage(b.p, b.n, &L, &why)) << why;
+    EXPECT_EQ(L.nNPC, 300);
+    EXPECT_EQ(L.nNodes, 3);
+    const u32 strings = Word(w.bytes.data(), 20);
+    EXPECT_LT(strings, Word(w.bytes.data(), L.uInstances)) << "the records follow the string table";
+    EXPECT_EQ(L.uStringBytes, b.n - strings);
+    CStringTable table;
+    ASSERT_TRUE(table.Initialize(reinterpret_cast<_tagSTRINGTABLE*>(b.p + strings), L.uStringBytes));
+    EXPECT_STREQ(table.GetSubString(4, 1), "jump the gap");
+    const size_t block = w.at.at("instance1.properties");
+    ASSERT_EQ(block % 4, 1u);
+    CPropStream stream;
+    stream.OpenReadable(nullptr, b.p + block, static_cast<unsigned>(b.n - block));
+    ASSERT_EQ(stream.GetPropertyCount(), 3);
+    u64 cursor = 0;
+    const s32 expected[3][3] = {{2, 4, 0x40200000}, {3, 1, 1}, {4, 4, 77}}; // name, length, first data bytes
+    for (int k = 0; k < 3; ++k) {
+        const _tagPROPERTY* r = stream.NextProperty(k, &cursor);
+        ASSERT_NE(r, nullptr) << k;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(r) % 4, 0u) << "record " << k << " on a 4-byte boundary";
+        EXPECT_EQ(r->NameID, expected[k][0]);
+        EXPECT_EQ(r->iLength, expected[k][1]);
+        s32 data = 0;
+        std::memcpy(&data, r + 1, static_cast<size_t>(r->iLength));
+        EXPECT_EQ(data, expected[k][2]) << k;
+    }
+}
+
 TEST_F(MissionFileTest, EachCorruptionIsRefusedWithItsReasonAndNothingWritten) {
     struct Case {
         const char* name;
@@ -183,13 +255,13 @@ TEST_F(MissionFileTest, EachCorruptionIsRefusedWithItsReasonAndNothingWritten) {
         {"truncated", "the file"}, // whichever record the cut reaches first
         {"header-only", "settings record is cut short"},
         {"version", "version is not 21"},
-        {"settings-small", "smaller than 32"},
-        {"settings-huge", "info record lies past the end"},
-        {"info-small", "info record is smaller than 16"},
+        {"settings-huge", "info record lies outside the file"},
+        {"info-before-file", "info record lies outside the file"},
+        {"chain-before-file", "section chain starts outside the file"},
+        {"chain-unaligned", "section chain is not on a 4-byte boundary"},
         {"score-count-negative", "score block count"},
         {"score-count-huge", "score block count"},
         {"stream-count-huge", "input stream count"},
-        {"npc-count-over-256", "more than 256 non-player cars"},
         {"npc-type-over-124", "above 124"},
         {"npc-image-version", "bad header"},
         {"npc-image-no-parts", "non-player car 0 is refused: the vehicle has no parts"},
@@ -201,21 +273,24 @@ TEST_F(MissionFileTest, EachCorruptionIsRefusedWithItsReasonAndNothingWritten) {
         {"node-count-negative", "logic node count"},
         {"node-offset-past-end", "logic node lies outside"},
         {"property-past-block", "property record runs past"},
-        {"wire-target", "wire's target is not a logic node"},
         {"set-member", "set's member is not an actor instance"},
         {"clip-member", "clip's actor is not an actor instance"},
         {"stream-actor", "iActorID is not an actor instance"},
         {"disc-name-unterminated", "name has no terminator"},
         {"inline-length", "inline recording lies outside"},
         {"string-table-offset", "string table lies outside"},
+        {"string-text-over-relocated-word", "a string's text lies on a word that loading rewrites"},
         {"trailer-offset", "trailer slots lie outside"},
         {"vehicle-table-offset", "vehicle id table lies outside"},
-        // Each block runs only to the next one's start: claims beyond it are refused.
+        // The string table rewrites its own offset words, which no record may hold; each other
+        // block runs only to the next one's start: claims beyond it are refused.
         {"block-over-record", "the string table lies over another record", true},
         {"blocks-same-start", "two blocks of the file start at the same offset", true},
-        {"strings-past-extent", "the string table is refused", true},
+        {"strings-past-extent", "the texture set lies over another record", true},
         {"textures-past-extent", "the texture set is refused", true, 8},
         {"skins-past-extent", "the skin bank is refused: a skin record", true, 12},
+        // A version-3 "PROP" table whose records do not lie in it: a damaged mission.
+        {"prop-slot-past-table", "the prop table is refused: a prop record", true, 16},
         // An actor object's geometry and collision blocks run only to the next block or record.
         {"geometry-offset-past-end", "a geometry actor's offset lies outside the file", false, 0, true},
         {"geometry-without-textures", "has geometry but the mission has no texture set", false, 0, true},

@@ -74,21 +74,31 @@ TEST_F(MissionPropTest, CreatePropUsesTheMissionsTableAndGivesFailedSlotsBack) {
     EXPECT_EQ(PropPoolLiveProps(), 2);
 }
 
-TEST_F(MissionPropTest, ABadTableLeavesTheMissionWithoutProps) {
+TEST_F(MissionPropTest, ADamagedTableRefusesTheMissionByItsName) {
+    // A "PROP" version-3 table whose crate's part tree lies past the table's end: the mission is
+    // damaged, not one without props. The refusal names the file for the loading state's report.
     mps::Mission m = mps::Drive();
     kvprop::TableDesc desc;
     desc.props = {kvprop::Crate()};
     kvprop::Layout layout;
     std::string error;
     ASSERT_TRUE(kvprop::WritePropTable(desc, m.props, error, &layout)) << error;
-    // The crate's part tree offset points past the end of the table.
     const uint32_t partsField = layout.props[0] + 56;
     const uint32_t bad = static_cast<uint32_t>(m.props.size()) + 64;
     std::memcpy(m.props.data() + partsField, &bad, 4);
-    ASSERT_TRUE(Load(m));
+    EXPECT_FALSE(Load(m));
+    EXPECT_FALSE(mission()->IsValid()) << "nothing of it is kept";
+    EXPECT_STREQ(mission()->GetLoadFile(), "stunts\\test.mps");
+    EXPECT_EQ(std::string(mission()->GetLoadRefusal()).rfind("the prop table is refused: a part record", 0), 0u)
+        << mission()->GetLoadRefusal();
     EXPECT_EQ(mission()->GetPropRecord(0), nullptr);
     EXPECT_EQ(Create(0), nullptr);
     EXPECT_EQ(PropPoolLiveProps(), 0);
+
+    // Another magic or version is not a prop table of ours: the mission loads without props.
+    std::memcpy(m.props.data() + 4, "\x02\0\0\0", 4);
+    ASSERT_TRUE(Load(m)) << mission()->GetLoadRefusal();
+    EXPECT_EQ(mission()->GetPropRecord(0), nullptr);
 }
 
 TEST_F(MissionPropTest, TheMissionsSkinBankAndPropsLiveInItsBlockUntilUnload) {

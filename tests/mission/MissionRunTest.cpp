@@ -39,19 +39,19 @@ TEST_F(MissionTest, LoadingReadsStuntsAndRefusesWhatItMust) {
 
     mps::Bytes v20;
     ASSERT_TRUE(mps::Corrupt(mps::Drive(), "version", v20));
-    mps::Bytes wires;
-    ASSERT_TRUE(mps::Corrupt(mps::Drive(), "wire-target", wires));
-    PutMissions({{"v20.mps", v20}, {"wires.mps", wires}});
+    mps::Bytes cut;
+    ASSERT_TRUE(mps::Corrupt(mps::Drive(), "property-past-block", cut));
+    PutMissions({{"v20.mps", v20}, {"cut.mps", cut}});
     EXPECT_FALSE(mission()->LoadMission("absent.mps"));
     const unsigned used = totalUsed; // after the archive's directory has been read
     EXPECT_FALSE(mission()->LoadMission("v20.mps"));
     EXPECT_EQ(totalUsed, used) << "a refused version allocates nothing";
     // A structural fault is found when the read completes: nothing stays allocated.
-    ASSERT_TRUE(mission()->LoadMission("wires.mps"));
+    ASSERT_TRUE(mission()->LoadMission("cut.mps"));
     for (int n = 0; n < 1000 && mission()->IsValid(); ++n) g_pSystem->UpdateASyncOperation();
     EXPECT_FALSE(mission()->HasLoaded());
     EXPECT_FALSE(mission()->IsValid());
-    EXPECT_STREQ(mission()->GetLoadRefusal(), "a wire's target is not a logic node");
+    EXPECT_STREQ(mission()->GetLoadRefusal(), "a property record runs past the end of the file");
     EXPECT_EQ(totalUsed, used);
 }
 
@@ -258,7 +258,9 @@ TEST_F(MissionTest, WiresCarrySuccessFailureAndMessages) {
     for (size_t i = 0; i < m.nodes.size(); ++i) m.nodes[i].classId = 1, m.nodes[i].key = {static_cast<uint32_t>(i + 1), 0};
     m.nodes[0].wires = {{5, 4}, {2, 7}};
     m.nodes[1].wires = {{11, 2}, {1, 5}, {11, 3}, {11, 6}};
-    ASSERT_TRUE(Load(m));
+    // Wires that name no node load, and reach nothing.
+    m.nodes[2].wires = {{1, 99}, {11, 8}, {11, 3}};
+    ASSERT_TRUE(Load(m)) << mission()->GetLoadRefusal();
     mission()->Initialize(1);
     HOBJECT n[8];
     for (int i = 0; i < 8; ++i) n[i] = mission()->ResolveNode(i);
@@ -274,6 +276,9 @@ TEST_F(MissionTest, WiresCarrySuccessFailureAndMessages) {
         {"random 4 of 3", [&] { mission()->NotifyRandomNodeSpecific(n[1], 301, 4); }, {{3, 301}}},
         {"random 0 of 3", [&] { mission()->NotifyRandomNodeSpecific(n[1], 302, 0); }, {{6, 302}}},
         {"a node without wires", [&] { mission()->NotifyNodeSuccess(n[5], 0); }, {}},
+        {"success through a wire to no node", [&] { mission()->NotifyNodeSuccess(n[2], 0); }, {}},
+        {"specific past the nodes", [&] { mission()->NotifyNodeSpecific(n[2], 303); }, {{3, 303}}},
+        {"random onto a wire to no node", [&] { mission()->NotifyRandomNodeSpecific(n[2], 304, 1); }, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

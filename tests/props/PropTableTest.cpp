@@ -11,6 +11,7 @@
 
 #include "Mission/PropTable.h"
 #include "System/Heap/Heap.h"
+#include "hw/memory.h"
 #include "prop/PropWriter.h"
 
 namespace {
@@ -48,7 +49,7 @@ TEST_F(PropTableTest, ResolvedRecordsPointAtTheirBlocksAndParts) {
     auto bytes = Write(CrateAndFence(), &L);
     _tagPROPTABLE* t = Copy(bytes);
     ASSERT_TRUE(PropTableResolve(t, static_cast<u32>(bytes.size()), 1)) << PropTableLastError();
-    EXPECT_EQ(t->iVersion, PROPTABLE_RESOLVED);
+    EXPECT_EQ(std::memcmp(t, bytes.data(), 8), 0) << "the ident and version words stay as stored";
     ASSERT_EQ(PropTableCount(t), 3);
     auto* base = reinterpret_cast<uint8_t*>(t);
     _tagPROP* crate = PropTableGetProp(t, 0);
@@ -117,23 +118,63 @@ TEST_F(PropTableTest, ASharedSetReplacesEveryPropsOwnAndASecondPassChangesNothin
     EXPECT_EQ(std::memcmp(once.data(), t, bytes.size()), 0) << "never relocated twice";
 }
 
-TEST_F(PropTableTest, AStoredTableThatWritesTheRelocatedIdentForItsAddressIsStillRefused) {
-    // The ident of a relocated table is tied to its address, which a file loaded at a known
-    // address can copy: a relocated table there, forgotten when its block is reused, and then
-    // bytes claiming to be relocated with a prop pointer at an odd address.
+TEST_F(PropTableTest, ARelocatedTableNoLongerListedIsRefusedNotRelocatedTwice) {
+    // A table relocated here, then forgotten as when its block is reused without being read
+    // again: its words still say "PROP" version 3, but its slots now hold guest addresses, which
+    // lie outside any table's extent as offsets.
     auto bytes = Write(CrateAndFence());
     _tagPROPTABLE* t = Copy(bytes);
     ASSERT_TRUE(PropTableResolve(t, static_cast<u32>(bytes.size()), 1)) << PropTableLastError();
-    const u32 ident = t->ident;
+    std::vector<uint8_t> relocated(reinterpret_cast<uint8_t*>(t), reinterpret_cast<uint8_t*>(t) + bytes.size());
     PropTableForget(t, static_cast<u32>(bytes.size()));
-    std::memset(static_cast<void*>(t), 0, bytes.size());
-    t->ident = ident;
-    t->iVersion = PROPTABLE_RESOLVED;
-    t->nProps = 1;
-    t->pProps[0] = hw::GPtr<_tagPROP>::FromGuest(hw::ToGuest(t) + 15);
-    EXPECT_FALSE(PropTableResolve(t, static_cast<u32>(bytes.size()), 1));
     EXPECT_EQ(PropTableCount(t), 0);
+    EXPECT_FALSE(PropTableResolve(t, static_cast<u32>(bytes.size()), 1));
+    EXPECT_NE(std::string(PropTableLastError()).find("outside its block"), std::string::npos) << PropTableLastError();
+    EXPECT_EQ(std::memcmp(t, relocated.data(), relocated.size()), 0) << "nothing relocated again";
     EXPECT_EQ(PropTableGetProp(t, 0), nullptr);
+}
+
+// What a table may lay out that the resolve pass reads as stored: the table on any 4-byte boundary
+// (its prop records still on 16-byte ones), shadow blocks on 4-byte boundaries, and the data offset
+// of a part that is neither panel nor fragment wherever it points (it is rebased, never read).
+TEST_F(PropTableTest, LayoutsTheResolvePassReadsWhereTheyLie) {
+    for (uint32_t placedAt : {0u, 4u, 36u, 100u}) {
+        SCOPED_TRACE(placedAt);
+        kvprop::TableDesc desc = CrateAndFence();
+        desc.placedAt = placedAt;
+        desc.shadowsOffQuadwords = true;
+        kvprop::PartDesc marker;
+        marker.type = 2;
+        marker.data = 0xFFFFFF03u; // past the table and off any boundary
+        desc.props[2]->parts[0].children.push_back(marker);
+        kvprop::Layout L;
+        const auto bytes = Write(desc, &L);
+        auto* block = static_cast<uint8_t*>(HeapAllocate(static_cast<unsigned>(bytes.size() + placedAt), 128));
+        m_blocks.push_back(block);
+        std::memcpy(block + placedAt, bytes.data(), bytes.size());
+        auto* t = reinterpret_cast<_tagPROPTABLE*>(block + placedAt);
+        ASSERT_TRUE(PropTableResolve(t, static_cast<u32>(bytes.size()), 1)) << PropTableLastError();
+        EXPECT_EQ(std::memcmp(t, bytes.data(), 8), 0) << "ident and version as stored";
+        ASSERT_EQ(PropTableCount(t), 3);
+        _tagPROP* fence = PropTableGetProp(t, 2);
+        ASSERT_NE(fence, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(fence) % 16, 0u);
+        EXPECT_EQ(reinterpret_cast<uint8_t*>(fence), block + placedAt + L.props[2]);
+        // The board's shadow lies on a 4-byte boundary that is not a 16-byte one, and was resolved.
+        const _tagPART* posts = fence->pParts.get();
+        ASSERT_NE(posts, nullptr);
+        const _tagPART* board = posts->pChild.get();
+        ASSERT_NE(board, nullptr);
+        ASSERT_NE(board->pData.get(), nullptr);
+        EXPECT_NE(board->pData->pShadowModel.guest(), 0u);
+        EXPECT_GE(board->iShadowSizeGuess, 0) << "the shadow was read for its size";
+        // The marker part: its data offset rebased from the prop like every link.
+        const _tagPART* marked = board->pSibling.get();
+        ASSERT_NE(marked, nullptr);
+        EXPECT_EQ(marked->type, 2);
+        EXPECT_EQ(marked->pData.guest(), hw::ToGuest(fence) + 0xFFFFFF03u);
+        EXPECT_EQ(marked->pParent.get(), posts);
+    }
 }
 
 TEST_F(PropTableTest, DamagedTablesAreRefusedBeforeAnythingIsWritten) {
@@ -179,10 +220,8 @@ TEST_F(PropTableTest, DamagedTablesAreRefusedBeforeAnythingIsWritten) {
         EXPECT_NE(std::string(PropTableLastError()).find(c.reason), std::string::npos) << PropTableLastError();
         EXPECT_EQ(PropTableGetProp(t, 0), nullptr) << "no props";
         EXPECT_EQ(PropTableCount(t), 0);
-        // Nothing but the version word (marked refused) has changed.
+        // Nothing has changed, the ident and version words included.
         std::vector<uint8_t> after(reinterpret_cast<uint8_t*>(t), reinterpret_cast<uint8_t*>(t) + size);
-        EXPECT_TRUE(t->iVersion == PROPTABLE_REFUSED || t->iVersion == reinterpret_cast<const _tagPROPTABLE*>(bytes.data())->iVersion);
-        std::memcpy(after.data() + 4, bytes.data() + 4, 4);
         EXPECT_TRUE(after == bytes);
         EXPECT_FALSE(PropTableResolve(t, size, 1)) << "stays refused";
     }
@@ -226,8 +265,10 @@ TEST_F(PropTableTest, ABrokenBlockBehindAGoodTableLeavesNoProps) {
 }
 
 TEST_F(PropTableTest, AStoredTableCannotClaimToBeRelocatedAlready) {
+    // Only the listing of what this program relocated says a table is relocated; a version word
+    // other than 3 is just another version.
     auto bytes = Write(CrateAndFence());
-    Poke<int32_t>(bytes, 4, PROPTABLE_RESOLVED);
+    Poke<int32_t>(bytes, 4, -3);
     _tagPROPTABLE* t = Copy(bytes);
     EXPECT_FALSE(PropTableResolve(t, static_cast<u32>(bytes.size()), 1));
     EXPECT_EQ(PropTableCount(t), 0);

@@ -495,6 +495,39 @@ TEST_F(PropDrawTest, PartsDrawDentedTintedOrHidden) {
     EXPECT_TRUE(Seen().instances.empty());
 }
 
+TEST_F(PropDrawTest, APartThatIsNeitherPanelNorFragmentHasNoPanelWhateverItsDataSays) {
+    // The root's child is a part of type 2 whose data offset points 4 bytes into the prop record
+    // (words that read as a panel of nonsense); its own child is a panel placed two units up.
+    kvprop::PropDesc desc = kvprop::Crate();
+    kvprop::PartDesc marker;
+    marker.type = 2;
+    marker.data = 4;
+    marker.children = {PartPanel(0)};
+    marker.children[0].panel->transform = kvprop::Translation(0, 2, 0);
+    desc.parts = {PartPanel(PANEL_DAMAGEABLE, {marker})};
+    desc.parts[0].panel->transform = kvprop::Translation(1, 0, 0);
+    Table({desc});
+    CProp* p = Make(0);
+    ASSERT_NE(p, nullptr);
+    CPart* m = p->m_pRoot->m_pChild;
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->GetPartType(), 2);
+    EXPECT_EQ(m->GetPanel(), nullptr);
+    EXPECT_EQ(m->GetPanelFlag(), 0);
+    MAm4 world = MAm4::CreateIdentity();
+    p->OnRender(&world, nullptr);
+    // The root and the marker's child; the marker draws nothing and passes its parent's transform on.
+    ASSERT_EQ(Seen().instances.size(), 2u);
+    EXPECT_NEAR(Seen().instances[1].world[3][0], 1.0f, 1e-5f);
+    EXPECT_NEAR(Seen().instances[1].world[3][1], 2.0f, 1e-5f);
+    // A hard contact reaches through it without reading its data.
+    _tagPROP_PHYSICS physics{MAv4(1, 1, 1, 0), 20.0f, p, MAm4::CreateIdentity()};
+    COLLISIONINFO c = Contact(MAv3(0, 500, 0), MAv3(1, 2, 0));
+    p->m_pRoot->OnCollision(&c, MAm4::CreateIdentity(), &physics, 1000.0f);
+    EXPECT_FALSE(m->IsBrokenOff());
+    EXPECT_EQ(m->damage, 1.0f);
+}
+
 TEST_F(PropDrawTest, PartPositionsHonourTheCapacity) {
     kvprop::PropDesc desc = kvprop::Crate();
     desc.parts = {PartPanel(2, {PartPanel(2)}), PartPanel(2), PartPanel(0)};

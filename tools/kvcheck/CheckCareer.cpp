@@ -2,6 +2,8 @@
 // name, progress, percentages, stunt results, trailer clips and lock counts.
 #include "Check.h"
 
+#include <string>
+
 #include "Game/SaveFiles.h"
 
 namespace {
@@ -32,11 +34,15 @@ bool CheckCareer(const std::filesystem::path&, const std::vector<uint8_t>& bytes
             line += " " + std::to_string(GetFilmClip(career.m_TrailerClips, static_cast<eFilms>(f), s));
         report.Record("%s", line.c_str());
     }
-    int toys[3] = {}, cars[3] = {};
-    for (u32 s : career.m_aToyLockStatus) ++toys[s];
-    for (u32 s : career.m_aCarLockStatus) ++cars[s];
-    report.Record("toys: %d locked, %d unlocked, %d new; cars: %d locked, %d unlocked, %d new", toys[0], toys[1], toys[2], cars[0],
-                  cars[1], cars[2]);
+    // Locked, unlocked, new, and any other stored value (loaded as stored; the game only compares them).
+    int toys[4] = {}, cars[4] = {};
+    for (u32 s : career.m_aToyLockStatus) ++toys[s < 3 ? s : 3];
+    for (u32 s : career.m_aCarLockStatus) ++cars[s < 3 ? s : 3];
+    auto counts = [](const int (&n)[4]) {
+        std::string text = std::to_string(n[0]) + " locked, " + std::to_string(n[1]) + " unlocked, " + std::to_string(n[2]) + " new";
+        return n[3] ? text + ", " + std::to_string(n[3]) + " of other values" : text;
+    };
+    report.Record("toys: %s; cars: %s", counts(toys).c_str(), counts(cars).c_str());
     return true;
 }
 

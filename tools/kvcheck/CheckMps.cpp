@@ -103,8 +103,6 @@ bool CheckMps(const std::filesystem::path&, const std::vector<uint8_t>& bytes, R
     if (L.iPropTable == 1)
         report.Record("prop table: %d slots in %u bytes", PropTableCount(reinterpret_cast<const _tagPROPTABLE*>(p + I32(p, 16))),
                       L.uPropBytes);
-    else if (L.iPropTable == -1)
-        report.Record("prop table: refused (%s); the mission has no props", PropTableLastError());
     else if (L.uPropBytes)
         report.Record("prop table: not a version-3 \"PROP\" table; not used");
     return true;

@@ -18,7 +18,7 @@ const char* RleReason(ERLEResult r) {
     switch (r) {
     case RLE_OK: return "";
     case RLE_BAD_PLANES: return "a plane offset lies outside the image";
-    case RLE_INPUT_SHORT: return "a packet runs past its plane";
+    case RLE_INPUT_SHORT: return "a packet runs past the end of the image";
     case RLE_OUTPUT_FULL: return "the image is larger than the decompression ring";
     case RLE_WRONG_TOTAL: return "the image does not decode to its texture's size";
     }

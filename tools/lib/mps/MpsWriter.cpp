@@ -119,15 +119,18 @@ Written WriteLabelled(const Mission& m) {
     o.Label("header.uiStringTable");
     o.U32(0);
     o.U32(0);
-    // 2. Settings.
+    // 2. Settings, then 3. info, each its stored size long.
     o.Label("settings.iSize");
-    o.I32(32);
+    o.I32(m.settingsSize);
+    const size_t settings = o.Pos();
     const Settings& s = m.settings;
     o.I32(s.type), o.I32(s.subType), o.I32(s.level), o.U32(s.timeLimit), o.F32(s.drawDistance), o.I32(s.missionId);
     o.F32(s.lodDistance), o.U16(static_cast<uint16_t>(s.shadowDistance)), o.U16(static_cast<uint16_t>(s.pedestrianDistance));
-    // 3. Info.
+    o.b.resize(static_cast<size_t>(static_cast<int64_t>(settings) + m.settingsSize), 0);
+    const size_t info = o.Pos();
     o.Label("info.iSize");
-    o.I32(16), o.I32(m.nPhysicsVolumes), o.I32(0), o.I32(0);
+    o.I32(m.infoSize), o.I32(m.nPhysicsVolumes), o.I32(0), o.I32(0);
+    o.b.resize(static_cast<size_t>(static_cast<int64_t>(info) + m.infoSize), 0);
     // 4. The chain. 1: sound bank requests.
     for (size_t i = 0; i < 4; ++i) {
         if (i < m.soundBanks.size())
@@ -189,6 +192,13 @@ Written WriteLabelled(const Mission& m) {
     o.Label("vehicles.player");
     const size_t vehicleWords = o.Pos();
     o.U32(0), o.U32(0);
+    auto strings = [&] {
+        if (m.strings.empty()) return;
+        o.Align(4);
+        o.Patch(o.at["header.uiStringTable"], static_cast<uint32_t>(o.Pos()));
+        o.Raw(props::WriteStringTable(m.strings));
+    };
+    if (m.stringsFirst) strings();
 
     // The records.
     for (int k = 0; k < 2; ++k) {
@@ -222,12 +232,13 @@ Written WriteLabelled(const Mission& m) {
         for (float f : in.matrix) o.F32(f);
         o.U8(in.classId), o.U8(0), o.U16(static_cast<uint16_t>(in.stringId)), o.U32(in.flags);
         o.U32(in.key[0]), o.U32(in.key[1]), o.U32(0), o.U32(0), o.U32(0);
-        const Bytes creation = Padded(in.creation);
+        const Bytes creation = in.padCreation ? Padded(in.creation) : in.creation;
         o.Label(p + ".iSize");
         o.I32(static_cast<int32_t>(creation.size()));
         o.Raw(creation);
         o.Label(p + ".properties");
-        o.Raw(Padded(in.properties));
+        o.Raw(in.properties);
+        o.Align(4);
     }
     for (size_t i = 0; i < m.nodes.size(); ++i) {
         const Node& n = m.nodes[i];
@@ -275,20 +286,20 @@ Written WriteLabelled(const Mission& m) {
         o.Patch(streamData[i], static_cast<uint32_t>(o.Pos()));
         o.Raw(m.streams[i].data);
     }
-    if (!m.strings.empty()) {
-        o.Align(4);
-        o.Patch(o.at["header.uiStringTable"], static_cast<uint32_t>(o.Pos()));
-        o.Raw(props::WriteStringTable(m.strings));
-    }
-    auto block = [&](const Bytes& b, const char* label, size_t align) {
+    if (!m.stringsFirst) strings();
+    auto block = [&](const Bytes& b, const char* label, size_t align, size_t placement = 0) {
         if (b.empty()) return;
         o.Align(align);
+        while (placement && o.Pos() % 128 != placement % 128) o.U8(0);
         o.Patch(o.at[label], static_cast<uint32_t>(o.Pos()));
         o.Raw(b);
     };
     block(m.tsc, "header.uiTSD", 128);
     block(m.skins, "header.uiSkins", 16);
-    block(m.props, "header.uiProps", 16);
+    if (m.propsPlacement)
+        block(m.props, "header.uiProps", 4, m.propsPlacement);
+    else
+        block(m.props, "header.uiProps", 16);
     for (size_t i = 0; i < m.npcs.size(); ++i) {
         if (m.npcs[i].image.empty()) continue;
         o.Align(16);
@@ -319,13 +330,13 @@ const Corruption kCorruptions[] = {
     {"truncated", nullptr, 0},
     {"header-only", nullptr, 0},
     {"version", "version", 20},
-    {"settings-small", "settings.iSize", 28},
     {"settings-huge", "settings.iSize", 0x7FFFFFF0},
-    {"info-small", "info.iSize", 8},
+    {"info-before-file", "settings.iSize", 0xFFFFFF00}, // -256: the info record before the file
+    {"chain-before-file", "info.iSize", 0xFFFFFC18},    // -1000
+    {"chain-unaligned", "info.iSize", 18},
     {"score-count-negative", "score.count", 0xFFFFFFFF},
     {"score-count-huge", "score.count", 0x08000000},
     {"stream-count-huge", "streams.count", 0x04000000},
-    {"npc-count-over-256", "npc.count", 257},
     {"npc-type-over-124", "npc0.type", 125},
     {"npc-image-version", "npc0.version", 4},
     {"npc-image-no-parts", "npc0.parts", 0},
@@ -337,13 +348,13 @@ const Corruption kCorruptions[] = {
     {"node-count-negative", "nodes.count", 0xFFFFFFFE},
     {"node-offset-past-end", "nodes.offset0", kFar},
     {"property-past-block", nullptr, 0},
-    {"wire-target", nullptr, 0},
     {"set-member", nullptr, 0},
     {"clip-member", nullptr, 0},
     {"stream-actor", nullptr, 0},
     {"disc-name-unterminated", nullptr, 0},
     {"inline-length", nullptr, 0},
     {"string-table-offset", "header.uiStringTable", kFar},
+    {"string-text-over-relocated-word", nullptr, 0},
     {"trailer-offset", "trailer", kFar},
     {"vehicle-table-offset", "vehicles.player", kFar},
     {"block-over-record", nullptr, 0},
@@ -351,6 +362,7 @@ const Corruption kCorruptions[] = {
     {"strings-past-extent", nullptr, 0},
     {"textures-past-extent", nullptr, 0},
     {"skins-past-extent", nullptr, 0},
+    {"prop-slot-past-table", nullptr, 0},
     {"geometry-offset-past-end", "object0.clean", kFar},
     {"geometry-without-textures", "header.uiTSD", 0},
     {"geometry-damaged", "object0.cleanBlock", kFar},
@@ -409,8 +421,6 @@ bool Corrupt(const Mission& m, const std::string& name, Bytes& out) {
             const size_t len = it->second + 8;
             for (int i = 0; i < 4; ++i) w.bytes[len + i] = static_cast<uint8_t>(kFar >> (8 * i));
         }
-    } else if (name == "wire-target") {
-        ok = Put(w, "node0.wire0.node", static_cast<uint32_t>(m.nodes.size()));
     } else if (name == "set-member") {
         ok = !m.sets.empty() && !m.sets[0].empty() && Put(w, "set0.member0", static_cast<uint32_t>(m.instances.size()));
     } else if (name == "clip-member") {
@@ -431,14 +441,33 @@ bool Corrupt(const Mission& m, const std::string& name, Bytes& out) {
                 ok = Put(w, "stream" + std::to_string(i) + ".data", at);
             }
     } else if (name == "block-over-record") {
-        // The string table is said to start on instance 0's record.
-        ok = !m.strings.empty() && !m.instances.empty() &&
-             Put(w, "header.uiStringTable", Word(w.bytes, w.at["instances.offset0"]));
+        // The string table is said to start on the player vehicle table {1, id 0}: one string whose
+        // entry is the table itself, its text offset the table's own entry offset.
+        ok = !m.strings.empty() && m.playerVehicles.size() == 1 && m.playerVehicles[0] == 0 &&
+             Put(w, "header.uiStringTable", Word(w.bytes, w.at["vehicles.player"]));
+    } else if (name == "string-text-over-relocated-word") {
+        // With the string table before the records, string 0's first text is said to be object
+        // 0's clean geometry word, which relocation rewrites.
+        Mission first = m;
+        first.stringsFirst = true;
+        w = WriteLabelled(first);
+        const uint32_t table = Word(w.bytes, w.at["header.uiStringTable"]);
+        ok = table != 0 && !m.strings.empty() && !m.strings[0].empty() && !m.objects.empty() && m.objects[0].type == 1;
+        if (ok) {
+            const uint32_t entry = table + Word(w.bytes, table + 4), clean = Word(w.bytes, w.at["objects.offset0"]) + 20;
+            PatchAt(w.bytes, entry + 4, clean - table);
+        }
+    } else if (name == "prop-slot-past-table") {
+        // The prop table's first slot names a record past the end of the file.
+        const uint32_t table = Word(w.bytes, w.at["header.uiProps"]);
+        ok = table != 0 && table + 20 <= w.bytes.size();
+        if (ok) PatchAt(w.bytes, table + 16, static_cast<uint32_t>(w.bytes.size()));
     } else if (name == "blocks-same-start") {
         ok = !m.tsc.empty() && !m.skins.empty() && Put(w, "header.uiSkins", Word(w.bytes, w.at["header.uiTSD"]));
     } else if (name == "strings-past-extent") {
         // String 0's entry is said to lie in the texture set, which follows the table, on a word
-        // that reads as an entry of no texts: a table that could reach the file's end would pass.
+        // that reads as an entry of no texts: the texture set is relocated in place, which could
+        // change what the table reads there.
         const uint32_t table = Word(w.bytes, w.at["header.uiStringTable"]), next = Word(w.bytes, w.at["header.uiTSD"]);
         ok = false;
         for (uint32_t at = next; table != 0 && next > table && at + 4 <= w.bytes.size() && !ok; at += 4)

@@ -83,6 +83,9 @@ struct Instance {
     Matrix matrix = Placed(0, 0, 0);
     Bytes creation;
     Bytes properties = {0, 0, 0, 0}; // a property block (props::WritePropertyBlock)
+    // false: the creation data is stored as it is, not padded to 4 bytes, so the property block
+    // starts where it ends (write it with props::WritePropertyBlock's placedAt of its size mod 4).
+    bool padCreation = true;
 };
 
 struct Wire {
@@ -113,6 +116,10 @@ struct Trailer {
 
 struct Mission {
     Settings settings;
+    // The settings' and info records' stored sizes. Below 36 and 16 the next record starts inside
+    // them (the game reads 36 and 16 bytes all the same); above, zeros fill the rest.
+    int32_t settingsSize = 32; // bytes after the size word
+    int32_t infoSize = 16;
     int32_t nPhysicsVolumes = 0;
     std::vector<std::pair<int32_t, int32_t>> soundBanks; // at most 4 {block, bank}
     std::vector<int32_t> scorePercents;
@@ -127,9 +134,13 @@ struct Mission {
     std::vector<int32_t> playerVehicles;
     std::vector<int32_t> npcVehicles;
     std::vector<std::vector<std::string>> strings; // empty: no string table
+    bool stringsFirst = false; // the string table right after the chain's tables, before the records
     Bytes tsc;   // a compiled texture set; empty: none
     Bytes skins; // a skin bank; empty: none
     Bytes props; // a prop table ("PROP"); empty: none
+    // 0: the prop table on a 16-byte boundary; else at an offset of this value modulo 128 (a
+    // multiple of 4; write the table with kvprop::TableDesc::placedAt the same).
+    uint32_t propsPlacement = 0;
 };
 
 struct Written {

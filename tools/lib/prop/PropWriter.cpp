@@ -51,7 +51,8 @@ tsc::SetDesc OneColourSet(uint32_t rgba) {
 
 class Writer {
 public:
-    Writer(Bytes& b, std::string& error, Layout* layout) : m_b(b), m_error(error), m_layout(layout) {}
+    Writer(Bytes& b, std::string& error, Layout* layout, uint32_t table, bool shadowsOffQuadwords)
+        : m_b(b), m_error(error), m_layout(layout), m_table(table), m_shadowsOffQuadwords(shadowsOffQuadwords) {}
 
     bool Tsc(const tsc::SetDesc& desc, uint32_t& at) {
         std::vector<uint8_t> bytes;
@@ -106,7 +107,7 @@ private:
         uint32_t first = 0, previous = 0;
         for (const PartDesc& p : chain) {
             uint32_t at = m_b.Reserve(48, 16);
-            if (m_layout) m_layout->parts.push_back(at);
+            if (m_layout) m_layout->parts.push_back(at - m_table);
             if (!first) first = at;
             if (previous) m_b.Put<uint32_t>(previous + 8, at - m_prop);
             previous = at;
@@ -114,9 +115,10 @@ private:
             m_b.Put<uint32_t>(at + 12, parent ? parent - m_prop : 0);
             m_b.Put<int32_t>(at + 20, -1);
             m_b.Put<int32_t>(at + 44, p.subtype);
+            if (!p.panel) m_b.Put<uint32_t>(at + 16, p.data);
             if (p.panel) {
                 uint32_t panel = m_b.Reserve(192, 16);
-                if (m_layout) m_layout->panels.push_back(panel);
+                if (m_layout) m_layout->panels.push_back(panel - m_table);
                 m_b.Put<uint32_t>(at + 16, panel - m_prop);
                 const PanelDesc& s = *p.panel;
                 m_b.Put<int32_t>(panel + 0, s.flags);
@@ -146,7 +148,11 @@ private:
     }
 
     void Shadow(const kvtools::shadow::Mesh& mesh, uint32_t field) {
-        m_b.Put<uint32_t>(field, m_b.Append(kvtools::shadow::WriteShadowFile(mesh, 1, "prop"), 16) - m_prop);
+        if (m_shadowsOffQuadwords) {
+            m_b.Align(16);
+            m_b.Reserve(4, 4);
+        }
+        m_b.Put<uint32_t>(field, m_b.Append(kvtools::shadow::WriteShadowFile(mesh, 1, "prop"), m_shadowsOffQuadwords ? 4 : 16) - m_prop);
     }
 
     bool PanelBlocks(const PanelDesc& s, uint32_t panel) {
@@ -159,6 +165,8 @@ private:
     Bytes& m_b;
     std::string& m_error;
     Layout* m_layout;
+    uint32_t m_table; // where the table starts in the buffer
+    bool m_shadowsOffQuadwords;
     uint32_t m_prop = 0;
     std::vector<std::pair<uint32_t, const PanelDesc*>> m_pendingPanels;
 };
@@ -175,30 +183,39 @@ Matrix Translation(float x, float y, float z) {
 
 bool WritePropTable(const TableDesc& desc, std::vector<uint8_t>& out, std::string& error, Layout* layout) {
     out.clear();
+    // The buffer starts where the table's 128-byte line starts, so aligning in the buffer aligns
+    // for the package; the bytes before the table are dropped at the end.
+    const uint32_t t = desc.placedAt % 128;
+    if (t % 4) {
+        error = "a prop table lies on a 4-byte boundary";
+        return false;
+    }
     Bytes b(out);
     const uint32_t n = static_cast<uint32_t>(desc.props.size());
-    b.Reserve(16 + 4 * n, 16);
-    b.Put<uint32_t>(0, 0x504F5250u);
-    b.Put<int32_t>(4, 3);
-    b.Put<int32_t>(12, static_cast<int32_t>(n));
-    Writer w(b, error, layout);
+    b.Reserve(t, 1);
+    b.Reserve(16 + 4 * n, 4);
+    b.Put<uint32_t>(t + 0, 0x504F5250u);
+    b.Put<int32_t>(t + 4, 3);
+    b.Put<int32_t>(t + 12, static_cast<int32_t>(n));
+    Writer w(b, error, layout, t, desc.shadowsOffQuadwords);
     if (layout) *layout = Layout{};
     if (desc.shared) {
         uint32_t at = 0;
         if (!w.Tsc(*desc.shared, at)) return false;
-        b.Put<uint32_t>(8, at);
-        if (layout) layout->sharedTsc = at;
+        b.Put<uint32_t>(t + 8, at - t);
+        if (layout) layout->sharedTsc = at - t;
     }
     for (uint32_t i = 0; i < n; ++i) {
         uint32_t at = 0;
         if (desc.props[i]) {
             at = b.Reserve(160, 16);
-            b.Put<uint32_t>(16 + 4 * i, at);
+            b.Put<uint32_t>(t + 16 + 4 * i, at - t);
             if (!w.Prop(*desc.props[i], at, desc.shared.has_value())) return false;
         }
-        if (layout) layout->props.push_back(at);
+        if (layout) layout->props.push_back(at ? at - t : 0);
     }
     b.Align(16);
+    out.erase(out.begin(), out.begin() + t);
     return true;
 }
 

@@ -37,6 +37,8 @@ struct PartDesc {
     int32_t type = 1; // 1 panel, 5 fragment
     int32_t subtype = 0;
     std::optional<PanelDesc> panel;
+    // Without a panel: the data offset stored as given (the game reads no data of such a part).
+    uint32_t data = 0;
     std::vector<PartDesc> children;
 };
 
@@ -57,6 +59,11 @@ struct PropDesc {
 struct TableDesc {
     std::optional<tsc::SetDesc> shared;
     std::vector<std::optional<PropDesc>> props; // nullopt: an empty slot
+    // Where the table will lie in its package, modulo 128 (a multiple of 4): records and blocks
+    // are aligned for the addresses they will have there.
+    uint32_t placedAt = 0;
+    // Shadow blocks (32-bit words only) on a 4-byte boundary that is not a 16-byte one.
+    bool shadowsOffQuadwords = false;
 };
 
 // Where the records landed (offsets from the table start), for tests that damage them.
@@ -67,8 +74,8 @@ struct Layout {
     std::vector<uint32_t> panels; // in the same order, for the parts that have one
 };
 
-// The table's bytes (a multiple of 16, meant to sit 128-byte aligned); false with a reason when a
-// texture set or collision model cannot be written.
+// The table's bytes (meant to sit at placedAt modulo 128); false with a reason when a texture set
+// or collision model cannot be written. Layout offsets count from the table's start.
 bool WritePropTable(const TableDesc& desc, std::vector<uint8_t>& out, std::string& error, Layout* layout = nullptr);
 
 // The samples: a crate (one box panel) and a fence (a post with a breakable panel).

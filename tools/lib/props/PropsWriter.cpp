@@ -119,9 +119,13 @@ PropRecord PropWords(uint8_t type, uint16_t nameId, const std::vector<int32_t>& 
     return {type, nameId, w.bytes(), {}};
 }
 
-Bytes WritePropertyBlock(const std::vector<PropRecord>& records, std::optional<int32_t> countOverride)
+Bytes WritePropertyBlock(const std::vector<PropRecord>& records, std::optional<int32_t> countOverride, size_t placedAt)
 {
+    // Written after as many bytes as the block lies past a 4-byte boundary, so aligning here
+    // aligns in the file; those bytes are dropped at the end.
+    const size_t lead = placedAt % 4;
     ByteWriter w;
+    for (size_t i = 0; i < lead; ++i) w.U8(0);
     w.I32(countOverride.value_or(static_cast<int32_t>(records.size())));
     for (const PropRecord& r : records) {
         w.Align(4);
@@ -130,7 +134,9 @@ Bytes WritePropertyBlock(const std::vector<PropRecord>& records, std::optional<i
         w.Raw(r.data.data(), r.data.size());
     }
     w.Align(4);
-    return w.bytes();
+    Bytes b = w.bytes();
+    b.erase(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(lead));
+    return b;
 }
 
 Bytes WriteStringTable(const std::vector<std::vector<std::string>>& strings)

@@ -70,8 +70,10 @@ PropRecord PropString(uint16_t nameId, uint16_t stringId);
 PropRecord PropVector(uint16_t nameId, float x, float y, float z, float w);
 PropRecord PropWords(uint8_t type, uint16_t nameId, const std::vector<int32_t>& words);
 
-// A count, then each record on a 4-byte boundary (filler bytes are zero).
-Bytes WritePropertyBlock(const std::vector<PropRecord>& records, std::optional<int32_t> countOverride = {});
+// A count, then each record on a 4-byte boundary (filler bytes are zero) of the file the block
+// lies in: placedAt is the block's offset there (only its value modulo 4 matters).
+Bytes WritePropertyBlock(const std::vector<PropRecord>& records, std::optional<int32_t> countOverride = {},
+                         size_t placedAt = 0);
 
 // nStrings, their entry offsets, then each entry (count, filler, text offsets) and the texts.
 // Offsets are from the table's start, as stored before relocation.

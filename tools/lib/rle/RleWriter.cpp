@@ -31,13 +31,20 @@ std::vector<uint8_t> EncodePlane(const uint8_t* data, size_t n, size_t stride) {
     return out;
 }
 
-std::vector<uint8_t> EncodeRGBA(const uint8_t* data, size_t bytes) {
+std::vector<uint8_t> EncodeRGBA(const uint8_t* data, size_t bytes, bool shareBoundaryBytes) {
     std::vector<uint8_t> out(16);
     for (int k = 0; k < 4; ++k) {
-        uint32_t offset = static_cast<uint32_t>(out.size());
-        std::memcpy(out.data() + 4 * k, &offset, 4);
         size_t n = bytes > static_cast<size_t>(k) ? (bytes - k + 3) / 4 : 0;
         std::vector<uint8_t> plane = EncodePlane(data + k, n, 4);
+        // The previous plane's last byte (always the data byte of its last packet) doubles as this
+        // plane's first: the packet is completed from this plane's bytes.
+        if (shareBoundaryBytes && k > 0 && !plane.empty() && out.back() == plane.front()) {
+            uint32_t previous;
+            std::memcpy(&previous, out.data() + 4 * (k - 1), 4);
+            if (out.size() - previous >= 2) out.pop_back();
+        }
+        uint32_t offset = static_cast<uint32_t>(out.size());
+        std::memcpy(out.data() + 4 * k, &offset, 4);
         out.insert(out.end(), plane.begin(), plane.end());
     }
     return out;

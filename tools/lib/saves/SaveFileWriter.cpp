@@ -100,9 +100,10 @@ std::vector<uint8_t> TrailerStream(uint32_t clipCount, size_t length) {
     return v;
 }
 
-std::vector<uint8_t> EmptyTrailerFile(int film) {
+std::vector<uint8_t> EmptyTrailerFile(int film, TrailerDamage damage) {
     std::vector<uint8_t> v(TrailerFileSize(film), 0);
     if (v.size() >= 8) Put32(v, 4, 0x69696969u);
+    if (damage == TrailerDamage::WrongFileSize && v.size() > 1024) v.resize(v.size() - 1024);
     return v;
 }
 

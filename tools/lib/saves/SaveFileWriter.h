@@ -43,8 +43,9 @@ size_t TrailerFileSize(int film);
 int TrailerSlotCount(int film);
 // A "TRAL" stream of the given clip count padded with pattern bytes to length bytes (>= 16).
 std::vector<uint8_t> TrailerStream(uint32_t clipCount, size_t length);
-std::vector<uint8_t> EmptyTrailerFile(int film);
 enum class TrailerDamage { None, UsedOverSize, UsedUnder8, WrongSum, WrongFileSize };
+// A fresh file (0, "iiii", zeros); WrongFileSize makes it 1,024 bytes short of its film's size.
+std::vector<uint8_t> EmptyTrailerFile(int film, TrailerDamage damage = TrailerDamage::None);
 std::vector<uint8_t> TrailerFile(int film, const std::vector<uint8_t>& stream, TrailerDamage damage = TrailerDamage::None);
 
 struct HighScoreEntry {

@@ -9,21 +9,23 @@ unsigned char* pCompressionBuffer = nullptr;
 
 namespace {
 
-// Decodes [p, end) into out with the given stride; written counts output slots.
-ERLEResult DecodePlane(const unsigned char* p, const unsigned char* end, unsigned char* out, unsigned stride,
-                       unsigned slots, unsigned& written) {
+// Decodes the packets that start in [p, end) into out with the given stride; written counts output
+// slots. A packet that starts before end is completed from the bytes after it (the next plane's),
+// up to the end of the coded image, limit: reading on past that would leave the image's block.
+ERLEResult DecodePlane(const unsigned char* p, const unsigned char* end, const unsigned char* limit, unsigned char* out,
+                       unsigned stride, unsigned slots, unsigned& written) {
     while (p < end) {
         unsigned c = *p++;
         if (c < 128) {
             unsigned n = c + 1;
-            if (static_cast<unsigned>(end - p) < n) return RLE_INPUT_SHORT;
+            if (static_cast<unsigned>(limit - p) < n) return RLE_INPUT_SHORT;
             if (slots - written < n) return RLE_OUTPUT_FULL;
             for (unsigned i = 0; i < n; ++i) out[(written + i) * stride] = p[i];
             p += n;
             written += n;
         } else {
             unsigned n = c - 127;
-            if (p >= end) return RLE_INPUT_SHORT;
+            if (p >= limit) return RLE_INPUT_SHORT;
             if (slots - written < n) return RLE_OUTPUT_FULL;
             unsigned char b = *p++;
             if (stride == 1) {
@@ -60,7 +62,8 @@ unsigned RLEDecompressRGBA(const unsigned char* coded, unsigned char* out, unsig
             unsigned slots = outLimit > k ? (outLimit - k + 3) / 4 : 0;
             // A plane whose start is not below its end writes nothing.
             if (offsets[k] < offsets[k + 1])
-                result = DecodePlane(coded + offsets[k], coded + offsets[k + 1], out + k, 4, slots, written);
+                result = DecodePlane(coded + offsets[k], coded + offsets[k + 1], coded + codedSize, out + k, 4, slots,
+                                     written);
             total += written;
         }
     }
@@ -88,7 +91,7 @@ unsigned RLEDecompress(const unsigned char* coded, unsigned char* out, unsigned 
                        ERLEResult* pResult) {
     unsigned written = 0;
     ERLEResult result = RLE_OK;
-    if (codedSize) result = DecodePlane(coded, coded + codedSize, out, 1, outLimit, written);
+    if (codedSize) result = DecodePlane(coded, coded + codedSize, coded + codedSize, out, 1, outLimit, written);
     if (pResult) *pResult = result;
     return written;
 }

@@ -8,13 +8,14 @@
 enum ERLEResult {
     RLE_OK = 0,
     RLE_BAD_PLANES = 1,   // a plane offset lies outside the coded image or inside the plane table
-    RLE_INPUT_SHORT = 2,  // a packet runs past its plane's end
+    RLE_INPUT_SHORT = 2,  // a packet runs past the end of the coded image
     RLE_OUTPUT_FULL = 3,  // the output limit would be exceeded
     RLE_WRONG_TOTAL = 4,  // decoded cleanly, but not to the texture's image size
 };
 
-// Decodes an RGBA image into out[k], out[k + 4], ... for plane k. Returns the bytes written over
-// the four planes; *pResult (optional) says whether decoding stopped on an error.
+// Decodes an RGBA image into out[k], out[k + 4], ... for plane k. A packet that starts inside its
+// plane is completed even when it runs on into the next plane's bytes. Returns the bytes written
+// over the four planes; *pResult (optional) says whether decoding stopped on an error.
 unsigned RLEDecompressRGBA(const unsigned char* coded, unsigned char* out, unsigned codedSize, unsigned outLimit,
                            ERLEResult* pResult = nullptr);
 // The texture decoder's entry: RLEDecompressRGBA.
