@@ -3,6 +3,9 @@
 #include "Renderer/Camera.h"
 #include "Renderer/FrontEnd.h"
 #include "Renderer/Geometry.h"
+#include "Renderer/RelocationClaims.h"
+#include "Renderer/Shadow.h"
+#include "Renderer/ShadowPasses.h"
 #include "System/Heap/Heap.h"
 #include "hw/memory.h"
 #include "hw/trace.h"
@@ -14,6 +17,7 @@
 #include <cstddef>
 #include <cstring>
 
+bool drawStaticShadows_g = true;
 unsigned allVisibleZones_g = 0xFFFFFFFFu;
 unsigned visibleZones_g = 0xFFFFFFFFu;
 float measureScale_g = 1.0f;
@@ -46,8 +50,12 @@ void DrawInstance(const LodInstance* instance, const LodModel* model, const MAv4
         return;
     float distance = 0.0f;
     const bool clip = isClipped_renderer_fast(worldCentre, s, *model->volume(), &distance);
-    if (distance <= drawDistance_g || DrawnEverywhere(model))
-        model->render(instance, clip, distance);
+    if (!(distance <= drawDistance_g || DrawnEverywhere(model)))
+        return;
+    model->render(instance, clip, distance);
+    // A shadow volume reaches beyond its caster's sphere: it is always drawn clipped.
+    if (model->type_m == 1 && drawStaticShadows_g && distance < shadowDrawDistance_g)
+        static_cast<const LodShadowInstance*>(instance)->renderShadow(distance, true);
 }
 
 struct Bitmap {
@@ -67,12 +75,15 @@ struct Bitmap {
     void clear(uint32_t offset) { bits[offset / 128] &= ~(1u << ((offset / 4) % 32)); }
 };
 
+
 struct TreeCheck {
     const uint8_t* body;
     uint32_t length;
     uint32_t modelsBegin, modelsEnd; // the resolved model array, as body offsets
     Bitmap& nodes;
     Bitmap& instances;
+    Bitmap& shadows; // the starts of the shadow instances' shadow models
+    CRelocationClaims& claims; // every record the tree's relocation rewrites
 
     bool Fits(uint64_t offset, uint64_t size, uint32_t align) const
     {
@@ -82,7 +93,8 @@ struct TreeCheck {
     // Checks the node at offset and everything below it, writing nothing.
     bool Node(uint32_t offset, int depth)
     {
-        if (depth > kMaxTreeDepth || !Fits(offset, sizeof(LodNode), 4) || nodes.test(offset))
+        if (depth > kMaxTreeDepth || !Fits(offset, sizeof(LodNode), 4) || nodes.test(offset) ||
+            !claims.Claim(offset, sizeof(LodNode)))
             return false;
         nodes.set(offset);
         LodNode n;
@@ -91,7 +103,7 @@ struct TreeCheck {
             return false;
         if (n.numChildren_m == 0)
             return true;
-        if (!Fits(n.child_m, 4ull * n.numChildren_m, 4))
+        if (!Fits(n.child_m, 4ull * n.numChildren_m, 4) || !claims.Claim(n.child_m, 4ull * n.numChildren_m))
             return false;
         for (unsigned i = 0; i < n.numChildren_m; ++i) {
             uint32_t child = 0;
@@ -113,12 +125,42 @@ struct TreeCheck {
         if (model < modelsBegin || model >= modelsEnd || (model - modelsBegin) % sizeof(LodModel) != 0)
             return false;
         const LodModel* m = reinterpret_cast<const LodModel*>(body + model);
-        if (m->type_m == 1 && !Fits(offset, sizeof(LodShadowInstance), 16))
+        const bool shadow = m->type_m == 1;
+        const uint32_t size = shadow ? sizeof(LodShadowInstance) : sizeof(LodInstance);
+        if (!Fits(offset, size, 16) || !claims.Claim(offset, size))
             return false;
+        if (shadow) {
+            uint32_t at = 0;
+            std::memcpy(&at, body + offset + kLodShadowModelWord, 4);
+            if (at != 0 && !Fits(at, sizeof(ShadowModel), 4))
+                return false;
+            if (at != 0)
+                shadows.set(at);
+        }
         instances.set(offset);
         return true;
     }
 };
+
+// Relocates each shadow instance's shadow model once. Every header is claimed first, so each
+// model's tables must end before the next record the tree or another model claims: no
+// relocation of the tree can rewrite a table that was checked before it.
+bool ResolveShadowModels(uint8_t* body, uint32_t length, Bitmap& shadows, CRelocationClaims& claims)
+{
+    for (uint32_t at = 0; at + sizeof(ShadowModel) <= length; at += 4)
+        if (shadows.test(at) && !claims.Claim(at, sizeof(ShadowModel)))
+            return false;
+    for (uint32_t at = 0; at + sizeof(ShadowModel) <= length; at += 4) {
+        if (!shadows.test(at))
+            continue;
+        const uint32_t end = static_cast<uint32_t>(claims.NextClaimed(at + sizeof(ShadowModel), length));
+        if (!resolvePointers(reinterpret_cast<ShadowModel*>(body + at), end - at)) {
+            std::printf("LodShadowInstance: shadow model at %u refused: %s\n", at, shadowLastError());
+            return false;
+        }
+    }
+    return true;
+}
 
 // The tree was checked before this runs, but records that overlap in a damaged body change
 // under the relocation itself, so every read and write here is bounded again by the body and
@@ -140,8 +182,12 @@ void ResolveNode(uint8_t* body, uint32_t length, uint32_t base, uint32_t offset,
             if (inst->zoneBitmap == 0 || inst->zoneBitmap == 0xCCCCCCCCu || (modelInside && DrawnEverywhere(m)))
                 inst->zoneBitmap = 0xFFFFFFFFu;
             if (m != nullptr && inst->model_m - base < length && inst->model_m - base + sizeof(LodModel) <= length &&
-                m->type_m == 1 && static_cast<uint64_t>(at) + sizeof(LodShadowInstance) <= length)
-                static_cast<LodShadowInstance*>(inst)->volumeModel_m = 0;
+                m->type_m == 1 && static_cast<uint64_t>(at) + sizeof(LodShadowInstance) <= length) {
+                LodShadowInstance* shadow = static_cast<LodShadowInstance*>(inst);
+                shadow->volumeModel_m = 0;
+                if (shadow->shadowModel_m != 0)
+                    shadow->shadowModel_m += base;
+            }
         }
     }
     if (n->child_m == 0)
@@ -188,6 +234,13 @@ struct ResolvedCheck {
             const uint32_t volume = hw::ToHost<LodModel>(model)->volume_m;
             if (!Inside(volume, sizeof(BoundingSphere)) || (volume - base) % 16 != 0)
                 return false;
+            if (hw::ToHost<LodModel>(model)->type_m == 1) {
+                if (!Inside(n->model_m, sizeof(LodShadowInstance)))
+                    return false;
+                const uint32_t shadow = hw::ToHost<LodShadowInstance>(n->model_m)->shadowModel_m;
+                if (shadow != 0 && !Inside(shadow, sizeof(ShadowModel)))
+                    return false;
+            }
         }
         if (n->numChildren_m == 0)
             return true;
@@ -325,6 +378,67 @@ void LodInstance::render()
     DrawInstance(this, m, sphere->worldPosition_m(instanceToWorld_m, s), s);
 }
 
+void LodInstance::buildStaticShadow(const MAv4& lightDirection)
+{
+    const LodModel* m = model();
+    if (m != nullptr && m->type_m == 1)
+        static_cast<LodShadowInstance*>(this)->buildShadow(lightDirection);
+}
+
+ModifiableModel* LodShadowInstance::volume() const { return hw::ToHost<ModifiableModel>(volumeModel_m); }
+const ShadowModel* LodShadowInstance::shadowModel() const { return hw::ToHost<ShadowModel>(shadowModel_m); }
+
+void LodShadowInstance::buildShadow(const MAv4& lightDirection)
+{
+    const ShadowModel* m = shadowModel();
+    // An instance placed by two nodes is met twice by the walk; its volume is built once.
+    if (m == nullptr || volumeModel_m != 0)
+        return;
+    ShadowInstanceData in{instanceToWorld_m, MAv4(1.0f, 1.0f, 1.0f, 0.0f)};
+    ModifiableModel* v = createShadowVolumeModel(static_cast<unsigned>(batchesRequired(m, &in, lightDirection)));
+    if (v == nullptr)
+        return;
+    makeShadow(v, m, &in, lightDirection, &shadowScale_m, &translate_m);
+    volumeModel_m = hw::ToGuest(v);
+}
+
+void LodShadowInstance::renderShadow(float, bool clip) const
+{
+    ModifiableModel* v = volume();
+    if (v == nullptr)
+        return;
+    ShadowVolumeInstanceData data{&shadowScale_m, &translate_m, static_cast<char>(clip ? 1 : 0)};
+    addShadowVolumeInstance_renderer(v, &data);
+}
+
+void LodShadowInstance::releaseShadow()
+{
+    deleteShadowVolumeModel(volume());
+    volumeModel_m = 0;
+}
+
+void LodNode::buildStaticShadows(const MAv4& lightDirection)
+{
+    if (LodInstance* i = instance())
+        i->buildStaticShadow(lightDirection);
+    for (unsigned i = 0; i < numChildren_m; ++i)
+        if (LodNode* c = child(i))
+            c->buildStaticShadows(lightDirection);
+}
+
+void LodNode::releaseStaticShadows()
+{
+    LodInstance* i = instance();
+    if (i != nullptr && i->model() != nullptr && i->model()->type_m == 1)
+        static_cast<LodShadowInstance*>(i)->releaseShadow();
+    for (unsigned k = 0; k < numChildren_m; ++k)
+        if (LodNode* c = child(k))
+            c->releaseStaticShadows();
+}
+
+void LodTree::buildStaticShadows(const MAv4& lightDirection) { root.buildStaticShadows(lightDirection); }
+void LodTree::releaseStaticShadows() { root.releaseStaticShadows(); }
+
 void LodNode::renderChildren_m() const
 {
     for (unsigned i = 0; i < numChildren_m; ++i)
@@ -410,14 +524,15 @@ bool lodResolveTree(uint32_t base, uint32_t length, uint32_t rootOffset, uint32_
     uint8_t* body = hw::ToHost<uint8_t>(base);
     if (body == nullptr)
         return false;
-    Bitmap nodes(length), instances(length);
-    if (nodes.bits == nullptr || instances.bits == nullptr)
+    Bitmap nodes(length), instances(length), shadows(length);
+    CRelocationClaims claims(length);
+    if (nodes.bits == nullptr || instances.bits == nullptr || shadows.bits == nullptr || !claims.Ready())
         return false;
     const uint64_t modelsEnd = modelsOffset + static_cast<uint64_t>(nModels) * sizeof(LodModel);
     if (modelsEnd > length)
         return false;
-    TreeCheck check{body, length, modelsOffset, static_cast<uint32_t>(modelsEnd), nodes, instances};
-    if (!check.Node(rootOffset, 0))
+    TreeCheck check{body, length, modelsOffset, static_cast<uint32_t>(modelsEnd), nodes, instances, shadows, claims};
+    if (!check.Node(rootOffset, 0) || !ResolveShadowModels(body, length, shadows, claims))
         return false;
     ResolveNode(body, length, base, rootOffset, instances, 0);
     Bitmap resolved(length);

@@ -31,7 +31,7 @@ TEST(LevelChecks, WrittenFilesPassDamagedOnesFailNothingCrashes)
     kvgrid::Quad(l.ground, 0, 0, 8, 8, 0, 1, 0, 1, 1);
     l.gridLayout.cellSize = 4.0f;
     l.gridLayout.columns = l.gridLayout.rows = 2;
-    l.models.push_back({{}, {{0, 0, 0}, 5.0f}, 1.0f, 0, {}, 0});
+    l.models.push_back({{}, {{0, 0, 0}, 5.0f}, 1.0f, 0, {}, 0, {}, {}});
     l.nodes.push_back({kvlevel::Placed(0, 4, 0, 4), {}});
     const std::vector<uint8_t> level = kvlevel::Write(l);
     const std::vector<uint8_t> grid = kvgrid::Write(l.ground, l.gridLayout);
