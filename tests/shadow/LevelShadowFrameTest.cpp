@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -26,7 +27,10 @@
 #include "Renderer/Renderer.h"
 #include "Renderer/Shadow.h"
 #include "backend/Png.h"
+#include "LitFloor.h"
+#include "gps/GpsWriter.h"
 #include "hw/gs.h"
+#include "tsc/TscWriter.h"
 #include "level/LevelWriter.h"
 #include "vu/Microcode.h"
 #include "ShadowScene.h"
@@ -91,14 +95,15 @@ protected:
 
     // One whole frame of the level seen by `camera` in the sun's light, the level's shadows on or
     // off; the 512 x 512 frame buffer once drawn.
-    std::vector<uint32_t> draw(const Camera& camera, const MAv4& towards, bool shadows) {
-        const MAv4 ambient(0.31f, 0.35f, 0.37f, 0.0f), colour(0.75f, 0.75f, 0.63f, 0.0f);
-        clearFrameBuffer();
+    std::vector<uint32_t> draw(const Camera& camera, const MAv4& towards, bool shadows,
+                               const std::function<void(CRenderer&)>& after = {}) {
+            clearFrameBuffer();
         startFrame_renderer();
         setPerFrameData_renderer(kFov, &camera.worldToCamera, ambient, colour, towards);
         CRenderer renderer;
         renderer.m_bShadowsEnabled = shadows;
         level.OnRender3D(&renderer);
+        if (after) after(renderer);
         startFrame_renderer();
         startFrame_renderer();
         for (int i = 0; i < 20 && !isFinished(&renderer_m().sending->vif1Chain); ++i) hw::Idle();
@@ -130,6 +135,7 @@ protected:
         return std::isfinite(best.distance);
     }
 
+    const MAv4 ambient{0.31f, 0.35f, 0.37f, 0.0f}, colour{0.75f, 0.75f, 0.63f, 0.0f};
     kvlevel::Level description;
     CLevel level;
 };
@@ -198,6 +204,84 @@ TEST_F(LevelShadowFrame, TheGroundDarkensWhereTheWallsAndTheRampShadowItForTheSu
         EXPECT_EQ(notDarker, 0) << view.what;
         EXPECT_EQ(changed, 0) << view.what;
     }
+}
+
+// A cube of side 2 whose every face shows one opaque texel, as a mission's model.
+RendererModel* MakeCube(uint32_t texel) {
+    tsc::SetDesc set;
+    tsc::Image img;
+    img.width = img.height = 8;
+    img.pixels.assign(64, texel);
+    set.textures.push_back({img, tsc::Format::CT32});
+    tsc::SubstanceDesc sub;
+    sub.texture = 0;
+    set.substances.push_back(sub);
+    set.materials.push_back({0, 0, {0}});
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(tsc::WriteTsc(set, bytes, error)) << error;
+    auto* textures = resolvePointers(reinterpret_cast<SCompiledTsdHeader*>(kvtest::shadow::HeapCopy(bytes)),
+                                     unsigned(bytes.size()));
+    if (!textures) return nullptr;
+    gps::ModelDesc cube;
+    cube.buffers.push_back({0, gps::Box(2.0f, 2.0f, 2.0f)});
+    std::vector<uint8_t> geometry = gps::WriteGeometry({cube});
+    auto* g = reinterpret_cast<ConvertedGeometry*>(kvtest::shadow::HeapCopy(geometry));
+    const bool ok = resolvePointers(g, textures, unsigned(geometry.size()));
+    EXPECT_TRUE(ok) << geometryLastError();
+    return ok ? g->model[0].get() : nullptr;
+}
+
+TEST_F(LevelShadowFrame, AModelDrawnAfterTheLevelIsLitByTheSun) {
+    constexpr uint32_t kTexel = 0x80507AA0u;
+    RendererModel* cube = MakeCube(kTexel);
+    ASSERT_NE(cube, nullptr);
+    MAv4 sun;
+    GetSunDirection(&sun);
+    // Upright, in the air over the start, seen from behind the start line.
+    const V centre{13, 3, 16};
+    MAm4 place = MAm4::CreateIdentity();
+    place[3] = MAv4(centre.x, centre.y, centre.z, 1.0f);
+    const Camera camera = Camera::Look({7, 3.5f, 14}, {13, 2.5f, 16});
+    // As the mission draws an actor's model: its placement on the object-to-world stack.
+    const std::vector<uint32_t> frame = draw(camera, sun, true, [&](CRenderer& r) {
+        r.LoadIdentity(CBasicRenderer::TRANSFORM_OBJECTTOWORLD);
+        r.PushMatrix(CBasicRenderer::TRANSFORM_OBJECTTOWORLD);
+        r.MultMatrix(CBasicRenderer::TRANSFORM_OBJECTTOWORLD, &place);
+        r.SendModel(cube, 1);
+        r.PopMatrix(CBasicRenderer::TRANSFORM_OBJECTTOWORLD);
+    });
+
+    // The model routines light the whole model by its up axis: level = max(0, up . sun), colour
+    // x (ambient + level x light colour); the alpha 0x61 + 30 x level then keeps alpha / 128 of
+    // it in the lighting pass (above the ambient's floor).
+    const float level = std::max(0.0f, sun[1]);
+    const uint32_t alpha = 0x61 + uint32_t(level * 30.0f);
+    ASSERT_GT(alpha, uint32_t(std::max({ambient[0], ambient[1], ambient[2]}) * 128.0f));
+    double want[3];
+    for (int k = 0; k < 3; ++k)
+        want[k] = std::min(255.0, double((kTexel >> (8 * k)) & 0xFF) * (ambient[k] + level * colour[k])) * alpha / 128.0;
+    const MAm4& toScreen = renderer_m().frameData.cameraToScreen;
+    auto onCube = [&](float x, float y) {
+        const V d = camera.RayAt(toScreen, x, y);
+        return kvtest::shadow::InBoxShadow(camera.eye, centre - V{1, 1, 1}, centre + V{1, 1, 1}, d * -1.0f);
+    };
+    int seen = 0, wrong = 0;
+    for (int y = 256; y < 512; y += 2)
+        for (int x = 0; x < 512; x += 2) {
+            if (!onCube(float(x), float(y)) || !onCube(x - 2.0f, float(y)) || !onCube(x + 2.0f, float(y)) ||
+                !onCube(float(x), y - 2.0f) || !onCube(float(x), y + 2.0f))
+                continue;
+            ++seen;
+            const uint32_t p = frame[512 * y + x];
+            bool ok = true;
+            for (int k = 0; k < 3; ++k) ok = ok && std::fabs(double((p >> (8 * k)) & 0xFF) - want[k]) <= 3.0 + 0.03 * want[k];
+            if (!ok && wrong++ < 5)
+                ADD_FAILURE() << "(" << x << ", " << y << ") is " << (p & 0xFF) << "," << (p >> 8 & 0xFF) << ","
+                              << (p >> 16 & 0xFF) << "; lit by the sun " << want[0] << "," << want[1] << "," << want[2];
+        }
+    EXPECT_GT(seen, 500);
+    EXPECT_EQ(wrong, 0);
 }
 
 } // namespace
