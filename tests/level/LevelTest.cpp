@@ -470,18 +470,30 @@ TEST_F(LevelTest, ADamagedCasterModelRefusesTheLevel)
 }
 
 // The caster table is checked before the texture set, models, tree and grid are relocated; a
-// table that shares words with one of them must be checked again where it is read.
+// table that shares words with one of them must be checked again where it is read. The table is
+// laid over every word of the body in turn: some places pass the first check and are refused by
+// the second, and no place crashes or keeps a byte of the heap.
 TEST_F(LevelTest, ACasterTableOverARelocatedTableIsRefused)
 {
-    Bytes file = kvlevel::Write(kvlevel::EverySection());
-    // Moves the caster table 0x290 bytes on, where relocation rewrites its record words.
-    kvlevel::SetWord(file, 48, kvlevel::GetWord(file, 48) ^ 0x290u);
+    const Bytes good = kvlevel::Write(kvlevel::EverySection());
+    const kvlevel::Offsets o = kvlevel::Locate(good);
+    const uint32_t length = kvlevel::GetWord(good, 8);
     const unsigned freeBefore = totalFree;
-    Publish(file);
-    Load();
-    EXPECT_TRUE(Inert());
-    level.DestroyLevel();
-    EXPECT_EQ(totalFree, freeBefore);
+    int overlaps = 0;
+    for (uint32_t at = 4; at + 8 <= length; at += 4) {
+        Bytes file = good;
+        kvlevel::SetWord(file, o.visualHeader + 4, at);
+        Publish(file);
+        Load();
+        const char* why = level.GetRefusal();
+        if (why != nullptr) {
+            EXPECT_TRUE(Inert()) << at;
+            overlaps += std::string(why) == "shadow casters overlap a relocated table";
+        }
+        level.DestroyLevel();
+        EXPECT_EQ(totalFree, freeBefore) << at;
+    }
+    EXPECT_GT(overlaps, 0);
 }
 
 TEST_F(LevelTest, CastersDrawWithinTheShadowDrawDistanceOnly)

@@ -352,7 +352,13 @@ Level EverySection()
     StaticObject o;
     o.model.solids.push_back(kvpdl::Box(1, 1, 1, 2));
     l.objects.push_back(o);
-    l.casters.push_back({});
+    // The shadows block's caster: a box over the start, its model whole so that fuzzing reaches
+    // the volume builder behind the model's checks.
+    Caster c;
+    c.placement[12] = 12.0f;
+    c.placement[14] = 4.0f;
+    c.shadowModel = kvtools::shadow::WriteShadowModel(kvtools::shadow::Box({-1, 0, -1}, {1, 2, 1}), 1);
+    l.casters.push_back(c);
     return l;
 }
 

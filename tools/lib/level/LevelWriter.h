@@ -82,7 +82,7 @@ struct Level {
 std::vector<uint8_t> Write(const Level& level);
 
 // A small level with a section of every kind (grid, two models in a three-node tree, the second
-// a shadow-casting box, water, one static object, one default caster): the template fuzzing lays
+// a shadow-casting box, water, one static object, one box caster in the shadows block): the template fuzzing lays
 // its inputs over.
 Level EverySection();
 
