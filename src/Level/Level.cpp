@@ -420,7 +420,7 @@ void CLevel::Draw3DObjects(CBasicRenderer* pRenderer)
         pRenderer->EnableLighting(1);
         pRenderer->LoadIdentity(CBasicRenderer::TRANSFORM_OBJECTTOWORLD);
     }
-    drawStaticShadows_g = pRenderer == nullptr || pRenderer->ShadowsEnabled();
+    drawStaticShadows_g = pRenderer != nullptr && pRenderer->ShadowsEnabled();
     if (m_pLodTree == nullptr)
         return;
     m_pLodTree->render();
