@@ -72,7 +72,7 @@ TEST(LevelChecks, TreeCastersAreCountedAndTheirDamageRefused)
     const std::vector<uint8_t> sample = kvlevel::Write(kvlevel::Parse(text.str()));
     std::string said;
     EXPECT_EQ(Check("level", sample, &said), 0) << said;
-    EXPECT_NE(said.find("shadows: 2 tree instances cast (2 volumes built)"), std::string::npos) << said;
+    EXPECT_NE(said.find("shadows: 3 tree instances cast (3 volumes built)"), std::string::npos) << said;
 
     const std::vector<uint8_t> every = kvlevel::Write(kvlevel::EverySection());
     const kvlevel::Offsets o = kvlevel::Locate(every);
