@@ -183,10 +183,7 @@ void ResolveNode(uint8_t* body, uint32_t length, uint32_t base, uint32_t offset,
                 inst->zoneBitmap = 0xFFFFFFFFu;
             if (m != nullptr && inst->model_m - base < length && inst->model_m - base + sizeof(LodModel) <= length &&
                 m->type_m == 1 && static_cast<uint64_t>(at) + sizeof(LodShadowInstance) <= length) {
-                LodShadowInstance* shadow = static_cast<LodShadowInstance*>(inst);
-                shadow->volumeModel_m = 0;
-                if (shadow->shadowModel_m != 0)
-                    shadow->shadowModel_m += base;
+                static_cast<LodShadowInstance*>(inst)->resolveShadow(base);
             }
         }
     }
@@ -383,6 +380,13 @@ void LodInstance::buildStaticShadow(const MAv4& lightDirection)
     const LodModel* m = model();
     if (m != nullptr && m->type_m == 1)
         static_cast<LodShadowInstance*>(this)->buildShadow(lightDirection);
+}
+
+void LodShadowInstance::resolveShadow(uint32_t base)
+{
+    volumeModel_m = 0;
+    if (shadowModel_m != 0)
+        shadowModel_m += base;
 }
 
 ModifiableModel* LodShadowInstance::volume() const { return hw::ToHost<ModifiableModel>(volumeModel_m); }

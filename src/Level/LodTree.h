@@ -68,6 +68,8 @@ struct LodShadowInstance : LodInstance {
     MAv4 shadowScale_m; // the volume's dequantisation (makeShadow)
     MAv4 translate_m;
 
+    // No volume yet; the shadow model's offset becomes an address.
+    void resolveShadow(uint32_t base);
     ModifiableModel* volume() const;
     const ShadowModel* shadowModel() const;
     // Builds the volume for the light once (unit scale, the instance's placement).
