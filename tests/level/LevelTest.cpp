@@ -589,6 +589,20 @@ TEST_F(LevelTest, TreeCastersBuildTheirVolumesDrawWithTheirInstancesAndGiveThemB
     EXPECT_EQ(totalFree, freeBefore);
 }
 
+TEST_F(LevelTest, WithInGameShadowsOffNoTreeCasterBuildsItsVolume)
+{
+    Publish(kvlevel::Write(TreeCasterLevel()));
+    SetInGameShadowsEnabled(0);
+    Load();
+    SetInGameShadowsEnabled(1);
+    ASSERT_TRUE(level.AssertValid()) << level.GetRefusal();
+    for (unsigned child : {0u, 1u}) {
+        ASSERT_NE(TreeCaster(level, child), nullptr);
+        EXPECT_NE(TreeCaster(level, child)->shadowModel(), nullptr);
+        EXPECT_EQ(TreeCaster(level, child)->volume(), nullptr);
+    }
+}
+
 TEST_F(LevelTest, ATreeCastersDamagedShadowModelRefusesTheLevel)
 {
     const Bytes good = kvlevel::Write(TreeCasterLevel());
