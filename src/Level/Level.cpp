@@ -1,6 +1,7 @@
 #include "Level/Level.h"
 
 #include "Level/LevelServices.h"
+#include "Mission/Base.h"
 #include "Renderer/BasicRenderer.h"
 #include "Renderer/CompiledTextureSet.h"
 #include "Renderer/Camera.h"
@@ -127,6 +128,8 @@ BOOL CLevel::Refuse(const char* pWhy)
 {
     std::printf("CLevel: level refused: %s%s%s\n", m_szFileName, m_szFileName[0] ? ": " : "", pWhy);
     m_pszRefusal = pWhy;
+    if (m_pLodTree != nullptr)
+        m_pLodTree->releaseStaticShadows();
     FreeShadows();
     ClearPointers();
     return 0;
@@ -274,6 +277,8 @@ bool CLevel::InitializeShadowModels()
     MAv4 sun(0.0f, 0.0f, 0.0f, 0.0f);
     GetSunDirection(&sun);
     const MAv4 d(-sun[0], -sun[1], -sun[2], 0.0f);
+    if (m_pLodTree != nullptr)
+        m_pLodTree->buildStaticShadows(d);
     if (m_pVisualHeader == nullptr || m_pVisualHeader->iOffsetShadows == 0)
         return true;
     uint8_t* pBody = Body();
@@ -389,6 +394,9 @@ void CLevel::DestroyLevel()
     }
     if (!m_bDestructing)
         freeShadowCache();
+    // The tree's shadow volumes are the level's own, like the casters'.
+    if (m_pLodTree != nullptr)
+        m_pLodTree->releaseStaticShadows();
     FreeShadows();
     HeapFree(Body(), __LINE__, "Unspecified");
     m_pKestravaLevel = 0;
@@ -402,8 +410,22 @@ void CLevel::OnRender3D(CBasicRenderer* pRenderer)
 {
     hw::trace::Record("CLevel::OnRender3D");
     AddStaticShadowVolumes(pRenderer);
-    if (m_pLodTree != nullptr)
-        m_pLodTree->render();
+    Draw3DObjects(pRenderer);
+}
+
+void CLevel::Draw3DObjects(CBasicRenderer* pRenderer)
+{
+    // Lighting stays on for what the mission draws after the level: its models take the sun.
+    if (pRenderer != nullptr) {
+        pRenderer->EnableLighting(1);
+        pRenderer->LoadIdentity(CBasicRenderer::TRANSFORM_OBJECTTOWORLD);
+    }
+    drawStaticShadows_g = pRenderer != nullptr && pRenderer->ShadowsEnabled();
+    if (m_pLodTree == nullptr)
+        return;
+    m_pLodTree->render();
+    if (pRenderer != nullptr && pRenderer->EnvMapEnabled())
+        m_pLodTree->renderToEnvMap(static_cast<int>(CBase::GetGameFrame() % 4));
 }
 
 void CLevel::SetVisibleZones(unsigned uMask) { setVisibleZones(uMask); }

@@ -100,7 +100,11 @@ public:
     BOOL Activate(BOOL bActive);
     BOOL IsActive() const { return m_bWorldActive; }
     void DestroyLevel();
+    // The static shadow volumes, then Draw3DObjects.
     void OnRender3D(CBasicRenderer* pRenderer);
+    // Switches the renderer's lighting on and the object-to-world transform to the identity, then
+    // walks the model tree (its shadow instances adding their volumes).
+    void Draw3DObjects(CBasicRenderer* pRenderer);
     void SetVisibleZones(unsigned uMask);
     unsigned GetVisibleZones() const;
 

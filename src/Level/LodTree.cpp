@@ -3,6 +3,9 @@
 #include "Renderer/Camera.h"
 #include "Renderer/FrontEnd.h"
 #include "Renderer/Geometry.h"
+#include "Renderer/RelocationClaims.h"
+#include "Renderer/Shadow.h"
+#include "Renderer/ShadowPasses.h"
 #include "System/Heap/Heap.h"
 #include "hw/memory.h"
 #include "hw/trace.h"
@@ -14,6 +17,7 @@
 #include <cstddef>
 #include <cstring>
 
+bool drawStaticShadows_g = true;
 unsigned allVisibleZones_g = 0xFFFFFFFFu;
 unsigned visibleZones_g = 0xFFFFFFFFu;
 float measureScale_g = 1.0f;
@@ -46,8 +50,12 @@ void DrawInstance(const LodInstance* instance, const LodModel* model, const MAv4
         return;
     float distance = 0.0f;
     const bool clip = isClipped_renderer_fast(worldCentre, s, *model->volume(), &distance);
-    if (distance <= drawDistance_g || DrawnEverywhere(model))
-        model->render(instance, clip, distance);
+    if (!(distance <= drawDistance_g || DrawnEverywhere(model)))
+        return;
+    model->render(instance, clip, distance);
+    // A shadow volume reaches beyond its caster's sphere: it is always drawn clipped.
+    if (model->type_m == 1 && drawStaticShadows_g && distance < shadowDrawDistance_g)
+        static_cast<const LodShadowInstance*>(instance)->renderShadow(distance, true);
 }
 
 struct Bitmap {
@@ -76,6 +84,8 @@ struct TreeResolve {
     uint32_t modelsBegin, modelsEnd; // the resolved model array, as body offsets
     Bitmap& nodes;
     Bitmap& instances;
+    Bitmap& shadows; // the starts of the shadow instances' shadow models
+    CRelocationClaims& claims; // every record the tree's relocation rewrites
 
     bool Fits(uint64_t offset, uint64_t size, uint32_t align) const
     {
@@ -84,7 +94,8 @@ struct TreeResolve {
 
     bool Node(uint32_t offset, int depth)
     {
-        if (depth > kMaxTreeDepth || !Fits(offset, sizeof(LodNode), 4) || nodes.test(offset))
+        if (depth > kMaxTreeDepth || !Fits(offset, sizeof(LodNode), 4) || nodes.test(offset) ||
+            !claims.Claim(offset, sizeof(LodNode)))
             return false;
         nodes.set(offset);
         LodNode* n = reinterpret_cast<LodNode*>(body + offset);
@@ -100,7 +111,7 @@ struct TreeResolve {
             n->child_m = children + base;
         if (count == 0)
             return true;
-        if (!Fits(children, 4ull * count, 4))
+        if (!Fits(children, 4ull * count, 4) || !claims.Claim(children, 4ull * count))
             return false;
         for (unsigned i = 0; i < count; ++i) {
             uint32_t* slot = reinterpret_cast<uint32_t*>(body + children + 4ull * i);
@@ -124,17 +135,46 @@ struct TreeResolve {
             return false;
         const LodModel* m = reinterpret_cast<const LodModel*>(body + model);
         const bool shadow = m->type_m == 1;
-        if (shadow && !Fits(offset, sizeof(LodShadowInstance), 16))
+        const uint32_t size = shadow ? sizeof(LodShadowInstance) : sizeof(LodInstance);
+        if (!Fits(offset, size, 16) || !claims.Claim(offset, size))
             return false;
+        if (shadow) {
+            uint32_t at = 0;
+            std::memcpy(&at, body + offset + kLodShadowModelWord, 4);
+            if (at != 0 && !Fits(at, sizeof(ShadowModel), 4))
+                return false;
+            if (at != 0)
+                shadows.set(at);
+        }
         instances.set(offset);
         inst->model_m = model + base;
         if (inst->zoneBitmap == 0 || inst->zoneBitmap == 0xCCCCCCCCu || DrawnEverywhere(m))
             inst->zoneBitmap = 0xFFFFFFFFu;
         if (shadow)
-            static_cast<LodShadowInstance*>(inst)->volumeModel_m = 0;
+            static_cast<LodShadowInstance*>(inst)->resolveShadow(base);
         return true;
     }
 };
+
+// Relocates each shadow instance's shadow model once. Every header is claimed first, so each
+// model's tables must end before the next record the tree or another model claims: no
+// relocation of the tree can rewrite a table that was checked before it.
+bool ResolveShadowModels(uint8_t* body, uint32_t length, Bitmap& shadows, CRelocationClaims& claims)
+{
+    for (uint32_t at = 0; at + sizeof(ShadowModel) <= length; at += 4)
+        if (shadows.test(at) && !claims.Claim(at, sizeof(ShadowModel)))
+            return false;
+    for (uint32_t at = 0; at + sizeof(ShadowModel) <= length; at += 4) {
+        if (!shadows.test(at))
+            continue;
+        const uint32_t end = static_cast<uint32_t>(claims.NextClaimed(at + sizeof(ShadowModel), length));
+        if (!resolvePointers(reinterpret_cast<ShadowModel*>(body + at), end - at)) {
+            std::printf("LodShadowInstance: shadow model at %u refused: %s\n", at, shadowLastError());
+            return false;
+        }
+    }
+    return true;
+}
 
 // After resolution, everything the walk follows is checked again as addresses: records that
 // overlap in a damaged body can have been relocated twice, and the walk must still stay inside.
@@ -169,6 +209,13 @@ struct ResolvedCheck {
             const uint32_t volume = At<LodModel>(model)->volume_m;
             if (!Inside(volume, sizeof(BoundingSphere)) || (volume - base) % 16 != 0)
                 return false;
+            if (hw::ToHost<LodModel>(model)->type_m == 1) {
+                if (!Inside(n->model_m, sizeof(LodShadowInstance)))
+                    return false;
+                const uint32_t shadow = hw::ToHost<LodShadowInstance>(n->model_m)->shadowModel_m;
+                if (shadow != 0 && !Inside(shadow, sizeof(ShadowModel)))
+                    return false;
+            }
         }
         if (n->numChildren_m == 0)
             return true;
@@ -307,6 +354,74 @@ void LodInstance::render()
     DrawInstance(this, m, sphere->worldPosition_m(instanceToWorld_m, s), s);
 }
 
+void LodInstance::buildStaticShadow(const MAv4& lightDirection)
+{
+    const LodModel* m = model();
+    if (m != nullptr && m->type_m == 1)
+        static_cast<LodShadowInstance*>(this)->buildShadow(lightDirection);
+}
+
+void LodShadowInstance::resolveShadow(uint32_t base)
+{
+    volumeModel_m = 0;
+    if (shadowModel_m != 0)
+        shadowModel_m += base;
+}
+
+ModifiableModel* LodShadowInstance::volume() const { return hw::ToHost<ModifiableModel>(volumeModel_m); }
+const ShadowModel* LodShadowInstance::shadowModel() const { return hw::ToHost<ShadowModel>(shadowModel_m); }
+
+void LodShadowInstance::buildShadow(const MAv4& lightDirection)
+{
+    const ShadowModel* m = shadowModel();
+    // An instance placed by two nodes is met twice by the walk; its volume is built once.
+    if (m == nullptr || volumeModel_m != 0)
+        return;
+    ShadowInstanceData in{instanceToWorld_m, MAv4(1.0f, 1.0f, 1.0f, 0.0f)};
+    ModifiableModel* v = createShadowVolumeModel(static_cast<unsigned>(batchesRequired(m, &in, lightDirection)));
+    if (v == nullptr)
+        return;
+    makeShadow(v, m, &in, lightDirection, &shadowScale_m, &translate_m);
+    volumeModel_m = hw::ToGuest(v);
+}
+
+void LodShadowInstance::renderShadow(float, bool clip) const
+{
+    ModifiableModel* v = volume();
+    if (v == nullptr)
+        return;
+    ShadowVolumeInstanceData data{&shadowScale_m, &translate_m, static_cast<char>(clip ? 1 : 0)};
+    addShadowVolumeInstance_renderer(v, &data);
+}
+
+void LodShadowInstance::releaseShadow()
+{
+    deleteShadowVolumeModel(volume());
+    volumeModel_m = 0;
+}
+
+void LodNode::buildStaticShadows(const MAv4& lightDirection)
+{
+    if (LodInstance* i = instance())
+        i->buildStaticShadow(lightDirection);
+    for (unsigned i = 0; i < numChildren_m; ++i)
+        if (LodNode* c = child(i))
+            c->buildStaticShadows(lightDirection);
+}
+
+void LodNode::releaseStaticShadows()
+{
+    LodInstance* i = instance();
+    if (i != nullptr && i->model() != nullptr && i->model()->type_m == 1)
+        static_cast<LodShadowInstance*>(i)->releaseShadow();
+    for (unsigned k = 0; k < numChildren_m; ++k)
+        if (LodNode* c = child(k))
+            c->releaseStaticShadows();
+}
+
+void LodTree::buildStaticShadows(const MAv4& lightDirection) { root.buildStaticShadows(lightDirection); }
+void LodTree::releaseStaticShadows() { root.releaseStaticShadows(); }
+
 void LodNode::renderChildren_m() const
 {
     for (unsigned i = 0; i < numChildren_m; ++i)
@@ -392,14 +507,15 @@ bool lodResolveTree(uint32_t base, uint32_t length, uint32_t rootOffset, uint32_
     uint8_t* body = hw::ToHost<uint8_t>(base);
     if (body == nullptr)
         return false;
-    Bitmap nodes(length), instances(length);
-    if (nodes.bits == nullptr || instances.bits == nullptr)
+    Bitmap nodes(length), instances(length), shadows(length);
+    CRelocationClaims claims(length);
+    if (nodes.bits == nullptr || instances.bits == nullptr || shadows.bits == nullptr || !claims.Ready())
         return false;
     const uint64_t modelsEnd = modelsOffset + static_cast<uint64_t>(nModels) * sizeof(LodModel);
     if (modelsEnd > length)
         return false;
-    TreeResolve resolve{body, length, base, modelsOffset, static_cast<uint32_t>(modelsEnd), nodes, instances};
-    if (!resolve.Node(rootOffset, 0))
+    TreeResolve resolve{body, length, base, modelsOffset, static_cast<uint32_t>(modelsEnd), nodes, instances, shadows, claims};
+    if (!resolve.Node(rootOffset, 0) || !ResolveShadowModels(body, length, shadows, claims))
         return false;
     Bitmap resolved(length);
     if (resolved.bits == nullptr)

@@ -15,11 +15,15 @@
 
 #include <cstdint>
 
-// The renderer's draw distance and world switch (defined with the renderer's globals). The walk
+// The renderer's draw distances and world switch (defined with the renderer's globals). The walk
 // reads the frame's camera, field of view and frusta from the renderer and adds its instances
-// to the renderer's display list.
+// to the renderer's display list; a shadow instance it draws within the shadow draw distance
+// adds its volume too, while drawStaticShadows_g is set (the level's drawing sets it from the
+// render state's shadow switch every frame).
 extern float drawDistance_g;
+extern float shadowDrawDistance_g;
 extern bool drawWorld_g;
+extern bool drawStaticShadows_g;
 
 struct LodInstance;
 struct RendererModel;
@@ -47,16 +51,36 @@ struct LodInstance {
     LodModel* model() const;
     void initialise(const MAm4* placement, const MAv4& scale, LodModel* model);
     void render();
+    void buildStaticShadow(const MAv4& lightDirection);
 };
 static_assert(sizeof(LodInstance) == 96);
 
+struct ShadowModel;
+class ModifiableModel;
+
+// An instance of a shadow-casting model (type 1). Its shadow geometry is its own: the word after
+// the volume holds the body offset of the instance's shadow model (0: it casts none), which
+// resolution relocates and checks like every other record.
 struct LodShadowInstance : LodInstance {
-    uint32_t volumeModel_m; // the shadow volume built for it (null until built)
-    uint32_t shadowPad[3];
-    MAv4 shadowScale_m;
+    uint32_t volumeModel_m; // ModifiableModel*: the shadow volume built for it (null until built)
+    uint32_t shadowModel_m; // ShadowModel*
+    uint32_t shadowPad[2];
+    MAv4 shadowScale_m; // the volume's dequantisation (makeShadow)
     MAv4 translate_m;
+
+    // No volume yet; the shadow model's offset becomes an address.
+    void resolveShadow(uint32_t base);
+    ModifiableModel* volume() const;
+    const ShadowModel* shadowModel() const;
+    // Builds the volume for the light once (unit scale, the instance's placement).
+    void buildShadow(const MAv4& lightDirection);
+    void renderShadow(float distance, bool clip) const;
+    void releaseShadow();
 };
 static_assert(sizeof(LodShadowInstance) == 144);
+// Where the stored shadow instance keeps its shadow model's offset (after the 96-byte instance
+// and the volume word).
+constexpr uint32_t kLodShadowModelWord = 100;
 
 struct LodNode {
     uint32_t model_m; // LodInstance*, 0 for a node that only groups children
@@ -68,6 +92,8 @@ struct LodNode {
     void render() const;
     void renderChildren_m() const;
     void renderToEnvMap(int) const {}
+    void buildStaticShadows(const MAv4& lightDirection);
+    void releaseStaticShadows();
 };
 static_assert(sizeof(LodNode) == 12);
 
@@ -75,6 +101,10 @@ struct LodTree {
     LodNode root;
     void render() const;
     void renderToEnvMap(int frame) const { root.renderToEnvMap(frame); }
+    // Depth first, a node's own instance before its children: each shadow instance builds its
+    // volume for the light (the negated sun) once; release gives every volume back.
+    void buildStaticShadows(const MAv4& lightDirection);
+    void releaseStaticShadows();
 };
 
 // Resolution of the records inside a level body of `length` bytes at guest address `base`.
@@ -85,7 +115,8 @@ struct LodTree {
 bool lodResolveModels(uint32_t base, uint32_t length, LodModel* models, unsigned nModels,
                       const struct SCompiledTsdHeader* textures = nullptr);
 // models/nModels: the level's model array (body offset), already resolved; every instance must
-// name one of its records.
+// name one of its records, and a shadow instance's shadow model must lie in the body, overlap no
+// other and pass the shadow model's checks, which it keeps after everything is relocated.
 bool lodResolveTree(uint32_t base, uint32_t length, uint32_t rootOffset, uint32_t modelsOffset, unsigned nModels,
                     LodTree** tree);
 

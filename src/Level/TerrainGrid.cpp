@@ -386,10 +386,18 @@ int tcGridCellCoords(TCworldGrid* grid, float x, float z, int& column, int& row)
 int tcGridCellExtents(TCworldGrid* grid, float x, float z, float* rect)
 {
     rect[0] = rect[1] = rect[2] = rect[3] = 0.0f;
-    TCcolumn* col = nullptr;
-    int column = 0, row = 0;
-    float fx = 0.0f, fz = 0.0f;
-    if (Locate(grid, x, z, col, column, row, fx, fz) != 0)
+    if (grid == nullptr)
+        return 1;
+    // Unlike the face query, the cell coordinate is truncated toward zero: a point just left of
+    // or before the grid (between -1 and 0) lies in column or row 0.
+    const float u = (x - grid->originX) * grid->scaleX, v = (z - grid->originZ) * grid->scaleZ;
+    if (!(u > -1.0f && u < static_cast<float>(grid->numColumns)) || !(v > -1.0f && v < 2147483520.0f))
+        return 1;
+    const int column = static_cast<int>(u), row = static_cast<int>(v);
+    if (column >= grid->numColumns)
+        return 1;
+    const TCcolumn* col = hw::ToHost<TCcolumn>(grid->columnTable) + column;
+    if (row < col->firstRow || row > col->lastRow)
         return 1;
     rect[0] = static_cast<float>(column) / grid->scaleX + grid->originX;
     rect[1] = static_cast<float>(row) / grid->scaleZ + grid->originZ;

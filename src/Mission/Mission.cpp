@@ -142,7 +142,9 @@ void CMission::Reset() {
     m_iSuccess = 0;
     m_uSuccessTimer = 0;
     m_bReplayOutOfMemory = 0;
-    // The damage bar's materials are taken again from the overlays of the level now loaded.
+    // The digit overlay and the damage bar's materials are taken again from the overlays now
+    // loaded.
+    m_Numerics.Create(MAT_OVERLAYS, NUMERICS_MATERIAL);
     m_pFullDamage = m_pEmptyDamage = nullptr;
     m_ScoreBar.Initialize(m_pScoreEntries, m_iScoreBlocks);
     m_TaskManager.Reset();
@@ -213,6 +215,7 @@ int CMission::OnUpdate() {
     m_Speedo.OnUpdate();
     m_ScoreBar.OnUpdate();
     m_TaskManager.Update();
+    if (CBasicRenderer* pRenderer = CBase::GetRenderer()) pRenderer->OnUpdate();
     for (int i = 0; i < m_nActors; ++i) {
         _tagOBJECT& o = m_Actors[i];
         if (o.hObject && !(o.uFlags & OF_INACTIVE)) SendMessage(o.hObject, MSG_UPDATE, nullptr, 0);

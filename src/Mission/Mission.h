@@ -79,7 +79,7 @@ public:
     enum : DWORD { STATE_SCORING = 0x17102001, STATE_ARENA_GAME = 0x700000 };
     enum { SUCCESS_DELAY = 150, FAILURE_DELAY = 200 };
     // The damage bar: overlay materials, place and size in overlay pixels.
-    enum { DAMAGE_FULL_MATERIAL = 11, DAMAGE_EMPTY_MATERIAL = 12 };
+    enum { NUMERICS_MATERIAL = 10, DAMAGE_FULL_MATERIAL = 11, DAMAGE_EMPTY_MATERIAL = 12 };
     enum { DAMAGE_BAR_X = 521, DAMAGE_BAR_Y = 22, DAMAGE_BAR_WIDTH = 128, DAMAGE_BAR_HEIGHT = 64 };
 
     static CMission* GetInstance();
@@ -299,6 +299,7 @@ private:
     CMemPool* m_pMemPool = nullptr;
     Material* m_pFullDamage = nullptr;
     Material* m_pEmptyDamage = nullptr;
+    COverlayTexture m_Numerics; // the digit strip of the overlays, made again by every Reset
 
     int m_iStartNode = -1;
     int m_nObjects = 0, m_nInstances = 0, m_nLogicNodes = 0;

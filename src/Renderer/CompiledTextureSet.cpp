@@ -73,7 +73,7 @@ bool CheckPartitions(CTscBlock& b, u32 uTsp, u32& uNumClumps) {
         u64 uPartition = static_cast<u64>(uTsp) + b.U32(static_cast<u32>(uClump) + 12);
         if (!b.Claim(uClump + 12, 4)) return Refuse("clump %llu overlaps another record", i);
         // Clumps are listed in block order, each partition's clumps together and in their order,
-        // so no record is relocated twice and every partition's bin is remapped once.
+        // so no record is relocated twice and a partition's bin is remapped once per clump.
         if (i > 0 && uIndexInPartition + 1 < uPartitionClumps) {
             ++uIndexInPartition;
             if (uClump != uPreviousClump + kTextureClumpBytes || uPartition + kTexturePartitionBytes +
@@ -238,8 +238,10 @@ SCompiledTsdHeader* resolvePointers(SCompiledTsdHeader* h, unsigned int uLength)
         TextureClump* c = At<TextureClump>(h, static_cast<u64>(h->startPartitions) + pTsp->clump[i].guest());
         pTsp->clump[i] = c;
         c->partition = hw::GPtr<TexturePartition>::FromGuest(c->partition.guest() + uBase + h->startPartitions);
+        // Each clump entry remaps its partition's bin, as stored sets expect: a partition of two
+        // clumps goes through the bin order twice.
         TexturePartition* p = c->partition.get();
-        if (c == &p->clump[0]) p->bin.bin = p->bin.bin < kNumBins ? static_cast<u8>(renderer_m().binOrder[p->bin.bin]) : 0;
+        p->bin.bin = p->bin.bin < kNumBins ? static_cast<u8>(renderer_m().binOrder[p->bin.bin]) : 0;
     }
     h->startPartitions = hw::ToGuest(pTsp);
     h->lengthPartitions = -1;

@@ -63,6 +63,14 @@ u32 textureDataBytes(u64 tex0, u8 transferFormat);
 void* loadAligned(const char* pszPath, unsigned int uAlignment, unsigned int* pLength = nullptr);
 SCompiledTsdHeader* loadTsc(const char* pszPath);
 void releaseTsc(SCompiledTsdHeader* h);
+// Unlinks every partition of a relocated set from the 21 bins of a GIF chain, so that nothing
+// walks the chain's bin lists into the set's block once it is freed.
+struct GifChain;
+void releaseTscFromGifChain(SCompiledTsdHeader* h, GifChain* gifChain);
+// What a game state calls before it frees a set it drew with: the frame the renderer closed last
+// is sent, the transfer under way finished, and the set unlinked from both display lists, so no
+// transfer reads the freed block and no bin list leads into it.
+void releaseTscFromRenderer(SCompiledTsdHeader* h);
 
 Tsp* tsp(const SCompiledTsdHeader* h);
 Tst* tst(const SCompiledTsdHeader* h);

@@ -7,8 +7,6 @@
 #include "Frontend/UserOptions.h"
 #include "Game/Savers.h"
 #include "Renderer/CompiledTextureSet.h"
-#include "Renderer/DisplayList.h"
-#include "Renderer/FrontEnd.h"
 #include "System/Heap/Heap.h"
 #include "System/Input.h"
 #include "System/Memory.h"
@@ -17,8 +15,6 @@
 #include "System/SystemUtilities.h"
 #include "System/language/LocalText.h"
 #include "felib/Source/IFrontend.h"
-#include "hw/clock.h"
-#include "hw/registers.h"
 
 IMPLEMENT_GAMESTATE(CMemoryCardState)
 
@@ -49,25 +45,6 @@ bool TextureSetName(const char* pszProject, char* pszOut, size_t uSize) {
     return n > 0 && static_cast<size_t>(n) < uSize;
 }
 
-// The frame the renderer closed last holds the card screens' sprites, and their partitions and
-// texels lie in the card set: that frame is sent, and its transfer done, before the set is freed.
-// Left waiting, it would be sent with whatever the freed block holds by then at the next frame
-// the game draws through the renderer (the menus that follow draw themselves).
-void SendLastFrame() {
-    if (!startFramePending || !isRenderingGame()) return;
-    hw::RetryGuard guard("sending the card check's last frame");
-    while (*startFramePending) {
-        guard.Failed();
-        hw::Idle();
-    }
-    startRendererDMA();
-    DisplayList* pSent = renderer_m().sending;
-    while (pSent && (!isFinished(&pSent->vif1Chain) || (hw::Read32(hw::VIF1_STAT) & 0x1F000003) != 0)) {
-        guard.Failed();
-        hw::Idle();
-    }
-}
-
 // Both buffers are cleared: the renderer clears the frame buffer at each of its next two frames.
 void BlankScreen() {
     for (int i = 0; i < 2; ++i) {
@@ -96,7 +73,7 @@ DWORD CMemoryCardState::OnInitialise(void*, DWORD) {
 DWORD CMemoryCardState::OnFinish() {
     DeleteFEInterface(piMenus);
     if (spriteTSC) {
-        SendLastFrame();
+        releaseTscFromRenderer(spriteTSC);
         HeapFree(spriteTSC, __LINE__, "CMemoryCardState::spriteTSC");
     }
     spriteTSC = nullptr;

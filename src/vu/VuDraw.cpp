@@ -114,6 +114,24 @@ void LightGlobal(std::vector<DrawVertex>& v, const Vec4& normal, bool alwaysLit)
     }
 }
 
+void LightThree(std::vector<DrawVertex>& v, uint32_t r, const Vec4& n) {
+    const float* ambient = QwF(r + 3);
+    float factor[3] = {ambient[0], ambient[1], ambient[2]};
+    float level = 0.0f;
+    for (uint32_t i = 0; i < 3; ++i) {
+        const float* d = QwF(r + 4 + i);
+        const float* c = QwF(r + i);
+        const float l = std::max(0.0f, dot3(n, d));
+        level += l;
+        for (int k = 0; k < 3; ++k) factor[k] += l * c[k];
+    }
+    const float alpha = std::min(127.0f, static_cast<float>(0x61 + static_cast<int>(std::min(level, 1.0f) * 30.0f)));
+    for (DrawVertex& d : v) {
+        for (int k = 0; k < 3; ++k) d.rgba[k] = std::min(255.0f, d.rgba[k] * factor[k] / 128.0f);
+        d.rgba[3] = alpha;
+    }
+}
+
 uint32_t GifPacketQwords(uint32_t q) {
     uint64_t lo;
     std::memcpy(&lo, Qw(q)->u, 8);

@@ -50,8 +50,14 @@ void SetPalette(uint32_t block);
 
 // The unit model-up axis in the world (row 1 of the instance-to-world matrix).
 Vec4 ModelUp(const float* instanceToWorld);
-// The lighting equation of the frame's global light (routines 6/8/10/12/24).
+// The lighting equation of the frame's global light (routines 6/8/10/12/24): colour x (ambient
+// + level x light colour) and alpha 0x61 + level x 30, with the level N.L held at 0 for a model
+// turned away from the light, which so keeps the ambient and the alpha of an unlit face.
 void LightGlobal(std::vector<DrawVertex>& v, const Vec4& normal, bool alwaysLit);
+// Routine 14's three lights of its own (record quadwords: colours 0-2, ambient 3, directions
+// 4-6, all colours in 0-128 units), each level held at 0 the same way; the alpha takes the sum of
+// the levels, at most 1.
+void LightThree(std::vector<DrawVertex>& v, uint32_t record, const Vec4& normal);
 
 // Sends the substance GIF packet at quadword q (tag and its A+D data).
 void KickSubstance(uint32_t q);

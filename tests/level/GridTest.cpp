@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -203,10 +204,22 @@ TEST(TerrainGrid, DescentEdgeCases)
     EXPECT_EQ(std::vector<float>(rect, rect + 4), (std::vector<float>{0.5f, 0.0f, 1.0f, 1.0f}));
     ASSERT_EQ(tcGetCellDimensions(grid, 1.0f, 1.0f, &cell, rect), 0);
     EXPECT_EQ(std::vector<float>(rect, rect + 4), (std::vector<float>{0.0f, 0.0f, 0.5f, 1.0f}));
-    ASSERT_EQ(tcGridCellExtents(grid, 3.0f, 1.0f, rect), 0);
-    EXPECT_EQ(std::vector<float>(rect, rect + 4), (std::vector<float>{0.0f, 0.0f, 4.0f, 4.0f}));
-    EXPECT_EQ(tcGridCellExtents(grid, 5.0f, 1.0f, rect), 1);
-    EXPECT_EQ(std::vector<float>(rect, rect + 4), (std::vector<float>{0, 0, 0, 0}));
+    // The top cell's world rectangle: the cell coordinate is truncated toward zero, so a point
+    // just left of or before the grid (-1 < u < 0) still names cell 0, unlike the face query.
+    const struct {
+        float x, z;
+        int result;
+    } extents[] = {
+        {3.0f, 1.0f, 0},   {-2.0f, 1.0f, 0},  {1.0f, -3.9f, 0},  {-3.9f, -3.9f, 0}, {-4.0f, 1.0f, 1},
+        {1.0f, -4.0f, 1},  {5.0f, 1.0f, 1},   {1.0f, 4.0f, 1},   {std::nanf(""), 1.0f, 1},
+    };
+    for (const auto& e : extents) {
+        std::fill(rect, rect + 4, 9.0f);
+        ASSERT_EQ(tcGridCellExtents(grid, e.x, e.z, rect), e.result) << e.x << ", " << e.z;
+        const std::vector<float> expected = e.result == 0 ? std::vector<float>{0, 0, 4, 4} : std::vector<float>{0, 0, 0, 0};
+        EXPECT_EQ(std::vector<float>(rect, rect + 4), expected) << e.x << ", " << e.z;
+    }
+    EXPECT_EQ(tcGridCellExtents(nullptr, 1.0f, 1.0f, rect), 1);
     int column = 0, row = 0;
     ASSERT_EQ(tcGridCellCoords(grid, -0.5f, 9.0f, column, row), 0);
     EXPECT_EQ(column, -1);

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -37,8 +38,8 @@ kvlevel::Level SmallLevel()
     kvgrid::Quad(l.ground, 0, 0, 16, 16, 1, 1, 1, 1, 2);
     l.gridLayout.cellSize = 4.0f;
     l.gridLayout.columns = l.gridLayout.rows = 4;
-    l.models.push_back({{}, {{0, 0, 0}, 12.0f}, 0.5f, 0, {}, 0});
-    l.models.push_back({{}, {{0, 0, 0}, 4.0f}, 0.5f, 0, {}, 0});
+    l.models.push_back({{}, {{0, 0, 0}, 12.0f}, 0.5f, 0, {}, 0, {}, {}});
+    l.models.push_back({{}, {{0, 0, 0}, 4.0f}, 0.5f, 0, {}, 0, {}, {}});
     l.nodes.push_back({kvlevel::Placed(0, 8, 0, 8), {1, 2}});
     l.nodes.push_back({kvlevel::Placed(1, 4, 0, 8, 1.0f, 0xCCCCCCCCu), {}});
     l.nodes.push_back({kvlevel::Placed(1, 12, 0, 8, 1.0f, 0x4u), {}});
@@ -469,18 +470,30 @@ TEST_F(LevelTest, ADamagedCasterModelRefusesTheLevel)
 }
 
 // The caster table is checked before the texture set, models, tree and grid are relocated; a
-// table that shares words with one of them must be checked again where it is read.
+// table that shares words with one of them must be checked again where it is read. The table is
+// laid over every word of the body in turn: some places pass the first check and are refused by
+// the second, and no place crashes or keeps a byte of the heap.
 TEST_F(LevelTest, ACasterTableOverARelocatedTableIsRefused)
 {
-    Bytes file = kvlevel::Write(kvlevel::EverySection());
-    // Moves the caster table 0x290 bytes on, where relocation rewrites its record words.
-    kvlevel::SetWord(file, 48, kvlevel::GetWord(file, 48) ^ 0x290u);
+    const Bytes good = kvlevel::Write(kvlevel::EverySection());
+    const kvlevel::Offsets o = kvlevel::Locate(good);
+    const uint32_t length = kvlevel::GetWord(good, 8);
     const unsigned freeBefore = totalFree;
-    Publish(file);
-    Load();
-    EXPECT_TRUE(Inert());
-    level.DestroyLevel();
-    EXPECT_EQ(totalFree, freeBefore);
+    int overlaps = 0;
+    for (uint32_t at = 4; at + 8 <= length; at += 4) {
+        Bytes file = good;
+        kvlevel::SetWord(file, o.visualHeader + 4, at);
+        Publish(file);
+        Load();
+        const char* why = level.GetRefusal();
+        if (why != nullptr) {
+            EXPECT_TRUE(Inert()) << at;
+            overlaps += std::string(why) == "shadow casters overlap a relocated table";
+        }
+        level.DestroyLevel();
+        EXPECT_EQ(totalFree, freeBefore) << at;
+    }
+    EXPECT_GT(overlaps, 0);
 }
 
 TEST_F(LevelTest, CastersDrawWithinTheShadowDrawDistanceOnly)
@@ -511,6 +524,116 @@ TEST_F(LevelTest, CastersDrawWithinTheShadowDrawDistanceOnly)
     level.OnRender3D(&renderer);
     EXPECT_EQ(takeShadowVolumesOfFrame(), 0);
     shadowDrawDistance_g = keep;
+}
+
+// Shadow-casting tree models: the small level's second model casts a box, so each of the two
+// instances placing it builds its own volume for the sun when the level loads, adds it while its
+// instance is drawn, and gives it back with the level.
+kvlevel::Level TreeCasterLevel()
+{
+    kvlevel::Level l = SmallLevel();
+    l.models[1].type = 1;
+    l.models[1].shadowMesh = kvtools::shadow::Box({-1, 0, -1}, {1, 2, 1});
+    l.models[1].shadowModel = kvtools::shadow::WriteShadowModel(l.models[1].shadowMesh, 1);
+    return l;
+}
+
+const LodShadowInstance* TreeCaster(const CLevel& level, unsigned child)
+{
+    const LodInstance* i = level.m_pLodTree->root.child(child)->instance();
+    return i != nullptr && i->model()->type_m == 1 ? static_cast<const LodShadowInstance*>(i) : nullptr;
+}
+
+TEST_F(LevelTest, TreeCastersBuildTheirVolumesDrawWithTheirInstancesAndGiveThemBack)
+{
+    Publish(kvlevel::Write(TreeCasterLevel()));
+    initialise_renderer(2);
+    const unsigned freeBefore = totalFree;
+    Load();
+    ASSERT_TRUE(level.AssertValid()) << level.GetRefusal();
+    EXPECT_EQ(level.m_dwShadowModels, 0u); // no shadows block: only the tree casts
+    for (unsigned child : {0u, 1u}) {
+        const LodShadowInstance* s = TreeCaster(level, child);
+        ASSERT_NE(s, nullptr);
+        ASSERT_NE(s->volume(), nullptr) << child;
+        EXPECT_GT(static_cast<ShadowGps2Batch*>(s->volume()->buffer_m[0]->geometry_m->batch_m[0])->numEntries(), 1u);
+    }
+    EXPECT_NE(TreeCaster(level, 0)->volume(), TreeCaster(level, 1)->volume());
+
+    // Near enough that the root hands over to its two children.
+    MAm4 view = MAm4::CreateIdentity();
+    view[3] = MAv4(-8.0f, -2.0f, 4.0f, 1.0f);
+    const MAv4 one(1.0f, 1.0f, 1.0f, 0.0f);
+    setPerFrameData_renderer(1.04719758f, &view, one, one, one);
+    CRenderer renderer;
+    struct Case {
+        const char* what;
+        BOOL shadows;
+        unsigned zones;
+        int volumes;
+    } cases[] = {
+        {"both instances drawn", 1, 0xFFFFFFFFu, 2},
+        {"the second's zone off", 1, ~0x4u, 1},
+        {"shadows off", 0, 0xFFFFFFFFu, 0},
+    };
+    takeShadowVolumesOfFrame();
+    for (const Case& c : cases) {
+        renderer.m_bShadowsEnabled = c.shadows;
+        level.SetVisibleZones(c.zones);
+        level.OnRender3D(&renderer);
+        EXPECT_EQ(takeShadowVolumesOfFrame(), c.volumes) << c.what;
+        EXPECT_TRUE(renderer.LightingEnabled()) << c.what; // the mission's models drawn after take the sun
+    }
+    level.SetVisibleZones(0xFFFFFFFFu);
+    level.DestroyLevel();
+    EXPECT_EQ(totalFree, freeBefore);
+}
+
+TEST_F(LevelTest, WithInGameShadowsOffNoTreeCasterBuildsItsVolume)
+{
+    Publish(kvlevel::Write(TreeCasterLevel()));
+    SetInGameShadowsEnabled(0);
+    Load();
+    SetInGameShadowsEnabled(1);
+    ASSERT_TRUE(level.AssertValid()) << level.GetRefusal();
+    for (unsigned child : {0u, 1u}) {
+        ASSERT_NE(TreeCaster(level, child), nullptr);
+        EXPECT_NE(TreeCaster(level, child)->shadowModel(), nullptr);
+        EXPECT_EQ(TreeCaster(level, child)->volume(), nullptr);
+    }
+}
+
+TEST_F(LevelTest, ATreeCastersDamagedShadowModelRefusesTheLevel)
+{
+    const Bytes good = kvlevel::Write(TreeCasterLevel());
+    const kvlevel::Offsets o = kvlevel::Locate(good);
+    const uint32_t word = kvlevel::GetWord(good, o.nodes[1]) + 16 + kvlevel::kInstanceShadowModel;
+    const uint32_t shadow = kvlevel::GetWord(good, word) + 16;
+    ASSERT_NE(shadow, 16u);
+    using Change = std::function<void(Bytes&)>;
+    const std::vector<std::pair<const char*, Change>> cases = {
+        {"shadow model outside the body", [&](Bytes& b) { kvlevel::SetWord(b, word, 0x7FFFFFF0u); }},
+        {"shadow model unaligned", [&](Bytes& b) { kvlevel::SetWord(b, word, kvlevel::GetWord(b, word) + 2); }},
+        {"shadow model over the root node", [&](Bytes& b) { kvlevel::SetWord(b, word, o.nodes[0] - 16); }},
+        {"shadow model over its own instance", [&](Bytes& b) { kvlevel::SetWord(b, word, word - 16 - 100); }},
+        {"shadow model of another version", [&](Bytes& b) { b[shadow + 2] = 7; }},
+        {"shadow model's edges past its positions", [&](Bytes& b) {
+             const Bytes broken = kvtools::shadow::WriteBrokenShadowModel(
+                 kvtools::shadow::Box({-1, 0, -1}, {1, 2, 1}), kvtools::shadow::Damage::EdgePositionOutOfRange);
+             std::copy_n(broken.begin(), std::min(broken.size(), b.size() - shadow), b.begin() + shadow);
+         }},
+    };
+    const unsigned freeBefore = totalFree;
+    for (const auto& [what, change] : cases) {
+        Bytes file = good;
+        change(file);
+        Publish(file);
+        Load();
+        EXPECT_TRUE(Inert()) << what;
+        EXPECT_NE(level.GetRefusal(), nullptr) << what;
+        level.DestroyLevel();
+        EXPECT_EQ(totalFree, freeBefore) << what;
+    }
 }
 
 } // namespace

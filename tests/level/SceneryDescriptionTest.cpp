@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -53,6 +54,47 @@ TEST(SceneryDescription, ModelFlagsAndSolidsAndFaces)
     EXPECT_TRUE(level.models[2].geometry.empty());
 }
 
+// A caster's shapes stand for surfaces drawn around them: every corner of the shape lies the inset
+// inside the solid it stands for (square to the ramp's slope), so no part of a shadow volume's
+// caps pokes through a drawn surface and darkens it. Slopes gentle and steep.
+TEST(SceneryDescription, CasterShapesLieTheInsetInsideTheirSurfaces)
+{
+    const float i = kvlevel::kShadowInset;
+    struct Ramp {
+        float x0, x1, z0, z1, y, h;
+    } ramps[] = {{16, 32, 0, 32, 0, 8}, {0, 4, -2, 2, 1, 6}, {-3, 9, 0, 1, -2, 1}};
+    for (const Ramp& r : ramps) {
+        const std::string text = "model 0 0 0 100 0 shadow\ncastramp " + std::to_string(r.x0) + " " + std::to_string(r.x1) +
+                                 " " + std::to_string(r.z0) + " " + std::to_string(r.z1) + " " + std::to_string(r.y) +
+                                 " " + std::to_string(r.h) + "\n";
+        const kvlevel::Level level = kvlevel::Parse(text);
+        const kvtools::shadow::Mesh& m = level.models[0].shadowMesh;
+        ASSERT_EQ(m.positions.size(), 6u) << text;
+        ASSERT_FALSE(level.models[0].shadowModel.empty());
+        const float s = r.h / (r.x1 - r.x0), across = std::sqrt(1.0f + s * s);
+        for (const auto& p : m.positions) {
+            // Distance inside each face of the drawn wedge: the slope, the floor, the high end
+            // and the two sides.
+            const float slope = (r.y + s * (p[0] - r.x0) - p[1]) / across;
+            EXPECT_GE(slope, i - 1e-4f) << text << " at " << p[0] << ", " << p[1];
+            EXPECT_GE(p[1] - r.y, i - 1e-4f) << text;
+            EXPECT_GE(r.x1 - p[0], i - 1e-4f) << text;
+            EXPECT_GE(std::min(p[2] - r.z0, r.z1 - p[2]), i - 1e-4f) << text;
+        }
+        // The shape's high end reaches within twice the inset of the drawn top: it is the ramp's
+        // shadow, not a smaller one.
+        float top = -1e9f;
+        for (const auto& p : m.positions) top = std::max(top, p[1]);
+        EXPECT_GT(top, r.y + r.h - 2 * i * across - 1e-4f) << text;
+    }
+    const kvlevel::Level box = kvlevel::Parse("model 0 0 0 9 0 shadow\ncastbox 4 2 6 1 1 -1\n");
+    for (const auto& p : box.models[0].shadowMesh.positions) {
+        EXPECT_NEAR(std::fabs(p[0] - 1), 2 - i, 1e-5f);
+        EXPECT_NEAR(std::fabs(p[1] - 1), 1 - i, 1e-5f);
+        EXPECT_NEAR(std::fabs(p[2] + 1), 3 - i, 1e-5f);
+    }
+}
+
 TEST(SceneryDescription, MistakesAreNamedWithTheirLine)
 {
     struct Case {
@@ -71,6 +113,11 @@ TEST(SceneryDescription, MistakesAreNamedWithTheirLine)
          "line 4: ground reaches outside the terrain"},
         {"quad 0 0 8 8 0 0 0 0 1\ncolour 0 1 2 3\nmodel 0 0 0 50 0\nground 0 0 0 0 8 8 0\n",
          "line 4: ground needs a rectangle and a tile size above 0"},
+        {"model 0 0 0 5 0\ncastbox 2 2 2 0 0 0\n", "line 2: a shadow shape needs a model that says \"shadow\""},
+        {"model 0 0 0 5 0 shadow\ncastbox 2 0.15 2 0 0 0\n", "line 2: a shadow box is larger than twice the inset"},
+        {"model 0 0 0 9 0 shadow\ncastramp 0 8 0 4 0 0\n", "line 2: a shadow ramp is too short, narrow or flat"},
+        {"model 0 0 0 9 0 shadow\ncastramp 0 0.2 0 4 0 1\n", "line 2: a shadow ramp is too short, narrow or flat"},
+        {"model 0 0 0 9 0 shadow\ncastramp 0 8 0 0.1 0 4\n", "line 2: a shadow ramp is too short, narrow or flat"},
     };
     for (const Case& c : cases) {
         try {

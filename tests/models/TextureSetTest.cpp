@@ -159,6 +159,23 @@ TEST_F(ModelsTest, PartitionBinsGoThroughTheBinOrder) {
         ASSERT_NE(h, nullptr);
         EXPECT_EQ(tsp(h)->clump[0]->partition->bin.bin, c.expected);
     }
+    // Every clump entry remaps its partition's bin: with two clumps, stored bin 0 goes to entry 0
+    // (2) and then to entry 2 (8); stored bin 25 to 0 and then to 2. Both clumps share it.
+    const struct {
+        uint8_t stored, expected;
+    } twice[] = {{0, 8}, {3, 19}, {25, 2}};
+    for (auto c : twice) {
+        SCOPED_TRACE(int(c.stored));
+        tsc::SetDesc desc = OneTextureSet();
+        desc.bin = c.stored;
+        desc.clumpsPerPartition = 2;
+        auto bytes = Write(desc);
+        SCompiledTsdHeader* h = Relocate(Copy(bytes), bytes.size());
+        ASSERT_NE(h, nullptr) << tscLastError();
+        ASSERT_EQ(tsp(h)->numClumps, 2u);
+        EXPECT_EQ(tsp(h)->clump[0]->partition.get(), tsp(h)->clump[1]->partition.get());
+        EXPECT_EQ(tsp(h)->clump[1]->partition->bin.bin, c.expected);
+    }
 }
 
 TEST_F(ModelsTest, MissingMaterialsGiveNull) {

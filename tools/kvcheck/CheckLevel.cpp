@@ -1,5 +1,5 @@
 // kvcheck level FILE: a "SET*" level package, loaded and relocated by the game's own CLevel in a
-// heap block; one line per section (scene, terrain grid, textures, static objects).
+// heap block; one line per section (scene, terrain grid, textures, shadows, static objects).
 #include "Check.h"
 #include "Loaders.h"
 
@@ -19,6 +19,19 @@ unsigned CountNodes(const LodNode* n)
     return count;
 }
 
+// The tree's shadow instances that carry a shadow model, and those whose volume was built.
+void CountCasters(const LodNode* n, unsigned& casters, unsigned& built)
+{
+    if (const LodInstance* i = n->instance())
+        if (i->model() != nullptr && i->model()->type_m == 1) {
+            const auto* s = static_cast<const LodShadowInstance*>(i);
+            casters += s->shadowModel() != nullptr;
+            built += s->volume() != nullptr;
+        }
+    for (unsigned k = 0; k < n->numChildren_m; ++k)
+        CountCasters(n->child(k), casters, built);
+}
+
 bool CheckLevel(const std::filesystem::path&, const std::vector<uint8_t>& bytes, kvcheck::Report& report)
 {
     kvcheck::GameReady(); // the process's one game heap
@@ -36,6 +49,10 @@ bool CheckLevel(const std::filesystem::path&, const std::vector<uint8_t>& bytes,
     else
         report.Record("terrain grid: none");
     report.Record("textures: %s", level->m_pTextureInfo ? "present" : "none");
+    unsigned casters = 0, built = 0;
+    CountCasters(&level->m_pLodTree->root, casters, built);
+    report.Record("shadows: %u tree instances cast (%u volumes built), %llu casters in the shadows block", casters,
+                  built, static_cast<unsigned long long>(level->m_dwShadowModels));
     if (const _tagPHYSICS_HEADER* p = level->GetPhysicsHeader())
         report.Record("static objects: %d", p->nObjects);
     else

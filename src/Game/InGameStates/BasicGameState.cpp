@@ -126,6 +126,7 @@ void CBasicGameState::DeleteMenus() {
     if (CAutoSaveState::s_pFrontendInterface == m_pFrontendInterface) CAutoSaveState::s_pFrontendInterface = nullptr;
     if (m_pFrontendInterface) DeleteFEInterface(m_pFrontendInterface);
     m_pFrontendInterface = nullptr;
+    releaseTscFromRenderer(m_pSpriteTSC);
     if (m_pSpriteTSC) HeapFree(m_pSpriteTSC, __LINE__, "CBasicGameState::m_pSpriteTSC");
     m_pSpriteTSC = nullptr;
     CInGameMenuState::spriteTSC = nullptr;

@@ -49,6 +49,7 @@ void ReleaseScoreMenu(IFrontend*& pFrontend, SCompiledTsdHeader*& pSpriteSet) {
     s_uUndrawn = 0;
     if (pFrontend) DeleteFEInterface(pFrontend);
     pFrontend = nullptr;
+    releaseTscFromRenderer(pSpriteSet);
     if (pSpriteSet) HeapFree(pSpriteSet, __LINE__, "CScoringState::spriteTSC");
     pSpriteSet = nullptr;
 }

@@ -70,8 +70,11 @@ std::vector<uint8_t> Write(const Level& level)
     const uint32_t models = b.Reserve(16 * (n ? n : 1), 16);
     b.Put(modelHeader, n);
     b.Put(modelHeader + 4, models);
+    std::vector<uint32_t> shadowAt(n, 0);
     for (uint32_t i = 0; i < n; ++i) {
         const Model& m = level.models[i];
+        if (m.type == 1 && !m.shadowModel.empty())
+            shadowAt[i] = b.Append(m.shadowModel, 16);
         const uint32_t sphere = b.Reserve(48, 16);
         b.PutFloats(sphere, m.sphere.centre, 3);
         b.PutF(sphere + 12, m.sphere.radius);
@@ -97,6 +100,8 @@ std::vector<uint8_t> Write(const Level& level)
             b.PutFloats(at + 64, in.scale.data(), 4);
             b.Put(at + 80, models + 16 * static_cast<uint32_t>(in.model));
             b.Put(at + 84, in.zones);
+            if (shadow)
+                b.Put(at + kInstanceShadowModel, shadowAt[static_cast<size_t>(in.model)]);
             b.Put(nodeAt[i], at);
         }
         b.Put(nodeAt[i] + 4, static_cast<uint32_t>(node.children.size()));
@@ -303,6 +308,9 @@ void Ground(Scenery& s, const std::vector<kvgrid::Triangle>& terrain, const std:
 // bounding sphere: the tree culls by the sphere, so they would vanish at the screen's edges.
 void Finish(Level& level, const Scenery& s)
 {
+    for (Model& m : level.models)
+        if (!m.shadowMesh.positions.empty())
+            m.shadowModel = kvtools::shadow::WriteShadowModel(m.shadowMesh, 1);
     bool any = false;
     for (size_t i = 0; i < s.models.size(); ++i) {
         const gps::ModelDesc& desc = s.models[i];
@@ -333,8 +341,10 @@ Level EverySection()
     kvgrid::Quad(l.ground, 0, 0, 16, 16, 0, 2, 0, 2, 1);
     l.gridLayout.cellSize = 8.0f;
     l.gridLayout.columns = l.gridLayout.rows = 2;
-    l.models.push_back({{}, {{0, 0, 0}, 10.0f}, 0.5f, 0, {}, 0});
-    l.models.push_back({{}, {{0, 0, 0}, 3.0f}, 0.5f, 1, {}, 0});
+    l.models.push_back({{}, {{0, 0, 0}, 10.0f}, 0.5f, 0, {}, 0, {}, {}});
+    l.models.push_back({{}, {{0, 0, 0}, 3.0f}, 0.5f, 1, {}, 0, {}, {}});
+    l.models.back().shadowMesh = kvtools::shadow::Box({-1, 0, -1}, {1, 2, 1});
+    l.models.back().shadowModel = kvtools::shadow::WriteShadowModel(l.models.back().shadowMesh, 1);
     l.nodes.push_back({Placed(0, 8, 0, 8), {1, 2}});
     l.nodes.push_back({Placed(1, 4, 0, 8, 1.0f, 3), {}});
     l.nodes.push_back({std::nullopt, {}});
@@ -342,7 +352,13 @@ Level EverySection()
     StaticObject o;
     o.model.solids.push_back(kvpdl::Box(1, 1, 1, 2));
     l.objects.push_back(o);
-    l.casters.push_back({});
+    // The shadows block's caster: a box over the start, its model whole so that fuzzing reaches
+    // the volume builder behind the model's checks.
+    Caster c;
+    c.placement[12] = 12.0f;
+    c.placement[14] = 4.0f;
+    c.shadowModel = kvtools::shadow::WriteShadowModel(kvtools::shadow::Box({-1, 0, -1}, {1, 2, 1}), 1);
+    l.casters.push_back(c);
     return l;
 }
 
@@ -424,6 +440,39 @@ Level Parse(const std::string& text)
             for (size_t k = 1; k + 2 < v.size(); k += 3)
                 corners.push_back({v[k], v[k + 1], v[k + 2]});
             scenery.Face(corners, v[0]);
+        } else if (word == "castbox" || word == "castramp") {
+            if (level.models.empty() || level.models.back().type != 1)
+                scenery.Fail("a shadow shape needs a model that says \"shadow\"");
+            const float i = kShadowInset;
+            kvtools::shadow::Mesh shape;
+            if (word == "castbox") {
+                const auto v = Numbers(in, 6, number);
+                if (!(v[0] > 2 * i && v[1] > 2 * i && v[2] > 2 * i))
+                    scenery.Fail("a shadow box is larger than twice the inset each way");
+                shape = kvtools::shadow::Box({v[3] - v[0] / 2 + i, v[4] - v[1] / 2 + i, v[5] - v[2] / 2 + i},
+                                             {v[3] + v[0] / 2 - i, v[4] + v[1] / 2 - i, v[5] + v[2] / 2 - i});
+            } else {
+                const auto v = Numbers(in, 6, number);
+                const float x0 = v[0], x1 = v[1], z0 = v[2], z1 = v[3], y = v[4], h = v[5];
+                // The wedge's slope runs parallel to the drawn one and the inset below it (measured
+                // square to the slope), so no part of the caster pokes through the surface it
+                // stands for: it starts where that lowered slope meets y = Y + inset.
+                const float s = x1 - x0 > 0 ? h / (x1 - x0) : 0.0f, below = i * std::sqrt(1.0f + s * s);
+                const float start = s > 0 ? x0 + (i + below) / s : x1, end = x1 - i;
+                const float top = y + s * (end - x0) - below;
+                if (!(z1 - z0 > 2 * i && h > 0 && end > start && top > y + i))
+                    scenery.Fail("a shadow ramp is too short, narrow or flat for its inset");
+                // The writer's wedge falls along z; turned a quarter about y, (x, y, z) to (-z, y, x).
+                shape = kvtools::shadow::Wedge({z0 + i, y + i, -end}, {z1 - i, top, -start});
+                for (auto& p : shape.positions)
+                    p = {-p[2], p[1], p[0]};
+            }
+            kvtools::shadow::Mesh& mesh = level.models.back().shadowMesh;
+            const auto base = static_cast<uint16_t>(mesh.positions.size());
+            mesh.positions.insert(mesh.positions.end(), shape.positions.begin(), shape.positions.end());
+            for (const auto& t : shape.triangles)
+                mesh.triangles.push_back({static_cast<uint16_t>(t[0] + base), static_cast<uint16_t>(t[1] + base),
+                                          static_cast<uint16_t>(t[2] + base)});
         } else if (word == "node") {
             std::string model;
             in >> model;

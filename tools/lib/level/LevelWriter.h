@@ -8,6 +8,7 @@
 #include "gps/GpsWriter.h"
 #include "grid/GridWriter.h"
 #include "pdl/PdlWriter.h"
+#include "shadow/ShadowWriter.h"
 
 #include <array>
 #include <cstdint>
@@ -34,6 +35,11 @@ struct Model {
     // triangles in model space with their colours, and the renderer model's flags.
     std::vector<gps::Triangle> surfaces;
     uint16_t objectFlags = 0;
+    // A shadow-casting model (type 1): the shadow model each of its instances casts with, written
+    // once and named by every instance (empty: they cast none), and the closed mesh it was
+    // written from, in model space.
+    std::vector<uint8_t> shadowModel;
+    kvtools::shadow::Mesh shadowMesh;
 };
 
 struct Instance {
@@ -75,16 +81,19 @@ struct Level {
 
 std::vector<uint8_t> Write(const Level& level);
 
-// A small level with a section of every kind (grid, two models in a three-node tree, water, one
-// static object, one default caster): the template fuzzing lays its inputs over.
+// A small level with a section of every kind (grid, two models in a three-node tree, the second
+// a shadow-casting box, water, one static object, one box caster in the shadows block): the template fuzzing lays
+// its inputs over.
 Level EverySection();
 
 // Offsets inside a written file (file offsets, the 16-byte header included), for broken variants.
+// Shadow instances name their model's shadow model at instance offset kInstanceShadowModel.
 struct Offsets {
     uint32_t levelHeader = 16, visualHeader = 0, scene = 0, modelHeader = 0, models = 0, physics = 0, grid = 0,
              water = 0, shadows = 0;
     std::vector<uint32_t> nodes;
 };
+constexpr uint32_t kInstanceShadowModel = 100;
 Offsets Locate(const std::vector<uint8_t>& file);
 void SetWord(std::vector<uint8_t>& file, size_t offset, uint32_t value);
 uint32_t GetWord(const std::vector<uint8_t>& file, size_t offset);
@@ -94,8 +103,8 @@ uint32_t GetWord(const std::vector<uint8_t>& file, size_t offset);
 //   quad X0 Z0 X1 Z1 H00 H10 H01 H11 MATERIAL
 //   tri X Y Z X Y Z X Y Z MATERIAL
 //   model CX CY CZ RADIUS THRESHOLD [shadow] [lit] [everywhere]
-//                      (lit: drawn in its own colours whatever the light; everywhere: drawn
-//                      beyond the draw distance)
+//                      (shadow: its instances cast the shapes below; lit: drawn in its own colours
+//                      whatever the light; everywhere: drawn beyond the draw distance)
 //   node MODEL|- X Y Z SCALE ZONES CHILD...      (nodes in order, the first is the root)
 //   water TOP_A TOP_B BOTTOM_A BOTTOM_B
 //   box SX SY SZ X Y Z YAW_DEGREES MATERIAL      (a static object)
@@ -104,8 +113,14 @@ uint32_t GetWord(const std::vector<uint8_t>& file, size_t offset);
 //   ground COLOUR COLOUR X0 Z0 X1 Z1 TILE        (the terrain there, a checkerboard of tiles)
 //   solid COLOUR SX SY SZ X Y Z                  (a box centred at X Y Z)
 //   face COLOUR X Y Z X Y Z X Y Z [X Y Z]        (a triangle or a quad, corners in order)
+// The shadow of the last model (which says "shadow"), shapes set kShadowInset inside the surfaces
+// they stand for, so that the volume's caps never lie on a drawn surface:
+//   castbox SX SY SZ X Y Z                       (a box centred at X Y Z)
+//   castramp X0 X1 Z0 Z1 Y HEIGHT                (under a slope on y = Y, across Z0 to Z1, rising along x
+//                                                 from nothing at X0 to HEIGHT at X1)
 // Throws std::runtime_error naming the line when it cannot read one.
 Level Parse(const std::string& text);
+constexpr float kShadowInset = 0.1f;
 
 // One line per section of a level file, or the reason it cannot be listed.
 std::vector<std::string> ListSections(const std::vector<uint8_t>& file);

@@ -264,18 +264,22 @@ bool WriteTsc(const SetDesc& desc, std::vector<uint8_t>& result, std::string& er
     o.Put<int32_t>(16, desc.version);
     std::memcpy(o.bytes.data(), "KESTRAVA TSC", 12);
 
-    // Partitions: the clump table, then one partition of one clump each.
+    // Partitions: the clump table, then each partition with its clumps (the textures in the
+    // first of them).
+    const uint32_t clumps = desc.clumpsPerPartition ? desc.clumpsPerPartition : 1;
     o.AlignTo(16);
-    L.tsp = o.Reserve(4 + 4 * numPartitions);
-    o.Put<uint32_t>(L.tsp, numPartitions);
+    L.tsp = o.Reserve(4 + 4 * numPartitions * clumps);
+    o.Put<uint32_t>(L.tsp, numPartitions * clumps);
     for (uint32_t p = 0; p < numPartitions; ++p) {
         o.AlignTo(4);
-        uint32_t at = o.Reserve(40);
+        uint32_t at = o.Reserve(20 + 20 * clumps);
         L.partitions.push_back(at);
         o.bytes[at + 9] = desc.bin;
-        o.Put<uint32_t>(at + 16, 1);
-        o.Put<uint32_t>(at + 20 + 12, at - L.tsp);
-        o.Put<uint32_t>(L.tsp + 4 + 4 * p, at + 20 - L.tsp);
+        o.Put<uint32_t>(at + 16, clumps);
+        for (uint32_t c = 0; c < clumps; ++c) {
+            o.Put<uint32_t>(at + 20 + 20 * c + 12, at - L.tsp);
+            o.Put<uint32_t>(L.tsp + 4 + 4 * (p * clumps + c), at + 20 + 20 * c - L.tsp);
+        }
     }
 
     o.AlignTo(16);
@@ -285,7 +289,7 @@ bool WriteTsc(const SetDesc& desc, std::vector<uint8_t>& result, std::string& er
         uint32_t at = L.tst + 8 + 24 * static_cast<uint32_t>(i);
         L.textureRecords.push_back(at);
         o.Put<uint64_t>(at, records[i].tex0);
-        o.Put<uint32_t>(at + 12, records[i].partition);
+        o.Put<uint32_t>(at + 12, records[i].partition * clumps);
         o.Put<int16_t>(at + 20, static_cast<int16_t>(records[i].vramOffset));
         o.bytes[at + 22] = records[i].transferFormat;
     }

@@ -1,5 +1,6 @@
 // Writer of compiled texture sets (".tsc"): pictures in, one relocatable block out, with
-// partitions (one clump each), textures in 32-, 16-, 8- and 4-bit form with their colour tables
+// partitions (one clump each unless asked for more), textures in 32-, 16-, 8- and 4-bit form
+// with their colour tables
 // and in the quarter-size compressed form, substances (an A+D GIF packet plus the words to patch
 // with texture addresses) and materials. Texel data is laid out with the GS layout library, so
 // an upload in the texture's transfer format leaves the right texels for its TEX0 format.
@@ -59,6 +60,7 @@ struct SetDesc {
     int version = 3;
     uint8_t bin = 0;                 // stored bin of every partition
     uint32_t texturesPerPartition = 8;
+    uint32_t clumpsPerPartition = 1; // the textures go in each partition's first clump
     std::vector<TextureDesc> textures;
     std::vector<SubstanceDesc> substances;
     std::vector<MaterialDesc> materials;
