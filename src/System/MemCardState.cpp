@@ -7,6 +7,7 @@
 #include "Frontend/UserOptions.h"
 #include "Game/Savers.h"
 #include "Renderer/CompiledTextureSet.h"
+#include "Renderer/FrontEnd.h"
 #include "System/Heap/Heap.h"
 #include "System/Input.h"
 #include "System/Memory.h"
