@@ -49,7 +49,8 @@ int GetFilmAndMissionNumFromName(const char* pszName, int& mission);
 void SetCompletedMovie(eFilms eFilm);
 int GetCompletedMovieID();
 
-// Plays a sample of sound block 0 once at the player's effects volume.
+// Plays a sample of the front end's sound bank once at the player's effects volume, heard while
+// the game's sounds are paused.
 void PlaySound(int iSample);
 
 const char* GetVersionString();
@@ -92,13 +93,12 @@ extern _tagSCRATCHPAD_LOCK g_ScratchPadLock;
 void __DebugLockScratchPad(int iLine, const char* pszOwner);
 void __DebugReleaseScratchPad();
 
-// TEMPORARY seams to services that are not part of the game yet (the sound trigger, the
-// renderer's wobbly-text switch and its blank frame, and the front end's sprite hook). Each is a
+// TEMPORARY seams to services that are not part of the game yet (the renderer's wobbly-text
+// switch and its blank frame, and the front end's sprite hook). Each is a
 // no-op until set; tests set them to see the calls. The sprite seam is a recorder a test may put
 // in place of the renderer's sprite list, which DrawSprite feeds otherwise.
 namespace sysutilseam {
 struct Seams {
-    void (*pfnTriggerSound)(int iBlock, int iSample, float fVolume, unsigned uFlags) = nullptr;
     void (*pfnAddSprite)(int x0, int y0, int x1, int y1, int iColour, Material* pMaterial) = nullptr; // null: the renderer
     void (*pfnSetWobblyText)(bool bOn) = nullptr;
     // Waits for the graphics DMA channel, clears the frame buffer and starts a frame.
