@@ -48,6 +48,7 @@ struct RpcState {
     uint64_t latencyNs = 0;
     std::map<unsigned int, int> bindAttempts;
     std::map<unsigned int, int> calls;
+    std::map<unsigned int, std::vector<uint8_t>> lastRequest;
     std::map<const sceSifClientData*, int> inFlight;
     int pending = 0;
 };
@@ -99,6 +100,7 @@ int sceSifCallRpc(sceSifClientData* client, unsigned int fno, unsigned int mode,
     // The transfer reads the request now: the caller may reuse its buffer once the call is over.
     std::vector<uint8_t> request;
     if (send && ssize > 0) request.assign(static_cast<uint8_t*>(send), static_cast<uint8_t*>(send) + ssize);
+    s.lastRequest[fno] = request;
 
     if (!(mode & SIF_RPCM_NOWAIT)) {
         Run(server, fno, request, receive, rsize);
@@ -135,6 +137,11 @@ int BindAttempts(unsigned int serverId) {
 }
 
 int PendingCalls() { return S().pending; }
+
+std::vector<uint8_t> LastRequest(unsigned int fno) {
+    auto it = S().lastRequest.find(fno);
+    return it == S().lastRequest.end() ? std::vector<uint8_t>{} : it->second;
+}
 
 int RpcCalls(unsigned int fno) {
     const auto& calls = S().calls;

@@ -113,6 +113,8 @@ unsigned int IopHeapFree();
 int IopHeapBlocks();
 // Remote calls issued so far, by function number (0 = all).
 int RpcCalls(unsigned int fno = 0);
+// The bytes the last call with this function number sent (empty before one).
+std::vector<uint8_t> LastRequest(unsigned int fno);
 // The two words the machine-id function answers.
 constexpr unsigned int kMachineIdWords[2] = {0x4B565354u, 0x00000101u};
 } // namespace hw::sif
