@@ -28,8 +28,8 @@ enum RpcCommandID {
 // Stops the program: a client used before it is bound, or a server that refuses the bind, is a
 // fault no retry can mend.
 [[noreturn]] inline void RPCClientFatal(const char* what, unsigned int server) {
-    std::printf("RPCClient<0x%08x>: %s. The program does not continue\n", server, what);
     std::fflush(stdout);
+    std::fprintf(stderr, "RPCClient<0x%08x>: %s. The program does not continue\n", server, what);
     std::abort();
 }
 
