@@ -288,4 +288,23 @@ TEST(SoundModule, ABankInTwoPartsPlaysFromTheSecondOnlyOnceItHasCome) {
     EXPECT_EQ(rig.Call(snd::kRpcUploadEx + 6, second, 64), 0u);
 }
 
+TEST(SoundModule, StreamAudioIsAddedToTheMixInOrderAndItsQueueIsBounded) {
+    ModuleRig rig;
+    ASSERT_EQ(rig.Upload(3, {KiloHertz()}), 1u);
+    rig.Frame(Start(1, 3, 0, 16383, 0)); // a voice on the left only
+    std::vector<int16_t> ramp(2 * 960);
+    for (int i = 0; i < 960; ++i) ramp[2 * i] = ramp[2 * i + 1] = static_cast<int16_t>(10 * i);
+    EXPECT_EQ(snd::QueueStream(ramp.data(), 960), 960u);
+    EXPECT_EQ(snd::StreamQueued(), 960u);
+    const auto mix = rig.Take(kFifthNs / 10); // 960 frames
+    ASSERT_EQ(mix.size(), ramp.size());
+    for (int i = 0; i < 960; ++i) EXPECT_EQ(mix[2 * i + 1], 10 * i) << "the right side is the stream alone, frame " << i;
+    EXPECT_EQ(snd::StreamQueued(), 0u);
+    EXPECT_EQ(Measure(rig.Take(kFifthNs / 10), 1).energy, 0) << "an empty queue adds nothing";
+    std::vector<int16_t> second(2 * snd::kStreamFrames + 200, 1);
+    EXPECT_EQ(snd::QueueStream(second.data(), snd::kStreamFrames + 100), snd::kStreamFrames);
+    snd::ClearStream();
+    EXPECT_EQ(snd::StreamQueued(), 0u);
+}
+
 } // namespace

@@ -76,6 +76,16 @@ void MixUntilNow();
 // Frames mixed since the start of the module's time line.
 uint64_t FramesMixed();
 
+// ---- Stream input ----------------------------------------------------------------------------------
+// Sound that arrives already mixed (a movie's or a music stream's audio): interleaved 16-bit
+// stereo frames at 48 kHz, added to the mix in order as it is made, at the level they come with.
+// The queue holds at most kStreamFrames; frames beyond that are refused (the count taken is
+// returned), so a producer running ahead of virtual time waits instead of growing it.
+constexpr size_t kStreamFrames = kRate; // one second
+size_t QueueStream(const int16_t* frames, size_t count);
+size_t StreamQueued();
+void ClearStream();
+
 // ---- Introspection for tests ----------------------------------------------------------------------
 struct VoiceView {
     bool registered = false;

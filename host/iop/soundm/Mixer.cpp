@@ -105,6 +105,12 @@ void MixChunk(int16_t* out, size_t n) {
             right[i] += heard;
         }
     }
+    for (size_t i = 0; i < n && !m.stream.empty(); ++i) {
+        left[i] += m.stream.front();
+        m.stream.pop_front();
+        right[i] += m.stream.front();
+        m.stream.pop_front();
+    }
     for (size_t i = 0; i < n; ++i) {
         out[2 * i] = static_cast<int16_t>(std::clamp(left[i], -32768, 32767));
         out[2 * i + 1] = static_cast<int16_t>(std::clamp(right[i], -32768, 32767));
@@ -175,5 +181,17 @@ void MixUntilNow() {
 }
 
 uint64_t FramesMixed() { return M().mixed; }
+
+size_t QueueStream(const int16_t* frames, size_t count) {
+    std::deque<int16_t>& q = M().stream;
+    const size_t room = kStreamFrames - q.size() / 2;
+    const size_t n = frames ? std::min(count, room) : 0;
+    q.insert(q.end(), frames, frames + 2 * n);
+    return n;
+}
+
+size_t StreamQueued() { return M().stream.size() / 2; }
+
+void ClearStream() { M().stream.clear(); }
 
 } // namespace hw::sound

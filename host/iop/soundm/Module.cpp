@@ -144,6 +144,7 @@ void Reset() {
     Module& m = M();
     m.banks = {};
     ResetForInit();
+    m.stream.clear();
     m.sink = nullptr;
     m.recording = false;
     m.log.clear();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <deque>
 #include <cstdint>
 #include <vector>
 
@@ -62,6 +63,7 @@ struct Module {
     std::array<int, 4> bus = {4096, 4096, 4096, 4096};
     ReverbLine reverb;
     bool held = false; // every voice held by CMD_SND_PUSH
+    std::deque<int16_t> stream; // interleaved frames still to be mixed in
     // The time line: frames mixed, and the virtual time of frame 0.
     uint64_t mixed = 0;
     uint64_t originNs = 0;
