@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -113,6 +114,29 @@ TEST_F(SoundRunTest, TheMenuMusicIsHeardVoiceBySideThenTheOkSoundAsStartLeavesTh
     // The same disc, script and card give the same sound, byte for byte.
     RunTo("second.wav", &second);
     EXPECT_TRUE(first == second) << "the two runs' WAV files differ";
+}
+
+// The window plays the mix through SDL's audio device (its dummy driver here, as the window's
+// dummy video driver shows nothing): the run and its sound are those of the headless run.
+TEST_F(SoundRunTest, TheWindowsSpeakersLeaveTheRunsSoundAsItIs) {
+#ifndef KV_HAVE_SDL2
+    GTEST_SKIP() << "this build has no window";
+#endif
+    std::vector<uint8_t> headless, windowed;
+    RunTo("headless.wav", &headless);
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const std::filesystem::path wav = root / "window.wav";
+    Child game = Run({"--window", "--input", KV_SOURCE_DIR "/data/scripts/MainMenuToScoreScreen.txt", "--card",
+                      (root / "window.card").string(), "--frames", "300", "--wav", wav.string()});
+    const int status = game.Wait(std::chrono::seconds(1200));
+    ::unsetenv("SDL_VIDEODRIVER");
+    ::unsetenv("SDL_AUDIODRIVER");
+    ASSERT_EQ(status, 0) << game.Err();
+    EXPECT_EQ(game.Err().find("no sound output"), std::string::npos) << game.Err();
+    const std::string text = kvtest::ReadText(wav);
+    windowed.assign(text.begin(), text.end());
+    EXPECT_TRUE(headless == windowed) << "the window's run sounds different";
 }
 
 TEST_F(SoundRunTest, AWavFileThatCannotBeCreatedStopsTheRunBeforeItStarts) {
