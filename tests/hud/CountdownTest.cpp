@@ -76,6 +76,23 @@ TEST_F(CountdownTest, ThreeSecondsBeepAtTwoOneAndZeroThenFailTheStuntOnce) {
     EXPECT_EQ(CMission::GetInstance()->IsComplete(), 1) << "once";
 }
 
+// With the sound layer's frame after each update, as the main loop runs it, each beep reaches the
+// sound module as a one-shot started that frame, and its object goes once it has played.
+TEST_F(CountdownTest, TheBeepsReachTheSoundModuleTheFrameTheyAreDueAndTheirObjectsGo) {
+    cd->Begin(3.0f);
+    SoundProbe::Clear();
+    std::vector<std::pair<int, int>> played; // frames left, sample
+    for (int i = 0; i < 150; ++i) {
+        cd->OnUpdate();
+        SoundObjBase::list_update();
+        for (int sample : SoundProbe::TakePlayed(IDB_FRONTEND)) played.push_back({cd->GetTimeLeft(), sample});
+    }
+    EXPECT_EQ(played, (std::vector<std::pair<int, int>>{{100, 6}, {50, 6}, {0, 6}}));
+    SoundObjBase::list_update();
+    SoundProbe::Flush();
+    EXPECT_EQ(SoundObjBase::list_len, 0) << "every beep has played and gone";
+}
+
 TEST_F(CountdownTest, TwelveSecondsBeepFromTenWithTheLowToneFromThree) {
     cd->Begin(12.0f);
     auto beeps = Run(600);
