@@ -142,6 +142,36 @@ TEST(SoundClientDeathTest, ACallOnAnUnboundClientStopsTheProgram) {
         "not bound. The program does not continue");
 }
 
+// A module of another version: the driver stays inactive and sends nothing, whatever it is asked.
+TEST_F(SoundTest, AModuleOfAnotherVersionLeavesTheDriverSilent) {
+    hw::sound::AnswerVersion(754);
+    kvblk::BankDesc bank;
+    bank.samples = {Tone(440, 0.1, 22050)};
+    testing::internal::CaptureStdout();
+    Start(Block(0, bank));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("version 754, not 755"), std::string::npos);
+    EXPECT_EQ(Sound::active, 0);
+    EXPECT_EQ(hw::sif::RpcCalls(RPC_INIT), 0);
+    int calls = 0;
+    EXPECT_FALSE(Snd().bank_load(
+        0, BLK_FILE_COMMON, 0,
+        [](int size, const char* data, void* p) {
+            EXPECT_EQ(size, 0);
+            EXPECT_EQ(data, nullptr);
+            ++*static_cast<int*>(p);
+        },
+        &calls));
+    EXPECT_EQ(calls, 1) << "the callback is called all the same";
+    const int id = Snd().channel_reg(Sound::new_id(), 1);
+    Snd().channel_set_vol(id, 1.0f);
+    Snd().bus_set_vol(1, 0.5f);
+    Snd().reverb_set(true);
+    TriggerSound()(0, 0, SF_NONE, 1.0f);
+    Snd().update();
+    EXPECT_EQ(hw::sif::RpcCalls(RPC_FRAME_UPDATE), 0);
+    EXPECT_EQ(hw::sif::RpcCalls(RPC_UPLOAD_SAMPLE), 0);
+}
+
 // ---- Ids and channels ---------------------------------------------------------------------------
 
 TEST_F(SoundTest, IdsSkipMinusOneAndTheFortyNinthChannelIsRefusedSilently) {

@@ -126,6 +126,8 @@ struct Logged {
 void RecordCommands(bool on);
 const std::vector<Logged>& Commands();
 void ClearCommands();
+// Tests: the version word the module answers (kVersion after a reset), to play another module.
+void AnswerVersion(int version);
 // Frame packets and uploads refused as malformed, since the last reset.
 int RefusedPackets();
 int RefusedUploads();

@@ -114,7 +114,7 @@ void Serve(unsigned int fno, const uint8_t* send, int ssize, uint8_t* receive, i
     uint32_t answer = 0;
     const unsigned int bank = fno & 0xFF;
     if (fno == kRpcVersion) {
-        answer = kVersion;
+        answer = static_cast<uint32_t>(M().version);
     } else if (fno == kRpcInit) {
         ResetForInit();
         answer = 1;
@@ -149,6 +149,7 @@ void Reset() {
     m.recording = false;
     m.log.clear();
     m.refusedPackets = m.refusedUploads = 0;
+    m.version = kVersion;
     m.mixed = 0;
     m.originNs = hw::NowNs();
 }
@@ -202,6 +203,7 @@ ReverbView Reverb() { return {M().reverb.mode, M().reverb.depth, M().reverb.on};
 void RecordCommands(bool on) { M().recording = on; }
 const std::vector<Logged>& Commands() { return M().log; }
 void ClearCommands() { M().log.clear(); }
+void AnswerVersion(int version) { M().version = version; }
 int RefusedPackets() { return M().refusedPackets; }
 int RefusedUploads() { return M().refusedUploads; }
 

@@ -71,6 +71,7 @@ struct Module {
     bool recording = false;
     std::vector<Logged> log;
     int refusedPackets = 0, refusedUploads = 0;
+    int version = kVersion;
 };
 
 Module& M();
