@@ -240,6 +240,12 @@ SoundFrameUpdate::SoundFrameUpdate()
     orient.setId();
 }
 
+SoundFrameUpdate::~SoundFrameUpdate() {
+    const MAv3* p = nullptr;
+    if (snd()->camera_query_pos(p) && p == &pos) snd()->camera_set_pos(nullptr);
+    if (snd()->camera_query_vel(p) && p == &vel) snd()->camera_set_vel(nullptr);
+}
+
 void SoundFrameUpdate::operator()(HOBJECT camera) {
     Sound* s = snd();
     if (!camera) {

@@ -130,6 +130,8 @@ public:
 class SoundFrameUpdate : public SoundObjBase {
 public:
     SoundFrameUpdate();
+    // The listener no longer points at this object's vectors.
+    ~SoundFrameUpdate() override;
     void operator()(HOBJECT camera);
 
     MAv3 pos;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "SoundFixture.h"
 
@@ -231,6 +232,35 @@ TEST_F(SoundTest, AOneShotEndsWhenItsTimeRunsOutAtItsPitchCallingItsReleaseThen)
         for (const Sound::ChannelData& ch : Sound::cnl) EXPECT_NE(ch.id, id);
         m_pHold.reset();
     }
+}
+
+// A channel's source vectors belong to the object that registered it; once that channel is gone
+// they may be too, so the next registration in the same record starts without them.
+TEST_F(SoundTest, ANewRegistrationDoesNotReadTheLastOwnersVectors) {
+    Start();
+    const MAv3 listener(0.0f, 0.0f, 0.0f);
+    Snd().camera_set_pos(&listener);
+    auto pos = std::make_unique<MAv3>(0.0f, 0.0f, 3.0f);
+    auto vel = std::make_unique<MAv3>(1.0f, 0.0f, 0.0f);
+    const int first = Snd().channel_reg(Sound::new_id(), 1);
+    Snd().channel_set_flags(first, static_cast<SoundFlag>(SF_POSITIONAL | SF_STEREO), SFO_RESET_ALL_SET);
+    Snd().channel_set_pos(first, pos.get());
+    Snd().channel_set_vel(first, vel.get());
+    Frame();
+    Snd().channel_stop(first);
+    pos.reset();
+    vel.reset();
+    const int second = Snd().channel_reg(Sound::new_id(), 1);
+    const Sound::ChannelData& record = Sound::cnl[0];
+    ASSERT_EQ(record.id, second) << "the same record again";
+    EXPECT_EQ(record.pos, nullptr);
+    EXPECT_EQ(record.vel, nullptr);
+    for (auto& s : Sound::smp[2]) s.time = -1;
+    Snd().channel_play(second, 2, 0); // its first update reads no vectors
+    Frame();
+    Snd().channel_stop(second);
+    Frame();
+    Snd().camera_set_pos(nullptr);
 }
 
 TEST_F(SoundTest, StopSendsStopAndUnregisterEvenForAnIdNoChannelHolds) {

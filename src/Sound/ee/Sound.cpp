@@ -163,6 +163,10 @@ int Sound::channel_reg(int id, int priority) {
         c.pitch = 1.0f;
         c.voll = c.volr = 0x3FFF;
         c.time = -1;
+        // The source's vectors belong to whoever registered the channel last, and may be gone:
+        // a new registration starts without them.
+        c.pos = nullptr;
+        c.vel = nullptr;
         cmd_packet.queue_cmd(CMD_CNL_REG, id, priority);
         return id;
     }
@@ -346,9 +350,11 @@ void Sound::state_pop() {
 // ---- The frame's channel work --------------------------------------------------------------------------
 
 void Sound::ChannelData::update() {
-    const MAv3 zero(0.0f, 0.0f, 0.0f);
-    const MAv3 relVel = (vel ? *vel : zero) - (cam.vel ? *cam.vel : zero);
     if ((flags & SF_POSITIONAL) && pos && cam.pos) {
+        // Velocities are read only where they are used: a channel that is not positional may
+        // hold none.
+        const MAv3 zero(0.0f, 0.0f, 0.0f);
+        const MAv3 relVel = (vel ? *vel : zero) - (cam.vel ? *cam.vel : zero);
         const MAv3 d0 = *pos - *cam.pos;
         const MAv3 d1 = d0 + relVel * 0.02f;
         const float d = d0.length(), dAhead = d1.length();
