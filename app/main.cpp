@@ -8,6 +8,7 @@
 #include <vector>
 #include <thread>
 
+#include "Audio.h"
 #include "Display.h"
 #include "Grab.h"
 #include "MissionSwitch.h"
@@ -111,6 +112,7 @@ int main(int argc, char** argv) {
     CSystem::SetTickHook(&OnTick);
     kestrava::InstallStopSignals();
     if (!app::StartDisplay(display)) return 1;
+    if (!app::StartAudio(g_options.window)) return 1;
 
     // The game heap is ready before the game allocates anything, as the console's start-up code
     // leaves it.
@@ -122,13 +124,16 @@ int main(int argc, char** argv) {
         completed = GameMain(argc, argv);
     } catch (const hw::WaitNeverEnds& e) {
         // The console would hang here for ever; the PC says where and stops.
+        app::FinishAudio();
         app::FinishDisplay();
         std::fflush(stdout);
         std::fprintf(stderr, "kestrava: stopped after %ld ticks: %s\n", g_ticks, e.what());
         return 1;
     }
+    const bool heard = app::FinishAudio();
     app::FinishDisplay();
     std::fflush(stdout);
+    if (completed == 1 && !heard) return 1;
     if (completed == 1) {
         if (int sig = kestrava::StopSignal()) {
             std::fprintf(stderr, "kestrava: stopped by %s after %ld ticks\n", sig == SIGINT ? "SIGINT" : "SIGTERM",

@@ -1,5 +1,5 @@
 // The I/O processor's memory and the heap server that the "iopheap" module plays: remote calls to
-// server 0x21166779 run at once on the game's thread, and sub-processor DMA copies main memory into
+// server 0x21166779 (waiting calls run at once on the game's thread), and sub-processor DMA copies main memory into
 // a block of I/O-processor memory, checking that the copy stays inside the block.
 #include <algorithm>
 #include <cstdio>
@@ -32,11 +32,9 @@ std::vector<uint8_t>& Memory() {
 unsigned int g_heapBase = kDefaultHeapBase;
 unsigned int g_heapSize = kDefaultHeapSize;
 std::map<unsigned int, unsigned int> g_blocks; // address -> size
-int g_bindDelay = 0, g_callRefusals = 0, g_dmaRefusals = 0, g_dmaPolls = 1;
+int g_dmaRefusals = 0, g_dmaPolls = 1;
 std::map<unsigned int, int> g_dma; // id -> polls left
 unsigned int g_nextDma = 1;
-std::map<unsigned int, int> g_calls;
-int g_serverTag = 0; // what a bound client's serve points at
 
 unsigned int Allocate(unsigned int size) {
     if (size == 0 || size > g_heapSize) return 0;
@@ -84,7 +82,10 @@ void Answer(void* receive, int rsize, const Words& w) {
     if (receive && rsize > 0) std::memcpy(receive, &w, std::min<size_t>(sizeof w, static_cast<size_t>(rsize)));
 }
 
-void RunHeapServer(unsigned int fno, const void* send, int ssize, void* receive, int rsize) {
+} // namespace
+
+namespace hw::sif::detail {
+void RunHeapServer(unsigned int fno, const uint8_t* send, int ssize, uint8_t* receive, int rsize) {
     Words req{};
     if (send && ssize > 0) std::memcpy(&req, send, std::min<size_t>(sizeof req, static_cast<size_t>(ssize)));
     Words res{{kIopHeapServerId, 0, 0, 0}};
@@ -129,7 +130,7 @@ void RunHeapServer(unsigned int fno, const void* send, int ssize, void* receive,
     }
 }
 
-} // namespace
+} // namespace hw::sif::detail
 
 int sceSifInitIopHeap() { return 0; }
 
@@ -138,33 +139,6 @@ void* sceSifAllocIopHeap(unsigned int size) { return reinterpret_cast<void*>(sta
 int sceSifFreeIopHeap(void* addr) {
     return Free(static_cast<unsigned int>(reinterpret_cast<uintptr_t>(addr))) ? 0 : -1;
 }
-
-int sceSifBindRpc(sceSifClientData* client, unsigned int serverId, unsigned int) {
-    if (!client) return -1;
-    client->serve = nullptr;
-    if (g_bindDelay > 0) {
-        --g_bindDelay;
-        return 0;
-    }
-    if (serverId == kIopHeapServerId) client->serve = &g_serverTag;
-    return 0;
-}
-
-int sceSifCallRpc(sceSifClientData* client, unsigned int fno, unsigned int, void* send, int ssize, void* receive,
-                  int rsize, sceSifEndFunc end, void* endParam) {
-    if (!client || client->serve != &g_serverTag) return -1;
-    if (g_callRefusals > 0) {
-        --g_callRefusals;
-        return -2;
-    }
-    ++g_calls[fno];
-    if (hw::trace::Enabled()) hw::trace::Record("sceSifCallRpc(" + std::to_string(fno) + ")");
-    RunHeapServer(fno, send, ssize, receive, rsize);
-    if (end) end(endParam);
-    return 0;
-}
-
-int sceSifCheckStatRpc(sceSifClientData*) { return 0; }
 
 unsigned int sceSifSetDma(sceSifDmaData* transfers, int count) {
     if (!transfers || count <= 0) return 0;
@@ -201,8 +175,6 @@ void SetIopHeapSize(unsigned int size) {
     g_heapSize = std::min(size & ~15u, kIopMemorySize - g_heapBase);
     g_blocks.clear();
 }
-void DelayBind(int n) { g_bindDelay = n; }
-void RefuseCalls(int n) { g_callRefusals = n; }
 void RefuseDma(int n) { g_dmaRefusals = n; }
 void SetDmaPolls(int polls) { g_dmaPolls = std::max(polls, 0); }
 
@@ -218,23 +190,15 @@ unsigned int IopHeapFree() {
 }
 int IopHeapBlocks() { return static_cast<int>(g_blocks.size()); }
 
-int RpcCalls(unsigned int fno) {
-    if (fno) return g_calls.count(fno) ? g_calls[fno] : 0;
-    int n = 0;
-    for (auto [f, c] : g_calls) n += c;
-    return n;
-}
-
 namespace detail {
 void ResetIopHeap() {
     g_heapBase = kDefaultHeapBase;
     g_heapSize = kDefaultHeapSize;
     g_blocks.clear();
-    g_bindDelay = g_callRefusals = g_dmaRefusals = 0;
+    g_dmaRefusals = 0;
     g_dmaPolls = 1;
     g_dma.clear();
     g_nextDma = 1;
-    g_calls.clear();
     std::fill(Memory().begin(), Memory().end(), 0);
 }
 } // namespace detail

@@ -12,8 +12,8 @@
 #include "Game/SaveGameFiles.h"
 #include "Renderer/FrontEnd.h"
 #include "Renderer/GsSetup.h"
-#include "Sound/ee/Sound.h"
-#include "SoundObj/FEMusicSound.h"
+#include "SoundObj/SoundLoader.h"
+#include "SoundObj/SoundObj.h"
 #include "System/ContentFault.h"
 #include "System/Input.h"
 #include "System/System.h"
@@ -69,8 +69,11 @@ void ReplyState(unsigned short* pData, unsigned short uState) {
 CFEViewerState::~CFEViewerState() = default;
 
 DWORD CFEViewerState::OnInitialise(void*, DWORD) {
+    // Holds the driver (and its block files) over the whole start.
+    SoundLoader<BLK_FILE_COMMON> loader;
     setWobblyTextFlag(false);
     if (g_pSystem) g_pSystem->UnloadWorld();
+    SoundObjBase::list_purge();
     idleTimer = 0;
     m_musicLeft = m_musicRight = nullptr;
     m_bNewGameRequested = false;
@@ -107,26 +110,23 @@ DWORD CFEViewerState::OnInitialise(void*, DWORD) {
     pFEInterface = CreateFEInterface();
     if (!pFEInterface) return 0;
 
-    Sound::bank_load(1, 0, 20);
-    Sound::bank_load(2, 0, 21);
+    loader.snd()->bank_load(IDB_FRONTEND_MUSIC_L, BLK_FILE_COMMON, OFFB_FEND_MUSIC_LEFT, nullptr, nullptr);
+    loader.snd()->bank_load(IDB_FRONTEND_MUSIC_R, BLK_FILE_COMMON, OFFB_FEND_MUSIC_RIGHT, nullptr, nullptr);
 
     char acProject[sizeof kProject];
     std::memcpy(acProject, kProject, sizeof kProject);
     pFEInterface->Initalise(acProject, &FE_MessageHandler, nullptr, 640, 512, 0);
     pFEInterface->SetPadValues(MENU_SELECT, MENU_CANCEL, MENU_PREVIOUS, MENU_NEXT, MENU_UP, MENU_DOWN, NO_PAD);
 
-    {
-        [[maybe_unused]] SoundBusVolume guard;
-        Sound::bus_set_vol(2, 0.0f);
-    }
+    SoundBusVolume()(2, 0.0f);
 
     g_FEOptionsHooks = {&HookMusicVolume, &HookScreenOffset};
     ResetDefaultUserOptions();
     SetUserOptions();
 
     const float fMusic = GetMusicVolume();
-    m_musicLeft = new FEMusicSound(1, 0, fMusic, SF_LEFTONLY);
-    m_musicRight = new FEMusicSound(2, 0, fMusic, SF_RIGHTONLY);
+    m_musicLeft = new FEMusicSound(IDB_FRONTEND_MUSIC_L, 0, SF_LEFTONLY, fMusic);
+    m_musicRight = new FEMusicSound(IDB_FRONTEND_MUSIC_R, 0, SF_RIGHTONLY, fMusic);
     return 1;
 }
 
@@ -172,14 +172,17 @@ void CFEViewerState::UpdateWithInput(unsigned int uPad) {
 
 DWORD CFEViewerState::OnFinish() {
     g_FEOptionsHooks = {nullptr, nullptr};
-    delete m_musicLeft;
-    delete m_musicRight;
-    m_musicLeft = m_musicRight = nullptr;
+    {
+        SoundHack hold;
+        delete m_musicLeft;
+        delete m_musicRight;
+        m_musicLeft = m_musicRight = nullptr;
+    }
 
     SoundFrameUpdate detach;
     detach(0);
-    Sound::bank_clear(1);
-    Sound::bank_clear(2);
+    detach.snd()->bank_clear(IDB_FRONTEND_MUSIC_L);
+    detach.snd()->bank_clear(IDB_FRONTEND_MUSIC_R);
 
     if (pFEInterface) {
         for (int i = 0; i < 2; ++i) {

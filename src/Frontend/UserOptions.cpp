@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "Sound/ee/Sound.h"
+#include "SoundObj/SoundObj.h"
 #include "System/System.h"
 #include "xavstr/ee/XAVStr.h"
 
@@ -69,18 +69,18 @@ float SetMusicVolume(float delta) {
 float SetVoiceVolume(float delta) {
     float v = Clamp01(userOptions.m_fVoiceVolume + delta);
     userOptions.m_fVoiceVolume = v;
-    Sound::bus_set_vol(1, v);
+    SoundBusVolume()(1, v);
     return v;
 }
 
 float SetSfxVolume(float delta) {
     float v = Clamp01(userOptions.m_fEffectsVolume + delta);
     userOptions.m_fEffectsVolume = v;
-    Sound::bus_set_vol(2, v);
+    SoundBusVolume()(2, v);
     return v;
 }
 
-void SetEffectsVolume(float v) { Sound::bus_set_vol(2, v); }
+void SetEffectsVolume(float v) { SoundBusVolume()(2, v); }
 
 void SetUserOptions() {
     SetMusicVolume(0.0f);

@@ -6,7 +6,7 @@
 #include "Frontend/UserOptions.h"
 #include "Game/LevelList.h"
 #include "Mission/Mission.h"
-#include "Sound/ee/Sound.h"
+#include "SoundObj/SoundObj.h"
 #include "System/FileName.h"
 #include "xavstr/ee/XAVStr.h"
 
@@ -14,8 +14,8 @@ const char* const CGameStateSound::ms_szPlaceholder = "audio\\placehld.xav";
 
 void CGameStateSound::Initialise(bool bTrailer) {
     m_bTrailer = bTrailer;
-    Sound::bus_set_vol(2, GetEffectsVolume());
-    Sound::bus_set_vol(1, GetVoiceVolume());
+    SoundBusVolume()(2, GetEffectsVolume());
+    SoundBusVolume()(1, GetVoiceVolume());
     if (gs_pXAVStr) gs_pXAVStr->set_vol(GetMusicVolume());
     if (m_bTrailer) return;
     SelectMusicTrack();

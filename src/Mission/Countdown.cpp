@@ -5,6 +5,7 @@
 #include "Mission/Mission.h"
 #include "Mission/Timer.h"
 #include "Renderer/MaterialGroup.h"
+#include "SoundObj/SoundObj.h"
 #include "System/OverlayTexture.h"
 #include "System/Serialise.h"
 #include "System/SystemUtilities.h"
@@ -19,9 +20,11 @@ alignas(CCountdown) unsigned char s_aInstance[sizeof(CCountdown)];
 } // namespace
 
 namespace {
-// The beep: a one-shot of sound bank 0 at full volume, registered with update flag 2.
+// The beep: a self-deleting one-shot of the front end's bank at full volume on the effects bus,
+// started by the sound layer's next update.
 void Beep(int iSample) {
-    if (auto pfn = sysutilseam::Get().pfnTriggerSound) pfn(0, iSample, 1.0f, 2);
+    SoundHack hold;
+    if (SoundObj* pBeep = new SoundObj(IDB_FRONTEND, iSample, false, 1.0f, 1.0f)) pBeep->set_self_delete();
 }
 } // namespace
 

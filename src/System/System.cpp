@@ -13,7 +13,8 @@
 #include "Mission/ObjectPhysics.h"
 #include "Mission/ObjectWorld.h"
 #include "Renderer/Renderer.h"
-#include "Sound/ee/Sound.h"
+#include "SoundObj/SoundLoader.h"
+#include "SoundObj/SoundObj.h"
 #include "System/Director/GameState.h"
 #include "System/ContentFault.h"
 #include "System/FileCache.h"
@@ -281,7 +282,11 @@ ERROR CSystem::InitializePS2(int iMediaMode) {
     return ERR_OK;
 }
 
-void CSystem::ShutdownPS2System() { m_PadAccess.Shutdown(); }
+void CSystem::ShutdownPS2System() {
+    m_PadAccess.Shutdown();
+    // The permanent banks' loader holds the driver until the program ends.
+    ReleasePermanentSamples();
+}
 
 void CSystem::InitializeClient() {
     hw::trace::Record("SetGameState(1)");
@@ -398,18 +403,18 @@ void CSystem::ManageXavState(SoundFrameUpdate& soundUpdate) {
         // The stack may be empty here (before the first state, or after the last has gone).
         if (xav_video_enabled) {
             setRenderingGame(false);
-            Sound::bus_set_vol(1, 0.0f);
-            Sound::bus_set_vol(2, 0.0f);
+            SoundBusVolume()(1, 0.0f);
+            SoundBusVolume()(2, 0.0f);
             Updateable::paused = true;
-            Sound::state_push();
+            SoundPause()(true);
             soundUpdate(nullptr);
             if (g_pCurrentState) g_pCurrentState->OnInGameTrailerEnd();
         } else {
             setRenderingGame(true);
-            Sound::bus_set_vol(1, GetVoiceVolume());
-            Sound::bus_set_vol(2, GetEffectsVolume());
+            SoundBusVolume()(1, GetVoiceVolume());
+            SoundBusVolume()(2, GetEffectsVolume());
             Updateable::paused = false;
-            Sound::state_pop();
+            SoundPause()(false);
             if (g_pCurrentState) g_pCurrentState->OnInGameTrailerBegin();
         }
         xav_vstate_changed = false;

@@ -9,6 +9,7 @@
 #include "Mission/Mission.h"
 #include "Renderer/Substance.h"
 #include "Renderer/TextureSet.h"
+#include "SoundObj/SoundObj.h"
 #include "System/System.h"
 #include "physics/objects/phObject.h"
 #include "sce/libcdvd.h"
@@ -89,9 +90,7 @@ void SetCompletedMovie(eFilms eFilm) {
 
 int GetCompletedMovieID() { return s_iCompletedMovie; }
 
-void PlaySound(int iSample) {
-    if (auto pfn = sysutilseam::Get().pfnTriggerSound) pfn(0, iSample, GetEffectsVolume(), 0x10000);
-}
+void PlaySound(int iSample) { TriggerSound()(IDB_FRONTEND, iSample, SF_UNPAUSABLE, GetEffectsVolume()); }
 
 const char* GetVersionString() { return "Kestrava A2.3"; }
 

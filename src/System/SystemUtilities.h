@@ -49,7 +49,8 @@ int GetFilmAndMissionNumFromName(const char* pszName, int& mission);
 void SetCompletedMovie(eFilms eFilm);
 int GetCompletedMovieID();
 
-// Plays a sample of sound block 0 once at the player's effects volume.
+// Plays a sample of the front end's sound bank once at the player's effects volume, heard while
+// the game's sounds are paused.
 void PlaySound(int iSample);
 
 const char* GetVersionString();
@@ -92,13 +93,11 @@ extern _tagSCRATCHPAD_LOCK g_ScratchPadLock;
 void __DebugLockScratchPad(int iLine, const char* pszOwner);
 void __DebugReleaseScratchPad();
 
-// Recorders a test may put in front of the services the game calls: the sound trigger (TEMPORARY:
-// a no-op until the sound driver lands), the renderer's sprite list (which DrawSprite feeds
-// otherwise), the card screen's blanking (the renderer's frame clear otherwise) and the front
-// end's sprite hook (the renderer's sprite list otherwise).
+// Recorders a test may put in front of the services the game calls: the renderer's sprite list
+// (which DrawSprite feeds otherwise), the card screen's blanking (the renderer's frame clear
+// otherwise) and the front end's sprite hook (the renderer's sprite list otherwise).
 namespace sysutilseam {
 struct Seams {
-    void (*pfnTriggerSound)(int iBlock, int iSample, float fVolume, unsigned uFlags) = nullptr;
     void (*pfnAddSprite)(int x0, int y0, int x1, int y1, int iColour, Material* pMaterial) = nullptr; // null: the renderer
     // One of the two blank frames the card screen asks for when the pad is pulled.
     void (*pfnBlankFrame)() = nullptr;

@@ -4,18 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Game/Arena/ArenaServices.h"
 #include "Game/ArenaGameTable.h"
 #include "Game/SaveGameFiles.h"
+#include "System/Heap/Heap.h"
 #include "System/SystemUtilities.h"
+#include "sound/SoundProbe.h"
 
 namespace {
-
-std::vector<int> g_sounds;
-void Sound(int, int sample, float, unsigned) { g_sounds.push_back(sample); }
 
 void PutEntry(unsigned type, unsigned course, int i, const char* name, u32 frames, int count, int pens = 0) {
     u8* e = agHighScoreEntry(type, course, i);
@@ -33,12 +33,15 @@ protected:
         agResetHighscores();
         agGetArenaGames() = ArenaGamesStandIn{};
         SaveGameFiles = CSaveGameFiles();
-        g_sounds.clear();
-        sysutilseam::Get().pfnTriggerSound = &Sound;
+        if (!heap) HeapInit(); // the sound driver lives in the game heap
+        m_pSound = std::make_unique<kvtest::SoundProbe>();
         table = CArenaGameTable();
     }
-    void TearDown() override { sysutilseam::Get().pfnTriggerSound = nullptr; }
+    void TearDown() override { m_pSound.reset(); }
+    // The front end's sounds the table played since the last look.
+    static std::vector<int> Sounds() { return kvtest::SoundProbe::TakePlayed(); }
     CArenaGameTable table;
+    std::unique_ptr<kvtest::SoundProbe> m_pSound;
 };
 
 TEST_F(ArenaTable, EqualToSecondButBetterThanThirdTakesTheThirdRow) {
@@ -133,18 +136,18 @@ TEST_F(ArenaTable, NameEntry) {
     EXPECT_EQ(table.m_currentLetter, '>');
     for (int i = 0; i < 6; ++i) table.AddLetterToName();
     EXPECT_STREQ(table.m_newName, ">>>>>>");
-    g_sounds.clear();
+    kvtest::SoundProbe::Clear();
     table.AddLetterToName();
     EXPECT_STREQ(table.m_newName, ">>>>>>");
-    EXPECT_EQ(g_sounds, std::vector<int>{0});
+    EXPECT_EQ(Sounds(), std::vector<int>{0});
     // Blink: the offered letter for the first 12 of every 24 calls.
     int shown = 0;
     for (int i = 0; i < 24; ++i) shown += std::strlen(table.GetNewName()) == 7;
     EXPECT_EQ(shown, 12);
     for (int i = 0; i < 6; ++i) table.DelLetterFromName();
-    g_sounds.clear();
+    kvtest::SoundProbe::Clear();
     table.DelLetterFromName();
-    EXPECT_EQ(g_sounds, std::vector<int>{0});
+    EXPECT_EQ(Sounds(), std::vector<int>{0});
 }
 
 TEST(ArenaScores, CompareOrder) {

@@ -2,6 +2,7 @@
 // reported to the owning state and the sounds played.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,16 +10,12 @@
 #include "System/Menu.h"
 #include "System/SystemUtilities.h"
 #include "input/PadFixture.h"
+#include "sound/SoundProbe.h"
 
 namespace {
 
 using namespace hw::pad;
 using kvtest::Held;
-
-struct Recorded {
-    static inline std::vector<int> sounds;
-    static void Sound(int, int iSample, float, unsigned) { sounds.push_back(iSample); }
-};
 
 class RecordingState : public CGameState {
 public:
@@ -35,15 +32,16 @@ protected:
     void SetUp() override {
         PadTest::SetUp();
         BringUp(Model::DualShock2);
-        Recorded::sounds.clear();
-        sysutilseam::Get().pfnTriggerSound = &Recorded::Sound;
+        m_pSound = std::make_unique<kvtest::SoundProbe>();
         g_FontManager.Initialize();
         CMenu::EnableMenus(TRUE);
     }
     void TearDown() override {
-        sysutilseam::Get().pfnTriggerSound = nullptr;
+        m_pSound.reset();
         PadTest::TearDown();
     }
+    // The front end's sounds the menus started since the last look.
+    static std::vector<int> Sounds() { return kvtest::SoundProbe::TakePlayed(); }
     // One frame with the button pressed, then one released, each followed by the menu's update.
     void Press(CMenu& menu, Button b) {
         Frame(Held({{b, 255}}));
@@ -57,6 +55,7 @@ protected:
         menu.AddItem("Two", 2);
         menu.AddItem("Three", 3);
     }
+    std::unique_ptr<kvtest::SoundProbe> m_pSound;
 };
 
 TEST_F(MenuTest, MovesWrapOverTheItemsAndCommandsReachTheState) {
@@ -70,8 +69,7 @@ TEST_F(MenuTest, MovesWrapOverTheItemsAndCommandsReachTheState) {
         rows.push_back(menu.GetSelectedItem());
     }
     EXPECT_EQ(rows, (std::vector<int>{1, 2, 0, 2, 1})); // third item down wraps to the first, and back
-    EXPECT_EQ(Recorded::sounds, (std::vector<int>{3, 3, 3, 3, 3}));
-    Recorded::sounds.clear();
+    EXPECT_EQ(Sounds(), (std::vector<int>{3, 3, 3, 3, 3}));
     Press(menu, kCross);
     Press(menu, kTriangle);
     Press(menu, kLeft);
@@ -81,10 +79,9 @@ TEST_F(MenuTest, MovesWrapOverTheItemsAndCommandsReachTheState) {
     Press(menu, kLeft);
     std::vector<std::pair<DWORD, int>> want{{2, 2}, {1, 2}, {3, 2}, {4, 2}, {2, 2}, {3, 2}};
     EXPECT_EQ(state.commands, want);
-    EXPECT_EQ(Recorded::sounds, (std::vector<int>{2, 0, 2, 2, 1}));
-    Recorded::sounds.clear();
+    EXPECT_EQ(Sounds(), (std::vector<int>{2, 0, 2, 2, 1}));
     Press(menu, kCircle);
-    EXPECT_EQ(Recorded::sounds, (std::vector<int>{1}));
+    EXPECT_EQ(Sounds(), (std::vector<int>{1}));
 }
 
 TEST_F(MenuTest, DisabledMenusAndMenusWithoutItemsDoNothing) {
@@ -98,7 +95,7 @@ TEST_F(MenuTest, DisabledMenusAndMenusWithoutItemsDoNothing) {
     Press(menu, kCross);
     EXPECT_EQ(menu.GetSelectedItem(), 0);
     EXPECT_TRUE(state.commands.empty());
-    EXPECT_TRUE(Recorded::sounds.empty());
+    EXPECT_TRUE(Sounds().empty());
     CMenu::EnableMenus(TRUE);
 
     CMenu titleOnly;

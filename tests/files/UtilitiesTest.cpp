@@ -11,6 +11,8 @@
 #include "hw/clock.h"
 #include "physics/PhysicsFixture.h"
 #include "sce/libcdvd.h"
+#include "sound/SoundProbe.h"
+#include "System/Heap/Heap.h"
 
 #include <gtest/gtest.h>
 
@@ -178,17 +180,37 @@ struct Recorded {
     static inline std::vector<std::string> calls;
 };
 
+// A menu sound is a one-shot of the front end's bank that pausing leaves alone, at the player's
+// effects volume (the driver keeps its square root, as a level of 16,383 at full volume).
+TEST_F(UtilitiesTest, PlaySoundIsAnUnpausableOneShotAtTheEffectsVolume) {
+    if (!heap) HeapInit();
+    kvtest::SoundProbe probe;
+    const FE_USER_OPTIONS saved = userOptions;
+    userOptions.m_fEffectsVolume = 0.25f;
+    PlaySound(12);
+    kvtest::SoundProbe::Flush();
+    const auto reg = kvtest::SoundProbe::Sent(hw::sound::kReg);
+    const auto flags = kvtest::SoundProbe::Sent(hw::sound::kFlags);
+    const auto levels = kvtest::SoundProbe::Sent(hw::sound::kVolStereo);
+    const auto play = kvtest::SoundProbe::Sent(hw::sound::kPlay);
+    ASSERT_EQ(reg.size(), 1u);
+    ASSERT_EQ(flags.size(), 1u);
+    ASSERT_FALSE(levels.empty());
+    ASSERT_EQ(play.size(), 1u);
+    const int id = reg[0].args[0];
+    EXPECT_EQ(flags[0].args, (std::vector<int32_t>{id, 0x10000}));
+    EXPECT_EQ(levels[0].args, (std::vector<int32_t>{id, 8191, 8191}));
+    EXPECT_EQ(play[0].args, (std::vector<int32_t>{id, 0, 12}));
+    userOptions = saved;
+}
+
 TEST_F(UtilitiesTest, SeamedServicesGetTheGamesArguments) {
     Recorded::calls.clear();
     auto& seams = sysutilseam::Get();
-    seams.pfnTriggerSound = [](int b, int s, float v, unsigned f) {
-        Recorded::calls.push_back("sound " + std::to_string(b) + " " + std::to_string(s) + " " + std::to_string(v) + " " + std::to_string(f));
-    };
     seams.pfnAddSprite = [](int x0, int y0, int x1, int y1, int c, Material*) {
         Recorded::calls.push_back("sprite " + std::to_string(x0) + " " + std::to_string(y0) + " " + std::to_string(x1) + " " +
                                   std::to_string(y1) + " " + std::to_string(c));
     };
-    PlaySound(12);
     // The version string is measured and drawn with the debug font (glyph table only: no
     // overlay group is loaded, so nothing reaches the renderer).
     g_FontManager.Initialize();
@@ -201,8 +223,7 @@ TEST_F(UtilitiesTest, SeamedServicesGetTheGamesArguments) {
     EXPECT_GT(versionWidth, 50);
     DrawSprite(10, 20, 30, 40, reinterpret_cast<Material*>(&seams));
     DrawSprite(10, 20, 30, 40, nullptr);
-    EXPECT_EQ(Recorded::calls, (std::vector<std::string>{"sound 0 12 " + std::to_string(GetEffectsVolume()) + " 65536",
-                                                         "DrawText " + std::to_string(512 - versionWidth) + ",480 Kestrava A2.3",
+    EXPECT_EQ(Recorded::calls, (std::vector<std::string>{"DrawText " + std::to_string(512 - versionWidth) + ",480 Kestrava A2.3",
                                                          "sprite 10 20 40 60 127"}));
 }
 

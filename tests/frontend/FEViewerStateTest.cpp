@@ -7,11 +7,21 @@
 #include "Renderer/GsSetup.h"
 #include "felib/Source/feTypes.h"
 
+#include <algorithm>
+
 
 namespace {
 
 using fetest::FrontendState;
 using fetest::Sounds;
+
+// The arguments of every command with this word the sound module carried out.
+std::vector<std::vector<int32_t>> Sent(uint32_t word) {
+    kvtest::SoundProbe::Flush();
+    std::vector<std::vector<int32_t>> out;
+    for (const auto& c : kvtest::SoundProbe::Sent(word)) out.push_back(c.args);
+    return out;
+}
 
 TEST_F(FrontendState, StartsTheMainProjectWithItsBanksPadValuesOptionsAndMusic) {
     userOptions.m_fMusicVolume = 0.2f; // replaced: the saved set is copied over the live one
@@ -24,13 +34,37 @@ TEST_F(FrontendState, StartsTheMainProjectWithItsBanksPadValuesOptionsAndMusic) 
         ADD_FAILURE() << "not called: " << entry;
         return -1;
     };
-    // In the order of the start: video off, then the banks, the bus, the music voices.
+    // Video off, then the music's two banks uploaded to the module (driver banks 1 and 2).
     EXPECT_LT(at("XAVStr::video(0)"), at("setRenderingGame(0)"));
-    EXPECT_LT(at("setRenderingGame(0)"), at("bank_load(1,0,20)"));
-    EXPECT_LT(at("bank_load(1,0,20)"), at("bank_load(2,0,21)"));
-    EXPECT_LT(at("bank_load(2,0,21)"), at("bus_set_vol(2,0.00)"));
-    EXPECT_LT(at("bus_set_vol(2,0.00)"), at("FEMusicSound(1,0,0.700,left)"));
-    EXPECT_LT(at("FEMusicSound(1,0,0.700,left)"), at("FEMusicSound(2,0,0.700,right)"));
+    EXPECT_LT(at("setRenderingGame(0)"), at("sceSifCallRpc(4097)"));
+    EXPECT_LT(at("sceSifCallRpc(4097)"), at("sceSifCallRpc(4098)"));
+    EXPECT_TRUE(hw::sound::Bank(1).loaded);
+    EXPECT_TRUE(hw::sound::Bank(2).loaded);
+    // The two music voices start at the music volume (0.7, a level of 11,468), the left one only
+    // on the left and the right one only on the right.
+    kvtest::SoundProbe::Flush();
+    std::vector<std::string> order;
+    for (const auto& c : hw::sound::Commands()) {
+        if (c.word == hw::sound::kBusVol) order.push_back("bus " + std::to_string(c.args[0]) + " " + std::to_string(c.args[1]));
+        if (c.word == hw::sound::kFlags) order.push_back("flags " + std::to_string(c.args[1]));
+        if (c.word == hw::sound::kVolStereo)
+            order.push_back("levels " + std::to_string(c.args[1]) + " " + std::to_string(c.args[2]));
+        if (c.word == hw::sound::kPlay) order.push_back("play " + std::to_string(c.args[1]) + " " + std::to_string(c.args[2]));
+    }
+    // The effects bus goes quiet first; the frame's update then re-sends the voices' levels.
+    const auto quiet = std::find(order.begin(), order.end(), "bus 2 0");
+    ASSERT_NE(quiet, order.end());
+    const auto left = std::find(quiet, order.end(), "flags 262144");
+    ASSERT_GE(order.end() - left, 6);
+    const std::vector<std::string> expected = {"flags 262144", "levels 11468 0",   "play 1 0", "flags 131072",
+                                               "levels 0 11468", "play 2 0"};
+    EXPECT_EQ(std::vector<std::string>(left, left + 6), expected);
+    for (int bank : {1, 2}) {
+        bool sounding = false;
+        for (int v = 0; v < hw::sound::kVoices; ++v)
+            sounding |= hw::sound::Voice(v).bank == bank && hw::sound::Voice(v).sounding;
+        EXPECT_TRUE(sounding) << "the voice of bank " << bank;
+    }
     EXPECT_FLOAT_EQ(userOptions.m_fMusicVolume, 0.7f);
     EXPECT_EQ(FE_PAD_SELECT, 1u);
     EXPECT_EQ(FE_PAD_CANCEL, 2u);
@@ -174,13 +208,13 @@ TEST_F(FrontendState, ScreenCentringKeepsThePictureInItsRange) {
     Start();
     for (const MoveCase& c : cases) {
         userOptions.m_ScreenXOffset = c.x, userOptions.m_ScreenYOffset = c.y;
-        Sounds::played.clear();
+        Sounds::Clear();
         MoveScreenPosition(c.dx, c.dy);
         int x = 0, y = 0;
         GetScreenOffset(x, y);
         EXPECT_EQ(x, c.moved ? c.x + c.dx : c.x) << c.x << "," << c.y;
         EXPECT_EQ(y, c.moved ? c.y + c.dy : c.y) << c.x << "," << c.y;
-        EXPECT_EQ(Sounds::played, std::vector<int>{c.moved ? IDS_FE_SELECT : IDS_FE_CANCEL});
+        EXPECT_EQ(Sounds::Played(), std::vector<int>{c.moved ? IDS_FE_SELECT : IDS_FE_CANCEL});
         if (c.moved) {
             int lx = 0, ly = 0;
             m_pState->GetInterface()->GetScreenOffset(&lx, &ly);
@@ -223,12 +257,13 @@ TEST_F(FrontendState, FinishShiftsTheRendererByTheOptionsAndStopsTheBlink) {
     EXPECT_EQ(ry, 12 + 22);
     EXPECT_EQ(flashValue, 16);
     const auto trace = hw::trace::Take();
-    EXPECT_TRUE(Traced(trace, "~FEMusicSound(1)"));
-    EXPECT_TRUE(Traced(trace, "~FEMusicSound(2)"));
-    EXPECT_TRUE(Traced(trace, "bank_clear(1)"));
-    EXPECT_TRUE(Traced(trace, "bank_clear(2)"));
     EXPECT_TRUE(Traced(trace, "setRenderingGame(1)"));
     EXPECT_TRUE(Traced(trace, "XAVStr::stop"));
+    // The music's voices are stopped and its banks cleared from the module.
+    EXPECT_EQ(Sent(hw::sound::kStop).size(), 2u);
+    EXPECT_FALSE(hw::sound::Bank(1).loaded);
+    EXPECT_FALSE(hw::sound::Bank(2).loaded);
+    for (int v = 0; v < hw::sound::kVoices; ++v) EXPECT_FALSE(hw::sound::Voice(v).sounding) << v;
 }
 
 TEST_F(FrontendState, ResetRequestRestoresTheSavedOptions) {
@@ -253,13 +288,17 @@ TEST_F(FrontendState, VolumeStepsAreAddedAndClamped) {
     EXPECT_EQ(SetVoiceVolume(0.01f), 1.0f);
     userOptions.m_fEffectsVolume = 0.5f;
     EXPECT_FLOAT_EQ(SetSfxVolume(0.25f), 0.75f);
-    hw::trace::Clear();
+    kvtest::SoundProbe::Clear();
     userOptions.m_fMusicVolume = 0.5f;
     SetMusicVolume(0.0f);
-    const auto trace = hw::trace::Take();
     EXPECT_FLOAT_EQ(gs_pXAVStr->get_vol(), 0.5f);
-    EXPECT_TRUE(Traced(trace, "FEMusicSound(1)::SetVolume(0.500)"));
-    EXPECT_TRUE(Traced(trace, "FEMusicSound(2)::SetVolume(0.500)"));
+    // Both voices at 0.5 (a level of 8,191), each on its own side.
+    const auto levels = Sent(hw::sound::kVolStereo);
+    ASSERT_EQ(levels.size(), 2u);
+    EXPECT_EQ(levels[0][1], 8191);
+    EXPECT_EQ(levels[0][2], 0);
+    EXPECT_EQ(levels[1][1], 0);
+    EXPECT_EQ(levels[1][2], 8191);
 }
 
 TEST_F(FrontendState, MusicVolumeOutsideTheFrontEndReachesOnlyTheStream) {
@@ -268,13 +307,12 @@ TEST_F(FrontendState, MusicVolumeOutsideTheFrontEndReachesOnlyTheStream) {
     CNormalState other;
     other.m_dwID = 2;
     g_pCurrentState = &other;
-    hw::trace::Clear();
+    kvtest::SoundProbe::Clear();
     userOptions.m_fMusicVolume = 0.4f;
     SetMusicVolume(0.1f);
-    const auto trace = hw::trace::Take();
     g_pCurrentState = pFront;
     EXPECT_FLOAT_EQ(gs_pXAVStr->get_vol(), 0.5f);
-    for (const auto& t : trace) EXPECT_EQ(t.find("FEMusicSound"), std::string::npos) << t;
+    EXPECT_TRUE(Sent(hw::sound::kVolStereo).empty()) << "the music voices are left as they were";
 }
 
 TEST_F(FrontendState, SetUserOptionsAppliesTheLiveSet) {
@@ -284,14 +322,15 @@ TEST_F(FrontendState, SetUserOptionsAppliesTheLiveSet) {
     userOptions.m_ScreenYOffset = -24;
     userOptions.m_fVoiceVolume = 0.25f;
     bChaseCameraAutoReverse = 0;
-    hw::trace::Clear();
+    kvtest::SoundProbe::Clear();
     SetUserOptions();
     EXPECT_EQ(bChaseCameraAutoReverse, 1);
     int lx = 0, ly = 0;
     m_pState->GetInterface()->GetScreenOffset(&lx, &ly);
     EXPECT_EQ(lx, 48);
     EXPECT_EQ(ly, -24);
-    EXPECT_TRUE(Traced(hw::trace::Take(), "bus_set_vol(1,0.25)"));
+    const auto buses = Sent(hw::sound::kBusVol);
+    EXPECT_NE(std::find(buses.begin(), buses.end(), std::vector<int32_t>{1, 1024}), buses.end()) << "voices at 0.25";
 }
 
 } // namespace

@@ -1,12 +1,13 @@
 // The front-end state over the sample disc's main-menu project: the project written by the
 // project writer into a test disc, the card layer with a card in slot 1, the state made as the
-// stack makes it and put on top, frames driven with menu input words, the menu sounds and the
-// stand-ins' calls recorded.
+// stack makes it and put on top, frames driven with menu input words, the stand-ins' calls
+// recorded and the menu sounds seen as the sound module receives them.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,13 +29,19 @@
 #include "hw/trace.h"
 #include "xavstr/ee/XAVStr.h"
 #include "mc/IconFiles.h"
+#include "blk/BlkWriter.h"
 #include "memcard/CardFixture.h"
+#include "sound/SoundProbe.h"
 
 namespace fetest {
 
+// The front end's sounds started since the last Clear (the frame's packet is sent first).
 struct Sounds {
-    static inline std::vector<int> played;
-    static void Trigger(int, int iSample, float, unsigned) { played.push_back(iSample); }
+    static std::vector<int> Played() {
+        kvtest::SoundProbe::Flush();
+        return kvtest::SoundProbe::Played(IDB_FRONTEND);
+    }
+    static void Clear() { kvtest::SoundProbe::Clear(); }
 };
 
 class FrontendState : public kvtest::MemoryCardTest {
@@ -42,8 +49,6 @@ protected:
     void SetUp() override {
         MemoryCardTest::SetUp();
         ResetLibrary();
-        Sounds::played.clear();
-        sysutilseam::Get().pfnTriggerSound = &Sounds::Trigger;
         g_bRemoveGameState = 0;
         gs_dwPendingGameState = 0;
         exitReason = 0;
@@ -61,9 +66,12 @@ protected:
         hw::trace::Clear();
         gs_pXAVStr = new XAVStr(2, 3);
         WriteDisc();
+        // After the disc: the driver opens its block files as it starts.
+        m_pSound = std::make_unique<kvtest::SoundProbe>();
     }
     void TearDown() override {
         if (m_pState) Finish();
+        m_pSound.reset();
         delete gs_pXAVStr;
         gs_pXAVStr = nullptr;
         hw::trace::Enable(false);
@@ -84,14 +92,29 @@ protected:
         compressionBuffer = pCompressionBuffer = nullptr;
         felibScreenXOffset = felibScreenYOffset = 0;
     }
-    // The main menu's project and the card's icon, and these game files (their contents do not
-    // matter to the menus).
+    // The common sound block with the menu music's two banks (a tone for each voice).
+    static std::vector<uint8_t> MusicBlock() {
+        kvblk::BlockDesc block;
+        block.banks.resize(22);
+        for (int b : {20, 21}) {
+            kvblk::BankDesc bank;
+            kvblk::SampleDesc voice;
+            voice.pcm = kvblk::Tone(b == 20 ? 220.0 : 330.0, 0.5, 22050);
+            voice.loop = true;
+            bank.samples.push_back(voice);
+            block.banks[static_cast<size_t>(b)] = bank;
+        }
+        return kvblk::WriteBlock(block);
+    }
+    // The main menu's project, the menu music's banks and the card's icon, and these game files
+    // (their contents do not matter to the menus).
     void WriteDisc(const std::vector<std::string>& gameFiles = {}) {
         kvfep::Files files = kvfep::BuildProject(kvfep::MainMenuProject(), kvfep::kMainMenuName);
         std::vector<kvarchive::Entry> entries;
         for (auto& [path, data] : files) entries.push_back({path, data});
         for (const std::string& f : gameFiles) entries.push_back({f, std::vector<uint8_t>(64, 0x5A)});
         entries.push_back({"MEDIA/CONFIG.ICO", kvmc::MakeIcon("config.ico", 640)});
+        entries.push_back({"AUDIO/STUNTS.BLK", MusicBlock()});
         WriteArchive(entries);
     }
     // The card in slot 1 (a formatted empty one by default), then the state on top of the stack.
@@ -149,6 +172,7 @@ protected:
     alignas(16) unsigned char m_acState[sizeof(CFEViewerState)];
     CFEViewerState* m_pState = nullptr;
     CGameState* m_pPrevious = nullptr;
+    std::unique_ptr<kvtest::SoundProbe> m_pSound;
 };
 
 } // namespace fetest

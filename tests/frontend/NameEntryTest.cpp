@@ -25,7 +25,7 @@ protected:
         Send(FEI_NAME_SETUP);
         // The proposed name is typed over: start from nothing.
         for (int i = 0; i < 8; ++i) Send(FEI_NAME_TRIM);
-        Sounds::played.clear();
+        Sounds::Clear();
     }
 };
 
@@ -54,11 +54,11 @@ TEST_F(NameEntry, AnEighthLetterIsRefused) {
     StartEntry();
     Type("KESTRAV");
     EXPECT_STREQ(playerName, "KESTRAV");
-    Sounds::played.clear();
+    Sounds::Clear();
     Send(FEI_NAME_ADD);
     EXPECT_STREQ(playerName, "KESTRAV");
     EXPECT_EQ(m_pState->m_nameEntryFail, NE_FAIL_TOO_LONG);
-    EXPECT_EQ(Sounds::played, std::vector<int>{IDS_FE_CANCEL});
+    EXPECT_EQ(Sounds::Played(), std::vector<int>{IDS_FE_CANCEL});
     EXPECT_EQ(Narrow(TextReply(FEI_TEXT_NAME_ENTRY_INFO)),
               lgGetText(T_You_have_reached_the_maximum_number_of_characters));
     // Any input clears the reason.
@@ -100,7 +100,7 @@ TEST_F(NameEntry, EmptyAndBlankNamesAreRefused) {
         AcceptNameEntry();
         EXPECT_EQ(m_pState->m_nameEntryFail, c.reason) << '"' << c.name << '"';
         EXPECT_EQ(Narrow(TextReply(FEI_TEXT_NAME_ENTRY_INFO)), lgGetText(c.text));
-        EXPECT_EQ(Sounds::played, std::vector<int>{IDS_FE_CANCEL});
+        EXPECT_EQ(Sounds::Played(), std::vector<int>{IDS_FE_CANCEL});
         EXPECT_EQ(exitReason, 0);
         EXPECT_EQ(m_pState->m_memcardMode, FE_MC_MODE_NOT_ACTIVE);
     }

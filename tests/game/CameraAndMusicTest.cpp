@@ -2,12 +2,14 @@
 // in-play music: which file and stream a mission plays, the loop by restart, trailers left alone.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <string>
 
 #include "Game/CameraManager.h"
 #include "Game/GameStateSound.h"
 #include "Game/LevelList.h"
-#include "Sound/ee/Sound.h"
+#include "sound/SoundProbe.h"
 #include "Frontend/UserOptions.h"
 #include "SystemSupport.h"
 #include "hw/trace.h"
@@ -53,17 +55,20 @@ class GameStateSoundTest : public ::testing::Test {
 protected:
     void SetUp() override {
         kvtest::ResetConsole();
+        m_pSound = std::make_unique<kvtest::SoundProbe>();
         delete gs_pXAVStr;
         gs_pXAVStr = new XAVStr(2, 3);
         XAVStr::ClearPlayLengths();
     }
     void TearDown() override {
+        m_pSound.reset();
         XAVStr::ClearPlayLengths();
         for (LevelInfo& level : g_Levels) level.uCurrent = 0;
         gs_LevelList.SetLevel(0);
         userOptions = InitialUserOptions();
         hw::trace::Enable(false);
     }
+    std::unique_ptr<kvtest::SoundProbe> m_pSound;
 };
 
 TEST_F(GameStateSoundTest, TheMissionsMusicNamesItsFileAndStream) {
@@ -97,8 +102,8 @@ TEST_F(GameStateSoundTest, TheOptionsSetTheBusesAndTheMusicLoopsByRestart) {
     XAVStr::SetPlayLength("cdrom0:\\AUDIO\\MONACO.XAV;1", 3);
     CGameStateSound sound;
     sound.Initialise(false);
-    EXPECT_FLOAT_EQ(Sound::bus_get_vol(2), 0.25f);
-    EXPECT_FLOAT_EQ(Sound::bus_get_vol(1), 0.5f);
+    EXPECT_FLOAT_EQ(kvtest::SoundProbe::BusVolume(2), 0.25f);
+    EXPECT_FLOAT_EQ(kvtest::SoundProbe::BusVolume(1), 0.5f);
     EXPECT_FLOAT_EQ(gs_pXAVStr->get_vol(), 0.75f);
     EXPECT_EQ(gs_pXAVStr->get_audio_stream(), 1);
     EXPECT_FALSE(gs_pXAVStr->playing(nullptr)) << "the first update starts it";

@@ -2,11 +2,13 @@
 // lands, and the restore point.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cstring>
 #include <vector>
 
 #include "Frontend/UserOptions.h"
-#include "Sound/ee/Sound.h"
+#include "sound/SoundProbe.h"
 #include "SystemSupport.h"
 #include "xavstr/ee/XAVStr.h"
 
@@ -16,15 +18,18 @@ class UserOptionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         kvtest::ResetConsole();
+        m_pSound = std::make_unique<kvtest::SoundProbe>();
         userOptions = defaultOptions = InitialUserOptions();
         delete gs_pXAVStr;
         gs_pXAVStr = new XAVStr(2, 3);
     }
     void TearDown() override {
+        m_pSound.reset();
         g_FEOptionsHooks = {nullptr, nullptr};
         userOptions = defaultOptions = InitialUserOptions();
         bChaseCameraAutoReverse = 0;
     }
+    std::unique_ptr<kvtest::SoundProbe> m_pSound;
 };
 
 TEST_F(UserOptionsTest, TheStoredDefaultsAsFiftySixLittleEndianBytes) {
@@ -65,12 +70,12 @@ TEST_F(UserOptionsTest, VolumeStepsAreClampedAndLandOnTheirOutputs) {
     EXPECT_EQ(gs_pXAVStr->get_vol(), 0.0f) << "the stream follows";
     userOptions.m_fVoiceVolume = 0.995f;
     EXPECT_EQ(SetVoiceVolume(0.01f), 1.0f);
-    EXPECT_EQ(Sound::bus_get_vol(1), 1.0f);
+    EXPECT_EQ(kvtest::SoundProbe::BusVolume(1), 1.0f);
     userOptions.m_fEffectsVolume = 0.5f;
     EXPECT_FLOAT_EQ(SetSfxVolume(-0.25f), 0.25f);
-    EXPECT_FLOAT_EQ(Sound::bus_get_vol(2), 0.25f);
+    EXPECT_FLOAT_EQ(kvtest::SoundProbe::BusVolume(2), 0.25f);
     SetEffectsVolume(0.75f);
-    EXPECT_FLOAT_EQ(Sound::bus_get_vol(2), 0.75f);
+    EXPECT_FLOAT_EQ(kvtest::SoundProbe::BusVolume(2), 0.75f);
     EXPECT_FLOAT_EQ(userOptions.m_fEffectsVolume, 0.25f) << "the record is left alone";
 }
 
@@ -92,7 +97,7 @@ TEST_F(UserOptionsTest, TheFrontEndsVoicesAndPictureFollowOnlyWhileItIsThere) {
     EXPECT_EQ(g_feX, 24);
     EXPECT_EQ(g_feY, -12);
     EXPECT_TRUE(bChaseCameraAutoReverse);
-    EXPECT_FLOAT_EQ(Sound::bus_get_vol(1), 0.3f);
+    EXPECT_NEAR(kvtest::SoundProbe::BusVolume(1), 0.3f, 1.0f / 4096);
 }
 
 TEST_F(UserOptionsTest, TheRestorePointTakesTheLoadedValues) {

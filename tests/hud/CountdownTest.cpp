@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "HudFixture.h"
+#include "SoundObj/SoundObj.h"
 #include "Mission/Countdown.h"
 #include "Mission/Mission.h"
 #include "Renderer/MaterialGroup.h"
@@ -27,13 +28,24 @@ protected:
         CCountdown::Release();
         HudTest::TearDown();
     }
-    // Updates n times, noting the frames left at each beep.
+    // Updates n times, noting the frames left at each beep (a sound object the countdown put on
+    // the sound layer's update list).
     std::vector<std::pair<int, int>> Run(int n) {
         std::vector<std::pair<int, int>> beeps;
         for (int i = 0; i < n; ++i) {
-            size_t before = g_Hud.beeps.size();
+            const int before = SoundObjBase::list_len;
             cd->OnUpdate();
-            if (g_Hud.beeps.size() > before) beeps.push_back({cd->GetTimeLeft() / 50, g_Hud.beeps.back().sample});
+            if (SoundObjBase::list_len == before) continue;
+            Updateable* tail = SoundObjBase::list;
+            while (tail->next) tail = tail->next;
+            auto* beep = dynamic_cast<SoundObj*>(tail);
+            if (!beep) {
+                ADD_FAILURE() << "the countdown listed something other than a sound object";
+                continue;
+            }
+            g_Hud.beeps.push_back({beep->bank, beep->sample, beep->vol, beep->pitch, beep->voice_bus,
+                                   (beep->flags & Updateable::SOF_DELETEME) != 0});
+            beeps.push_back({cd->GetTimeLeft() / 50, beep->sample});
         }
         return beeps;
     }
@@ -46,10 +58,14 @@ TEST_F(CountdownTest, ThreeSecondsBeepAtTwoOneAndZeroThenFailTheStuntOnce) {
     EXPECT_EQ(cd->GetTimeLeft(), 150);
     auto beeps = Run(150);
     EXPECT_EQ(beeps, (std::vector<std::pair<int, int>>{{2, 6}, {1, 6}, {0, 6}}));
+    // One-shots of the front end's bank on the effects bus, at full volume and pitch, that go
+    // when they have played.
     for (const auto& b : g_Hud.beeps) {
-        EXPECT_EQ(b.block, 0);
+        EXPECT_EQ(b.bank, 0);
         EXPECT_EQ(b.volume, 1.0f);
-        EXPECT_EQ(b.flags, 2u);
+        EXPECT_EQ(b.pitch, 1.0f);
+        EXPECT_FALSE(b.voiceBus);
+        EXPECT_TRUE(b.selfDeleting);
     }
     EXPECT_EQ(CMission::GetInstance()->IsComplete(), 0);
     Run(1);
@@ -58,6 +74,23 @@ TEST_F(CountdownTest, ThreeSecondsBeepAtTwoOneAndZeroThenFailTheStuntOnce) {
     EXPECT_TRUE(cd->IsPaused());
     Run(100);
     EXPECT_EQ(CMission::GetInstance()->IsComplete(), 1) << "once";
+}
+
+// With the sound layer's frame after each update, as the main loop runs it, each beep reaches the
+// sound module as a one-shot started that frame, and its object goes once it has played.
+TEST_F(CountdownTest, TheBeepsReachTheSoundModuleTheFrameTheyAreDueAndTheirObjectsGo) {
+    cd->Begin(3.0f);
+    SoundProbe::Clear();
+    std::vector<std::pair<int, int>> played; // frames left, sample
+    for (int i = 0; i < 150; ++i) {
+        cd->OnUpdate();
+        SoundObjBase::list_update();
+        for (int sample : SoundProbe::TakePlayed(IDB_FRONTEND)) played.push_back({cd->GetTimeLeft(), sample});
+    }
+    EXPECT_EQ(played, (std::vector<std::pair<int, int>>{{100, 6}, {50, 6}, {0, 6}}));
+    SoundObjBase::list_update();
+    SoundProbe::Flush();
+    EXPECT_EQ(SoundObjBase::list_len, 0) << "every beep has played and gone";
 }
 
 TEST_F(CountdownTest, TwelveSecondsBeepFromTenWithTheLowToneFromThree) {

@@ -11,6 +11,7 @@
 #include "Renderer/MaterialGroup.h"
 #include "System/Heap/Heap.h"
 #include "System/OverlayTexture.h"
+#include "SoundObj/SoundObj.h"
 #include "System/SystemUtilities.h"
 #include "tsc/TscWriter.h"
 
@@ -20,12 +21,12 @@ HudRecord g_Hud;
 
 void HudTest::SetUp() {
     HeapInit();
+    m_pSound = std::make_unique<SoundProbe>();
     g_Hud.Clear();
     huddraw::Sink& sink = huddraw::Get();
     sink.pfnSprite = [](const Sprite* s) { g_Hud.sprites.push_back(*s); };
     sink.pfnQuad = [](const Quad* q) { g_Hud.quads.push_back(*q); };
     sink.pfnSetGSRegister = [](Material* m, u64 a, u64 v) { g_Hud.registers.push_back({m, a, v}); };
-    sysutilseam::Get().pfnTriggerSound = [](int b, int s, float v, unsigned f) { g_Hud.beeps.push_back({b, s, v, f}); };
     CBase::ResetGameFrame();
     EnableOverlays(TRUE);
     gs_LevelList.SetLevel(20); // a level with no completion mark and no arena
@@ -38,7 +39,9 @@ void HudTest::SetUp() {
 
 void HudTest::TearDown() {
     huddraw::Get() = huddraw::Sink{};
-    sysutilseam::Get().pfnTriggerSound = nullptr;
+    // Sound objects live in the game heap, which the next test starts afresh: they go now, and
+    // the sound driver with them.
+    m_pSound.reset();
     gs_pPlayerCar = nullptr;
     CMaterialGroup::GetMaterialGroup(MAT_OVERLAYS)->SetGroup(nullptr);
     CMaterialGroup::GetMaterialGroup(MAT_TASKICONS)->SetGroup(nullptr);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Actors/Car.h"
@@ -14,6 +15,7 @@
 #include "System/InputStream.h"
 #include "doubles/PadScanStream.h"
 #include "System/Serialise.h"
+#include "sound/SoundProbe.h"
 
 namespace kvtest {
 
@@ -26,10 +28,11 @@ struct HudRecord {
     std::vector<Sprite> sprites;
     std::vector<Quad> quads;
     std::vector<GsRegisterCall> registers;
+    // The countdown's beeps: the sound objects it put on the sound layer's update list.
     struct Beep {
-        int block, sample;
-        float volume;
-        unsigned flags;
+        int bank, sample;
+        float volume, pitch;
+        bool voiceBus, selfDeleting;
     };
     std::vector<Beep> beeps;
     void Clear() { *this = HudRecord{}; }
@@ -50,6 +53,7 @@ protected:
 private:
     SCompiledTsdHeader* MakeSet(unsigned nMaterials);
     std::vector<void*> m_blocks;
+    std::unique_ptr<SoundProbe> m_pSound; // the countdown's beeps start the sound driver
 };
 
 // The player's car as the head-up display sees it: a car actor without a model, whose speed and

@@ -19,6 +19,7 @@
 #include "Check.h"
 #include "Process.h"
 #include "archive/ArchiveWriter.h"
+#include "blk/BlkWriter.h"
 #include "fep/SampleMenus.h"
 #include "fep/ScoreProject.h"
 #include "mpf/MpfWriter.h"
@@ -163,6 +164,21 @@ std::vector<std::string> CanonicalCarLines(const std::string& secondWheel = "(-0
             "  cosmetic 17: kind 0",
             "  panel 1: kind 0",
             "    cosmetic " + std::to_string(engineId) + ": kind 0"};
+// A block file of two bank slots: bank 0 with a one-shot and a loop and one user-data record,
+// bank 1 not stored.
+Bytes SampleBlock(void (*change)(kvblk::BankDesc&) = nullptr) {
+    kvblk::BankDesc bank;
+    bank.samples.resize(2);
+    bank.samples[0].pcm.assign(4410, 0);
+    bank.samples[1].pcm.assign(1600, 0);
+    bank.samples[1].freq = 8000;
+    bank.samples[1].loop = true;
+    bank.name = "HORN";
+    bank.records = {{3, {0.5f}, {}}};
+    if (change) change(bank);
+    kvblk::BlockDesc block;
+    block.banks = {bank, std::nullopt};
+    return kvblk::WriteBlock(block);
 }
 
 TEST_F(KvcheckTest, GoodFilesGiveOneLinePerRecordAndExit0) {
@@ -263,6 +279,11 @@ TEST_F(KvcheckTest, GoodFilesGiveOneLinePerRecordAndExit0) {
                                      "), radius 0.3, travel -0.227..0.073");
              return lines;
          }()},
+        {"blk", SampleBlock(),
+         {"bank 0: 2 samples, 3005 bytes of sample data, 22 bytes of user data \"HORN\"",
+          "  sample 0: 2205 bytes at 0, 22050 Hz, one-shot, type 0, 0.200 s",
+          "  sample 1: 800 bytes at 2205, 8000 Hz, looping, type 0, 0.200 s", "  record type 3, 1 values: 0.500000",
+          "bank 1: none stored"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
@@ -380,6 +401,14 @@ TEST_F(KvcheckTest, BrokenFilesGiveTheLoadersReasonAndExit1) {
          mpf::BreakMpf(mpf::WriteMpf({{8, 1, {64, 24, 4, 4, 4, 2, 2, 2}}, {3, 6, {0, 0, 0, 0, 0, 0, 0, 1}}}),
                        mpf::Break::TruncatedRecord),
          "the last record is cut short"},
+        {"a block file shorter than its table's size word", "blk", Bytes{4, 0}, "shorter than its offset table's size word"},
+        {"a bank of 25 samples", "blk", SampleBlock([](kvblk::BankDesc& b) { b.cnt = 25; }),
+         "bank 0: the bank has no samples or more than 24"},
+        {"a one-shot at the rate 0", "blk", SampleBlock([](kvblk::BankDesc& b) { b.samples[0].freq = 0; }),
+         "bank 0: a one-shot sample has the rate 0"},
+        {"a user-data record of 17 floats", "blk",
+         SampleBlock([](kvblk::BankDesc& b) { b.records = {{1, std::vector<float>(17, 1.0f), {}}}; }),
+         "bank 0: its user data holds a broken record"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,20 +1,26 @@
 // The main loop: tick order, render pacing, the two states the loop knows by number, the movie
-// picture and Exit.
+// picture and Exit. The state plays a menu sound every update, so the sound tick shows as the
+// frame packet's remote call (sceSifCallRpc(65535)) in the trace.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <deque>
+#include <memory>
 
 #include "Mission/Base.h"
 #include "Mission/Mission.h"
 #include "Renderer/BasicRenderer.h"
-#include "Sound/ee/Sound.h"
 #include "SystemSupport.h"
+#include "System/SystemUtilities.h"
 #include "System/ContentFault.h"
 #include "System/Director/GameState.h"
 #include "hw/trace.h"
+#include "sound/SoundProbe.h"
 
 namespace {
+
+// The sound tick's frame packet going to the sound module.
+const std::string kPacket = "sceSifCallRpc(65535)";
 
 // A renderer whose frames take a scripted number of vertical blanks.
 class ScriptedRenderer : public CBasicRenderer {
@@ -31,11 +37,13 @@ public:
 // A state that notes what the loop asks of it, and may end the game on a given update.
 class LoopState : public CGameState {
 public:
+    enum { IDS_SELECT = 3 };
     int exitOnUpdate = 0;
     int faultOnUpdate = 0;
     int updates = 0;
     void OnUpdate() override {
         hw::trace::Record("S:OnUpdate");
+        PlaySound(IDS_SELECT);
         if (++updates == exitOnUpdate) g_pSystem->Exit(ERR_OK);
         if (updates == faultOnUpdate) {
             ContentFault("levels\\London.lvl", "not a version %d \"SET*\" file", 9);
@@ -55,6 +63,9 @@ protected:
 
     void SetUp() override {
         kvtest::ResetConsole();
+        m_pSound = std::make_unique<kvtest::SoundProbe>();
+        m_pSound->PretendLoaded(IDB_FRONTEND, 16); // each sound's channel goes after one tick
+        hw::trace::Clear();
         previous = CBase::SetRenderer(&renderer);
         g_pSystem->m_pMission = CMission::GetInstance();
         g_pSystem->m_iGameSpeed = 2;
@@ -62,9 +73,11 @@ protected:
     void TearDown() override {
         kvtest::ClearTickHook();
         kvtest::UnwindStates();
+        m_pSound.reset();
         CBase::SetRenderer(previous);
         hw::trace::Enable(false);
     }
+    std::unique_ptr<kvtest::SoundProbe> m_pSound;
 
     LoopState* Push(DWORD id) { return static_cast<LoopState*>(CreateGameState<LoopState>(id)); }
 
@@ -95,7 +108,7 @@ TEST_F(MainLoopTest, ATickRunsItsStepsInOrder) {
     const std::vector<std::string> expected = {
         "OnFrameBegin", "CMission::InternalUpdate", "CInput::FrameUpdate", "S:OnUpdate",
         "CalculateProjectionMatrix(60.0)", "SetTransform(200)", "SetTransform(300)", "StartOfFrame", "S:OnRender3D",
-        "OnEndOf3DRendering", "S:OnRender2D", "EndOfFrame", "SoundFrameUpdate(0)", "tick", "CloseDisplay",
+        "OnEndOf3DRendering", "S:OnRender2D", "EndOfFrame", kPacket, "tick", "CloseDisplay",
     };
     EXPECT_EQ(kvtest::TakeTrace({"XAVStr::update"}), expected);
 }
@@ -136,7 +149,7 @@ TEST_F(MainLoopTest, TheFrontEndViewerStillUpdatesAndHearsEveryTick) {
     g_pSystem->MainLoop();
     std::vector<std::string> t = kvtest::TakeTrace();
     EXPECT_EQ(std::count(t.begin(), t.end(), "S:OnUpdate"), 3);
-    EXPECT_EQ(std::count(t.begin(), t.end(), "SoundFrameUpdate(0)"), 3);
+    EXPECT_EQ(std::count(t.begin(), t.end(), kPacket), 3);
     EXPECT_EQ(std::count(t.begin(), t.end(), "EndOfFrame"), 0);
 }
 
@@ -156,14 +169,14 @@ TEST_F(MainLoopTest, WhileAMoviePictureIsUpStatesRunButNothingIsDrawnOrHeard) {
     g_pSystem->MainLoop();
     const std::vector<std::string> expected = {
         // Tick 1: the picture starts.
-        "setRenderingGame(0)", "bus_set_vol(1,0.00)", "bus_set_vol(2,0.00)", "Sound::state_push", "SoundFrameUpdate(0)",
+        "setRenderingGame(0)", kPacket,
         "S:OnInGameTrailerEnd", "S:OnUpdate", "tick",
         "S:OnUpdate", "tick",
         "S:OnUpdate", "tick",
         // Tick 4: the picture has ended.
-        "setRenderingGame(1)", "bus_set_vol(1,1.00)", "bus_set_vol(2,1.00)", "Sound::state_pop",
+        "setRenderingGame(1)",
         "S:OnInGameTrailerBegin", "S:OnUpdate", "StartOfFrame", "S:OnRender3D", "S:OnRender2D",
-        "SoundFrameUpdate(0)", "tick",
+        kPacket, "tick",
     };
     EXPECT_EQ(kvtest::TakeTrace({"XAVStr::update", "OnFrameBegin", "CMission::InternalUpdate", "CInput::FrameUpdate",
                                  "CalculateProjectionMatrix(60.0)", "SetTransform(200)", "SetTransform(300)",
@@ -171,6 +184,14 @@ TEST_F(MainLoopTest, WhileAMoviePictureIsUpStatesRunButNothingIsDrawnOrHeard) {
               expected);
     EXPECT_TRUE(Updateable::paused == false);
     EXPECT_EQ(s->updates, 4);
+    // The module heard the buses go down and the channels pause as the picture came, and the
+    // buses come back to the options' volumes when it went; the menu sounds asked for during the
+    // picture reach it with the tick after.
+    kvtest::SoundProbe::Flush();
+    std::vector<std::vector<int32_t>> buses;
+    for (const auto& c : kvtest::SoundProbe::Sent(hw::sound::kBusVol)) buses.push_back(c.args);
+    EXPECT_EQ(buses, (std::vector<std::vector<int32_t>>{{1, 0}, {2, 0}, {1, 4096}, {2, 4096}}));
+    EXPECT_EQ(kvtest::SoundProbe::Played(), (std::vector<int>{3, 3, 3, 3}));
 }
 
 TEST_F(MainLoopTest, AMoviePictureSwitchingWithAnEmptyStackIsHarmless) {
@@ -214,7 +235,7 @@ TEST_F(MainLoopTest, ExitEndsTheLoopAfterTheCurrentTick) {
     // The tick that asked to stop still draws and updates the sound.
     ASSERT_GE(t.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(t.end() - 4, t.end()),
-              (std::vector<std::string>{"EndOfFrame", "SoundFrameUpdate(0)", "tick", "CloseDisplay"}));
+              (std::vector<std::string>{"EndOfFrame", kPacket, "tick", "CloseDisplay"}));
     EXPECT_EQ(g_pSystem->m_bGameActive, 0);
 }
 

@@ -59,7 +59,9 @@ TEST_F(StartupTest, RunsEveryStepInOrderThenTicksAndShutsDown) {
         "sceMcGetEntSpace(0,0,BESLES-12345ZAREDE01)", "sceMcGetInfo(0,0)",
         "GameSpeed(2)",
         "XAVStr(2,3)", "XAVStr::set_vstate_cback", "XAVStr::video(0)",
-        "LoadPermanentSamples",
+        // The permanent banks' loader brings the sound driver up: the module's version, then its
+        // start (the banks are not on this disc).
+        "sceSifCallRpc(32768)", "sceSifCallRpc(33024)",
         "CMission::GetInstance",
         "saArenaReferenceHack",
         "SetGameState(1)",
@@ -67,13 +69,14 @@ TEST_F(StartupTest, RunsEveryStepInOrderThenTicksAndShutsDown) {
         // project is not on this disc, so it shows nothing); switching the picture off at
         // start-up reports a change, which the first tick applies.
         "LoadPhysicsMaterials",
-        "setRenderingGame(1)", "bus_set_vol(1,1.00)", "bus_set_vol(2,1.00)", "Sound::state_pop",
+        // The sound tick sends the buses' volumes in the frame's packet.
+        "setRenderingGame(1)",
         "XAVStr::update", "OnFrameBegin", "CMission::InternalUpdate", "CInput::FrameUpdate",
-        "SoundFrameUpdate(0)", "tick",
+        "sceSifCallRpc(65535)", "tick",
         // Tick 2: the first frame is drawn after two ticks.
         "XAVStr::update", "OnFrameBegin", "CMission::InternalUpdate", "CInput::FrameUpdate",
         "CalculateProjectionMatrix(60.0)", "SetTransform(200)", "SetTransform(300)", "StartOfFrame",
-        "OnEndOf3DRendering", "EndOfFrame", "SoundFrameUpdate(0)", "tick",
+        "OnEndOf3DRendering", "EndOfFrame", "tick",
         // Shutdown.
         "CloseDisplay", "OnExitWorld", "CMission::Unload", "CMission::Reset", "CLevel::DestroyLevel", "CInput::Shutdown",
     };

@@ -37,13 +37,20 @@ struct sceSifClientData {
     void* serve;
 };
 typedef void (*sceSifEndFunc)(void*);
-// 0 when the request was accepted (check serve for the server), negative when refused.
+// Call modes: 0 waits for the server's answer; SIF_RPCM_NOWAIT returns as soon as the call is
+// issued, and the answer and the end function come later, from hw::Idle.
+constexpr unsigned int SIF_RPCM_NOWAIT = 0x01;
+// 0 when the request was accepted (check serve for the server), negative when refused. Only the
+// servers this console plays are ever found: the heap server and the sound module.
 int sceSifBindRpc(sceSifClientData* client, unsigned int serverId, unsigned int mode);
-// Runs the server's function on the send buffer and writes its answer into the receive buffer
-// before returning: 0 when accepted, negative when refused (the call did not run).
+// Issues a call: the send bytes are taken at once (the transfer reads them now). Waiting, the
+// server runs and writes its answer (at most rsize bytes) into the receive buffer, and the end
+// function runs, before this returns. Without waiting, all of that happens at a later hw::Idle,
+// never inside this call. 0 when accepted, negative when refused (the call did not run) or when
+// the client is not bound.
 int sceSifCallRpc(sceSifClientData* client, unsigned int fno, unsigned int mode, void* send, int ssize,
                   void* receive, int rsize, sceSifEndFunc end, void* endParam);
-// 0 when the client's last call has finished (calls finish before sceSifCallRpc returns).
+// 1 while a call the client issued without waiting has not finished, else 0.
 int sceSifCheckStatRpc(sceSifClientData* client);
 
 // ---- Sub-processor DMA ---------------------------------------------------------------------------
@@ -81,7 +88,8 @@ const std::vector<std::string>& LoadedModules();
 // start-up are registered from the beginning.
 void RegisterModule(const char* fileName);
 // Tests: no refusals or injected failures, sync after the default polls, an empty load log,
-// only the default modules registered, an empty I/O-processor heap of the default size.
+// only the default modules registered, an empty I/O-processor heap of the default size, no call
+// in flight, and a sound module with no banks, voices or output.
 void Reset();
 
 // The heap server manages [base, base + size) of I/O-processor memory (default 1 MiB at 1 MiB);
@@ -91,14 +99,22 @@ void SetIopHeapSize(unsigned int size);
 void DelayBind(int n);
 void RefuseCalls(int n);
 void RefuseDma(int n);
+// Calls issued without waiting finish this long (virtual time) after they were issued; 0, the
+// default, finishes them at the next hw::Idle without moving time.
+void SetCallLatency(uint64_t ns);
+// Binds attempted on a server id so far, and calls issued without waiting that have not finished.
+int BindAttempts(unsigned int serverId);
+int PendingCalls();
 // sceSifDmaStat reports a transfer running for this many polls (default 1).
 void SetDmaPolls(int polls);
 // Host view of I/O-processor memory (nullptr outside it), and what the server has given out.
 uint8_t* IopMemory(unsigned int addr, unsigned int size);
 unsigned int IopHeapFree();
 int IopHeapBlocks();
-// Remote calls run so far, by function number (0 = all).
+// Remote calls issued so far, by function number (0 = all).
 int RpcCalls(unsigned int fno = 0);
+// The bytes the last call with this function number sent (empty before one).
+std::vector<uint8_t> LastRequest(unsigned int fno);
 // The two words the machine-id function answers.
 constexpr unsigned int kMachineIdWords[2] = {0x4B565354u, 0x00000101u};
 } // namespace hw::sif

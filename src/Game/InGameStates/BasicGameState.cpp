@@ -19,7 +19,7 @@
 #include "Mission/Base.h"
 #include "Mission/HandleApi.h"
 #include "Mission/Mission.h"
-#include "Sound/ee/Sound.h"
+#include "SoundObj/SoundObj.h"
 #include "System/PhysicsSetup.h"
 #include "System/Rumble.h"
 #include "System/System.h"
@@ -103,11 +103,11 @@ void CBasicGameState::OnFocusState(DWORD dwStateLost, DWORD dwParam) {
 }
 
 void CBasicGameState::ResumeInGameSound(bool bStream) {
-    Sound::bus_set_vol(1, GetVoiceVolume());
-    Sound::bus_set_vol(2, GetEffectsVolume());
+    SoundBusVolume()(1, GetVoiceVolume());
+    SoundBusVolume()(2, GetEffectsVolume());
     if (bStream && gs_pXAVStr) gs_pXAVStr->set_vol(GetMusicVolume());
     Updateable::paused = false;
-    Sound::state_pop();
+    SoundPause()(false);
 }
 
 void CBasicGameState::SetPauseMenu(int iFilm) {

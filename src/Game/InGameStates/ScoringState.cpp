@@ -11,7 +11,7 @@
 #include "Game/GameStateIds.h"
 #include "Game/LevelList.h"
 #include "Mission/Mission.h"
-#include "Sound/ee/Sound.h"
+#include "SoundObj/SoundObj.h"
 #include "System/Rumble.h"
 #include "System/Input.h"
 #include "felib/Source/IFrontend.h"

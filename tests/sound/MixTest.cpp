@@ -1,0 +1,223 @@
+// The whole path, measured in the mix: banks from a writer-made block file, the sound objects and
+// the driver of the game, the packets to the module, and what comes out of its mixer. Tones are
+// at 1 kHz at 24 kHz, so a fifth of a second at pitch 1 has 400 zero crossings.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "SoundFixture.h"
+#include "SoundObj/SoundLoader.h"
+
+namespace {
+
+using kvtest::Measure;
+using kvtest::SoundTest;
+namespace snd = hw::sound;
+
+class MixTest : public SoundTest {
+protected:
+    // Bank 0 of the common block: a one-shot of half a second and a loop of a quarter.
+    void Load() {
+        kvblk::BankDesc bank;
+        bank.samples = {Tone(1000, 0.5, 24000), Tone(1000, 0.25, 24000, true)};
+        Start(Block(0, bank));
+        ASSERT_TRUE(Snd().bank_load(6, BLK_FILE_COMMON, 0, nullptr, nullptr));
+    }
+    // The game's frames: every sound object's update, then the driver's.
+    std::vector<int16_t> Ticks(int n) {
+        hw::sound::MixUntilNow();
+        mix.clear();
+        for (int i = 0; i < n; ++i) {
+            SoundObjBase::list_update();
+            Frames(1);
+        }
+        return mix;
+    }
+    static double Rms(const std::vector<int16_t>& m, int side) {
+        return std::sqrt(Measure(m, side).energy / (m.size() / 2));
+    }
+};
+
+TEST_F(MixTest, AOneShotPlaysAtItsPitchAndItsChannelIsFreedWhenItsTimeRunsOut) {
+    struct Case {
+        float pitch;
+        int crossings; // in the first ten frames
+        int frames;    // until the driver frees the channel
+    };
+    for (const Case& c : {Case{1.0f, 400, 25}, Case{2.0f, 800, 13}}) {
+        Load();
+        const int id = Snd().channel_reg(Sound::new_id(), 1);
+        Snd().channel_set_vol(id, 1.0f);
+        Snd().channel_set_pitch(id, c.pitch);
+        Snd().channel_play(id, 6, 0);
+        const auto first = TakeFrames(10);
+        EXPECT_NEAR(Measure(first, 0).crossings, c.crossings, 6) << c.pitch;
+        EXPECT_NEAR(Measure(first, 1).crossings, c.crossings, 6) << c.pitch;
+        Frames(c.frames - 11);
+        EXPECT_GE(snd::VoiceOf(id), 0) << c.pitch << ": still held";
+        Frames(1);
+        EXPECT_EQ(snd::VoiceOf(id), -1) << c.pitch << ": freed";
+        for (const Sound::ChannelData& ch : Sound::cnl) EXPECT_NE(ch.id, id);
+        EXPECT_EQ(Measure(TakeFrames(5), 0).energy, 0);
+        m_pHold.reset();
+    }
+}
+
+TEST_F(MixTest, ALoopCirclingTheListenerMovesBetweenTheSpeakersByTheStereoLaw) {
+    Load();
+    const MAv3 listener(0.0f, 0.0f, 0.0f), still(0.0f, 0.0f, 0.0f);
+    Snd().camera_set_pos(&listener);
+    Snd().camera_set_vel(&still);
+    Snd().camera_set_ang(0.0f);
+    MAv3 pos(0.0f, 0.0f, 5.0f);
+    auto* source = new SoundObj3D(6, 1, &pos, &still, false, 1.0f, 1.0f, false);
+    struct Case {
+        float bearing;
+        double left, right; // levels by the stereo law at full volume
+    };
+    const float pi = 3.14159265f;
+    for (const Case& c : {Case{0.0f, 8191, 8191}, Case{-pi / 2, 14335, 2047}, Case{pi, 8191, 8191}, Case{pi / 2, 2047, 14335}}) {
+        pos = MAv3(-5.0f * std::sin(c.bearing), 0.0f, 5.0f * std::cos(c.bearing));
+        Ticks(2); // the new levels go out with the frame
+        const auto m = Ticks(5);
+        EXPECT_NEAR(Rms(m, 0) / Rms(m, 1), c.left / c.right, 0.02 * c.left / c.right) << c.bearing;
+        EXPECT_NEAR(Rms(m, 0), c.left / 16384.0 * 0.5 * 32767 / std::sqrt(2.0), 60) << c.bearing;
+    }
+    delete source;
+    Snd().camera_set_pos(nullptr);
+    Snd().camera_set_vel(nullptr);
+}
+
+TEST_F(MixTest, ABusFadeAndAPauseAreHeard) {
+    Load();
+    auto* loop = new SoundObj(6, 1, false, 1.0f, 1.0f); // effects bus
+    Ticks(2);
+    const double full = Rms(Ticks(5), 0);
+    EXPECT_NEAR(full, 0.5 * 32767 / std::sqrt(2.0), 60);
+    SoundBusVolume()(2, 0.25f);
+    Ticks(1);
+    EXPECT_NEAR(Rms(Ticks(5), 0) / full, 0.25, 0.01);
+    SoundBusVolume()(2, 1.0f);
+
+    SoundPause()(true);
+    Ticks(1);
+    const uint64_t held = snd::Voice(snd::VoiceOf(loop->query_id())).position;
+    EXPECT_EQ(Measure(Ticks(5), 0).energy, 0) << "paused";
+    EXPECT_EQ(snd::Voice(snd::VoiceOf(loop->query_id())).position, held);
+    SoundPause()(false);
+    Ticks(1);
+    EXPECT_NEAR(Rms(Ticks(5), 0), full, 60) << "resumed";
+    delete loop;
+    Ticks(1);
+    EXPECT_EQ(Measure(Ticks(3), 0).energy, 0) << "a destroyed object is stopped";
+}
+
+// ---- The sound objects -----------------------------------------------------------------------------
+
+TEST_F(MixTest, ASourceOutOfRangeStopsAndComesBackOnAFreshChannel) {
+    Load();
+    const MAv3 listener(0.0f, 0.0f, 0.0f);
+    Snd().camera_set_pos(&listener);
+    MAv3 pos(0.0f, 0.0f, 10.0f);
+    auto* source = new SoundObj3D(6, 1, &pos, nullptr, true, 1.0f, 1.0f, true);
+    Ticks(1);
+    const int first = source->query_id();
+    ASSERT_GE(snd::VoiceOf(first), 0);
+    EXPECT_EQ(snd::Voice(snd::VoiceOf(first)).priority, 1) << "3D objects register at priority 1";
+    pos = MAv3(0.0f, 0.0f, 120.0f);
+    Ticks(1);
+    EXPECT_EQ(snd::VoiceOf(first), -1);
+    EXPECT_EQ(source->query_id(), -1);
+    pos = MAv3(0.0f, 0.0f, 10.0f);
+    Ticks(1);
+    EXPECT_NE(source->query_id(), first);
+    EXPECT_TRUE(snd::Voice(snd::VoiceOf(source->query_id())).sounding);
+    delete source;
+    Snd().camera_set_pos(nullptr);
+}
+
+TEST_F(MixTest, AOneShotObjectRepeatsWhileWantedAndASelfDeletingOneGoesWhenItEnds) {
+    Load();
+    auto* repeating = new SoundObj(6, 0, false, 1.0f, 1.0f);
+    auto* once = new SoundObj(6, 0, false, 1.0f, 1.0f);
+    once->set_self_delete();
+    Ticks(1);
+    const int firstId = repeating->query_id();
+    EXPECT_EQ(SoundObjBase::list_len, 2);
+    Ticks(26); // the half-second one-shot has ended
+    EXPECT_EQ(SoundObjBase::list_len, 1) << "the self-deleting object went";
+    EXPECT_NE(repeating->query_id(), firstId) << "a fresh channel for the one still wanted";
+    EXPECT_GE(snd::VoiceOf(repeating->query_id()), 0);
+    // Destroyed while playing: its channel stops without its release callback being called.
+    testing::internal::CaptureStdout();
+    delete repeating;
+    Ticks(1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("not on my list"), std::string::npos);
+    EXPECT_EQ(SoundObjBase::list_len, 0);
+    for (const Sound::ChannelData& ch : Sound::cnl) EXPECT_EQ(ch.id, -1);
+}
+
+TEST_F(MixTest, SwappingASampleRestartsTheChannelOnlyForAnotherSample) {
+    Load();
+    auto* obj = new SoundObj(6, 1, true, 1.0f, 1.0f);
+    Ticks(1);
+    hw::sound::ClearCommands();
+    obj->swap(1);
+    Ticks(1);
+    EXPECT_TRUE(Sent(snd::kPlay).empty());
+    obj->swap(0);
+    Ticks(1);
+    ASSERT_EQ(Sent(snd::kPlay).size(), 1u);
+    EXPECT_EQ(Sent(snd::kPlay)[0].args, (std::vector<int32_t>{obj->query_id(), 6, 0}));
+    delete obj;
+}
+
+TEST_F(MixTest, MenuMusicAndTriggeredSoundsTakeTheirFlagsAndSquaredVolume) {
+    Load();
+    auto* music = new FEMusicSound(6, 1, SF_LEFTONLY, 0.5f);
+    TriggerSound()(6, 0, SF_RIGHTONLY, 1.0f);
+    Ticks(1);
+    const int musicVoice = snd::VoiceOf(music->id);
+    ASSERT_GE(musicVoice, 0);
+    // Asked for 0.25, the driver keeps its square root: a level of 8,191 on the left only.
+    EXPECT_EQ(snd::Voice(musicVoice).levelLeft, 8191);
+    EXPECT_EQ(snd::Voice(musicVoice).levelRight, 0);
+    EXPECT_EQ(snd::Voice(musicVoice).flags, uint32_t(SF_LEFTONLY));
+    music->SetVolume(0.5f);
+    Ticks(1);
+    EXPECT_EQ(snd::Voice(musicVoice).levelLeft, 8191);
+    bool rightOnly = false;
+    for (int v = 0; v < snd::kVoices; ++v)
+        rightOnly |= snd::Voice(v).registered && snd::Voice(v).flags == SF_RIGHTONLY && snd::Voice(v).levelLeft == 0 &&
+                     snd::Voice(v).levelRight == 16383;
+    EXPECT_TRUE(rightOnly) << "the one-shot on the right at full level";
+    const int musicId = music->id;
+    delete music;
+    Ticks(1);
+    EXPECT_EQ(snd::VoiceOf(musicId), -1) << "the music stops with its object";
+}
+
+TEST_F(SoundTest, TheFirstSoundObjectOpensTheFiveBlockFilesInOrder) {
+    const char* names[] = {"AUDIO/STUNTS.BLK", "AUDIO/ENG_COM.BLK", "AUDIO/ENG_FLY.BLK", "AUDIO/ENG_DIR.BLK",
+                           "AUDIO/CARS.BLK"};
+    std::vector<kvarchive::Entry> entries;
+    for (int i = 0; i < 5; ++i) {
+        kvblk::BlockDesc block;
+        block.banks.resize(static_cast<size_t>(i) + 2);
+        entries.push_back({names[i], kvblk::WriteBlock(block)});
+    }
+    WriteArchive(entries);
+    m_pHold = std::make_unique<SoundHack>();
+    const char* expected[] = {"audio\\stunts.blk", "audio\\eng_com.blk", "audio\\eng_fly.blk", "audio\\eng_dir.blk",
+                              "audio\\cars.blk"};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_TRUE(CSoundLoader::me->blocks[i].bInUse) << i;
+        EXPECT_STREQ(CSoundLoader::me->blocks[i].fname, expected[i]);
+        EXPECT_EQ(CSoundLoader::me->blocks[i].nOffsets, i + 2);
+    }
+    EXPECT_EQ(Sound::active, 1);
+    m_pHold.reset();
+    EXPECT_EQ(Sound::active, 0) << "the last sound object ends the driver";
+}
+
+} // namespace
