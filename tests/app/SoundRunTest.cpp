@@ -58,8 +58,8 @@ protected:
     backend::WavData RunTo(const std::string& name, std::vector<uint8_t>* bytes = nullptr) {
         const std::filesystem::path wav = root / name;
         Child game = Run({"--input", KV_SOURCE_DIR "/data/scripts/MainMenuToScoreScreen.txt", "--card",
-                          (root / (name + ".card")).string(), "--frames", "300", "--wav", wav.string()});
-        EXPECT_EQ(game.Wait(std::chrono::seconds(1200)), 0) << game.Err();
+                          (root / (name + ".card")).string(), "--frames", "300", "--wav", wav.string(), "--no-draw"});
+        EXPECT_EQ(game.Wait(), 0) << game.Err();
         backend::WavData data;
         std::string why;
         EXPECT_TRUE(backend::ReadWav(wav.string(), data, why)) << why;
@@ -129,7 +129,7 @@ TEST_F(SoundRunTest, TheWindowsSpeakersLeaveTheRunsSoundAsItIs) {
     const std::filesystem::path wav = root / "window.wav";
     Child game = Run({"--window", "--input", KV_SOURCE_DIR "/data/scripts/MainMenuToScoreScreen.txt", "--card",
                       (root / "window.card").string(), "--frames", "300", "--wav", wav.string()});
-    const int status = game.Wait(std::chrono::seconds(1200));
+    const int status = game.Wait();
     ::unsetenv("SDL_VIDEODRIVER");
     ::unsetenv("SDL_AUDIODRIVER");
     ASSERT_EQ(status, 0) << game.Err();
@@ -141,7 +141,7 @@ TEST_F(SoundRunTest, TheWindowsSpeakersLeaveTheRunsSoundAsItIs) {
 
 TEST_F(SoundRunTest, AWavFileThatCannotBeCreatedStopsTheRunBeforeItStarts) {
     Child game = Run({"--frames", "5", "--wav", (root / "no-such-folder" / "out.wav").string()});
-    EXPECT_EQ(game.Wait(std::chrono::seconds(1200)), 1);
+    EXPECT_EQ(game.Wait(), 1);
     EXPECT_NE(game.Err().find("cannot create the WAV file"), std::string::npos) << game.Err();
 }
 

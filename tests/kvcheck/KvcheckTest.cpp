@@ -164,6 +164,8 @@ std::vector<std::string> CanonicalCarLines(const std::string& secondWheel = "(-0
             "  cosmetic 17: kind 0",
             "  panel 1: kind 0",
             "    cosmetic " + std::to_string(engineId) + ": kind 0"};
+}
+
 // A block file of two bank slots: bank 0 with a one-shot and a loop and one user-data record,
 // bank 1 not stored.
 Bytes SampleBlock(void (*change)(kvblk::BankDesc&) = nullptr) {
