@@ -298,7 +298,7 @@ DWORD CScoringState::OnInitialise(void*, DWORD dwCode) {
             std::snprintf(sTotalPayForFilm, sizeof sTotalPayForFilm, "$%u", iFilmEarnings);
             std::snprintf(sTotalCareerEarnings, sizeof sTotalCareerEarnings, "$%u", iTotalCareerEarnings);
             char title2[64];
-            std::snprintf(title2, sizeof title2, "%s", sLevelNameEarnings);
+            TextCopy(title2, sizeof title2, sLevelNameEarnings);
             // A longer translation is cut, never overrun.
             TextJoin(sLevelNameEarnings, sizeof sLevelNameEarnings, title2, lgGetText(T_Earnings));
         }
@@ -310,7 +310,7 @@ DWORD CScoringState::OnInitialise(void*, DWORD dwCode) {
         }
         char startName[32];
         PrintRankToString(iPlayerRankAtStartOfFilm, startName, sizeof startName);
-        std::snprintf(sHighScorePlayerRank, sizeof sHighScorePlayerRank, "%s", startName);
+        TextCopy(sHighScorePlayerRank, sizeof sHighScorePlayerRank, startName);
         bPromoted = false;
         if (bLast && code >= pass && iPlayerRankAtStartOfFilm < iPlayerRankAtEndOfFilm) {
             std::snprintf(sPlayerRankPromotion, sizeof sPlayerRankPromotion, "%s %s", lgGetText(T_You_Have_Been_Promoted_To),

@@ -109,6 +109,7 @@ std::vector<uint8_t> EmptyTrailerFile(int film, TrailerDamage damage) {
 
 std::vector<uint8_t> TrailerFile(int film, const std::vector<uint8_t>& stream, TrailerDamage damage) {
     std::vector<uint8_t> v(TrailerFileSize(film), 0);
+    if (v.size() < 8) return v; // no such film: no file to fill
     size_t n = stream.size() + 8 <= v.size() ? stream.size() : v.size() - 8;
     std::memcpy(v.data() + 8, stream.data(), n);
     Put32(v, 0, static_cast<uint32_t>(8 + n));
