@@ -37,6 +37,7 @@ DWORD s_lastTop = 0;
 bool s_begun = false, s_ended = false, s_over = false;
 bool s_useStates = false;
 u32 s_carLoggedAt = 0;
+u32 s_lastFrame = 0;
 std::vector<bool> s_entryLogged;
 void (*s_pNodeSucceeded)(HOBJECT, unsigned) = nullptr;
 void (*s_pNodeFailed)(HOBJECT, unsigned) = nullptr;
@@ -187,10 +188,26 @@ void LogBegun(CMission* m) {
         " nodes, time limit " + std::to_string(m->GetTimeLimit()) + " s");
 }
 
-// The game's own states: entered in place of the memory-card check, then only watched.
+bool PlayOnStack() {
+    for (const CGameState* p = g_pCurrentState; p; p = p->GetPreviousState())
+        if (p->GetStateID() == GS_CCareerGameState) return true;
+    return false;
+}
+
+// A play started again (restarted from the menu, or its replay) counts its frames from 0 again:
+// its run is logged afresh.
+void NewRun() {
+    s_ended = s_over = false;
+    s_carLoggedAt = 0;
+    s_entryLogged.clear();
+}
+
+// The game's own states: entered in place of the memory-card check, then only watched, also under
+// the menus that the play runs below.
 void StatesTick() {
     CMission* m = CMission::GetInstance();
     const DWORD top = g_pCurrentState ? g_pCurrentState->GetStateID() : 0;
+    const u32 frame = CBase::GetGameFrame();
     if (top != s_lastTop) {
         s_lastTop = top;
         switch (top) {
@@ -205,8 +222,13 @@ void StatesTick() {
         default: break;
         }
     }
+    if (s_begun && top == GS_CCareerGameState && frame < s_lastFrame) {
+        NewRun();
+        LogBegun(m);
+    }
+    s_lastFrame = frame;
     if (s_begun) LogOutcome(m);
-    if (s_begun && top != GS_CCareerGameState && top != GS_CScoringState && top != GS_CAutoSaveState) {
+    if (s_begun && !PlayOnStack()) {
         Log("play ended");
         s_step = Step::Over;
     }
