@@ -66,7 +66,13 @@ eMCStatus GiveMissionTheReplay(const u8* pData, unsigned size, int level, int mi
 eMCStatus ArenaSaver::SaveReplacing(const char* pszFile, const char* pBuffer, unsigned size) {
     RefreshListing();
     MUEntry old;
-    if (!g_IMemory->FileExists(pszFile, &old) || old.size == size) return SaveFile(pszFile, pBuffer, size);
+    if (!g_IMemory->FileExists(pszFile, &old)) {
+        // A new file the card failed to write is not left in the listing as one.
+        const eMCStatus e = SaveFile(pszFile, pBuffer, size);
+        if (e != mcOK) g_IMemory->Delete(pszFile);
+        return e;
+    }
+    if (old.size == size) return SaveFile(pszFile, pBuffer, size);
     char fresh[32], aside[32];
     const int nFresh = std::snprintf(fresh, sizeof fresh, "+%s", pszFile);
     const int nAside = std::snprintf(aside, sizeof aside, "~%s", pszFile);

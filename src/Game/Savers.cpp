@@ -328,7 +328,12 @@ eMCStatus CareerSaver::SaveReplayData(const char* pszFile) {
     if (got != length) return mcCardError;
     ReplayFileBuildHeader(buffer.get(), buffer.get() + REPLAY_HEADER_SIZE, length, gs_LevelList.GetLevelIndex(),
                           gs_LevelList.GetMissionIndex());
-    return SaveFile(pszFile, buffer.chars(), REPLAY_HEADER_SIZE + length);
+    RefreshListing();
+    const bool bExisted = g_IMemory->FileExists(pszFile, nullptr);
+    const eMCStatus e = SaveFile(pszFile, buffer.chars(), REPLAY_HEADER_SIZE + length);
+    // A new replay the card failed to write is not left in the listing as one.
+    if (e != mcOK && !bExisted) g_IMemory->Delete(pszFile);
+    return e;
 }
 
 eMCStatus CareerSaver::LoadReplayData(const char* pszFile) {
