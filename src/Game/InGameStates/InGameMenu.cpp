@@ -207,6 +207,8 @@ IFrontend* GetIngameMenuInterface() {
 
 // ---- The library instance --------------------------------------------------------------------
 
+IFrontend* CreateFrontendInGameInterface(char*, FE_MESSAGE_HANDLER, SCompiledTsdHeader*) { return nullptr; }
+
 IFrontend* InitaliseMenuSystem(const char* pszProject, const char* pszSprites, FE_MESSAGE_HANDLER pfnHandler,
                                SCompiledTsdHeader*& pSpriteSet) {
     pSpriteSet = nullptr;

@@ -95,6 +95,9 @@ private:
 // The library instance of the menu on top of the stack (null when the top is not the menu).
 IFrontend* GetIngameMenuInterface();
 
+// The front-end module's own factory for an in-game instance makes none: in-game menus are made by
+// InitaliseMenuSystem, with their sprite set and overload routines.
+IFrontend* CreateFrontendInGameInterface(char* pszProject, FE_MESSAGE_HANDLER pfnHandler, SCompiledTsdHeader* pSprites);
 // Makes a library instance over the project with the in-game sprite hooks and loads the texture
 // set into pSpriteSet (null when the file is missing or refused; the menus then draw no sprites).
 // The set is one heap block, freed with HeapFree.
