@@ -283,6 +283,66 @@ TEST_F(SaveReplayMenuTest, ACardPulledWhileANameIsTypedGoesBackToTheFiles) {
     EXPECT_EQ(Text(SRI_TEXT_INFO_0), "There is no ");
 }
 
+TEST_F(SaveReplayMenuTest, ACardPulledOnAQuestionAboutAFileGoesBackToTheFiles) {
+    ASSERT_EQ(g_careerSaver.CreateReplay("ALICE", LONDON_FILM, "JUMP"), mcOK);
+    State* s = OpenSaveMenu();
+    ASSERT_NE(s, nullptr);
+    const struct {
+        const char* screen;
+        unsigned short mode;
+        int slot;
+    } cases[] = {{"NAME", SRI_SAVE_MODE, 1}, {"OVER", SRI_SAVE_MODE, 0}, {"DELE", SRI_DELETE_MODE, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screen);
+        Send(c.mode);
+        Frames(s, 1);
+        Send(SaveMenuSlotItem(c.slot));
+        ASSERT_EQ(Screen(), c.screen);
+        const hw::mc::CardImage card = hw::mc::Contents(0);
+        hw::mc::Remove(0);
+        for (int i = 0; i < 40 && Screen() == c.screen; ++i) Frames(s, 1);
+        EXPECT_EQ(Screen(), "SARE");
+        EXPECT_EQ(s->m_selectionMode, State::SEL_NONE);
+        EXPECT_EQ(s->m_requestReason, State::REQ_NOTHING);
+        hw::mc::Insert(0, card);
+        for (int i = 0; i < 40 && s->m_numFiles == 0; ++i) Frames(s, 1);
+        ASSERT_EQ(s->m_numFiles, 1);
+    }
+}
+
+// Whichever card request fails, the file the player had stays loadable and no other is listed.
+TEST_F(SaveReplayMenuTest, AFailedSaveOverwriteOrDeleteLeavesTheOldFileLoadable) {
+    ASSERT_EQ(g_careerSaver.CreateReplay("ALICE", LONDON_FILM, "JUMP"), mcOK);
+    State* s = OpenSaveMenu();
+    ASSERT_NE(s, nullptr);
+    enum Op { kSave, kOverwrite, kDelete };
+    const struct {
+        Op op;
+        int cmd;
+        const char* failed;
+    } cases[] = {
+        {kSave, sceMcFuncNoOpen, "RSFA"},      {kSave, sceMcFuncNoWrite, "RSFA"},      {kSave, sceMcFuncNoClose, "RSFA"},
+        {kOverwrite, sceMcFuncNoOpen, "OVFA"}, {kOverwrite, sceMcFuncNoWrite, "OVFA"}, {kOverwrite, sceMcFuncNoClose, "OVFA"},
+        {kDelete, sceMcFuncNoDelete, "DEFA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.op) + "/" + std::to_string(c.cmd));
+        s->GetMemCardData();
+        std::snprintf(s->m_saveName, sizeof s->m_saveName, "NEW");
+        std::snprintf(s->m_StoredFile, sizeof s->m_StoredFile, "London - JUMP");
+        s->m_selectionMode = s->m_changeSelectionMode = c.op == kDelete ? State::SEL_DELETE : State::SEL_SAVE;
+        hw::mc::FailNext(c.cmd, c.cmd == sceMcFuncNoDelete ? 1 : 5, sceMcResFailure);
+        if (c.op == kSave) s->RequestSave();
+        else if (c.op == kOverwrite) s->RequestOverwrite();
+        else s->RequestDelete();
+        Frames(s, 20);
+        EXPECT_EQ(Screen(), c.failed);
+        EXPECT_EQ(CareerFiles(), std::vector<std::string>{"rLondon - JUMP"});
+        EXPECT_EQ(g_careerSaver.LoadReplay("ALICE", LONDON_FILM, "JUMP"), mcOK);
+        Send(SRI_CANCEL_CHECK);
+    }
+}
+
 TEST_F(SaveReplayMenuTest, TheTrainingModeSavesTrainingReplaysAndOnlyAnArenaReplayLoadAnswersOne) {
     // Mode 3, pushed alone: the arena folder's "t-" files.
     SetGameState(GS_CSaveCareerReplayState, nullptr, State::MODE_SAVE_TRAINING_GAME_REPLAY);
