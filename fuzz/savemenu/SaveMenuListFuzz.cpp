@@ -6,15 +6,21 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
 #include "Game/InGameStates/SaveCareerReplayState.h"
+#include "Game/MemCardSaver.h"
 #include "System/Heap/Heap.h"
 #include "System/IOPHeap/RemoteHeap.h"
 #include "System/Memory.h"
 #include "System/MemorySettings.h"
+#include "archive/ArchiveWriter.h"
 #include "hw/clock.h"
+#include "hw/disc.h"
+#include "mc/IconFiles.h"
 #include "hw/mc.h"
 #include "mc/CardImageWriter.h"
 #include "sce/sif.h"
@@ -27,9 +33,22 @@ struct Guarded {
     unsigned char guard[64];
 };
 
+// A disc whose archive holds the arena's card icon, which the savers' card settings read.
+void Disc() {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("kv_fuzz_savemenu_" + std::to_string(::getpid()));
+    fs::create_directories(root);
+    std::vector<uint8_t> image;
+    std::string error;
+    kvarchive::BuildArchive({{"MEDIA/ARENA.ICO", kvmc::MakeIcon("arena.ico", 640)}}, {}, image, error);
+    kvarchive::WriteFile(root / "KESTRAVA.IMG", image, error);
+    hw::disc::SetRoot(root.string());
+    hw::disc::SetOutputRoot((root / "out").string());
+}
+
 void CardLayer(const hw::mc::CardImage& card) {
-    static bool heapReady = (HeapInit(), true);
-    (void)heapReady;
+    static bool ready = (HeapInit(), Disc(), true);
+    (void)ready;
     hw::ResetClock();
     hw::SetRetryCap(0);
     hw::sif::Reset();
