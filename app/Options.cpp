@@ -68,6 +68,7 @@ const OptionRow kOptions[] = {
     {"--realtime", nullptr, "pace the virtual clock to the wall clock", &Switch<&Options::realtime>},
     {"--log-states", nullptr, "print the stack of game states whenever it changes", &app::SetLogStates},
     {"--mission", "NAME", "load stunts/NAME and its level and play it, logging each step", &app::SetMission},
+    {"--watch-play", nullptr, "log each play the game reaches as --mission does, starting none", &app::SetWatchPlay},
 };
 
 } // namespace

@@ -2,8 +2,9 @@
 // data/scripts/SaveReplay.txt wins the new career's first stunt, pauses its replay, saves it from
 // the replay menu's SAVE REPLAY through the save menu ("SARE", "NAME"), goes back to the replay
 // menu, and later loads it from the main menu's LOAD REPLAY. The states the stack goes through,
-// the file on the card as kvcheck reads it, and the screens read off the screenshots where the
-// in-game project's layout and the drawn font put their texts.
+// the file on the card as kvcheck reads it, the screens read off the screenshots where the
+// in-game project's layout and the drawn font put their texts, and the car (--watch-play logs it
+// once a second of each run) where the live run had it, in the replay and in the loaded one.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -23,6 +24,17 @@ using kvtest::Child;
 using kvtest::ShowsText;
 
 constexpr int kFrames = 2700, kEvery = 10;
+
+// The car lines of each run the log shows, a run from its "begun" line.
+std::vector<std::vector<std::string>> CarRuns(const std::string& out) {
+    std::vector<std::vector<std::string>> runs;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("mission: begun: ", 0) == 0) runs.emplace_back();
+        else if (line.rfind("mission: car at ", 0) == 0 && !runs.empty()) runs.back().push_back(line);
+    }
+    return runs;
+}
 
 struct Stack {
     int tick;
@@ -55,7 +67,7 @@ protected:
 TEST_F(SaveReplayRunTest, AReplaySavedFromTheReplayMenuIsListedAndPlaysAgainFromTheMainMenu) {
     const std::string script = std::string(KV_SOURCE_DIR) + "/data/scripts/SaveReplay.txt";
     Child game = Run({"--card", (root / "card").string(), "--input", script, "--frames", std::to_string(kFrames),
-                      "--log-states", "--screenshots", (root / "shots").string(), "--screenshot-every",
+                      "--log-states", "--watch-play", "--screenshots", (root / "shots").string(), "--screenshot-every",
                       std::to_string(kEvery)});
     ASSERT_EQ(game.Wait(std::chrono::seconds(900)), 0) << game.Err();
     const std::vector<Stack> stacks = Stacks(game.Out());
@@ -75,6 +87,14 @@ TEST_F(SaveReplayRunTest, AReplaySavedFromTheReplayMenuIsListedAndPlaysAgainFrom
     const std::vector<std::string> expected = {save, menu, play, "1 141179 f0e1d2c3", "1 90", "1 141179 3",
                                                "1 141179 33100", play, menu};
     ASSERT_EQ(after, expected);
+
+    // The live run, its replay after the score screen, and the replay loaded from the card: the
+    // car at the same place at each second of each.
+    const std::vector<std::vector<std::string>> runs = CarRuns(game.Out());
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_GE(runs[0].size(), 7u) << "seven seconds to the stunt's end";
+    EXPECT_EQ(runs[1], runs[0]);
+    EXPECT_EQ(runs[2], runs[0]);
 
     // The file the typed name made, read as the game reads it: its header, then the stream.
     const fs::path file = root / "card" / "BESLES-12345CULO" / "rLondon - ACE";
