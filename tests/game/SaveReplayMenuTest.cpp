@@ -388,6 +388,13 @@ TEST_F(SaveReplayMenuTest, TheTrainingModeSavesTrainingReplaysAndOnlyAnArenaRepl
         Frames(s, 20);
         EXPECT_EQ(screen(), "LOOK");
         EXPECT_TRUE(s->m_bLoadOk);
+        // "Again" loads the file tried last.
+        s->m_saveName[0] = 0;
+        Send(SRI_LOAD_AGAIN);
+        EXPECT_EQ(screen(), "LOAD");
+        EXPECT_STREQ(s->m_saveName, "PARK");
+        Frames(s, 20);
+        EXPECT_EQ(screen(), "LOOK");
         EXPECT_EQ(s->OnFinish(), mode == State::MODE_LOAD_ARENA_REPLAY ? 1u : 0u);
         Send(SRI_END);
         g_pSystem->ManageGameState();
