@@ -128,6 +128,24 @@ TEST_F(SaveReplayMenuTest, SaveReplayOpensTheMenuOnThePlaysLibraryAndBackReturns
     EXPECT_EQ(Reply(IGI_TEXT_MUSIC), "70") << "the pause menu's handler is back";
 }
 
+TEST_F(SaveReplayMenuTest, SaveReplayIsOpenOnlyInACareersStunt) {
+    ASSERT_NE(Open("Endg"), nullptr);
+    const auto answer = [] {
+        unsigned short data[4] = {};
+        DemoPauseMessageHandler(FECM_REQUEST_STATE, IGI_SAVE_REPLAY, data);
+        return data[0] == FE_RETURN_STATE ? data[2] : -1;
+    };
+    EXPECT_EQ(answer(), 4);
+    // A stunt played without a career (the main menu's): disabled, and the command does nothing.
+    Career.PlayerName[0] = 0;
+    EXPECT_EQ(answer(), 2);
+    Command(IGI_SAVE_REPLAY);
+    g_pSystem->ManageGameState();
+    EXPECT_EQ(State::GetCurrentState(), nullptr);
+    EXPECT_EQ(g_pCurrentState->GetStateID(), GS_CInGameMenuState);
+    EXPECT_EQ(Screen(), "Endg");
+}
+
 TEST_F(SaveReplayMenuTest, WithoutTheOwnersLibraryOrAModeTheMenuDoesNotStart) {
     for (DWORD mode : {0ul, 1ul, 4ul, 5ul, 6ul}) {
         SCOPED_TRACE(mode);

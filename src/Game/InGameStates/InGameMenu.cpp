@@ -9,6 +9,7 @@
 #include "Frontend/UserOptions.h"
 #include "Game/Arena/ArenaServices.h"
 #include "Game/ArenaGameTable.h"
+#include "Game/Career.h"
 #include "Game/GameStateIds.h"
 #include "Mission/Mission.h"
 #include "Renderer/CompiledTextureSet.h"
@@ -244,6 +245,17 @@ void DemoPauseMessageHandler(unsigned short message, unsigned short item, unsign
     // Commands act on the menu only while it runs: nothing else may end the state on top.
     CInGameMenuState* pMenu = CurrentMenu();
     if (!pMenu) return;
+    // A career stunt's replay goes into its career's folder; other plays, and a stunt played
+    // without a career, have no save of it, and their SAVE REPLAY is shown disabled.
+    const CGameState* pPlay = pMenu->GetPreviousState();
+    const bool bCanSaveReplay = pPlay && pPlay->GetStateID() == GS_CCareerGameState && Career.PlayerName[0] != 0;
+    if (message == FECM_REQUEST_STATE) {
+        if (item == IGI_SAVE_REPLAY && pData) {
+            pData[0] = FE_RETURN_STATE;
+            pData[2] = bCanSaveReplay ? 4 : 2;
+        }
+        return;
+    }
     if (message == FECM_FALL_BACK) {
         CInGameMenuState::ContinueLevel();
         if (pData) pData[0] = 1;
@@ -265,9 +277,7 @@ void DemoPauseMessageHandler(unsigned short message, unsigned short item, unsign
     case IGI_SHOW_REPLAY: CInGameMenuState::ReplayLevel(); break;
     case IGI_RESTART_REPLAY: CInGameMenuState::RestartReplay(); break;
     case IGI_SAVE_REPLAY:
-        // A career stunt's replay goes into its career's folder; other plays have no save of it.
-        if (pMenu->GetPreviousState() && pMenu->GetPreviousState()->GetStateID() == GS_CCareerGameState)
-            SetGameState(GS_CSaveCareerReplayState, nullptr, 0);
+        if (bCanSaveReplay) SetGameState(GS_CSaveCareerReplayState, nullptr, 0);
         break;
     default: break;
     }

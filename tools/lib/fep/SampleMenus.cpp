@@ -564,11 +564,16 @@ Project InGameMenuProject() {
     setup.buttons.push_back(done);
     p.screens.push_back(setup);
 
+    // SAVE REPLAY, the third button of the replay and end menus, asks the game whether the play
+    // can save its replay (a career's stunt can) and is disabled when not.
+    const std::vector<Command> mayItSave = {{130, IGI_SAVE_REPLAY}};
     screen("REPL", u"REPLAY",
            {{u"CONTINUE", cont}, {u"RESTART REPLAY", restartReplay}, {u"SAVE REPLAY", saveReplay}, {u"EXIT", leave}}, cont,
            true);
+    p.screens.back().buttons[2].lists[kDraw] = mayItSave;
     screen("Endg", u"STUNT OVER",
            {{u"RESTART", restart}, {u"WATCH REPLAY", watchReplay}, {u"SAVE REPLAY", saveReplay}, {u"EXIT", leave}});
+    p.screens.back().buttons[2].lists[kDraw] = mayItSave;
     // An arena show's own pause and replay menus.
     screen("FPAU", u"PAUSED", {{u"CONTINUE", cont}, {u"RESTART", restart}, {u"SETUP", toSetup}, {u"EXIT", leave}}, cont, true);
     screen("FREP", u"REPLAY", {{u"CONTINUE", cont}, {u"RESTART REPLAY", restartReplay}, {u"EXIT", leave}}, cont, true);
