@@ -5,6 +5,7 @@
 // the player chose to replace when the card fails in between.
 #include "career/SaverFixture.h"
 
+#include <algorithm>
 #include <string>
 
 #include "Game/Arena/ArenaLayoutPack.h"
@@ -32,7 +33,7 @@ std::vector<uint8_t> Buffer(CArenaLayoutPack::EBuffer b) {
 }
 
 void SetBuffer(CArenaLayoutPack::EBuffer b, const std::vector<uint8_t>& bytes) {
-    std::memcpy(g_pArenaLayoutPack->getBufferStart(b), bytes.data(), bytes.size());
+    std::copy(bytes.begin(), bytes.end(), g_pArenaLayoutPack->getBufferStart(b));
     g_pArenaLayoutPack->setBufferDataSize(b, static_cast<unsigned>(bytes.size()));
 }
 

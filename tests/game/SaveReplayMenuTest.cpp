@@ -263,7 +263,7 @@ TEST_F(SaveReplayMenuTest, NameEntryTakesTenValidLettersAndRefusesTakenNames) {
 
 TEST_F(SaveReplayMenuTest, SixFilesLeaveNoNewSlotAndTheSpaceShowsInWholeKilobytes) {
     for (int i = 0; i < 7; ++i) {
-        char name[8];
+        char name[16];
         std::snprintf(name, sizeof name, "R%d", i);
         ASSERT_EQ(g_careerSaver.CreateReplay("ALICE", LONDON_FILM, name), mcOK);
     }

@@ -177,7 +177,7 @@ std::vector<uint8_t> LayoutFile(const std::vector<uint8_t>& layout, LayoutDamage
     std::vector<uint8_t> body = layout;
     if (damage == LayoutDamage::OverMaxSize) body.resize(kLayoutMaxSize + 1, 0x5A);
     std::vector<uint8_t> v(12 + body.size(), 0);
-    std::memcpy(v.data() + 12, body.data(), body.size());
+    std::copy(body.begin(), body.end(), v.begin() + 12);
     const uint32_t n = static_cast<uint32_t>(body.size());
     Put32(v, 0, static_cast<uint32_t>(v.size()) + (damage == LayoutDamage::SizeWordOneMore ? 1u : 0u) -
                     (damage == LayoutDamage::SizeWordOneLess ? 1u : 0u));
