@@ -34,10 +34,19 @@ struct Guarded {
 };
 
 // A disc whose archive holds the arena's card icon, which the savers' card settings read.
+std::filesystem::path s_discRoot;
+
+void RemoveDisc() {
+    std::error_code ec;
+    std::filesystem::remove_all(s_discRoot, ec);
+}
+
 void Disc() {
     namespace fs = std::filesystem;
     const fs::path root = fs::temp_directory_path() / ("kv_fuzz_savemenu_" + std::to_string(::getpid()));
     fs::create_directories(root);
+    s_discRoot = root;
+    std::atexit(&RemoveDisc);
     std::vector<uint8_t> image;
     std::string error;
     kvarchive::BuildArchive({{"MEDIA/ARENA.ICO", kvmc::MakeIcon("arena.ico", 640)}}, {}, image, error);
