@@ -36,7 +36,10 @@ DWORD s_lastState = 0;
 DWORD s_lastTop = 0;
 bool s_begun = false, s_ended = false, s_over = false;
 bool s_useStates = false;
+// --watch-play: every play of the game's own road is watched, none is started.
+bool s_watchOnly = false;
 u32 s_carLoggedAt = 0;
+u32 s_lastFrame = 0;
 std::vector<bool> s_entryLogged;
 void (*s_pNodeSucceeded)(HOBJECT, unsigned) = nullptr;
 void (*s_pNodeFailed)(HOBJECT, unsigned) = nullptr;
@@ -187,28 +190,56 @@ void LogBegun(CMission* m) {
         " nodes, time limit " + std::to_string(m->GetTimeLimit()) + " s");
 }
 
-// The game's own states: entered in place of the memory-card check, then only watched.
+bool PlayOnStack() {
+    for (const CGameState* p = g_pCurrentState; p; p = p->GetPreviousState())
+        if (p->GetStateID() == GS_CCareerGameState) return true;
+    return false;
+}
+
+// A play started again (restarted from the menu, or its replay) counts its frames from 0 again:
+// its run is logged afresh.
+void NewRun() {
+    s_ended = s_over = false;
+    s_carLoggedAt = 0;
+    s_entryLogged.clear();
+}
+
+// The game's own states: entered in place of the memory-card check, then only watched, also under
+// the menus that the play runs below.
 void StatesTick() {
     CMission* m = CMission::GetInstance();
     const DWORD top = g_pCurrentState ? g_pCurrentState->GetStateID() : 0;
+    const u32 frame = CBase::GetGameFrame();
     if (top != s_lastTop) {
         s_lastTop = top;
         switch (top) {
         case GS_CLoadLevelState: Log(std::string("loading level ") + gs_LevelList.GetLevelFilename()); break;
-        case GS_CLoadMission: Log("loading stunts\\" + s_name); break;
+        case GS_CLoadMission: Log(s_name.empty() ? std::string("loading the stunt") : "loading stunts\\" + s_name); break;
         case GS_CCareerGameState:
             if (!s_begun) {
                 if (!m->HasLoaded()) return Fail(std::string("refused: ") + m->GetLoadRefusal());
                 LogBegun(m);
+                s_lastFrame = frame; // the frames count from here, not from the run before
             }
             break;
         default: break;
         }
     }
+    if (s_begun && top == GS_CCareerGameState && frame < s_lastFrame) {
+        NewRun();
+        LogBegun(m);
+    }
+    s_lastFrame = frame;
     if (s_begun) LogOutcome(m);
-    if (s_begun && top != GS_CCareerGameState && top != GS_CScoringState && top != GS_CAutoSaveState) {
+    if (s_begun && !PlayOnStack()) {
         Log("play ended");
-        s_step = Step::Over;
+        if (!s_watchOnly) {
+            s_step = Step::Over;
+            return;
+        }
+        // Watching only: the next play (another stunt, a replay loaded from the card) is a new run.
+        s_begun = false;
+        NewRun();
     }
 }
 
@@ -263,6 +294,12 @@ const char* SetMission(kestrava::Options&, const char* value) {
     return "";
 }
 
+const char* SetWatchPlay(kestrava::Options&, const char*) {
+    if (s_step == Step::Off) s_step = Step::WaitStart;
+    s_watchOnly = true;
+    return "";
+}
+
 void MissionTick(long) {
     if (s_step == Step::Off || s_step == Step::Over) return;
     if (s_step == Step::WaitStart) {
@@ -271,6 +308,11 @@ void MissionTick(long) {
         if (top != GS_CFEViewerState) return;
         s_lastTop = top;
         WatchNodeReports();
+        if (s_watchOnly) {
+            s_useStates = true;
+            s_step = Step::Play;
+            return;
+        }
         s_useStates = SelectInLevelList(s_name);
         if (s_useStates) {
             Log("stunts\\" + s_name + " is stunt " + std::to_string(gs_LevelList.GetMissionIndex()) + " of " +

@@ -13,6 +13,9 @@ namespace app {
 
 // The option table's setter for --mission.
 const char* SetMission(kestrava::Options&, const char* value);
+// --watch-play: the same log for every play the player reaches (a stunt, its replay, a replay
+// loaded from the card), each run from its "begun" line, without starting any.
+const char* SetWatchPlay(kestrava::Options&, const char* value);
 // Called once per main-loop tick.
 void MissionTick(long tick);
 

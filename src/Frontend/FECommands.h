@@ -47,3 +47,66 @@ enum FE_MAINMENU_ITEM : unsigned short {
 constexpr unsigned short FECareerStuntItem(int film, int stunt) {
     return static_cast<unsigned short>(FEI_CAREER_STUNT_0 + film * 8 + stunt);
 }
+
+// The item ids of the in-game project ("FRONTEND\\INGAME\\DEMOP.FEP"), one table for the pause
+// menu's handler, the replay save menu's handler and the sample disc's project writer. The pause
+// menu answers 0-11 (131) and the volume texts (128); the save menu, while it borrows the
+// project, answers 19-77 and its working text.
+enum FE_INGAME_ITEM : unsigned short {
+    // The pause and end menus (131).
+    IGI_CONTINUE = 0,
+    IGI_RESTART = 1,
+    IGI_EXIT = 2,
+    IGI_MUSIC_UP = 3,
+    IGI_MUSIC_DOWN = 4,
+    IGI_SFX_UP = 5,
+    IGI_SFX_DOWN = 6,
+    IGI_VOICE_UP = 7,
+    IGI_VOICE_DOWN = 8,
+    IGI_SHOW_REPLAY = 9,
+    IGI_CONTINUE_TOO = 10,
+    IGI_RESTART_REPLAY = 11,
+    // The volumes as whole percentages (128).
+    IGI_TEXT_MUSIC = 4,
+    IGI_TEXT_SFX = 6,
+    IGI_TEXT_VOICE = 8,
+    // The autosave's choices (131), answered by the autosave while it runs.
+    IGI_CARD_RETRY = 52,
+    IGI_CARD_DO_NOT_SAVE = 53,
+    IGI_CARD_AUTOSAVE_OFF = 70,
+    // "SAVE REPLAY" on the replay and end menus (131): the career play's replay save menu.
+    IGI_SAVE_REPLAY = 80,
+
+    // The replay save menu: 131 commands...
+    SRI_OVERWRITE_NAME = 19, // yes, overwrite: type the new name
+    SRI_DELETE = 20,         // yes, delete
+    SRI_SAVE_MODE = 21,      // choose a file to save over, or a new one (130: may the player save)
+    SRI_SLOT_LAST = 22,      // file slot 5 ... (slot = 27 - id; 130 its state, 128 its name)
+    SRI_SLOT_FIRST = 27,     // ... file slot 0
+    SRI_END = 28,            // leave the save menu
+    SRI_NAME_ACCEPT = 29,
+    SRI_PREV_LETTER = 30,
+    SRI_NEXT_LETTER = 31,
+    SRI_NAME_CANCEL = 55,
+    SRI_DELETE_MODE = 56,    // choose a file to delete (130: may the player delete)
+    SRI_CANCEL_SELECT = 59,  // back out of choosing a file
+    SRI_SAVE = 60,
+    SRI_OVERWRITE = 61,
+    SRI_LOAD_MODE = 67,      // choose a file to load (130: may the player load)
+    SRI_LOAD_AGAIN = 68,     // load the file tried last
+    SRI_FORMAT = 69,
+    SRI_DELETE_TOO = 73,
+    SRI_FORMAT_TOO = 74,
+    SRI_CANCEL_CHECK = 75,   // cancel, and look at the card again
+    SRI_CANCEL_SOUND = 77,
+    // ...and 128 texts.
+    SRI_TEXT_NAME = 54,      // the name being typed, with its blinking letter
+    SRI_TEXT_STORED_FILE = 57,
+    SRI_TEXT_INFO_0 = 58,    // the information block's line 0; lines 1-5 are 62-66
+    SRI_TEXT_INFO_1 = 62,
+    SRI_TEXT_INFO_5 = 66,
+    SRI_TEXT_NAME_INFO = 76, // why the last name was refused
+    SRI_TEXT_WORKING = 81,   // what the working screen is doing ("SAVING THE REPLAY")
+};
+
+constexpr unsigned short SaveMenuSlotItem(int slot) { return static_cast<unsigned short>(SRI_SLOT_FIRST - slot); }

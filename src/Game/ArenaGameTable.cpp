@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Frontend/FEViewerState.h"
 #include "Game/Arena/ArenaServices.h"
 #include "System/SystemUtilities.h"
 #include "System/language/LocalText.h"
@@ -35,10 +36,8 @@ Clock Pretty(u32 frames) {
 
 } // namespace
 
-bool CArenaGameTable::CheckLetter(char c) {
-    if (std::strchr("*?/_|}{@", c) && c != 0) return false;
-    return c >= 32 && c <= 126;
-}
+// The one filter of letters a typed name may hold, the front end's and the save menu's too.
+bool CArenaGameTable::CheckLetter(char c) { return CheckLetterOk(c); }
 
 void CArenaGameTable::BuildScoreRecord(u8* r) const {
     const ArenaGamesStandIn& g = agGetArenaGames();

@@ -24,9 +24,11 @@ void CGameStateSound::Initialise(bool bTrailer) {
 }
 
 void CGameStateSound::SelectMusicTrack() {
-    // TEMPORARY: a replay would name the replay's own level and mission; until replays record
-    // them, the level list's current stunt (which a replay loads) stands for them.
-    const char* pszName = gs_LevelList.GetMusicName(-1, -1);
+    // A replay plays the music of the stunt it recorded, wherever the level list stands.
+    const CMission* pMission = CMission::GetInstance();
+    const char* pszName = pMission->IsRecording()
+                              ? gs_LevelList.GetMusicName(-1, -1)
+                              : gs_LevelList.GetMusicName(pMission->GetReplayLevel(), pMission->GetReplayMission());
     char szBase[64];
     m_iMusicStream = 0;
     if (pszName && *pszName) {

@@ -6,6 +6,7 @@
 #include "Frontend/UserOptions.h"
 #include "Game/CareerState.h"
 #include "Game/LevelList.h"
+#include "Game/SaverSupport.h"
 #include "Mission/Mission.h"
 #include "System/FileCache.h"
 #include "System/Heap/Heap.h"
@@ -26,41 +27,11 @@ namespace {
 constexpr unsigned kNewFolderBytes = 2048;
 constexpr int kTrailerFilms = 6;
 
-// A game-heap buffer for one card transfer, freed on every path.
-class CardBuffer {
-public:
-    explicit CardBuffer(unsigned size) : m_p(static_cast<u8*>(HeapAllocate(size ? size : 16, 16, __LINE__, "save buffer"))) {}
-    ~CardBuffer() { HeapFree(m_p); }
-    CardBuffer(const CardBuffer&) = delete;
-    CardBuffer& operator=(const CardBuffer&) = delete;
-    u8* get() const { return m_p; }
-    char* chars() const { return reinterpret_cast<char*>(m_p); }
-    explicit operator bool() const { return m_p != nullptr; }
-
-private:
-    u8* m_p;
-};
-
 bool SameStamp(const sceMcStDateTime& a, const sceMcStDateTime& b) {
     return a.Sec == b.Sec && a.Min == b.Min && a.Hour == b.Hour && a.Day == b.Day && a.Month == b.Month && a.Year == b.Year;
 }
 
 bool CareerMissing(const char* pszName) { return !pszName || !*pszName; }
-const char* NameOf(const char* pszName) { return pszName ? pszName : ""; }
-
-// A save that may make its folder: when the folder was not on the card before and the save fails,
-// the folder goes again, so a save folder is made whole or not at all.
-template <class Save> eMCStatus SaveMakingFolder(CMemCardSaver& saver, Save save) {
-    const bool bNewFolder = !saver.FolderExists();
-    const eMCStatus e = save();
-    if (e != mcOK && bNewFolder && !saver.RemoveFolder()) {
-        const char* pszCode = g_IMemorySettings->GetProductCode();
-        std::printf("memory card: what the failed save made of %s%s could not be removed; the card check removes it "
-                    "at the next start\n",
-                    pszCode ? pszCode : "", CMemCardSaver::lastDirName);
-    }
-    return e;
-}
 
 // Adds one file's share of a save's space: a new file its clusters, an existing one of another
 // size the difference.
@@ -357,7 +328,12 @@ eMCStatus CareerSaver::SaveReplayData(const char* pszFile) {
     if (got != length) return mcCardError;
     ReplayFileBuildHeader(buffer.get(), buffer.get() + REPLAY_HEADER_SIZE, length, gs_LevelList.GetLevelIndex(),
                           gs_LevelList.GetMissionIndex());
-    return SaveFile(pszFile, buffer.chars(), REPLAY_HEADER_SIZE + length);
+    RefreshListing();
+    const bool bExisted = g_IMemory->FileExists(pszFile, nullptr);
+    const eMCStatus e = SaveFile(pszFile, buffer.chars(), REPLAY_HEADER_SIZE + length);
+    // A new replay the card failed to write is not left in the listing as one.
+    if (e != mcOK && !bExisted) g_IMemory->Delete(pszFile);
+    return e;
 }
 
 eMCStatus CareerSaver::LoadReplayData(const char* pszFile) {

@@ -245,10 +245,10 @@ TEST_F(KestravaTest, TheWholeGameGoesFromStartUpThroughTheMainMenuToTheScoreScre
     // Start-up, the card check, the licence movie, the main menu; the career hub in its mode for a
     // stunt chosen from the menu, the level load, the mission load (the fly-by load before it has
     // no file and leaves within its tick), the play, the scoring state with its score screen, and
-    // the play again once the score screen is confirmed.
+    // once the score screen is confirmed (in the same tick) the end menu over the failed stunt.
     const std::vector<std::string> expected = {
         "1 5112001",      "1 f0e1d2c3",      "1 90", "1 141179 3", "1 141179 33100", "1 141179 700001",
-        "1 141179 700001 17102001", "1 141179 700001",
+        "1 141179 700001 17102001", "1 141179 700001 1612",
     };
     EXPECT_EQ(runs[0], expected);
     EXPECT_EQ(runs[1], runs[0]);

@@ -58,10 +58,12 @@ TEST_F(PlayPictureTest, TheChaseCameraShowsTheSampleLevelAsItsDescriptionSays) {
             ASSERT_EQ(n.instance->placement, kvlevel::Instance{}.placement);
         }
 
+    // A pad in port 1: without one the play pauses for it once it has settled.
+    std::ofstream(root / "pad.txt") << "0 1 plug dualshock2\n";
     Child game(kvtest::BuiltProgram("app/kestrava"),
                {"--disc", (root / "disc").string(), "--out", (root / "out").string(), "--mission", "London/stunt1.mps",
-                "--frames", std::to_string(kTicks), "--screenshots", (root / "shots").string(), "--screenshot-every",
-                "100"},
+                "--input", (root / "pad.txt").string(), "--frames", std::to_string(kTicks), "--screenshots",
+                (root / "shots").string(), "--screenshot-every", "100"},
                root / "stdout.txt", root / "stderr.txt");
     ASSERT_EQ(game.Wait(), 0) << game.Err();
     std::vector<Camera> cameras;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "GameRun.h"
+#include "MenuPicture.h"
 #include "Process.h"
 
 namespace {
@@ -53,16 +54,33 @@ const std::vector<std::string> kToTheScoreScreenAndPast = {
     "1 141179 700001 17102001", "1 141179 700001",
 };
 
+// A failed stunt's score screen confirmed: in the same tick the end menu over the play, and its
+// EXIT the main menu.
+std::vector<std::string> ToTheEndMenuAndOut() {
+    std::vector<std::string> stacks = kToTheScoreScreenAndPast;
+    stacks.back() = "1 141179 700001 1612";
+    stacks.push_back("1 90");
+    return stacks;
+}
+
 TEST_F(WholeGameTest, LeftAloneTheStuntFailsOnTimeAndTwoRunsDrawTheSamePictures) {
     std::map<int, std::string> screens[2];
     for (int run = 0; run < 2; ++run) {
         const fs::path shots = root / ("shots" + std::to_string(run));
         Child game = Run({"--card", (root / ("card" + std::to_string(run))).string(), "--input", Script("MainMenuToScoreScreen.txt"),
-                          "--frames", "1000", "--log-states", "--screenshots", shots.string()});
+                          "--frames", "1100", "--log-states", "--screenshots", shots.string()});
         ASSERT_EQ(game.Wait(), 0) << game.Err();
-        EXPECT_EQ(StateStacks(game.Out()), kToTheScoreScreenAndPast);
+        EXPECT_EQ(StateStacks(game.Out()), ToTheEndMenuAndOut());
         screens[run] = ScoreScreen(game.Out());
     }
+    // The end menu at tick 1000, over the failed stunt: its heading, RESTART highlighted.
+    tsc::Image endMenu;
+    std::string why;
+    ASSERT_TRUE(tsc::ReadPng((root / "shots0" / "frame-001000.png").string(), endMenu, why)) << why;
+    using M = kvfep::MessageLayout;
+    EXPECT_TRUE(kvtest::ShowsText(endMenu, u"STUNT OVER", M::left, M::top, M::right, M::bottom));
+    EXPECT_TRUE(kvtest::ShowsPlate(endMenu, 0, 2));
+    EXPECT_TRUE(kvtest::ShowsPlate(endMenu, 3, 1));
     EXPECT_EQ(screens[0][11], "SCENE FAILED : OUT OF TIME");
     // A failure on time is neither ranked nor paid: those lines are not shown at all.
     for (int item : {2, 3, 4, 6, 7, 20, 21}) EXPECT_EQ(screens[0].count(item), 0u) << "item " << item;
@@ -71,7 +89,8 @@ TEST_F(WholeGameTest, LeftAloneTheStuntFailsOnTimeAndTwoRunsDrawTheSamePictures)
     std::vector<fs::path> pictures;
     for (const auto& entry : fs::directory_iterator(root / "shots0")) pictures.push_back(entry.path().filename());
     std::sort(pictures.begin(), pictures.end());
-    // One picture every 50 ticks and one at exit: the menu, the loading, the play and the score screen.
+    // One picture every 50 ticks and one at exit: the menu, the loading, the play, the score screen,
+    // the end menu and the main menu.
     ASSERT_GE(pictures.size(), 20u);
     for (const fs::path& name : pictures) {
         SCOPED_TRACE(name.string());

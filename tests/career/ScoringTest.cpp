@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "Frontend/FrontendGlobals.h"
+#include "Game/InGameStates/InGameMenu.h"
 #include "Game/InGameStates/ScoringState.h"
 #include "Game/SaveGameFiles.h"
 #include "Game/md5.h"
@@ -144,6 +145,23 @@ TEST_F(Scoring, FailureCodesGiveTheirReasons) {
     EXPECT_STREQ(state.ScoreItemText(11), "SCENE FAILED : OUT OF TIME");
     for (int item : {2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 19, 20, 21}) EXPECT_STREQ(state.ScoreItemText(item), "") << item;
     EXPECT_STREQ(state.ScoreItemText(0), "Toothless In Wapping");
+}
+
+// The end menu's flag: set by every failure, cleared by a pass, whatever it held before.
+TEST_F(Scoring, EveryFailureAndOnlyAFailureFlagsTheEndMenu) {
+    kvtest::PlayStunt(0, 1); // "stunt 2", pass mark 75
+    struct Case {
+        int code;
+        bool failed;
+    };
+    for (const Case& c : {Case{100, false}, Case{75, false}, Case{74, true}, Case{0, true}, Case{-3, true}, Case{-99, true}}) {
+        for (bool before : {false, true}) {
+            CInGameMenuState::bStuntFailed = before;
+            state.OnInitialise(nullptr, static_cast<DWORD>(c.code));
+            EXPECT_EQ(CInGameMenuState::bStuntFailed, c.failed) << c.code << " after " << before;
+        }
+    }
+    CInGameMenuState::bStuntFailed = false;
 }
 
 TEST_F(Scoring, RanksFromEarnings) {

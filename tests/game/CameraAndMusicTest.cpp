@@ -10,6 +10,8 @@
 #include "Game/GameStateSound.h"
 #include "Game/LevelList.h"
 #include "sound/SoundProbe.h"
+#include "Mission/Mission.h"
+#include "System/MemoryStream.h"
 #include "Frontend/UserOptions.h"
 #include "SystemSupport.h"
 #include "hw/trace.h"
@@ -83,14 +85,29 @@ TEST_F(GameStateSoundTest, TheMissionsMusicNamesItsFileAndStream) {
         {1, 0, "cdrom0:\\AUDIO\\PLACEHLD.XAV;1", 0}, // an arena show has no music
         {0, 5, "cdrom0:\\AUDIO\\PLACEHLD.XAV;1", 0}, // the empty position
     };
+    CMission* pMission = CMission::GetInstance();
+    CMemoryStream replay;
+    replay.Open(nullptr, 0);
     for (const Case& c : cases) {
+        // Live, the stunt the level list stands on; as a replay, the stunt the replay recorded
+        // wherever the list stands.
+        pMission->Initialize(1);
         gs_LevelList.SetLevel(c.level);
         gs_LevelList.SetMission(c.mission);
         CGameStateSound sound;
         sound.SelectMusicTrack();
         EXPECT_STREQ(sound.m_szMusicFilename, c.file) << c.level;
         EXPECT_EQ(sound.m_iMusicStream, c.stream) << c.level;
+        pMission->Initialize(0);
+        pMission->LoadReplay(&replay, c.level, c.mission);
+        gs_LevelList.SetLevel(c.level == 2 ? 16 : 2);
+        CGameStateSound replayed;
+        replayed.SelectMusicTrack();
+        EXPECT_STREQ(replayed.m_szMusicFilename, c.file) << c.level << " replayed";
+        EXPECT_EQ(replayed.m_iMusicStream, c.stream) << c.level << " replayed";
     }
+    pMission->LoadReplay(&replay, -1, -1);
+    pMission->Initialize(1);
 }
 
 TEST_F(GameStateSoundTest, TheOptionsSetTheBusesAndTheMusicLoopsByRestart) {

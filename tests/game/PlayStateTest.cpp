@@ -107,12 +107,15 @@ TEST_F(PlayStateTest, PlayMakesTheMenusFrontEndsAndTheEndOfPlayFreesThem) {
         EXPECT_NE(CScoringState::spriteTSC, nullptr);
         const char* label = play->m_pFrontendInterface->GetScreenLabel();
         ASSERT_NE(label, nullptr);
-        EXPECT_STREQ(label, recording ? "MAIN" : "REPL") << "a replay starts on the replay menu";
-        // The end menu is asked for on its own screen; without the menu state the request is dropped.
+        // A label is its four characters, not a string.
+        EXPECT_EQ(std::string(label, 4), recording ? "MAIN" : "REPL") << "a replay starts on the replay menu";
+        // The end menu is asked for on its own screen, with the menus' instance and sprites.
         play->SetInGameMenuState("Endg");
-        EXPECT_STREQ(play->m_pFrontendInterface->GetScreenLabel(), "Endg");
+        EXPECT_EQ(std::string(play->m_pFrontendInterface->GetScreenLabel(), 4), "Endg");
         g_pSystem->ManageGameState();
-        EXPECT_EQ(g_pCurrentState, play);
+        ASSERT_EQ(g_pCurrentState->GetStateID(), GS_CInGameMenuState);
+        EXPECT_EQ(static_cast<CInGameMenuState*>(g_pCurrentState)->pFEInterface, play->m_pFrontendInterface);
+        EXPECT_EQ(CInGameMenuState::spriteTSC, play->m_pSpriteTSC);
         kvtest::UnwindStates();
         EXPECT_EQ(CScoringState::piMenus, nullptr);
         EXPECT_EQ(CScoringState::spriteTSC, nullptr);

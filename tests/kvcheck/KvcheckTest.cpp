@@ -27,6 +27,7 @@
 #include "prop/PropWriter.h"
 #include "props/PropsWriter.h"
 #include "rle/RleWriter.h"
+#include "saves/SaveFileWriter.h"
 #include "shadow/ShadowWriter.h"
 #include "van/VanWriter.h"
 
@@ -143,6 +144,17 @@ kvreplay::Replay Replay(int n, int variant = 1, int level = 0, int mission = 2) 
     return kvreplay::Replay{variant, level, mission, {kvcrdp::Write(rec)}};
 }
 
+Bytes ArenaReplay(kvsave::ArenaReplayDamage damage) {
+    kvsave::ArenaReplay r;
+    r.level = 0;
+    r.mission = 2;
+    r.vehicle = 105;
+    r.seed = 77;
+    r.stream = kvreplay::Write(Replay(40));
+    r.layout = Bytes(100, 9);
+    return kvsave::ArenaReplayFile(r, damage);
+}
+
 Bytes BrokenReplay(const char* corruption) {
     Bytes b;
     EXPECT_TRUE(kvreplay::Corrupt(Replay(5), corruption, b));
@@ -256,6 +268,20 @@ TEST_F(KvcheckTest, GoodFilesGiveOneLinePerRecordAndExit0) {
              return b;
          }(),
          {"replay: variant 0, level 0, mission 0, 12 bytes after the header"}},
+        // Card files: a layout, a career (or training) replay file and an arena replay file, the
+        // stream inside each read as the stream alone is.
+        {"layout", kvsave::LayoutFile(Bytes(100, 7)), {"arena layout: 100 bytes"}},
+        {"replay", kvsave::ReplayFile(0, 2, kvreplay::Write(Replay(40))),
+         {"replay file: " + std::to_string(kvreplay::Write(Replay(40)).size()) + " bytes of replay, level 0, mission 2",
+          "replay: variant 1, level 0, mission 2, " + std::to_string(kvreplay::Write(Replay(40)).size() - 16) +
+              " bytes after the header",
+          "recording 0: flags 0x00000010, 40 frames"}},
+        {"replay", ArenaReplay(kvsave::ArenaReplayDamage::None),
+         {"arena replay file: " + std::to_string(kvreplay::Write(Replay(40)).size()) +
+              " bytes of replay, 100 of layout, vehicle 105, level 0, mission 2, start seed 77",
+          "replay: variant 1, level 0, mission 2, " + std::to_string(kvreplay::Write(Replay(40)).size() - 16) +
+              " bytes after the header",
+          "recording 0: flags 0x00000010, 40 frames"}},
         {"mpf", mpf::WriteMpf({{8, 1, {64, 24, 4, 4, 4, 2, 2, 2}}, {3, 6, {0, 0, 0, 0, 0, 0, 0, 1}}}),
          {"mission 8 type 1: parts 64, props 24, shadows 4/4/4/2/2/2", "mission 3 type 6: parts 0, props 0, shadows 0/0/0/0/0/1"}},
         {"van", van::Write(van::CanonicalCar()), CanonicalCarLines()},
@@ -392,6 +418,21 @@ TEST_F(KvcheckTest, BrokenFilesGiveTheLoadersReasonAndExit1) {
         {"a wheel without a tyre", "van", van::Write(van::CanonicalCar(), van::Corruption::WheelCollisionZero),
          "the wheel has no collision block"},
         {"a vehicle file of version 4", "van", van::Write(van::CanonicalCar(), van::Corruption::BadVersion), "version 4 is not 5"},
+        {"a layout file one byte longer than it says", "layout", kvsave::LayoutFile(Bytes(100, 7), kvsave::LayoutDamage::SizeWordOneLess),
+         "size word disagrees with the file"},
+        {"a layout longer than the arena's largest", "layout", kvsave::LayoutFile({}, kvsave::LayoutDamage::OverMaxSize),
+         "longer than the arena's largest"},
+        {"a layout of a wrong checksum", "layout", kvsave::LayoutFile(Bytes(100, 7), kvsave::LayoutDamage::ChecksumOffByOne),
+         "checksum differs"},
+        {"an empty layout", "layout", kvsave::LayoutFile({}), "the arena refuses the layout"},
+        {"a replay file whose stream runs past it", "replay",
+         kvsave::ReplayFile(0, 2, kvreplay::Write(Replay(40)), kvsave::ReplayDamage::DataOverFile), "replay"},
+        {"an arena replay without a layout", "replay", ArenaReplay(kvsave::ArenaReplayDamage::NoLayout), "without a layout"},
+        {"an arena replay whose sizes wrap round", "replay", ArenaReplay(kvsave::ArenaReplayDamage::SizesWrap),
+         "sizes disagree with the file"},
+        {"an arena replay of a car the arena lacks", "replay", ArenaReplay(kvsave::ArenaReplayDamage::NotAnArenaCar),
+         "not an arena car"},
+        {"an arena replay of level 58", "replay", ArenaReplay(kvsave::ArenaReplayDamage::Level58), "level out of range"},
         {"a pool file of another kind", "mpf", mpf::BreakMpf(mpf::WriteMpf({}), mpf::Break::WrongMagic),
          "does not start with \"DOD!\""},
         {"a pool file's date text of 129 bytes", "mpf", mpf::BreakMpf(mpf::WriteMpf({}), mpf::Break::DateTooLong),

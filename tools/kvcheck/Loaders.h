@@ -126,4 +126,21 @@ bool LoadReplay(const uint8_t* data, size_t size, ReplayInfo& info, std::string&
                 void (*visit)(int index, unsigned flags, unsigned frames, void* context) = nullptr,
                 void* context = nullptr);
 
+// Card replay files (a 32-byte header before the replay stream): the career and training form
+// (no layout) through ReplayFileParse, the arena form through ArenaReplayFileParse and the arena's
+// verification of its layout, as the savers load them; then the stream as LoadReplay reads it.
+struct CardReplayInfo {
+    bool arena = false;
+    uint32_t replaySize = 0, layoutSize = 0, vehicle = 0, level = 0, mission = 0, seed = 0;
+    bool headerRead = false; // the header was accepted (the stream may still be refused)
+    ReplayInfo stream;
+};
+bool LoadCardReplay(const uint8_t* data, size_t size, CardReplayInfo& info, std::string& error,
+                    void (*visit)(int index, unsigned flags, unsigned frames, void* context) = nullptr,
+                    void* context = nullptr);
+
+// layout: an arena layout file ("a-" + name) through LayoutFileParse, then its layout into the
+// arena's general buffer and the arena's verification, as ArenaSaver::LoadLayout does.
+bool LoadLayoutFile(const uint8_t* data, size_t size, uint32_t& layoutSize, std::string& error);
+
 } // namespace kvcheck

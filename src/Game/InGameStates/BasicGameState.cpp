@@ -19,15 +19,23 @@
 #include "Mission/Base.h"
 #include "Mission/HandleApi.h"
 #include "Mission/Mission.h"
+#include "Renderer/FrontEnd.h"
+#include "Renderer/GsSetup.h"
 #include "SoundObj/SoundObj.h"
+#include "System/OverlayTexture.h"
 #include "System/PhysicsSetup.h"
+#include "System/language/LocalText.h"
 #include "System/Rumble.h"
 #include "System/System.h"
 #include "System/SystemUtilities.h"
+#include "hw/memory.h"
 #include "hw/trace.h"
+#include "sce/libgraph.h"
 #include "physics/interface/phEngine.h"
 #include "xavstr/ee/XAVStr.h"
 
+IFrontend* CBasicGameState::m_pFrontendInterface = nullptr;
+SCompiledTsdHeader* CBasicGameState::m_pSpriteTSC = nullptr;
 int CBasicGameState::PlayerCameraChoice = -1;
 bool CBasicGameState::g_bPlayerCameraSwitchInhibit = false;
 
@@ -90,7 +98,20 @@ void CBasicGameState::OnRender3D(CBasicRenderer* pRenderer) {
     }
 }
 
-void CBasicGameState::OnRender2D(CBasicRenderer* pRenderer) { CMission::GetInstance()->OnRender2D(pRenderer); }
+void CBasicGameState::OnRender2D(CBasicRenderer* pRenderer) {
+    CMission* pMission = CMission::GetInstance();
+    const bool bOverlays = OverlaysEnabled() != 0;
+    if (pMission->IsReplay() && bOverlays) {
+        if (m_pFrontendInterface) {
+            m_pFrontendInterface->DrawString("Replay", 32, 64, 0, 1.0f, 0.8f, 255, 100, 0, 255, 0);
+            m_pFrontendInterface->DrawString("Replay", 34, 66, 0, 1.0f, 0.8f, 128, 128, 128, 128, 0);
+        }
+    } else {
+        pMission->OnRender2D(pRenderer);
+    }
+    if (pMission->IsReplayOutOfMemory() && bOverlays && !pMission->IsReplay() && m_pFrontendInterface)
+        m_pFrontendInterface->DrawString(lgGetText(T_Replay_Tape_Full), 32, 78, 0, 1.0f, 0.8f, 255, 100, 0, 128, 0);
+}
 
 void CBasicGameState::OnFocusLost(DWORD dwNewState) {
     if (dwNewState != GS_CScoringState) EnableReplays(0);
@@ -105,7 +126,10 @@ void CBasicGameState::OnFocusState(DWORD dwStateLost, DWORD dwParam) {
 void CBasicGameState::ResumeInGameSound(bool bStream) {
     SoundBusVolume()(1, GetVoiceVolume());
     SoundBusVolume()(2, GetEffectsVolume());
-    if (bStream && gs_pXAVStr) gs_pXAVStr->set_vol(GetMusicVolume());
+    if (bStream && gs_pXAVStr) {
+        gs_pXAVStr->set_vol(GetMusicVolume());
+        gs_pXAVStr->pause(false);
+    }
     Updateable::paused = false;
     SoundPause()(false);
 }
@@ -139,10 +163,7 @@ void CBasicGameState::OnFocusState_ReturnHandle(DWORD, DWORD) {}
 void CBasicGameState::SetInGameMenuState(const char* pszScreen) {
     std::snprintf(m_szMenuScreen, sizeof m_szMenuScreen, "%s", pszScreen ? pszScreen : "");
     hw::trace::Record(std::string("in-game menu ") + m_szMenuScreen);
-    // The menu state itself comes later: until it is registered the stack drops the request.
-    if (!CGameStateExporter::FindGameState(GS_CInGameMenuState))
-        std::printf("SetInGameMenuState(\"%s\"): no in-game menu yet, request dropped\n", m_szMenuScreen);
-    SetGameState(GS_CInGameMenuState, m_pFrontendInterface, 0);
+    SetGameState(GS_CInGameMenuState, m_pFrontendInterface, m_pSpriteTSC ? hw::ToGuest(m_pSpriteTSC) : 0);
     if (m_pFrontendInterface && m_szMenuScreen[0]) m_pFrontendInterface->SetScreen(m_szMenuScreen, true, false, false);
 }
 
@@ -189,6 +210,7 @@ void CBasicGameState::UnloadGameData() {
     gs_pPlayerCar = nullptr;
     g_pSystem->SetCamera(nullptr);
     g_pSystem->ResetWorld();
+    defaultBackgroundColour_g = 0;
     g_pSystem->DestroyPhysicsEngine();
     m_bUnloaded = true;
 }
@@ -196,6 +218,14 @@ void CBasicGameState::UnloadGameData() {
 DWORD CBasicGameState::OnFinish() {
     Rumbler.Stop();
     UnloadGameData();
+    sceGsSyncPath(0, 0);
+    // The menus' last picture must not stay in either buffer once their library has gone.
+    const bool bHadMenus = m_pFrontendInterface != nullptr;
     DeleteMenus();
+    if (bHadMenus) {
+        startFrame_renderer();
+        startFrame_renderer();
+    }
+    sceGsSyncPath(0, 0);
     return 0;
 }

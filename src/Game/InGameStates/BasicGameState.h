@@ -38,10 +38,10 @@ public:
     static void UpdatePlayerCarPtr();
     void ResumeInGameSound(bool bStream);
 
-    // The in-game menus' library instance and texture set, made by SetPauseMenu; the score screen's
-    // are CScoringState's.
-    IFrontend* m_pFrontendInterface = nullptr;
-    SCompiledTsdHeader* m_pSpriteTSC = nullptr;
+    // The in-game menus' library instance and texture set, made by SetPauseMenu and shared by the
+    // menus pushed over the play; the score screen's are CScoringState's.
+    static IFrontend* m_pFrontendInterface;
+    static SCompiledTsdHeader* m_pSpriteTSC;
     void DeleteMenus();
 
     CGameStateSound m_Sound;

@@ -7,6 +7,7 @@
 
 #include "Game/CareerState.h"
 #include "Frontend/FrontendGlobals.h"
+#include "Game/InGameStates/InGameMenu.h"
 #include "Game/InGameStates/ScoreScreen.h"
 #include "Game/GameStateIds.h"
 #include "Game/LevelList.h"
@@ -328,9 +329,11 @@ DWORD CScoringState::OnInitialise(void*, DWORD dwCode) {
         UnlockToysAndCarsAndGames();
     }
 
-    // 7, 8: the failure reason.
+    // 6-8: the failure reason, and the flag the end menu reads.
+    CInGameMenuState::bStuntFailed = false;
     if (code < 0) {
         bFailed = 1;
+        CInGameMenuState::bStuntFailed = true;
         if (code >= -13) {
             static const FAILURE_REASON kReasons[13] = {failed_WrongWay, failed_TooSlow, failed_OutOfTime, failed_WreckedCar,
                                                         failed_ChaseCarDamaged, failed_FallenOff, failed_CarOverturned,
@@ -340,6 +343,7 @@ DWORD CScoringState::OnInitialise(void*, DWORD dwCode) {
         }
     } else if (bFailed) {
         failedReason = failed_notGoodEnough;
+        CInGameMenuState::bStuntFailed = true;
     }
     return piMenus != nullptr;
 }

@@ -46,7 +46,7 @@ void XAVStr::ClearPlayLengths() { PlayLengths().clear(); }
 void XAVStr::update() {
     hw::trace::Record("XAVStr::update");
     m_bAdvanced = false;
-    if (!m_bPlaying) return;
+    if (!m_bPlaying || m_bPaused) return;
     if (m_iRemaining > 0) {
         --m_iRemaining;
         m_bAdvanced = true;
@@ -86,6 +86,12 @@ void XAVStr::play() {
 void XAVStr::stop() {
     hw::trace::Record("XAVStr::stop");
     m_bPlaying = false;
+    m_bPaused = false;
+}
+
+void XAVStr::pause(bool bPause) {
+    hw::trace::Record(std::string("XAVStr::pause(") + (bPause ? "1" : "0") + ")");
+    m_bPaused = bPause;
 }
 
 void XAVStr::video(bool bOn) {

@@ -31,6 +31,9 @@ public:
     float get_vol() const { return m_fVolume; }
     void play();
     void stop();
+    // A paused stream keeps its place and counts as playing; it advances again once un-paused.
+    void pause(bool bPause);
+    bool is_paused() const { return m_bPaused; }
     const char* get_file() const { return m_szFile; }
     static void OhMyGod();
 
@@ -44,6 +47,7 @@ private:
     bool m_bVideoOn;
     bool m_bPlaying = false;
     bool m_bAdvanced = false;
+    bool m_bPaused = false;
     int m_iRemaining = 0;
     float m_fVolume = 1.0f;
     int m_iAudioStream = 0;

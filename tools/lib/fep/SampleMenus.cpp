@@ -86,6 +86,148 @@ Screen MessageScreen(TextTable& T, int16_t background, const char* label, const 
     return s;
 }
 
+
+// A button of the given size at (x, y): plate and label in its three states.
+Button PlateButton(int x, int y, int w, int h, uint16_t text, std::vector<Command> select) {
+    Button b;
+    b.x = static_cast<uint16_t>(x);
+    b.y = static_cast<uint16_t>(y);
+    b.lists[kSelect] = std::move(select);
+    for (int state = 0; state < 3; ++state) {
+        if (state < 2) b.groups[state].push_back(Picture(0, 0, w, h, state == 0 ? 1 : 2, 2.0f));
+        Icon label = Text(0, 0, w, h, text, 0, 2);
+        if (state == 2) label.rgba[0] = label.rgba[1] = label.rgba[2] = 120;
+        b.groups[state].push_back(label);
+    }
+    return b;
+}
+
+// The replay save menu's file browser: "SARE" to save, "LOAR" to load; the file slots, the
+// information block and the options.
+Screen SaveMenuBrowser(TextTable& T, int16_t background, bool load) {
+    using L = SaveMenuLayout;
+    auto cmd = [](uint16_t id) { return std::vector<Command>{{131, id}}; };
+    Screen files;
+    files.label = load ? "LOAR" : "SARE";
+    files.background = background;
+    files.icons.push_back(Text(L::titleLeft, L::titleTop, L::titleRight, L::titleBottom, T(load ? u"LOAD" : u"SAVE REPLAY"), 0, 2));
+    const uint16_t infoIds[6] = {SRI_TEXT_INFO_0,     SRI_TEXT_INFO_1,     SRI_TEXT_INFO_1 + 1,
+                                 SRI_TEXT_INFO_1 + 2, SRI_TEXT_INFO_1 + 3, SRI_TEXT_INFO_5};
+    for (int line = 0; line < 6; ++line) {
+        const int top = L::infoTop + line * L::infoStep;
+        Icon info = Text(L::infoLeft, top, L::infoRight, top + L::infoH, T(u" "), 0, 2);
+        info.scaleX = info.scaleY = L::infoScale;
+        info.draw = {{128, infoIds[line]}};
+        files.icons.push_back(info);
+    }
+    // Buttons 0-5 the file slots, then the options in a row.
+    const int options = L::optionCount;
+    const uint16_t first = 6;
+    const std::vector<Command> leaveSlots = {{131, SRI_CANCEL_SELECT}, {135, first}};
+    for (int i = 0; i < 6; ++i) {
+        Button b = PlateButton(L::slotX, L::slotY + i * L::slotStep, L::slotW, L::slotH, T(u" "), cmd(SaveMenuSlotItem(i)));
+        for (auto& group : b.groups)
+            for (Icon& icon : group)
+                if (icon.text) icon.draw = {{128, SaveMenuSlotItem(i)}};
+        b.lists[kDraw] = {{130, SaveMenuSlotItem(i)}};
+        b.lists[kUp] = {{135, static_cast<uint16_t>(i ? i - 1 : first)}};
+        b.lists[kDown] = {{135, static_cast<uint16_t>(i < 5 ? i + 1 : first)}};
+        b.lists[kCancel] = leaveSlots;
+        files.buttons.push_back(b);
+    }
+    const struct {
+        const char16_t* text;
+        uint16_t id; // its command, and its state when it goes on to the slots
+        bool toSlots;
+    } row[] = {{load ? u"LOAD" : u"SAVE", static_cast<uint16_t>(load ? SRI_LOAD_MODE : SRI_SAVE_MODE), true},
+               {u"DELETE", SRI_DELETE_MODE, true},
+               {u"BACK", SRI_END, false}};
+    for (int k = 0; k < options; ++k) {
+        std::vector<Command> select = cmd(row[k].id);
+        if (row[k].toSlots) select.push_back({135, 0});
+        Button b = PlateButton(L::optionX + k * L::optionStep, L::optionY, L::optionW, L::optionH, T(row[k].text), select);
+        if (row[k].toSlots) b.lists[kDraw] = {{130, row[k].id}};
+        b.lists[kLeft] = {{135, static_cast<uint16_t>(first + (k + options - 1) % options)}};
+        b.lists[kRight] = {{135, static_cast<uint16_t>(first + (k + 1) % options)}};
+        b.lists[kUp] = {{135, 5}};
+        b.lists[kDown] = {{135, 0}};
+        b.lists[kCancel] = cmd(SRI_END);
+        files.buttons.push_back(b);
+    }
+    files.defaultButton = static_cast<int8_t>(first);
+    return files;
+}
+
+// The replay save menu's screens: its browsers, the name entry, the questions, the working screens
+// and the results. Every result's OK goes back to the mode's browser with the card read again.
+void AddSaveMenuScreens(Project& p, TextTable& T, int16_t background, bool save, bool load) {
+    auto cmd = [](uint16_t id) { return std::vector<Command>{{131, id}}; };
+    if (save) p.screens.push_back(SaveMenuBrowser(T, background, false));
+    if (load) p.screens.push_back(SaveMenuBrowser(T, background, true));
+    const std::vector<Command> toBrowser = cmd(SRI_CANCEL_CHECK);
+    const std::vector<Command> back = {{131, SRI_CANCEL_SELECT}, {136, 0}};
+    auto message = [&](const char* label, const std::u16string& text,
+                       const std::vector<std::pair<std::u16string, std::vector<Command>>>& buttons,
+                       const std::vector<Command>& cancel = {}) {
+        p.screens.push_back(MessageScreen(T, background, label, text, buttons, cancel));
+        return &p.screens.back();
+    };
+    // A question about the file chosen: its name under the question.
+    auto question = [&](const char* label, const std::u16string& text, uint16_t yes) {
+        Screen* s = message(label, text, {{u"YES", cmd(yes)}, {u"NO", back}}, back);
+        using M = MessageLayout;
+        Icon name = Text(M::left, M::bottom - 20, M::right, M::bottom + 4, T(u" "), 0, 2);
+        name.draw = {{128, SRI_TEXT_STORED_FILE}};
+        s->icons.push_back(name);
+    };
+    auto result = [&](const char* label, const std::u16string& text) { message(label, text, {{u"OK", toBrowser}}, toBrowser); };
+    if (save) {
+        question("OVER", u"SAVE OVER THIS FILE?", SRI_OVERWRITE_NAME);
+        // The name: left and right turn the letter wheel, circle adds the letter, square takes one off.
+        using L = SaveMenuLayout;
+        Screen name;
+        name.label = "NAME";
+        name.background = background;
+        name.icons.push_back(Text(0, L::titleTop, 640, L::titleBottom, T(u"ENTER A NAME"), 0, 2));
+        Icon typed = Text(0, 100, 640, 150, T(u" "), 0, 2);
+        typed.scaleX = typed.scaleY = 2.0f;
+        typed.draw = {{128, SRI_TEXT_NAME}};
+        name.icons.push_back(typed);
+        Icon info = Text(0, 150, 640, 180, T(u" "), 0, 2);
+        info.draw = {{128, SRI_TEXT_NAME_INFO}};
+        name.icons.push_back(info);
+        name.icons.push_back(Text(0, 300, 640, 330, T(u"LEFT AND RIGHT CHOOSE A LETTER"), 0, 2));
+        name.icons.push_back(Text(0, 330, 640, 360, T(u"CIRCLE ADDS IT, SQUARE TAKES ONE OFF"), 0, 2));
+        Button done = MenuButton(0, T(u"DONE"), cmd(SRI_NAME_ACCEPT), 1);
+        done.lists[kLeft] = cmd(SRI_PREV_LETTER);
+        done.lists[kRight] = cmd(SRI_NEXT_LETTER);
+        done.lists[kCancel] = {{131, SRI_NAME_CANCEL}, {136, 0}};
+        name.buttons.push_back(done);
+        p.screens.push_back(name);
+        // The autosave's working screen too: the save menu puts its own text in.
+        Screen* saving = message("SAVI", u"SAVING THE CAREER", {});
+        saving->icons.back().draw = {{128, SRI_TEXT_WORKING}};
+        message("OVSA", u"SAVING OVER THE FILE", {});
+        result("RSFA", u"THE FILE COULD NOT BE SAVED");
+        result("SAOK", u"SAVED");
+        result("OVFA", u"THE FILE COULD NOT BE SAVED OVER");
+        result("OVOK", u"SAVED");
+    }
+    question("DELE", u"DELETE THIS FILE?", SRI_DELETE);
+    message("DELS", u"DELETING THE FILE", {});
+    const std::vector<Command> checkAgain = cmd(SRI_CANCEL_CHECK);
+    message("FOCA", u"THE MEMORY CARD IS UNFORMATTED. FORMAT IT?", {{u"FORMAT", cmd(SRI_FORMAT)}, {u"BACK", checkAgain}},
+            checkAgain);
+    message("FORM", u"FORMATTING", {});
+    result("FOFA", u"THE CARD COULD NOT BE FORMATTED");
+    result("DEFA", u"THE FILE COULD NOT BE DELETED");
+    result("DEOK", u"DELETED");
+    if (load) {
+        message("LOAD", u"LOADING", {});
+        result("LOFA", u"THE FILE COULD NOT BE LOADED");
+        result("LOOK", u"LOADED");
+    }
+}
 } // namespace
 
 Project MainMenuProject(const std::vector<std::u16string>& texts) {
@@ -101,7 +243,7 @@ Project MainMenuProject(const std::vector<std::u16string>& texts) {
     p.loadingPicture = kvbmp::WriteBmp(640, 512, 4, loading, {0, 0, 0, 30, 30, 60, 60, 60, 110});
 
     // Screen numbers, fixed so that buttons can name the screens that come after them.
-    enum : uint16_t { kGame = 2, kName, kLoadCareer, kCareer, kCentre, kLoadOptions };
+    enum : uint16_t { kGame = 2, kName, kLoadCareer, kCareer, kCentre, kLoadOptions, kLoadReplay };
     const uint16_t toMain = kScreenMain;
     // Back to the main menu from a card screen: leave the card mode, forget the screens passed.
     const std::vector<Command> leaveToMain = {{131, FEI_LEAVE_CARD_MODE}, {132, 0}, {130, toMain}};
@@ -138,10 +280,11 @@ Project MainMenuProject(const std::vector<std::u16string>& texts) {
     game.label = "GAME";
     game.background = 0;
     game.dropBack = 1;
-    game.buttons.push_back(MenuButton(0, T(u"NEW CAREER"), {{131, FEI_NAME_SETUP}, {130, kName}}, 4));
-    game.buttons.push_back(MenuButton(1, T(u"LOAD CAREER"), {{131, FEI_LOAD_CAREER_MODE}, {130, kLoadCareer}}, 4));
-    game.buttons.push_back(MenuButton(2, T(u"CAREER STUNTS"), {{130, kCareer}}, 4));
-    game.buttons.push_back(MenuButton(3, T(u"BACK"), {{136, 0}}, 4));
+    game.buttons.push_back(MenuButton(0, T(u"NEW CAREER"), {{131, FEI_NAME_SETUP}, {130, kName}}, 5));
+    game.buttons.push_back(MenuButton(1, T(u"LOAD CAREER"), {{131, FEI_LOAD_CAREER_MODE}, {130, kLoadCareer}}, 5));
+    game.buttons.push_back(MenuButton(2, T(u"CAREER STUNTS"), {{130, kCareer}}, 5));
+    game.buttons.push_back(MenuButton(3, T(u"LOAD REPLAY"), {{131, FEI_LOAD_REPLAY_MODE}, {130, kLoadReplay}}, 5));
+    game.buttons.push_back(MenuButton(4, T(u"BACK"), {{136, 0}}, 5));
     p.screens.push_back(game);
 
     // kName: the typed name with its blinking letter, and why the last name was refused. Left and
@@ -255,6 +398,22 @@ Project MainMenuProject(const std::vector<std::u16string>& texts) {
     p.screens.push_back(MessageScreen(T, kMenuBackground, "OLOA", u"LOAD THE SAVED OPTIONS?",
                                       {{u"YES", {{131, FEI_CONFIG_LOAD}}}, {u"NO", dontLoad}}, dontLoad));
 
+    // kLoadReplay: the replays the career keeps of the film, one button each.
+    Screen replays;
+    replays.label = "LREP";
+    replays.background = 0;
+    replays.icons.push_back(Text(0, 60, 640, 100, T(u"LOAD REPLAY"), 0, 2));
+    for (int i = 0; i < FE_MAX_CARDFILES; ++i) {
+        Button b = MenuButton(i, T(u" "), {{131, static_cast<uint16_t>(FEI_ACCEPT_FILE_0 + i)}}, FE_MAX_CARDFILES);
+        b.y = static_cast<uint16_t>(140 + i * 56);
+        for (auto& group : b.groups)
+            for (Icon& icon : group)
+                if (icon.text) icon.draw = {{128, static_cast<uint16_t>(FEI_TEXT_CARD_FILE_0 + i)}};
+        b.lists[kCancel] = {{131, FEI_LEAVE_CARD_MODE}, {136, 0}};
+        replays.buttons.push_back(b);
+    }
+    p.screens.push_back(replays);
+
     // The card screens, each shown by the game by its label.
     const std::vector<Command> ok = leaveToMain;
     const std::vector<Command> retryNew = {{131, FEI_RETRY_NEW_CAREER}};
@@ -361,24 +520,86 @@ Project InGameMenuProject() {
     Project p;
     TextTable T;
     p.fonts.push_back(kvfont::BuildFontBlock(kvfont::DrawnFont(2)));
-    // The pause menu's commands (continue 0, restart 1, exit 2) and the autosave's (retry 52, go on
-    // without saving 53, switch autosave off 70).
-    const std::vector<Command> cont = {{131, 0}}, restart = {{131, 1}}, leave = {{131, 2}};
-    const std::vector<Command> retry = {{131, 52}}, giveUp = {{131, 53}}, disable = {{131, 70}};
-    // Drawn by the game over play: no background, the world shows round the texts.
+    auto cmd = [](uint16_t id) { return std::vector<Command>{{131, id}}; };
+    const std::vector<Command> cont = cmd(IGI_CONTINUE), restart = cmd(IGI_RESTART), leave = cmd(IGI_EXIT);
+    const std::vector<Command> restartReplay = cmd(IGI_RESTART_REPLAY), watchReplay = cmd(IGI_SHOW_REPLAY);
+    const std::vector<Command> saveReplay = cmd(IGI_SAVE_REPLAY);
+    const std::vector<Command> retry = cmd(IGI_CARD_RETRY), giveUp = cmd(IGI_CARD_DO_NOT_SAVE),
+                               disable = cmd(IGI_CARD_AUTOSAVE_OFF);
+    // Drawn by the game over play: no background, the world shows round the texts. The pause
+    // screens let start (the library's drop back) continue the play.
     auto screen = [&](const char* label, const std::u16string& text,
                       const std::vector<std::pair<std::u16string, std::vector<Command>>>& buttons,
-                      const std::vector<Command>& cancel = {}) {
+                      const std::vector<Command>& cancel = {}, bool startContinues = false) {
         p.screens.push_back(MessageScreen(T, kNoBackground, label, text, buttons, cancel));
+        p.screens.back().dropBack = startContinues ? 1 : 0;
     };
-    screen("MAIN", u"PAUSED", {{u"CONTINUE", cont}, {u"RESTART", restart}, {u"EXIT", leave}}, cont);
-    screen("REPL", u"REPLAY", {{u"CONTINUE", cont}, {u"EXIT", leave}}, cont);
-    screen("Endg", u"STUNT OVER", {{u"RESTART", restart}, {u"EXIT", leave}});
-    screen("SAVI", u"SAVING THE CAREER", {});
+    // Screen numbers fixed first, so that buttons can name the screens after them.
+    const uint16_t kSetup = 1;
+    const std::vector<Command> toSetup = {{130, kSetup}};
+    screen("MAIN", u"PAUSED", {{u"CONTINUE", cont}, {u"RESTART", restart}, {u"SETUP", toSetup}, {u"EXIT", leave}}, cont, true);
+
+    // The volumes: left and right step a row's volume, its percentage beside the plate.
+    Screen setup = MessageScreen(T, kNoBackground, "SETU", u"SETUP", {});
+    setup.dropBack = 1;
+    const struct {
+        const char16_t* name;
+        uint16_t down, up, text;
+    } rows[] = {{u"MUSIC", IGI_MUSIC_DOWN, IGI_MUSIC_UP, IGI_TEXT_MUSIC},
+                {u"EFFECTS", IGI_SFX_DOWN, IGI_SFX_UP, IGI_TEXT_SFX},
+                {u"VOICE", IGI_VOICE_DOWN, IGI_VOICE_UP, IGI_TEXT_VOICE}};
+    const std::vector<Command> back = {{136, 0}};
+    for (int i = 0; i < 3; ++i) {
+        Button b = MenuButton(i, T(rows[i].name), back, 4);
+        b.lists[kLeft] = cmd(rows[i].down);
+        b.lists[kRight] = cmd(rows[i].up);
+        b.lists[kCancel] = back;
+        Icon value = Text(InGameSetupLayout::valueLeft, 0, InGameSetupLayout::valueRight, MenuLayout::h, T(u"0"), 0, 2);
+        value.draw = {{128, rows[i].text}};
+        for (auto& group : b.groups) group.push_back(value);
+        setup.buttons.push_back(b);
+    }
+    Button done = MenuButton(3, T(u"BACK"), back, 4);
+    done.lists[kCancel] = back;
+    setup.buttons.push_back(done);
+    p.screens.push_back(setup);
+
+    // SAVE REPLAY, the third button of the replay and end menus, asks the game whether the play
+    // can save its replay (a career's stunt can) and is disabled when not.
+    const std::vector<Command> mayItSave = {{130, IGI_SAVE_REPLAY}};
+    screen("REPL", u"REPLAY",
+           {{u"CONTINUE", cont}, {u"RESTART REPLAY", restartReplay}, {u"SAVE REPLAY", saveReplay}, {u"EXIT", leave}}, cont,
+           true);
+    p.screens.back().buttons[2].lists[kDraw] = mayItSave;
+    screen("Endg", u"STUNT OVER",
+           {{u"RESTART", restart}, {u"WATCH REPLAY", watchReplay}, {u"SAVE REPLAY", saveReplay}, {u"EXIT", leave}});
+    p.screens.back().buttons[2].lists[kDraw] = mayItSave;
+    // An arena show's own pause and replay menus.
+    screen("FPAU", u"PAUSED", {{u"CONTINUE", cont}, {u"RESTART", restart}, {u"SETUP", toSetup}, {u"EXIT", leave}}, cont, true);
+    screen("FREP", u"REPLAY", {{u"CONTINUE", cont}, {u"RESTART REPLAY", restartReplay}, {u"EXIT", leave}}, cont, true);
+    // The arena mini-games' results: barrel chase, auto test, race track.
+    const std::vector<Command> onward = cmd(IGI_CONTINUE_TOO);
+    screen("STTA", u"BARREL CHASE RESULTS", {{u"CONTINUE", onward}});
+    screen("TABL", u"AUTO TEST RESULTS", {{u"CONTINUE", onward}});
+    screen("SPTA", u"RACE TRACK RESULTS", {{u"CONTINUE", onward}});
+
+    // The autosave's screens; its "SAVI" is the save menu's too, which puts its own text in.
+    AddSaveMenuScreens(p, T, kNoBackground, true, false);
     screen("NOCA", u"NO MEMORY CARD", {{u"RETRY", retry}, {u"DO NOT SAVE", giveUp}});
     screen("WRON", u"THIS IS NOT THE CAREER'S MEMORY CARD", {{u"RETRY", retry}, {u"SWITCH AUTOSAVE OFF", disable}});
     screen("SAFA", u"THE CAREER COULD NOT BE SAVED", {{u"RETRY", retry}, {u"DO NOT SAVE", giveUp}});
     screen("DISA", u"AUTOSAVE IS OFF", {{u"OK", giveUp}});
+    T(u"PLEASE CONNECT A CONTROLLER");
+    p.texts = T.texts;
+    return p;
+}
+
+Project ArenaSaveLoadProject() {
+    Project p;
+    TextTable T;
+    p.fonts.push_back(kvfont::BuildFontBlock(kvfont::DrawnFont(2)));
+    p.screens.push_back(MessageScreen(T, kNoBackground, "EDIT", u"ARENA EDITOR", {}));
+    AddSaveMenuScreens(p, T, kNoBackground, true, true);
     T(u"PLEASE CONNECT A CONTROLLER");
     p.texts = T.texts;
     return p;

@@ -23,11 +23,27 @@ std::vector<std::u16string> DefaultMainMenuTexts();
 Project MainMenuProject(const std::vector<std::u16string>& texts = {});
 Project CardProject();
 // The in-game menus ("FRONTEND\\INGAME\\DEMOP.FEP", drawn by the game over play, so no screen has
-// a background): the pause, replay and end-of-stunt screens and the autosave's screens ("SAVI",
-// "NOCA", "WRON", "SAFA", "DISA").
+// a background): the pause menu "MAIN" and its volumes "SETU", the replay menu "REPL", the end
+// menu "Endg", an arena show's "FPAU" and "FREP", the arena mini-games' results "STTA", "TABL",
+// "SPTA", and the autosave's screens ("SAVI", "NOCA", "WRON", "SAFA", "DISA"). The buttons send
+// the item ids of Frontend/FECommands.h.
 Project InGameMenuProject();
+// A stand-in for the arena editor's menus, which the replay save menu borrows in its arena modes:
+// an "EDIT" screen and the save menu's screens for saving ("SARE") and loading ("LOAR").
+Project ArenaSaveLoadProject();
 constexpr const char* kInGameMenuName = "FRONTEND\\INGAME\\DEMOP.FEP";
 constexpr const char* kInGameSpriteSet = "FRONTEND\\INGAME\\GRAPHICS\\DEMOP.TSC";
+
+// The replay save menu's file browser: its title, the six file slots down the left, the
+// information block's six lines under them, and the options (save or load, delete, back) in a
+// row at the bottom.
+struct SaveMenuLayout {
+    static constexpr int titleLeft = 0, titleTop = 44, titleRight = 640, titleBottom = 70;
+    static constexpr int slotX = 170, slotY = 80, slotStep = 30, slotW = 300, slotH = 24;
+    static constexpr int infoLeft = 0, infoTop = 268, infoStep = 18, infoRight = 640, infoH = 16;
+    static constexpr float infoScale = 0.8f;
+    static constexpr int optionX = 120, optionY = 390, optionStep = 136, optionW = 128, optionH = 28, optionCount = 3;
+};
 
 // Where a message screen (the card requests', the in-game menus') centres its text.
 struct MessageLayout {
@@ -36,6 +52,11 @@ struct MessageLayout {
 // Where the main menu puts its buttons: button b's plate covers (x, y + b * step) .. + (w, h).
 struct MenuLayout {
     static constexpr int x = 256, y = 200, step = 56, w = 128, h = 32;
+};
+// The volumes screen: each row's percentage right of its plate, between these x (relative to the
+// plate).
+struct InGameSetupLayout {
+    static constexpr int valueLeft = 140, valueRight = 200;
 };
 // The career screen's grid: film f's stunt s at (x + s * stepX, y + f * stepY), w x h, the film's
 // name just above its row.

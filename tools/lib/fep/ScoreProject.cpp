@@ -55,6 +55,7 @@ tsc::Image FontPageImage(const kvfont::FontDesc& font, size_t page) {
 
 uint32_t ScorePlateColour(int material) {
     switch (material) {
+    case 2: return 0xB46428u; // r 40, g 100, b 180: the highlighted button, apart from the others
     case 4: return 0x5A1C14u; // r 20, g 28, b 90: the career's panel
     case 5: return 0x1C4A14u; // the arena editor's
     case 9: return 0x141C5Au; // an arena game's

@@ -59,7 +59,7 @@ Project ScoreProject();
 // substance and one material per texture. The library hands the game's sprite routine a glyph
 // with its font's texture number, the project's texture count plus the font's number: both
 // projects have no textures and one font, so material 0 is that font's page (CT32, blended).
-// Materials 1-9 are 8 x 8 single-colour plates: 1 and 2 the menus' buttons, 4 the results panel
+// Materials 1-9 are 8 x 8 single-colour plates: 1 a menu button, 2 the highlighted one, 4 the results panel
 // of a career stunt, 5 the arena editor's and 9 an arena game's. Stored in the field bin.
 // A count below kScoreSetMaterials writes a damaged set that stops short of the later plates.
 constexpr int kScoreFontMaterial = 0, kScoreSetMaterials = 10;

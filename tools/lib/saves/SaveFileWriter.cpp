@@ -175,4 +175,40 @@ std::vector<uint8_t> ReplayFile(uint32_t level, uint32_t mission, const std::vec
     return v;
 }
 
+std::vector<uint8_t> LayoutFile(const std::vector<uint8_t>& layout, LayoutDamage damage) {
+    std::vector<uint8_t> body = layout;
+    if (damage == LayoutDamage::OverMaxSize) body.resize(kLayoutMaxSize + 1, 0x5A);
+    std::vector<uint8_t> v(12 + body.size(), 0);
+    std::copy(body.begin(), body.end(), v.begin() + 12);
+    const uint32_t n = static_cast<uint32_t>(body.size());
+    Put32(v, 0, static_cast<uint32_t>(v.size()) + (damage == LayoutDamage::SizeWordOneMore ? 1u : 0u) -
+                    (damage == LayoutDamage::SizeWordOneLess ? 1u : 0u));
+    Put32(v, 4, damage == LayoutDamage::LengthOverFile ? n + 8 : n);
+    Put32(v, 8, ByteSum(body.data(), body.size()) + (damage == LayoutDamage::ChecksumOffByOne ? 1u : 0u));
+    if (damage == LayoutDamage::Short) v.pop_back();
+    return v;
+}
+
+std::vector<uint8_t> ArenaReplayFile(const ArenaReplay& r, ArenaReplayDamage damage) {
+    std::vector<uint8_t> stream = r.stream, layout = r.layout;
+    if (damage == ArenaReplayDamage::NoLayout) layout.clear();
+    if (damage == ArenaReplayDamage::LayoutOverMax) layout.resize(kLayoutMaxSize + 1, 0x5A);
+    if (damage == ArenaReplayDamage::ReplayOverStream) stream.resize(51201, 0);
+    std::vector<uint8_t> v(32, 0);
+    v.insert(v.end(), stream.begin(), stream.end());
+    v.insert(v.end(), layout.begin(), layout.end());
+    const uint32_t rSize = static_cast<uint32_t>(stream.size()), aSize = static_cast<uint32_t>(layout.size());
+    // Sizes whose 32-bit sum wraps round to the file's own size.
+    Put32(v, 0, damage == ArenaReplayDamage::SizesWrap ? rSize + 0x80000000u : rSize);
+    Put32(v, 4, damage == ArenaReplayDamage::SizesWrap ? aSize + 0x80000000u : aSize);
+    Put32(v, 8, damage == ArenaReplayDamage::NotAnArenaCar ? 125u : r.vehicle);
+    Put32(v, 12, damage == ArenaReplayDamage::Level58 ? 58u : r.level);
+    Put32(v, 16, damage == ArenaReplayDamage::MissionOutOfRange ? 99u : r.mission);
+    Put32(v, 20, r.seed);
+    Put32(v, 24, ByteSum(v.data() + 32, v.size() - 32) + (damage == ArenaReplayDamage::ChecksumOffByOne ? 1u : 0u));
+    Put32(v, 28, static_cast<uint32_t>(v.size()) + (damage == ArenaReplayDamage::TotalOffByOne ? 1u : 0u));
+    if (damage == ArenaReplayDamage::Short) v.pop_back();
+    return v;
+}
+
 } // namespace kvsave

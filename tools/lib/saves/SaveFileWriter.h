@@ -1,6 +1,7 @@
 // Writers of the memory-card save files, for fixtures, benchmarks and the card folders a person
-// prepares by hand: "Career" (1,064 bytes), the six trailer files, "Config" (6,340 bytes), each
-// with the damage a test needs (the corruptors). Independent of the game's own code: the bytes are
+// prepares by hand: "Career" (1,064 bytes), the six trailer files, "Config" (6,340 bytes), career
+// and training replays, the arena's layout files and arena replays, each with the damage a test
+// needs (the corruptors). Independent of the game's own code: the bytes are
 // laid out here from the file formats, so the game's loaders are checked against them.
 #pragma once
 
@@ -77,6 +78,32 @@ std::vector<uint8_t> ConfigFile(const ConfigRecord& c, ConfigDamage damage = Con
 enum class ReplayDamage { None, DataOverFile, WithLayout, Level58, MissionOutOfRange, ChecksumOffByOne };
 std::vector<uint8_t> ReplayFile(uint32_t level, uint32_t mission, const std::vector<uint8_t>& stream,
                                 ReplayDamage damage = ReplayDamage::None);
+
+// The file names of the arena's folder "ARENA": layouts "a-", arena replays "r-", training
+// replays "t-" (a training replay is a career replay file: ReplayFile).
+constexpr const char* kLayoutPrefix = "a-";
+constexpr const char* kArenaReplayPrefix = "r-";
+constexpr const char* kTrainingReplayPrefix = "t-";
+// The arena's largest layout.
+constexpr size_t kLayoutMaxSize = 1932;
+
+// A layout file: {12 + L, L, byte sum of the layout} and the layout's bytes (opaque here).
+enum class LayoutDamage { None, SizeWordOneLess, SizeWordOneMore, LengthOverFile, OverMaxSize, ChecksumOffByOne, Short };
+std::vector<uint8_t> LayoutFile(const std::vector<uint8_t>& layout, LayoutDamage damage = LayoutDamage::None);
+
+// An arena replay: the 32-byte header {R, A, vehicle, level, mission, start seed, byte sum of
+// everything after the header, 32 + R + A}, the replay stream, then the layout.
+struct ArenaReplay {
+    uint32_t level = 29, mission = 0; // "Stunt Arena" by default
+    uint32_t vehicle = 0;            // an arena car's vehicle
+    uint32_t seed = 0;
+    std::vector<uint8_t> stream, layout;
+};
+enum class ArenaReplayDamage {
+    None, NoLayout, LayoutOverMax, SizesWrap, TotalOffByOne, ChecksumOffByOne, Level58, MissionOutOfRange, NotAnArenaCar,
+    ReplayOverStream, Short
+};
+std::vector<uint8_t> ArenaReplayFile(const ArenaReplay& r, ArenaReplayDamage damage = ArenaReplayDamage::None);
 
 uint32_t ByteSum(const uint8_t* p, size_t n);
 

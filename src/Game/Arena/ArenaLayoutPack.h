@@ -1,0 +1,58 @@
+// TEMPORARY stand-in for what the stunt arena gives the arena savers and the replay save menu,
+// until the arena lands: the layout pack's three buffers of layout bytes (kept opaque: the arena's
+// own image and its verification come with it), the drive's start variables, the car type in use,
+// the vehicle a loaded replay names, and the editor's menus. Tests set the verification's answer;
+// the game never refuses a layout here beyond its size.
+#pragma once
+
+#include "system/Types.h"
+
+class IFrontend;
+
+class CArenaLayoutPack {
+public:
+    enum EBuffer { EBuffer_General = 0, EBuffer_Play = 1, EBuffer_Edit = 2 };
+    static constexpr unsigned kMaxSize = 1932;
+
+    static unsigned MaxSize() { return kMaxSize; }
+    u8* getBufferStart(EBuffer b) { return m_layoutBuffer[b]; }
+    unsigned getSizeofBufferData(EBuffer b) const { return m_sizeofBuffer[b]; }
+    void setBufferDataSize(EBuffer b, unsigned size) { m_sizeofBuffer[b] = size; }
+    // The placed toys into the general buffer: the stand-in keeps what the buffer holds.
+    void ObjectsToGeneralBuffer() {}
+    // True for a general buffer of 1 to MaxSize bytes, unless a test refuses it.
+    bool VerifyGeneralBuffer() const;
+    // The toys built from the general buffer: its bytes become the edit buffer's.
+    bool GeneralBufferToObjects();
+    void GeneralBufferToPlayBuffer();
+
+    // Tests: the verification's answer for a buffer of a valid size.
+    bool m_bRefuse = false;
+
+private:
+    void Copy(EBuffer from, EBuffer to);
+
+    u8 m_layoutBuffer[3][kMaxSize] = {};
+    unsigned m_sizeofBuffer[3] = {};
+};
+
+extern CArenaLayoutPack* g_pArenaLayoutPack;
+
+struct SArenaStartVars {
+    u32 startSeed = 0;
+};
+extern SArenaStartVars saArenaStartVars;
+
+// The arena car type of the drive (an index of saCars), and the vehicle it is.
+extern int saArenaCarType;
+u32 saArenaCarVehicle();
+// Whether a vehicle is one of the arena's cars (saGetCarTypeIdFromVEHICLEID finds it).
+bool saIsArenaCarVehicle(u32 vehicle);
+// The vehicle of the last arena replay loaded from the card.
+extern int MemcardVehicleId;
+
+// The arena editor's save and load menus' library instance (the replay save menu borrows it in its
+// arena modes); none until the editor lands.
+struct CArenaEditState {
+    static IFrontend* m_piSaveLoadMenus;
+};
