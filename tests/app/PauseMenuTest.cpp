@@ -73,7 +73,7 @@ TEST_F(PauseMenuTest, StartPausesTheStuntUnderTheMenuAndEachChoiceLeadsOn) {
     Child game = Run({"--card", (root / "card").string(), "--mission", "London/stunt1.mps", "--input", script, "--frames",
                       std::to_string(kFrames), "--log-states", "--screenshots", (root / "shots").string(),
                       "--screenshot-every", std::to_string(kEvery)});
-    ASSERT_EQ(game.Wait(std::chrono::seconds(400)), 0) << game.Err();
+    ASSERT_EQ(game.Wait(), 0) << game.Err();
     const std::vector<Event> events = Events(game.Out());
 
     // The play, paused and continued, paused by the pulled pad and continued, paused and

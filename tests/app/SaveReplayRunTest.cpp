@@ -69,7 +69,7 @@ TEST_F(SaveReplayRunTest, AReplaySavedFromTheReplayMenuIsListedAndPlaysAgainFrom
     Child game = Run({"--card", (root / "card").string(), "--input", script, "--frames", std::to_string(kFrames),
                       "--log-states", "--watch-play", "--screenshots", (root / "shots").string(), "--screenshot-every",
                       std::to_string(kEvery)});
-    ASSERT_EQ(game.Wait(std::chrono::seconds(900)), 0) << game.Err();
+    ASSERT_EQ(game.Wait(), 0) << game.Err();
     const std::vector<Stack> stacks = Stacks(game.Out());
 
     // From the won stunt's replay: the replay menu, the save menu over it (the deepest stack of a
