@@ -64,6 +64,7 @@ function(kv_add_bench name)
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${KV_INCLUDE_DIRS} ${CMAKE_SOURCE_DIR}/tools/lib)
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark)
+  set_property(GLOBAL APPEND PROPERTY KV_BENCH_TARGETS ${name})
 endfunction()
 
 # kv_add_fuzz(target SOURCES ... [LIBS ...]): a libFuzzer target; CI runs each for a short time.

@@ -19,7 +19,7 @@ scripts/fuzz.sh
 
 echo "== benchmarks build"
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$jobs"
+cmake --build --preset release -j "$jobs" --target benchmarks
 
 echo "== benchmarks, each binary once"
 # The driven run plays the whole game twice per configuration: one configuration keeps it working.

@@ -65,6 +65,7 @@ std::vector<uint8_t> WriteBank(const BankDesc& bank) {
     const uint16_t cnt = bank.cnt ? *bank.cnt : static_cast<uint16_t>(bank.samples.size());
     out[8] = static_cast<uint8_t>(cnt);
     out[9] = static_cast<uint8_t>(cnt >> 8);
+    out.reserve(out.size() + entries.size() + data.size() + user.size());
     out.insert(out.end(), entries.begin(), entries.end());
     out.insert(out.end(), data.begin(), data.end());
     out.insert(out.end(), user.begin(), user.end());
