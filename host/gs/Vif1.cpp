@@ -79,8 +79,15 @@ void Unpack(Vif1& v) {
         bit += n;
         return value;
     };
+    // The write cycle is stepped rather than divided out per element: wl quadwords written, then
+    // a skip to the next cycle of cl (filling writes, cl < wl, go on one by one).
+    uint32_t cycle = addr, inCycle = 0;
     for (uint32_t k = 0; k < num; ++k) {
-        uint32_t qw = cl >= wl ? addr + (k / wl) * cl + (k % wl) : addr + k;
+        const uint32_t qw = cycle + inCycle;
+        if (++inCycle == wl && cl >= wl) {
+            inCycle = 0;
+            cycle += cl;
+        }
         hw::vu1::Quadword& q = mem[qw % hw::vu1::kDataQuadwords];
         uint32_t f[4];
         uint32_t nf = comps;
