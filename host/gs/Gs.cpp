@@ -179,7 +179,18 @@ void WriteTransferRow(const AnySurface& t, uint32_t y, uint32_t x0, const uint8_
     }
     const uint32_t row = t.plain.Row(y);
     if (t.plain.psm == gslayout::PSMCT32 || t.plain.psm == gslayout::PSMZ32) {
-        for (uint32_t k = 0; k < n; ++k) Store32(mem, t.plain.AddrIn(row, x0 + k), StreamPixel<kStep>(data, first + k));
+        uint32_t k = 0;
+        for (; k < n && ((x0 + k) & 7) != 0; ++k) Store32(mem, t.plain.AddrIn(row, x0 + k), StreamPixel<kStep>(data, first + k));
+        if constexpr (kStep == 4) {
+            // Eight pixels from a multiple of 8 lie in one row of one block, as four pairs 16 bytes
+            // apart (the column layout), so they go as four 8-byte copies.
+            for (; k + 8 <= n; k += 8) {
+                const uint32_t a = t.plain.AddrIn(row, x0 + k);
+                const uint8_t* src = data + 4 * (first + k);
+                for (uint32_t pair = 0; pair < 4; ++pair) std::memcpy(mem + a + 16 * pair, src + 8 * pair, 8);
+            }
+        }
+        for (; k < n; ++k) Store32(mem, t.plain.AddrIn(row, x0 + k), StreamPixel<kStep>(data, first + k));
         return;
     }
     for (uint32_t k = 0; k < n; ++k) t.plain.WriteAt(t.plain.AddrIn(row, x0 + k), StreamPixel<kStep>(data, first + k));

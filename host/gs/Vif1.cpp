@@ -74,10 +74,19 @@ void Unpack(Vif1& v) {
     size_t bit = 0;
     // Elements are whole bytes (8, 16 or 32 bits), little end first, as the host stores them.
     auto take = [&](uint32_t n) {
-        uint32_t value = 0;
-        std::memcpy(&value, bytes + bit / 8, n / 8);
+        const uint8_t* p = bytes + bit / 8;
         bit += n;
-        return value;
+        if (n == 32) {
+            uint32_t value;
+            std::memcpy(&value, p, 4);
+            return value;
+        }
+        if (n == 16) {
+            uint16_t value;
+            std::memcpy(&value, p, 2);
+            return uint32_t(value);
+        }
+        return uint32_t(*p);
     };
     // The write cycle is stepped rather than divided out per element: wl quadwords written, then
     // a skip to the next cycle of cl (filling writes, cl < wl, go on one by one).
