@@ -72,6 +72,21 @@ struct Bitmap {
     Bitmap& operator=(const Bitmap&) = delete;
     bool test(uint32_t offset) const { return (bits[offset / 128] >> ((offset / 4) % 32)) & 1u; }
     void set(uint32_t offset) { bits[offset / 128] |= 1u << ((offset / 4) % 32); }
+    // Calls f(offset) for each offset set below `end`, in order, until f answers false; a word of
+    // the map at a time, since a level body is megabytes of mostly unset offsets.
+    template <class F>
+    bool forEachSet(uint32_t end, F f) const
+    {
+        for (uint32_t word = 0; word * 128 < end; ++word)
+            for (uint32_t w = bits[word]; w != 0; w &= w - 1) {
+                const uint32_t offset = word * 128 + 4 * static_cast<uint32_t>(__builtin_ctz(w));
+                if (offset >= end)
+                    return true;
+                if (!f(offset))
+                    return false;
+            }
+        return true;
+    }
 };
 
 // One walk checks each node and the instance it places, then relocates them before going on to
@@ -161,19 +176,19 @@ struct TreeResolve {
 // relocation of the tree can rewrite a table that was checked before it.
 bool ResolveShadowModels(uint8_t* body, uint32_t length, Bitmap& shadows, CRelocationClaims& claims)
 {
-    for (uint32_t at = 0; at + sizeof(ShadowModel) <= length; at += 4)
-        if (shadows.test(at) && !claims.Claim(at, sizeof(ShadowModel)))
-            return false;
-    for (uint32_t at = 0; at + sizeof(ShadowModel) <= length; at += 4) {
-        if (!shadows.test(at))
-            continue;
+    if (length < sizeof(ShadowModel))
+        return true;
+    const uint32_t last = length - static_cast<uint32_t>(sizeof(ShadowModel)) + 1; // the first start that does not fit
+    if (!shadows.forEachSet(last, [&](uint32_t at) { return claims.Claim(at, sizeof(ShadowModel)); }))
+        return false;
+    return shadows.forEachSet(last, [&](uint32_t at) {
         const uint32_t end = static_cast<uint32_t>(claims.NextClaimed(at + sizeof(ShadowModel), length));
         if (!resolvePointers(reinterpret_cast<ShadowModel*>(body + at), end - at)) {
             std::printf("LodShadowInstance: shadow model at %u refused: %s\n", at, shadowLastError());
             return false;
         }
-    }
-    return true;
+        return true;
+    });
 }
 
 // After resolution, everything the walk follows is checked again as addresses: records that
