@@ -59,6 +59,31 @@ eMCStatus GiveMissionTheReplay(const u8* pData, unsigned size, int level, int mi
 
 } // namespace
 
+template <class Save>
+eMCStatus ArenaSaver::CreateNamed(const char* pszPrefix, const char* pszName, const char* pszWhat, Save save) {
+    char file[32];
+    const bool bNamed = FileName(file, pszPrefix, pszName);
+    NoteFile(file);
+    eMCStatus e = mcCardRemoved;
+    if (g_IMemory && Setup()) {
+        e = !bNamed ? mcCardError : SaveMakingFolder(*this, [&] {
+            const eMCStatus r = SaveSystemFiles();
+            return r != mcOK ? r : save(file);
+        });
+    }
+    return Report(e, "save the %s \"%s\"", pszWhat, NameOf(pszName));
+}
+
+template <class Load>
+eMCStatus ArenaSaver::LoadNamed(const char* pszPrefix, const char* pszName, const char* pszWhat, Load load) {
+    char file[32];
+    const bool bNamed = FileName(file, pszPrefix, pszName);
+    NoteFile(file);
+    eMCStatus e = mcCardRemoved;
+    if (g_IMemory && bNamed && Setup()) e = load(file);
+    return Report(e, "load the %s \"%s\"", pszWhat, NameOf(pszName));
+}
+
 // A file of that name and another size cannot be written over: the card keeps a longer file's
 // tail, and a file cut first would be lost if the write then failed. The new file is written whole
 // under a name of its own, the old one moved aside, the new one given its name, the old one
@@ -174,17 +199,7 @@ eMCStatus ArenaSaver::LoadLayoutData(const char* pszFile) {
 }
 
 eMCStatus ArenaSaver::CreateLayout(const char* pszName) {
-    char file[32];
-    const bool bNamed = FileName(file, LAYOUT_PREFIX, pszName);
-    NoteFile(file);
-    eMCStatus e = mcCardRemoved;
-    if (g_IMemory && Setup()) {
-        e = !bNamed ? mcCardError : SaveMakingFolder(*this, [&] {
-            const eMCStatus r = SaveSystemFiles();
-            return r != mcOK ? r : SaveLayoutData(file);
-        });
-    }
-    return Report(e, "save the arena layout \"%s\"", NameOf(pszName));
+    return CreateNamed(LAYOUT_PREFIX, pszName, "arena layout", [this](const char* f) { return SaveLayoutData(f); });
 }
 
 eMCStatus ArenaSaver::OverwriteLayout(const char* pszName, const char* pszOld) {
@@ -194,12 +209,7 @@ eMCStatus ArenaSaver::OverwriteLayout(const char* pszName, const char* pszOld) {
 }
 
 eMCStatus ArenaSaver::LoadLayout(const char* pszName) {
-    char file[32];
-    const bool bNamed = FileName(file, LAYOUT_PREFIX, pszName);
-    NoteFile(file);
-    eMCStatus e = mcCardRemoved;
-    if (g_IMemory && bNamed && Setup()) e = LoadLayoutData(file);
-    return Report(e, "load the arena layout \"%s\"", NameOf(pszName));
+    return LoadNamed(LAYOUT_PREFIX, pszName, "arena layout", [this](const char* f) { return LoadLayoutData(f); });
 }
 
 eMCStatus ArenaSaver::DeleteLayout(const char* pszName) { return Delete(LAYOUT_PREFIX, pszName, "arena layout"); }
@@ -257,17 +267,7 @@ eMCStatus ArenaSaver::LoadReplayData(const char* pszFile) {
 }
 
 eMCStatus ArenaSaver::CreateReplay(const char* pszName) {
-    char file[32];
-    const bool bNamed = FileName(file, REPLAY_PREFIX, pszName);
-    NoteFile(file);
-    eMCStatus e = mcCardRemoved;
-    if (g_IMemory && Setup()) {
-        e = !bNamed ? mcCardError : SaveMakingFolder(*this, [&] {
-            const eMCStatus r = SaveSystemFiles();
-            return r != mcOK ? r : SaveReplayData(file);
-        });
-    }
-    return Report(e, "save the arena replay \"%s\"", NameOf(pszName));
+    return CreateNamed(REPLAY_PREFIX, pszName, "arena replay", [this](const char* f) { return SaveReplayData(f); });
 }
 
 eMCStatus ArenaSaver::OverwriteReplay(const char* pszName, const char* pszOld) {
@@ -277,12 +277,7 @@ eMCStatus ArenaSaver::OverwriteReplay(const char* pszName, const char* pszOld) {
 }
 
 eMCStatus ArenaSaver::LoadReplay(const char* pszName) {
-    char file[32];
-    const bool bNamed = FileName(file, REPLAY_PREFIX, pszName);
-    NoteFile(file);
-    eMCStatus e = mcCardRemoved;
-    if (g_IMemory && bNamed && Setup()) e = LoadReplayData(file);
-    return Report(e, "load the arena replay \"%s\"", NameOf(pszName));
+    return LoadNamed(REPLAY_PREFIX, pszName, "arena replay", [this](const char* f) { return LoadReplayData(f); });
 }
 
 eMCStatus ArenaSaver::DeleteReplay(const char* pszName) { return Delete(REPLAY_PREFIX, pszName, "arena replay"); }
@@ -324,28 +319,13 @@ eMCStatus TrainingSaver::LoadReplayData(const char* pszFile) {
 }
 
 eMCStatus TrainingSaver::CreateReplay(const char* pszName) {
-    char file[32];
-    const bool bNamed = FileName(file, REPLAY_PREFIX, pszName);
-    NoteFile(file);
-    eMCStatus e = mcCardRemoved;
-    if (g_IMemory && Setup()) {
-        e = !bNamed ? mcCardError : SaveMakingFolder(*this, [&] {
-            const eMCStatus r = SaveSystemFiles();
-            return r != mcOK ? r : SaveReplayData(file);
-        });
-    }
-    return Report(e, "save the training replay \"%s\"", NameOf(pszName));
+    return CreateNamed(REPLAY_PREFIX, pszName, "training replay", [this](const char* f) { return SaveReplayData(f); });
 }
 
 eMCStatus TrainingSaver::OverwriteReplay(const char* pszName, const char*) { return CreateReplay(pszName); }
 
 eMCStatus TrainingSaver::LoadReplay(const char* pszName) {
-    char file[32];
-    const bool bNamed = FileName(file, REPLAY_PREFIX, pszName);
-    NoteFile(file);
-    eMCStatus e = mcCardRemoved;
-    if (g_IMemory && bNamed && Setup()) e = LoadReplayData(file);
-    return Report(e, "load the training replay \"%s\"", NameOf(pszName));
+    return LoadNamed(REPLAY_PREFIX, pszName, "training replay", [this](const char* f) { return LoadReplayData(f); });
 }
 
 eMCStatus TrainingSaver::DeleteReplay(const char* pszName) { return Delete(REPLAY_PREFIX, pszName, "training replay"); }

@@ -49,6 +49,10 @@ protected:
     eMCStatus Delete(const char* pszPrefix, const char* pszName, const char* pszWhat);
     // SaveFile, also over a file of that name and another size, keeping one whole file under it.
     eMCStatus SaveReplacing(const char* pszFile, const char* pBuffer, unsigned size);
+    // The file prefix + name written by save(file), the folder and its system files made first
+    // where the card has none, or read by load(file); a failure is logged with pszWhat and the name.
+    template <class Save> eMCStatus CreateNamed(const char* pszPrefix, const char* pszName, const char* pszWhat, Save save);
+    template <class Load> eMCStatus LoadNamed(const char* pszPrefix, const char* pszName, const char* pszWhat, Load load);
 
 private:
     eMCStatus SaveLayoutData(const char* pszFile);
