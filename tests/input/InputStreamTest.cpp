@@ -412,7 +412,7 @@ TEST_F(Streams, DamagedRecordingsPlayNothingAndFinishAtOnce) {
              f[lib + 16 + 2] = 0x01; // block 0's next = 0x01xx
              kvcrdp::FixChecksums(f, rec, coded.usedBlocks);
          }},
-        {"cut short", [&](std::vector<u8>& f) { f.resize(f.size() - 5); }},
+        {"cut short", [&](std::vector<u8>& f) { f.resize(f.size() > 5 ? f.size() - 5 : 0); }},
         {"only a header", [&](std::vector<u8>& f) { f.resize(50); }},
     };
     BringUp(Model::DualShock2);
