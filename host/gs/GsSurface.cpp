@@ -13,14 +13,16 @@ struct Tables {
 };
 
 // The tables are made once per format and width, by whichever thread needs them first: the
-// drawing threads look them up too.
+// drawing threads look them up too. They are never freed (there are at most a few thousand):
+// drawing queued on the worker threads may still read them while the process exits and its
+// statics are destroyed.
 std::mutex& TablesMutex() {
-    static std::mutex m;
+    static std::mutex& m = *new std::mutex;
     return m;
 }
 
 const Tables* TablesFor(uint32_t psm, uint32_t bw) {
-    static std::map<uint32_t, std::unique_ptr<Tables>> cache;
+    static auto& cache = *new std::map<uint32_t, std::unique_ptr<Tables>>;
     const std::lock_guard<std::mutex> lock(TablesMutex());
     uint32_t key = psm << 8 | bw;
     auto it = cache.find(key);
@@ -43,7 +45,7 @@ struct SwizzledTables {
 
 // Row 0 has the plain column pattern and row 2 the swapped one; y's part is taken at x = 0.
 const SwizzledTables* SwizzledTablesFor(uint32_t psm, uint32_t bw) {
-    static std::map<uint32_t, std::unique_ptr<SwizzledTables>> cache;
+    static auto& cache = *new std::map<uint32_t, std::unique_ptr<SwizzledTables>>;
     const std::lock_guard<std::mutex> lock(TablesMutex());
     uint32_t key = psm << 8 | bw;
     auto it = cache.find(key);
