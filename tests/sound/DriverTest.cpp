@@ -164,11 +164,20 @@ TEST_F(SoundTest, AModuleOfAnotherVersionLeavesTheDriverSilent) {
         &calls));
     EXPECT_EQ(calls, 1) << "the callback is called all the same";
     const int id = Snd().channel_reg(Sound::new_id(), 1);
+    EXPECT_EQ(id, -1) << "no channel without a module";
     Snd().channel_set_vol(id, 1.0f);
     Snd().bus_set_vol(1, 0.5f);
     Snd().reverb_set(true);
+    // A self-deleting sound (a countdown's beep) cannot get a channel: it goes at once rather
+    // than waiting for an end that never comes.
+    (new SoundObj(0, 0, false, 1.0f, 1.0f))->set_self_delete();
+    SoundObjBase::list_update();
+    EXPECT_EQ(SoundObjBase::list_len, 0);
     TriggerSound()(0, 0, SF_NONE, 1.0f);
     Snd().update();
+    int taken = 0;
+    for (const Sound::ChannelData& ch : Sound::cnl) taken += ch.id != -1;
+    EXPECT_EQ(taken, 0);
     EXPECT_EQ(hw::sif::RpcCalls(RPC_FRAME_UPDATE), 0);
     EXPECT_EQ(hw::sif::RpcCalls(RPC_UPLOAD_SAMPLE), 0);
 }
