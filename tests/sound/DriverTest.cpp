@@ -132,6 +132,35 @@ TEST(SoundClient, ABindTriesUntilTheModuleIsThereAndARefusedCallRunsOnce) {
     hw::sif::Reset();
 }
 
+// A module slow to answer: the wait says so every 1,500,000,000 cycles (about 5.09 s of virtual
+// time) and goes on waiting for the answer.
+TEST(SoundClient, AWaitReportsAModuleThatKeepsTheGameWaitingAndTakesItsAnswer) {
+    alignas(64) static int buffer[256];
+    struct Case {
+        uint64_t latencyNs;
+        size_t warnings;
+    };
+    for (const Case& c : {Case{1000000, 0}, Case{5000000000, 0}, Case{5200000000, 1}, Case{11000000000, 2}}) {
+        hw::ResetClock();
+        hw::sif::Reset();
+        SoundRPCClient client;
+        client.sbuff = buffer;
+        client.init();
+        hw::sif::SetCallLatency(c.latencyNs);
+        client.iop_data()[0] = 0;
+        testing::internal::CaptureStdout();
+        client.send(RPC_Q_VER);
+        client.wait_for_res();
+        const std::string out = testing::internal::GetCapturedStdout();
+        size_t warnings = 0;
+        const std::string line = "WARNING: Still waiting for response from IOP...\n";
+        for (size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1)) ++warnings;
+        EXPECT_EQ(warnings, c.warnings) << c.latencyNs << " ns";
+        EXPECT_EQ(client.result(), 755) << c.latencyNs << " ns";
+    }
+    hw::sif::Reset();
+}
+
 TEST(SoundClientDeathTest, ACallOnAnUnboundClientStopsTheProgram) {
     EXPECT_DEATH(
         {
