@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "SoundFixture.h"
 #include "SoundObj/SoundLoader.h"
@@ -195,6 +196,34 @@ TEST_F(MixTest, MenuMusicAndTriggeredSoundsTakeTheirFlagsAndSquaredVolume) {
     delete music;
     Ticks(1);
     EXPECT_EQ(snd::VoiceOf(musicId), -1) << "the music stops with its object";
+}
+
+// An object the list no longer holds: unlinking it again leaves the count alone, so every listed
+// object is still updated, and the end of a channel reported for it is warned about and ignored.
+TEST_F(SoundTest, AnObjectOffTheListChangesNothingWhenUnlinkedOrWhenAChannelEndsForIt) {
+    Start();
+    auto* first = new SoundObj(0, 0, false, 1.0f, 1.0f);
+    auto* stranger = new SoundObj(0, 0, false, 1.0f, 1.0f);
+    auto* last = new SoundObj(0, 0, false, 1.0f, 1.0f);
+    SoundObjBase::unreg(stranger);
+    SoundObjBase::unreg(stranger);
+    EXPECT_EQ(SoundObjBase::list_len, 2);
+    SoundObjBase::list_update();
+    EXPECT_NE(first->query_id(), -1);
+    EXPECT_NE(last->query_id(), -1) << "the last listed object is updated too";
+    EXPECT_EQ(stranger->query_id(), -1);
+
+    stranger->set_self_delete();
+    testing::internal::CaptureStdout();
+    SoundObj::unreg_cb(stranger);
+    char expected[160];
+    std::snprintf(expected, sizeof expected,
+                  "\x1b\x1f" "SoundObj::unreg_cb(%p) warning: this object is not on my list. Ignored\n" "\x1b\x1e",
+                  static_cast<void*>(stranger));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+    EXPECT_EQ(stranger->flags & Updateable::SOF_HARIKIRI, 0) << "not marked for deletion";
+    delete stranger;
+    EXPECT_EQ(SoundObjBase::list_len, 2);
 }
 
 TEST_F(SoundTest, TheFirstSoundObjectOpensTheFiveBlockFilesInOrder) {
