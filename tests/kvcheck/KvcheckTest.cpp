@@ -164,6 +164,11 @@ Bytes SampleBlock(void (*change)(kvblk::BankDesc&) = nullptr) {
     return kvblk::WriteBlock(block);
 }
 
+Bytes Cut(Bytes b, size_t size) {
+    b.resize(size);
+    return b;
+}
+
 TEST_F(KvcheckTest, GoodFilesGiveOneLinePerRecordAndExit0) {
     skin::Layout skins;
     const Bytes bank = SkinBank(&skins);
@@ -345,6 +350,13 @@ TEST_F(KvcheckTest, BrokenFilesGiveTheLoadersReasonAndExit1) {
                        mpf::Break::TruncatedRecord),
          "the last record is cut short"},
         {"a block file shorter than its table's size word", "blk", Bytes{4, 0}, "shorter than its offset table's size word"},
+        {"a block file whose table holds no bank", "blk", Bytes{0, 0, 0, 0}, "not a positive multiple of 4"},
+        {"a block file cut inside its offset table", "blk", Bytes{16, 0, 0, 0, 8, 0, 0, 0},
+         "the offset table runs past the end of the file"},
+        {"a block file cut inside a bank's header", "blk", Cut(SampleBlock(), 8 + 6),
+         "bank 0: the bank's header lies outside the file"},
+        {"a block file cut inside a bank's sample data", "blk", Cut(SampleBlock(), 8 + 10 + 24 + 100),
+         "bank 0: the bank's sample data runs past the end of the file"},
         {"a bank of 25 samples", "blk", SampleBlock([](kvblk::BankDesc& b) { b.cnt = 25; }),
          "bank 0: the bank has no samples or more than 24"},
         {"a one-shot at the rate 0", "blk", SampleBlock([](kvblk::BankDesc& b) { b.samples[0].freq = 0; }),
