@@ -98,21 +98,25 @@ TEST_F(SoundTest, TheCallbackGetsTheUserDataOrNothingWhetherOrNotTheLoadWorked) 
         const char* name;
         bool loads;
     };
-    kvblk::BankDesc with, without, broken, cut;
+    kvblk::BankDesc with, without, broken, cut, nameOnly;
     with.samples = without.samples = {Bytes(64)};
     cut = with;
     cut.size = 1u << 20; // its user data runs past the file
     with.name = "CRASHES";
     with.records = {{1, {1.0f, 2.0f}, {}}, {7, {}, {}}};
     broken.samples = {Bytes(64, 0)};
+    nameOnly = without;
+    nameOnly.name = "SKIDS";
     kvblk::BlockDesc block;
-    block.banks = {with, without, broken, cut};
+    block.banks = {with, without, broken, cut, std::nullopt, nameOnly};
     Start(block);
     const Case cases[] = {{"user data", 0, 16 + 10 + 2, "CRASHES", true},
                           {"no user data", 1, 0, "<null>", true},
                           {"a refused bank", 2, 0, "<null>", false},
                           {"user data cut short: only it is dropped", 3, 0, "<null>", true},
-                          {"a bank past the table", 4, 0, "<null>", false}};
+                          {"no bank stored", 4, 0, "<null>", false},
+                          {"the 16-byte name alone", 5, 16, "SKIDS", true},
+                          {"a bank past the table", 6, 0, "<null>", false}};
     for (const Case& c : cases) {
         UserData u;
         EXPECT_EQ(Snd().bank_load(4, BLK_FILE_COMMON, c.offset, &UserData::Take, &u), c.loads) << c.what;
