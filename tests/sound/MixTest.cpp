@@ -158,6 +158,54 @@ TEST_F(MixTest, AOneShotObjectRepeatsWhileWantedAndASelfDeletingOneGoesWhenItEnd
     for (const Sound::ChannelData& ch : Sound::cnl) EXPECT_EQ(ch.id, -1);
 }
 
+// The commands that start an object's channel, in the order they reach the module: a plain object
+// asks for its start adjustment before its levels, a positional one after them, just before the
+// start.
+TEST_F(MixTest, AnObjectStartsItsChannelWithItsCommandsInOrder) {
+    Load();
+    const MAv3 listener(0.0f, 0.0f, 0.0f), source(0.0f, 0.0f, 4.0f), still(0.0f, 0.0f, 0.0f);
+    Snd().camera_set_pos(&listener);
+    struct Case {
+        const char* what;
+        bool positional;
+        std::vector<uint32_t> words;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        {"a plain object", false, {snd::kReg, snd::kFlags, snd::kAdjust, snd::kVolStereo, snd::kPitch, snd::kPlay},
+         SF_BUS2 | SF_LEFTONLY | SF_REVERB},
+        {"a positional object", true, {snd::kReg, snd::kFlags, snd::kVolStereo, snd::kPitch, snd::kAdjust, snd::kPlay},
+         SF_BUS2 | SF_POSITIONAL | SF_REVERB | SF_STEREO},
+    };
+    for (const Case& c : cases) {
+        snd::ClearCommands();
+        SoundObj* o = c.positional ? new SoundObj3D(6, 1, &source, &still, false, 1.0f, 1.0f, false)
+                                   : new SoundObj(6, 1, false, 1.0f, 1.0f);
+        o->adjust_startpos();
+        if (!c.positional) {
+            o->set_leftonly();
+            o->set_reverb();
+        }
+        Ticks(1);
+        std::vector<uint32_t> words;
+        for (const snd::Logged& l : snd::Commands()) {
+            if (l.args.empty() || l.args[0] != o->query_id()) continue;
+            words.push_back(l.word);
+            if (l.word == snd::kPlay) break;
+            if (l.word == snd::kAdjust) {
+                EXPECT_EQ(l.args[1], 640) << c.what;
+            }
+            if (l.word == snd::kFlags) {
+                EXPECT_EQ(static_cast<uint32_t>(l.args[1]), c.flags) << c.what;
+            }
+        }
+        EXPECT_EQ(words, c.words) << c.what;
+        delete o;
+        Ticks(1);
+    }
+    Snd().camera_set_pos(nullptr);
+}
+
 TEST_F(MixTest, SwappingASampleRestartsTheChannelOnlyForAnotherSample) {
     Load();
     auto* obj = new SoundObj(6, 1, true, 1.0f, 1.0f);
