@@ -180,8 +180,11 @@ TEST(SampleDisc, TheManifestInDataMakesTheFiveBlockFilesTheGameOpens) {
         ASSERT_EQ(blocks[0].block.banks[size_t(bank)]->samples.size(), 1u);
         EXPECT_TRUE(blocks[0].block.banks[size_t(bank)]->samples[0].loop);
     }
-    // The countdown plays samples 5 and 6 of the front end's bank.
+    // The countdown plays samples 5 and 6 of the front end's bank; the suspension's sound picks
+    // one of three samples by force; the explosions are four.
     EXPECT_GE(blocks[0].block.banks[0]->samples.size(), 7u);
+    EXPECT_EQ(blocks[0].block.banks[7]->samples.size(), 3u);
+    EXPECT_EQ(blocks[0].block.banks[6]->samples.size(), 4u);
 }
 
 } // namespace
