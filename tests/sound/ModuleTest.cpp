@@ -45,6 +45,28 @@ TEST(SoundModule, AnswersTheDriversRemoteCalls) {
     }
 }
 
+// A fresh start of the driver: every voice goes, the buses are full and the reverb is off, but the
+// banks stay loaded and play again at once.
+TEST(SoundModule, InitStopsEveryVoiceAndResetsTheMixButKeepsTheBanks) {
+    ModuleRig rig;
+    ASSERT_EQ(rig.Upload(3, {KiloHertz()}), 1u);
+    std::vector<std::vector<uint32_t>> setUp = Start(9, 3, 0);
+    setUp.push_back({snd::kBusVol, 1, 1024});
+    setUp.push_back({snd::kReverbMode, 2, 20000, 0});
+    setUp.push_back({snd::kReverbSet, 1, 0});
+    setUp.push_back({snd::kPush});
+    ASSERT_EQ(rig.Frame(setUp), 1u);
+    uint32_t zero = 0;
+    ASSERT_EQ(rig.Call(snd::kRpcInit, &zero, 4), 1u);
+    EXPECT_EQ(snd::VoiceOf(9), -1);
+    for (int bus = 0; bus < 4; ++bus) EXPECT_EQ(snd::BusVolume(bus), 4096) << bus;
+    EXPECT_FALSE(snd::Reverb().on);
+    EXPECT_EQ(Measure(rig.Take(kFifthNs / 10), 0).energy, 0);
+    EXPECT_EQ(snd::Bank(3).samples, 1);
+    rig.Frame(Start(9, 3, 0));
+    EXPECT_GT(Measure(rig.Take(kFifthNs / 10), 0).crossings, 30) << "not held by the push before the start";
+}
+
 TEST(SoundModule, TheAnswerIsCutToTheReceiveSize) {
     ModuleRig rig;
     uint8_t reply[8];
