@@ -3,6 +3,7 @@
 // at 1 kHz at 24 kHz, so a fifth of a second at pitch 1 has 400 zero crossings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -204,6 +205,33 @@ TEST_F(MixTest, AnObjectStartsItsChannelWithItsCommandsInOrder) {
         Ticks(1);
     }
     Snd().camera_set_pos(nullptr);
+}
+
+// With all 48 channels taken, a self-deleting object that cannot get one goes; any other counts as
+// playing, silent, until it stops being wanted, and gets a channel when wanted again.
+TEST_F(MixTest, AnObjectWithoutAFreeChannelGoesIfSelfDeletingAndOtherwiseWaitsSilent) {
+    struct Wanted : SoundObj {
+        Wanted() : SoundObj(6, 1, false, 1.0f, 1.0f) {}
+        bool playback() override { return on; }
+        bool on = true;
+    };
+    Load();
+    std::vector<int> taken;
+    for (int i = 0; i < Sound::CHANNELS; ++i) taken.push_back(Snd().channel_reg(Sound::new_id(), 1));
+    ASSERT_EQ(std::count(taken.begin(), taken.end(), -1), 0);
+    (new SoundObj(6, 1, false, 1.0f, 1.0f))->set_self_delete();
+    auto* waiting = new Wanted;
+    Ticks(1);
+    EXPECT_EQ(SoundObjBase::list_len, 1) << "the self-deleting object went";
+    EXPECT_NE(waiting->flags & Updateable::SOF_PLAYING, 0) << "counts as playing";
+    for (int id : taken) Snd().channel_stop(id);
+    EXPECT_EQ(Measure(Ticks(3), 0).energy, 0) << "no channel is asked for while it counts as playing";
+    EXPECT_EQ(snd::VoiceOf(waiting->query_id()), -1);
+    waiting->on = false;
+    Ticks(1);
+    waiting->on = true;
+    EXPECT_GT(Measure(Ticks(5), 0).crossings, 30);
+    EXPECT_GE(snd::VoiceOf(waiting->query_id()), 0);
 }
 
 TEST_F(MixTest, SwappingASampleRestartsTheChannelOnlyForAnotherSample) {
