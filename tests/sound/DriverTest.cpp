@@ -58,6 +58,22 @@ TEST_F(SoundTest, AFullHalfIsSentBetweenTwoCommandsAndTheNextGoesToTheOtherHalf)
     EXPECT_EQ(Sent(snd::kUnreg).size(), 1u);
 }
 
+// A command larger than the room left (a command may carry up to six arguments) is never split:
+// the half goes first and the command opens the other.
+TEST_F(SoundTest, ACommandLargerThanTheRoomLeftOpensTheOtherHalf) {
+    Start();
+    Frame();
+    const int before = hw::sif::RpcCalls(RPC_FRAME_UPDATE);
+    for (int i = 0; i < 680; ++i) Sound::cmd_packet.queue_cmd(CMD_CNL_REG, 1000 + i, 1);
+    ASSERT_EQ(CmdPacket::sdb->bpos, 8168);
+    Sound::cmd_packet.queue_cmd(0x201C, 1, 2, 3, 4, 5, 6);
+    EXPECT_EQ(hw::sif::RpcCalls(RPC_FRAME_UPDATE), before + 1);
+    EXPECT_EQ(hw::sif::LastRequest(RPC_FRAME_UPDATE).size(), 8168u);
+    EXPECT_EQ(CmdPacket::sdb->bpos, 8 + 28);
+    Frame();
+    EXPECT_EQ(hw::sif::LastRequest(RPC_FRAME_UPDATE), Words({36, 1, 0x201C, 1, 2, 3, 4, 5, 6}));
+}
+
 TEST_F(SoundTest, AHalfInFlightIsNotRefilledAndTheNextSendWaitsForIt) {
     Start();
     Frame();
