@@ -244,11 +244,11 @@ TEST_F(KvcheckTest, GoodFilesGiveOneLinePerRecordAndExit0) {
          {"replay: variant 0, level 0, mission 0, 12 bytes after the header"}},
         {"mpf", mpf::WriteMpf({{8, 1, {64, 24, 4, 4, 4, 2, 2, 2}}, {3, 6, {0, 0, 0, 0, 0, 0, 0, 1}}}),
          {"mission 8 type 1: parts 64, props 24, shadows 4/4/4/2/2/2", "mission 3 type 6: parts 0, props 0, shadows 0/0/0/0/0/1"}},
-        {"blk", SampleBlock(),
-         {"bank 0: 2 samples, 3005 bytes of sample data, 22 bytes of user data \"HORN\"",
+        {"blk", SampleBlock([](kvblk::BankDesc& b) { b.records.push_back({'N', {2.0f, 4.0f}, {}}); }),
+         {"bank 0: 2 samples, 3005 bytes of sample data, 32 bytes of user data \"HORN\"",
           "  sample 0: 2205 bytes at 0, 22050 Hz, one-shot, type 0, 0.200 s",
           "  sample 1: 800 bytes at 2205, 8000 Hz, looping, type 0, 0.200 s", "  record type 3, 1 values: 0.500000",
-          "bank 1: none stored"}},
+          "  record type 78 'N', 2 values: 2.000000 4.000000", "bank 1: none stored"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
