@@ -195,6 +195,11 @@ Bytes SampleBlock(void (*change)(kvblk::BankDesc&) = nullptr) {
     return kvblk::WriteBlock(block);
 }
 
+Bytes Cut(Bytes b, size_t size) {
+    b.resize(size);
+    return b;
+}
+
 TEST_F(KvcheckTest, GoodFilesGiveOneLinePerRecordAndExit0) {
     skin::Layout skins;
     const Bytes bank = SkinBank(&skins);
@@ -307,11 +312,11 @@ TEST_F(KvcheckTest, GoodFilesGiveOneLinePerRecordAndExit0) {
                                      "), radius 0.3, travel -0.227..0.073");
              return lines;
          }()},
-        {"blk", SampleBlock(),
-         {"bank 0: 2 samples, 3005 bytes of sample data, 22 bytes of user data \"HORN\"",
+        {"blk", SampleBlock([](kvblk::BankDesc& b) { b.records.push_back({'N', {2.0f, 4.0f}, {}}); }),
+         {"bank 0: 2 samples, 3005 bytes of sample data, 32 bytes of user data \"HORN\"",
           "  sample 0: 2205 bytes at 0, 22050 Hz, one-shot, type 0, 0.200 s",
           "  sample 1: 800 bytes at 2205, 8000 Hz, looping, type 0, 0.200 s", "  record type 3, 1 values: 0.500000",
-          "bank 1: none stored"}},
+          "  record type 78 'N', 2 values: 2.000000 4.000000", "bank 1: none stored"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
@@ -445,6 +450,13 @@ TEST_F(KvcheckTest, BrokenFilesGiveTheLoadersReasonAndExit1) {
                        mpf::Break::TruncatedRecord),
          "the last record is cut short"},
         {"a block file shorter than its table's size word", "blk", Bytes{4, 0}, "shorter than its offset table's size word"},
+        {"a block file whose table holds no bank", "blk", Bytes{0, 0, 0, 0}, "not a positive multiple of 4"},
+        {"a block file cut inside its offset table", "blk", Bytes{16, 0, 0, 0, 8, 0, 0, 0},
+         "the offset table runs past the end of the file"},
+        {"a block file cut inside a bank's header", "blk", Cut(SampleBlock(), 8 + 6),
+         "bank 0: the bank's header lies outside the file"},
+        {"a block file cut inside a bank's sample data", "blk", Cut(SampleBlock(), 8 + 10 + 24 + 100),
+         "bank 0: the bank's sample data runs past the end of the file"},
         {"a bank of 25 samples", "blk", SampleBlock([](kvblk::BankDesc& b) { b.cnt = 25; }),
          "bank 0: the bank has no samples or more than 24"},
         {"a one-shot at the rate 0", "blk", SampleBlock([](kvblk::BankDesc& b) { b.samples[0].freq = 0; }),

@@ -96,6 +96,7 @@ TEST_F(BankWriterTest, AManifestDescribesBlocksBanksSamplesAndRecords) {
                              "sample tone 440 0.5 rate 8000 amp 0.25 loop\n"
                              "sample wav clip.wav\n"
                              "record 7 1.5 -2\n"
+                             "record N 3\n"
                              "block audio\\cars.blk 1\n"
                              "bank 0\n"
                              "sample silence 0.01\n";
@@ -118,9 +119,11 @@ TEST_F(BankWriterTest, AManifestDescribesBlocksBanksSamplesAndRecords) {
     EXPECT_EQ(bank.samples[1].freq, 11025);
     ASSERT_EQ(bank.samples[1].pcm.size(), 100u);
     EXPECT_EQ(bank.samples[1].pcm[10], (1000 + -950) / 2) << "stereo mixed down";
-    ASSERT_EQ(bank.records.size(), 1u);
+    ASSERT_EQ(bank.records.size(), 2u);
     EXPECT_EQ(bank.records[0].type, 7);
     EXPECT_EQ(bank.records[0].values, (std::vector<float>{1.5f, -2.0f}));
+    EXPECT_EQ(bank.records[1].type, 'N') << "a letter stands for its code";
+    EXPECT_EQ(bank.records[1].values, (std::vector<float>{3.0f}));
     EXPECT_EQ(blocks[1].block.banks[0]->samples[0].freq, 22050);
 }
 
@@ -141,6 +144,9 @@ TEST_F(BankWriterTest, AManifestErrorNamesItsLine) {
         {"block a.blk 1\nbank 0\nsample tone 440 0\n", "line 3: the sample has no length"},
         {"block a.blk 1\nbank 0\nsample tone 1 1\nrecord 1 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17\n",
          "line 4: a record holds at most 16 values"},
+        {"block a.blk 1\nbank 0\nsample tone 1 1\nrecord 256 1\n", "line 4: record needs a type: a letter or 0 .. 255"},
+        {"block a.blk 1\nbank 0\nsample tone 1 1\nrecord NM 1\n", "line 4: record needs a type: a letter or 0 .. 255"},
+        {"block a.blk 1\nbank 0\nsample tone 1 1\nrecord\n", "line 4: record needs a type: a letter or 0 .. 255"},
         {"block a.blk 1\nbank 0 A_NAME_OF_16_CHR\n", "line 2: a bank's name has at most 15 characters"},
         {"block a.blk 1\nbank 0\n", "a.blk: bank 0 has no samples"},
         {"tempo 120\n", "line 1: unknown statement tempo"},
@@ -180,8 +186,11 @@ TEST(SampleDisc, TheManifestInDataMakesTheFiveBlockFilesTheGameOpens) {
         ASSERT_EQ(blocks[0].block.banks[size_t(bank)]->samples.size(), 1u);
         EXPECT_TRUE(blocks[0].block.banks[size_t(bank)]->samples[0].loop);
     }
-    // The countdown plays samples 5 and 6 of the front end's bank.
+    // The countdown plays samples 5 and 6 of the front end's bank; the suspension's sound picks
+    // one of three samples by force; the explosions are four.
     EXPECT_GE(blocks[0].block.banks[0]->samples.size(), 7u);
+    EXPECT_EQ(blocks[0].block.banks[7]->samples.size(), 3u);
+    EXPECT_EQ(blocks[0].block.banks[6]->samples.size(), 4u);
 }
 
 } // namespace

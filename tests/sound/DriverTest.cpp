@@ -58,6 +58,22 @@ TEST_F(SoundTest, AFullHalfIsSentBetweenTwoCommandsAndTheNextGoesToTheOtherHalf)
     EXPECT_EQ(Sent(snd::kUnreg).size(), 1u);
 }
 
+// A command larger than the room left (a command may carry up to six arguments) is never split:
+// the half goes first and the command opens the other.
+TEST_F(SoundTest, ACommandLargerThanTheRoomLeftOpensTheOtherHalf) {
+    Start();
+    Frame();
+    const int before = hw::sif::RpcCalls(RPC_FRAME_UPDATE);
+    for (int i = 0; i < 680; ++i) Sound::cmd_packet.queue_cmd(CMD_CNL_REG, 1000 + i, 1);
+    ASSERT_EQ(CmdPacket::sdb->bpos, 8168);
+    Sound::cmd_packet.queue_cmd(0x201C, 1, 2, 3, 4, 5, 6);
+    EXPECT_EQ(hw::sif::RpcCalls(RPC_FRAME_UPDATE), before + 1);
+    EXPECT_EQ(hw::sif::LastRequest(RPC_FRAME_UPDATE).size(), 8168u);
+    EXPECT_EQ(CmdPacket::sdb->bpos, 8 + 28);
+    Frame();
+    EXPECT_EQ(hw::sif::LastRequest(RPC_FRAME_UPDATE), Words({36, 1, 0x201C, 1, 2, 3, 4, 5, 6}));
+}
+
 TEST_F(SoundTest, AHalfInFlightIsNotRefilledAndTheNextSendWaitsForIt) {
     Start();
     Frame();
@@ -132,6 +148,35 @@ TEST(SoundClient, ABindTriesUntilTheModuleIsThereAndARefusedCallRunsOnce) {
     hw::sif::Reset();
 }
 
+// A module slow to answer: the wait says so every 1,500,000,000 cycles (about 5.09 s of virtual
+// time) and goes on waiting for the answer.
+TEST(SoundClient, AWaitReportsAModuleThatKeepsTheGameWaitingAndTakesItsAnswer) {
+    alignas(64) static int buffer[256];
+    struct Case {
+        uint64_t latencyNs;
+        size_t warnings;
+    };
+    for (const Case& c : {Case{1000000, 0}, Case{5000000000, 0}, Case{5200000000, 1}, Case{11000000000, 2}}) {
+        hw::ResetClock();
+        hw::sif::Reset();
+        SoundRPCClient client;
+        client.sbuff = buffer;
+        client.init();
+        hw::sif::SetCallLatency(c.latencyNs);
+        client.iop_data()[0] = 0;
+        testing::internal::CaptureStdout();
+        client.send(RPC_Q_VER);
+        client.wait_for_res();
+        const std::string out = testing::internal::GetCapturedStdout();
+        size_t warnings = 0;
+        const std::string line = "WARNING: Still waiting for response from IOP...\n";
+        for (size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1)) ++warnings;
+        EXPECT_EQ(warnings, c.warnings) << c.latencyNs << " ns";
+        EXPECT_EQ(client.result(), 755) << c.latencyNs << " ns";
+    }
+    hw::sif::Reset();
+}
+
 TEST(SoundClientDeathTest, ACallOnAnUnboundClientStopsTheProgram) {
     EXPECT_DEATH(
         {
@@ -164,11 +209,20 @@ TEST_F(SoundTest, AModuleOfAnotherVersionLeavesTheDriverSilent) {
         &calls));
     EXPECT_EQ(calls, 1) << "the callback is called all the same";
     const int id = Snd().channel_reg(Sound::new_id(), 1);
+    EXPECT_EQ(id, -1) << "no channel without a module";
     Snd().channel_set_vol(id, 1.0f);
     Snd().bus_set_vol(1, 0.5f);
     Snd().reverb_set(true);
+    // A self-deleting sound (a countdown's beep) cannot get a channel: it goes at once rather
+    // than waiting for an end that never comes.
+    (new SoundObj(0, 0, false, 1.0f, 1.0f))->set_self_delete();
+    SoundObjBase::list_update();
+    EXPECT_EQ(SoundObjBase::list_len, 0);
     TriggerSound()(0, 0, SF_NONE, 1.0f);
     Snd().update();
+    int taken = 0;
+    for (const Sound::ChannelData& ch : Sound::cnl) taken += ch.id != -1;
+    EXPECT_EQ(taken, 0);
     EXPECT_EQ(hw::sif::RpcCalls(RPC_FRAME_UPDATE), 0);
     EXPECT_EQ(hw::sif::RpcCalls(RPC_UPLOAD_SAMPLE), 0);
 }

@@ -8,6 +8,7 @@
 
 #include "SoundFixture.h"
 #include "Sound/ee/CVFDecoder.h"
+#include "SoundObj/SoundLoader.h"
 #include "blk/BlkWriter.h"
 #include "BlkLoader.h"
 
@@ -98,27 +99,70 @@ TEST_F(SoundTest, TheCallbackGetsTheUserDataOrNothingWhetherOrNotTheLoadWorked) 
         const char* name;
         bool loads;
     };
-    kvblk::BankDesc with, without, broken, cut;
+    kvblk::BankDesc with, without, broken, cut, nameOnly;
     with.samples = without.samples = {Bytes(64)};
     cut = with;
     cut.size = 1u << 20; // its user data runs past the file
     with.name = "CRASHES";
     with.records = {{1, {1.0f, 2.0f}, {}}, {7, {}, {}}};
     broken.samples = {Bytes(64, 0)};
+    nameOnly = without;
+    nameOnly.name = "SKIDS";
     kvblk::BlockDesc block;
-    block.banks = {with, without, broken, cut};
+    block.banks = {with, without, broken, cut, std::nullopt, nameOnly};
     Start(block);
     const Case cases[] = {{"user data", 0, 16 + 10 + 2, "CRASHES", true},
                           {"no user data", 1, 0, "<null>", true},
                           {"a refused bank", 2, 0, "<null>", false},
                           {"user data cut short: only it is dropped", 3, 0, "<null>", true},
-                          {"a bank past the table", 4, 0, "<null>", false}};
+                          {"no bank stored", 4, 0, "<null>", false},
+                          {"the 16-byte name alone", 5, 16, "SKIDS", true},
+                          {"a bank past the table", 6, 0, "<null>", false}};
     for (const Case& c : cases) {
         UserData u;
         EXPECT_EQ(Snd().bank_load(4, BLK_FILE_COMMON, c.offset, &UserData::Take, &u), c.loads) << c.what;
         EXPECT_EQ(u.calls, 1) << c.what;
         EXPECT_EQ(u.size, c.size) << c.what;
         EXPECT_EQ(u.name, c.name) << c.what;
+    }
+}
+
+// Start-up's four banks go into the slots the game plays them from; the answer is the last load's,
+// and a bank missing from the disc leaves only its own slot empty.
+TEST_F(SoundTest, StartUpLoadsTheFourPermanentBanksIntoTheirSlots) {
+    struct Slot {
+        int offset, bank, samples;
+    };
+    const Slot slots[] = {{OFFB_FRONTEND, IDB_FRONTEND, 1},
+                          {OFFB_SUSPENSION, IDB_SUSPENSION, 3},
+                          {OFFB_EXPLOSION, IDB_EXPLOSION, 4},
+                          {OFFB_ARENA_FX, IDB_FIRESOUND, 2}};
+    struct Case {
+        const char* what;
+        int missing; // the offset left out of the block, or -1
+        bool result;
+    };
+    for (const Case& c : {Case{"all four", -1, true}, Case{"no fire bank", OFFB_ARENA_FX, false},
+                          Case{"no suspension bank", OFFB_SUSPENSION, true}}) {
+        kvblk::BlockDesc block;
+        block.banks.resize(OFFB_ARENA_FX + 1);
+        for (const Slot& s : slots) {
+            if (s.offset == c.missing) continue;
+            kvblk::BankDesc bank;
+            bank.samples.assign(static_cast<size_t>(s.samples), Bytes(64));
+            block.banks[static_cast<size_t>(s.offset)] = bank;
+        }
+        Start(block);
+        EXPECT_EQ(LoadPermanentSamples(), c.result) << c.what;
+        for (const Slot& s : slots) {
+            const bool there = s.offset != c.missing;
+            EXPECT_EQ(hw::sound::Bank(s.bank).samples, there ? s.samples : 0) << c.what << ", bank " << s.bank;
+            EXPECT_EQ(Snd().sample_query_time(s.bank, s.samples - 1) != -2, there) << c.what << ", bank " << s.bank;
+        }
+        ReleasePermanentSamples();
+        m_pHold.reset();
+        hw::sif::Reset();
+        ForgetBanks();
     }
 }
 

@@ -3,7 +3,9 @@
 // at 1 kHz at 24 kHz, so a fifth of a second at pitch 1 has 400 zero crossings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "SoundFixture.h"
 #include "SoundObj/SoundLoader.h"
@@ -157,6 +159,81 @@ TEST_F(MixTest, AOneShotObjectRepeatsWhileWantedAndASelfDeletingOneGoesWhenItEnd
     for (const Sound::ChannelData& ch : Sound::cnl) EXPECT_EQ(ch.id, -1);
 }
 
+// The commands that start an object's channel, in the order they reach the module: a plain object
+// asks for its start adjustment before its levels, a positional one after them, just before the
+// start.
+TEST_F(MixTest, AnObjectStartsItsChannelWithItsCommandsInOrder) {
+    Load();
+    const MAv3 listener(0.0f, 0.0f, 0.0f), source(0.0f, 0.0f, 4.0f), still(0.0f, 0.0f, 0.0f);
+    Snd().camera_set_pos(&listener);
+    struct Case {
+        const char* what;
+        bool positional;
+        std::vector<uint32_t> words;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        {"a plain object", false, {snd::kReg, snd::kFlags, snd::kAdjust, snd::kVolStereo, snd::kPitch, snd::kPlay},
+         SF_BUS2 | SF_LEFTONLY | SF_REVERB},
+        {"a positional object", true, {snd::kReg, snd::kFlags, snd::kVolStereo, snd::kPitch, snd::kAdjust, snd::kPlay},
+         SF_BUS2 | SF_POSITIONAL | SF_REVERB | SF_STEREO},
+    };
+    for (const Case& c : cases) {
+        snd::ClearCommands();
+        SoundObj* o = c.positional ? new SoundObj3D(6, 1, &source, &still, false, 1.0f, 1.0f, false)
+                                   : new SoundObj(6, 1, false, 1.0f, 1.0f);
+        o->adjust_startpos();
+        if (!c.positional) {
+            o->set_leftonly();
+            o->set_reverb();
+        }
+        Ticks(1);
+        std::vector<uint32_t> words;
+        for (const snd::Logged& l : snd::Commands()) {
+            if (l.args.empty() || l.args[0] != o->query_id()) continue;
+            words.push_back(l.word);
+            if (l.word == snd::kPlay) break;
+            if (l.word == snd::kAdjust) {
+                EXPECT_EQ(l.args[1], 640) << c.what;
+            }
+            if (l.word == snd::kFlags) {
+                EXPECT_EQ(static_cast<uint32_t>(l.args[1]), c.flags) << c.what;
+            }
+        }
+        EXPECT_EQ(words, c.words) << c.what;
+        delete o;
+        Ticks(1);
+    }
+    Snd().camera_set_pos(nullptr);
+}
+
+// With all 48 channels taken, a self-deleting object that cannot get one goes; any other counts as
+// playing, silent, until it stops being wanted, and gets a channel when wanted again.
+TEST_F(MixTest, AnObjectWithoutAFreeChannelGoesIfSelfDeletingAndOtherwiseWaitsSilent) {
+    struct Wanted : SoundObj {
+        Wanted() : SoundObj(6, 1, false, 1.0f, 1.0f) {}
+        bool playback() override { return on; }
+        bool on = true;
+    };
+    Load();
+    std::vector<int> taken;
+    for (int i = 0; i < Sound::CHANNELS; ++i) taken.push_back(Snd().channel_reg(Sound::new_id(), 1));
+    ASSERT_EQ(std::count(taken.begin(), taken.end(), -1), 0);
+    (new SoundObj(6, 1, false, 1.0f, 1.0f))->set_self_delete();
+    auto* waiting = new Wanted;
+    Ticks(1);
+    EXPECT_EQ(SoundObjBase::list_len, 1) << "the self-deleting object went";
+    EXPECT_NE(waiting->flags & Updateable::SOF_PLAYING, 0) << "counts as playing";
+    for (int id : taken) Snd().channel_stop(id);
+    EXPECT_EQ(Measure(Ticks(3), 0).energy, 0) << "no channel is asked for while it counts as playing";
+    EXPECT_EQ(snd::VoiceOf(waiting->query_id()), -1);
+    waiting->on = false;
+    Ticks(1);
+    waiting->on = true;
+    EXPECT_GT(Measure(Ticks(5), 0).crossings, 30);
+    EXPECT_GE(snd::VoiceOf(waiting->query_id()), 0);
+}
+
 TEST_F(MixTest, SwappingASampleRestartsTheChannelOnlyForAnotherSample) {
     Load();
     auto* obj = new SoundObj(6, 1, true, 1.0f, 1.0f);
@@ -195,6 +272,34 @@ TEST_F(MixTest, MenuMusicAndTriggeredSoundsTakeTheirFlagsAndSquaredVolume) {
     delete music;
     Ticks(1);
     EXPECT_EQ(snd::VoiceOf(musicId), -1) << "the music stops with its object";
+}
+
+// An object the list no longer holds: unlinking it again leaves the count alone, so every listed
+// object is still updated, and the end of a channel reported for it is warned about and ignored.
+TEST_F(SoundTest, AnObjectOffTheListChangesNothingWhenUnlinkedOrWhenAChannelEndsForIt) {
+    Start();
+    auto* first = new SoundObj(0, 0, false, 1.0f, 1.0f);
+    auto* stranger = new SoundObj(0, 0, false, 1.0f, 1.0f);
+    auto* last = new SoundObj(0, 0, false, 1.0f, 1.0f);
+    SoundObjBase::unreg(stranger);
+    SoundObjBase::unreg(stranger);
+    EXPECT_EQ(SoundObjBase::list_len, 2);
+    SoundObjBase::list_update();
+    EXPECT_NE(first->query_id(), -1);
+    EXPECT_NE(last->query_id(), -1) << "the last listed object is updated too";
+    EXPECT_EQ(stranger->query_id(), -1);
+
+    stranger->set_self_delete();
+    testing::internal::CaptureStdout();
+    SoundObj::unreg_cb(stranger);
+    char expected[160];
+    std::snprintf(expected, sizeof expected,
+                  "\x1b\x1f" "SoundObj::unreg_cb(%p) warning: this object is not on my list. Ignored\n" "\x1b\x1e",
+                  static_cast<void*>(stranger));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+    EXPECT_EQ(stranger->flags & Updateable::SOF_HARIKIRI, 0) << "not marked for deletion";
+    delete stranger;
+    EXPECT_EQ(SoundObjBase::list_len, 2);
 }
 
 TEST_F(SoundTest, TheFirstSoundObjectOpensTheFiveBlockFilesInOrder) {

@@ -45,6 +45,28 @@ TEST(SoundModule, AnswersTheDriversRemoteCalls) {
     }
 }
 
+// A fresh start of the driver: every voice goes, the buses are full and the reverb is off, but the
+// banks stay loaded and play again at once.
+TEST(SoundModule, InitStopsEveryVoiceAndResetsTheMixButKeepsTheBanks) {
+    ModuleRig rig;
+    ASSERT_EQ(rig.Upload(3, {KiloHertz()}), 1u);
+    std::vector<std::vector<uint32_t>> setUp = Start(9, 3, 0);
+    setUp.push_back({snd::kBusVol, 1, 1024});
+    setUp.push_back({snd::kReverbMode, 2, 20000, 0});
+    setUp.push_back({snd::kReverbSet, 1, 0});
+    setUp.push_back({snd::kPush});
+    ASSERT_EQ(rig.Frame(setUp), 1u);
+    uint32_t zero = 0;
+    ASSERT_EQ(rig.Call(snd::kRpcInit, &zero, 4), 1u);
+    EXPECT_EQ(snd::VoiceOf(9), -1);
+    for (int bus = 0; bus < 4; ++bus) EXPECT_EQ(snd::BusVolume(bus), 4096) << bus;
+    EXPECT_FALSE(snd::Reverb().on);
+    EXPECT_EQ(Measure(rig.Take(kFifthNs / 10), 0).energy, 0);
+    EXPECT_EQ(snd::Bank(3).samples, 1);
+    rig.Frame(Start(9, 3, 0));
+    EXPECT_GT(Measure(rig.Take(kFifthNs / 10), 0).crossings, 30) << "not held by the push before the start";
+}
+
 TEST(SoundModule, TheAnswerIsCutToTheReceiveSize) {
     ModuleRig rig;
     uint8_t reply[8];
@@ -247,7 +269,7 @@ TEST(SoundModule, ABadUploadIsRefusedAndTheBankKeepsWhatItHad) {
         {"more than 24 samples", [](ModuleRig::Staged& s) { s.record[0] = 25; }},
         {"a table shorter than its samples", [](ModuleRig::Staged& s) { s.record[2] = 8; }},
         {"an encoding it does not play", [](ModuleRig::Staged& s) { s.table[9] = 1; }},
-        {"the rate 0", [](ModuleRig::Staged& s) { s.table[10] = s.table[11] = 0; }},
+        {"a one-shot at the rate 0", [](ModuleRig::Staged& s) { s.table[10] = s.table[11] = 0; }},
         {"a part over 409,600 bytes", [](ModuleRig::Staged& s) { s.record[4] = 409616; }},
         {"data outside the processor's memory", [](ModuleRig::Staged& s) { s.record[3] = 0x1FFFFF0; }},
     };
@@ -262,6 +284,20 @@ TEST(SoundModule, ABadUploadIsRefusedAndTheBankKeepsWhatItHad) {
         rig.Frame(Start(1, 4, 1));
         EXPECT_GT(Measure(rig.Take(kFifthNs / 10), 0).energy, 0) << c.what << ": the bank still plays";
     }
+}
+
+// A loop may carry the rate 0, as the bank loader allows: the bank is taken, that sample plays
+// silent (never a held level) and the others play.
+TEST(SoundModule, ALoopAtTheRate0IsTakenAndPlaysSilent) {
+    ModuleRig rig;
+    ASSERT_EQ(rig.Upload(4, {KiloHertz(), RigSample{Sine(1000, 0.1, 24000), 0, true}}), 1u);
+    EXPECT_EQ(snd::RefusedUploads(), 0);
+    rig.Frame(Start(1, 4, 1));
+    EXPECT_FALSE(snd::Voice(snd::VoiceOf(1)).sounding);
+    const std::vector<int16_t> still = rig.Take(kFifthNs / 10);
+    EXPECT_EQ(Measure(still, 0).energy + Measure(still, 1).energy, 0);
+    rig.Frame(Start(2, 4, 0));
+    EXPECT_GT(Measure(rig.Take(kFifthNs / 10), 0).crossings, 30);
 }
 
 TEST(SoundModule, ABankInTwoPartsPlaysFromTheSecondOnlyOnceItHasCome) {

@@ -4,6 +4,7 @@
 #include "Check.h"
 #include "Loaders.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "System/Heap/Heap.h"
@@ -94,7 +95,10 @@ bool CheckBlk(const std::filesystem::path&, const std::vector<uint8_t>& bytes, R
         for (const CVFParam& r : b.records) {
             std::string values;
             for (int v = 0; v < r.args; ++v) values += " " + std::to_string(r.arg[v]);
-            report.Record("  record type %d, %d values:%s", static_cast<unsigned char>(r.type), r.args > 0 ? r.args : 0,
+            // The game's record types are letters: show the letter beside the code.
+            const unsigned char type = static_cast<unsigned char>(r.type);
+            const std::string letter = std::isalpha(type) ? std::string(" '") + static_cast<char>(type) + "'" : "";
+            report.Record("  record type %d%s, %d values:%s", type, letter.c_str(), r.args > 0 ? r.args : 0,
                           values.c_str());
         }
     }

@@ -127,10 +127,11 @@ void StartVoice(Voice& v, const SampleBank& bank, int bankIndex, int sample) {
     v.sounding = false;
     const uint32_t adjust = v.adjust;
     v.adjust = 0;
-    // An empty slot, a sample the bank does not have or whose data has not all come: silence.
+    // An empty slot, a sample the bank does not have, whose data has not all come or which has
+    // no rate to step at: silence.
     if (!bank.loaded || sample < 0 || sample >= static_cast<int>(bank.samples.size())) return;
     const Sample& s = bank.samples[sample];
-    if (s.size == 0 || uint64_t{s.offs} + s.size > bank.data.size()) return;
+    if (s.size == 0 || s.freq == 0 || uint64_t{s.offs} + s.size > bank.data.size()) return;
     v.data = bank.data.data() + s.offs;
     v.count = 2 * s.size;
     v.loop = s.loop;

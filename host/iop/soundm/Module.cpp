@@ -39,10 +39,11 @@ bool ReadRecord(const uint8_t* send, int ssize, UploadRecord& r) {
     return true;
 }
 
-// Every entry must lie inside `capacity` bytes of sample data and be one the mixer can play.
+// Every entry must lie inside `capacity` bytes of sample data, and a one-shot needs a rate (its
+// play time is divided by it); a loop at the rate 0 is taken and plays silent.
 bool CheckEntries(const std::vector<Sample>& samples, uint64_t capacity) {
     for (const Sample& s : samples)
-        if (s.freq == 0 || uint64_t{s.offs} + s.size > capacity) return false;
+        if ((s.freq == 0 && !s.loop) || uint64_t{s.offs} + s.size > capacity) return false;
     return true;
 }
 

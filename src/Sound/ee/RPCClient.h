@@ -36,6 +36,7 @@ enum RpcCommandID {
 template <unsigned int N>
 class RPCClient {
 public:
+    static constexpr unsigned int kWaitWarningCycles = 1500000000u;
     sceSifClientData gCd = {};
     int underway = 0;
     int last_res = 0;
@@ -86,12 +87,21 @@ public:
         issue(cmd, buf, size, 4);
     }
 
+    // A module that keeps the game waiting is reported now and then (the low 32 bits of the
+    // cycle counter, which wrap every 14.5 s), and waited for all the same.
     void wait_for_res() {
         if (!underway) RPCClientFatal("a call on a client that is not bound", N);
         hw::RetryGuard guard("waiting for a module's answer");
+        unsigned int since = static_cast<unsigned int>(hw::CycleCount());
         while (blocked) {
             hw::Idle();
-            if (blocked) guard.Failed();
+            if (!blocked) break;
+            guard.Failed();
+            const unsigned int now = static_cast<unsigned int>(hw::CycleCount());
+            if (now - since >= kWaitWarningCycles) {
+                std::printf("WARNING: Still waiting for response from IOP...\n");
+                since = now;
+            }
         }
     }
 

@@ -138,8 +138,9 @@ int Sound::new_id() {
     return snd_id;
 }
 
+// A driver without its module holds no channels: every channel operation is then a no-op.
 Sound::ChannelData* Sound::find(int id) {
-    if (id == -1) return nullptr;
+    if (id == -1 || !active) return nullptr;
     for (ChannelData& c : cnl)
         if (c.id == id) return &c;
     return nullptr;
@@ -152,7 +153,7 @@ void Sound::release(ChannelData& c) {
 }
 
 int Sound::channel_reg(int id, int priority) {
-    if (id == -1) return -1;
+    if (id == -1 || !active) return -1;
     for (ChannelData& c : cnl) {
         if (c.id != -1) continue;
         c.id = id;
@@ -174,6 +175,7 @@ int Sound::channel_reg(int id, int priority) {
 }
 
 int Sound::channel_play(int id, int bank, int sample) {
+    if (!active) return id;
     if (bank < 0 || bank >= BANKS || sample < 0 || sample >= SAMPLES || smp[bank][sample].time == -2) {
         std::printf("Sound: Tried to play non-existant sample. Break\n");
         return id;

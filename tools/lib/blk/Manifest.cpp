@@ -1,5 +1,6 @@
 #include "blk/Manifest.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <sstream>
 
@@ -131,9 +132,18 @@ bool ParseManifest(const std::string& text, const std::filesystem::path& dataDir
         } else if (word == "record") {
             if (!bank) return fail("a record outside a bank");
             RecordDesc r;
-            int type = 0;
-            if (!(in >> type) || type < 0 || type > 255) return fail("record needs a type 0 .. 255");
-            r.type = static_cast<uint8_t>(type);
+            // The game tells its records apart by letters ('N' names, 'M' materials, ...): a single
+            // letter stands for its character code.
+            std::string type;
+            in >> type;
+            int code = -1;
+            if (type.size() == 1 && std::isalpha(static_cast<unsigned char>(type[0]))) {
+                code = static_cast<unsigned char>(type[0]);
+            } else if (!type.empty() && type.size() <= 3 && type.find_first_not_of("0123456789") == std::string::npos) {
+                code = std::stoi(type);
+            }
+            if (code < 0 || code > 255) return fail("record needs a type: a letter or 0 .. 255");
+            r.type = static_cast<uint8_t>(code);
             for (float v; in >> v;) r.values.push_back(v);
             if (!in.eof()) return fail("a record's values are numbers");
             if (r.values.size() > 16) return fail("a record holds at most 16 values");

@@ -8,7 +8,8 @@
 //   sample silence SECONDS [OPTIONS]
 //   sample wav PATH [loop]                a 16-bit WAV file below the data folder (stereo is mixed
 //                                         down), at its own rate
-//   record TYPE [VALUE ...]               a user-data record of floats
+//   record TYPE [VALUE ...]               a user-data record of floats; TYPE 0 .. 255 or a letter
+//                                         (its character code: record N 1 2 stores the type 'N')
 // OPTIONS: rate R (default 22050), amp A (0..1, default 0.5), loop.
 #pragma once
 
