@@ -14,7 +14,10 @@ ctest --preset ci -j "$jobs"
 echo "== the game on the sample disc, 300 ticks"
 build/ci/app/kestrava --frames 300
 
-echo "== fuzz targets, ${KV_FUZZ_SECONDS:-15} s each"
+# Forty targets: eight seconds each keeps CI's two cores well inside their time (longer runs are
+# for scripts/fuzz.sh by hand).
+export KV_FUZZ_SECONDS="${KV_FUZZ_SECONDS:-8}"
+echo "== fuzz targets, ${KV_FUZZ_SECONDS} s each"
 scripts/fuzz.sh
 
 echo "== benchmarks build"
