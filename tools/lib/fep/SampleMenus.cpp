@@ -43,6 +43,20 @@ Button MenuButton(int index, uint16_t text, std::vector<Command> select, int cou
     return b;
 }
 
+// The card's files, one button each, whose text the game fills with the file's name; cancel leaves
+// card mode.
+void AddCardFileButtons(Screen& screen, uint16_t blank) {
+    for (int i = 0; i < FE_MAX_CARDFILES; ++i) {
+        Button b = MenuButton(i, blank, {{131, static_cast<uint16_t>(FEI_ACCEPT_FILE_0 + i)}}, FE_MAX_CARDFILES);
+        b.y = static_cast<uint16_t>(140 + i * 56);
+        for (auto& group : b.groups)
+            for (Icon& icon : group)
+                if (icon.text) icon.draw = {{128, static_cast<uint16_t>(FEI_TEXT_CARD_FILE_0 + i)}};
+        b.lists[kCancel] = {{131, FEI_LEAVE_CARD_MODE}, {136, 0}};
+        screen.buttons.push_back(b);
+    }
+}
+
 } // namespace
 
 std::string CareerStuntLabel(int film, int stunt) {
@@ -314,15 +328,7 @@ Project MainMenuProject(const std::vector<std::u16string>& texts) {
     Screen load;
     load.label = "LCAR";
     load.background = 0;
-    for (int i = 0; i < FE_MAX_CARDFILES; ++i) {
-        Button b = MenuButton(i, T(u" "), {{131, static_cast<uint16_t>(FEI_ACCEPT_FILE_0 + i)}}, FE_MAX_CARDFILES);
-        b.y = static_cast<uint16_t>(140 + i * 56);
-        for (auto& group : b.groups)
-            for (Icon& icon : group)
-                if (icon.text) icon.draw = {{128, static_cast<uint16_t>(FEI_TEXT_CARD_FILE_0 + i)}};
-        b.lists[kCancel] = {{131, FEI_LEAVE_CARD_MODE}, {136, 0}};
-        load.buttons.push_back(b);
-    }
+    AddCardFileButtons(load, T(u" "));
     p.screens.push_back(load);
 
     // kCareer: one button per career stunt, a row per film under the film's name (the arena's row
@@ -403,15 +409,7 @@ Project MainMenuProject(const std::vector<std::u16string>& texts) {
     replays.label = "LREP";
     replays.background = 0;
     replays.icons.push_back(Text(0, 60, 640, 100, T(u"LOAD REPLAY"), 0, 2));
-    for (int i = 0; i < FE_MAX_CARDFILES; ++i) {
-        Button b = MenuButton(i, T(u" "), {{131, static_cast<uint16_t>(FEI_ACCEPT_FILE_0 + i)}}, FE_MAX_CARDFILES);
-        b.y = static_cast<uint16_t>(140 + i * 56);
-        for (auto& group : b.groups)
-            for (Icon& icon : group)
-                if (icon.text) icon.draw = {{128, static_cast<uint16_t>(FEI_TEXT_CARD_FILE_0 + i)}};
-        b.lists[kCancel] = {{131, FEI_LEAVE_CARD_MODE}, {136, 0}};
-        replays.buttons.push_back(b);
-    }
+    AddCardFileButtons(replays, T(u" "));
     p.screens.push_back(replays);
 
     // The card screens, each shown by the game by its label.
