@@ -14,22 +14,11 @@
 #include "hw/disc.h"
 #include "hw/trace.h"
 
+#include "../BenchGame.h"
+
 namespace {
 
-// The game heap and the sample disc, as the program sets them up: states read the disc as they
-// start (the career play its music), and a missing disc ends the process.
-void EnsureGame() {
-    static bool ready = [] {
-        HeapInit();
-        hw::trace::Enable(false);
-        hw::disc::SetRoot(KV_DISC_DIR);
-        const std::filesystem::path out = std::filesystem::temp_directory_path() / "kv_bench_game_out";
-        std::filesystem::create_directories(out);
-        hw::disc::SetOutputRoot(out.string());
-        return true;
-    }();
-    (void)ready;
-}
+void EnsureGame() { kvbench::EnsureGame("kv_bench_game_out"); }
 
 void BM_CareerPlayFrameOwnCost(benchmark::State& state) {
     EnsureGame();

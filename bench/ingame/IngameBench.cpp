@@ -27,20 +27,11 @@
 #include "mc/CardImageWriter.h"
 #include "sce/sif.h"
 
+#include "../BenchGame.h"
+
 namespace {
 
-void EnsureGame() {
-    static bool ready = [] {
-        HeapInit();
-        hw::trace::Enable(false);
-        hw::disc::SetRoot(KV_DISC_DIR);
-        const std::filesystem::path out = std::filesystem::temp_directory_path() / "kv_bench_ingame_out";
-        std::filesystem::create_directories(out);
-        hw::disc::SetOutputRoot(out.string());
-        return true;
-    }();
-    (void)ready;
-}
+void EnsureGame() { kvbench::EnsureGame("kv_bench_ingame_out"); }
 
 void UnwindStates() {
     while (g_pCurrentState) g_pSystem->RemoveGameState();
