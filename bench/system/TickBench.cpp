@@ -1,7 +1,8 @@
 // The cost of one main-loop tick with an empty state stack: the per-tick services (state
 // requests, streamer, mission, pads, the asynchronous slot, sound) without any game state. The
 // stand-in renderer draws every tick here (divisor 0) so that the camera preparation is counted;
-// it is set up on the game heap as start-up sets it up, display lists and all.
+// it is set up on the game heap as start-up sets it up, display lists and all. The sound tick
+// starts the sound driver, which opens the sample disc's bank files as the program's does.
 #include <benchmark/benchmark.h>
 
 #include "Mission/Base.h"
@@ -10,10 +11,12 @@
 #include "System/Heap/Heap.h"
 #include "System/System.h"
 
+#include "../BenchGame.h"
+
 namespace {
 
 void BM_MainLoopTickEmptyStack(benchmark::State& state) {
-    HeapInit();
+    kvbench::EnsureGame("kv_bench_system_out");
     CRenderer renderer;
     renderer.Initialize();
     renderer.CreateDisplay(512, 256, 32);
