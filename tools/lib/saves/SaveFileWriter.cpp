@@ -195,6 +195,7 @@ std::vector<uint8_t> ArenaReplayFile(const ArenaReplay& r, ArenaReplayDamage dam
     if (damage == ArenaReplayDamage::LayoutOverMax) layout.resize(kLayoutMaxSize + 1, 0x5A);
     if (damage == ArenaReplayDamage::ReplayOverStream) stream.resize(51201, 0);
     std::vector<uint8_t> v(32, 0);
+    v.reserve(32 + stream.size() + layout.size());
     v.insert(v.end(), stream.begin(), stream.end());
     v.insert(v.end(), layout.begin(), layout.end());
     const uint32_t rSize = static_cast<uint32_t>(stream.size()), aSize = static_cast<uint32_t>(layout.size());
