@@ -37,22 +37,6 @@ void SetBuffer(CArenaLayoutPack::EBuffer b, const std::vector<uint8_t>& bytes) {
     g_pArenaLayoutPack->setBufferDataSize(b, static_cast<unsigned>(bytes.size()));
 }
 
-std::vector<uint8_t> MissionReplay() {
-    IStream* pStream = CMission::GetInstance()->GetReplayStream();
-    std::vector<uint8_t> out(pStream->GetLength());
-    const unsigned position = pStream->GetPosition();
-    pStream->MoveTo(0);
-    pStream->Read(out.data(), static_cast<unsigned>(out.size()));
-    pStream->MoveTo(position);
-    return out;
-}
-
-void ForgetMissionReplay() {
-    CMemoryStream empty;
-    empty.Open(nullptr, 0);
-    CMission::GetInstance()->LoadReplay(&empty, 0, 0);
-}
-
 class ArenaSavers : public Savers {
 protected:
     void SetUp() override {

@@ -9,6 +9,8 @@
 
 #include "Frontend/UserOptions.h"
 #include "Game/Savers.h"
+#include "Mission/Mission.h"
+#include "System/MemoryStream.h"
 #include "mc/IconFiles.h"
 #include "saves/SaveFileWriter.h"
 #include "career/StuntFixture.h"
@@ -82,5 +84,23 @@ protected:
         g_IMemory->HasDeviceChanged(false);
     }
 };
+
+// The replay the mission holds: its whole replay stream, which a replay file carries.
+inline std::vector<uint8_t> MissionReplay() {
+    IStream* pStream = CMission::GetInstance()->GetReplayStream();
+    std::vector<uint8_t> out(pStream->GetLength());
+    const unsigned position = pStream->GetPosition();
+    pStream->MoveTo(0);
+    pStream->Read(out.data(), static_cast<unsigned>(out.size()));
+    pStream->MoveTo(position);
+    return out;
+}
+
+// The mission's replay emptied and marked as level 0, mission 0, so a load shows what it put there.
+inline void ForgetMissionReplay() {
+    CMemoryStream empty;
+    empty.Open(nullptr, 0);
+    CMission::GetInstance()->LoadReplay(&empty, 0, 0);
+}
 
 } // namespace kvtest

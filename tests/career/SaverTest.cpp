@@ -21,6 +21,8 @@ using kvtest::Savers;
 using kvtest::TrailerDouble;
 using kvtest::kCareerFolder;
 using kvtest::kConfigFolder;
+using kvtest::ForgetMissionReplay;
+using kvtest::MissionReplay;
 
 
 TEST(Checksum, ByteSums) {
@@ -263,24 +265,6 @@ TEST_F(Savers, ConfigRoundTripAndDamage) {
 } // namespace
 
 namespace {
-
-// The replay the mission holds: its whole replay stream, which a replay file carries.
-std::vector<uint8_t> MissionReplay() {
-    IStream* pStream = CMission::GetInstance()->GetReplayStream();
-    std::vector<uint8_t> out(pStream->GetLength());
-    const unsigned position = pStream->GetPosition();
-    pStream->MoveTo(0);
-    pStream->Read(out.data(), static_cast<unsigned>(out.size()));
-    pStream->MoveTo(position);
-    return out;
-}
-
-// The mission's replay emptied and marked as level 0, mission 0, so a load shows what it put there.
-void ForgetMissionReplay() {
-    CMemoryStream empty;
-    empty.Open(nullptr, 0);
-    CMission::GetInstance()->LoadReplay(&empty, 0, 0);
-}
 
 u32 Word(const std::vector<uint8_t>& b, size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<u32>(b[at + 3]) << 24;
