@@ -208,28 +208,11 @@ TEST_F(LevelShadowFrame, TheGroundDarkensWhereTheWallsAndTheRampShadowItForTheSu
 
 // A cube of side 2 whose every face shows one opaque texel, as a mission's model.
 RendererModel* MakeCube(uint32_t texel) {
-    tsc::SetDesc set;
-    tsc::Image img;
-    img.width = img.height = 8;
-    img.pixels.assign(64, texel);
-    set.textures.push_back({img, tsc::Format::CT32});
-    tsc::SubstanceDesc sub;
-    sub.texture = 0;
-    set.substances.push_back(sub);
-    set.materials.push_back({0, 0, {0}});
-    std::vector<uint8_t> bytes;
-    std::string error;
-    EXPECT_TRUE(tsc::WriteTsc(set, bytes, error)) << error;
-    auto* textures = resolvePointers(reinterpret_cast<SCompiledTsdHeader*>(kvtest::shadow::HeapCopy(bytes)),
-                                     unsigned(bytes.size()));
+    SCompiledTsdHeader* textures = kvtest::shadow::OneTexelSet(texel);
     if (!textures) return nullptr;
     gps::ModelDesc cube;
     cube.buffers.push_back({0, gps::Box(2.0f, 2.0f, 2.0f)});
-    std::vector<uint8_t> geometry = gps::WriteGeometry({cube});
-    auto* g = reinterpret_cast<ConvertedGeometry*>(kvtest::shadow::HeapCopy(geometry));
-    const bool ok = resolvePointers(g, textures, unsigned(geometry.size()));
-    EXPECT_TRUE(ok) << geometryLastError();
-    return ok ? g->model[0].get() : nullptr;
+    return kvtest::shadow::ResolvedModel(cube, textures);
 }
 
 TEST_F(LevelShadowFrame, AModelDrawnAfterTheLevelIsLitByTheSun) {

@@ -25,8 +25,9 @@ inline uint8_t* HeapCopy(const std::vector<uint8_t>& bytes) {
     return p;
 }
 
-// The floor's renderer model with texel as its colour, or null (with a test failure).
-inline RendererModel* MakeLitFloor(uint32_t texel) {
+// A texture set of one 8 x 8 texture of one texel under material 0, in the game heap; null when
+// it is refused (WriteTsc's refusal is a test failure).
+inline SCompiledTsdHeader* OneTexelSet(uint32_t texel) {
     tsc::SetDesc set;
     tsc::Image img;
     img.width = img.height = 8;
@@ -39,7 +40,22 @@ inline RendererModel* MakeLitFloor(uint32_t texel) {
     std::vector<uint8_t> bytes;
     std::string error;
     EXPECT_TRUE(tsc::WriteTsc(set, bytes, error)) << error;
-    SCompiledTsdHeader* textures = resolvePointers(reinterpret_cast<SCompiledTsdHeader*>(HeapCopy(bytes)), unsigned(bytes.size()));
+    return resolvePointers(reinterpret_cast<SCompiledTsdHeader*>(HeapCopy(bytes)), unsigned(bytes.size()));
+}
+
+// One model's geometry in the game heap, resolved against a texture set: its renderer model, or
+// null with a test failure.
+inline RendererModel* ResolvedModel(const gps::ModelDesc& model, SCompiledTsdHeader* textures) {
+    std::vector<uint8_t> geometry = gps::WriteGeometry({model});
+    auto* g = reinterpret_cast<ConvertedGeometry*>(HeapCopy(geometry));
+    const bool ok = resolvePointers(g, textures, unsigned(geometry.size()));
+    EXPECT_TRUE(ok) << geometryLastError();
+    return ok ? g->model[0].get() : nullptr;
+}
+
+// The floor's renderer model with texel as its colour, or null (with a test failure).
+inline RendererModel* MakeLitFloor(uint32_t texel) {
+    SCompiledTsdHeader* textures = OneTexelSet(texel);
     EXPECT_NE(textures, nullptr);
     if (!textures) return nullptr;
 
@@ -52,11 +68,7 @@ inline RendererModel* MakeLitFloor(uint32_t texel) {
                       d = vertex(-kHalfWidth, kFar);
     gps::ModelDesc floor;
     floor.buffers.push_back({0, {{{a, b, c}}, {{a, c, d}}}});
-    std::vector<uint8_t> geometry = gps::WriteGeometry({floor});
-    auto* g = reinterpret_cast<ConvertedGeometry*>(HeapCopy(geometry));
-    const bool ok = resolvePointers(g, textures, unsigned(geometry.size()));
-    EXPECT_TRUE(ok) << geometryLastError();
-    return ok ? g->model[0].get() : nullptr;
+    return ResolvedModel(floor, textures);
 }
 
 } // namespace kvtest::shadow
