@@ -227,6 +227,25 @@ TEST_F(AnimCarScene, TheBodysOwnMotionCarriesItToTheNextFramesPose)
     }
 }
 
+// A key's yaw turns the car as the mission's "yaw" line turns an instance, and forward is where
+// the line says: yaw 90 faces +x.
+TEST(AnimCarKeys, AKeysYawIsTheMissionsYaw)
+{
+    for (float yaw : {0.0f, 90.0f, -60.0f, 180.0f, 37.5f}) {
+        SCOPED_TRACE(yaw);
+        const mps::Mission m = mps::ParseText("instance class=3 key=1,1 pos=0,0,0\nyaw " + std::to_string(yaw) + "\n");
+        MAm4 rows = MAm4::CreateIdentity();
+        for (int r = 0; r < 3; ++r)
+            rows[r] = MAv4(m.instances[0].matrix[static_cast<size_t>(4 * r)], m.instances[0].matrix[static_cast<size_t>(4 * r + 1)],
+                           m.instances[0].matrix[static_cast<size_t>(4 * r + 2)], 0.0f);
+        const MAq key = Quat(KeyAt(0, 0, 0, yaw));
+        EXPECT_LT(AngleBetween(MAq(rows), key), 1e-5f);
+        const MAm4 turned(key, MAv3(0, 0, 0));
+        const float a = yaw * 0.017453292f;
+        ExpectNear(MAv3(turned[2]), MAv3(std::sin(a), 0, std::cos(a)), 1e-5f, "forward");
+    }
+}
+
 TEST_F(AnimCarScene, StopZeroesItsMotionAndLeavesItWhereItIs)
 {
     Scene();
