@@ -26,7 +26,8 @@ constexpr DWORD MSG_ANIMCAR_START = 802, MSG_ANIMCAR_STOP = 803;
 
 // The number of keys of a path block of uSize bytes when it can be played, else 0 with the reason
 // in *ppszWhy: fewer than two keys, a duration that is not a positive number of seconds, keys past
-// the block, or a key that is not a finite pose (a position beyond 100 km, a zero quaternion).
+// the block, or a key that is not a finite pose (a value that is not a number, a position beyond
+// 100 km, a quaternion that is zero or has a component beyond 2).
 int AnimCarCheckPath(const u8* pData, u64 uSize, const char** ppszWhy);
 
 class CAnimCar : public Car {

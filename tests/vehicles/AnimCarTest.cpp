@@ -347,6 +347,40 @@ TEST_F(AnimCarScene, APathThatCannotBePlayedLeavesTheCarIdle)
     EXPECT_TRUE(std::equal(exact.begin(), exact.end(), m_records.back().begin() + 4));
 }
 
+// Message 130 asks whether a contact may be resolved: refused while the path plays, whatever the
+// other body; the player's car's body is the exception, and its touch makes the car an ordinary
+// one for good, its springs carrying on from the compression the path gave them.
+TEST_F(AnimCarScene, OnlyThePlayersBodyIsFeltAndItsTouchIsForGood)
+{
+    Scene();
+    CAnimCar* car = MakeAnimCar(mps::AnimCarData(2.0f, FiveKeys()));
+    HOBJECT hOther = nullptr, hPlayer = nullptr;
+    Car* other = Make(0, MAv3(10, 0, 10), 0, &hOther);
+    Car* player = Make(0, MAv3(-10, 0, 10), 0, &hPlayer);
+    ASSERT_TRUE(car && other && player);
+    gs_pPlayerCar = player;
+    PlayFor(car, 60);
+    for (int w = 0; w < 4; ++w)
+        car->wheels[w]->oldCompression = -1.0f;
+    auto contact = [&](Car* with) {
+        COLLISIONINFO ci{};
+        ci.pOtherObject = &with->body->head;
+        return SendMessage(car->GetThisObject(), MSG_PRECOLLISION, &ci, 0);
+    };
+    EXPECT_EQ(contact(other), 0u);
+    EXPECT_EQ(car->BehaveLikeACar, 0);
+    EXPECT_EQ(car->wheels[0]->oldCompression, -1.0f);
+    EXPECT_EQ(contact(player), 1u);
+    EXPECT_EQ(car->BehaveLikeACar, 1);
+    for (int w = 0; w < 4; ++w)
+        EXPECT_EQ(car->wheels[w]->oldCompression, car->wheels[w]->susCompression) << w;
+    EXPECT_EQ(contact(other), 1u) << "an ordinary car feels every contact";
+    // The path no longer moves it: a new start changes nothing but the clock.
+    PlayFor(car, 10);
+    EXPECT_EQ(car->BehaveLikeACar, 1);
+    EXPECT_GT((BodyAt(car) - Pos(FiveKeys()[0])).length(), 1.0f);
+}
+
 TEST_F(AnimCarScene, ItsSnapshotIsTheCarsAndEightBytesMore)
 {
     Scene();
