@@ -23,6 +23,7 @@
 #include "fep/SampleMenus.h"
 #include "fep/ScoreProject.h"
 #include "mpf/MpfWriter.h"
+#include "mps/MpsAnimCar.h"
 #include "mps/MpsWriter.h"
 #include "prop/PropWriter.h"
 #include "props/PropsWriter.h"
@@ -520,6 +521,22 @@ TEST_F(KvcheckTest, AMissionIsRefusedOnlyWhereLoadingItWouldGoWrong) {
              m.instances.push_back(odd);
          }),
          0, "instance 1: class 4 creation data 5 bytes"},
+        {"an animated car's path",
+         written([](mps::Mission& m) {
+             mps::Instance car;
+             car.classId = 28;
+             car.creation = mps::AnimCarData(2.0f, {mps::PoseKey(0, 0, 0), mps::PoseKey(0, 0, 8)});
+             m.instances.push_back(car);
+         }),
+         0, "instance 1: class 28 creation data 144 bytes, a path of 2 keys"},
+        {"an animated car's path whose keys run past its data: the car stays idle",
+         written([](mps::Mission& m) {
+             mps::Instance car;
+             car.classId = 28;
+             car.creation = mps::AnimCarData(2.0f, {mps::PoseKey(0, 0, 0), mps::PoseKey(0, 0, 8)}, 3);
+             m.instances.push_back(car);
+         }),
+         0, "instance 1: class 28 creation data 144 bytes, its path refused: an animated car's keys run past its data"},
         {"a prop table on a 4-byte boundary that is not a 16-byte one",
          written([](mps::Mission& m) {
              kvprop::TableDesc desc;

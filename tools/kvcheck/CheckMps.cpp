@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "Actors/AnimCar.h"
 #include "Mission/MissionFile.h"
 #include "Mission/PropTable.h"
 #include "System/Heap/Heap.h"
@@ -16,6 +17,8 @@ namespace kvcheck {
 
 namespace {
 void* g_pMission = nullptr;
+
+constexpr u8 kClassAnimCar = 28;
 
 s32 I32(const uint8_t* p, u32 off) {
     s32 v;
@@ -80,7 +83,16 @@ bool CheckMps(const std::filesystem::path&, const std::vector<uint8_t>& bytes, R
     }
     for (s32 i = 0; i < L.nInstances; ++i) {
         const u32 r = static_cast<u32>(I32(p, L.uInstances + 4u * i)) - base;
-        report.Record("instance %d: class %d creation data %d bytes", i, p[r + 64], I32(p, r + 92));
+        const s32 size = I32(p, r + 92);
+        const char* why = nullptr;
+        // An animated car whose path cannot be played stays idle: the mission loads all the same.
+        if (p[r + 64] == kClassAnimCar) {
+            const int keys = AnimCarCheckPath(p + r + 96, static_cast<u64>(size), &why);
+            if (keys) report.Record("instance %d: class %d creation data %d bytes, a path of %d keys", i, p[r + 64], size, keys);
+            else report.Record("instance %d: class %d creation data %d bytes, its path refused: %s", i, p[r + 64], size, why);
+            continue;
+        }
+        report.Record("instance %d: class %d creation data %d bytes", i, p[r + 64], size);
     }
     for (s32 i = 0; i < L.nNodes; ++i) {
         const u32 r = static_cast<u32>(I32(p, L.uNodes + 4u * i)) - base;
