@@ -18,6 +18,7 @@
 #include "Game/LevelList.h"
 #include "Level/TerrainGrid.h"
 #include "Mission/HandleApi.h"
+#include "Mission/Mission.h"
 #include "System/PhysicsSetup.h"
 #include "System/System.h"
 #include "archive/ArchiveWriter.h"
@@ -98,6 +99,8 @@ void Play(const uint8_t* data, size_t size) {
     }
     SendMessage(h, MSG_ANIMCAR_STOP);
     g_pSystem->DeleteObject(h);
+    // The mission hands each actor record out once until it is reset.
+    CMission::GetInstance()->Reset();
     if (record != before) __builtin_trap();
 }
 
