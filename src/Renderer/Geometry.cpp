@@ -291,8 +291,9 @@ RendererModel* loadLod0FromExport(IStream* s, const Tsm* t, void** ppBlock) {
     if (ppBlock) *ppBlock = nullptr;
     u64 uLength = s->GetLength();
     u32 a = 0, o = 0;
+    if (uLength < kGpsSkipOffset + 4) return Refuse("the file is shorter than its header"), nullptr;
     s->MoveTo(kGpsSkipOffset);
-    if (uLength < kGpsSkipOffset + 4 || s->Read(&a, 4) != 4) return Refuse("the file is shorter than its header"), nullptr;
+    if (s->Read(&a, 4) != 4) return Refuse("the file is shorter than its header"), nullptr;
     u64 uAt = kGpsSkipOffset + 4ull + a + 4 + kGpsSkippedBlock;
     if (uAt + 4 > uLength) return Refuse("the geometry offset lies past the end of the file"), nullptr;
     s->MoveTo(static_cast<unsigned>(uAt));

@@ -104,6 +104,7 @@ TEST_F(ExportTest, MissingAndDamagedFilesAreRefusedNamingTheFile) {
         const char* reason;
     } cases[] = {
         {"Missing", {}, "the file does not open"},
+        {"Tiny", std::vector<uint8_t>(good.begin(), good.begin() + 5), "shorter than its header"},
         {"Header", std::vector<uint8_t>(good.begin(), good.begin() + 14), "shorter than its header"},
         {"Offset", farOffset, "lies past the end of the file"},
         {"Cut", std::vector<uint8_t>(good.begin(), good.end() - 40), "outside the block"},
