@@ -1,5 +1,6 @@
-// Arbitrary exported geometry files (kvcheck::LoadGps, as loadLod0FromGps2 reads them): the
-// loader either refuses or returns a model whose buffers and raw geometry lie in its block.
+// Arbitrary exported geometry files of the three kinds (kvcheck::LoadGps, as loadLod0FromGps2,
+// loadLod0FromCps2 and loadLod0FromKps2 read them): the loader either refuses or returns a model
+// whose buffers and raw geometry lie in its block.
 #include <cstdint>
 #include <cstdlib>
 #include <string>

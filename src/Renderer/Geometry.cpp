@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "Renderer/RelocationClaims.h"
 #include "System/File.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-char gs_szGeometryError[160] = "";
+char gs_szGeometryError[320] = "";
 
 bool Refuse(const char* pszFormat, unsigned long long a = 0) {
     std::snprintf(gs_szGeometryError, sizeof gs_szGeometryError, pszFormat, a);
@@ -285,13 +286,14 @@ bool resolvePointers(ConvertedGeometry* g, const SCompiledTsdHeader* h, unsigned
     return resolvePointers(g, h ? tsm(h) : nullptr, uLength);
 }
 
-RendererModel* loadLod0FromGps2(IStream* s, const Tsm* t, void** ppBlock) {
+RendererModel* loadLod0FromExport(IStream* s, const Tsm* t, void** ppBlock) {
     gs_szGeometryError[0] = 0;
     if (ppBlock) *ppBlock = nullptr;
     u64 uLength = s->GetLength();
     u32 a = 0, o = 0;
+    if (uLength < kGpsSkipOffset + 4) return Refuse("the file is shorter than its header"), nullptr;
     s->MoveTo(kGpsSkipOffset);
-    if (uLength < kGpsSkipOffset + 4 || s->Read(&a, 4) != 4) return Refuse("the file is shorter than its header"), nullptr;
+    if (s->Read(&a, 4) != 4) return Refuse("the file is shorter than its header"), nullptr;
     u64 uAt = kGpsSkipOffset + 4ull + a + 4 + kGpsSkippedBlock;
     if (uAt + 4 > uLength) return Refuse("the geometry offset lies past the end of the file"), nullptr;
     s->MoveTo(static_cast<unsigned>(uAt));
@@ -316,15 +318,43 @@ RendererModel* loadLod0FromGps2(IStream* s, const Tsm* t, void** ppBlock) {
     return g->model[0].get();
 }
 
-RendererModel* loadLod0FromGps2(const char* pszPath, const Tsm* t) {
+namespace {
+
+// The reason of a refusal after the file's name, so that whoever reads geometryLastError (or the
+// log) knows which file to mend.
+RendererModel* LoadExport(const char* pszPath, const Tsm* t) {
+    RendererModel* m = nullptr;
     CFile file;
-    if (!file.Open(pszPath, CFILE_READ)) return Refuse("the file does not open"), nullptr;
-    RendererModel* m = loadLod0FromGps2(&file, t);
-    file.Close();
-    if (!m) std::printf("%s: %s\n", pszPath, geometryLastError());
+    if (!file.Open(pszPath, CFILE_READ)) {
+        Refuse("the file does not open");
+    } else {
+        m = loadLod0FromExport(&file, t);
+        file.Close();
+    }
+    if (!m) {
+        char szText[sizeof gs_szGeometryError];
+        size_t uAt = 0;
+        for (const char* pszPart : {pszPath, ": ", static_cast<const char*>(gs_szGeometryError)})
+            for (const char* c = pszPart; *c && uAt + 1 < sizeof szText; ++c) szText[uAt++] = *c;
+        szText[uAt] = 0;
+        std::memcpy(gs_szGeometryError, szText, uAt + 1);
+        std::printf("%s\n", gs_szGeometryError);
+    }
     return m;
 }
 
+} // namespace
+
+RendererModel* loadLod0FromGps2(const char* pszPath, const Tsm* t) { return LoadExport(pszPath, t); }
+RendererModel* loadLod0FromCps2(const char* pszPath, const Tsm* t) { return LoadExport(pszPath, t); }
+RendererModel* loadLod0FromKps2(const char* pszPath, const Tsm* t) { return LoadExport(pszPath, t); }
+
 RendererModel* loadLod0FromGps2(const char* pszPath, const SCompiledTsdHeader* h) {
-    return loadLod0FromGps2(pszPath, h ? tsm(h) : nullptr);
+    return LoadExport(pszPath, h ? tsm(h) : nullptr);
+}
+RendererModel* loadLod0FromCps2(const char* pszPath, const SCompiledTsdHeader* h) {
+    return LoadExport(pszPath, h ? tsm(h) : nullptr);
+}
+RendererModel* loadLod0FromKps2(const char* pszPath, const SCompiledTsdHeader* h) {
+    return LoadExport(pszPath, h ? tsm(h) : nullptr);
 }

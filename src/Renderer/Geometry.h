@@ -63,12 +63,25 @@ const char* geometryLastError();
 // nothing; false with the reason in geometryLastError.
 bool checkGeometry(const ConvertedGeometry* g, unsigned int uLength);
 
-// Reads an exported geometry file (".gps") and returns its first model, or null (with the
-// reason in geometryLastError) when the file is missing, damaged or names no model.
+// The exporter writes three kinds of geometry file (Gps2 ".gps", Cps2 and Kps2) in one container:
+// an exporter header whose only words read are at byte 12, past the block it sizes, and the
+// geometry offset 264 bytes further; the ConvertedGeometry lies 16 bytes into the section at
+// that offset + 4. Each loader reads its file and returns the first model, or null when the file
+// is missing, damaged or names no model; the reason, after the file's name, is printed and kept
+// in geometryLastError. The block stays allocated for the run.
 RendererModel* loadLod0FromGps2(const char* pszPath, const SCompiledTsdHeader* h);
 RendererModel* loadLod0FromGps2(const char* pszPath, const Tsm* t);
-// The same from a stream already open; *ppBlock (when given) receives the block it allocated.
-RendererModel* loadLod0FromGps2(IStream* pStream, const Tsm* t, void** ppBlock = nullptr);
+RendererModel* loadLod0FromCps2(const char* pszPath, const SCompiledTsdHeader* h);
+RendererModel* loadLod0FromCps2(const char* pszPath, const Tsm* t);
+RendererModel* loadLod0FromKps2(const char* pszPath, const SCompiledTsdHeader* h);
+RendererModel* loadLod0FromKps2(const char* pszPath, const Tsm* t);
+// The one reading of the container, from a stream already open (the loaders above, kvcheck and
+// the fuzz target); *ppBlock (when given) receives the block it allocated. The reason of a
+// refusal is kept in geometryLastError without a file name.
+RendererModel* loadLod0FromExport(IStream* pStream, const Tsm* t, void** ppBlock = nullptr);
+inline RendererModel* loadLod0FromGps2(IStream* pStream, const Tsm* t, void** ppBlock = nullptr) {
+    return loadLod0FromExport(pStream, t, ppBlock);
+}
 
-// Offsets in a ".gps" file.
+// Offsets in an exported geometry file.
 constexpr u32 kGpsSkipOffset = 12, kGpsSkippedBlock = 264, kGpsGeometryStart = 16;

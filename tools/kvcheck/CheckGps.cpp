@@ -1,8 +1,11 @@
-// gps: an exported geometry file, read with loadLod0FromGps2 as the game reads the winner's
-// floor; one line per model of its geometry block and per buffer of the first.
+// gps: an exported geometry file of any of the exporter's three kinds (Gps2 ".gps", Cps2 ".cps",
+// Kps2 ".kps", told by the file's extension as the game tells them by the loader it calls), read
+// with the loaders' one reading of the container; a line naming the kind, then one line per model
+// of its geometry block and per buffer of each.
 #include "Check.h"
 #include "Loaders.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "Renderer/Geometry.h"
@@ -14,18 +17,21 @@ namespace kvcheck {
 namespace {
 
 void* g_pGps = nullptr;
-Tsm* g_pOneMaterial = nullptr;
+void* g_pOneMaterial = nullptr;
 
-// A table of one material without substances: models then draw untextured.
+// A table of one material without substances: models then draw untextured. Made afresh with each
+// file (and freed with it), so that a game heap started over between two checks leaves no table
+// behind that points into it.
 const Tsm* OneMaterial() {
-    if (!g_pOneMaterial) {
-        auto* m = static_cast<Material*>(HeapAllocate(sizeof(Material), 16));
-        std::memset(static_cast<void*>(m), 0, sizeof(Material));
-        g_pOneMaterial = static_cast<Tsm*>(HeapAllocate(sizeof(Tsm), 16));
-        g_pOneMaterial->numMaterials = 1;
-        g_pOneMaterial->material[0] = m;
-    }
-    return g_pOneMaterial;
+    constexpr unsigned kMaterialAt = 16; // the table's 8 bytes, the material on a quadword
+    auto* p = static_cast<unsigned char*>(HeapAllocate(kMaterialAt + sizeof(Material), 16));
+    if (!p) return nullptr;
+    std::memset(p, 0, kMaterialAt + sizeof(Material));
+    auto* t = reinterpret_cast<Tsm*>(p);
+    t->numMaterials = 1;
+    t->material[0] = reinterpret_cast<Material*>(p + kMaterialAt);
+    g_pOneMaterial = p;
+    return t;
 }
 
 } // namespace
@@ -34,7 +40,8 @@ bool LoadGps(const uint8_t* data, size_t size, RendererModel** model, std::strin
              const SCompiledTsdHeader* set) {
     GameReady();
     HeapFree(g_pGps);
-    g_pGps = nullptr;
+    HeapFree(g_pOneMaterial);
+    g_pGps = g_pOneMaterial = nullptr;
     *model = nullptr;
     if (size > 0x7FFFFFFFu) {
         error = "the file is larger than the console's memory";
@@ -42,7 +49,7 @@ bool LoadGps(const uint8_t* data, size_t size, RendererModel** model, std::strin
     }
     CMemoryStream stream;
     stream.Open(const_cast<uint8_t*>(data), static_cast<unsigned>(size));
-    *model = loadLod0FromGps2(&stream, set ? tsm(set) : OneMaterial(), &g_pGps);
+    *model = loadLod0FromExport(&stream, set ? tsm(set) : OneMaterial(), &g_pGps);
     stream.Close();
     if (*model) return true;
     error = geometryLastError();
@@ -51,10 +58,21 @@ bool LoadGps(const uint8_t* data, size_t size, RendererModel** model, std::strin
 
 namespace {
 
-bool CheckGps(const std::filesystem::path&, const std::vector<uint8_t>& bytes, Report& report) {
+const char* KindOf(const std::filesystem::path& file) {
+    std::string ext = file.extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".cps") return "a Cps2 export";
+    if (ext == ".kps") return "a Kps2 export";
+    if (ext == ".gps") return "a Gps2 export";
+    return "an export of unknown kind (read as the three kinds are)";
+}
+
+bool CheckGps(const std::filesystem::path& file, const std::vector<uint8_t>& bytes, Report& report) {
     RendererModel* m = nullptr;
     std::string error;
-    if (!LoadGps(bytes.data(), bytes.size(), &m, error)) return report.Fail("%s", error.c_str());
+    const char* kind = KindOf(file);
+    if (!LoadGps(bytes.data(), bytes.size(), &m, error)) return report.Fail("%s: %s", kind, error.c_str());
+    report.Record("%s", kind);
     const auto* g = reinterpret_cast<const ConvertedGeometry*>(static_cast<uint8_t*>(g_pGps) + kGpsGeometryStart);
     for (u32 i = 0; i < g->numRendererModels; ++i) {
         const RendererModel* x = g->model[i].get();
@@ -69,7 +87,7 @@ bool CheckGps(const std::filesystem::path&, const std::vector<uint8_t>& bytes, R
     return true;
 }
 
-const Register kGps({"gps", "an exported geometry file: one line per model and per buffer", &CheckGps});
+const Register kGps({"gps", "an exported geometry file (.gps, .cps, .kps): one line per model and per buffer", &CheckGps});
 
 } // namespace
 } // namespace kvcheck

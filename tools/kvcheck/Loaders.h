@@ -79,8 +79,9 @@ bool LoadTsc(const uint8_t* data, size_t size, SCompiledTsdHeader** set, std::st
 bool LoadShadow(const uint8_t* data, size_t size, ShadowModel** model, std::string& error,
                 const ShadowFile** file = nullptr);
 
-// gps: loadLod0FromGps2 over a memory stream of the bytes, against a material table of one
-// untextured material (or the given set's). The block stays until the next call.
+// gps: loadLod0FromExport (the one reading of the three export kinds) over a memory stream of the
+// bytes, against a material table of one untextured material (or the given set's). The block
+// and that table stay until the next call.
 bool LoadGps(const uint8_t* data, size_t size, RendererModel** model, std::string& error,
              const SCompiledTsdHeader* set = nullptr);
 

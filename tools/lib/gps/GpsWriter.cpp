@@ -168,10 +168,19 @@ std::vector<uint8_t> WriteGeometry(const std::vector<ModelDesc>& models) {
     return o.bytes;
 }
 
-std::vector<uint8_t> WriteGps(const std::vector<ModelDesc>& models, uint32_t exporterBytes) {
+const char* ExtensionOf(Export kind) {
+    switch (kind) {
+    case Export::Cps2: return ".cps";
+    case Export::Kps2: return ".kps";
+    default: return ".gps";
+    }
+}
+
+std::vector<uint8_t> WriteExport(Export kind, const std::vector<ModelDesc>& models, uint32_t exporterBytes) {
     Out o;
     uint32_t magic = o.Reserve(12);
-    std::memcpy(o.bytes.data() + magic, "KESTRAVAGPS", 12);
+    const char* label = kind == Export::Cps2 ? "KESTRAVACPS" : kind == Export::Kps2 ? "KESTRAVAKPS" : "KESTRAVAGPS";
+    std::memcpy(o.bytes.data() + magic, label, 12);
     o.Add<uint32_t>(exporterBytes);
     o.Reserve(exporterBytes);
     o.Add<uint32_t>(0);

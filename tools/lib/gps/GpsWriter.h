@@ -48,8 +48,16 @@ uint32_t Gps2Size(uint32_t n, bool morph = false);
 
 // A ConvertedGeometry block (offsets from its start).
 std::vector<uint8_t> WriteGeometry(const std::vector<ModelDesc>& models);
-// The ".gps" export: exporter header, then the geometry block 16 bytes into its section.
-std::vector<uint8_t> WriteGps(const std::vector<ModelDesc>& models, uint32_t exporterBytes = 32);
+// The exporter's three kinds of geometry file share one container (the game reads the same
+// words of each); only the exporter's label in the first 12 bytes and the file's extension differ.
+enum class Export { Gps2, Cps2, Kps2 };
+const char* ExtensionOf(Export kind); // ".gps", ".cps", ".kps"
+// An export: exporter header (label, a block of exporterBytes, 264 bytes, the geometry offset),
+// then the geometry block 16 bytes into the section that follows the offset's word.
+std::vector<uint8_t> WriteExport(Export kind, const std::vector<ModelDesc>& models, uint32_t exporterBytes = 32);
+inline std::vector<uint8_t> WriteGps(const std::vector<ModelDesc>& models, uint32_t exporterBytes = 32) {
+    return WriteExport(Export::Gps2, models, exporterBytes);
+}
 
 // Meshes: an axis-aligned box centred on the origin (each face the whole texture), a ramp
 // rising along +z, and a car-sized body (a box with a narrower cabin on top).
