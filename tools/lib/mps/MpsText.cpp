@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "mps/MpsRoutes.h"
 #include "mps/MpsVolumes.h"
 #include "props/PropsWriter.h"
 
@@ -189,7 +190,7 @@ Mission ParseText(const std::string& text, const std::string& folder) {
         } else if (verb == "volumes") {
             if (args.size() != 1) Fail(line, "volumes N");
             m.nPhysicsVolumes = static_cast<int32_t>(Number(args[0], line));
-        } else if (!ParseVolumeLine(m, verb, args, line)) {
+        } else if (!ParseVolumeLine(m, verb, args, line) && !ParseRouteLine(m, verb, args, line)) {
             Fail(line, "unknown line \"" + verb + "\"");
         }
     }
