@@ -2,6 +2,8 @@
 // loaded and begun by the real mission: its non-player car, driven by the car AI along the route,
 // passes each waypoint near its due time, takes the corner with the handbrake, brakes to a stop
 // where the route says and parks; the player's car stands where it was put. Two runs are the same.
+// On the long plain, where a car reaches 20 m/s, the whole handbrake manoeuvre: hbrake, drift,
+// counter-steer, drive.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +18,7 @@
 #include "Actors/AIPath.h"
 #include "Actors/CarAI.h"
 #include "Mission/ObjectApi.h"
+#include "mps/MpsRoutes.h"
 #include "mps/MpsText.h"
 
 namespace kvtest {
@@ -132,6 +135,82 @@ TEST_F(CarAISampleLevel, TheNonPlayerCarDrivesItsRouteTakesTheCornerOnTheHandbra
     EXPECT_EQ(a.reports, b.reports);
     ASSERT_EQ(a.trace.size(), b.trace.size());
     EXPECT_EQ(std::memcmp(a.trace.data(), b.trace.data(), a.trace.size() * sizeof(float)), 0) << "two runs are bit-identical";
+}
+
+} // namespace
+} // namespace kvtest
+
+namespace kvtest {
+namespace {
+
+class CarAIPlain : public CarDrive {
+protected:
+    void TearDown() override {
+        if (m_ai) m_ai->Release();
+        for (auto it = m_actors.rbegin(); it != m_actors.rend(); ++it) g_pSystem->DeleteObject(*it);
+        CCarAI::s_pfnReport = nullptr;
+        CarDrive::TearDown();
+    }
+    HOBJECT Actor(const char* pszClass, std::vector<uint8_t>* pData = nullptr) {
+        _tagCREATESTRUCT cs{};
+        cs.uSize = CREATESTRUCT_SIZE_TAG;
+        cs.iGeometry = -1;
+        cs.pContext = pData ? pData->data() : nullptr;
+        cs.uContext = pData ? static_cast<u32>(pData->size()) : 0;
+        HOBJECT h = g_pSystem->CreateActor(pszClass, &cs);
+        if (h) m_actors.push_back(h);
+        return h;
+    }
+    std::vector<HOBJECT> m_actors;
+    CCarAI* m_ai = nullptr;
+};
+
+TEST_F(CarAIPlain, AHandbrakeTurnDriftsAndCounterSteersIntoTheCorner) {
+    Plain(van::Write(van::CanonicalCar()));
+    // 300 m along +z at 20 m/s, 10 m (the flagged stretch) to the corner, then 60 m along +x.
+    const float speed = 20.0f, dx = 1.0f, dz = 0.0f;
+    mps::Route route;
+    using A2 = std::array<float, 2>;
+    route.knots = {{{0, 0, -400}, {0, 20}, {}}, {{0, 0, -100}, {0, 20}, A2{0, 3}}, {{0, 0, -90}, {0, 3}, A2{dx * 10, dz * 10}},
+                   {{dx * 60, 0, -90 + dz * 60}, {dx * 10, dz * 10}, {}}};
+    route.waypoints = {{1, 300.0f / speed}, {2, 310.0f / speed}, {3, 310.0f / speed + 60.0f / 10.0f}};
+    std::vector<uint8_t> data = mps::RouteData(route);
+    const HOBJECT hPath = Actor("CAIPath", &data);
+    CAIPath* path = static_cast<CAIPath*>(__GetClassPointer(hPath));
+    std::vector<HOBJECT> chain;
+    for (int f : {1, 0, 0}) {
+        chain.push_back(Actor("CarAIWaypoint"));
+        static_cast<CarAIWaypoint*>(__GetClassPointer(chain.back()))->m_iFlags = f;
+        if (chain.size() > 1) static_cast<CarAIWaypoint*>(__GetClassPointer(chain[chain.size() - 2]))->m_hNextWaypoint = chain.back();
+    }
+    path->m_hFirstWaypoint = chain[0];
+    Car* car = Place(MAv3(0, 0.6f, -400));
+    ASSERT_NE(car, nullptr);
+    const HOBJECT hCar = m_cars.back();
+    IInputStream* made = nullptr;
+    _tagINPUTCREATE ic{hCar, &made, IST_AI_Path};
+    ASSERT_EQ(SendMessage(hPath, MSG_INPUTCREATE, &ic), 1u);
+    m_ai = static_cast<CCarAI*>(made);
+    m_ai->SetOwner(hCar);
+    car->pInput = m_ai;
+    Reports().clear();
+    CCarAI::s_pfnReport = [](const char* line) { Reports().push_back(line); };
+    CBase::ResetGameFrame();
+    m_ai->Start();
+    for (int f = 0; f < 1100; ++f) {
+        m_ai->Update();
+        Step();
+    }
+    std::vector<std::string> states;
+    for (const std::string& line : Reports())
+        if (line.find(" -> ") != std::string::npos) states.push_back(line.substr(line.find(": ") + 2, line.find(" at game") - line.find(": ") - 2));
+    const std::vector<std::string> expected{"drive -> hbrake", "hbrake -> drift", "drift -> counter", "counter -> drive", "drive -> wait"};
+    EXPECT_EQ(states, expected);
+    // Round the corner and along the new stretch, facing it.
+    EXPECT_GT(At(*car).x(), 40.0f);
+    EXPECT_NEAR(At(*car).z(), -90.0f, 2.0f);
+    EXPECT_NEAR(car->Heading(), 1.5707963f, 0.3f);
+    EXPECT_TRUE(car->state & CAR_PARKED);
 }
 
 } // namespace
