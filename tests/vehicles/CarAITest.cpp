@@ -515,4 +515,42 @@ TEST_F(CarAITest, ADrivenRunPassesItsWaypointsOnTimeAndParksAtTheEnd) {
     EXPECT_NE(log1.back().find("drive -> wait"), std::string::npos) << log1.back();
 }
 
+// Fixture "AI chase" of the mission writer: the mission itself asks the path for the car's
+// stream, and the driver takes the car down the path once commanded.
+TEST_F(CarAITest, TheAIChaseMissionHandsItsCarADriverThatFollowsThePath) {
+    struct Unload {
+        ~Unload() { CMission::GetInstance()->Unload(); }
+    } unload;
+    const mps::Bytes bytes = mps::Write(mps::AIChase(0));
+    CMission* m = CMission::GetInstance();
+    ASSERT_TRUE(m->LoadImage(bytes.data(), static_cast<unsigned>(bytes.size()))) << m->GetLoadRefusal();
+    // As the mission's start does, without switching the flat ground's world off and on.
+    m->CreateAllActors();
+    m->CreateAllNodes();
+    m->SendProperties();
+    const HOBJECT hCar = m->ResolveInstance(0);
+    Car* car = Object<Car>(hCar);
+    ASSERT_NE(car, nullptr);
+    ASSERT_NE(car->body, nullptr);
+    ASSERT_NE(car->pInput, nullptr);
+    EXPECT_EQ(car->pInput->GetTrailerInputType(), IST_AI_Path);
+    EXPECT_EQ(car->pInput, m->ResolveInputStream(0));
+    EXPECT_TRUE(car->IsAIControlled());
+    EXPECT_TRUE(car->state & CAR_PARKED);
+    PointerTap tap(hCar, {MSG_CARAI_WAYPOINT});
+    CBase::ResetGameFrame();
+    m->ResolveInputStream(0)->OnCommand(1); // as the path control node does
+    for (int f = 0; f < 460; ++f) {
+        m->UpdateInputStreams();
+        phEngineRun(g_pPhysicsEngine, 0.02f);
+        CBase::IncreaseGameFrame();
+        SendMessage(hCar, MSG_UPDATE);
+    }
+    EXPECT_GT(At(*car).z(), 10.0f);
+    EXPECT_LT(std::fabs(At(*car).x()), 1.5f);
+    ASSERT_EQ(tap.Count(MSG_CARAI_WAYPOINT), 1);
+    EXPECT_EQ(tap.heard[0].pParam, m->ResolveInstance(2)) << "the first waypoint of the chain";
+    EXPECT_TRUE(car->state & CAR_PARKED) << "the route is over";
+}
+
 } // namespace

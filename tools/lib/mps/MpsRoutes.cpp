@@ -95,9 +95,10 @@ bool CorruptRoute(const Route& route, const std::string& name, Bytes& out) {
     else if (name == "route.knotPastEnd") PutI32(out, way + 8 * static_cast<size_t>(nW - 1), (nV - 1) / 3 + 1);
     else if (name == "route.knotNegative") PutI32(out, way, -1);
     else if (name == "route.knotsBackwards") {
-        int32_t second = 0;
-        std::memcpy(&second, out.data() + way + 8, 4);
-        PutI32(out, way, second + 1);
+        int32_t first = 0;
+        std::memcpy(&first, out.data() + way, 4);
+        if (first < 1) return false;
+        PutI32(out, way + 8, first - 1);
     } else if (name == "route.timeNotANumber") {
         const float nan = std::numeric_limits<float>::quiet_NaN();
         std::memcpy(out.data() + way + 4, &nan, 4);
@@ -113,7 +114,7 @@ Mission AIChase(int32_t npcVehicleId, const Bytes& npcImage) {
     Instance car;
     car.classId = 6;
     car.key = {1, 0x41494348};
-    car.matrix = Placed(0.0f, 0.0f, -20.0f);
+    car.matrix = Placed(0.0f, 0.5f, -20.0f);
     car.properties = props::WritePropertyBlock({
         props::PropWords(8, Name(m, "pCarModel"), {static_cast<int32_t>(static_cast<uint32_t>(npcVehicleId) << 16)}),
         props::PropInt(Name(m, "pCarFlags"), 0),
@@ -148,7 +149,6 @@ Mission AIChase(int32_t npcVehicleId, const Bytes& npcImage) {
     control.key = {0x101, 0};
     control.properties = props::WritePropertyBlock({props::PropInt(Name(m, "pMessage"), 1, 6), props::PropInt(Name(m, "pInputStream"), 0, 13)});
     m.nodes = {start, control};
-    if (!npcImage.empty()) m.npcVehicles = {npcVehicleId};
     return m;
 }
 
