@@ -515,13 +515,14 @@ TEST_F(CarAITest, ADrivenRunPassesItsWaypointsOnTimeAndParksAtTheEnd) {
     EXPECT_NE(log1.back().find("drive -> wait"), std::string::npos) << log1.back();
 }
 
-// Fixture "AI chase" of the mission writer: the mission itself asks the path for the car's
-// stream, and the driver takes the car down the path once commanded.
-TEST_F(CarAITest, TheAIChaseMissionHandsItsCarADriverThatFollowsThePath) {
+// Fixture "AI chase" of the mission writer: the mission itself asks the path for the embedded
+// non-player car's stream, and the driver takes the car down the path once commanded.
+TEST_F(CarAITest, TheAIChaseMissionHandsItsNonPlayerCarADriverThatFollowsThePath) {
     struct Unload {
         ~Unload() { CMission::GetInstance()->Unload(); }
     } unload;
-    const mps::Bytes bytes = mps::Write(mps::AIChase(0));
+    // Embedded in the flavour its model's table entry names.
+    const mps::Bytes bytes = mps::Write(mps::AIChase(kMissionCar1, van::Write(van::Variant("gunv"))));
     CMission* m = CMission::GetInstance();
     ASSERT_TRUE(m->LoadImage(bytes.data(), static_cast<unsigned>(bytes.size()))) << m->GetLoadRefusal();
     // As the mission's start does, without switching the flat ground's world off and on.
@@ -532,6 +533,7 @@ TEST_F(CarAITest, TheAIChaseMissionHandsItsCarADriverThatFollowsThePath) {
     Car* car = Object<Car>(hCar);
     ASSERT_NE(car, nullptr);
     ASSERT_NE(car->body, nullptr);
+    EXPECT_TRUE(car->IsNonPlayer());
     ASSERT_NE(car->pInput, nullptr);
     EXPECT_EQ(car->pInput->GetTrailerInputType(), IST_AI_Path);
     EXPECT_EQ(car->pInput, m->ResolveInputStream(0));
