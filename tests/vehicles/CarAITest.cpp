@@ -329,6 +329,34 @@ TEST_F(CarAITest, TheDriveLawsSetThrottleBrakeAndSteeringFromTheCarsPlaceOnTheRo
     }
 }
 
+TEST_F(CarAITest, ARouteThatStandsStillGivesFiniteDemands) {
+    // Every control point at (0, 0, 0): the route has no length, so its planned speed is 0 and
+    // the car's place along it is neither ahead nor behind. The car, 2 m off, counts as ahead:
+    // it brakes (desired speed 0 - 2 x 2), and without a direction there is no steering.
+    mps::Route still;
+    still.vertices.assign(7, {0.0f, 0.0f, 0.0f, 1.0f});
+    still.waypoints = {{1, 2.0f}, {2, 4.0f}};
+    std::vector<uint8_t> data = mps::RouteData(still);
+    const HOBJECT hCar = CarAt(0.0f, -2.0f);
+    Path(data, 4.0f, {0, 0});
+    CCarAI* ai = Driver(hCar);
+    ASSERT_EQ(ai->m_nSplineLengths, 2);
+    EXPECT_EQ(ai->SplineLengths[0], 0.0f);
+    const Target T = ai->getTarget(1.0f);
+    EXPECT_EQ(T.valid, 1);
+    EXPECT_EQ(T.vx, 0.0f);
+    EXPECT_EQ(T.vz, 0.0f);
+    ai->Start();
+    FrameTo(static_cast<u32>(ai->startframe + 50));
+    const float e = std::hypot(At(*Object<Car>(hCar)).x(), At(*Object<Car>(hCar)).z());
+    ai->Update();
+    EXPECT_EQ(ai->State, AI_drive);
+    EXPECT_EQ(ai->output.iCross, 0);
+    EXPECT_EQ(ai->output.iSquare, static_cast<int>(kThrottle * 4.0f * e * e));
+    EXPECT_EQ(ai->output.iLeft, 0);
+    EXPECT_EQ(ai->output.iRight, 0);
+}
+
 TEST_F(CarAITest, TheManoeuvresChangeStateAtTheirThresholds) {
     std::vector<uint8_t> data = TwoStraights();
     const HOBJECT hCar = CarAt(0.0f, 0.0f);
