@@ -357,6 +357,34 @@ TEST_F(CarAITest, ARouteThatStandsStillGivesFiniteDemands) {
     EXPECT_EQ(ai->output.iRight, 0);
 }
 
+TEST_F(CarAITest, TheHornSoundsWhenTheCarSaysSo) {
+    // A non-player police car (model 43): its horn pulses for one update as its speed crosses 4,
+    // in whatever state the driver is.
+    mps::Mission m = mps::EmptyCareer();
+    m.npcs = {{43, {}}, {43, van::Write(van::Variant("gunv"))}};
+    const mps::Bytes bytes = mps::Write(m);
+    ASSERT_TRUE(CMission::GetInstance()->LoadImage(bytes.data(), static_cast<unsigned>(bytes.size())));
+    struct Unload {
+        ~Unload() { CMission::GetInstance()->Unload(); }
+    } unload;
+    VEHICLE_INIT_POS start{MAv3(0, 0.6f, 0), MAq(MAm4::CreateIdentity()), nullptr};
+    const HOBJECT hCar = CreateVehicle(0x80 | (1 << 8) | 43, start, 0);
+    ASSERT_NE(hCar, nullptr);
+    m_cars.push_back(hCar);
+    Car* car = Object<Car>(hCar);
+    ASSERT_TRUE(car->IsNonPlayerPoliceCar());
+    std::vector<uint8_t> data = TwoStraights();
+    Path(data, 8.0f, {0, 0});
+    CCarAI* ai = Driver(hCar);
+    std::vector<int> horn;
+    for (float speed : {0.0f, 5.0f, 5.0f, 3.0f, 3.0f}) {
+        car->m_fSpeedForSound = speed;
+        ai->Update();
+        horn.push_back(ai->output.iR1);
+    }
+    EXPECT_EQ(horn, (std::vector<int>{0, 1, 0, 1, 0}));
+}
+
 TEST_F(CarAITest, TheManoeuvresChangeStateAtTheirThresholds) {
     std::vector<uint8_t> data = TwoStraights();
     const HOBJECT hCar = CarAt(0.0f, 0.0f);
