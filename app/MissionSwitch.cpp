@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "Actors/CarAI.h"
 #include "Frontend/FrontendGlobals.h"
 #include "Game/CameraManager.h"
 #include "Game/GameStateIds.h"
@@ -308,6 +309,7 @@ void MissionTick(long) {
         if (top != GS_CFEViewerState) return;
         s_lastTop = top;
         WatchNodeReports();
+        CCarAI::s_pfnReport = [](const char* pszLine) { Log(pszLine); };
         if (s_watchOnly) {
             s_useStates = true;
             s_step = Step::Play;

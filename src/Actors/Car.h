@@ -180,6 +180,11 @@ public:
     void SetVelocity(const MAv3& v);
     int GetNumWheelsOnGround() const { return wheelOnGroundCount; }
     bool IsLead() const { return (m_iCarFlags & CARFLAG_LEAD) != 0; }
+    // The drive direction's wheel speed (metres per second, negative in reverse).
+    float query_wheel_speed() const { return cp.wheelSpeed; }
+    // A car driven by the car AI reads its scan the AI's way (MakeScan, ProcessCarPad).
+    void MarkAsAIControlled() { m_iHackFlags |= HACK_AI; }
+    bool IsAIControlled() const { return (m_iHackFlags & HACK_AI) != 0; }
     bool RiderFallsEasily() const { return (m_iHackFlags & HACK_RIDERFALLS) != 0; }
     bool IsGeometricVehicle() const { return (m_iHackFlags & HACK_DISPLAYONLY) != 0; }
     bool IsNonPlayer() const { return IsNonPlayerVehicle(vid); }

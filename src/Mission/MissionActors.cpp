@@ -107,6 +107,7 @@ HOBJECT CMission::CreateObject(const _tagACTOR_INSTANCE* pInstance, int iIndex) 
         cs.uSize = CREATESTRUCT_SIZE_TAG;
         cs.iGeometry = -1;
         cs.pContext = pInstance->iSize != 0 ? const_cast<u8*>(pData) : nullptr;
+        cs.uContext = static_cast<u32>(pInstance->iSize); // the creation data's bytes
         hObject = Handles() ? Handles()->CreateActor(pszClass, &cs) : nullptr;
         if (hObject) {
             SetObjectPosition(hObject, vectPosition);

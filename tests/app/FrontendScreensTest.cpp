@@ -196,7 +196,9 @@ TEST_F(FrontendScreens, TheCareerStuntsGridShowsEachStuntAndWhichAreOpen) {
     auto text = [&](const std::string& s, int left, int top, int right, int bottom) {
         return ReadCells(shot, font, kvtest::PlaceText(font, Wide(s), left, top, right, bottom, 2, 1.0f), identity);
     };
-    for (int stunt : {0, 1}) {
+    // The career has opened the first two London stunts and the disc carries both; the third is
+    // not reached yet.
+    for (int stunt : {0, 1, 2}) {
         SCOPED_TRACE("London box " + std::to_string(stunt));
         const int x = g.x + stunt * g.stepX, y = g.y;
         const Cells label = text(kvfep::CareerStuntLabel(0, stunt), x, y + 2, x + g.w, y + g.h / 2 + 2);
@@ -204,7 +206,7 @@ TEST_F(FrontendScreens, TheCareerStuntsGridShowsEachStuntAndWhichAreOpen) {
         EXPECT_GE(label.contrastMin, 40);
         const Cells mark = text("LOCKED", x, y + g.h / 2, x + g.w, y + g.h);
         ASSERT_GT(mark.dark, 0);
-        if (stunt == 1) EXPECT_GE(mark.contrastMin, 40) << "marked locked";
+        if (stunt == 2) EXPECT_GE(mark.contrastMin, 40) << "marked locked";
         else EXPECT_LT(mark.contrastMax, 12) << "no lock mark on an open stunt";
     }
     const Cells film = ReadCells(shot, font, kvtest::PlaceText(font, u"LONDON", g.x, g.y - 19, 600, g.y - 1, 0, 1.0f),

@@ -12,6 +12,7 @@
 //   prop image NAME GROUP IDENT                        (an image item: material group and index)
 //   box X Y Z                                          (the last instance's volume shape: MpsVolumes.h)
 //   animcar DURATION   animkey X,Y,Z [yaw=..]          (the last instance's animated-car path: MpsAnimCar.h)
+//   route ... / route-vertices ... / waypoint KNOT TIME  (the last AI path's route: MpsRoutes.h)
 //   player-vehicles ID...   npc-vehicles ID...   score PERCENT...   volumes N
 //   textures FILE   skins FILE   props FILE               (a compiled texture set, a skin bank or a
 //                                                          prop table file embedded whole; a relative

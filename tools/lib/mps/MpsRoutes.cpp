@@ -1,0 +1,206 @@
+#include "mps/MpsRoutes.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+#include "props/PropsWriter.h"
+
+namespace mps {
+
+namespace {
+
+// The string entry whose first text is name, added when missing.
+uint16_t Name(Mission& m, const std::string& name) {
+    for (size_t i = 0; i < m.strings.size(); ++i)
+        if (!m.strings[i].empty() && m.strings[i][0] == name) return static_cast<uint16_t>(i);
+    m.strings.push_back({name});
+    return static_cast<uint16_t>(m.strings.size() - 1);
+}
+
+void PutI32(Bytes& b, size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); }
+
+std::vector<float> Numbers(const std::string& text, int line) {
+    std::vector<float> v;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t comma = text.find(',', start);
+        const std::string part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        char* end = nullptr;
+        const float f = std::strtof(part.c_str(), &end);
+        if (part.empty() || *end) throw std::runtime_error("line " + std::to_string(line) + ": \"" + part + "\" is not a number");
+        v.push_back(f);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return v;
+}
+
+} // namespace
+
+std::vector<std::array<float, 4>> RouteVertices(const std::vector<RouteKnot>& knots) {
+    std::vector<std::array<float, 4>> v;
+    if (knots.size() < 2) return v;
+    for (size_t k = 0; k < knots.size(); ++k) {
+        const RouteKnot& n = knots[k];
+        if (k > 0) v.push_back({n.at[0] - n.in[0], n.at[1], n.at[2] - n.in[1], 1.0f});
+        v.push_back({n.at[0], n.at[1], n.at[2], 1.0f});
+        if (k + 1 < knots.size()) {
+            const auto out = n.out.value_or(n.in);
+            v.push_back({n.at[0] + out[0], n.at[1], n.at[2] + out[1], 1.0f});
+        }
+    }
+    return v;
+}
+
+Bytes RouteData(const Route& route) {
+    const auto vertices = route.knots.empty() ? route.vertices : RouteVertices(route.knots);
+    props::ByteWriter w;
+    w.I32(route.version).I32(static_cast<int32_t>(vertices.size())).I32(static_cast<int32_t>(route.waypoints.size())).I32(0);
+    for (const auto& v : vertices)
+        for (float f : v) w.F32(f);
+    for (const RouteWaypoint& p : route.waypoints) w.I32(p.knot).F32(p.time);
+    return w.bytes();
+}
+
+const std::vector<std::string>& RouteCorruptionNames() {
+    static const std::vector<std::string> names = {
+        "route.shortHead",     // 12 bytes: the head does not fit
+        "route.countNot3K1",   // a vertex count of 3K
+        "route.negativeWaypoints",
+        "route.waypointsPastData", // the last waypoint cut off
+        "route.verticesPastData",  // the count claims a segment more than the data holds
+        "route.knotPastEnd",   // a waypoint at knot K + 1
+        "route.knotNegative",
+        "route.knotsBackwards",
+        "route.timeNotANumber",
+    };
+    return names;
+}
+
+bool CorruptRoute(const Route& route, const std::string& name, Bytes& out) {
+    out = RouteData(route);
+    int32_t nV = 0, nW = 0;
+    std::memcpy(&nV, out.data() + 4, 4);
+    std::memcpy(&nW, out.data() + 8, 4);
+    const size_t way = 16 + 16 * static_cast<size_t>(nV);
+    const bool needsWaypoint = name.rfind("route.knot", 0) == 0 || name == "route.timeNotANumber" || name == "route.waypointsPastData";
+    if (needsWaypoint && nW < (name == "route.knotsBackwards" ? 2 : 1)) return false;
+    if (name == "route.shortHead") out.resize(12);
+    else if (name == "route.countNot3K1") PutI32(out, 4, nV - 1);
+    else if (name == "route.negativeWaypoints") PutI32(out, 8, -1);
+    else if (name == "route.waypointsPastData") out.resize(out.size() - 4);
+    else if (name == "route.verticesPastData") PutI32(out, 4, nV + 3);
+    else if (name == "route.knotPastEnd") PutI32(out, way + 8 * static_cast<size_t>(nW - 1), (nV - 1) / 3 + 1);
+    else if (name == "route.knotNegative") PutI32(out, way, -1);
+    else if (name == "route.knotsBackwards") {
+        int32_t first = 0;
+        std::memcpy(&first, out.data() + way, 4);
+        if (first < 1) return false;
+        PutI32(out, way + 8, first - 1);
+    } else if (name == "route.timeNotANumber") {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        std::memcpy(out.data() + way + 4, &nan, 4);
+    } else return false;
+    return true;
+}
+
+Mission AIChase(int32_t npcVehicleId, const Bytes& npcImage) {
+    Mission m = EmptyCareer();
+    m.settings.timeLimit = 60;
+    if (!npcImage.empty()) m.npcs = {{npcVehicleId & 0x7F, {}}, {npcVehicleId & 0x7F, npcImage}};
+    m.streams.push_back(Stream{1, 1, {1, 0x41494348}, {}});
+    Instance car;
+    car.classId = 6;
+    car.key = {1, 0x41494348};
+    car.matrix = Placed(0.0f, 0.5f, -20.0f);
+    car.properties = props::WritePropertyBlock({
+        props::PropWords(8, Name(m, "pCarModel"), {static_cast<int32_t>(static_cast<uint32_t>(npcVehicleId) << 16)}),
+        props::PropInt(Name(m, "pCarFlags"), 0),
+        props::PropInt(Name(m, "pInputStream"), 0, 12),
+    });
+    Route route;
+    route.knots = {{{0, 0, -20}, {0, 4}, {}}, {{0, 0, 0}, {0, 4}, {}}, {{0, 0, 20}, {0, 4}, {}}};
+    route.waypoints = {{1, 4.0f}, {2, 8.0f}};
+    Instance path;
+    path.classId = 4;
+    path.key = {2, 0x41494348};
+    path.creation = RouteData(route);
+    path.properties = props::WritePropertyBlock({
+        props::PropInt(Name(m, "pFirstWaypoint"), 2, 7),
+        props::PropFloat(Name(m, "pTotalPathTime"), 8.0f),
+        props::PropInt(Name(m, "pFirstWaypointKnot"), 1),
+        props::PropFloat(Name(m, "pTimeToFirstWaypoint"), 4.0f),
+    });
+    Instance first, second;
+    first.classId = second.classId = 5;
+    first.key = {3, 0x41494348};
+    second.key = {4, 0x41494348};
+    first.properties = props::WritePropertyBlock({props::PropInt(Name(m, "pNextWaypoint"), 3, 7), props::PropInt(Name(m, "pControlFlags"), 0)});
+    second.properties = props::WritePropertyBlock({props::PropInt(Name(m, "pNextWaypoint"), -1, 7), props::PropInt(Name(m, "pControlFlags"), 0)});
+    m.instances = {car, path, first, second};
+    Node start;
+    start.classId = 2;
+    start.key = {0x100, 0};
+    start.wires = {{1, 1}};
+    Node control;
+    control.classId = 26;
+    control.key = {0x101, 0};
+    control.properties = props::WritePropertyBlock({props::PropInt(Name(m, "pMessage"), 1, 6), props::PropInt(Name(m, "pInputStream"), 0, 13)});
+    m.nodes = {start, control};
+    return m;
+}
+
+bool ParseRouteLine(Mission& m, const std::string& verb, const std::vector<std::string>& args, int line) {
+    if (verb != "route" && verb != "route-vertices" && verb != "waypoint") return false;
+    auto fail = [line](const std::string& what) { throw std::runtime_error("line " + std::to_string(line) + ": " + what); };
+    if (m.instances.empty() || m.instances.back().classId != 4) fail("a " + verb + " line belongs to an AI path instance (class 4)");
+    Bytes& data = m.instances.back().creation;
+    if (verb == "waypoint") {
+        if (data.size() < 16) fail("a waypoint line follows the path's route line");
+        if (args.size() != 2) fail("waypoint KNOT TIME");
+        char* end = nullptr;
+        const long knot = std::strtol(args[0].c_str(), &end, 0);
+        if (args[0].empty() || *end) fail("\"" + args[0] + "\" is not a number");
+        const float time = Numbers(args[1], line)[0];
+        props::ByteWriter w;
+        w.I32(static_cast<int32_t>(knot)).F32(time);
+        data.insert(data.end(), w.bytes().begin(), w.bytes().end());
+        int32_t nW;
+        std::memcpy(&nW, data.data() + 8, 4);
+        PutI32(data, 8, nW + 1);
+        return true;
+    }
+    Route route;
+    for (const std::string& a : args) {
+        if (verb == "route-vertices") {
+            const auto v = Numbers(a, line);
+            if (v.size() != 3) fail("a control point is X,Y,Z");
+            route.vertices.push_back({v[0], v[1], v[2], 1.0f});
+            continue;
+        }
+        std::vector<std::string> parts;
+        for (size_t s = 0, slash; ; s = slash + 1) {
+            slash = a.find('/', s);
+            parts.push_back(a.substr(s, slash == std::string::npos ? std::string::npos : slash - s));
+            if (slash == std::string::npos) break;
+        }
+        if (parts.size() < 2 || parts.size() > 3) fail("a knot is X,Y,Z/DX,DZ[/EX,EZ]");
+        const auto at = Numbers(parts[0], line), in = Numbers(parts[1], line);
+        if (at.size() != 3 || in.size() != 2) fail("a knot is X,Y,Z/DX,DZ[/EX,EZ]");
+        RouteKnot k{{at[0], at[1], at[2]}, {in[0], in[1]}, {}};
+        if (parts.size() == 3) {
+            const auto out = Numbers(parts[2], line);
+            if (out.size() != 2) fail("a knot is X,Y,Z/DX,DZ[/EX,EZ]");
+            k.out = std::array<float, 2>{out[0], out[1]};
+        }
+        route.knots.push_back(k);
+    }
+    if (verb == "route" && route.knots.size() < 2) fail("a route has two knots or more");
+    if (verb == "route-vertices" && route.vertices.size() % 3 != 1) fail("a route has 3K + 1 control points");
+    data = RouteData(route);
+    return true;
+}
+
+} // namespace mps
