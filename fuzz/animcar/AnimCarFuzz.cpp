@@ -80,6 +80,7 @@ void Play(const uint8_t* data, size_t size) {
     cs.uFlags = 8;
     cs.iGeometry = -1;
     cs.pContext = record.data() + 4;
+    cs.uContext = static_cast<u32>(record.size() - 4);
     const HOBJECT h = g_pSystem->CreateActor("CAnimCar", &cs);
     if (!h) return;
     VEHICLE_INIT_POS start{MAv3(0, 0.6f, 0), MAq(MAm4::CreateIdentity()), nullptr};

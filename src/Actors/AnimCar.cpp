@@ -84,10 +84,8 @@ void CAnimCar::Create(_tagCREATESTRUCT* pCreate)
     m_nKeys = 0;
     const u8* pData = pCreate ? static_cast<const u8*>(pCreate->pContext) : nullptr;
     if (pData) {
-        s32 size = 0;
-        std::memcpy(&size, pData - 4, 4);
         const char* why = nullptr;
-        m_nKeys = AnimCarCheckPath(pData, size > 0 ? static_cast<u64>(size) : 0, &why);
+        m_nKeys = AnimCarCheckPath(pData, pCreate->uContext, &why);
         if (m_nKeys)
             AnimData = pData;
         else

@@ -5,8 +5,8 @@
 //
 // The path is the actor's creation data in the mission image, read in place and never written:
 // {4 bytes, f32 duration, i32 n, u32 (a pointer slot left alone)}, then n keys of 64 bytes. The
-// mission hands the data over inside the instance record, whose last word (just before the data)
-// is the data's size: the path plays only when it holds at least two keys that fit that size.
+// create record carries the data's size (uContext): the path plays only when it holds at least
+// two keys that fit that size.
 #pragma once
 
 #include "Actors/Car.h"

@@ -78,6 +78,7 @@ protected:
         cs.uFlags = 8;
         cs.iGeometry = -1;
         cs.pContext = record.data() + 4;
+        cs.uContext = static_cast<u32>(record.size() - 4);
         const HOBJECT h = g_pSystem->CreateActor("CAnimCar", &cs);
         if (!h)
             return nullptr;
