@@ -117,10 +117,14 @@ bool CheckTable(const fs::path& file, const std::vector<uint8_t>& bytes, Report&
     void* t = LoadTable(kind, bytes.data(), bytes.size(), before, error);
     if (!t) return report.Fail("%s", error.c_str());
     if constexpr (kind == Table::Partitions) {
+        // The bin as stored: relocation maps it through the renderer's bin order, which only a
+        // running renderer has.
         const Tsp* p = static_cast<const Tsp*>(t);
+        const uint8_t* base = static_cast<const uint8_t*>(t);
         for (u32 i = 0; i < p->numClumps; ++i) {
             const TexturePartition* part = p->clump[i]->partition.get();
-            report.Record("clump %u: partition bin %u, %u clump(s)", i, part->bin.bin, part->numClumps);
+            const size_t at = static_cast<size_t>(reinterpret_cast<const uint8_t*>(part) - base);
+            report.Record("clump %u: stored bin %u, partition of %u clump(s)", i, bytes[at + 9], part->numClumps);
         }
     } else if constexpr (kind == Table::Textures) {
         const Tst* x = static_cast<const Tst*>(t);
