@@ -387,7 +387,7 @@ template <class T> T* LoadTable(const char* pszPath, unsigned uAlignment, T* (*r
     return t;
 }
 
-// Opens the checks of a table file; null (with the reason) when no memory is left to check it.
+// A table file holds at least its count.
 bool OpenTable(const void* p, unsigned uLength) {
     gs_szTscError[0] = 0;
     if (!p || uLength < 4) return Refuse("the table is shorter than its count");

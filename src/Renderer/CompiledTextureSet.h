@@ -85,7 +85,8 @@ Tsm* loadTsm(const char* pszPath, const Tss* pTss);
 Tsm* _loadTsm(const char* pszPath, const Tss* pTss);
 // The relocation the table loaders do on a block that holds one table from its start; null
 // (the reason in tscLastError) when the table does not fit its block or names an entry past the
-// table before it. A block is relocated once.
+// table before it. Unlike a set's, a table keeps no mark of its relocation: a block is given to
+// these once, fresh from its file.
 Tsp* resolvePointers(Tsp* t, unsigned int uLength);
 Tst* resolvePointers(Tst* t, unsigned int uLength, const Tsp* pTsp);
 Tss* resolvePointers(Tss* t, unsigned int uLength, const Tst* pTst);
