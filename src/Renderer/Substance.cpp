@@ -405,7 +405,7 @@ void guessBin(const Texture* texture) {
     const u32 psm = (tex0 >> 20) & 0x3F, tw = (tex0 >> 26) & 0xF, th = (tex0 >> 30) & 0xF;
     // Only 32-bit texels carry their own alpha. A side over 1024 texels is no texture the GS
     // draws, and reading it would run far past any picture.
-    if (psm != 0 || static_cast<u16>(1u << th) == 0 || tw > 10 || th > 10 || !texture->rawTexture) {
+    if (psm != 0 || tw > 10 || th > 10 || !texture->rawTexture) {
         promote(p, 0);
         return;
     }
