@@ -1,7 +1,9 @@
 #include "Renderer/CompiledTextureSet.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "Renderer/FrontEnd.h"
 #include "Renderer/GsPackets.h"
@@ -193,6 +195,68 @@ void ResolveReference(TextureReference& r, u32 uTss, Tst* pTst) {
     r.texture = &pTst->texture[uIndex];
 }
 
+
+// The relocation of each table, once its checks passed. Every offset is from the table's own
+// start, so a table relocates the same inside a set's block and alone in a file of its own.
+void RelocatePartitions(Tsp* pTsp) {
+    const u32 uTsp = hw::ToGuest(pTsp);
+    for (u32 i = 0; i < pTsp->numClumps; ++i) {
+        TextureClump* c = hw::ToHost<TextureClump>(uTsp + pTsp->clump[i].guest());
+        pTsp->clump[i] = c;
+        c->partition = hw::GPtr<TexturePartition>::FromGuest(c->partition.guest() + uTsp);
+        // Each clump entry remaps its partition's bin, as stored sets expect: a partition of two
+        // clumps goes through the bin order twice.
+        TexturePartition* p = c->partition.get();
+        p->bin.bin = p->bin.bin < kNumBins ? static_cast<u8>(renderer_m().binOrder[p->bin.bin]) : 0;
+    }
+}
+
+void RelocateTextures(Tst* pTst, const Tsp* pTsp) {
+    const u32 uTst = hw::ToGuest(pTst);
+    for (u32 i = 0; i < pTst->numTextures; ++i) {
+        Texture& t = pTst->texture[i];
+        if (t.rawTexture) t.rawTexture = hw::GPtr<unsigned char>::FromGuest(t.rawTexture.guest() + uTst);
+        t.clump = pTsp->clump[t.clump.guest()];
+    }
+}
+
+void RelocateSubstances(Tss* pTss, Tst* pTst) {
+    const u32 uTss = hw::ToGuest(pTss);
+    for (u32 i = 0; i < pTss->numSubstances; ++i) {
+        Substance* s = hw::ToHost<Substance>(uTss + pTss->substance[i].guest());
+        pTss->substance[i] = s;
+        s->gifPacket.packet = hw::GPtr<unsigned char>::FromGuest(s->gifPacket.packet.guest() + uTss);
+        u32 uTex1 = s->gifPacketTEX1.guest();
+        s->gifPacketTEX1 = (uTex1 == kTex1None1 || uTex1 == kTex1None2 || uTex1 == kTex1None3)
+                               ? hw::GPtr<u64>()
+                               : hw::GPtr<u64>::FromGuest(uTex1 + uTss);
+        u64* regs = reinterpret_cast<u64*>(s->gifPacket.packet.get());
+        int at = findRegister(regs, static_cast<int>(s->gifPacket.sizeInQuadWords), GS_TEX0_1);
+        s->alwaysLit = 0;
+        if (at >= 0 && ((regs[2 * at] >> 35) & 3) == 1) {
+            s->alwaysLit = 1;
+            regs[2 * at] &= ~(3ull << 35);
+        }
+        ResolveReference(s->compressedClut, uTss, pTst);
+        s->compressedClut.pad = 0;
+        saveAuthoredTex1(s);
+        for (u32 r = 0; r < s->numTextureReferences; ++r) ResolveReference(s->texture[r], uTss, pTst);
+    }
+}
+
+void RelocateMaterials(Tsm* pTsm, const Tss* pTss) {
+    const u32 uTsm = hw::ToGuest(pTsm);
+    for (u32 i = 0; i < pTsm->numMaterials; ++i) {
+        Material* m = hw::ToHost<Material>(uTsm + pTsm->material[i].guest());
+        pTsm->material[i] = m;
+        if (m->materialType == 2 && (m->numSubstances & 1)) {
+            std::printf("WARNING: Crunched damage material with odd number of substances\n");
+            m->numSubstances = 1;
+        }
+        for (u32 k = 0; k < m->numSubstances; ++k) m->substance[k] = pTss->substance[m->substance[k].guest()];
+    }
+}
+
 } // namespace
 
 const char* tscLastError() { return gs_szTscError; }
@@ -232,64 +296,22 @@ SCompiledTsdHeader* resolvePointers(SCompiledTsdHeader* h, unsigned int uLength)
         !CheckMaterials(b, h->startMaterials, uNumSubstances))
         return nullptr;
 
-    u32 uBase = hw::ToGuest(h);
     Tsp* pTsp = At<Tsp>(h, h->startPartitions);
-    for (u32 i = 0; i < pTsp->numClumps; ++i) {
-        TextureClump* c = At<TextureClump>(h, static_cast<u64>(h->startPartitions) + pTsp->clump[i].guest());
-        pTsp->clump[i] = c;
-        c->partition = hw::GPtr<TexturePartition>::FromGuest(c->partition.guest() + uBase + h->startPartitions);
-        // Each clump entry remaps its partition's bin, as stored sets expect: a partition of two
-        // clumps goes through the bin order twice.
-        TexturePartition* p = c->partition.get();
-        p->bin.bin = p->bin.bin < kNumBins ? static_cast<u8>(renderer_m().binOrder[p->bin.bin]) : 0;
-    }
+    RelocatePartitions(pTsp);
     h->startPartitions = hw::ToGuest(pTsp);
     h->lengthPartitions = -1;
 
     Tst* pTst = At<Tst>(h, h->startTextures);
-    u32 uTst = hw::ToGuest(pTst);
-    for (u32 i = 0; i < pTst->numTextures; ++i) {
-        Texture& t = pTst->texture[i];
-        if (t.rawTexture) t.rawTexture = hw::GPtr<unsigned char>::FromGuest(t.rawTexture.guest() + uTst);
-        t.clump = pTsp->clump[t.clump.guest()];
-    }
-    h->startTextures = uTst;
+    RelocateTextures(pTst, pTsp);
+    h->startTextures = hw::ToGuest(pTst);
     h->lengthTextures = -1;
 
     Tss* pTss = At<Tss>(h, h->startSubstances);
-    u32 uTss = hw::ToGuest(pTss);
-    for (u32 i = 0; i < pTss->numSubstances; ++i) {
-        Substance* s = At<Substance>(h, static_cast<u64>(h->startSubstances) + pTss->substance[i].guest());
-        pTss->substance[i] = s;
-        s->gifPacket.packet = hw::GPtr<unsigned char>::FromGuest(s->gifPacket.packet.guest() + uTss);
-        u32 uTex1 = s->gifPacketTEX1.guest();
-        s->gifPacketTEX1 = (uTex1 == kTex1None1 || uTex1 == kTex1None2 || uTex1 == kTex1None3)
-                               ? hw::GPtr<u64>()
-                               : hw::GPtr<u64>::FromGuest(uTex1 + uTss);
-        u64* regs = reinterpret_cast<u64*>(s->gifPacket.packet.get());
-        int at = findRegister(regs, static_cast<int>(s->gifPacket.sizeInQuadWords), GS_TEX0_1);
-        s->alwaysLit = 0;
-        if (at >= 0 && ((regs[2 * at] >> 35) & 3) == 1) {
-            s->alwaysLit = 1;
-            regs[2 * at] &= ~(3ull << 35);
-        }
-        ResolveReference(s->compressedClut, uTss, pTst);
-        s->compressedClut.pad = 0;
-        saveAuthoredTex1(s);
-        for (u32 r = 0; r < s->numTextureReferences; ++r) ResolveReference(s->texture[r], uTss, pTst);
-    }
+    RelocateSubstances(pTss, pTst);
 
     Tsm* pTsm = At<Tsm>(h, h->startMaterials);
-    for (u32 i = 0; i < pTsm->numMaterials; ++i) {
-        Material* m = At<Material>(h, static_cast<u64>(h->startMaterials) + pTsm->material[i].guest());
-        pTsm->material[i] = m;
-        if (m->materialType == 2 && (m->numSubstances & 1)) {
-            std::printf("WARNING: Crunched damage material with odd number of substances\n");
-            m->numSubstances = 1;
-        }
-        for (u32 k = 0; k < m->numSubstances; ++k) m->substance[k] = pTss->substance[m->substance[k].guest()];
-    }
-    h->startSubstances = uTss;
+    RelocateMaterials(pTsm, pTss);
+    h->startSubstances = hw::ToGuest(pTss);
     h->startMaterials = hw::ToGuest(pTsm);
     RelocatedList(h);
     return h;
@@ -343,4 +365,137 @@ TextureClump* textureClump(const Material* m) {
     if (!m || m->numSubstances == 0) return nullptr;
     const Substance* s = m->substance[0].get();
     return s ? textureClump(s) : nullptr;
+}
+
+// ---- Tables in files of their own ---------------------------------------------------------------
+// Each table file holds one table at its start, with the offsets a set's table holds; its
+// references to the table before it are indices, resolved against that table already loaded.
+// The checks are the set's own, on a block of the one table.
+
+namespace {
+
+template <class T> T* LoadTable(const char* pszPath, unsigned uAlignment, T* (*relocate)(T*, unsigned, const void*),
+                                const void* pBefore) {
+    unsigned uLength = 0;
+    void* p = loadAligned(pszPath, uAlignment, &uLength);
+    if (!p) return nullptr;
+    T* t = relocate(static_cast<T*>(p), uLength, pBefore);
+    if (!t) {
+        std::printf("%s: %s\n", pszPath, tscLastError());
+        HeapFree(p);
+    }
+    return t;
+}
+
+// A table file holds at least its count.
+bool OpenTable(const void* p, unsigned uLength) {
+    gs_szTscError[0] = 0;
+    if (!p || uLength < 4) return Refuse("the table is shorter than its count");
+    return true;
+}
+
+} // namespace
+
+Tsp* resolvePointers(Tsp* t, unsigned int uLength) {
+    if (!OpenTable(t, uLength)) return nullptr;
+    CTscBlock b(reinterpret_cast<const u8*>(t), uLength);
+    u32 uNumClumps;
+    if (!b.Ready()) return Refuse("no memory to check the table"), nullptr;
+    if (!CheckPartitions(b, 0, uNumClumps)) return nullptr;
+    RelocatePartitions(t);
+    return t;
+}
+
+Tst* resolvePointers(Tst* t, unsigned int uLength, const Tsp* pTsp) {
+    if (!OpenTable(t, uLength)) return nullptr;
+    CTscBlock b(reinterpret_cast<const u8*>(t), uLength);
+    u32 uNumTextures;
+    if (!b.Ready()) return Refuse("no memory to check the table"), nullptr;
+    if (!CheckTextures(b, 0, pTsp ? pTsp->numClumps : 0, uNumTextures)) return nullptr;
+    RelocateTextures(t, pTsp);
+    return t;
+}
+
+Tss* resolvePointers(Tss* t, unsigned int uLength, const Tst* pTst) {
+    if (!OpenTable(t, uLength)) return nullptr;
+    CTscBlock b(reinterpret_cast<const u8*>(t), uLength);
+    u32 uNumSubstances;
+    if (!b.Ready()) return Refuse("no memory to check the table"), nullptr;
+    if (!CheckSubstances(b, 0, pTst ? pTst->numTextures : 0, uNumSubstances)) return nullptr;
+    // Substances point at their textures, which the loaded texture table lends them.
+    RelocateSubstances(t, const_cast<Tst*>(pTst));
+    return t;
+}
+
+Tsm* resolvePointers(Tsm* t, unsigned int uLength, const Tss* pTss) {
+    if (!OpenTable(t, uLength)) return nullptr;
+    CTscBlock b(reinterpret_cast<const u8*>(t), uLength);
+    if (!b.Ready()) return Refuse("no memory to check the table"), nullptr;
+    if (!CheckMaterials(b, 0, pTss ? pTss->numSubstances : 0)) return nullptr;
+    RelocateMaterials(t, pTss);
+    return t;
+}
+
+Tsm* resolveMaterialLists(Tsm* t, unsigned int uLength, const Tss* pTss) {
+    if (!OpenTable(t, uLength)) return nullptr;
+    CTscBlock b(reinterpret_cast<const u8*>(t), uLength);
+    const u32 uNumMaterials = b.U32(0), uNumSubstances = pTss ? pTss->numSubstances : 0;
+    if (!b.Fits(4, 4ull * uNumMaterials)) return Refuse("%llu entries run past the block", uNumMaterials), nullptr;
+    for (u32 i = 0; i < uNumMaterials; ++i) {
+        const u64 m = b.U32(4 + 4 * i);
+        if (!b.Fits(m, 4)) return Refuse("material %llu lies outside the block", i), nullptr;
+        const u32 uCount = b.U32(static_cast<u32>(m));
+        // A built material counts its substances in 16 bits.
+        if (uCount > 0xFFFF || !b.Fits(m + 4, 4ull * uCount))
+            return Refuse("material %llu runs past the block", i), nullptr;
+        for (u32 k = 0; k < uCount; ++k)
+            if (b.U32(static_cast<u32>(m) + 4 + 4 * k) >= uNumSubstances)
+                return Refuse("material %llu names substance %llu, past the table", i,
+                              b.U32(static_cast<u32>(m) + 4 + 4 * k)),
+                       nullptr;
+    }
+    // Every material is built before an entry of the table is rewritten: a list may share its
+    // words with the table, and a heap that runs out leaves the table as it was read.
+    const u32 uTsm = hw::ToGuest(t);
+    std::vector<Material*> built(uNumMaterials, nullptr);
+    for (u32 i = 0; i < uNumMaterials; ++i) {
+        const u32 m = uTsm + t->material[i].guest(), uCount = *hw::ToHost<u32>(m);
+        Material* p = static_cast<Material*>(HeapAllocate(kMaterialBytes + 4 * std::max(uCount, 1u), 16));
+        if (!p) {
+            for (Material* q : built) HeapFree(q);
+            return Refuse("no memory for material %llu", i), nullptr;
+        }
+        p->numSubstances = static_cast<u16>(uCount);
+        p->materialType = 0;
+        p->numFramesPerSubstance = 0;
+        for (u32 k = 0; k < uCount; ++k) p->substance[k] = pTss->substance[hw::ToHost<u32>(m + 4)[k]];
+        built[i] = p;
+    }
+    for (u32 i = 0; i < uNumMaterials; ++i) t->material[i] = built[i];
+    return t;
+}
+
+Tsp* loadTsp(const char* pszPath) {
+    return LoadTable<Tsp>(
+        pszPath, 4, [](Tsp* t, unsigned n, const void*) { return resolvePointers(t, n); }, nullptr);
+}
+Tst* loadTst(const char* pszPath, const Tsp* pTsp) {
+    return LoadTable<Tst>(
+        pszPath, kTscBlockAlignment,
+        [](Tst* t, unsigned n, const void* p) { return resolvePointers(t, n, static_cast<const Tsp*>(p)); }, pTsp);
+}
+Tss* loadTss(const char* pszPath, const Tst* pTst) {
+    return LoadTable<Tss>(
+        pszPath, kTscBlockAlignment,
+        [](Tss* t, unsigned n, const void* p) { return resolvePointers(t, n, static_cast<const Tst*>(p)); }, pTst);
+}
+Tsm* loadTsm(const char* pszPath, const Tss* pTss) {
+    return LoadTable<Tsm>(
+        pszPath, kTscBlockAlignment,
+        [](Tsm* t, unsigned n, const void* p) { return resolvePointers(t, n, static_cast<const Tss*>(p)); }, pTss);
+}
+Tsm* _loadTsm(const char* pszPath, const Tss* pTss) {
+    return LoadTable<Tsm>(
+        pszPath, kTscBlockAlignment,
+        [](Tsm* t, unsigned n, const void* p) { return resolveMaterialLists(t, n, static_cast<const Tss*>(p)); }, pTss);
 }

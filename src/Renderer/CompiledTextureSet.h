@@ -72,6 +72,27 @@ void releaseTscFromGifChain(SCompiledTsdHeader* h, GifChain* gifChain);
 // transfer reads the freed block and no bin list leads into it.
 void releaseTscFromRenderer(SCompiledTsdHeader* h);
 
+// The tables of a set, each from a file of its own: the partitions (read at alignment 4), then
+// the textures, substances and materials (alignment 128), each table's indices resolved against
+// the table loaded before it. Null (the file named, with the reason) when the file does not
+// open, does not fit the heap or is refused by the checks a set's table gets.
+Tsp* loadTsp(const char* pszPath);
+Tst* loadTst(const char* pszPath, const Tsp* pTsp);
+Tss* loadTss(const char* pszPath, const Tst* pTst);
+Tsm* loadTsm(const char* pszPath, const Tss* pTss);
+// A material table whose materials are plain lists {u32 count, count substance indices} behind
+// the offset table: each becomes a material of type 0 on the heap.
+Tsm* _loadTsm(const char* pszPath, const Tss* pTss);
+// The relocation the table loaders do on a block that holds one table from its start; null
+// (the reason in tscLastError) when the table does not fit its block or names an entry past the
+// table before it. Unlike a set's, a table keeps no mark of its relocation: a block is given to
+// these once, fresh from its file.
+Tsp* resolvePointers(Tsp* t, unsigned int uLength);
+Tst* resolvePointers(Tst* t, unsigned int uLength, const Tsp* pTsp);
+Tss* resolvePointers(Tss* t, unsigned int uLength, const Tst* pTst);
+Tsm* resolvePointers(Tsm* t, unsigned int uLength, const Tss* pTss);
+Tsm* resolveMaterialLists(Tsm* t, unsigned int uLength, const Tss* pTss);
+
 Tsp* tsp(const SCompiledTsdHeader* h);
 Tst* tst(const SCompiledTsdHeader* h);
 Tss* tss(const SCompiledTsdHeader* h);

@@ -125,7 +125,10 @@ DmaEntry* addTexture(DmaChain* chain, DmaEntry* behind, Texture* texture, int bl
         rh = height / 2;
     }
     // The buffer width follows the transfer rectangle, so a texture sent as half-size 32-bit data
-    // lands on the same pages as the texture it aliases.
+    // lands on the same pages as the texture it aliases: an 8-bit page is 128 x 64 texels and a
+    // 32-bit page 64 x 32 pixels, so a row of the texture's pages is as many pages wide as a row
+    // of the rectangle's only at the rectangle's width. The texture's width would send every
+    // second row of pages past the texture.
     u32 dbw = (format == 0x13 || format == 0x14) ? 2 * ((rw + 127) / 128) : (rw + 63) / 64;
 
     DmaEntry* upload = addDmaPacket(chain, behind, 6);

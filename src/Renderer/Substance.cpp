@@ -1,10 +1,13 @@
 #include "Renderer/Substance.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 #include "Renderer/FrontEnd.h"
 #include "Renderer/GsPackets.h"
+#include "System/Heap/Heap.h"
 #include "hw/clock.h"
 
 namespace {
@@ -361,6 +364,109 @@ void addOccludedSprite(DisplayList* list, const OccludedSprite* sprite, unsigned
     gifAD(r, i++, GS_TEXFLUSH, 0);
     gifAD(r, i++, GS_ALPHA_1, 0x44);
     gifAD(r, i++, GS_TEST_1, 0x5360D);
+}
+
+// ---- Overlay textures -----------------------------------------------------------------------
+
+namespace {
+
+// The block of one overlay texture's records; the substance comes first, so freeing the
+// substance frees the block.
+struct OverlaySubstance {
+    Substance substance;
+    TextureReference clutReference; // the substance's second reference, right behind its first
+};
+static_assert(offsetof(OverlaySubstance, clutReference) == sizeof(Substance));
+struct alignas(16) OverlayRecords {
+    OverlaySubstance substance;
+    alignas(16) u64 packet[2][2];
+    Texture texture[2];
+    TexturePartition partition;
+};
+
+// 8 KiB pages of a 2^tw x 2^th picture in its storage format.
+u32 overlayPages(u32 psm, u32 tw, u32 th) {
+    u32 pw = 64, ph = 32; // 32- and 24-bit, and the 8- and 4-bit forms kept in 32-bit words
+    if (psm == 0x02 || psm == 0x0A) ph = 64;
+    else if (psm == 0x13) pw = 128, ph = 64;
+    else if (psm == 0x14) pw = 128, ph = 128;
+    return (((1u << tw) + pw - 1) / pw) * (((1u << th) + ph - 1) / ph);
+}
+
+} // namespace
+
+void promote(TexturePartition* partition, unsigned int uBin) {
+    if (partition->bin.bin < uBin) partition->bin.bin = static_cast<u8>(uBin);
+}
+
+void guessBin(const Texture* texture) {
+    TexturePartition* p = texture->clump->partition.get();
+    const u64 tex0 = texture->TEX0;
+    const u32 psm = (tex0 >> 20) & 0x3F, tw = (tex0 >> 26) & 0xF, th = (tex0 >> 30) & 0xF;
+    // Only 32-bit texels carry their own alpha. A side over 1024 texels is no texture the GS
+    // draws, and reading it would run far past any picture.
+    if (psm != 0 || tw > 10 || th > 10 || !texture->rawTexture) {
+        promote(p, 0);
+        return;
+    }
+    const unsigned char* texel = texture->rawTexture.get();
+    for (u32 i = 0, n = (1u << tw) << th; i < n; ++i) {
+        if (texel[4 * i + 3] != 128) {
+            promote(p, 1);
+            break;
+        }
+    }
+    promote(p, 0);
+}
+
+Substance* substanceFromOverlayTexture(const OverlayTexture* overlay) {
+    const u64 tex0 = overlay->TEX0;
+    const u32 psm = (tex0 >> 20) & 0x3F, tw = (tex0 >> 26) & 0xF, th = (tex0 >> 30) & 0xF;
+    const bool clut = overlay->clutData != nullptr;
+    // The colour table goes on the page after the picture: 16 x 16 entries for 8-bit texels,
+    // 8 x 2 for 4-bit.
+    const u32 pictureBlocks = overlayPages(psm, tw, th) * 32;
+    if (tw > 10 || th > 10 || pictureBlocks + (clut ? 32 : 0) > kPartitionVramBlocks) {
+        std::printf("Overlay texture of %u x %u does not fit a texture partition\n", 1u << tw, 1u << th);
+        return nullptr;
+    }
+    auto* r = static_cast<OverlayRecords*>(HeapAllocateZeroed(sizeof(OverlayRecords), 128, -1, "Overlay texture"));
+    if (!r) return nullptr;
+    TexturePartition& p = r->partition;
+    p.frame = 0xFFFFFFFFu;
+    p.numClumps = 1;
+    p.clump[0].partition = &p;
+
+    gifTagRegList(r->packet[0], 1, 2, GS_PRIM | GS_TEX0_1 << 4, false);
+    r->packet[1][0] = 342; // a textured, blended sprite with UV texel coordinates
+    r->packet[1][1] = tex0;
+
+    Texture& picture = r->texture[0];
+    picture.TEX0 = tex0;
+    picture.rawTexture = const_cast<unsigned char*>(overlay->textureData);
+    picture.clump = &p.clump[0];
+    picture.previousInstance = 0xFFFFFFFFu;
+    picture.transferFormat = static_cast<u8>(psm);
+
+    Substance& s = r->substance.substance;
+    s.gifPacket.sizeInQuadWords = 2;
+    s.gifPacket.packet = reinterpret_cast<unsigned char*>(r->packet);
+    s.numTextureReferences = clut ? 2 : 1;
+    s.texture[0].texture = &picture;
+    s.texture[0].textureAddressDestination = {0x3FFF, &r->packet[1][1], 0, {}};
+    if (clut) {
+        Texture& table = r->texture[1];
+        const bool eight = (psm & 7) == 3;
+        table.TEX0 = static_cast<u64>(eight ? 4 : 3) << 26 | static_cast<u64>(eight ? 4 : 1) << 30;
+        table.rawTexture = const_cast<unsigned char*>(overlay->clutData);
+        table.clump = &p.clump[0];
+        table.previousInstance = 0xFFFFFFFFu;
+        table.vramOffset = static_cast<s16>(pictureBlocks);
+        r->substance.clutReference.texture = &table;
+        r->substance.clutReference.textureAddressDestination = {0x3FFFull << 37, &r->packet[1][1], 37, {}};
+    }
+    guessBin(&picture);
+    return &s;
 }
 
 // 2D items wait like instances: never into a list that is closed and waiting to be sent.

@@ -72,6 +72,22 @@ u64 lodPatchedTex1(u64 authored, float closestZ, int kAdj);
 int addMaterial(Material* material, GifChain* gifChain, float closestZ, u32& substanceId, Substance** primary,
                 Substance** secondary, bool& alwaysLit, unsigned char* clut);
 
+// Overlay textures, a development path: a picture in memory drawn without a texture set. Its
+// substance, texture records and one-clump partition are built in one heap block, which
+// HeapFree of the substance gives back; the texels and colour table stay the caller's.
+struct OverlayTexture {
+    const unsigned char* textureData;
+    const unsigned char* clutData; // 32-bit colour table of an 8- or 4-bit picture, or null
+    u64 TEX0;                      // TBP0 and CBP are patched as it is drawn
+};
+// Null when the picture is larger than 1024 texels a side or does not fit a partition's half
+// of texture space with its colour table, or the heap is full.
+Substance* substanceFromOverlayTexture(const OverlayTexture* overlay);
+// Raises the partition's bin to at least uBin.
+void promote(TexturePartition* partition, unsigned int uBin);
+// The bin of a 32-bit picture's partition: 1 (translucent) when a texel's alpha is not 128.
+void guessBin(const Texture* texture);
+
 void addSprite(DisplayList* list, const Sprite* sprite, unsigned frame);
 void addOccludedSprite(DisplayList* list, const OccludedSprite* sprite, unsigned frame);
 void addQuad(DisplayList* list, const Quad* quad, unsigned frame);

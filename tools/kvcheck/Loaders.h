@@ -72,6 +72,13 @@ bool LoadSnapshot(const uint8_t* data, size_t size, SnapshotResult& result, std:
 // The copy stays until the next call; *set receives the relocated header.
 bool LoadTsc(const uint8_t* data, size_t size, SCompiledTsdHeader** set, std::string& error);
 
+// tsp, tst, tss, tsm, tsml: the table loaders' relocation (resolvePointers of the table, or
+// resolveMaterialLists) on a copy in the game heap, against the table loaded before it (null for
+// partitions). Loading partitions releases every table of the last chain; a table stays until
+// the next of its kind. Returns the relocated table, or null with the loader's reason.
+enum class Table { Partitions, Textures, Substances, Materials, MaterialLists };
+void* LoadTable(Table kind, const uint8_t* data, size_t size, const void* before, std::string& error);
+
 // shadow: the bytes copied into the game heap and relocated as a ShadowFile by the game's
 // resolvePointers(ShadowFile*), whatever the file's id; bytes it refuses, as a bare ShadowModel.
 // *model receives the model and *file (when given) the file, or null for a bare model; both stay

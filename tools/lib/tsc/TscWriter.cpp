@@ -1,5 +1,6 @@
 #include "TscWriter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -379,6 +380,47 @@ bool WriteTsc(const SetDesc& desc, std::vector<uint8_t>& result, std::string& er
         L.expansionOf.push_back(b.expansion);
     }
     result = std::move(o.bytes);
+    return true;
+}
+
+bool WriteTables(const SetDesc& desc, TableFiles& out, std::string& error) {
+    std::vector<uint8_t> set;
+    Layout L;
+    if (!WriteTsc(desc, set, error, &L)) return false;
+    auto u32At = [&](const std::vector<uint8_t>& b, uint32_t at) {
+        uint32_t v;
+        std::memcpy(&v, &b[at], 4);
+        return v;
+    };
+    // The set's texels follow its materials; the texture file carries them right after its records.
+    uint32_t texels = static_cast<uint32_t>(set.size());
+    for (uint32_t r : L.textureRecords)
+        if (uint32_t raw = u32At(set, r + 8)) texels = std::min(texels, L.tst + raw);
+    auto slice = [&](uint32_t from, uint32_t to) { return std::vector<uint8_t>(set.begin() + from, set.begin() + to); };
+    out.tsp = slice(L.tsp, L.tst);
+    out.tss = slice(L.tss, L.tsm);
+    out.tsm = slice(L.tsm, texels);
+    out.tst = slice(L.tst, L.tss);
+    const uint32_t shift = texels - L.tss;
+    for (uint32_t r : L.textureRecords) {
+        uint32_t at = r - L.tst, raw = u32At(out.tst, at + 8);
+        if (raw) raw -= shift;
+        std::memcpy(&out.tst[at + 8], &raw, 4);
+    }
+    out.tst.insert(out.tst.end(), set.begin() + texels, set.end());
+
+    Out m;
+    const uint32_t n = static_cast<uint32_t>(desc.materials.size());
+    m.Reserve(4 + 4 * n);
+    m.Put<uint32_t>(0, n);
+    for (uint32_t i = 0; i < n; ++i) {
+        const std::vector<uint32_t>& list = desc.materials[i].substances;
+        uint32_t at = m.Reserve(4 + 4 * static_cast<uint32_t>(list.size()));
+        m.Put<uint32_t>(4 + 4 * i, at);
+        m.Put<uint32_t>(at, static_cast<uint32_t>(list.size()));
+        for (size_t k = 0; k < list.size(); ++k) m.Put<uint32_t>(at + 4 + 4 * static_cast<uint32_t>(k), list[k]);
+    }
+    out.materialLists = std::move(m.bytes);
     return true;
 }
 

@@ -82,6 +82,15 @@ struct Layout {
 // The set's bytes; false with a reason when a picture has a size or palette the format cannot
 // hold, or the textures of a partition do not fit its 2,752 blocks.
 bool WriteTsc(const SetDesc& desc, std::vector<uint8_t>& out, std::string& error, Layout* layout = nullptr);
+// The tables of a set as files of their own, as the table loaders read them: each holds its
+// table from byte 0 with the offsets the set's table holds (the texture table followed by its
+// texels). materialLists is the material table in its other form: the count, the offsets, then
+// each material as {u32 count, count substance indices}.
+struct TableFiles {
+    std::vector<uint8_t> tsp, tst, tss, tsm, materialLists;
+};
+bool WriteTables(const SetDesc& desc, TableFiles& out, std::string& error);
+
 // The smallest set a model can draw with: materials of one untextured substance, so surfaces
 // show their vertices' colours.
 std::vector<uint8_t> UntexturedSet(unsigned materials = 1);
