@@ -292,15 +292,13 @@ int startFrame_renderer() {
         addServiceDummy(r.shrinkerModel);
         addServiceDummy(r.lightingModel);
     }
-    // The shadow passes invert the Z buffer and back around the volumes: a frame without
-    // volumes goes without them.
-    if (takeShadowVolumesOfFrame() > 0) {
-        addServiceDummy(r.postShadowModel);
-        addServiceDummy(r.preShadowModel);
-    } else {
-        // Still one instance, so that the closed frame starts its transfer.
-        addServiceDummy(shadowPassesIdleModel());
-    }
+    // Both shadow passes close every frame, volumes or not, so every frame leaves the GS in the
+    // state the post-shadow pass restores; without volumes they change no pixel (Z is inverted
+    // twice, and no count stamps the stencil). A frame of no instances gets them too, which
+    // starts its transfer.
+    addServiceDummy(r.postShadowModel);
+    addServiceDummy(r.preShadowModel);
+    takeShadowVolumesOfFrame();
     r.numDynamicShadows = 0;
     usedGif = r.building->gifChain.chain->used;
     usedVif = r.building->vif1Chain.chain->used;
