@@ -415,6 +415,17 @@ TEST_F(FrameTest, InstanceSettersChooseTheRoutines) {
     setMorphingInstance(&d, 0.25f);
     EXPECT_EQ(d.drawingRoutine, 8);
     EXPECT_EQ(d.preprocessRoutine, 2);
+    // The environment-map pass over a filled record: the routines, and nothing of the record
+    // before it survives.
+    for (bool clip : {true, false}) {
+        const MAv4 scale(2.0f, 3.0f, 4.0f, 1.0f);
+        setEnvMapInstance(&d, &m, &scale, 5.0f, clip);
+        EXPECT_EQ(d.drawingRoutine, clip ? 12 : 10);
+        EXPECT_EQ(d.preprocessRoutine, -1);
+        EXPECT_EQ(d.drawingInfo.instanceToWorld, &m);
+        EXPECT_EQ(d.drawingInfo.scale[1], 3.0f);
+        EXPECT_EQ(d.closestZ, 5.0f);
+    }
     MAm4* mats[2] = {&m, &m};
     setCharacterInstance(&d, mats, 2);
     EXPECT_EQ(d.preprocessRoutine, 4);
