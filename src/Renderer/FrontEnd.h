@@ -188,8 +188,10 @@ void setCharacterInstance(InstanceData* data, MAm4** matrices, int count);
 void setContextInstance(InstanceData* data, const ContextInstanceData* context);
 void setSubstanceId(InstanceData* data, u32 id);
 // Blend colour tables, one entry per model buffer (null: the buffer's own): a texture marked as
-// a blend table (mipFlags 128) uploads the entry instead of its own pixels. The tables are read
-// when the frame is sent, so they must live until then. The first set wins over the second.
+// a blend table (mipFlags 128) uploads the entry instead of its own pixels, as many bytes as
+// the texture holds. The tables are read when the frame is sent (after the next frame start),
+// so they must be in main memory and live until then. Per buffer, the first set's entry wins
+// over the second's.
 void setBlendedCluts1(InstanceData* data, unsigned char** cluts);
 void setBlendedCluts2(InstanceData* data, unsigned char** cluts);
 void setDamageAmount(InstanceData* data, float amount);
