@@ -292,15 +292,13 @@ int startFrame_renderer() {
         addServiceDummy(r.shrinkerModel);
         addServiceDummy(r.lightingModel);
     }
-    // The shadow passes invert the Z buffer and back around the volumes: a frame without
-    // volumes goes without them.
-    if (takeShadowVolumesOfFrame() > 0) {
-        addServiceDummy(r.postShadowModel);
-        addServiceDummy(r.preShadowModel);
-    } else {
-        // Still one instance, so that the closed frame starts its transfer.
-        addServiceDummy(shadowPassesIdleModel());
-    }
+    // Both shadow passes close every frame, volumes or not, so every frame leaves the GS in the
+    // state the post-shadow pass restores; without volumes they change no pixel (Z is inverted
+    // twice, and no count stamps the stencil). A frame of no instances gets them too, which
+    // starts its transfer.
+    addServiceDummy(r.postShadowModel);
+    addServiceDummy(r.preShadowModel);
+    takeShadowVolumesOfFrame();
     r.numDynamicShadows = 0;
     usedGif = r.building->gifChain.chain->used;
     usedVif = r.building->vif1Chain.chain->used;
@@ -391,6 +389,11 @@ void setNormalInstance(InstanceData* data, const MAm4* instanceToWorld, const MA
     data->damageAmount = damageAmount_g;
 }
 
+void setEnvMapInstance(InstanceData* data, const MAm4* instanceToWorld, const MAv4* scale, float closestZ, bool clip) {
+    setNormalInstance(data, instanceToWorld, scale, closestZ, clip);
+    data->drawingRoutine = clip ? 12 : 10;
+}
+
 void setDummyInstance(InstanceData* data) {
     clearInstance(data);
     data->drawingRoutine = 0;
@@ -429,6 +432,8 @@ void setContextInstance(InstanceData* data, const ContextInstanceData* context) 
 
 void setSubstanceId(InstanceData* data, u32 id) { data->substanceId = id; }
 void setDamageAmount(InstanceData* data, float amount) { data->damageAmount = amount; }
+void setBlendedCluts1(InstanceData* data, unsigned char** cluts) { data->blendCluts1 = cluts; }
+void setBlendedCluts2(InstanceData* data, unsigned char** cluts) { data->blendCluts2 = cluts; }
 
 void addNormalInstance_renderer(RendererModel* model, const NormalInstanceData* d) {
     InstanceData data;
@@ -438,8 +443,7 @@ void addNormalInstance_renderer(RendererModel* model, const NormalInstanceData* 
 
 void addEnvMapInstance_renderer(RendererModel* model, const EnvMapInstanceData* d) {
     InstanceData data;
-    setNormalInstance(&data, d->instanceToWorld, d->scale, d->closestZ, d->clip != 0);
-    data.drawingRoutine = d->clip ? 12 : 10;
+    setEnvMapInstance(&data, d->instanceToWorld, d->scale, d->closestZ, d->clip != 0);
     addInstance_renderer(model, &data);
 }
 
@@ -524,6 +528,27 @@ void addTintedInstance_renderer(RendererModel* model, const NormalInstanceData* 
 int getNumberMaterials(const RendererModel* model) { return model->numBuffers; }
 Material* getMaterialFromModel(const RendererModel* model, int i) { return model->buffer[i].material.get(); }
 int getMaterialType(const Material* material) { return material->materialType; }
+
+u32 getBlendingClut(unsigned char* dest, const Material* material, int i) {
+    if (!dest || !material || i < 0 || static_cast<u32>(i) >= material->numSubstances) return 0;
+    const Substance* s = (&material->substance[0])[i].get();
+    if (!s) return 0;
+    for (u32 t = 0; t < s->numTextureReferences; ++t) {
+        const Texture* texture = (&s->texture[0])[t].texture.get(); // the record holds them all
+        if (!texture || texture->mipFlags != 128) continue;
+        const unsigned char* pixels = texture->rawTexture.get();
+        if (!pixels) return 0;
+        // A table smaller than 256 entries (a 4-bit texture's has 16): only its own bytes.
+        const u64 tex0 = texture->TEX0;
+        const u32 psm = (tex0 >> 20) & 0x3F, tw = (tex0 >> 26) & 0xF, th = (tex0 >> 30) & 0xF;
+        const u32 f = (psm & 7) < 4 ? 8 - 2 * (psm & 7) : 1;
+        const u64 bytes = (u64{1} << tw) * (u64{1} << th) * f / 2;
+        const u32 n = bytes < kBlendingClutBytes ? static_cast<u32>(bytes) : kBlendingClutBytes;
+        std::memcpy(dest, pixels, n);
+        return n;
+    }
+    return 0;
+}
 
 int findRegister(const u64* regs, int count, u64 address) {
     for (int i = 1; i < count; ++i)

@@ -180,17 +180,31 @@ void addContextDummyInstance_renderer(RendererModel* model, const DummyInstanceD
 void addTintedInstance_renderer(RendererModel* model, const NormalInstanceData* data, MAv4 tint);
 
 void setNormalInstance(InstanceData* data, const MAm4* instanceToWorld, const MAv4* scale, float closestZ, bool clip);
+// The environment-map pass: routine 12 when clipped, else 10.
+void setEnvMapInstance(InstanceData* data, const MAm4* instanceToWorld, const MAv4* scale, float closestZ, bool clip);
 void setDummyInstance(InstanceData* data);
 void setMorphingInstance(InstanceData* data, float value);
 void setCharacterInstance(InstanceData* data, MAm4** matrices, int count);
 void setContextInstance(InstanceData* data, const ContextInstanceData* context);
 void setSubstanceId(InstanceData* data, u32 id);
+// Blend colour tables, one entry per model buffer (null: the buffer's own): a texture marked as
+// a blend table (mipFlags 128) uploads the entry instead of its own pixels, as many bytes as
+// the texture holds. The tables are read when the frame is sent (after the next frame start),
+// so they must be in main memory and live until then. Per buffer, the first set's entry wins
+// over the second's.
+void setBlendedCluts1(InstanceData* data, unsigned char** cluts);
+void setBlendedCluts2(InstanceData* data, unsigned char** cluts);
 void setDamageAmount(InstanceData* data, float amount);
 
 // Model and material queries.
 int getNumberMaterials(const RendererModel* model);
 Material* getMaterialFromModel(const RendererModel* model, int i);
 int getMaterialType(const Material* material);
+constexpr u32 kBlendingClutBytes = 1024;
+// Copies the blend table of substance i (its first texture marked mipFlags 128) into dest, at
+// most kBlendingClutBytes and no more than the texture holds; returns the bytes copied, 0 (dest
+// untouched) when the material has no substance i or it has no blend table.
+u32 getBlendingClut(unsigned char* dest, const Material* material, int i);
 // Index of the A+D entry writing a register (from entry 1), or -1.
 int findRegister(const u64* regs, int count, u64 address);
 void setGSRegister(Material* material, u64 address, u64 value);

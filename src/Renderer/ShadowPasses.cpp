@@ -1,7 +1,6 @@
 #include "Renderer/ShadowPasses.h"
 
 #include <cstring>
-#include <new>
 
 #include "Renderer/DisplayList.h"
 #include "Renderer/FrontEnd.h"
@@ -82,7 +81,6 @@ struct alignas(16) ShadowStatics {
     u64 post[kPostShadowQwords][2];
     u64 lighting[kLightingQwords][2];
     u64 instance[kShadowInstanceQwords][2];
-    u64 idle[1][2];
     alignas(16) unsigned char rawTexture[kShadowRawTextureBytes];
     alignas(16) TexturePartition partition;
     alignas(16) Substance substance;
@@ -209,8 +207,6 @@ void BuildTextureChain(ShadowStatics& s) {
 
 ShadowStatics* gs_pStatics = nullptr;
 int gs_iVolumesThisFrame = 0;
-alignas(GSSetter) unsigned char gs_idleStorage[sizeof(GSSetter)];
-GSSetter* gs_pIdle = nullptr;
 
 // The packets live in static memory; a main-memory reset (tests) makes them again.
 ShadowStatics& Statics() {
@@ -223,7 +219,6 @@ ShadowStatics& Statics() {
         BuildLighting(*gs_pStatics);
         BuildInstance(*gs_pStatics);
         BuildTextureChain(*gs_pStatics);
-        CAdWriter(gs_pStatics->idle, 1).Close();
     }
     return *gs_pStatics;
 }
@@ -235,15 +230,7 @@ void initShadow() {
     gs_iVolumesThisFrame = 0;
     gs_pStatics = nullptr;
     Statics();
-    // The renderer's service models live for the process (their records are remade with the
-    // heap); so does this one.
-    VuInstanceGifPacket idle;
-    idle.sizeInQuadWords = 1;
-    idle.packet = hw::GPtr<unsigned char>::FromGuest(hw::ToGuest(gs_pStatics->idle));
-    gs_pIdle = new (gs_idleStorage) GSSetter(idle, 20);
 }
-
-RendererModel* shadowPassesIdleModel() { return gs_pIdle ? gs_pIdle->getRendererModel() : nullptr; }
 
 const void* preShadowPacket() { return Statics().pre; }
 const void* postShadowPacket() { return Statics().post; }

@@ -50,9 +50,7 @@ struct ShadowVolumeInstanceData {
     const MAv4* translate;
     char clip;
 };
-// Sent in place of the two passes in a frame without volumes: an empty packet in bin 20.
-RendererModel* shadowPassesIdleModel();
-// The volumes queued since the last call (the frame being closed), and the count starts over.
+// The volumes queued since the last call, and the count starts over (at every frame close).
 int takeShadowVolumesOfFrame();
 // Queues a volume (routine 20) with its dequantisation vectors; nothing when shadows are off.
 void addShadowVolumeInstance_renderer(ModifiableModel* volume, const ShadowVolumeInstanceData* data);

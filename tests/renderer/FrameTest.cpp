@@ -99,20 +99,42 @@ TEST_F(FrameTest, FrameStartWaitsForTwoBlanksAndReturnsOneWhenNotRenderingTheGam
     EXPECT_EQ(hw::VBlankCount(), before);
 }
 
-TEST_F(FrameTest, AnEmptyFrameGetsOnlyTheEmptyServicePacket) {
-    drawFrame();
-    const DisplayList* l = renderer_m().building;
-    startFrame_renderer();
-    // The closed list: without shadow volumes the two shadow passes stay out (they would only
-    // invert Z and back); one empty packet in bin 20 still makes the frame start its transfer.
-    int withPartitions = 0;
-    for (int b = 0; b < 21; ++b) {
-        int n = 0;
-        for (VramBlock* v = l->gifChain.bin[b].seed_m.next_m.get(); v; v = v->next_m.get()) ++n;
-        if (n > 1) ++withPartitions; // the dummy partition heads every bin
-        EXPECT_EQ(n, b == 20 ? 2 : 1) << "bin " << b;
+// Which service models a closed frame carries, bin by bin: the two shadow passes always, the
+// shrink and the lighting only under instances of the game's own.
+TEST_F(FrameTest, EveryFrameGetsTheShadowPassesAndOnlyAFrameWithInstancesTheShrinkAndLighting) {
+    SpritePacket* p = MakeSpritePacket(0x800000FF, 0, 0, 32, 16);
+    VuInstanceGifPacket packet{6, hw::GPtr<unsigned char>::FromGuest(hw::ToGuest(p))};
+    GSSetter setter(packet, 5);
+    auto partitionOf = [](RendererModel* m) -> VramBlock* {
+        return m->buffer[0].geometry->textureClump->partition.get();
+    };
+    const Renderer& r = renderer_m();
+    for (bool withInstance : {false, true}) {
+        drawFrame();
+        while (*startFramePending) hw::Idle();
+        startRendererDMA(); // the lists swap: the list being built is a fresh one
+        const DisplayList* l = r.building;
+        if (withInstance) addDummyInstance_renderer(setter.getRendererModel(), nullptr);
+        startFrame_renderer();
+        // Stored bins 2 and 20 through the bin order: the volumes' bin, which the pre-shadow
+        // pass opens, and the next, where the stencil and lighting follow.
+        std::vector<std::vector<VramBlock*>> want(21);
+        if (withInstance) want[5] = {partitionOf(setter.getRendererModel())};
+        want[r.binOrder[2]] = {partitionOf(r.preShadowModel)};
+        want[r.binOrder[20]] = {partitionOf(r.postShadowModel)};
+        if (withInstance) {
+            want[17] = {partitionOf(r.shrinkerModel)};
+            // Partitions run in the reverse of their first use: the lighting came first.
+            want[r.binOrder[20]] = {partitionOf(r.postShadowModel), partitionOf(r.lightingModel)};
+        }
+        for (int b = 0; b < 21; ++b) {
+            std::vector<VramBlock*> got;
+            // The dummy partition heads every bin.
+            for (VramBlock* v = l->gifChain.bin[b].seed_m.next_m.get()->next_m.get(); v; v = v->next_m.get())
+                got.push_back(v);
+            EXPECT_EQ(got, want[b]) << "bin " << b << (withInstance ? " with" : " without") << " an instance";
+        }
     }
-    EXPECT_EQ(withPartitions, 1);
 }
 
 TEST_F(FrameTest, AModelThatIsNeverDrawnAddsNothingAndIsNotCounted) {
@@ -393,6 +415,17 @@ TEST_F(FrameTest, InstanceSettersChooseTheRoutines) {
     setMorphingInstance(&d, 0.25f);
     EXPECT_EQ(d.drawingRoutine, 8);
     EXPECT_EQ(d.preprocessRoutine, 2);
+    // The environment-map pass over a filled record: the routines, and nothing of the record
+    // before it survives.
+    for (bool clip : {true, false}) {
+        const MAv4 scale(2.0f, 3.0f, 4.0f, 1.0f);
+        setEnvMapInstance(&d, &m, &scale, 5.0f, clip);
+        EXPECT_EQ(d.drawingRoutine, clip ? 12 : 10);
+        EXPECT_EQ(d.preprocessRoutine, -1);
+        EXPECT_EQ(d.drawingInfo.instanceToWorld, &m);
+        EXPECT_EQ(d.drawingInfo.scale[1], 3.0f);
+        EXPECT_EQ(d.closestZ, 5.0f);
+    }
     MAm4* mats[2] = {&m, &m};
     setCharacterInstance(&d, mats, 2);
     EXPECT_EQ(d.preprocessRoutine, 4);
