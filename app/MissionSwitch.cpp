@@ -40,6 +40,7 @@ bool s_useStates = false;
 bool s_watchOnly = false;
 u32 s_carLoggedAt = 0;
 u32 s_lastFrame = 0;
+ECamId s_loggedCamera = ECamId__Invalid;
 std::vector<bool> s_entryLogged;
 void (*s_pNodeSucceeded)(HOBJECT, unsigned) = nullptr;
 void (*s_pNodeFailed)(HOBJECT, unsigned) = nullptr;
@@ -160,8 +161,19 @@ void LogScoreEntries(CMission* m) {
     }
 }
 
+// Each camera the play looks through, as the camera manager switches to it.
+void LogCameraSwitch() {
+    const ECamId id = CCameraManager::GetCurrentCameraId();
+    if (id == s_loggedCamera) return;
+    s_loggedCamera = id;
+    if (id < 0 || id >= ECamId__Max) return;
+    Log(std::string("looking through ") + CCameraManager::m_aCameraStats[id].szCameraString + " (camera id " +
+        std::to_string(static_cast<int>(id)) + ")");
+}
+
 // What the frame led to: the end with its broadcast, the prompt, the state it asked for, the stunt over.
 void LogOutcome(CMission* m) {
+    LogCameraSwitch();
     LogCar(m);
     LogScoreEntries(m);
     if (!s_ended && m->IsComplete()) {
@@ -186,6 +198,8 @@ void LogBegun(CMission* m) {
     s_begun = true;
     if (CCameraManager::GetCurrentCameraId() == ECamId_Chase && CCameraManager::m_hChaseCamera)
         Log("looking through the chase camera");
+    s_loggedCamera = ECamId__Invalid;
+    LogCameraSwitch();
     Log("begun: " + std::to_string(m->GetInstanceCount()) + " actors, " + std::to_string(m->GetLogicNodeCount()) +
         " nodes, time limit " + std::to_string(m->GetTimeLimit()) + " s");
 }

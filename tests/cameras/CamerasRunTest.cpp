@@ -1,0 +1,116 @@
+// The in-play cameras through the program, as a player meets them: the sample stunt, its car left
+// at the start, with select pressed now and then (data/scripts/Cameras.txt). Each switch is logged, and the views are
+// checked against the car they ride on: the program logs the car's position and the matrix it last
+// looked through once a second, so where the camera stood and which way it looked come from the
+// log, and the rig's mounts are the sample car's camera points.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/GameRun.h"
+
+namespace {
+
+using kvtest::Child;
+
+struct V3 {
+    double x = 0, y = 0, z = 0;
+    V3 operator-(const V3& o) const { return {x - o.x, y - o.y, z - o.z}; }
+    double dot(const V3& o) const { return x * o.x + y * o.y + z * o.z; }
+    double length() const { return std::sqrt(dot(*this)); }
+    V3 unit() const { return {x / length(), y / length(), z / length()}; }
+};
+
+// One second of the run: the car, and the camera the game looked through then.
+struct Sample {
+    int frame = 0;
+    V3 car, camera, view;
+    std::string cameraLine; // the last "looking through" line before it
+};
+
+// The camera's position and view axis from the logged world-to-camera matrix (rows of four, row
+// vectors: p' = p M, the last row the translation). Its 3x3 part is the camera's orientation
+// transposed, so the position is -t times that part transposed and the view axis its third column.
+void FromWorldToCamera(const double m[16], V3* position, V3* view) {
+    auto at = [&](int r, int c) { return m[r * 4 + c]; };
+    double p[3];
+    for (int i = 0; i < 3; ++i) p[i] = -(at(3, 0) * at(i, 0) + at(3, 1) * at(i, 1) + at(3, 2) * at(i, 2));
+    *position = {p[0], p[1], p[2]};
+    *view = {at(0, 2), at(1, 2), at(2, 2)};
+}
+
+std::vector<Sample> Samples(const std::string& out, std::vector<std::string>* switches) {
+    std::vector<Sample> samples;
+    std::istringstream in(out);
+    std::string looking;
+    V3 car;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("mission: looking through C", 0) == 0) {
+            looking = line.substr(std::string("mission: looking through ").size());
+            switches->push_back(looking);
+        } else if (line.rfind("mission: car at ", 0) == 0) {
+            std::sscanf(line.c_str(), "mission: car at %lf %lf %lf", &car.x, &car.y, &car.z);
+        } else if (line.rfind("mission: camera at game frame ", 0) == 0) {
+            Sample s;
+            s.car = car;
+            s.cameraLine = looking;
+            double m[16];
+            const size_t from = line.find("world-to-camera ");
+            std::istringstream numbers(line.substr(from + 16));
+            std::sscanf(line.c_str(), "mission: camera at game frame %d", &s.frame);
+            for (double& v : m) numbers >> v;
+            FromWorldToCamera(m, &s.camera, &s.view);
+            samples.push_back(s);
+        }
+    }
+    return samples;
+}
+
+class CamerasRun : public kvtest::GameRunTest {};
+
+TEST_F(CamerasRun, SelectCyclesChaseDriverBonnetAndEachViewRidesWhereItsMountSays) {
+    Child game = Run({"--mission", "London/stunt1.mps", "--input", std::string(KV_SOURCE_DIR) + "/data/scripts/Cameras.txt",
+                      "--frames", "320"});
+    ASSERT_EQ(game.Wait(), 0) << game.Err();
+    const std::string out = game.Out();
+    std::vector<std::string> switches;
+    const std::vector<Sample> samples = Samples(out, &switches);
+    const std::vector<std::string> cycle = {"CChaseCamera (camera id 8)", "CCarRigCamera (camera id 1)",
+                                            "CCarRigCamera (camera id 2)", "CChaseCamera (camera id 8)",
+                                            "CCarRigCamera (camera id 1)"};
+    EXPECT_EQ(switches, cycle) << out;
+    EXPECT_EQ(out.find("no class named \"CCarRigCamera\""), std::string::npos);
+    EXPECT_EQ(game.Err().find("no class named \"CCarRigCamera\""), std::string::npos);
+
+    // The sample car's driver and bonnet points (0.35, 0.9, -0.1) and (0, 1, 1.4), at their
+    // distances from the car's origin; the driver's head may lag by 0.03.
+    const double driver = std::sqrt(0.35 * 0.35 + 0.9 * 0.9 + 0.1 * 0.1), bonnet = std::sqrt(1.0 + 1.4 * 1.4);
+    // The car stands at its start facing +x (the course runs along x).
+    const V3 kAhead{1, 0, 0};
+    int seen[3] = {};
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const Sample& s = samples[i];
+        const V3 car = s.car;
+        const double away = (s.camera - car).length();
+        const std::string at = "game frame " + std::to_string(s.frame) + " through " + s.cameraLine;
+        if (s.cameraLine == cycle[1]) {
+            ++seen[0];
+            EXPECT_NEAR(away, driver, 0.04) << at;
+            EXPECT_GT(s.view.dot(kAhead), 0.8) << at << ": looking ahead";
+        } else if (s.cameraLine == cycle[2]) {
+            ++seen[1];
+            EXPECT_NEAR(away, bonnet, 1e-3) << at;
+            EXPECT_GT(s.view.dot(kAhead), 0.8) << at;
+        } else {
+            ++seen[2];
+            EXPECT_GT(away, 3.0) << at << ": behind the car";
+            EXPECT_GT((s.car - s.camera).dot(kAhead), 0.0) << at;
+        }
+    }
+    for (int n : seen) EXPECT_GT(n, 0) << "a second of each view was logged";
+}
+
+} // namespace
