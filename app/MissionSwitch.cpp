@@ -161,9 +161,16 @@ void LogScoreEntries(CMission* m) {
     }
 }
 
-// Each camera the play looks through, as the camera manager switches to it.
+// Each camera the play looks through: the camera manager's choice, or one of its cameras that took
+// the view by itself (the drop zoom camera when a stunt fails).
 void LogCameraSwitch() {
-    const ECamId id = CCameraManager::GetCurrentCameraId();
+    const HOBJECT hCamera = g_pSystem->GetCamera();
+    ECamId id = CCameraManager::GetCurrentCameraId();
+    if (id < 0 || id >= ECamId__Max || !hCamera || *CCameraManager::m_aCameraStats[id].pHObj != hCamera) {
+        id = ECamId__Invalid;
+        for (int i = 0; i < ECamId__Max && id == ECamId__Invalid; ++i)
+            if (hCamera && *CCameraManager::m_aCameraStats[i].pHObj == hCamera) id = static_cast<ECamId>(i);
+    }
     if (id == s_loggedCamera) return;
     s_loggedCamera = id;
     if (id < 0 || id >= ECamId__Max) return;

@@ -114,3 +114,31 @@ TEST_F(CamerasRun, SelectCyclesChaseDriverBonnetAndEachViewRidesWhereItsMountSay
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CamerasRun, AStuntLostOnTimeWithTheCarStillDrivingCutsToTheDropZoomCamera) {
+    Child game = Run({"--mission", "London/stunt1.mps", "--input",
+                      std::string(KV_SOURCE_DIR) + "/data/scripts/CamerasOutOfTime.txt", "--frames", "1720"});
+    ASSERT_EQ(game.Wait(), 0) << game.Err();
+    const std::string out = game.Out();
+    std::vector<std::string> switches;
+    const std::vector<Sample> samples = Samples(out, &switches);
+    const std::vector<std::string> expected = {"CChaseCamera (camera id 8)", "CDropZoomCamera (camera id 10)"};
+    EXPECT_EQ(switches, expected) << out;
+    const size_t cut = out.find("looking through CDropZoomCamera"), failed = out.find("stunt failed at game frame 1501");
+    ASSERT_NE(failed, std::string::npos) << out;
+    EXPECT_LT(cut, failed + 200) << "the cut comes with the failure";
+    // Dropped where the car was, then left there: it stands still and turns after the car.
+    std::vector<Sample> after;
+    for (const Sample& s : samples)
+        if (s.cameraLine == expected[1]) after.push_back(s);
+    ASSERT_GE(after.size(), 2u) << out;
+    for (const Sample& s : after) {
+        EXPECT_NEAR((s.camera - after[0].camera).length(), 0.0, 1e-3) << "game frame " << s.frame;
+        EXPECT_LT((s.camera - s.car).length(), 10.0) << "game frame " << s.frame;
+        EXPECT_GT(s.view.dot((s.car - s.camera).unit()), 0.999) << "game frame " << s.frame << ": looking at the car";
+    }
+}
+
+} // namespace
