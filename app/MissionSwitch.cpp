@@ -321,6 +321,11 @@ const char* SetWatchPlay(kestrava::Options&, const char*) {
     return "";
 }
 
+const char* SetAllCameras(kestrava::Options&, const char*) {
+    CCameraManager::m_bAllCameras = true;
+    return "";
+}
+
 void MissionTick(long) {
     if (s_step == Step::Off || s_step == Step::Over) return;
     if (s_step == Step::WaitStart) {

@@ -22,7 +22,11 @@ void CDropZoomCamera::OnCameraSet(HOBJECT hPrevious) {
     // or none, it is dropped anew.
     const _tagHANDLE* pHandle = hPrevious ? GetLiveHandle(hPrevious) : nullptr;
     const char* pszClass = pHandle && pHandle->pClass ? pHandle->pClass->GetRuntimeClass()->m_pszClassname : nullptr;
-    if (pszClass && std::strcmp(pszClass, "CDropCamera") == 0) return;
+    if (pszClass && std::strcmp(pszClass, "CDropCamera") == 0) {
+        // Stand there at once: the frame is drawn from this camera before its first update.
+        SetObjectPosition(m_hThisObject, m_vectPosition);
+        return;
+    }
     CDropCamera::OnCameraSet(hPrevious);
 }
 
@@ -42,8 +46,8 @@ void CDropZoomCamera::OnStuntOver(u32 uResult) {
 void CDropZoomCamera::OnPrepareCamera3D(_tagCAMERA* pCamera) {
     Car* pCar = LiveTargetCar();
     if (!pCar || !pCamera) return;
-    m_vectPosition = GetObjectPosition(m_hThisObject);
-    pCamera->fFov = FieldOfView((pCar->Focus() - m_vectPosition).length());
+    // The shared drop position is the free cameras' to move; the zoom only reads where it stands.
+    pCamera->fFov = FieldOfView((pCar->Focus() - GetObjectPosition(m_hThisObject)).length());
 }
 
 void CDropZoomCamera::OnRenderOverlays(CBasicRenderer*) { DrawText(CPoint(40, 24), "Drop Zoom Camera"); }

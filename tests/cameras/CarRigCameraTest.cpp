@@ -20,7 +20,7 @@ struct Mount {
     s32 id;
     MAv3 at;
 };
-const MAv3 kDriver(0.35f, 0.9f, -0.1f), kBumper(0, 0.45f, 2.35f), kWheelL(-1.1f, 0.4f, 0.3f), kWheelR(1.1f, 0.4f, 0.3f),
+const MAv3 kDriver(0.35f, 0.9f, -0.1f), kBumper(0, 0.45f, 2.35f), kWheelL(1.1f, 0.4f, 0.3f), kWheelR(-1.1f, 0.4f, 0.3f),
     kBoot(0, 1.0f, -1.8f), kBonnet(0, 1.0f, 1.4f), kRearBumper(0, 0.45f, -2.35f);
 const MAv3 kAhead(0, 0, 1), kBehind(0, 0, -1), kPlusX(1, 0, 0), kMinusX(-1, 0, 0);
 

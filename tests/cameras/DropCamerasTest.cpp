@@ -324,7 +324,12 @@ TEST_F(DropCameras, TheZoomCameraGoesOnFromTheDropCameraOnlyAndIsDroppedAnewAfte
     Activate(drop());
     CDropCamera::m_vectPosition = MAv3(9, 2, 9);
     SetObjectPosition(drop(), CDropCamera::m_vectPosition);
+    SetObjectPosition(zoom(), MAv3(-50, 0, 0)); // where it was last used
     g_pSystem->SetCamera(zoom());
+    ExpectNear(GetObjectPosition(zoom()), MAv3(9, 2, 9), 1e-5f, "after the drop camera, at once");
+    // The frame is drawn before the camera's first update.
+    _tagCAMERA camera{};
+    SendMessage(zoom(), MSG_CAMERAPREPARE, &camera);
     SendMessage(zoom(), MSG_UPDATE);
     ExpectNear(GetObjectPosition(zoom()), MAv3(9, 2, 9), 1e-5f, "after the drop camera");
     for (HOBJECT previous : {vel(), chase(), HOBJECT{}}) {

@@ -179,6 +179,7 @@ void CBasicGameState::CreateMissionCameras() {
 void CBasicGameState::DeleteMissionCameras() { CCameraManager::DeleteAllCameras(); }
 
 void CBasicGameState::SetNextGameCamera() {
+    if (CCameraManager::m_bAllCameras) return CCameraManager::StepAllCameras();
     // The cycle chase -> driver -> bonnet -> chase, to the first camera that exists.
     static const ECamId kNext[3][2] = {{ECamId_Chase, ECamId_CarrigDriver}, {ECamId_CarrigDriver, ECamId_CarrigBonnet},
                                        {ECamId_CarrigBonnet, ECamId_Chase}};

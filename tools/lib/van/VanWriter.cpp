@@ -207,8 +207,8 @@ Vehicle SampleCar()
         if (p.type == 15)
             p.cosmetic.direction = {0, 0, -1};
     v.root.children.push_back(CosmeticPart(14, {0, 0.45f, 2.35f}, {0, 0, -1}));
-    v.root.children.push_back(CosmeticPart(18, {-1.1f, 0.4f, 0.3f}, {0, 0, -1}));
-    v.root.children.push_back(CosmeticPart(19, {1.1f, 0.4f, 0.3f}, {0, 0, -1}));
+    v.root.children.push_back(CosmeticPart(18, {1.1f, 0.4f, 0.3f}, {0, 0, -1})); // +x is the car's left
+    v.root.children.push_back(CosmeticPart(19, {-1.1f, 0.4f, 0.3f}, {0, 0, -1}));
     v.root.children.push_back(CosmeticPart(20, {0, 1.0f, -1.8f}, {0, 0, 1}));
     v.root.children.push_back(CosmeticPart(21, {0, 1.0f, 1.4f}, {0, 0, -1}));
     v.root.children.push_back(CosmeticPart(27, {0, 0.45f, -2.35f}, {0, 0, 1}));
