@@ -73,17 +73,18 @@ class CamerasRun : public kvtest::GameRunTest {};
 
 TEST_F(CamerasRun, SelectCyclesChaseDriverBonnetAndEachViewRidesWhereItsMountSays) {
     Child game = Run({"--mission", "London/stunt1.mps", "--input", std::string(KV_SOURCE_DIR) + "/data/scripts/Cameras.txt",
-                      "--frames", "320"});
+                      "--frames", "720"});
     ASSERT_EQ(game.Wait(), 0) << game.Err();
     const std::string out = game.Out();
     std::vector<std::string> switches;
     const std::vector<Sample> samples = Samples(out, &switches);
     const std::vector<std::string> cycle = {"CChaseCamera (camera id 8)", "CCarRigCamera (camera id 1)",
-                                            "CCarRigCamera (camera id 2)", "CChaseCamera (camera id 8)",
-                                            "CCarRigCamera (camera id 1)"};
-    EXPECT_EQ(switches, cycle) << out;
-    EXPECT_EQ(out.find("no class named \"CCarRigCamera\""), std::string::npos);
-    EXPECT_EQ(game.Err().find("no class named \"CCarRigCamera\""), std::string::npos);
+                                            "CCarRigCamera (camera id 2)"};
+    std::vector<std::string> expected;
+    for (int press = 0; press <= 13; ++press) expected.push_back(cycle[press % 3]);
+    EXPECT_EQ(switches, expected) << out;
+    EXPECT_EQ(out.find("no class named"), std::string::npos);
+    EXPECT_EQ(game.Err().find("no class named"), std::string::npos) << game.Err();
 
     // The sample car's driver and bonnet points (0.35, 0.9, -0.1) and (0, 1, 1.4), at their
     // distances from the car's origin; the driver's head may lag by 0.03.
@@ -116,6 +117,37 @@ TEST_F(CamerasRun, SelectCyclesChaseDriverBonnetAndEachViewRidesWhereItsMountSay
 } // namespace
 
 namespace {
+
+TEST_F(CamerasRun, WithAllCamerasSelectStepsThroughEveryCameraInIdOrder) {
+    Child game = Run({"--mission", "London/stunt1.mps", "--input", std::string(KV_SOURCE_DIR) + "/data/scripts/Cameras.txt",
+                      "--frames", "720", "--all-cameras"});
+    ASSERT_EQ(game.Wait(), 0) << game.Err();
+    const std::string out = game.Out();
+    std::vector<std::string> switches;
+    const std::vector<Sample> samples = Samples(out, &switches);
+    const char* names[13] = {"CVelCamera",    "CCarRigCamera", "CCarRigCamera",   "CCarRigCamera", "CCarRigCamera",
+                             "CCarRigCamera", "CCarRigCamera", "CCarRigCamera",   "CChaseCamera",  "CDropCamera",
+                             "CDropZoomCamera", "CTrackCamera", "CDollyCamera"};
+    std::vector<std::string> expected;
+    for (int press = 0; press <= 13; ++press) {
+        const int id = (8 + press) % 13;
+        expected.push_back(std::string(names[id]) + " (camera id " + std::to_string(id) + ")");
+    }
+    EXPECT_EQ(switches, expected) << out;
+    EXPECT_EQ(game.Err().find("no class named"), std::string::npos) << game.Err();
+    // The track camera, handed the player's car, circles it 5 away, from 1 to 5 above it.
+    bool tracked = false;
+    for (const Sample& s : samples) {
+        if (s.cameraLine != expected[3]) continue;
+        tracked = true;
+        const V3 off = s.camera - s.car;
+        EXPECT_NEAR(std::sqrt(off.x * off.x + off.z * off.z), 5.0, 1e-3) << "game frame " << s.frame;
+        EXPECT_GE(off.y, 1.0 - 1e-3);
+        EXPECT_LE(off.y, 5.0 + 1e-3);
+        EXPECT_GT(s.view.dot((s.car - s.camera).unit()), 0.9999) << "looking at the car";
+    }
+    EXPECT_TRUE(tracked) << "a second of the track camera was logged";
+}
 
 TEST_F(CamerasRun, AStuntLostOnTimeWithTheCarStillDrivingCutsToTheDropZoomCamera) {
     Child game = Run({"--mission", "London/stunt1.mps", "--input",
