@@ -91,6 +91,10 @@ const OptionRow kOptions[] = {
      "(developer switch) in play, select steps through all thirteen cameras in id order instead of the chase, "
      "driver's and bonnet views; the track camera circles the player's car",
      &app::SetAllCameras},
+    {"--camera-list", "FILE",
+     "(developer switch, with --mission) play looks through the cuts of the replay camera list FILE (as "
+     "kvcamlist writes it) and draws its overlay",
+     &app::SetCameraList},
 };
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "System/File.h"
 #include "System/FontManager.h"
 #include "System/Heap/Heap.h"
+#include "System/OverlayTexture.h"
 #include "System/System.h"
 
 namespace {
@@ -160,7 +161,10 @@ void CCameraList::CreateCurrentCamera(u64 frame) {
     }
 }
 
+bool CCameraList::m_bFollowInPlay = false;
+
 void CCameraList::OnRender2D(CBasicRenderer*) {
+    if (!OverlaysEnabled()) return;
     const u64 frame = CBase::GetGameFrame();
     char text[96];
     if (const _tagCAMERA_ENTRY* e = FindCamera(frame)) {
@@ -176,7 +180,7 @@ void CCameraList::OnRender2D(CBasicRenderer*) {
     for (const _tagCAMERA_ENTRY* p = m_pCameras; p; p = p->pNext) {
         const s64 delta = static_cast<s64>(p->dwFrameBegin - frame);
         if (delta < -kTimelineReach || delta > kTimelineReach) continue;
-        DrawText(CPoint(kTimelineCentre + static_cast<int>(delta), kTimelineY), "|");
+        DrawText(CPoint(kTimelineCentre + static_cast<int>(delta), kTimelineY), "^"); // the tag: the debug font has no bar
     }
 }
 

@@ -70,6 +70,9 @@ public:
     static const char* TypeName(s32 type);  // 0 outside 0..3
     static const char* TypeClass(s32 type); // 0 outside 0..3
 
+    // Play follows the list and draws its overlay (a developer switch).
+    static bool m_bFollowInPlay;
+
     s32 m_nCameras = 0;
     BOOL m_bCameraValid = 0;
     _tagCAMERA_ENTRY* m_pCameras = nullptr;

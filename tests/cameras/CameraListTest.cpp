@@ -12,6 +12,7 @@
 #include "Actors/DropCamera.h"
 #include "CameraFixture.h"
 #include "camlist/CamlistWriter.h"
+#include "System/OverlayTexture.h"
 #include "hw/trace.h"
 
 namespace {
@@ -148,14 +149,15 @@ TEST_F(CameraList, TheOverlayNamesTheCameraInForceAndTagsTheCutsWithinAFrameOf31
         u32 frame;
         std::vector<std::string> drawn;
     } cases[] = {
-        {99, {"DrawText 40,40 No Camera in replay data (frame 99).\n", "DrawText 321,370 |", "DrawText 521,370 |"}},
-        {100, {"DrawText 40,40 Camera 1 (of 3).\n", "DrawText 40,56 <STATIC CAMERA>", "DrawText 320,370 |", "DrawText 520,370 |"}},
-        {301, {"DrawText 40,40 Camera 2 (of 3).\n", "DrawText 40,56 <WATCH & ZOOM CAMERA>", "DrawText 119,370 |", "DrawText 319,370 |",
-               "DrawText 639,370 |"}},
-        {939, {"DrawText 40,40 Camera 3 (of 3).\n", "DrawText 40,56 <CHASE CAMERA>", "DrawText 1,370 |"}},
+        {99, {"DrawText 40,40 No Camera in replay data (frame 99).\n", "DrawText 321,370 ^", "DrawText 521,370 ^"}},
+        {100, {"DrawText 40,40 Camera 1 (of 3).\n", "DrawText 40,56 <STATIC CAMERA>", "DrawText 320,370 ^", "DrawText 520,370 ^"}},
+        {301, {"DrawText 40,40 Camera 2 (of 3).\n", "DrawText 40,56 <WATCH & ZOOM CAMERA>", "DrawText 119,370 ^", "DrawText 319,370 ^",
+               "DrawText 639,370 ^"}},
+        {939, {"DrawText 40,40 Camera 3 (of 3).\n", "DrawText 40,56 <CHASE CAMERA>", "DrawText 1,370 ^"}},
         {940, {"DrawText 40,40 Camera 3 (of 3).\n", "DrawText 40,56 <CHASE CAMERA>"}},
     };
     hw::trace::Enable(true);
+    const BOOL overlays = EnableOverlays(1);
     for (const Case& c : cases) {
         CBase::m_uGameFrame = c.frame;
         hw::trace::Clear();
@@ -165,6 +167,12 @@ TEST_F(CameraList, TheOverlayNamesTheCameraInForceAndTagsTheCutsWithinAFrameOf31
             if (r.rfind("DrawText", 0) == 0) drawn.push_back(r);
         EXPECT_EQ(drawn, c.drawn) << "frame " << c.frame;
     }
+    // With the overlays off, nothing.
+    EnableOverlays(0);
+    hw::trace::Clear();
+    list.OnRender2D(nullptr);
+    for (const std::string& r : hw::trace::Take()) EXPECT_NE(r.rfind("DrawText", 0), 0u) << r;
+    EnableOverlays(overlays);
 }
 
 TEST_F(CameraList, FollowingTheListMakesACameraOnlyAtEachCutAndDeletesOnlyItsOwn) {

@@ -5,12 +5,15 @@
 // log, and the rig's mounts are the sample car's camera points.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/GameRun.h"
+#include "camlist/CamlistWriter.h"
 
 namespace {
 
@@ -147,6 +150,51 @@ TEST_F(CamerasRun, WithAllCamerasSelectStepsThroughEveryCameraInIdOrder) {
         EXPECT_GT(s.view.dot((s.car - s.camera).unit()), 0.9999) << "looking at the car";
     }
     EXPECT_TRUE(tracked) << "a second of the track camera was logged";
+}
+
+TEST_F(CamerasRun, ACameraListCutsAtItsEntriesFramesToTheirPosesAndABrokenOneIsRefused) {
+    const std::vector<camlist::Entry> entries = camlist::SampleList();
+    const std::vector<uint8_t> bytes = camlist::Write(entries);
+    const auto file = root / "cuts.cam";
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    Child game = Run({"--mission", "London/stunt1.mps", "--input", std::string(KV_SOURCE_DIR) + "/data/scripts/CameraList.txt",
+                      "--camera-list", file.string(), "--frames", "300"});
+    ASSERT_EQ(game.Wait(), 0) << game.Err();
+    const std::string out = game.Out();
+    std::vector<std::string> cuts;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("mission: camera list", 0) == 0) cuts.push_back(line.substr(9));
+    const std::vector<std::string> expected = {
+        "camera list " + file.string() + ": 4 entries",
+        "camera list: no entry in force at game frame 1",
+        "camera list: cut to entry 0 (STATIC CAMERA, from game frame 60)",
+        "camera list: cut to entry 1 (WATCH CAMERA, from game frame 110)",
+        "camera list: cut to entry 2 (WATCH & ZOOM CAMERA, from game frame 160)",
+        "camera list: cut to entry 3 (CHASE CAMERA, from game frame 210)",
+    };
+    EXPECT_EQ(cuts, expected) << out;
+    // Each second logged within an entry's time looks from the entry's pose (none of the list's
+    // cameras has a car to follow, so each keeps it).
+    std::vector<std::string> switches;
+    int checked = 0;
+    for (const Sample& s : Samples(out, &switches)) {
+        if (s.frame < 60) continue;
+        const camlist::Entry& e = entries[std::min<size_t>(3, static_cast<size_t>((s.frame - 60) / 50))];
+        const V3 at{e.position[0], e.position[1], e.position[2]}, view{e.matrix[8], e.matrix[9], e.matrix[10]};
+        EXPECT_NEAR((s.camera - at).length(), 0.0, 1e-3) << "game frame " << s.frame;
+        EXPECT_NEAR((s.view - view).length(), 0.0, 1e-4) << "game frame " << s.frame;
+        ++checked;
+    }
+    EXPECT_GE(checked, 4);
+
+    const std::vector<uint8_t> broken = camlist::BreakList(bytes, camlist::Break::BadMagicInEntry2);
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(broken.data()), static_cast<std::streamsize>(broken.size()));
+    Child refused = Run({"--mission", "London/stunt1.mps", "--camera-list", file.string(), "--frames", "40"});
+    ASSERT_EQ(refused.Wait(), 0) << refused.Err();
+    EXPECT_NE(refused.Out().find("mission: camera list " + file.string() + " refused: entry 2 has no magic"), std::string::npos)
+        << refused.Out();
 }
 
 TEST_F(CamerasRun, AStuntLostOnTimeWithTheCarStillDrivingCutsToTheDropZoomCamera) {
