@@ -1,6 +1,7 @@
 // The game cameras on the sample level, one update each with the level's own line casts: the
 // velocity and drop cameras held against the start wall by the pad (six probes a frame, some
-// hitting), the bonnet mount's buried test, the track camera's orbit and the dolly's pan.
+// hitting), the bonnet mount's buried test, the track camera's orbit and the dolly's pan; and the
+// replay camera list's search on 1,000 entries.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "Actors/CameraList.h"
 #include "Actors/CameraSources.h"
 #include "Actors/DropCamera.h"
 #include "Actors/TrackCamera.h"
@@ -163,6 +165,25 @@ void BM_DollyCameraPan(benchmark::State& state) {
     Run(state, h);
 }
 BENCHMARK(BM_DollyCameraPan)->Unit(benchmark::kMicrosecond);
+
+// The entry in force on a list of 1,000 cuts, 10 frames apart, at frames across it.
+void BM_FindCameraIn1000Entries(benchmark::State& state) {
+    static bool heap = (HeapInit(), true);
+    (void)heap;
+    CCameraList list;
+    for (u64 i = 0; i < 1000; ++i) {
+        auto* e = static_cast<_tagCAMERA_ENTRY*>(HeapAllocateZeroed(sizeof(_tagCAMERA_ENTRY), 16));
+        e->dwFrameBegin = 10 * i;
+        e->matOrientation = MAm4::CreateIdentity();
+        list.AddCamera(e);
+    }
+    u64 frame = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(list.FindCamera(frame));
+        frame = (frame + 7919) % 10000;
+    }
+}
+BENCHMARK(BM_FindCameraIn1000Entries);
 
 } // namespace
 

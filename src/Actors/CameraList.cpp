@@ -85,7 +85,8 @@ BOOL CCameraList::AddCamera(_tagCAMERA_ENTRY* e) {
         if (e->pPrevious) e->pPrevious->pNext = e;
         else m_pCameras = e;
         if (e->pNext) e->pNext->pPrevious = e;
-        if (m_pCurrentEntry == at) m_pCurrentEntry = e;
+        // The entry in force was replaced: the next update cuts to the new one.
+        if (m_pCurrentEntry == at) m_bHaveCurrent = false, m_pCurrentEntry = nullptr;
         FreeEntry(at);
     } else {
         e->pPrevious = at;

@@ -13,6 +13,7 @@
 #include "Actors/VelCamera.h"
 #include "CameraDoubles.h"
 #include "CameraFixture.h"
+#include "hw/trace.h"
 #include "physics/objects/phObject.h"
 
 namespace {
@@ -415,6 +416,23 @@ TEST_F(DropCameras, TheVelocityCameraTurnsByThePadAndItsPitchStopsAtAQuarterTurn
         for (int i = 0; i < c.frames; ++i) SendMessage(vel(), MSG_UPDATE);
         ExpectNear(velCam()->m_Euler, c.euler, 2e-5f, c.what);
     }
+}
+
+TEST_F(DropCameras, EachFreeCameraNamesItselfInTheCorner) {
+    const std::pair<HOBJECT, const char*> cases[] = {
+        {drop(), "DrawText 40,24 Drop Camera"}, {zoom(), "DrawText 40,24 Drop Zoom Camera"}, {vel(), "DrawText 40,24 Velocity Camera"}};
+    hw::trace::Enable(true);
+    for (const auto& [h, caption] : cases) {
+        hw::trace::Clear();
+        SendMessage(h, 20);
+        std::vector<std::string> drawn;
+        for (const std::string& r : hw::trace::Take())
+            if (r.rfind("DrawText", 0) == 0) drawn.push_back(r);
+        EXPECT_EQ(drawn, std::vector<std::string>{caption});
+    }
+    hw::trace::Enable(false);
+    // Message 21 (the 3D render) is answered 0 by the drop family.
+    EXPECT_EQ(SendMessage(drop(), 21), 0u);
 }
 
 } // namespace
