@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Actors/CarAI.h"
+#include "Actors/CameraList.h"
 #include "Frontend/FrontendGlobals.h"
 #include "Game/CameraManager.h"
 #include "Game/GameStateIds.h"
@@ -41,6 +44,11 @@ bool s_useStates = false;
 bool s_watchOnly = false;
 u32 s_carLoggedAt = 0;
 u32 s_lastFrame = 0;
+ECamId s_loggedCamera = ECamId__Invalid;
+// --camera-list: the file, and the entry whose cut was last logged.
+std::string s_cameraListFile;
+const _tagCAMERA_ENTRY* s_loggedEntry = nullptr;
+bool s_entryCutLogged = false;
 std::vector<bool> s_entryLogged;
 void (*s_pNodeSucceeded)(HOBJECT, unsigned) = nullptr;
 void (*s_pNodeFailed)(HOBJECT, unsigned) = nullptr;
@@ -161,8 +169,70 @@ void LogScoreEntries(CMission* m) {
     }
 }
 
+// Each camera the play looks through: the camera manager's choice, or one of its cameras that took
+// the view by itself (the drop zoom camera when a stunt fails).
+void LogCameraSwitch() {
+    const HOBJECT hCamera = g_pSystem->GetCamera();
+    ECamId id = CCameraManager::GetCurrentCameraId();
+    if (id < 0 || id >= ECamId__Max || !hCamera || *CCameraManager::m_aCameraStats[id].pHObj != hCamera) {
+        id = ECamId__Invalid;
+        for (int i = 0; i < ECamId__Max && id == ECamId__Invalid; ++i)
+            if (hCamera && *CCameraManager::m_aCameraStats[i].pHObj == hCamera) id = static_cast<ECamId>(i);
+    }
+    if (id == s_loggedCamera) return;
+    s_loggedCamera = id;
+    if (id < 0 || id >= ECamId__Max) return;
+    Log(std::string("looking through ") + CCameraManager::m_aCameraStats[id].szCameraString + " (camera id " +
+        std::to_string(static_cast<int>(id)) + ")");
+}
+
+// Each cut of a followed camera list, with the entry's place in the list and its kind.
+void LogCameraListCut() {
+    CCameraList* pList = GetCameraList();
+    if (!CCameraList::m_bFollowInPlay || !pList->m_bHaveCurrent) return;
+    if (s_entryCutLogged && pList->m_pCurrentEntry == s_loggedEntry) return;
+    s_entryCutLogged = true;
+    s_loggedEntry = pList->m_pCurrentEntry;
+    const u32 frame = CBase::GetGameFrame();
+    if (!s_loggedEntry) {
+        Log("camera list: no entry in force at game frame " + std::to_string(frame));
+        return;
+    }
+    const char* pszType = CCameraList::TypeName(s_loggedEntry->type);
+    Log("camera list: cut to entry " + std::to_string(pList->GetCameraIndex(s_loggedEntry->dwFrameBegin)) + " (" +
+        (pszType ? pszType : "?") + ", from game frame " + std::to_string(s_loggedEntry->dwFrameBegin) + ")");
+}
+
+// Reads --camera-list's file with the list's own reader; false (logged) when it is refused.
+bool ReadCameraList() {
+    std::ifstream in(s_cameraListFile, std::ios::binary);
+    if (!in) {
+        Log("camera list " + s_cameraListFile + " does not open");
+        return false;
+    }
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CCameraList* pList = GetCameraList();
+    if (!pList->ReadImage(bytes.data(), static_cast<u32>(bytes.size()))) {
+        Log("camera list " + s_cameraListFile + " refused: " + pList->GetReadRefusal());
+        return false;
+    }
+    Log("camera list " + s_cameraListFile + ": " + std::to_string(pList->m_nCameras) + " entries");
+    return true;
+}
+
+// The list's cameras go with the play's world: the next play starts the list afresh.
+void ForgetCameraListCameras() {
+    CCameraList* pList = GetCameraList();
+    pList->m_hOwnCamera = nullptr;
+    pList->m_bHaveCurrent = false;
+    pList->m_pCurrentEntry = nullptr;
+    s_entryCutLogged = false;
+}
+
 // What the frame led to: the end with its broadcast, the prompt, the state it asked for, the stunt over.
 void LogOutcome(CMission* m) {
+    LogCameraSwitch();
+    LogCameraListCut();
     LogCar(m);
     LogScoreEntries(m);
     if (!s_ended && m->IsComplete()) {
@@ -187,6 +257,8 @@ void LogBegun(CMission* m) {
     s_begun = true;
     if (CCameraManager::GetCurrentCameraId() == ECamId_Chase && CCameraManager::m_hChaseCamera)
         Log("looking through the chase camera");
+    s_loggedCamera = ECamId__Invalid;
+    LogCameraSwitch();
     Log("begun: " + std::to_string(m->GetInstanceCount()) + " actors, " + std::to_string(m->GetLogicNodeCount()) +
         " nodes, time limit " + std::to_string(m->GetTimeLimit()) + " s");
 }
@@ -234,6 +306,7 @@ void StatesTick() {
     if (s_begun) LogOutcome(m);
     if (s_begun && !PlayOnStack()) {
         Log("play ended");
+        ForgetCameraListCameras();
         if (!s_watchOnly) {
             s_step = Step::Over;
             return;
@@ -301,6 +374,17 @@ const char* SetWatchPlay(kestrava::Options&, const char*) {
     return "";
 }
 
+const char* SetCameraList(kestrava::Options&, const char* value) {
+    if (!value || !*value) return "a camera list file, as kvcamlist writes it";
+    s_cameraListFile = value;
+    return "";
+}
+
+const char* SetAllCameras(kestrava::Options&, const char*) {
+    CCameraManager::m_bAllCameras = true;
+    return "";
+}
+
 void MissionTick(long) {
     if (s_step == Step::Off || s_step == Step::Over) return;
     if (s_step == Step::WaitStart) {
@@ -310,6 +394,10 @@ void MissionTick(long) {
         s_lastTop = top;
         WatchNodeReports();
         CCarAI::s_pfnReport = [](const char* pszLine) { Log(pszLine); };
+        if (!s_cameraListFile.empty()) {
+            if (!ReadCameraList()) return Fail("stopped: the camera list was refused");
+            CCameraList::m_bFollowInPlay = true;
+        }
         if (s_watchOnly) {
             s_useStates = true;
             s_step = Step::Play;

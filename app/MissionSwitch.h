@@ -16,6 +16,10 @@ const char* SetMission(kestrava::Options&, const char* value);
 // --watch-play: the same log for every play the player reaches (a stunt, its replay, a replay
 // loaded from the card), each run from its "begun" line, without starting any.
 const char* SetWatchPlay(kestrava::Options&, const char* value);
+// --camera-list FILE: play follows the replay camera list read from the file and draws its overlay.
+const char* SetCameraList(kestrava::Options&, const char* value);
+// --all-cameras: select steps through every in-play camera in id order.
+const char* SetAllCameras(kestrava::Options&, const char* value);
 // Called once per main-loop tick.
 void MissionTick(long tick);
 

@@ -87,6 +87,14 @@ const OptionRow kOptions[] = {
     {"--log-states", nullptr, "print the stack of game states whenever it changes", &app::SetLogStates},
     {"--mission", "NAME", "load stunts/NAME and its level and play it, logging each step", &app::SetMission},
     {"--watch-play", nullptr, "log each play the game reaches as --mission does, starting none", &app::SetWatchPlay},
+    {"--all-cameras", nullptr,
+     "(developer switch) in play, select steps through all thirteen cameras in id order instead of the chase, "
+     "driver's and bonnet views; the track camera circles the player's car",
+     &app::SetAllCameras},
+    {"--camera-list", "FILE",
+     "(developer switch, with --mission) play looks through the cuts of the replay camera list FILE (as "
+     "kvcamlist writes it) and draws its overlay",
+     &app::SetCameraList},
 };
 
 } // namespace

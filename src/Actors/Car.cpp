@@ -618,6 +618,11 @@ float Car::Heading() const
     const MAm4 m = ::GetObjectOrientation(m_hThisObject);
     return std::atan2(m[2][0], m[2][2]);
 }
+MAv3 Car::Focus() const
+{
+    const MAm4 m = ::GetObjectOrientation(m_hThisObject);
+    return ::GetObjectPosition(m_hThisObject) + MAv3(m[1][0], m[1][1], m[1][2]) * 0.8f;
+}
 float Car::GetChaseCameraHeight() const { return cosmetics[COSMETIC_CHASE_OFFSET - 5] ? cosmetics[COSMETIC_CHASE_OFFSET - 5]->position[1] : 0.0f; }
 
 DWORD Car::MessageHandler(_tagMESSAGE* m)

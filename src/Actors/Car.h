@@ -174,6 +174,8 @@ public:
     float GetChaseCameraHeight() const;
     // atan2 of the x and z of the car's forward axis.
     float Heading() const;
+    // The point the zooming cameras aim at: 0.8 up the car's up axis from its origin.
+    MAv3 Focus() const;
     float GetMilesPerHour() const { return cp.speed * kMphPerMetrePerSecond; }
     // The body's velocity (zero without a body).
     MAv3 GetVelocity() const;

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "Actors/TrackCamera.h"
 #include "Mission/Mission.h"
 #include "System/System.h"
 
@@ -14,6 +15,7 @@ HOBJECT CCameraManager::m_hDropZoomCamera = nullptr;
 HOBJECT CCameraManager::m_hTrackCamera = nullptr;
 HOBJECT CCameraManager::m_hDollyCamera = nullptr;
 ECamId CCameraManager::m_currentCamId = ECamId__Invalid;
+bool CCameraManager::m_bAllCameras = false;
 const unsigned int CCameraManager::m_carRigCosmeticIds[7] = {15, 21, 14, 18, 19, 20, 27};
 const SCamStats CCameraManager::m_aCameraStats[ECamId__Max] = {
     {"CVelCamera", &m_hVelCamera, false},       {"CCarRigCamera", &m_hCarRigCamera, true},
@@ -75,4 +77,15 @@ void CCameraManager::DeleteAllCameras() {
         *slot = nullptr;
     }
     m_currentCamId = ECamId__Invalid;
+}
+
+void CCameraManager::StepAllCameras() {
+    int id = m_currentCamId == ECamId__Invalid ? -1 : m_currentCamId;
+    for (int step = 0; step < ECamId__Max; ++step) {
+        id = (id + 1) % ECamId__Max;
+        if (id == ECamId_Track) g_trackCameraObj = CMission::GetInstance()->m_hPlayer;
+        const bool bSet = SetCamera(static_cast<ECamId>(id));
+        if (id == ECamId_Track) g_trackCameraObj = nullptr;
+        if (bSet) return;
+    }
 }

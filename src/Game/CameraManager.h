@@ -47,12 +47,16 @@ public:
     // False (nothing changes) when the id's camera does not exist.
     static bool SetCamera(ECamId id);
     static ECamId GetCurrentCameraId() { return m_currentCamId; }
+    // The developer's select: the next camera in id order that exists, the track camera handed
+    // the player's car first.
+    static void StepAllCameras();
     static void DeleteAllCameras();
 
     static int m_instanceCount;
     static HOBJECT m_hVelCamera, m_hCarRigCamera, m_hChaseCamera, m_hDropCamera, m_hDropZoomCamera, m_hTrackCamera,
         m_hDollyCamera;
     static ECamId m_currentCamId;
+    static bool m_bAllCameras; // select steps through every camera (a developer switch)
     static const unsigned int m_carRigCosmeticIds[7];
     static const SCamStats m_aCameraStats[ECamId__Max];
 };

@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"CarCutShort", "VEHICLES\\000\\MODEL001.VAN", CutTo(5000),
              // The body is read as far as the file goes, the rest zero: the first record that
              // needs the missing bytes refuses it.
-             "content fault: vehicles\\000\\Model001.van: the wheel's collision block at 0x14f0 does not resolve (data is "
+             "content fault: vehicles\\000\\Model001.van: the wheel's collision block at 0x16d0 does not resolve (data is "
              "not recognisable as physics data)\n",
              ""},
         Case{"PoolSizesOfAnotherKind", "MEDIA\\MEMPOOL.MPF", Put(0, "DOG"),

@@ -1,4 +1,4 @@
-// The camera manager without camera classes (the headless game until the cameras exist) and the
+// The camera manager before its cameras are made and the
 // in-play music: which file and stream a mission plays, the loop by restart, trailers left alone.
 #include <gtest/gtest.h>
 
@@ -39,8 +39,8 @@ TEST_F(CameraManagerTest, TheTableNamesEachCameraAndTheCarRigMounts) {
 }
 
 TEST_F(CameraManagerTest, WithoutCamerasEverySwitchIsRefusedAndTheSystemCameraCleared) {
-    // Every camera whose class does not exist yet (the chase camera's does): nothing is made.
-    CCameraManager::CreateCameras(0x1FFF & ~(1u << ECamId_Chase));
+    // No camera made (a play without a player car makes only the velocity camera): a switch to
+    // any other is refused.
     EXPECT_EQ(CCameraManager::m_hVelCamera, nullptr);
     EXPECT_EQ(CCameraManager::GetCurrentCameraId(), ECamId__Invalid);
     for (int id : {0, 2, 8, 9, 12, 13, -1}) EXPECT_FALSE(CCameraManager::SetCamera(static_cast<ECamId>(id))) << id;

@@ -20,6 +20,7 @@
 #include "Process.h"
 #include "archive/ArchiveWriter.h"
 #include "blk/BlkWriter.h"
+#include "camlist/CamlistWriter.h"
 #include "fep/SampleMenus.h"
 #include "fep/ScoreProject.h"
 #include "mpf/MpfWriter.h"
@@ -214,6 +215,7 @@ TEST_F(KvcheckTest, GoodFilesGiveOneLinePerRecordAndExit0) {
         {"archive", GoodArchive(),
          {"SYSTEM.CNF                               sector      1          31 bytes",
           "MEDIA\\A.BIN                              sector      2        5000 bytes"}},
+        {"camlist", camlist::Write({camlist::SampleList()[3]}), {"entry 0: from frame 210, CHASE CAMERA, target 0, at 3 2 16, looking 0.982872 -0.184289 0"}},
         {"systemcnf", Text("BOOT2 = cdrom0:\\SLUS_204.11;1\r\nVER = 1.00\r\n"),
          {"product code SLUS-20411, full code BASLUS-20411, region American, 60 Hz"}},
         {"props", props::WritePropertyBlock({props::PropInt(5, 7), props::PropFloat(6, 1.5f), props::PropBool(9, true)}),
@@ -353,6 +355,7 @@ TEST_F(KvcheckTest, BrokenFilesGiveTheLoadersReasonAndExit1) {
         {"an unterminated name, shown escaped", "archive", badName,
          "directory entry 0 (\"\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF"},
         {"an entry outside the archive", "archive", outside, "directory entry 1 (\"MEDIA\\A.BIN\") refused: it lies outside"},
+        {"a camera list whose third entry lacks its magic", "camlist", camlist::BreakList(camlist::Write(camlist::SampleList()), camlist::Break::BadMagicInEntry2), "entry 2 has no magic"},
         {"an empty boot file", "systemcnf", {}, "SYSTEM.CNF is empty"},
         {"a boot file without a code", "systemcnf", Text("VER = 1.00\r\n"), "SYSTEM.CNF holds no product code"},
         {"a boot file cut inside its code", "systemcnf", Text("BOOT2 = cdrom0:\\SLES_12"), "ends inside its product code"},

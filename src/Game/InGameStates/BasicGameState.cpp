@@ -7,6 +7,7 @@
 #include "Actors/Car.h"
 #include "Frontend/FrontendGlobals.h"
 #include "Frontend/UserOptions.h"
+#include "Actors/CameraList.h"
 #include "Game/CameraManager.h"
 #include "Game/GameStateIds.h"
 #include "Game/InGameStates/AutoSaveState.h"
@@ -74,6 +75,7 @@ void CBasicGameState::OnUpdate() {
     if (g_pPhysicsEngine) phEngineRun(g_pPhysicsEngine, 0.02f);
     CMission* pMission = CMission::GetInstance();
     pMission->OnUpdate();
+    if (CCameraList::m_bFollowInPlay) GetCameraList()->OnUpdate();
     m_Sound.Update();
     if (IsRumbleActive() && !pMission->IsReplay()) Rumbler.Update();
     _tagJOYPADSCAN scan;
@@ -111,6 +113,7 @@ void CBasicGameState::OnRender2D(CBasicRenderer* pRenderer) {
     }
     if (pMission->IsReplayOutOfMemory() && bOverlays && !pMission->IsReplay() && m_pFrontendInterface)
         m_pFrontendInterface->DrawString(lgGetText(T_Replay_Tape_Full), 32, 78, 0, 1.0f, 0.8f, 255, 100, 0, 128, 0);
+    if (CCameraList::m_bFollowInPlay) GetCameraList()->OnRender2D(pRenderer);
 }
 
 void CBasicGameState::OnFocusLost(DWORD dwNewState) {
@@ -179,6 +182,7 @@ void CBasicGameState::CreateMissionCameras() {
 void CBasicGameState::DeleteMissionCameras() { CCameraManager::DeleteAllCameras(); }
 
 void CBasicGameState::SetNextGameCamera() {
+    if (CCameraManager::m_bAllCameras) return CCameraManager::StepAllCameras();
     // The cycle chase -> driver -> bonnet -> chase, to the first camera that exists.
     static const ECamId kNext[3][2] = {{ECamId_Chase, ECamId_CarrigDriver}, {ECamId_CarrigDriver, ECamId_CarrigBonnet},
                                        {ECamId_CarrigBonnet, ECamId_Chase}};

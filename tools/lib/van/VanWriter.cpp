@@ -200,6 +200,18 @@ Vehicle SampleCar()
     door.mass = 25.0f;
     v.root.children.push_back(PanelPart(door, 1));
     v.root.children.push_back(CosmeticPart(10, {-0.5f, 0.25f, -2.2f}, {0, 0, -1}));
+    // The camera points the rig camera mounts on: a mount looks along the reverse of its
+    // direction, so the driver, bonnet, bumper and wheel views look ahead and the boot and rear
+    // bumper views back.
+    for (Part& p : v.root.children)
+        if (p.type == 15)
+            p.cosmetic.direction = {0, 0, -1};
+    v.root.children.push_back(CosmeticPart(14, {0, 0.45f, 2.35f}, {0, 0, -1}));
+    v.root.children.push_back(CosmeticPart(18, {1.1f, 0.4f, 0.3f}, {0, 0, -1})); // +x is the car's left
+    v.root.children.push_back(CosmeticPart(19, {-1.1f, 0.4f, 0.3f}, {0, 0, -1}));
+    v.root.children.push_back(CosmeticPart(20, {0, 1.0f, -1.8f}, {0, 0, 1}));
+    v.root.children.push_back(CosmeticPart(21, {0, 1.0f, 1.4f}, {0, 0, -1}));
+    v.root.children.push_back(CosmeticPart(27, {0, 0.45f, -2.35f}, {0, 0, 1}));
     // The body casts its shadow, and so do the wheels, which turn and come off on their own.
     v.shadow = true;
     for (Part& p : v.root.children)

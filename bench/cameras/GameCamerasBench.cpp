@@ -1,0 +1,190 @@
+// The game cameras on the sample level, one update each with the level's own line casts: the
+// velocity and drop cameras held against the start wall by the pad (six probes a frame, some
+// hitting), the bonnet mount's buried test, the track camera's orbit and the dolly's pan; and the
+// replay camera list's search on 1,000 entries.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "Actors/CameraList.h"
+#include "Actors/CameraSources.h"
+#include "Actors/DropCamera.h"
+#include "Actors/TrackCamera.h"
+#include "Actors/VehicleManager.h"
+#include "Actors/VelCamera.h"
+#include "Game/CameraManager.h"
+#include "Game/LevelList.h"
+#include "Level/Level.h"
+#include "Mission/HandleApi.h"
+#include "Mission/ObjectApi.h"
+#include "System/Heap/Heap.h"
+#include "System/Input.h"
+#include "System/PhysicsSetup.h"
+#include "System/System.h"
+#include "archive/ArchiveWriter.h"
+#include "hw/clock.h"
+#include "hw/disc.h"
+#include "hw/trace.h"
+#include "level/LevelWriter.h"
+#include "van/VanWriter.h"
+
+namespace {
+
+_tagJOYPADSCAN g_pad{};
+
+HOBJECT Create(const char* name) {
+    _tagCREATESTRUCT cs{};
+    cs.uSize = CREATESTRUCT_SIZE_TAG;
+    cs.iGeometry = -1;
+    return g_pSystem->CreateActor(name, &cs);
+}
+
+// The sample level and car, the car 4 m from the start wall facing away from it; the pad is the
+// benchmark's and a saved replay is "watched", so the drop camera flies too.
+class SampleLevel {
+public:
+    bool Open(benchmark::State& state) {
+        static bool heap = (HeapInit(), true);
+        (void)heap;
+        hw::trace::Enable(false);
+        const std::filesystem::path root = std::filesystem::temp_directory_path() / "kv_bench_game_cameras";
+        std::filesystem::create_directories(root);
+        std::ifstream in(std::string(KV_SOURCE_DIR) + "/data/levels/London.txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::vector<uint8_t> car = van::Write(van::SampleCar());
+        std::vector<uint8_t> image;
+        std::string error;
+        if (!kvarchive::BuildArchive({{"levels/London.lvl", kvlevel::Write(kvlevel::Parse(text.str()))},
+                                      {"vehicles/000/Model001.van", car},
+                                      {"vehicles/000/Model000.van", car}},
+                                     {}, image, error) ||
+            !kvarchive::WriteFile(root / "KESTRAVA.IMG", image, error)) {
+            state.SkipWithError(error.c_str());
+            return false;
+        }
+        hw::disc::SetRoot(root.string());
+        if (!world().OpenLevel("London.lvl")) {
+            state.SkipWithError("the sample level did not open");
+            return false;
+        }
+        while (!world().OnUpdateRead()) hw::Idle();
+        static PHYSMATERIAL materials[8];
+        for (PHYSMATERIAL& m : materials) m = {0.1f, 0.3f, 1.0f, 1.0f};
+        SetPhysicsMaterialTable(materials, 8);
+        g_pSystem->CreatePhysicsEngine(16, 0, false);
+        garage.Initialise();
+        gs_LevelList.SetLevel(0);
+        MAm4 facing = MAm4::CreateIdentity();
+        facing[0] = MAv4(0, 0, -1, 0);
+        facing[2] = MAv4(1, 0, 0, 0);
+        VEHICLE_INIT_POS start{MAv3(5, 0.6f, 16), MAq(facing), nullptr};
+        hCar = CreateVehicle(0, start, 0);
+        saved = CameraSources();
+        CameraSources().ReadPad = [](_tagJOYPADSCAN* p) { *p = g_pad; };
+        CameraSources().LiveReplay = [] { return BOOL{0}; };
+        return true;
+    }
+    ~SampleLevel() {
+        CameraSources() = saved;
+        g_pSystem->SetCamera(nullptr);
+        for (HOBJECT h : cameras) g_pSystem->DeleteObject(h);
+        if (hCar) g_pSystem->DeleteObject(hCar);
+        world().DestroyLevel();
+        SetPhysicsMaterialTable(nullptr, 0);
+        g_pad = {};
+    }
+    HOBJECT Camera(const char* name) {
+        const HOBJECT h = Create(name);
+        cameras.push_back(h);
+        SendMessage(h, MSG_SWITCHTARGETS, hCar);
+        return h;
+    }
+    static CLevel& world() { return g_pSystem->m_GameWorld; }
+
+    HOBJECT hCar = nullptr;
+    std::vector<HOBJECT> cameras;
+    SCameraSources saved{};
+};
+
+void Run(benchmark::State& state, HOBJECT hCamera) {
+    for (auto _ : state) SendMessage(hCamera, MSG_UPDATE, nullptr, 0);
+}
+
+void BM_VelCameraAgainstTheWall(benchmark::State& state) {
+    SampleLevel level;
+    if (!level.Open(state)) return;
+    const HOBJECT h = level.Camera("CVelCamera");
+    g_pSystem->SetCamera(h);
+    static_cast<CVelCamera*>(__GetClassPointer(h))->m_Euler = MAv3(0, 1.5707963f, 0); // looking at the wall
+    CDropCamera::m_vectPosition = MAv3(1.5f, 1.5f, 16);
+    g_pad.iCross = 255;
+    Run(state, h);
+}
+BENCHMARK(BM_VelCameraAgainstTheWall)->Unit(benchmark::kMicrosecond);
+
+void BM_DropCameraFlownInAReplay(benchmark::State& state) {
+    SampleLevel level;
+    if (!level.Open(state)) return;
+    const HOBJECT h = level.Camera("CDropCamera");
+    g_pSystem->SetCamera(h);
+    CDropCamera::m_vectPosition = MAv3(1.5f, 1.5f, 16);
+    g_pad.iSquare = 255; // away from the car, towards the wall behind it
+    Run(state, h);
+}
+BENCHMARK(BM_DropCameraFlownInAReplay)->Unit(benchmark::kMicrosecond);
+
+void BM_CarRigCameraOnTheBonnet(benchmark::State& state) {
+    SampleLevel level;
+    if (!level.Open(state)) return;
+    const HOBJECT h = level.Camera("CCarRigCamera");
+    g_pSystem->SetCamera(h);
+    SendMessage(h, MSG_CAMERA_CARRIG_MOUNT, nullptr, 21);
+    Run(state, h);
+}
+BENCHMARK(BM_CarRigCameraOnTheBonnet)->Unit(benchmark::kMicrosecond);
+
+void BM_TrackCameraOrbit(benchmark::State& state) {
+    SampleLevel level;
+    if (!level.Open(state)) return;
+    const HOBJECT h = level.Camera("CTrackCamera");
+    g_trackCameraObj = level.hCar;
+    g_pSystem->SetCamera(h);
+    Run(state, h);
+}
+BENCHMARK(BM_TrackCameraOrbit)->Unit(benchmark::kMicrosecond);
+
+void BM_DollyCameraPan(benchmark::State& state) {
+    SampleLevel level;
+    if (!level.Open(state)) return;
+    const HOBJECT h = level.Camera("CDollyCamera");
+    g_pSystem->SetCamera(h);
+    Run(state, h);
+}
+BENCHMARK(BM_DollyCameraPan)->Unit(benchmark::kMicrosecond);
+
+// The entry in force on a list of 1,000 cuts, 10 frames apart, at frames across it.
+void BM_FindCameraIn1000Entries(benchmark::State& state) {
+    static bool heap = (HeapInit(), true);
+    (void)heap;
+    CCameraList list;
+    for (u64 i = 0; i < 1000; ++i) {
+        auto* e = static_cast<_tagCAMERA_ENTRY*>(HeapAllocateZeroed(sizeof(_tagCAMERA_ENTRY), 16));
+        e->dwFrameBegin = 10 * i;
+        e->matOrientation = MAm4::CreateIdentity();
+        list.AddCamera(e);
+    }
+    u64 frame = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(list.FindCamera(frame));
+        frame = (frame + 7919) % 10000;
+    }
+}
+BENCHMARK(BM_FindCameraIn1000Entries);
+
+} // namespace
+
+BENCHMARK_MAIN();
