@@ -128,8 +128,7 @@ BOOL CLevel::Refuse(const char* pWhy)
 {
     std::printf("CLevel: level refused: %s%s%s\n", m_szFileName, m_szFileName[0] ? ": " : "", pWhy);
     m_pszRefusal = pWhy;
-    if (m_pLodTree != nullptr)
-        m_pLodTree->releaseStaticShadows();
+    ReleaseTreeShadows();
     FreeShadows();
     ClearPointers();
     return 0;
@@ -151,6 +150,14 @@ void CLevel::ClearPointers()
     m_dwShadowModels = 0;
     m_pShadows = nullptr;
     m_ppShadowModels = nullptr;
+    m_uTreeCasters = 0;
+}
+
+void CLevel::ReleaseTreeShadows()
+{
+    // A tree that places no shadow instance has no volume to give back: the walk is skipped.
+    if (m_pLodTree != nullptr && m_uTreeCasters != 0)
+        m_pLodTree->releaseStaticShadows();
 }
 
 BOOL CLevel::LoadLevel()
@@ -251,7 +258,7 @@ bool CLevel::PrepareLevelData()
         return Refuse("model geometry or bounding sphere outside the body");
     LodTree* pTree = nullptr;
     if (!lodResolveTree(uBase, uLength, static_cast<uint32_t>(scene[0]), static_cast<uint32_t>(pModels->iLodModels),
-                        static_cast<unsigned>(pModels->nModels), &pTree))
+                        static_cast<unsigned>(pModels->nModels), &pTree, &m_uTreeCasters))
         return Refuse("the model tree is damaged (outside the body, shared or cyclic)");
     m_pModelHeader = pModels;
     m_pLodTree = pTree;
@@ -277,7 +284,7 @@ bool CLevel::InitializeShadowModels()
     MAv4 sun(0.0f, 0.0f, 0.0f, 0.0f);
     GetSunDirection(&sun);
     const MAv4 d(-sun[0], -sun[1], -sun[2], 0.0f);
-    if (m_pLodTree != nullptr)
+    if (m_pLodTree != nullptr && m_uTreeCasters != 0)
         m_pLodTree->buildStaticShadows(d);
     if (m_pVisualHeader == nullptr || m_pVisualHeader->iOffsetShadows == 0)
         return true;
@@ -395,8 +402,7 @@ void CLevel::DestroyLevel()
     if (!m_bDestructing)
         freeShadowCache();
     // The tree's shadow volumes are the level's own, like the casters'.
-    if (m_pLodTree != nullptr)
-        m_pLodTree->releaseStaticShadows();
+    ReleaseTreeShadows();
     FreeShadows();
     HeapFree(Body(), __LINE__, "Unspecified");
     m_pKestravaLevel = 0;

@@ -227,6 +227,11 @@ TEST_F(LevelTest, DamagedFilesAreRefusedAndTheLevelStaysInert)
              const uint32_t array = kvlevel::GetWord(b, o.nodes[0] + 8) + 16;
              kvlevel::SetWord(b, array + 4, child);
          }},
+        {"node on the model records", [&](Bytes& b) {
+             // A leaf there would relocate the second model's sphere word out of the body.
+             const uint32_t array = kvlevel::GetWord(b, o.nodes[0] + 8) + 16;
+             kvlevel::SetWord(b, array + 4, o.models - 16 + 12);
+         }},
         {"root outside", [&](Bytes& b) { kvlevel::SetWord(b, o.scene, 0x7FFFFFF0u); }},
         {"child count beyond the body", [&](Bytes& b) { kvlevel::SetWord(b, o.nodes[0] + 4, 0x40000000u); }},
         {"instance not on a model record", [&](Bytes& b) {
