@@ -102,8 +102,13 @@ BOOL CLevel::LoadLevelImage(const void* pFile, unsigned uSize)
     m_pKestravaLevel = reinterpret_cast<uintptr_t>(pBody);
     m_uFileLength = uSize;
     const unsigned uAvailable = uSize - sizeof m_FileHeader;
-    std::memcpy(pBody, static_cast<const uint8_t*>(pFile) + sizeof m_FileHeader,
-                m_FileHeader.Length < uAvailable ? m_FileHeader.Length : uAvailable);
+    const unsigned uCopy = m_FileHeader.Length < uAvailable ? m_FileHeader.Length : uAvailable;
+    // A piece at a time: the C library writes one copy of megabytes around the cache, and the
+    // relocation that follows would read the whole body back from memory.
+    constexpr unsigned kPiece = 64 * 1024;
+    const uint8_t* pFrom = static_cast<const uint8_t*>(pFile) + sizeof m_FileHeader;
+    for (unsigned uDone = 0; uDone < uCopy; uDone += kPiece)
+        std::memcpy(static_cast<uint8_t*>(pBody) + uDone, pFrom + uDone, uCopy - uDone < kPiece ? uCopy - uDone : kPiece);
     return LoadLevel();
 }
 

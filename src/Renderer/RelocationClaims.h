@@ -26,30 +26,19 @@ public:
     // Marks the words of [uOffset, uOffset + uSize), which must lie in the block; false when a
     // word of it was claimed already (the whole range is marked either way).
     bool Claim(u64 uOffset, u64 uSize) {
-        u64 w = uOffset / 4;
+        const u64 w = uOffset / 4;
         const u64 end = (uOffset + uSize + 3) / 4;
-        if (end > w && end - w <= 64) {
-            // A record of up to 64 words lies in two map words at most (the spare word makes
-            // the second one safe to touch when the record ends in the first).
-            const u64 n = end - w;
-            const unsigned bit = static_cast<unsigned>(w & 63);
-            const u64 ones = n == 64 ? ~0ull : (1ull << n) - 1;
-            const u64 lo = ones << bit, hi = bit != 0 ? ones >> (64 - bit) : 0;
-            u64* p = m_pWords + (w >> 6);
-            const u64 taken = (p[0] & lo) | (p[1] & hi);
-            p[0] |= lo;
-            p[1] |= hi;
-            return taken == 0;
-        }
-        u64 taken = 0;
-        while (w < end) {
-            const unsigned bit = static_cast<unsigned>(w & 63);
-            const u64 n = end - w < 64 - bit ? end - w : 64 - bit;
-            const u64 mask = (n == 64 ? ~0ull : (1ull << n) - 1) << bit;
-            taken |= m_pWords[w >> 6] & mask;
-            m_pWords[w >> 6] |= mask;
-            w += n;
-        }
+        if (end <= w || end - w > 64) return ClaimLong(w, end);
+        // A record of up to 64 words lies in two map words at most (the spare word makes the
+        // second one safe to touch when the record ends in the first).
+        const u64 n = end - w;
+        const unsigned bit = static_cast<unsigned>(w & 63);
+        const u64 ones = n == 64 ? ~0ull : (1ull << n) - 1;
+        const u64 lo = ones << bit, hi = bit != 0 ? ones >> (64 - bit) : 0;
+        u64* p = m_pWords + (w >> 6);
+        const u64 taken = (p[0] & lo) | (p[1] & hi);
+        p[0] |= lo;
+        p[1] |= hi;
         return taken == 0;
     }
 
@@ -74,6 +63,19 @@ public:
     }
 
 private:
+    bool ClaimLong(u64 w, u64 end) {
+        u64 taken = 0;
+        while (w < end) {
+            const unsigned bit = static_cast<unsigned>(w & 63);
+            const u64 n = end - w < 64 - bit ? end - w : 64 - bit;
+            const u64 mask = (n == 64 ? ~0ull : (1ull << n) - 1) << bit;
+            taken |= m_pWords[w >> 6] & mask;
+            m_pWords[w >> 6] |= mask;
+            w += n;
+        }
+        return taken == 0;
+    }
+
     u64 m_uWords;
     u64* m_pWords = nullptr;
 };
