@@ -161,7 +161,7 @@ struct TreeResolve {
     // has children, is checked and claimed and handed back with their count.
     bool Node(uint32_t offset, int depth, uint32_t** children, unsigned* count)
     {
-        if (depth > kMaxTreeDepth || !Fits(offset, sizeof(LodNode), 4) || !claims.Claim(offset, sizeof(LodNode)))
+        if (depth > kMaxTreeDepth || !Fits(offset, sizeof(LodNode), 4) || !claims.ClaimWords<sizeof(LodNode) / 4>(offset))
             return false;
         LodNode* n = reinterpret_cast<LodNode*>(body + offset);
         const uint32_t instance = n->model_m;
@@ -200,8 +200,8 @@ struct TreeResolve {
         if (volume >= length || length - volume < sizeof(BoundingSphere) || volume % 16 != 0)
             return false;
         const bool shadow = m->type_m == 1;
-        const uint32_t size = shadow ? sizeof(LodShadowInstance) : sizeof(LodInstance);
-        if (!Fits(offset, size, 16) || !claims.Claim(offset, size))
+        if (shadow ? !Fits(offset, sizeof(LodShadowInstance), 16) || !claims.ClaimWords<sizeof(LodShadowInstance) / 4>(offset)
+                   : !claims.ClaimWords<sizeof(LodInstance) / 4>(offset))
             return false;
         if (shadow) {
             uint32_t at = 0;

@@ -42,6 +42,21 @@ public:
         return taken == 0;
     }
 
+    // Claim for a record of a fixed number of words at a word-aligned offset.
+    template <unsigned kWords>
+    bool ClaimWords(u64 uOffset) {
+        static_assert(kWords >= 1 && kWords <= 64);
+        const u64 w = uOffset / 4;
+        const unsigned bit = static_cast<unsigned>(w & 63);
+        constexpr u64 kOnes = kWords == 64 ? ~0ull : (1ull << kWords) - 1;
+        const u64 lo = kOnes << bit, hi = bit != 0 ? kOnes >> (64 - bit) : 0;
+        u64* p = m_pWords + (w >> 6);
+        const u64 taken = (p[0] & lo) | (p[1] & hi);
+        p[0] |= lo;
+        p[1] |= hi;
+        return taken == 0;
+    }
+
     bool IsClaimed(u64 uOffset) const {
         const u64 w = uOffset / 4;
         return (m_pWords[w >> 6] >> (w & 63)) & 1;
