@@ -15,6 +15,7 @@
 #include "hw/trace.h"
 #include "physics/model/mmModels.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -261,9 +262,19 @@ bool CLevel::PrepareLevelData()
     if (!lodResolveModels(uBase, uLength, pLodModels, static_cast<unsigned>(pModels->nModels),
                           static_cast<const SCompiledTsdHeader*>(m_pTextureInfo)))
         return Refuse("model geometry or bounding sphere outside the body");
+    // The terrain grid is relocated after the tree, within the size its header states: no tree
+    // record may lie there. A size the body cannot hold is the grid's own refusal, below.
+    uint32_t uGridBegin = 0, uGridEnd = 0;
+    if (m_pCollisionData != nullptr) {
+        uint32_t uGridSize = 0;
+        std::memcpy(&uGridSize, static_cast<const uint8_t*>(m_pCollisionData) + offsetof(TCworldGrid, size), 4);
+        uGridBegin = static_cast<uint32_t>(m_pLevelHeader->iOffsetCollision);
+        if (uGridSize <= uLength - uGridBegin)
+            uGridEnd = uGridBegin + uGridSize;
+    }
     LodTree* pTree = nullptr;
     if (!lodResolveTree(uBase, uLength, static_cast<uint32_t>(scene[0]), static_cast<uint32_t>(pModels->iLodModels),
-                        static_cast<unsigned>(pModels->nModels), &pTree, &m_uTreeCasters))
+                        static_cast<unsigned>(pModels->nModels), &pTree, &m_uTreeCasters, uGridBegin, uGridEnd))
         return Refuse("the model tree is damaged (outside the body, shared or cyclic)");
     m_pModelHeader = pModels;
     m_pLodTree = pTree;

@@ -559,7 +559,7 @@ bool lodResolveModels(uint32_t base, uint32_t length, LodModel* models, unsigned
 }
 
 bool lodResolveTree(uint32_t base, uint32_t length, uint32_t rootOffset, uint32_t modelsOffset, unsigned nModels,
-                    LodTree** tree, unsigned* shadowInstances)
+                    LodTree** tree, unsigned* shadowInstances, uint32_t laterBegin, uint32_t laterEnd)
 {
     *tree = nullptr;
     if (shadowInstances != nullptr)
@@ -576,6 +576,9 @@ bool lodResolveTree(uint32_t base, uint32_t length, uint32_t rootOffset, uint32_
         return false;
     if (nModels > 0)
         claims.Claim(modelsOffset, modelsEnd - modelsOffset);
+    // The later section's relocation would rewrite any tree record inside it after the walk.
+    if (laterBegin < laterEnd && laterEnd <= length)
+        claims.Claim(laterBegin, laterEnd - laterBegin);
     TreeResolve resolve{body, length, base, modelsOffset, static_cast<uint32_t>(modelsEnd), instances, shadows, claims, {}};
     if (!resolve.Tree(rootOffset) || (shadows.bits != nullptr && !ResolveShadowModels(body, length, shadows, claims)))
         return false;
