@@ -106,17 +106,18 @@ struct Arena {
 };
 
 // One walk checks each node and the instance it places, then relocates them before going on to
-// the children. Every record the walk rewrites is claimed, and so is the model array it reads
-// each instance's model from, so no record can lie on another: a node met twice (shared or in a
-// cycle) or overlapping any other record is refused, every instance is relocated once, and what
-// was checked stays as it was checked. The resolved tree therefore needs no second look.
+// the children. Every record the walk rewrites is claimed, and so are the model array it reads
+// each instance's model from and the section relocated after it, so no record can lie on
+// another: a node met twice (shared or in a cycle) or overlapping any other record is refused,
+// every instance is relocated once, and what was checked stays as it was checked. The resolved
+// tree therefore needs no second look.
 struct TreeResolve {
     uint8_t* body;
     uint32_t length, base;
     uint32_t modelsBegin, modelsEnd; // the resolved model array, as body offsets
     Bitmap& instances;
     Bitmap& shadows; // the starts of the shadow instances' shadow models (made at the first)
-    CRelocationClaims& claims; // every record the tree's relocation rewrites, and the models
+    CRelocationClaims& claims; // every record the tree's relocation rewrites, the models, the grid
     Arena arena;
     unsigned shadowInstances = 0;
 
