@@ -1,12 +1,15 @@
-// The level's hot paths: a terrain face query at random points of a large grid, the relocation
-// of a 10 MB level body (loaded from memory; the plain copy of the same bytes is the reference),
-// and one frame's walk of a 10,000-node tree, alone and with the renderer.
+// The level's hot paths: a terrain face query at random points of a large grid, the read and
+// relocation of a 10 MB level body (loaded from memory; the plain copy of the same bytes is the
+// reference), the static shadow volumes of a tree's casters built for the sun, and one frame's
+// walk of a 10,000-node tree, alone and with the renderer.
 #include "Level/Level.h"
+#include "Level/LevelServices.h"
 #include "Renderer/FrontEnd.h"
 #include "Renderer/Renderer.h"
 #include "hw/memory.h"
 #include "System/Heap/Heap.h"
 #include "level/LevelWriter.h"
+#include "shadow/ShadowWriter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -99,21 +102,54 @@ kvlevel::Level BigTree(int mid, int leaves)
     return l;
 }
 
-void BM_RelocateLevel10MB(benchmark::State& state)
+// Read and relocate: the body copied into its heap block, every offset checked and turned into
+// an address. The static shadow volumes are a renderer step after that, measured below.
+void BM_ReadAndRelocateLevel10MB(benchmark::State& state)
 {
     HeapReady();
     // About 90,000 placed nodes make a 10 MB body.
     const std::vector<uint8_t> file = kvlevel::Write(BigTree(300, 299));
     CLevel level;
+    SetInGameShadowsEnabled(0);
     for (auto _ : state) {
         benchmark::DoNotOptimize(level.LoadLevelImage(file.data(), static_cast<unsigned>(file.size())));
         state.PauseTiming();
         level.DestroyLevel();
         state.ResumeTiming();
     }
+    SetInGameShadowsEnabled(1);
     state.counters["body_MB"] = static_cast<double>(file.size()) / 1e6;
 }
-BENCHMARK(BM_RelocateLevel10MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAndRelocateLevel10MB)->Unit(benchmark::kMillisecond);
+
+// Shadow casters built: the tree of 10,001 nodes whose 100 middle instances cast a box's
+// shadow, loaded with the in-game shadows off; each iteration builds every caster's volume
+// for the sun, as a load with them on does (and gives them back, untimed).
+void BM_ShadowCastersBuilt(benchmark::State& state)
+{
+    HeapReady();
+    kvlevel::Level l = BigTree(100, 99);
+    l.models[1].type = 1;
+    l.models[1].shadowMesh = kvtools::shadow::Box({-2, 0, -2}, {2, 4, 2});
+    l.models[1].shadowModel = kvtools::shadow::WriteShadowModel(l.models[1].shadowMesh, 1);
+    const std::vector<uint8_t> file = kvlevel::Write(l);
+    CLevel level;
+    SetInGameShadowsEnabled(0);
+    level.LoadLevelImage(file.data(), static_cast<unsigned>(file.size()));
+    SetInGameShadowsEnabled(1);
+    MAv4 sun(0.0f, 0.0f, 0.0f, 0.0f);
+    GetSunDirection(&sun);
+    const MAv4 light(-sun[0], -sun[1], -sun[2], 0.0f);
+    for (auto _ : state) {
+        level.m_pLodTree->buildStaticShadows(light);
+        state.PauseTiming();
+        level.m_pLodTree->releaseStaticShadows();
+        state.ResumeTiming();
+    }
+    state.counters["nodes"] = 10001;
+    state.counters["casters"] = 100;
+}
+BENCHMARK(BM_ShadowCastersBuilt)->Unit(benchmark::kMicrosecond);
 
 void BM_CopyLevel10MB(benchmark::State& state)
 {

@@ -15,6 +15,7 @@
 #include "hw/trace.h"
 #include "physics/model/mmModels.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -102,8 +103,13 @@ BOOL CLevel::LoadLevelImage(const void* pFile, unsigned uSize)
     m_pKestravaLevel = reinterpret_cast<uintptr_t>(pBody);
     m_uFileLength = uSize;
     const unsigned uAvailable = uSize - sizeof m_FileHeader;
-    std::memcpy(pBody, static_cast<const uint8_t*>(pFile) + sizeof m_FileHeader,
-                m_FileHeader.Length < uAvailable ? m_FileHeader.Length : uAvailable);
+    const unsigned uCopy = m_FileHeader.Length < uAvailable ? m_FileHeader.Length : uAvailable;
+    // A piece at a time: the C library writes one copy of megabytes around the cache, and the
+    // relocation that follows would read the whole body back from memory.
+    constexpr unsigned kPiece = 64 * 1024;
+    const uint8_t* pFrom = static_cast<const uint8_t*>(pFile) + sizeof m_FileHeader;
+    for (unsigned uDone = 0; uDone < uCopy; uDone += kPiece)
+        std::memcpy(static_cast<uint8_t*>(pBody) + uDone, pFrom + uDone, uCopy - uDone < kPiece ? uCopy - uDone : kPiece);
     return LoadLevel();
 }
 
@@ -128,8 +134,7 @@ BOOL CLevel::Refuse(const char* pWhy)
 {
     std::printf("CLevel: level refused: %s%s%s\n", m_szFileName, m_szFileName[0] ? ": " : "", pWhy);
     m_pszRefusal = pWhy;
-    if (m_pLodTree != nullptr)
-        m_pLodTree->releaseStaticShadows();
+    ReleaseTreeShadows();
     FreeShadows();
     ClearPointers();
     return 0;
@@ -151,6 +156,14 @@ void CLevel::ClearPointers()
     m_dwShadowModels = 0;
     m_pShadows = nullptr;
     m_ppShadowModels = nullptr;
+    m_uTreeCasters = 0;
+}
+
+void CLevel::ReleaseTreeShadows()
+{
+    // A tree that places no shadow instance has no volume to give back: the walk is skipped.
+    if (m_pLodTree != nullptr && m_uTreeCasters != 0)
+        m_pLodTree->releaseStaticShadows();
 }
 
 BOOL CLevel::LoadLevel()
@@ -249,9 +262,19 @@ bool CLevel::PrepareLevelData()
     if (!lodResolveModels(uBase, uLength, pLodModels, static_cast<unsigned>(pModels->nModels),
                           static_cast<const SCompiledTsdHeader*>(m_pTextureInfo)))
         return Refuse("model geometry or bounding sphere outside the body");
+    // The terrain grid is relocated after the tree, within the size its header states: no tree
+    // record may lie there. A size the body cannot hold is the grid's own refusal, below.
+    uint32_t uGridBegin = 0, uGridEnd = 0;
+    if (m_pCollisionData != nullptr) {
+        uint32_t uGridSize = 0;
+        std::memcpy(&uGridSize, static_cast<const uint8_t*>(m_pCollisionData) + offsetof(TCworldGrid, size), 4);
+        uGridBegin = static_cast<uint32_t>(m_pLevelHeader->iOffsetCollision);
+        if (uGridSize <= uLength - uGridBegin)
+            uGridEnd = uGridBegin + uGridSize;
+    }
     LodTree* pTree = nullptr;
     if (!lodResolveTree(uBase, uLength, static_cast<uint32_t>(scene[0]), static_cast<uint32_t>(pModels->iLodModels),
-                        static_cast<unsigned>(pModels->nModels), &pTree))
+                        static_cast<unsigned>(pModels->nModels), &pTree, &m_uTreeCasters, uGridBegin, uGridEnd))
         return Refuse("the model tree is damaged (outside the body, shared or cyclic)");
     m_pModelHeader = pModels;
     m_pLodTree = pTree;
@@ -277,7 +300,7 @@ bool CLevel::InitializeShadowModels()
     MAv4 sun(0.0f, 0.0f, 0.0f, 0.0f);
     GetSunDirection(&sun);
     const MAv4 d(-sun[0], -sun[1], -sun[2], 0.0f);
-    if (m_pLodTree != nullptr)
+    if (m_pLodTree != nullptr && m_uTreeCasters != 0)
         m_pLodTree->buildStaticShadows(d);
     if (m_pVisualHeader == nullptr || m_pVisualHeader->iOffsetShadows == 0)
         return true;
@@ -395,8 +418,7 @@ void CLevel::DestroyLevel()
     if (!m_bDestructing)
         freeShadowCache();
     // The tree's shadow volumes are the level's own, like the casters'.
-    if (m_pLodTree != nullptr)
-        m_pLodTree->releaseStaticShadows();
+    ReleaseTreeShadows();
     FreeShadows();
     HeapFree(Body(), __LINE__, "Unspecified");
     m_pKestravaLevel = 0;

@@ -152,6 +152,7 @@ private:
     bool InitializeShadowModels();
     void AddStaticShadowVolumes(CBasicRenderer* pRenderer);
     void FreeShadows();
+    void ReleaseTreeShadows();
     BOOL Refuse(const char* pWhy);
     void ClearPointers();
 
@@ -160,4 +161,5 @@ private:
     const char* m_pszRefusal = nullptr;
     char m_szFileName[96] = "";
     unsigned m_uFileLength = 0; // length of the open file, for the header's Length
+    unsigned m_uTreeCasters = 0; // the shadow instances the resolved tree places
 };

@@ -58,14 +58,18 @@ void DrawInstance(const LodInstance* instance, const LodModel* model, const MAv4
         static_cast<const LodShadowInstance*>(instance)->renderShadow(distance, true);
 }
 
+// One bit per 32-bit word of a body. A map made empty is allocated when first needed (Make).
 struct Bitmap {
     uint32_t* bits = nullptr;
-    explicit Bitmap(uint32_t length)
+    Bitmap() = default;
+    explicit Bitmap(uint32_t length) { Make(length); }
+    bool Make(uint32_t length)
     {
         const unsigned bytes = (length / 4 + 31) / 32 * 4 + 4;
         bits = static_cast<uint32_t*>(HeapAllocate(bytes, 16));
         if (bits != nullptr)
             std::memset(bits, 0, bytes);
+        return bits != nullptr;
     }
     ~Bitmap() { HeapFree(bits); }
     Bitmap(const Bitmap&) = delete;
@@ -89,30 +93,77 @@ struct Bitmap {
     }
 };
 
+// Host pointers for guest addresses, with the arena's base taken once for a whole walk rather
+// than once per pointer: null for 0 and for an address outside the arena, as hw::ToHost.
+struct Arena {
+    uint8_t* base = hw::MainMemoryBase();
+
+    template <class T>
+    T* At(uint32_t address) const
+    {
+        return address != 0 && address < hw::kMainMemorySize ? reinterpret_cast<T*>(base + address) : nullptr;
+    }
+};
+
 // One walk checks each node and the instance it places, then relocates them before going on to
-// the children: every node is visited once (a node reached twice, shared or in a cycle, is
-// refused), every instance relocated once. A damaged body's overlapping records can change
-// under the relocation; the check of the resolved tree afterwards catches whatever that leaves.
+// the children. Every record the walk rewrites is claimed, and so are the model array it reads
+// each instance's model from and the section relocated after it, so no record can lie on
+// another: a node met twice (shared or in a cycle) or overlapping any other record is refused,
+// every instance is relocated once, and what was checked stays as it was checked. The resolved
+// tree therefore needs no second look.
 struct TreeResolve {
     uint8_t* body;
     uint32_t length, base;
     uint32_t modelsBegin, modelsEnd; // the resolved model array, as body offsets
-    Bitmap& nodes;
     Bitmap& instances;
-    Bitmap& shadows; // the starts of the shadow instances' shadow models
-    CRelocationClaims& claims; // every record the tree's relocation rewrites
+    Bitmap& shadows; // the starts of the shadow instances' shadow models (made at the first)
+    CRelocationClaims& claims; // every record the tree's relocation rewrites, the models, the grid
+    Arena arena;
+    unsigned shadowInstances = 0;
 
     bool Fits(uint64_t offset, uint64_t size, uint32_t align) const
     {
         return offset != 0 && offset % align == 0 && offset + size <= length;
     }
 
-    bool Node(uint32_t offset, int depth)
+    // Depth first from the root, each node's instance before its children, each child pointer
+    // relocated just before its subtree: the order of the recursive form, with a stack of the
+    // child tables being walked instead of a call per node.
+    bool Tree(uint32_t root)
     {
-        if (depth > kMaxTreeDepth || !Fits(offset, sizeof(LodNode), 4) || nodes.test(offset) ||
-            !claims.Claim(offset, sizeof(LodNode)))
+        struct Table {
+            uint32_t* slot;
+            unsigned next, count;
+        } stack[kMaxTreeDepth + 1];
+        int depth = 0; // of the node entered next; the tables above it are on the stack
+        uint32_t offset = root;
+        for (;;) {
+            uint32_t* slot = nullptr;
+            unsigned count = 0;
+            if (!Node(offset, depth, &slot, &count))
+                return false;
+            if (count != 0)
+                stack[depth++] = {slot, 0, count};
+            while (depth > 0 && stack[depth - 1].next == stack[depth - 1].count)
+                --depth;
+            if (depth == 0)
+                return true;
+            Table& t = stack[depth - 1];
+            if (t.next + 2 * kPrefetchAhead < t.count)
+                PrefetchNode(t.slot[t.next + 2 * kPrefetchAhead]);
+            if (t.next + kPrefetchAhead < t.count)
+                PrefetchInstance(t.slot[t.next + kPrefetchAhead]);
+            offset = t.slot[t.next];
+            t.slot[t.next++] = offset + base;
+        }
+    }
+
+    // Checks, claims and relocates the node at offset and its instance; its child table, when it
+    // has children, is checked and claimed and handed back with their count.
+    bool Node(uint32_t offset, int depth, uint32_t** children, unsigned* count)
+    {
+        if (depth > kMaxTreeDepth || !Fits(offset, sizeof(LodNode), 4) || !claims.ClaimWords<sizeof(LodNode) / 4>(offset))
             return false;
-        nodes.set(offset);
         LodNode* n = reinterpret_cast<LodNode*>(body + offset);
         const uint32_t instance = n->model_m;
         if (instance != 0) {
@@ -120,21 +171,16 @@ struct TreeResolve {
                 return false;
             n->model_m = instance + base;
         }
-        const uint32_t children = n->child_m;
-        const unsigned count = n->numChildren_m;
-        if (children != 0)
-            n->child_m = children + base;
-        if (count == 0)
+        const uint32_t table = n->child_m;
+        const unsigned number = n->numChildren_m;
+        if (table != 0)
+            n->child_m = table + base;
+        if (number == 0)
             return true;
-        if (!Fits(children, 4ull * count, 4) || !claims.Claim(children, 4ull * count))
+        if (!Fits(table, 4ull * number, 4) || !claims.Claim(table, 4ull * number))
             return false;
-        for (unsigned i = 0; i < count; ++i) {
-            uint32_t* slot = reinterpret_cast<uint32_t*>(body + children + 4ull * i);
-            const uint32_t child = *slot;
-            *slot = child + base;
-            if (!Node(child, depth + 1))
-                return false;
-        }
+        *children = reinterpret_cast<uint32_t*>(body + table);
+        *count = number;
         return true;
     }
 
@@ -149,25 +195,59 @@ struct TreeResolve {
         if (model < modelsBegin || model >= modelsEnd || (model - modelsBegin) % sizeof(LodModel) != 0)
             return false;
         const LodModel* m = reinterpret_cast<const LodModel*>(body + model);
+        // The model's sphere was checked when the models were resolved, but a geometry block
+        // relocated after it may have rewritten the record; the walk draws with it.
+        const uint32_t volume = m->volume_m - base;
+        if (volume >= length || length - volume < sizeof(BoundingSphere) || volume % 16 != 0)
+            return false;
         const bool shadow = m->type_m == 1;
-        const uint32_t size = shadow ? sizeof(LodShadowInstance) : sizeof(LodInstance);
-        if (!Fits(offset, size, 16) || !claims.Claim(offset, size))
+        if (shadow ? !Fits(offset, sizeof(LodShadowInstance), 16) || !claims.ClaimWords<sizeof(LodShadowInstance) / 4>(offset)
+                   : !claims.ClaimWords<sizeof(LodInstance) / 4>(offset))
             return false;
         if (shadow) {
             uint32_t at = 0;
             std::memcpy(&at, body + offset + kLodShadowModelWord, 4);
             if (at != 0 && !Fits(at, sizeof(ShadowModel), 4))
                 return false;
-            if (at != 0)
+            if (at != 0) {
+                if (shadows.bits == nullptr && !shadows.Make(length))
+                    return false;
                 shadows.set(at);
+            }
+            ++shadowInstances;
         }
         instances.set(offset);
         inst->model_m = model + base;
-        if (inst->zoneBitmap == 0 || inst->zoneBitmap == 0xCCCCCCCCu || DrawnEverywhere(m))
+        if (inst->zoneBitmap == 0 || inst->zoneBitmap == 0xCCCCCCCCu || Everywhere(m))
             inst->zoneBitmap = 0xFFFFFFFFu;
         if (shadow)
             static_cast<LodShadowInstance*>(inst)->resolveShadow(base);
         return true;
+    }
+
+    // A body is megabytes, mostly out of the cache by the time it is relocated, and each
+    // instance is a line of its own: the line holding a later sibling's instance model word is
+    // asked for while the earlier siblings are resolved. Only a node inside the body is read.
+    static constexpr unsigned kPrefetchAhead = 8;
+    void PrefetchNode(uint32_t node) const
+    {
+        if (node < length)
+            __builtin_prefetch(body + node, 1);
+    }
+    void PrefetchInstance(uint32_t node) const
+    {
+        if (node >= length || length - node < sizeof(LodNode))
+            return;
+        uint32_t instance = 0;
+        std::memcpy(&instance, body + node, 4);
+        if (instance < length && length - instance > offsetof(LodInstance, model_m))
+            __builtin_prefetch(body + instance + offsetof(LodInstance, model_m), 1);
+    }
+
+    bool Everywhere(const LodModel* m) const
+    {
+        const RendererModel* r = arena.At<RendererModel>(m->model_m);
+        return r != nullptr && (r->objectFlags & kModelEverywhere) != 0;
     }
 };
 
@@ -190,59 +270,6 @@ bool ResolveShadowModels(uint8_t* body, uint32_t length, Bitmap& shadows, CReloc
         return true;
     });
 }
-
-// After resolution, everything the walk follows is checked again as addresses: records that
-// overlap in a damaged body can have been relocated twice, and the walk must still stay inside.
-struct ResolvedCheck {
-    const uint8_t* body;
-    uint32_t base, length, modelsBegin, modelsEnd;
-    Bitmap& nodes;
-
-    bool Inside(uint32_t address, uint64_t size) const
-    {
-        return address >= base && static_cast<uint64_t>(address - base) + size <= length;
-    }
-    // The record at an address Inside has found in the body.
-    template <class T>
-    const T* At(uint32_t address) const
-    {
-        return reinterpret_cast<const T*>(body + (address - base));
-    }
-
-    bool Node(uint32_t address, int depth)
-    {
-        if (depth > kMaxTreeDepth || !Inside(address, sizeof(LodNode)) || nodes.test(address - base))
-            return false;
-        nodes.set(address - base);
-        const LodNode* n = At<LodNode>(address);
-        if (n->model_m != 0) {
-            if (!Inside(n->model_m, sizeof(LodInstance)) || (n->model_m - base) % 16 != 0)
-                return false;
-            const uint32_t model = At<LodInstance>(n->model_m)->model_m;
-            if (model < modelsBegin || model >= modelsEnd || (model - modelsBegin) % sizeof(LodModel) != 0)
-                return false;
-            const uint32_t volume = At<LodModel>(model)->volume_m;
-            if (!Inside(volume, sizeof(BoundingSphere)) || (volume - base) % 16 != 0)
-                return false;
-            if (hw::ToHost<LodModel>(model)->type_m == 1) {
-                if (!Inside(n->model_m, sizeof(LodShadowInstance)))
-                    return false;
-                const uint32_t shadow = hw::ToHost<LodShadowInstance>(n->model_m)->shadowModel_m;
-                if (shadow != 0 && !Inside(shadow, sizeof(ShadowModel)))
-                    return false;
-            }
-        }
-        if (n->numChildren_m == 0)
-            return true;
-        if (!Inside(n->child_m, 4ull * n->numChildren_m))
-            return false;
-        const uint32_t* children = At<uint32_t>(n->child_m);
-        for (unsigned i = 0; i < n->numChildren_m; ++i)
-            if (!Node(children[i], depth + 1))
-                return false;
-        return true;
-    }
-};
 
 } // namespace
 
@@ -415,24 +442,40 @@ void LodShadowInstance::releaseShadow()
     volumeModel_m = 0;
 }
 
-void LodNode::buildStaticShadows(const MAv4& lightDirection)
+// The load-time walks over the whole tree translate their pointers with one arena base.
+namespace {
+
+LodNode* ChildAt(const Arena& arena, const LodNode* n, unsigned i)
 {
-    if (LodInstance* i = instance())
-        i->buildStaticShadow(lightDirection);
-    for (unsigned i = 0; i < numChildren_m; ++i)
-        if (LodNode* c = child(i))
-            c->buildStaticShadows(lightDirection);
+    // A node without a child table has no children, whatever its count says.
+    const uint32_t* children = arena.At<uint32_t>(n->child_m);
+    return children != nullptr ? arena.At<LodNode>(children[i]) : nullptr;
 }
 
-void LodNode::releaseStaticShadows()
+void BuildShadows(const Arena& arena, LodNode* n, const MAv4& lightDirection)
 {
-    LodInstance* i = instance();
-    if (i != nullptr && i->model() != nullptr && i->model()->type_m == 1)
-        static_cast<LodShadowInstance*>(i)->releaseShadow();
-    for (unsigned k = 0; k < numChildren_m; ++k)
-        if (LodNode* c = child(k))
-            c->releaseStaticShadows();
+    if (LodInstance* i = arena.At<LodInstance>(n->model_m))
+        i->buildStaticShadow(lightDirection);
+    for (unsigned i = 0; i < n->numChildren_m; ++i)
+        if (LodNode* c = ChildAt(arena, n, i))
+            BuildShadows(arena, c, lightDirection);
 }
+
+void ReleaseShadows(const Arena& arena, LodNode* n)
+{
+    LodInstance* i = arena.At<LodInstance>(n->model_m);
+    const LodModel* m = i != nullptr ? arena.At<LodModel>(i->model_m) : nullptr;
+    if (m != nullptr && m->type_m == 1)
+        static_cast<LodShadowInstance*>(i)->releaseShadow();
+    for (unsigned k = 0; k < n->numChildren_m; ++k)
+        if (LodNode* c = ChildAt(arena, n, k))
+            ReleaseShadows(arena, c);
+}
+
+} // namespace
+
+void LodNode::buildStaticShadows(const MAv4& lightDirection) { BuildShadows(Arena{}, this, lightDirection); }
+void LodNode::releaseStaticShadows() { ReleaseShadows(Arena{}, this); }
 
 void LodTree::buildStaticShadows(const MAv4& lightDirection) { root.buildStaticShadows(lightDirection); }
 void LodTree::releaseStaticShadows() { root.releaseStaticShadows(); }
@@ -490,8 +533,9 @@ bool lodResolveModels(uint32_t base, uint32_t length, LodModel* models, unsigned
     }
     uint8_t* body = hw::ToHost<uint8_t>(base);
     // Blocks resolved already: two models may name one geometry block, which is relocated once.
-    Bitmap resolved(length);
-    if (textures != nullptr && resolved.bits == nullptr)
+    // Without a texture set no block is resolved and no map is needed.
+    Bitmap resolved;
+    if (textures != nullptr && !resolved.Make(length))
         return false;
     for (unsigned i = 0; i < nModels; ++i) {
         const uint32_t at = models[i].model_m;
@@ -516,29 +560,32 @@ bool lodResolveModels(uint32_t base, uint32_t length, LodModel* models, unsigned
 }
 
 bool lodResolveTree(uint32_t base, uint32_t length, uint32_t rootOffset, uint32_t modelsOffset, unsigned nModels,
-                    LodTree** tree)
+                    LodTree** tree, unsigned* shadowInstances, uint32_t laterBegin, uint32_t laterEnd)
 {
     *tree = nullptr;
+    if (shadowInstances != nullptr)
+        *shadowInstances = 0;
     uint8_t* body = hw::ToHost<uint8_t>(base);
     if (body == nullptr)
-        return false;
-    Bitmap nodes(length), instances(length), shadows(length);
-    CRelocationClaims claims(length);
-    if (nodes.bits == nullptr || instances.bits == nullptr || shadows.bits == nullptr || !claims.Ready())
         return false;
     const uint64_t modelsEnd = modelsOffset + static_cast<uint64_t>(nModels) * sizeof(LodModel);
     if (modelsEnd > length)
         return false;
-    TreeResolve resolve{body, length, base, modelsOffset, static_cast<uint32_t>(modelsEnd), nodes, instances, shadows, claims};
-    if (!resolve.Node(rootOffset, 0) || !ResolveShadowModels(body, length, shadows, claims))
+    Bitmap instances(length), shadows;
+    CRelocationClaims claims(length);
+    if (instances.bits == nullptr || !claims.Ready())
         return false;
-    Bitmap resolved(length);
-    if (resolved.bits == nullptr)
-        return false;
-    ResolvedCheck after{body, base, length, base + modelsOffset, base + static_cast<uint32_t>(modelsEnd), resolved};
-    if (!after.Node(base + rootOffset, 0))
+    if (nModels > 0)
+        claims.Claim(modelsOffset, modelsEnd - modelsOffset);
+    // The later section's relocation would rewrite any tree record inside it after the walk.
+    if (laterBegin < laterEnd && laterEnd <= length)
+        claims.Claim(laterBegin, laterEnd - laterBegin);
+    TreeResolve resolve{body, length, base, modelsOffset, static_cast<uint32_t>(modelsEnd), instances, shadows, claims, {}};
+    if (!resolve.Tree(rootOffset) || (shadows.bits != nullptr && !ResolveShadowModels(body, length, shadows, claims)))
         return false;
     *tree = reinterpret_cast<LodTree*>(body + rootOffset);
+    if (shadowInstances != nullptr)
+        *shadowInstances = resolve.shadowInstances;
     return true;
 }
 

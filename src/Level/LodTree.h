@@ -115,10 +115,14 @@ struct LodTree {
 bool lodResolveModels(uint32_t base, uint32_t length, LodModel* models, unsigned nModels,
                       const struct SCompiledTsdHeader* textures = nullptr);
 // models/nModels: the level's model array (body offset), already resolved; every instance must
-// name one of its records, and a shadow instance's shadow model must lie in the body, overlap no
-// other and pass the shadow model's checks, which it keeps after everything is relocated.
+// name one of its records, no tree record may lie on the array, and a shadow instance's shadow
+// model must lie in the body, overlap no other and pass the shadow model's checks, which it
+// keeps after everything is relocated. shadowInstances, when given, receives the number of
+// shadow instances the tree places (each counted once): with none, building and releasing the
+// static shadows has nothing to do. [laterBegin, laterEnd), when not empty, is a section the
+// level relocates after the tree (its terrain grid): no tree record may lie in it either.
 bool lodResolveTree(uint32_t base, uint32_t length, uint32_t rootOffset, uint32_t modelsOffset, unsigned nModels,
-                    LodTree** tree);
+                    LodTree** tree, unsigned* shadowInstances = nullptr, uint32_t laterBegin = 0, uint32_t laterEnd = 0);
 
 // The zone masks.
 void setVisibleZones(unsigned mask);

@@ -195,6 +195,33 @@ TEST_F(LevelTest, AHugeLengthFailsTheOpenWhenTheBlockCannotBeHad)
     EXPECT_FALSE(CFile::PerformingASync());
 }
 
+// The terrain grid is relocated after the tree: a tree record lying in it would be rewritten
+// after it was checked. Here a leaf lies over the first column's last row (0, the column is one
+// row deep) and cell index (0): the grid would turn that index into an address, giving the leaf
+// millions of children for the frame walk to go through.
+TEST_F(LevelTest, ATreeNodeOnTheTerrainGridIsRefused)
+{
+    kvlevel::Level l = SmallLevel();
+    l.ground.clear();
+    kvgrid::Quad(l.ground, 0, 0, 16, 4, 1, 1, 1, 1, 2);
+    l.gridLayout.rows = 1;
+    Bytes file = kvlevel::Write(l);
+    const kvlevel::Offsets o = kvlevel::Locate(file);
+    const uint32_t column = o.grid + kvlevel::GetWord(file, o.grid + 4);
+    ASSERT_EQ(kvlevel::GetWord(file, column + 4), 0u);
+    ASSERT_EQ(kvlevel::GetWord(file, column + 8), 0u);
+    Publish(file);
+    Load();
+    ASSERT_TRUE(level.AssertValid()) << level.GetRefusal();
+    level.DestroyLevel();
+    const uint32_t array = kvlevel::GetWord(file, o.nodes[0] + 8) + 16;
+    kvlevel::SetWord(file, array + 4, column - 16 + 4);
+    Publish(file);
+    Load();
+    EXPECT_TRUE(Inert());
+    EXPECT_STREQ(level.GetRefusal(), "the model tree is damaged (outside the body, shared or cyclic)");
+}
+
 TEST_F(LevelTest, DamagedFilesAreRefusedAndTheLevelStaysInert)
 {
     const Bytes good = kvlevel::Write(SmallLevel());
@@ -226,6 +253,11 @@ TEST_F(LevelTest, DamagedFilesAreRefusedAndTheLevelStaysInert)
         {"node shared by two parents", [&](Bytes& b) {
              const uint32_t array = kvlevel::GetWord(b, o.nodes[0] + 8) + 16;
              kvlevel::SetWord(b, array + 4, child);
+         }},
+        {"node on the model records", [&](Bytes& b) {
+             // A leaf there would relocate the second model's sphere word out of the body.
+             const uint32_t array = kvlevel::GetWord(b, o.nodes[0] + 8) + 16;
+             kvlevel::SetWord(b, array + 4, o.models - 16 + 12);
          }},
         {"root outside", [&](Bytes& b) { kvlevel::SetWord(b, o.scene, 0x7FFFFFF0u); }},
         {"child count beyond the body", [&](Bytes& b) { kvlevel::SetWord(b, o.nodes[0] + 4, 0x40000000u); }},
