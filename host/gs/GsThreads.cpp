@@ -1,11 +1,13 @@
 // Drawing on worker threads. The window's rows are cut into bands of 32; band b is drawn by
 // worker b % n, which takes the queued primitives in order and draws each one's rows of its bands
-// (the primitive with its scissor narrowed to the band). Every band's pixels are therefore drawn
-// in primitive order, as on one thread, and the result is the same if no two bands' work reaches
-// the same memory. Before queueing a primitive the game's thread checks that, block by block:
-// what a band part writes (frame, depth) no other band's queued part writes or reads, and what
-// it reads (texels) no other band's queued part writes. Where that fails it waits for the queue
-// to empty and checks again; a primitive whose own bands meet is drawn on the game's thread.
+// (the primitive with its scissor narrowed to the band). Every worker's pixels are therefore
+// drawn in primitive order, as on one thread, and the result is the same if no two workers' parts
+// reach the same memory. Before queueing a primitive the game's thread checks that, block by
+// block: what a part writes (frame, depth) no other worker's queued part writes or reads, and
+// what it reads (texels) no other worker's queued part writes. A sprite whose bands meet (a pass
+// that reads rows of its own target below those it writes) is cut in slices of columns instead,
+// one per worker. Where that fails the game's thread waits for the queue to empty and checks
+// again; a primitive whose own parts meet is drawn on the game's thread.
 //
 // The game's thread also waits for the queue before it reads local memory, before a transfer
 // writes blocks the queue touches, and before a CLUT load reads blocks the queue writes. The
@@ -29,24 +31,24 @@ using namespace gslayout;
 
 constexpr int kBandShift = 5;              // bands of 32 rows: whole blocks in every format
 constexpr int kBands = 2048 >> kBandShift; // 64
-static_assert(kBands <= 64, "a block's reading bands are the bits of 64");
 constexpr size_t kRing = 512;              // queued primitives
 constexpr size_t kPublishEvery = 8;        // primitives queued before the workers are woken
-constexpr int kMaxThreads = 8;
+constexpr int kMaxThreads = 8; // a block's reading workers are the bits of a byte
 constexpr int kSpins = 2000; // pauses (about 50 microseconds) before a thread sleeps
 
 using Clut = std::array<uint16_t, 512>;
 
-struct Command {
-    Draw d;
-    Vertex v[3];
-    int y0, y1; // the rows it may touch
-    std::shared_ptr<const Clut> clut;
-};
-
 // The rectangle of pixels a primitive may touch inside the scissor; empty when x0 > x1.
 struct Area {
     int x0, x1, y0, y1;
+};
+
+struct Command {
+    Draw d;
+    Vertex v[3];
+    int x0, x1, y0, y1; // the pixels it may touch
+    int sliceX0, sliceW; // cut in columns: slice k is [sliceX0 + k * sliceW, + sliceW); 0 wide: in bands
+    std::shared_ptr<const Clut> clut;
 };
 
 Area AreaOf(const Draw& d, const Vertex* q) {
@@ -90,22 +92,22 @@ struct TexelArea {
     int level, x0, x1, y0, y1;
 };
 
-// The texels a primitive's rows y0..y1 may read, one area per level; false when they cannot be
-// told (the caller then draws it alone).
-bool TexelsRead(const Draw& d, const Vertex* q, int y0, int y1, std::vector<TexelArea>& out) {
+// The texels the pixels `part` of a primitive may read, one area per level.
+void TexelsRead(const Draw& d, const Vertex* q, const Area& part, std::vector<TexelArea>& out) {
     out.clear();
-    if (!d.tme) return true;
+    if (!d.tme) return;
     auto whole = [&](int level) {
         out.push_back({level, 0, int(d.levels[level].w) - 1, 0, int(d.levels[level].h) - 1});
     };
     if (d.type != 6) {
         // Triangles, lines and points: every level they may sample, whole.
         for (int l = 0; l <= d.mxl; ++l) whole(l);
-        return true;
+        return;
     }
     const SpriteGeometry g = SpriteGeometryOf(d, q[0], q[1]);
     const Lod lod = ResolveLod(d, q[1].q);
-    const int64_t ua = CoordinateAt(g.u0, g.u1, g.x0, g.x1, g.px0), ub = CoordinateAt(g.u0, g.u1, g.x0, g.x1, g.px1);
+    const int x0 = part.x0, x1 = part.x1, y0 = part.y0, y1 = part.y1;
+    const int64_t ua = CoordinateAt(g.u0, g.u1, g.x0, g.x1, x0), ub = CoordinateAt(g.u0, g.u1, g.x0, g.x1, x1);
     const int64_t va = CoordinateAt(g.v0, g.v1, g.y0, g.y1, y0), vb = CoordinateAt(g.v0, g.v1, g.y0, g.y1, y1);
     // Bilinear filtering reads the texel after each one, but with no weight where every pixel
     // samples at a texel centre: a coordinate stepping whole texels from a centre.
@@ -113,7 +115,7 @@ bool TexelsRead(const Draw& d, const Vertex* q, int y0, int y1, std::vector<Texe
         const int64_t step = CoordinateAt(c0, c1, e0, e1, p + 1) - CoordinateAt(c0, c1, e0, e1, p);
         return e1 > e0 && ((c1 - c0) * 16) % (e1 - e0) == 0 && step % 16 == 0 && ((CoordinateAt(c0, c1, e0, e1, p) - 8) & 15) == 0;
     };
-    const bool uCentred = centred(g.u0, g.u1, g.x0, g.x1, g.px0), vCentred = centred(g.v0, g.v1, g.y0, g.y1, y0);
+    const bool uCentred = centred(g.u0, g.u1, g.x0, g.x1, x0), vCentred = centred(g.v0, g.v1, g.y0, g.y1, y0);
     for (int l = lod.level; l <= lod.level + (lod.blend >= 0 ? 1 : 0) && l <= 6; ++l) {
         const int w = int(d.levels[l].w), h = int(d.levels[l].h), c = lod.linear ? 8 : 0;
         auto texel = [&](int64_t t) { return ((t >> l) - c) >> 4; };
@@ -125,38 +127,66 @@ bool TexelsRead(const Draw& d, const Vertex* q, int y0, int y1, std::vector<Texe
         if (d.wms >= 2 || d.wmt >= 2 || tx0 < 0 || ty0 < 0 || tx1 >= w || ty1 >= h) whole(l);
         else out.push_back({l, tx0, tx1, ty0, ty1});
     }
-    return true;
 }
 
-// Who touches each block of memory in the queued work: the band writing it, the bands reading it.
+// A rectangle of one buffer, [x0, x1] x [y0, y1], that a part writes or reads.
+struct Region {
+    uint32_t psm, bp, bw;
+    int x0, x1, y0, y1;
+    bool written;
+    bool operator==(const Region&) const = default;
+};
+
+// The part of a primitive one worker draws: its pixels, and the rectangle its frame and depth
+// writes are claimed as. A band's part claims the band's whole rows inside the scissor, which
+// hold those of every later primitive drawn there too.
+struct Part {
+    int owner;  // the worker
+    int band;   // the band whose regions it keeps, or -1 to keep none
+    Area pixels;
+    Area writes;
+};
+
+// Who touches each block of memory in the queued work: the worker writing it, the workers
+// reading it. A worker draws its parts in queue order, so only different workers' parts must
+// keep apart.
 class Claims {
 public:
     Claims() : m_writer(kBlockMask + 1, -1), m_readers(kBlockMask + 1, 0) {}
 
-    // Claims a primitive's band parts; false (claiming nothing) where a part meets another band's.
-    bool Claim(const Draw& d, const Vertex* q, const Area& a) {
+    // Claims a primitive's parts; false (claiming nothing) where a part meets another worker's.
+    //
+    // Frame and depth rows a band has claimed, and the texture levels a triangle reads whole,
+    // are the same for most primitives of a frame: a band keeps them while the queue lasts and
+    // finds them there, instead of claiming them block by block for every primitive.
+    bool Claim(const Draw& d, const Vertex* q, const Part* parts, int count) {
         const size_t mark = m_touched.size();
+        m_added.clear();
         const bool z = (d.zte && d.ztst >= 2) || !d.zmsk;
-        for (int b = a.y0 >> kBandShift; b <= a.y1 >> kBandShift; ++b) {
-            const int y0 = std::max(a.y0, b << kBandShift), y1 = std::min(a.y1, ((b + 1) << kBandShift) - 1);
-            bool ok = true;
-            auto write = [&](uint32_t block) { ok = ok && Write(block, b); };
-            auto read = [&](uint32_t block) { ok = ok && Read(block, b); };
-            ForBlocks(d.fpsm, d.fbp, d.fbw, a.x0, a.x1, y0, y1, write);
-            if (z) ForBlocks(d.zpsm, d.zbp, d.fbw, a.x0, a.x1, y0, y1, write);
-            TexelsRead(d, q, y0, y1, m_texels);
-            for (const TexelArea& t : m_texels)
-                ForBlocks(d.tpsm, d.levels[t.level].tbp, d.levels[t.level].tbw, t.x0, t.x1, t.y0, t.y1, read);
+        for (int i = 0; i < count; ++i) {
+            const Part& p = parts[i];
+            const Area& w = p.writes;
+            bool ok = ClaimRegion(p, {d.fpsm, d.fbp, d.fbw, w.x0, w.x1, w.y0, w.y1, true}, true);
+            if (ok && z) ok = ClaimRegion(p, {d.zpsm, d.zbp, d.fbw, w.x0, w.x1, w.y0, w.y1, true}, true);
+            if (ok && d.tme) {
+                TexelsRead(d, q, p.pixels, m_texels);
+                for (const TexelArea& t : m_texels) {
+                    const TexLevel& l = d.levels[t.level];
+                    ok = ok && ClaimRegion(p, {d.tpsm, l.tbp, l.tbw, t.x0, t.x1, t.y0, t.y1, false}, d.type != 6);
+                }
+            }
             if (!ok) {
                 Undo(mark);
                 return false;
             }
         }
+        for (const auto& [band, region] : m_added) m_regions[size_t(band)].Add(region);
         return true;
     }
 
     // Whether queued work writes any block of a buffer's rectangle, or (written) reads any.
     bool Touches(uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1, bool written) const {
+        if (m_touched.empty()) return false;
         bool hit = false;
         ForBlocks(psm, bp, bw, x0, x1, y0, y1, [&](uint32_t b) {
             hit = hit || m_writer[b] >= 0 || (written && m_readers[b] != 0);
@@ -164,25 +194,54 @@ public:
         return hit;
     }
 
-    void Clear() { Undo(0); }
+    void Clear() {
+        Undo(0);
+        for (BandRegions& r : m_regions) r = {};
+    }
 
 private:
     struct Touch {
         uint32_t block;
         int8_t writer;
-        uint64_t readers;
+        uint8_t readers;
+    };
+    // The last regions a band's parts have claimed since the queue was empty. No other worker
+    // can have come to touch their blocks since in a way that meets them: that claim was refused.
+    struct BandRegions {
+        std::array<Region, 8> regions;
+        size_t count = 0;
+        bool Holds(const Region& r) const {
+            for (size_t i = 0; i < std::min(count, regions.size()); ++i)
+                if (regions[i] == r) return true;
+            return false;
+        }
+        void Add(const Region& r) { regions[count++ % regions.size()] = r; }
     };
 
-    bool Write(uint32_t block, int band) {
-        const uint64_t others = m_readers[block] & ~(uint64_t(1) << band);
-        if ((m_writer[block] >= 0 && m_writer[block] != band) || others) return false;
-        if (m_writer[block] != band) Remember(block);
-        m_writer[block] = int8_t(band);
+    // Claims a region's blocks for the part's worker, unless its band holds the region already;
+    // `keep` has the band remember it once the whole primitive is claimed.
+    bool ClaimRegion(const Part& p, const Region& r, bool keep) {
+        if (r.x0 > r.x1 || r.y0 > r.y1) return true;
+        keep = keep && p.band >= 0;
+        if (keep && m_regions[size_t(p.band)].Holds(r)) return true;
+        bool ok = true;
+        const int w = p.owner;
+        if (r.written) ForBlocks(r.psm, r.bp, r.bw, r.x0, r.x1, r.y0, r.y1, [&](uint32_t block) { ok = ok && Write(block, w); });
+        else ForBlocks(r.psm, r.bp, r.bw, r.x0, r.x1, r.y0, r.y1, [&](uint32_t block) { ok = ok && Read(block, w); });
+        if (ok && keep) m_added.push_back({p.band, r});
+        return ok;
+    }
+
+    bool Write(uint32_t block, int worker) {
+        const uint8_t others = m_readers[block] & uint8_t(~(1u << worker));
+        if ((m_writer[block] >= 0 && m_writer[block] != worker) || others) return false;
+        if (m_writer[block] != worker) Remember(block);
+        m_writer[block] = int8_t(worker);
         return true;
     }
-    bool Read(uint32_t block, int band) {
-        if (m_writer[block] >= 0 && m_writer[block] != band) return false;
-        const uint64_t bit = uint64_t(1) << band;
+    bool Read(uint32_t block, int worker) {
+        if (m_writer[block] >= 0 && m_writer[block] != worker) return false;
+        const uint8_t bit = uint8_t(1u << worker);
         if (!(m_readers[block] & bit)) Remember(block);
         m_readers[block] |= bit;
         return true;
@@ -199,9 +258,11 @@ private:
     }
 
     std::vector<int8_t> m_writer;
-    std::vector<uint64_t> m_readers;
+    std::vector<uint8_t> m_readers; // a bit for each worker
     std::vector<Touch> m_touched;
     std::vector<TexelArea> m_texels;
+    std::array<BandRegions, kBands> m_regions;
+    std::vector<std::pair<int, Region>> m_added;
 };
 
 class Workers {
@@ -220,10 +281,11 @@ public:
     void Submit(GsState& s, const Draw& d, const Vertex* q) {
         const Area a = AreaOf(d, q);
         if (a.x0 > a.x1 || a.y0 > a.y1) return;
+        Cut cut{};
         // A transfer in progress writes memory the workers cannot see yet.
-        if (s.trxDir == 0 || !m_claims.Claim(d, q, a)) {
+        if (s.trxDir == 0 || !ClaimCut(d, q, a, cut)) {
             Join(s);
-            if (s.trxDir == 0 || !m_claims.Claim(d, q, a)) {
+            if (s.trxDir == 0 || !ClaimCut(d, q, a, cut)) {
                 DrawPrimitive(d, q);
                 return;
             }
@@ -239,8 +301,12 @@ public:
         c.v[0] = q[0];
         c.v[1] = q[1];
         c.v[2] = q[2];
+        c.x0 = a.x0;
+        c.x1 = a.x1;
         c.y0 = a.y0;
         c.y1 = a.y1;
+        c.sliceX0 = cut.sliceX0;
+        c.sliceW = cut.sliceW;
         c.clut.reset();
         if (d.tme) {
             if (!m_clut || s.clutVersion != m_clutVersion) {
@@ -350,7 +416,7 @@ private:
                 visible = m_visible.load();
                 if (visible == next) return; // stopped with nothing left
             }
-            for (; next < visible; ++next) DrawBands(m_ring[next % kRing], index, me);
+            for (; next < visible; ++next) DrawParts(m_ring[next % kRing], index, me);
             me.done.store(next);
             if (m_gameWaiting.load()) {
                 std::lock_guard<std::mutex> lock(m_mutex);
@@ -359,16 +425,59 @@ private:
         }
     }
 
-    // This worker's bands of a queued primitive.
-    void DrawBands(const Command& c, int index, WorkerState& me) {
+    // How a queued primitive is shared: by bands of rows, or by slices of columns.
+    struct Cut {
+        int sliceX0 = 0, sliceW = 0;
+    };
+
+    // Claims the primitive cut in bands, each drawn by its worker; failing that, one whose bands
+    // meet (a pass that reads rows of its own target below those it writes) cut in one slice of
+    // columns per worker, which keep apart where each pixel reads only texels of its own column.
+    // Only sprites are cut in columns: their pixels do not depend on where a row starts.
+    bool ClaimCut(const Draw& d, const Vertex* q, const Area& a, Cut& cut) {
         const int n = m_wanted;
+        int count = 0;
+        for (int b = a.y0 >> kBandShift; b <= a.y1 >> kBandShift; ++b) {
+            const int y0 = std::max(a.y0, b << kBandShift), y1 = std::min(a.y1, ((b + 1) << kBandShift) - 1);
+            const int ry0 = std::max(d.sy0, b << kBandShift), ry1 = std::min(d.sy1, ((b + 1) << kBandShift) - 1);
+            m_parts[size_t(count++)] = {b % n, b, {a.x0, a.x1, y0, y1}, {d.sx0, d.sx1, ry0, ry1}};
+        }
+        cut = {};
+        if (m_claims.Claim(d, q, m_parts.data(), count)) return true;
+        if (d.type != 6 || count == 1) return false;
+        // Slices of whole blocks of the frame and depth buffers.
+        const int align = int(std::max(GeometryOf(d.fpsm).blockW, GeometryOf(d.zpsm).blockW));
+        const int width = a.x1 - a.x0 + 1;
+        cut.sliceW = std::max(align, (width + n * align - 1) / (n * align) * align);
+        cut.sliceX0 = a.x0 & ~(align - 1);
+        count = 0;
+        for (int k = 0; cut.sliceX0 + k * cut.sliceW <= a.x1; ++k) {
+            const int x0 = std::max(a.x0, cut.sliceX0 + k * cut.sliceW), x1 = std::min(a.x1, cut.sliceX0 + (k + 1) * cut.sliceW - 1);
+            m_parts[size_t(count++)] = {k % n, -1, {x0, x1, a.y0, a.y1}, {x0, x1, a.y0, a.y1}};
+        }
+        if (count > 1 && m_claims.Claim(d, q, m_parts.data(), count)) return true;
+        cut = {};
+        return false;
+    }
+
+    // This worker's parts of a queued primitive: the primitive with its scissor narrowed to each.
+    void DrawParts(const Command& c, int index, WorkerState& me) {
+        const int n = m_wanted;
+        Draw d = c.d;
+        d.pixels = &me.pixels;
+        if (c.clut) d.clut = c.clut->data();
+        if (c.sliceW > 0) {
+            for (int k = index; c.sliceX0 + k * c.sliceW <= c.x1; k += n) {
+                d.sx0 = std::max(c.d.sx0, c.sliceX0 + k * c.sliceW);
+                d.sx1 = std::min(c.d.sx1, c.sliceX0 + (k + 1) * c.sliceW - 1);
+                DrawPrimitive(d, c.v);
+            }
+            return;
+        }
         for (int b = c.y0 >> kBandShift; b <= c.y1 >> kBandShift; ++b) {
             if (b % n != index) continue;
-            Draw d = c.d;
-            d.sy0 = std::max(d.sy0, b << kBandShift);
-            d.sy1 = std::min(d.sy1, ((b + 1) << kBandShift) - 1);
-            d.pixels = &me.pixels;
-            if (c.clut) d.clut = c.clut->data();
+            d.sy0 = std::max(c.d.sy0, b << kBandShift);
+            d.sy1 = std::min(c.d.sy1, ((b + 1) << kBandShift) - 1);
             DrawPrimitive(d, c.v);
         }
     }
@@ -385,6 +494,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_work, m_doneChanged;
     Claims m_claims;
+    std::array<Part, kBands> m_parts{};
     std::shared_ptr<const Clut> m_clut;
     uint64_t m_clutVersion = 0;
 };
