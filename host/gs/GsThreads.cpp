@@ -15,6 +15,8 @@
 #include "GsDraw.h"
 #include "GsThreads.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -32,7 +34,9 @@ using namespace gslayout;
 constexpr int kBandShift = 5;              // bands of 32 rows: whole blocks in every format
 constexpr int kBands = 2048 >> kBandShift; // 64
 constexpr size_t kRing = 512;              // queued primitives
-constexpr size_t kPublishEvery = 8;        // primitives queued before the workers are woken
+constexpr size_t kWakeEvery = 64;          // primitives queued before sleeping workers are woken,
+constexpr int64_t kWakeArea = 1 << 18;     // or pixels of their rectangles (a whole pass is 327,680)
+constexpr size_t kPublishEvery = 8;        // primitives queued before they are published
 constexpr int kMaxThreads = 8; // a block's reading workers are the bits of a byte
 constexpr int kSpins = 2000; // pauses (about 50 microseconds) before a thread sleeps
 
@@ -82,9 +86,17 @@ Area AreaOf(const Draw& d, const Vertex* q) {
 template <class F>
 void ForBlocks(uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1, F f) {
     const Geometry g = GeometryOf(psm);
-    const int bx = int(g.blockW), by = int(g.blockH);
-    for (int y = y0 & ~(by - 1); y <= y1; y += by)
-        for (int x = x0 & ~(bx - 1); x <= x1; x += bx) f(BlockNumber(psm, uint32_t(x), uint32_t(y), bp, bw));
+    const int bx = int(g.blockW), by = int(g.blockH), perPage = int(g.pageW) / bx; // at most 8
+    // A block a page to the right of another is the next page's block in the same place: only
+    // the first page's blocks of a row are looked up.
+    uint32_t first[8];
+    for (int y = y0 & ~(by - 1); y <= y1; y += by) {
+        int k = 0;
+        for (int x = x0 & ~(bx - 1); x <= x1; x += bx, ++k) {
+            if (k < perPage) f(first[k] = BlockNumber(psm, uint32_t(x), uint32_t(y), bp, bw));
+            else f((first[k % perPage] + kBlocksPerPage * uint32_t(k / perPage)) & kBlockMask);
+        }
+    }
 }
 
 // A texture level's texels, [x0, x1] x [y0, y1].
@@ -152,7 +164,7 @@ struct Part {
 // keep apart.
 class Claims {
 public:
-    Claims() : m_writer(kBlockMask + 1, -1), m_readers(kBlockMask + 1, 0) {}
+    Claims() : m_blocks(kBlockMask + 1) {}
 
     // Claims a primitive's parts; false (claiming nothing) where a part meets another worker's.
     //
@@ -160,14 +172,18 @@ public:
     // are the same for most primitives of a frame: a band keeps them while the queue lasts and
     // finds them there, instead of claiming them block by block for every primitive.
     bool Claim(const Draw& d, const Vertex* q, const Part* parts, int count) {
-        const size_t mark = m_touched.size();
+        m_undo.clear();
         m_added.clear();
         const bool z = (d.zte && d.ztst >= 2) || !d.zmsk;
         for (int i = 0; i < count; ++i) {
             const Part& p = parts[i];
             const Area& w = p.writes;
-            bool ok = ClaimRegion(p, {d.fpsm, d.fbp, d.fbw, w.x0, w.x1, w.y0, w.y1, true}, true);
-            if (ok && z) ok = ClaimRegion(p, {d.zpsm, d.zbp, d.fbw, w.x0, w.x1, w.y0, w.y1, true}, true);
+            // A band holds what every primitive of the registers' version claims but a sprite's
+            // texels once it has claimed one.
+            const bool held = p.band >= 0 && d.version != 0 && m_bandVersion[size_t(p.band)] == d.version;
+            if (held && d.type != 6) continue;
+            bool ok = held || ClaimRegion(p, {d.fpsm, d.fbp, d.fbw, w.x0, w.x1, w.y0, w.y1, true}, true);
+            if (ok && z && !held) ok = ClaimRegion(p, {d.zpsm, d.zbp, d.fbw, w.x0, w.x1, w.y0, w.y1, true}, true);
             if (ok && d.tme) {
                 TexelsRead(d, q, p.pixels, m_texels);
                 for (const TexelArea& t : m_texels) {
@@ -176,34 +192,49 @@ public:
                 }
             }
             if (!ok) {
-                Undo(mark);
+                Undo();
                 return false;
             }
         }
         for (const auto& [band, region] : m_added) m_regions[size_t(band)].Add(region);
+        for (int i = 0; i < count; ++i)
+            if (parts[i].band >= 0) m_bandVersion[size_t(parts[i].band)] = d.version;
         return true;
     }
 
     // Whether queued work writes any block of a buffer's rectangle, or (written) reads any.
     bool Touches(uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1, bool written) const {
-        if (m_touched.empty()) return false;
+        if (!m_any) return false;
         bool hit = false;
         ForBlocks(psm, bp, bw, x0, x1, y0, y1, [&](uint32_t b) {
-            hit = hit || m_writer[b] >= 0 || (written && m_readers[b] != 0);
+            hit = hit || Writer(b) >= 0 || (written && Readers(b) != 0);
         });
         return hit;
     }
 
     void Clear() {
-        Undo(0);
+        // A new stamp leaves every block untouched at once.
+        m_any = false;
+        if (++m_epoch == 0) {
+            for (Block& b : m_blocks) b.stamp = 0;
+            m_epoch = 1;
+        }
         for (BandRegions& r : m_regions) r = {};
+        m_bandVersion.fill(0);
     }
 
 private:
+    // A block's claims: its writer (-1 for none) and readers (a bit for each worker), which hold
+    // while its stamp is the queue's.
+    struct Block {
+        uint32_t stamp = 0;
+        int8_t writer = -1;
+        uint8_t readers = 0;
+    };
+    // A block's state before a primitive's claim, put back when the claim fails.
     struct Touch {
-        uint32_t block;
-        int8_t writer;
-        uint8_t readers;
+        uint32_t index;
+        Block was;
     };
     // The last regions a band's parts have claimed since the queue was empty. No other worker
     // can have come to touch their blocks since in a way that meets them: that claim was refused.
@@ -232,36 +263,41 @@ private:
         return ok;
     }
 
+    int Writer(uint32_t b) const { return m_blocks[b].stamp == m_epoch ? m_blocks[b].writer : -1; }
+    uint8_t Readers(uint32_t b) const { return m_blocks[b].stamp == m_epoch ? m_blocks[b].readers : 0; }
+    void Set(uint32_t b, int writer, uint8_t readers) {
+        m_undo.push_back({b, m_blocks[b]});
+        m_blocks[b] = {m_epoch, int8_t(writer), readers};
+        m_any = true;
+    }
+
     bool Write(uint32_t block, int worker) {
-        const uint8_t others = m_readers[block] & uint8_t(~(1u << worker));
-        if ((m_writer[block] >= 0 && m_writer[block] != worker) || others) return false;
-        if (m_writer[block] != worker) Remember(block);
-        m_writer[block] = int8_t(worker);
+        const int writer = Writer(block);
+        const uint8_t readers = Readers(block);
+        if ((writer >= 0 && writer != worker) || (readers & ~(1u << worker))) return false;
+        if (writer != worker) Set(block, worker, readers);
         return true;
     }
     bool Read(uint32_t block, int worker) {
-        if (m_writer[block] >= 0 && m_writer[block] != worker) return false;
-        const uint8_t bit = uint8_t(1u << worker);
-        if (!(m_readers[block] & bit)) Remember(block);
-        m_readers[block] |= bit;
+        const int writer = Writer(block);
+        const uint8_t readers = Readers(block), bit = uint8_t(1u << worker);
+        if (writer >= 0 && writer != worker) return false;
+        if (!(readers & bit)) Set(block, writer, uint8_t(readers | bit));
         return true;
     }
-    void Remember(uint32_t block) { m_touched.push_back({block, m_writer[block], m_readers[block]}); }
-    // Puts back every block touched since mark, latest first.
-    void Undo(size_t mark) {
-        while (m_touched.size() > mark) {
-            const Touch& t = m_touched.back();
-            m_writer[t.block] = t.writer;
-            m_readers[t.block] = t.readers;
-            m_touched.pop_back();
-        }
+    // Puts back every block the failed claim touched, latest first.
+    void Undo() {
+        for (auto t = m_undo.rbegin(); t != m_undo.rend(); ++t) m_blocks[t->index] = t->was;
+        m_undo.clear();
     }
 
-    std::vector<int8_t> m_writer;
-    std::vector<uint8_t> m_readers; // a bit for each worker
-    std::vector<Touch> m_touched;
+    std::vector<Block> m_blocks;
+    uint32_t m_epoch = 1; // the queue's stamp: a new one for each time it is emptied
+    bool m_any = false; // a block claimed since the queue was last empty
+    std::vector<Touch> m_undo;
     std::vector<TexelArea> m_texels;
     std::array<BandRegions, kBands> m_regions;
+    std::array<uint64_t, kBands> m_bandVersion{}; // the registers' version a band last claimed, 0 for none
     std::vector<std::pair<int, Region>> m_added;
 };
 
@@ -293,7 +329,7 @@ public:
         Start();
         // Wait for a free slot: every worker past the primitive queued kRing ago.
         if (m_queued - Slowest() >= kRing) {
-            Publish();
+            Publish(true);
             WaitUntil([&] { return m_queued - Slowest() < kRing; });
         }
         Command& c = m_ring[m_queued % kRing];
@@ -316,13 +352,15 @@ public:
             c.clut = m_clut;
         }
         ++m_queued;
-        if (m_queued - m_published >= kPublishEvery || int64_t(a.x1 - a.x0 + 1) * (a.y1 - a.y0 + 1) >= 4096) Publish();
+        const int64_t area = int64_t(a.x1 - a.x0 + 1) * (a.y1 - a.y0 + 1);
+        m_areaSinceWake += area;
+        if (m_queued - m_published >= kPublishEvery || area >= 4096) Publish(m_areaSinceWake >= kWakeArea);
     }
 
     // Waits for everything queued, and counts its pixels.
     void Join(GsState& s) {
         if (m_threads.empty()) return;
-        Publish();
+        Publish(true);
         WaitUntil([&] { return Slowest() == m_queued; });
         for (auto& w : m_state) {
             s.pixelsWritten += w->pixels;
@@ -345,14 +383,20 @@ private:
         return least;
     }
 
-    // Makes the queued primitives visible to the workers, waking those asleep. A worker counts
-    // itself asleep before it looks at the queue a last time, and the queue is published before
-    // the sleepers are counted, so no publication goes unseen.
-    void Publish() {
-        if (m_published == m_queued) return;
-        m_published = m_queued;
-        m_visible.store(m_queued);
-        if (m_sleepers.load() > 0) {
+    // Makes the queued primitives visible to the workers. A worker counts itself asleep before it
+    // looks at the queue a last time, and the queue is published before the sleepers are counted,
+    // so a wake is never lost. Those asleep (idle a while: their bands had little to draw) are
+    // woken every kWakeEvery primitives or kWakeArea pixels, and whenever the game's thread is
+    // about to wait for them (wake): a wake costs the game's thread a system call, far more than
+    // queueing a primitive, and nearly every publication found a worker asleep.
+    void Publish(bool wake) {
+        if (m_published != m_queued) {
+            m_published = m_queued;
+            m_visible.store(m_queued);
+        }
+        if (m_woken != m_queued && (wake || m_queued - m_woken >= kWakeEvery) && m_sleepers.load() > 0) {
+            m_woken = m_queued;
+            m_areaSinceWake = 0;
             std::lock_guard<std::mutex> lock(m_mutex);
             m_work.notify_all();
         }
@@ -381,7 +425,8 @@ private:
         if (!m_threads.empty()) return;
         m_ring.resize(kRing);
         m_stop = false;
-        m_queued = m_published = 0;
+        m_queued = m_published = m_woken = 0;
+        m_areaSinceWake = 0;
         m_visible.store(0);
         m_state.clear();
         for (int i = 0; i < m_wanted; ++i) m_state.push_back(std::make_unique<WorkerState>());
@@ -486,7 +531,8 @@ private:
     std::vector<std::thread> m_threads;
     std::vector<std::unique_ptr<WorkerState>> m_state;
     std::vector<Command> m_ring;
-    size_t m_queued = 0, m_published = 0;
+    size_t m_queued = 0, m_published = 0, m_woken = 0;
+    int64_t m_areaSinceWake = 0;
     std::atomic<size_t> m_visible{0};
     std::atomic<int> m_sleepers{0};
     std::atomic<bool> m_gameWaiting{false};
@@ -529,5 +575,13 @@ void SetDrawingThreads(int n) {
 }
 
 int DrawingThreads() { return detail::TheWorkers().Count(); }
+
+int DefaultDrawingThreads() {
+    int cores = 0;
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
+    if (cores <= 0) cores = int(std::thread::hardware_concurrency());
+    return std::clamp(cores, 1, detail::kMaxThreads);
+}
 
 } // namespace hw::gs
