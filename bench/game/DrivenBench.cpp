@@ -3,7 +3,8 @@
 // ticks (the career play on top of the state stack) it reports the CPU time per tick, drawing and
 // not drawing, the pixels the GS wrote per frame and the CPU time per written pixel (the drawing
 // run's extra time over the run that draws nothing); for the whole run, how many times faster
-// than real time the game ran without drawing. Each run is a fresh process, as the program is.
+// than real time the game ran, drawing and without drawing (x_realtime, x_realtime_nodraw). Each
+// run is a fresh process, as the program is.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
