@@ -37,7 +37,16 @@ int VerticesFor(int type) {
     return n[type & 7];
 }
 
+// The queue after a primitive's last vertex: strips and fans keep the vertices they share.
+int QueuedAfterKick(int type) { return type == 2 ? 1 : type == 4 || type == 5 ? 2 : 0; }
+
 void AddVertex(GsState& s, uint64_t v, bool withFog, bool kick) {
+    if (!Rasterising()) {
+        // Nothing reads a vertex that is never drawn: only the queue's count moves on.
+        const int need = VerticesFor(int(Bits(s.prim, 0, 3)));
+        if (need != 0 && ++s.queued >= need) s.queued = QueuedAfterKick(int(Bits(s.prim, 0, 3)));
+        return;
+    }
     uint64_t attr = s.prmodecont ? s.prim : s.prmode;
     const Context& c = s.ctx[Bits(attr, 9, 1)];
     Vertex vx;
@@ -56,13 +65,14 @@ void AddVertex(GsState& s, uint64_t v, bool withFog, bool kick) {
     if (need == 0) return;
     s.queue[s.queued++] = vx;
     if (s.queued < need) return;
-    if (kick && Rasterising()) DrawKick(s);
+    if (kick) DrawKick(s);
     switch (type) {
-    case 2: s.queue[0] = s.queue[1]; s.queued = 1; break;
-    case 4: s.queue[0] = s.queue[1]; s.queue[1] = s.queue[2]; s.queued = 2; break;
-    case 5: s.queue[1] = s.queue[2]; s.queued = 2; break;
-    default: s.queued = 0; break;
+    case 2: s.queue[0] = s.queue[1]; break;
+    case 4: s.queue[0] = s.queue[1]; s.queue[1] = s.queue[2]; break;
+    case 5: s.queue[1] = s.queue[2]; break;
+    default: break;
     }
+    s.queued = QueuedAfterKick(type);
 }
 
 uint32_t TransferBits(uint32_t psm) {
