@@ -63,8 +63,9 @@ Picture DisplayedPicture();
 bool FinishPending();
 uint64_t PixelsWritten();
 
-// Primitives are drawn on n threads (at most 8): by bands of rows, each band's pixels in the order
-// the primitives came, so that every run leaves the same memory as drawing them one by one.
+// Primitives are drawn on n threads (at most 8): by bands of rows (a sprite that reads its own
+// target below the rows it writes by slices of columns), each part's pixels in the order the
+// primitives came, so that every run leaves the same memory as drawing them one by one.
 // Whatever reads or writes local memory from outside (transfers, the picture, LocalMemory and
 // ReadPixel) first waits for the drawing queued before it. 1 (the default) draws each primitive
 // on the caller's thread when its last vertex arrives.
