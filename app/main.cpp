@@ -1,12 +1,10 @@
 // kestrava: the command line, the disc and output folders, then the game's own entry point.
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
-#include <thread>
 
 #include "Audio.h"
 #include "Display.h"
@@ -90,7 +88,7 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
     // The GS draws on the machine's cores, at most 8, unless --gs-threads says otherwise.
-    hw::gs::SetDrawingThreads(int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)));
+    hw::gs::SetDrawingThreads(hw::gs::DefaultDrawingThreads());
     switch (kestrava::ParseOptions(argc, argv, g_options)) {
     case kestrava::ParseResult::Help: return 0;
     case kestrava::ParseResult::Bad: return 2;

@@ -3,18 +3,17 @@
 // ticks (the career play on top of the state stack) it reports the CPU time per tick, drawing and
 // not drawing, the pixels the GS wrote per frame and the CPU time per written pixel (the drawing
 // run's extra time over the run that draws nothing); for the whole run, how many times faster
-// than real time the game ran without drawing. Each run is a fresh process, as the program is.
+// than real time the game ran, drawing and without drawing (x_realtime, x_realtime_nodraw). Each
+// run is a fresh process, as the program is.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
-#include <thread>
 
 #include "Game/GameStateIds.h"
 #include "Renderer/FrontEnd.h"
@@ -73,9 +72,9 @@ void OnTick(CSystem* pSystem) {
     if (++t.tick >= kTicks) pSystem->Exit(ERR_OK);
 }
 
-// The GS stand-in's drawing threads; 0 for the program's default (the machine's cores, at most 8).
+// The GS stand-in's drawing threads; 0 for the program's default (the cores it may run on, at most 8).
 void UseGsThreads(int threads) {
-    hw::gs::SetDrawingThreads(threads ? threads : int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)));
+    hw::gs::SetDrawingThreads(threads ? threads : hw::gs::DefaultDrawingThreads());
 }
 
 // The whole run in this (child) process, set up as the program sets itself up.
@@ -150,8 +149,9 @@ void BM_DrivenPlay(benchmark::State& state) {
     state.counters["x_realtime"] = double(drawn.runVirtualNs) / double(drawn.runWallNs);
     state.counters["x_realtime_nodraw"] = double(blank.runVirtualNs) / double(blank.runWallNs);
 }
-// One GS thread, then the stand-in's default.
-BENCHMARK(BM_DrivenPlay)->ArgName("gs_threads")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+// One GS thread, four (the figure for a four-core machine: run under `taskset -c 0-3`), then the
+// program's default for the cores the benchmark may run on.
+BENCHMARK(BM_DrivenPlay)->ArgName("gs_threads")->Arg(1)->Arg(4)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

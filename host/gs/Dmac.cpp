@@ -42,6 +42,9 @@ struct Dmac {
     uint64_t seq = 0;
     bool hang1 = false;
     int workId = 0;
+    // Channel 1's data block as words for VIF1: it only grows, so a block is copied into it
+    // without allocating or zero-filling a buffer each time.
+    std::vector<uint32_t> words;
 };
 
 Dmac& D() {
@@ -134,9 +137,10 @@ bool SendData(Dmac& d, int n) {
         return true;
     }
     uint32_t total = c.qwc * 4;
-    std::vector<uint32_t> words(total - c.wordPos);
-    std::memcpy(words.data(), src + c.wordPos * 4, words.size() * 4);
-    c.wordPos += uint32_t(hw::vif1::detail::Feed(words.data(), words.size()));
+    const size_t count = total - c.wordPos;
+    if (d.words.size() < count) d.words.resize(count);
+    std::memcpy(d.words.data(), src + c.wordPos * 4, count * 4);
+    c.wordPos += uint32_t(hw::vif1::detail::Feed(d.words.data(), count));
     if (c.wordPos < total) return false;
     c.madr += c.qwc * 16;
     c.qwc = 0;

@@ -18,12 +18,13 @@ uint64_t NewDrawVersion() {
     return ++last;
 }
 
-GsState& State() {
+GsState& MakeState() {
     static GsState s = [] {
         GsState g;
         g.mem.assign(gslayout::kLocalMemoryBytes + kLocalMemoryPadding, 0);
         return g;
     }();
+    gState = &s;
     return s;
 }
 
@@ -36,7 +37,16 @@ int VerticesFor(int type) {
     return n[type & 7];
 }
 
+// The queue after a primitive's last vertex: strips and fans keep the vertices they share.
+int QueuedAfterKick(int type) { return type == 2 ? 1 : type == 4 || type == 5 ? 2 : 0; }
+
 void AddVertex(GsState& s, uint64_t v, bool withFog, bool kick) {
+    if (!Rasterising()) {
+        // Nothing reads a vertex that is never drawn: only the queue's count moves on.
+        const int need = VerticesFor(int(Bits(s.prim, 0, 3)));
+        if (need != 0 && ++s.queued >= need) s.queued = QueuedAfterKick(int(Bits(s.prim, 0, 3)));
+        return;
+    }
     uint64_t attr = s.prmodecont ? s.prim : s.prmode;
     const Context& c = s.ctx[Bits(attr, 9, 1)];
     Vertex vx;
@@ -55,13 +65,14 @@ void AddVertex(GsState& s, uint64_t v, bool withFog, bool kick) {
     if (need == 0) return;
     s.queue[s.queued++] = vx;
     if (s.queued < need) return;
-    if (kick && Rasterising()) DrawKick(s);
+    if (kick) DrawKick(s);
     switch (type) {
-    case 2: s.queue[0] = s.queue[1]; s.queued = 1; break;
-    case 4: s.queue[0] = s.queue[1]; s.queue[1] = s.queue[2]; s.queued = 2; break;
-    case 5: s.queue[1] = s.queue[2]; s.queued = 2; break;
-    default: s.queued = 0; break;
+    case 2: s.queue[0] = s.queue[1]; break;
+    case 4: s.queue[0] = s.queue[1]; s.queue[1] = s.queue[2]; break;
+    case 5: s.queue[1] = s.queue[2]; break;
+    default: break;
     }
+    s.queued = QueuedAfterKick(type);
 }
 
 uint32_t TransferBits(uint32_t psm) {
@@ -196,11 +207,56 @@ void WriteTransferRow(const AnySurface& t, uint32_t y, uint32_t x0, const uint8_
     for (uint32_t k = 0; k < n; ++k) t.plain.WriteAt(t.plain.AddrIn(row, x0 + k), StreamPixel<kStep>(data, first + k));
 }
 
+// Two rows of a 32-bit buffer, y and y + 1, n pixels each from x0, from 4-byte stream pixels (row
+// y's at `first`, row y + 1's right after). Where row y + 1's eight pixels from a multiple of 8
+// lie 8 bytes after row y's (an even row and the next: their pairs alternate in 16-byte column
+// units), each unit is written whole, so the block's cache lines are written once, not twice.
+void WriteTransferRowPair(const AnySurface& t, uint32_t y, uint32_t x0, const uint8_t* data, size_t first, uint32_t n) {
+    uint8_t* const mem = t.plain.mem;
+    const uint32_t row0 = t.plain.Row(y), row1 = t.plain.Row((y + 1) & 2047);
+    const uint8_t* const src0 = data + 4 * first;
+    const uint8_t* const src1 = src0 + 4 * size_t(n);
+    auto one = [&](uint32_t k) {
+        Store32(mem, t.plain.AddrIn(row0, x0 + k), Load32(src0, 4 * k));
+        Store32(mem, t.plain.AddrIn(row1, x0 + k), Load32(src1, 4 * k));
+    };
+    uint32_t k = 0;
+    for (; k < n && ((x0 + k) & 7) != 0; ++k) one(k);
+    for (; k + 8 <= n; k += 8) {
+        const uint32_t a0 = t.plain.AddrIn(row0, x0 + k), a1 = t.plain.AddrIn(row1, x0 + k);
+        const uint8_t* const p0 = src0 + 4 * k;
+        const uint8_t* const p1 = src1 + 4 * k;
+        if (a1 == a0 + 8) {
+            for (uint32_t pair = 0; pair < 4; ++pair) {
+                uint8_t unit[16];
+                std::memcpy(unit, p0 + 8 * pair, 8);
+                std::memcpy(unit + 8, p1 + 8 * pair, 8);
+                std::memcpy(mem + a0 + 16 * pair, unit, 16);
+            }
+        } else {
+            for (uint32_t pair = 0; pair < 4; ++pair) {
+                std::memcpy(mem + a0 + 16 * pair, p0 + 8 * pair, 8);
+                std::memcpy(mem + a1 + 16 * pair, p1 + 8 * pair, 8);
+            }
+        }
+    }
+    for (; k < n; ++k) one(k);
+}
+
 // Up to `pixels` whole pixels of the stream (`step` bytes each, 0 for nibbles) written along the
 // transfer's rows, as PutTransferPixel writes them one by one. Returns the pixels taken.
 size_t PutTransferPixels(GsState& s, const uint8_t* data, size_t pixels, uint32_t step) {
     size_t taken = 0;
+    const AnySurface& t = s.trxTarget;
+    const bool pairs = step == 4 && !t.isSwizzled && t.plain.xo && (t.plain.psm == gslayout::PSMCT32 || t.plain.psm == gslayout::PSMZ32);
     while (taken < pixels && s.trxDir == 0) {
+        if (pairs && s.trxX == 0 && s.trxY + 1 < s.trxH && pixels - taken >= 2 * size_t(s.trxW)) {
+            WriteTransferRowPair(t, (s.trxDy + s.trxY) & 2047, s.trxDx, data, taken, s.trxW);
+            taken += 2 * size_t(s.trxW);
+            s.trxY += 2;
+            if (s.trxY >= s.trxH) s.trxDir = -1;
+            continue;
+        }
         const uint32_t n = uint32_t(std::min<size_t>(pixels - taken, s.trxW - s.trxX));
         const uint32_t y = (s.trxDy + s.trxY) & 2047, x0 = s.trxDx + s.trxX;
         switch (step) {

@@ -210,7 +210,7 @@ void DrawKick(GsState& s) {
     static bool general = false;
     if (version != s.drawVersion || general != gGeneralPathOnly || d.pixels != &s.pixelsWritten || d.mem != s.mem.data()) {
         d = Setup(s);
-        version = s.drawVersion;
+        d.version = version = s.drawVersion;
         general = gGeneralPathOnly;
     }
     if (DrawingOnWorkers()) Submit(s, d, s.queue);

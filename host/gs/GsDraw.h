@@ -25,6 +25,7 @@ inline bool gGeneralPathOnly = false;
 
 struct Draw {
     uint64_t* pixels;      // where written pixels are counted
+    uint64_t version;      // the registers' version it was decoded from (GsState::drawVersion)
     const uint16_t* clut;  // the CLUT buffer
     uint64_t texa;
     uint8_t* mem;

@@ -1,11 +1,7 @@
 #include "hw/gsraster.h"
 
 namespace hw::gs {
-namespace {
-bool g_rasterising = true;
-} // namespace
 
-void SetRasterising(bool on) { g_rasterising = on; }
-bool Rasterising() { return g_rasterising; }
+void SetRasterising(bool on) { gRasterising = on; }
 
 } // namespace hw::gs

@@ -80,7 +80,11 @@ struct GsState {
     uint64_t pixelsWritten = 0;
 };
 
-GsState& State();
+// The one state, made on its first use; State() is called for every register write, so it is
+// inlined to a pointer read once the state exists.
+GsState& MakeState();
+inline GsState* gState = nullptr;
+inline GsState& State() { return gState ? *gState : MakeState(); }
 
 // Drawing (GsDraw.cpp).
 void DrawKick(GsState& s);  // the queue is full for the current primitive: draw it

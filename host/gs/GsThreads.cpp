@@ -1,17 +1,21 @@
 // Drawing on worker threads. The window's rows are cut into bands of 32; band b is drawn by
 // worker b % n, which takes the queued primitives in order and draws each one's rows of its bands
-// (the primitive with its scissor narrowed to the band). Every band's pixels are therefore drawn
-// in primitive order, as on one thread, and the result is the same if no two bands' work reaches
-// the same memory. Before queueing a primitive the game's thread checks that, block by block:
-// what a band part writes (frame, depth) no other band's queued part writes or reads, and what
-// it reads (texels) no other band's queued part writes. Where that fails it waits for the queue
-// to empty and checks again; a primitive whose own bands meet is drawn on the game's thread.
+// (the primitive with its scissor narrowed to the band). Every worker's pixels are therefore
+// drawn in primitive order, as on one thread, and the result is the same if no two workers' parts
+// reach the same memory. Before queueing a primitive the game's thread checks that, block by
+// block: what a part writes (frame, depth) no other worker's queued part writes or reads, and
+// what it reads (texels) no other worker's queued part writes. A sprite whose bands meet (a pass
+// that reads rows of its own target below those it writes) is cut in slices of columns instead,
+// one per worker. Where that fails the game's thread waits for the queue to empty and checks
+// again; a primitive whose own parts meet is drawn on the game's thread.
 //
 // The game's thread also waits for the queue before it reads local memory, before a transfer
 // writes blocks the queue touches, and before a CLUT load reads blocks the queue writes. The
 // virtual clock never sees the workers: they only draw.
 #include "GsDraw.h"
 #include "GsThreads.h"
+
+#include <sched.h>
 
 #include <algorithm>
 #include <array>
@@ -29,24 +33,26 @@ using namespace gslayout;
 
 constexpr int kBandShift = 5;              // bands of 32 rows: whole blocks in every format
 constexpr int kBands = 2048 >> kBandShift; // 64
-static_assert(kBands <= 64, "a block's reading bands are the bits of 64");
 constexpr size_t kRing = 512;              // queued primitives
-constexpr size_t kPublishEvery = 8;        // primitives queued before the workers are woken
-constexpr int kMaxThreads = 8;
+constexpr size_t kWakeEvery = 64;          // primitives queued before sleeping workers are woken,
+constexpr int64_t kWakeArea = 1 << 18;     // or pixels of their rectangles (a whole pass is 327,680)
+constexpr size_t kPublishEvery = 8;        // primitives queued before they are published
+constexpr int kMaxThreads = 8; // a block's reading workers are the bits of a byte
 constexpr int kSpins = 2000; // pauses (about 50 microseconds) before a thread sleeps
 
 using Clut = std::array<uint16_t, 512>;
 
-struct Command {
-    Draw d;
-    Vertex v[3];
-    int y0, y1; // the rows it may touch
-    std::shared_ptr<const Clut> clut;
-};
-
 // The rectangle of pixels a primitive may touch inside the scissor; empty when x0 > x1.
 struct Area {
     int x0, x1, y0, y1;
+};
+
+struct Command {
+    Draw d;
+    Vertex v[3];
+    int x0, x1, y0, y1; // the pixels it may touch
+    int sliceX0, sliceW; // cut in columns: slice k is [sliceX0 + k * sliceW, + sliceW); 0 wide: in bands
+    std::shared_ptr<const Clut> clut;
 };
 
 Area AreaOf(const Draw& d, const Vertex* q) {
@@ -80,9 +86,17 @@ Area AreaOf(const Draw& d, const Vertex* q) {
 template <class F>
 void ForBlocks(uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1, F f) {
     const Geometry g = GeometryOf(psm);
-    const int bx = int(g.blockW), by = int(g.blockH);
-    for (int y = y0 & ~(by - 1); y <= y1; y += by)
-        for (int x = x0 & ~(bx - 1); x <= x1; x += bx) f(BlockNumber(psm, uint32_t(x), uint32_t(y), bp, bw));
+    const int bx = int(g.blockW), by = int(g.blockH), perPage = int(g.pageW) / bx; // at most 8
+    // A block a page to the right of another is the next page's block in the same place: only
+    // the first page's blocks of a row are looked up.
+    uint32_t first[8];
+    for (int y = y0 & ~(by - 1); y <= y1; y += by) {
+        int k = 0;
+        for (int x = x0 & ~(bx - 1); x <= x1; x += bx, ++k) {
+            if (k < perPage) f(first[k] = BlockNumber(psm, uint32_t(x), uint32_t(y), bp, bw));
+            else f((first[k % perPage] + kBlocksPerPage * uint32_t(k / perPage)) & kBlockMask);
+        }
+    }
 }
 
 // A texture level's texels, [x0, x1] x [y0, y1].
@@ -90,22 +104,22 @@ struct TexelArea {
     int level, x0, x1, y0, y1;
 };
 
-// The texels a primitive's rows y0..y1 may read, one area per level; false when they cannot be
-// told (the caller then draws it alone).
-bool TexelsRead(const Draw& d, const Vertex* q, int y0, int y1, std::vector<TexelArea>& out) {
+// The texels the pixels `part` of a primitive may read, one area per level.
+void TexelsRead(const Draw& d, const Vertex* q, const Area& part, std::vector<TexelArea>& out) {
     out.clear();
-    if (!d.tme) return true;
+    if (!d.tme) return;
     auto whole = [&](int level) {
         out.push_back({level, 0, int(d.levels[level].w) - 1, 0, int(d.levels[level].h) - 1});
     };
     if (d.type != 6) {
         // Triangles, lines and points: every level they may sample, whole.
         for (int l = 0; l <= d.mxl; ++l) whole(l);
-        return true;
+        return;
     }
     const SpriteGeometry g = SpriteGeometryOf(d, q[0], q[1]);
     const Lod lod = ResolveLod(d, q[1].q);
-    const int64_t ua = CoordinateAt(g.u0, g.u1, g.x0, g.x1, g.px0), ub = CoordinateAt(g.u0, g.u1, g.x0, g.x1, g.px1);
+    const int x0 = part.x0, x1 = part.x1, y0 = part.y0, y1 = part.y1;
+    const int64_t ua = CoordinateAt(g.u0, g.u1, g.x0, g.x1, x0), ub = CoordinateAt(g.u0, g.u1, g.x0, g.x1, x1);
     const int64_t va = CoordinateAt(g.v0, g.v1, g.y0, g.y1, y0), vb = CoordinateAt(g.v0, g.v1, g.y0, g.y1, y1);
     // Bilinear filtering reads the texel after each one, but with no weight where every pixel
     // samples at a texel centre: a coordinate stepping whole texels from a centre.
@@ -113,7 +127,7 @@ bool TexelsRead(const Draw& d, const Vertex* q, int y0, int y1, std::vector<Texe
         const int64_t step = CoordinateAt(c0, c1, e0, e1, p + 1) - CoordinateAt(c0, c1, e0, e1, p);
         return e1 > e0 && ((c1 - c0) * 16) % (e1 - e0) == 0 && step % 16 == 0 && ((CoordinateAt(c0, c1, e0, e1, p) - 8) & 15) == 0;
     };
-    const bool uCentred = centred(g.u0, g.u1, g.x0, g.x1, g.px0), vCentred = centred(g.v0, g.v1, g.y0, g.y1, y0);
+    const bool uCentred = centred(g.u0, g.u1, g.x0, g.x1, x0), vCentred = centred(g.v0, g.v1, g.y0, g.y1, y0);
     for (int l = lod.level; l <= lod.level + (lod.blend >= 0 ? 1 : 0) && l <= 6; ++l) {
         const int w = int(d.levels[l].w), h = int(d.levels[l].h), c = lod.linear ? 8 : 0;
         auto texel = [&](int64_t t) { return ((t >> l) - c) >> 4; };
@@ -125,83 +139,166 @@ bool TexelsRead(const Draw& d, const Vertex* q, int y0, int y1, std::vector<Texe
         if (d.wms >= 2 || d.wmt >= 2 || tx0 < 0 || ty0 < 0 || tx1 >= w || ty1 >= h) whole(l);
         else out.push_back({l, tx0, tx1, ty0, ty1});
     }
-    return true;
 }
 
-// Who touches each block of memory in the queued work: the band writing it, the bands reading it.
+// A rectangle of one buffer, [x0, x1] x [y0, y1], that a part writes or reads.
+struct Region {
+    uint32_t psm, bp, bw;
+    int x0, x1, y0, y1;
+    bool written;
+    bool operator==(const Region&) const = default;
+};
+
+// The part of a primitive one worker draws: its pixels, and the rectangle its frame and depth
+// writes are claimed as. A band's part claims the band's whole rows inside the scissor, which
+// hold those of every later primitive drawn there too.
+struct Part {
+    int owner;  // the worker
+    int band;   // the band whose regions it keeps, or -1 to keep none
+    Area pixels;
+    Area writes;
+};
+
+// Who touches each block of memory in the queued work: the worker writing it, the workers
+// reading it. A worker draws its parts in queue order, so only different workers' parts must
+// keep apart.
 class Claims {
 public:
-    Claims() : m_writer(kBlockMask + 1, -1), m_readers(kBlockMask + 1, 0) {}
+    Claims() : m_blocks(kBlockMask + 1) {}
 
-    // Claims a primitive's band parts; false (claiming nothing) where a part meets another band's.
-    bool Claim(const Draw& d, const Vertex* q, const Area& a) {
-        const size_t mark = m_touched.size();
+    // Claims a primitive's parts; false (claiming nothing) where a part meets another worker's.
+    //
+    // Frame and depth rows a band has claimed, and the texture levels a triangle reads whole,
+    // are the same for most primitives of a frame: a band keeps them while the queue lasts and
+    // finds them there, instead of claiming them block by block for every primitive.
+    bool Claim(const Draw& d, const Vertex* q, const Part* parts, int count) {
+        m_undo.clear();
+        m_added.clear();
         const bool z = (d.zte && d.ztst >= 2) || !d.zmsk;
-        for (int b = a.y0 >> kBandShift; b <= a.y1 >> kBandShift; ++b) {
-            const int y0 = std::max(a.y0, b << kBandShift), y1 = std::min(a.y1, ((b + 1) << kBandShift) - 1);
-            bool ok = true;
-            auto write = [&](uint32_t block) { ok = ok && Write(block, b); };
-            auto read = [&](uint32_t block) { ok = ok && Read(block, b); };
-            ForBlocks(d.fpsm, d.fbp, d.fbw, a.x0, a.x1, y0, y1, write);
-            if (z) ForBlocks(d.zpsm, d.zbp, d.fbw, a.x0, a.x1, y0, y1, write);
-            TexelsRead(d, q, y0, y1, m_texels);
-            for (const TexelArea& t : m_texels)
-                ForBlocks(d.tpsm, d.levels[t.level].tbp, d.levels[t.level].tbw, t.x0, t.x1, t.y0, t.y1, read);
+        for (int i = 0; i < count; ++i) {
+            const Part& p = parts[i];
+            const Area& w = p.writes;
+            // A band holds what every primitive of the registers' version claims but a sprite's
+            // texels once it has claimed one.
+            const bool held = p.band >= 0 && d.version != 0 && m_bandVersion[size_t(p.band)] == d.version;
+            if (held && d.type != 6) continue;
+            bool ok = held || ClaimRegion(p, {d.fpsm, d.fbp, d.fbw, w.x0, w.x1, w.y0, w.y1, true}, true);
+            if (ok && z && !held) ok = ClaimRegion(p, {d.zpsm, d.zbp, d.fbw, w.x0, w.x1, w.y0, w.y1, true}, true);
+            if (ok && d.tme) {
+                TexelsRead(d, q, p.pixels, m_texels);
+                for (const TexelArea& t : m_texels) {
+                    const TexLevel& l = d.levels[t.level];
+                    ok = ok && ClaimRegion(p, {d.tpsm, l.tbp, l.tbw, t.x0, t.x1, t.y0, t.y1, false}, d.type != 6);
+                }
+            }
             if (!ok) {
-                Undo(mark);
+                Undo();
                 return false;
             }
         }
+        for (const auto& [band, region] : m_added) m_regions[size_t(band)].Add(region);
+        for (int i = 0; i < count; ++i)
+            if (parts[i].band >= 0) m_bandVersion[size_t(parts[i].band)] = d.version;
         return true;
     }
 
     // Whether queued work writes any block of a buffer's rectangle, or (written) reads any.
     bool Touches(uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1, bool written) const {
+        if (!m_any) return false;
         bool hit = false;
         ForBlocks(psm, bp, bw, x0, x1, y0, y1, [&](uint32_t b) {
-            hit = hit || m_writer[b] >= 0 || (written && m_readers[b] != 0);
+            hit = hit || Writer(b) >= 0 || (written && Readers(b) != 0);
         });
         return hit;
     }
 
-    void Clear() { Undo(0); }
+    void Clear() {
+        // A new stamp leaves every block untouched at once.
+        m_any = false;
+        if (++m_epoch == 0) {
+            for (Block& b : m_blocks) b.stamp = 0;
+            m_epoch = 1;
+        }
+        for (BandRegions& r : m_regions) r = {};
+        m_bandVersion.fill(0);
+    }
 
 private:
+    // A block's claims: its writer (-1 for none) and readers (a bit for each worker), which hold
+    // while its stamp is the queue's.
+    struct Block {
+        uint32_t stamp = 0;
+        int8_t writer = -1;
+        uint8_t readers = 0;
+    };
+    // A block's state before a primitive's claim, put back when the claim fails.
     struct Touch {
-        uint32_t block;
-        int8_t writer;
-        uint64_t readers;
+        uint32_t index;
+        Block was;
+    };
+    // The last regions a band's parts have claimed since the queue was empty. No other worker
+    // can have come to touch their blocks since in a way that meets them: that claim was refused.
+    struct BandRegions {
+        std::array<Region, 8> regions;
+        size_t count = 0;
+        bool Holds(const Region& r) const {
+            for (size_t i = 0; i < std::min(count, regions.size()); ++i)
+                if (regions[i] == r) return true;
+            return false;
+        }
+        void Add(const Region& r) { regions[count++ % regions.size()] = r; }
     };
 
-    bool Write(uint32_t block, int band) {
-        const uint64_t others = m_readers[block] & ~(uint64_t(1) << band);
-        if ((m_writer[block] >= 0 && m_writer[block] != band) || others) return false;
-        if (m_writer[block] != band) Remember(block);
-        m_writer[block] = int8_t(band);
-        return true;
-    }
-    bool Read(uint32_t block, int band) {
-        if (m_writer[block] >= 0 && m_writer[block] != band) return false;
-        const uint64_t bit = uint64_t(1) << band;
-        if (!(m_readers[block] & bit)) Remember(block);
-        m_readers[block] |= bit;
-        return true;
-    }
-    void Remember(uint32_t block) { m_touched.push_back({block, m_writer[block], m_readers[block]}); }
-    // Puts back every block touched since mark, latest first.
-    void Undo(size_t mark) {
-        while (m_touched.size() > mark) {
-            const Touch& t = m_touched.back();
-            m_writer[t.block] = t.writer;
-            m_readers[t.block] = t.readers;
-            m_touched.pop_back();
-        }
+    // Claims a region's blocks for the part's worker, unless its band holds the region already;
+    // `keep` has the band remember it once the whole primitive is claimed.
+    bool ClaimRegion(const Part& p, const Region& r, bool keep) {
+        if (r.x0 > r.x1 || r.y0 > r.y1) return true;
+        keep = keep && p.band >= 0;
+        if (keep && m_regions[size_t(p.band)].Holds(r)) return true;
+        bool ok = true;
+        const int w = p.owner;
+        if (r.written) ForBlocks(r.psm, r.bp, r.bw, r.x0, r.x1, r.y0, r.y1, [&](uint32_t block) { ok = ok && Write(block, w); });
+        else ForBlocks(r.psm, r.bp, r.bw, r.x0, r.x1, r.y0, r.y1, [&](uint32_t block) { ok = ok && Read(block, w); });
+        if (ok && keep) m_added.push_back({p.band, r});
+        return ok;
     }
 
-    std::vector<int8_t> m_writer;
-    std::vector<uint64_t> m_readers;
-    std::vector<Touch> m_touched;
+    int Writer(uint32_t b) const { return m_blocks[b].stamp == m_epoch ? m_blocks[b].writer : -1; }
+    uint8_t Readers(uint32_t b) const { return m_blocks[b].stamp == m_epoch ? m_blocks[b].readers : 0; }
+    void Set(uint32_t b, int writer, uint8_t readers) {
+        m_undo.push_back({b, m_blocks[b]});
+        m_blocks[b] = {m_epoch, int8_t(writer), readers};
+        m_any = true;
+    }
+
+    bool Write(uint32_t block, int worker) {
+        const int writer = Writer(block);
+        const uint8_t readers = Readers(block);
+        if ((writer >= 0 && writer != worker) || (readers & ~(1u << worker))) return false;
+        if (writer != worker) Set(block, worker, readers);
+        return true;
+    }
+    bool Read(uint32_t block, int worker) {
+        const int writer = Writer(block);
+        const uint8_t readers = Readers(block), bit = uint8_t(1u << worker);
+        if (writer >= 0 && writer != worker) return false;
+        if (!(readers & bit)) Set(block, writer, uint8_t(readers | bit));
+        return true;
+    }
+    // Puts back every block the failed claim touched, latest first.
+    void Undo() {
+        for (auto t = m_undo.rbegin(); t != m_undo.rend(); ++t) m_blocks[t->index] = t->was;
+        m_undo.clear();
+    }
+
+    std::vector<Block> m_blocks;
+    uint32_t m_epoch = 1; // the queue's stamp: a new one for each time it is emptied
+    bool m_any = false; // a block claimed since the queue was last empty
+    std::vector<Touch> m_undo;
     std::vector<TexelArea> m_texels;
+    std::array<BandRegions, kBands> m_regions;
+    std::array<uint64_t, kBands> m_bandVersion{}; // the registers' version a band last claimed, 0 for none
+    std::vector<std::pair<int, Region>> m_added;
 };
 
 class Workers {
@@ -220,10 +317,11 @@ public:
     void Submit(GsState& s, const Draw& d, const Vertex* q) {
         const Area a = AreaOf(d, q);
         if (a.x0 > a.x1 || a.y0 > a.y1) return;
+        Cut cut{};
         // A transfer in progress writes memory the workers cannot see yet.
-        if (s.trxDir == 0 || !m_claims.Claim(d, q, a)) {
+        if (s.trxDir == 0 || !ClaimCut(d, q, a, cut)) {
             Join(s);
-            if (s.trxDir == 0 || !m_claims.Claim(d, q, a)) {
+            if (s.trxDir == 0 || !ClaimCut(d, q, a, cut)) {
                 DrawPrimitive(d, q);
                 return;
             }
@@ -231,7 +329,7 @@ public:
         Start();
         // Wait for a free slot: every worker past the primitive queued kRing ago.
         if (m_queued - Slowest() >= kRing) {
-            Publish();
+            Publish(true);
             WaitUntil([&] { return m_queued - Slowest() < kRing; });
         }
         Command& c = m_ring[m_queued % kRing];
@@ -239,8 +337,12 @@ public:
         c.v[0] = q[0];
         c.v[1] = q[1];
         c.v[2] = q[2];
+        c.x0 = a.x0;
+        c.x1 = a.x1;
         c.y0 = a.y0;
         c.y1 = a.y1;
+        c.sliceX0 = cut.sliceX0;
+        c.sliceW = cut.sliceW;
         c.clut.reset();
         if (d.tme) {
             if (!m_clut || s.clutVersion != m_clutVersion) {
@@ -250,13 +352,15 @@ public:
             c.clut = m_clut;
         }
         ++m_queued;
-        if (m_queued - m_published >= kPublishEvery || int64_t(a.x1 - a.x0 + 1) * (a.y1 - a.y0 + 1) >= 4096) Publish();
+        const int64_t area = int64_t(a.x1 - a.x0 + 1) * (a.y1 - a.y0 + 1);
+        m_areaSinceWake += area;
+        if (m_queued - m_published >= kPublishEvery || area >= 4096) Publish(m_areaSinceWake >= kWakeArea);
     }
 
     // Waits for everything queued, and counts its pixels.
     void Join(GsState& s) {
         if (m_threads.empty()) return;
-        Publish();
+        Publish(true);
         WaitUntil([&] { return Slowest() == m_queued; });
         for (auto& w : m_state) {
             s.pixelsWritten += w->pixels;
@@ -279,14 +383,20 @@ private:
         return least;
     }
 
-    // Makes the queued primitives visible to the workers, waking those asleep. A worker counts
-    // itself asleep before it looks at the queue a last time, and the queue is published before
-    // the sleepers are counted, so no publication goes unseen.
-    void Publish() {
-        if (m_published == m_queued) return;
-        m_published = m_queued;
-        m_visible.store(m_queued);
-        if (m_sleepers.load() > 0) {
+    // Makes the queued primitives visible to the workers. A worker counts itself asleep before it
+    // looks at the queue a last time, and the queue is published before the sleepers are counted,
+    // so a wake is never lost. Those asleep (idle a while: their bands had little to draw) are
+    // woken every kWakeEvery primitives or kWakeArea pixels, and whenever the game's thread is
+    // about to wait for them (wake): a wake costs the game's thread a system call, far more than
+    // queueing a primitive, and nearly every publication found a worker asleep.
+    void Publish(bool wake) {
+        if (m_published != m_queued) {
+            m_published = m_queued;
+            m_visible.store(m_queued);
+        }
+        if (m_woken != m_queued && (wake || m_queued - m_woken >= kWakeEvery) && m_sleepers.load() > 0) {
+            m_woken = m_queued;
+            m_areaSinceWake = 0;
             std::lock_guard<std::mutex> lock(m_mutex);
             m_work.notify_all();
         }
@@ -315,7 +425,8 @@ private:
         if (!m_threads.empty()) return;
         m_ring.resize(kRing);
         m_stop = false;
-        m_queued = m_published = 0;
+        m_queued = m_published = m_woken = 0;
+        m_areaSinceWake = 0;
         m_visible.store(0);
         m_state.clear();
         for (int i = 0; i < m_wanted; ++i) m_state.push_back(std::make_unique<WorkerState>());
@@ -350,7 +461,7 @@ private:
                 visible = m_visible.load();
                 if (visible == next) return; // stopped with nothing left
             }
-            for (; next < visible; ++next) DrawBands(m_ring[next % kRing], index, me);
+            for (; next < visible; ++next) DrawParts(m_ring[next % kRing], index, me);
             me.done.store(next);
             if (m_gameWaiting.load()) {
                 std::lock_guard<std::mutex> lock(m_mutex);
@@ -359,16 +470,59 @@ private:
         }
     }
 
-    // This worker's bands of a queued primitive.
-    void DrawBands(const Command& c, int index, WorkerState& me) {
+    // How a queued primitive is shared: by bands of rows, or by slices of columns.
+    struct Cut {
+        int sliceX0 = 0, sliceW = 0;
+    };
+
+    // Claims the primitive cut in bands, each drawn by its worker; failing that, one whose bands
+    // meet (a pass that reads rows of its own target below those it writes) cut in one slice of
+    // columns per worker, which keep apart where each pixel reads only texels of its own column.
+    // Only sprites are cut in columns: their pixels do not depend on where a row starts.
+    bool ClaimCut(const Draw& d, const Vertex* q, const Area& a, Cut& cut) {
         const int n = m_wanted;
+        int count = 0;
+        for (int b = a.y0 >> kBandShift; b <= a.y1 >> kBandShift; ++b) {
+            const int y0 = std::max(a.y0, b << kBandShift), y1 = std::min(a.y1, ((b + 1) << kBandShift) - 1);
+            const int ry0 = std::max(d.sy0, b << kBandShift), ry1 = std::min(d.sy1, ((b + 1) << kBandShift) - 1);
+            m_parts[size_t(count++)] = {b % n, b, {a.x0, a.x1, y0, y1}, {d.sx0, d.sx1, ry0, ry1}};
+        }
+        cut = {};
+        if (m_claims.Claim(d, q, m_parts.data(), count)) return true;
+        if (d.type != 6 || count == 1) return false;
+        // Slices of whole blocks of the frame and depth buffers.
+        const int align = int(std::max(GeometryOf(d.fpsm).blockW, GeometryOf(d.zpsm).blockW));
+        const int width = a.x1 - a.x0 + 1;
+        cut.sliceW = std::max(align, (width + n * align - 1) / (n * align) * align);
+        cut.sliceX0 = a.x0 & ~(align - 1);
+        count = 0;
+        for (int k = 0; cut.sliceX0 + k * cut.sliceW <= a.x1; ++k) {
+            const int x0 = std::max(a.x0, cut.sliceX0 + k * cut.sliceW), x1 = std::min(a.x1, cut.sliceX0 + (k + 1) * cut.sliceW - 1);
+            m_parts[size_t(count++)] = {k % n, -1, {x0, x1, a.y0, a.y1}, {x0, x1, a.y0, a.y1}};
+        }
+        if (count > 1 && m_claims.Claim(d, q, m_parts.data(), count)) return true;
+        cut = {};
+        return false;
+    }
+
+    // This worker's parts of a queued primitive: the primitive with its scissor narrowed to each.
+    void DrawParts(const Command& c, int index, WorkerState& me) {
+        const int n = m_wanted;
+        Draw d = c.d;
+        d.pixels = &me.pixels;
+        if (c.clut) d.clut = c.clut->data();
+        if (c.sliceW > 0) {
+            for (int k = index; c.sliceX0 + k * c.sliceW <= c.x1; k += n) {
+                d.sx0 = std::max(c.d.sx0, c.sliceX0 + k * c.sliceW);
+                d.sx1 = std::min(c.d.sx1, c.sliceX0 + (k + 1) * c.sliceW - 1);
+                DrawPrimitive(d, c.v);
+            }
+            return;
+        }
         for (int b = c.y0 >> kBandShift; b <= c.y1 >> kBandShift; ++b) {
             if (b % n != index) continue;
-            Draw d = c.d;
-            d.sy0 = std::max(d.sy0, b << kBandShift);
-            d.sy1 = std::min(d.sy1, ((b + 1) << kBandShift) - 1);
-            d.pixels = &me.pixels;
-            if (c.clut) d.clut = c.clut->data();
+            d.sy0 = std::max(c.d.sy0, b << kBandShift);
+            d.sy1 = std::min(c.d.sy1, ((b + 1) << kBandShift) - 1);
             DrawPrimitive(d, c.v);
         }
     }
@@ -377,7 +531,8 @@ private:
     std::vector<std::thread> m_threads;
     std::vector<std::unique_ptr<WorkerState>> m_state;
     std::vector<Command> m_ring;
-    size_t m_queued = 0, m_published = 0;
+    size_t m_queued = 0, m_published = 0, m_woken = 0;
+    int64_t m_areaSinceWake = 0;
     std::atomic<size_t> m_visible{0};
     std::atomic<int> m_sleepers{0};
     std::atomic<bool> m_gameWaiting{false};
@@ -385,6 +540,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_work, m_doneChanged;
     Claims m_claims;
+    std::array<Part, kBands> m_parts{};
     std::shared_ptr<const Clut> m_clut;
     uint64_t m_clutVersion = 0;
 };
@@ -419,5 +575,13 @@ void SetDrawingThreads(int n) {
 }
 
 int DrawingThreads() { return detail::TheWorkers().Count(); }
+
+int DefaultDrawingThreads() {
+    int cores = 0;
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
+    if (cores <= 0) cores = int(std::thread::hardware_concurrency());
+    return std::clamp(cores, 1, detail::kMaxThreads);
+}
 
 } // namespace hw::gs

@@ -362,6 +362,19 @@ const Case kCases[] = {
              .Ad(gs::UV, Uv(8, 200 * 16 + 8)).Ad(gs::XYZ2, Xyz(210 * 16, 0, 0))
              .Ad(gs::UV, Uv(150 * 16 + 8, 290 * 16 + 8)).Ad(gs::XYZ2, Xyz(500 * 16, 90 * 16, 0));
      }},
+    {"StripsHalveTheFrameInPlace", [](Packet& p) {
+         // The play frame's shrink: strips 32 pixels wide each average pairs of the frame's own
+         // rows into its top half, reading rows below those they write. Threads share such a
+         // sprite by columns where each pixel reads only its own column (texel centres across),
+         // and draw it whole where the filter also reads the next column (a quarter texel off).
+         p.Ad(gs::TEX0_1, Tex0(0, 8, PSMCT32, 10, 10, true, 0)).Ad(gs::TEX1_1, kLinear).Ad(gs::PRIM, 0x156)
+             .Ad(gs::RGBAQ, Rgba(0x80, 0x80, 0x80, 0x80));
+         for (int off : {8, 12})
+             for (int i = 0; i < 16; ++i)
+                 p.Ad(gs::UV, Uv(uint32_t(i * 32 * 16 + off), 16)).Ad(gs::XYZ2, Xyz(i * 32 * 16, 0, 0))
+                     .Ad(gs::UV, Uv(uint32_t((i + 1) * 32 * 16 + off), 513 * 16))
+                     .Ad(gs::XYZ2, Xyz((i + 1) * 32 * 16, 256 * 16, 0));
+     }},
     {"TextureRewrittenBetweenSprites", [](Packet& p) {
          // A sprite reads a texture that a transfer then overwrites before the next sprite.
          p.Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT32, 6, 6, true, 0)).Ad(gs::TEX1_1, kNearest);

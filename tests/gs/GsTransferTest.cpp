@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstring>
+#include <vector>
 
 using namespace gstest;
 namespace gs = hw::gs;
@@ -139,6 +140,40 @@ TEST_F(GsTransfer, PackedFormatsOfHostToLocalTransfers) {
         hw::gif::Send(3, c.bytes.data(), 1);
         EXPECT_EQ(ReadRect(c.psm, 0x2A80, 2, 0, 0, 4, 1), c.pixels) << "psm " << c.psm;
     }
+}
+
+TEST_F(GsTransfer, ThirtyTwoBitRowsLandWhereverTheRectangleStartsAndHoweverTheDataIsCut) {
+    // Rows go two at a time where whole ones are in hand, the second beside the first in its
+    // column units when it is odd; starts off a multiple of 8, odd first rows, rectangles that
+    // wrap at 2048 and data cut at every quadword must land each pixel all the same.
+    struct Case { uint32_t psm, x, y, w, h; };
+    const Case cases[] = {{PSMCT32, 0, 0, 64, 4},   {PSMCT32, 3, 1, 36, 5},       {PSMCT32, 13, 2, 20, 7},
+                          {PSMZ32, 8, 6, 24, 6},    {PSMCT32, 2040, 2046, 16, 4}};
+    const uint32_t bp = 0x2A80, bw = 2;
+    for (const Case& c : cases)
+        for (bool cut : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "psm " << c.psm << " at " << c.x << "," << c.y << " " << c.w << "x" << c.h
+                                            << (cut ? " cut" : " whole"));
+            const uint32_t n = c.w * c.h;
+            std::vector<uint32_t> pixels(n);
+            for (uint32_t i = 0; i < n; ++i) pixels[i] = 0x9E3779B9u * (i + 1) ^ c.x;
+            Packet()
+                .Ad(gs::BITBLTBUF, uint64_t(bp) << 32 | uint64_t(bw) << 48 | uint64_t(c.psm) << 56)
+                .Ad(gs::TRXPOS, uint64_t(c.x) << 32 | uint64_t(c.y) << 48)
+                .Ad(gs::TRXREG, c.w | uint64_t(c.h) << 32)
+                .Ad(gs::TRXDIR, 0)
+                .Send();
+            const uint64_t tag[2] = {GifTag(n / 4, true, 2, 0), 0};
+            hw::gif::Send(3, tag, 1);
+            if (cut)
+                for (uint32_t q = 0; q < n / 4; ++q) hw::gif::Send(3, pixels.data() + 4 * q, 1);
+            else
+                hw::gif::Send(3, pixels.data(), n / 4);
+            for (uint32_t i = 0; i < n; ++i) {
+                const uint32_t x = (c.x + i % c.w) & 2047, y = (c.y + i / c.w) & 2047;
+                ASSERT_EQ(gs::ReadPixel(c.psm, bp, bw, x, y), pixels[i]) << "pixel " << x << "," << y;
+            }
+        }
 }
 
 TEST_F(GsTransfer, DisplayedPictureDoublesTheFieldBuffer) {

@@ -63,13 +63,17 @@ Picture DisplayedPicture();
 bool FinishPending();
 uint64_t PixelsWritten();
 
-// Primitives are drawn on n threads (at most 8): by bands of rows, each band's pixels in the order
-// the primitives came, so that every run leaves the same memory as drawing them one by one.
+// Primitives are drawn on n threads (at most 8): by bands of rows (a sprite that reads its own
+// target below the rows it writes by slices of columns), each part's pixels in the order the
+// primitives came, so that every run leaves the same memory as drawing them one by one.
 // Whatever reads or writes local memory from outside (transfers, the picture, LocalMemory and
 // ReadPixel) first waits for the drawing queued before it. 1 (the default) draws each primitive
 // on the caller's thread when its last vertex arrives.
 void SetDrawingThreads(int n);
 int DrawingThreads();
+// The program's default: the cores this process may run on (its CPU affinity, which taskset and
+// containers narrow), at most 8.
+int DefaultDrawingThreads();
 
 // Back to the power-on state: registers zero, memory cleared, FIFO empty.
 void Reset();

@@ -8,6 +8,8 @@ namespace hw::gs {
 
 // On at start-up. Set before the game starts; a run does not change it.
 void SetRasterising(bool on);
-bool Rasterising();
+// Read for every vertex, so inlined.
+inline bool gRasterising = true;
+inline bool Rasterising() { return gRasterising; }
 
 } // namespace hw::gs
