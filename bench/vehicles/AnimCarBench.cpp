@@ -3,7 +3,6 @@
 // counted. Time is per update.
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -53,14 +52,7 @@ void BM_AnimCarUpdate(benchmark::State& state)
     IMGShutdown();
     garage.Initialise();
     gs_LevelList.SetLevel(0);
-    const std::array<float, 4> plane{0, 1, 0, 0};
-    kvgrid::Layout layout;
-    layout.originX = layout.originZ = -64.0f;
-    layout.cellSize = 16.0f;
-    layout.columns = layout.rows = 8;
-    const std::vector<uint8_t> grid = kvgrid::Write({{{{{-64, 0, -64}, {64, 0, -64}, {64, 0, 64}}}, 3, plane},
-                                                     {{{{-64, 0, -64}, {64, 0, 64}, {-64, 0, 64}}}, 3, plane}},
-                                                    layout);
+    const std::vector<uint8_t> grid = kvgrid::FlatSquare(64.0f);
     char* block = static_cast<char*>(HeapAllocate(static_cast<unsigned>(grid.size()), 16));
     std::memcpy(block, grid.data(), grid.size());
     TCworldGrid* resolved = nullptr;

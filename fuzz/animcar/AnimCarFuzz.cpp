@@ -4,7 +4,6 @@
 // first two bytes, which the game never reads, give the count and the stride), then stopped and
 // deleted. Each input is also laid over a valid path of three keys. No path may read outside its
 // data, write into it, or put a pose the physics cannot take into the body.
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -47,14 +46,7 @@ bool Scene() {
         __builtin_trap();
     garage.Initialise();
     gs_LevelList.SetLevel(0);
-    const std::array<float, 4> plane{0, 1, 0, 0};
-    const std::vector<kvgrid::Triangle> tris{{{{{-32, 0, -32}, {32, 0, -32}, {32, 0, 32}}}, 3, plane},
-                                             {{{{-32, 0, -32}, {32, 0, 32}, {-32, 0, 32}}}, 3, plane}};
-    kvgrid::Layout layout;
-    layout.originX = layout.originZ = -32.0f;
-    layout.cellSize = 8.0f;
-    layout.columns = layout.rows = 8;
-    const std::vector<uint8_t> bytes = kvgrid::Write(tris, layout);
+    const std::vector<uint8_t> bytes = kvgrid::FlatSquare(32.0f);
     char* grid = static_cast<char*>(HeapAllocate(static_cast<unsigned>(bytes.size()), 16));
     std::memcpy(grid, bytes.data(), bytes.size());
     TCworldGrid* resolved = nullptr;

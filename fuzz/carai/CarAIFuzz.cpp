@@ -3,7 +3,6 @@
 // exact-size copy so a read past it shows. Data the route check refuses must leave the path
 // without a route (its queries answer its own place, message 160 makes nothing); a route it
 // accepts is driven: no read outside the data, no NaN turned into a scan byte, no endless walk.
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -54,14 +53,7 @@ bool Scene() {
     hw::disc::SetOutputRoot((s_root / "out").string());
     garage.Initialise();
     gs_LevelList.SetLevel(0);
-    const std::array<float, 4> plane{0, 1, 0, 0};
-    const std::vector<kvgrid::Triangle> tris{{{{{-32, 0, -32}, {32, 0, -32}, {32, 0, 32}}}, 3, plane},
-                                             {{{{-32, 0, -32}, {32, 0, 32}, {-32, 0, 32}}}, 3, plane}};
-    kvgrid::Layout layout;
-    layout.originX = layout.originZ = -32.0f;
-    layout.cellSize = 8.0f;
-    layout.columns = layout.rows = 8;
-    const std::vector<uint8_t> bytes = kvgrid::Write(tris, layout);
+    const std::vector<uint8_t> bytes = kvgrid::FlatSquare(32.0f);
     char* grid = static_cast<char*>(HeapAllocate(static_cast<unsigned>(bytes.size()), 16));
     std::memcpy(grid, bytes.data(), bytes.size());
     TCworldGrid* world = nullptr;

@@ -20,7 +20,6 @@
 #include "physics/objects/phObject.h"
 #include "van/VanWriter.h"
 
-#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -74,14 +73,7 @@ protected:
     // A flat ground at y = 0, 64 m square around the origin, and the physics engine over it.
     void Ground()
     {
-        const std::array<float, 4> plane{0, 1, 0, 0};
-        const std::vector<kvgrid::Triangle> tris{{{{{-32, 0, -32}, {32, 0, -32}, {32, 0, 32}}}, 3, plane},
-                                                 {{{{-32, 0, -32}, {32, 0, 32}, {-32, 0, 32}}}, 3, plane}};
-        kvgrid::Layout layout;
-        layout.originX = layout.originZ = -32.0f;
-        layout.cellSize = 8.0f;
-        layout.columns = layout.rows = 8;
-        const std::vector<uint8_t> bytes = kvgrid::Write(tris, layout);
+        const std::vector<uint8_t> bytes = kvgrid::FlatSquare(32.0f);
         m_grid = static_cast<char*>(HeapAllocate(static_cast<unsigned>(bytes.size()), 16));
         std::memcpy(m_grid, bytes.data(), bytes.size());
         TCworldGrid* grid = nullptr;

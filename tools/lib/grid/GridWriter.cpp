@@ -439,4 +439,15 @@ void Misorder(std::vector<uint8_t>& section)
     SetWord(section, ColumnTable, cells);
 }
 
+std::vector<uint8_t> FlatSquare(float half, int material) {
+    const std::array<float, 4> plane{0, 1, 0, 0};
+    const std::vector<Triangle> tris{{{{{-half, 0, -half}, {half, 0, -half}, {half, 0, half}}}, material, plane},
+                                     {{{{-half, 0, -half}, {half, 0, half}, {-half, 0, half}}}, material, plane}};
+    Layout layout;
+    layout.originX = layout.originZ = -half;
+    layout.cellSize = half / 4.0f;
+    layout.columns = layout.rows = 8;
+    return Write(tris, layout);
+}
+
 } // namespace kvgrid

@@ -38,6 +38,10 @@ std::vector<uint8_t> Write(const std::vector<Triangle>& triangles, const Layout&
 void Quad(std::vector<Triangle>& out, float x0, float z0, float x1, float z1, float h00, float h10, float h01, float h11,
           int material);
 
+// A flat ground at y = 0, the square of half-width `half` around the origin, in 8 x 8 top cells:
+// the scene car tests, fuzz targets and benchmarks drive on.
+std::vector<uint8_t> FlatSquare(float half, int material = 3);
+
 // The ground under (x, z) by a search over every triangle: the height of a triangle holding the
 // point (on an edge any of them: the height field is continuous there) and its material.
 struct Ground {
