@@ -370,4 +370,46 @@ TEST_F(Ejection, StuntTwentyThreeThrowsTheDriverStraightUpAtOnceAndOtherStuntsNe
     EXPECT_TRUE(other->GetDriver()->m_doRenderDriver);
 }
 
+// A rider thrown off in a crash flies as a body of its own with the car's velocity plus the pop
+// off the seat, plays the fall once through and then curls up.
+TEST_F(Figures, ARiderThrownOffFliesWithTheCarAndCurlsUpAfterTheFall)
+{
+    Plain(van::Write(van::CanonicalCar()));
+    Car* car = Place(MAv3(0, 1, 0));
+    ASSERT_NE(car, nullptr);
+    CDriver* d = car->GetDriver();
+    ASSERT_NE(d, nullptr);
+    MAv3 moving(3.0f, 0.0f, 5.0f);
+    car->SetVelocity(moving);
+    car->vid = 9; // a snowmobile: its rider falls at a hard blow
+    MAm4 identity = MAm4::CreateIdentity();
+    MAv3 point(0, 0, 0), blow(0, 16000.0f, 0), passed = blow;
+    car->GetParts()->Dent(*car, identity, point, passed, blow);
+    car->vid = 0;
+    ASSERT_NE(d->m_driverBody, nullptr);
+    EXPECT_TRUE(d->m_detached);
+    const MAv3 v = *phObjectVelocity(d->m_driverBody);
+    EXPECT_NEAR(v.x(), 3.0f, 1e-4f);
+    EXPECT_NEAR(v.y(), 2.0f, 1e-4f);
+    EXPECT_NEAR(v.z(), 5.0f, 1e-4f);
+    // Thrown from the seat: the seat point of the canonical car, (0.35, 0.5, -0.1) above the body.
+    const MAv3 at = *phObjectPosition(&d->m_driverBody->head);
+    const MAv3 carAt = At(*car);
+    EXPECT_NEAR(at.y() - carAt.y(), 0.5f, 0.05f);
+    EXPECT_EQ(d->m_currentAction, DRIVER_DETACH_ACTION);
+    EXPECT_EQ(d->m_currentMotionPointer, DriverMotion(25)) << "the saloon skeleton's fall";
+
+    // The fall (25 + 10 frames at 30 a second) runs once through, then the curl blends in.
+    int frames = 0;
+    while (d->m_nextAction != DRIVER_SPECIAL_A_ACTION && frames < 200) {
+        Step();
+        ++frames;
+    }
+    EXPECT_NEAR(frames, 35.0f * 50.0f / 30.0f, 2.0f);
+    EXPECT_EQ(d->m_nextMotionPointer, DriverMotion(17));
+    Step();
+    Step();
+    EXPECT_NEAR(d->m_blendOffset, 0.3f, 1e-5f);
+}
+
 } // namespace
