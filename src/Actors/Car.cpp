@@ -1,4 +1,5 @@
 #include "Actors/Car.h"
+#include "Actors/Driver.h"
 
 #include "Actors/CarRender.h"
 #include "Actors/CarShadow.h"
@@ -438,6 +439,7 @@ void Car::Update()
     }
     SetPosition(*phObjectPosition(&body->head));
     SetOrientation(*phObjectOrientation(body));
+    UpdateEjection();
     if (IsNonPlayer()) {
         if (CheckHorn())
             state |= CAR_HORN;
@@ -540,6 +542,8 @@ void Car::DeletePartTree()
     if (parts)
         parts->Delete();
     parts = nullptr;
+    m_pDriver = nullptr;
+    driverCosmetic = nullptr;
     wheelCount = drivenWheelCount = 0;
     std::memset(wheels, 0, sizeof wheels);
     std::memset(drivenWheels, 0, sizeof drivenWheels);
@@ -715,7 +719,12 @@ DWORD Car::MessageHandler(_tagMESSAGE* m)
         m_iHackFlags = m->dwParam ? (m_iHackFlags | HACK_LEVEL7) : (m_iHackFlags & ~HACK_LEVEL7);
         return 0;
     case 805: m_iHackFlags |= HACK_RIDERFALLS; break;
+    case 806: EjectDriver(); break;
     case 807: isSirenOn = m->dwParam != 0; break;
+    case 809:
+        if (m_pDriver)
+            m_pDriver->m_doRenderDriver = m->dwParam != 0;
+        break;
     case 32769:
         if (m->pParam)
             m_fHackPowerScale = *static_cast<float*>(m->pParam);

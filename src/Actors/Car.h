@@ -20,6 +20,7 @@ struct PHcollisionModel;
 struct COLLISIONINFO;
 struct _tagJOYPADSCAN;
 class IPropStreamIn;
+class CDriver;
 
 struct CAR_DATA {
     float thrust, wheelAngle, wheelSpeed, speed, speedAsSeenByDriveshaft, thrustPostBraking, brakePressure;
@@ -191,6 +192,17 @@ public:
     bool IsGeometricVehicle() const { return (m_iHackFlags & HACK_DISPLAYONLY) != 0; }
     bool IsNonPlayer() const { return IsNonPlayerVehicle(vid); }
     bool IsStatic() const { return (state & CAR_STATIC) != 0; }
+    // The driver figure (null when the car has none) and what its leans read.
+    void RegisterDriver(CDriver* d) { m_pDriver = d; }
+    CDriver* GetDriver() const { return m_pDriver; }
+    // The body's change of velocity over the two frames between control updates, per second.
+    MAv3 GetAcceleration() const { return (cp.thisVel - cp.lastVel) * 25.0f; }
+    bool IsHandbraking() const { return (state & CAR_HANDBRAKE) != 0; }
+    // Message 806: the stunt's scripted ejection of the driver.
+    void EjectDriver();
+    // Update's last step for the driver: the launch once the exit motion reaches its trigger,
+    // and the door swinging open.
+    void UpdateEjection();
     void RegisterRoof(Panel* p) { m_pRoof = p; }
     void RegisterDoor(Panel* p) { m_pDoor = p; }
     void RegisterCosmeticForUpdate(Cosmetic* c);
@@ -239,6 +251,7 @@ public:
     float frictionScale = 1.0f, frontFS = 1.0f, rearFS = 1.0f;
     int counterSteering = 0, allwheelslocked = 0;
     float damage = 0, damagepending = 0;
+    CDriver* m_pDriver = nullptr;
     Panel* m_pRoof = nullptr;
     Panel* m_pDoor = nullptr;
     bool m_bEjection = false, m_bOpeningDoor = false;

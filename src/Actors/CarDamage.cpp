@@ -1,11 +1,14 @@
 // What happens to a car when it hits something or ends up in a hopeless pose: the collision
 // messages with their sparks, debris, splash, crash sound and rumble, the body damage that can
-// fail the stunt, the impact handed to the part tree, and the overturn and rest check.
+// fail the stunt, the impact handed to the part tree, the overturn and rest check, and the
+// stunts' scripted ejections of the driver.
 #include "Actors/Car.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "Actors/Driver.h"
+#include "Actors/Panel.h"
 #include "Actors/Part.h"
 #include "Actors/VehiclePresets.h"
 #include "Frontend/UserOptions.h"
@@ -231,5 +234,83 @@ void Car::HappyLandings()
         MAv3 v = GetVelocity();
         v[1] -= v[1] * howMuchVelocityKilling;
         SetVelocity(v);
+    }
+}
+
+// ---- The driver's scripted ejection ----
+
+namespace {
+
+struct SEjection {
+    int stunt;
+    e_DriverMotion exitMotion, nextMotion;
+    float trigger;
+    bool openDoor;
+    MAv4 launch; // direction in the car's frame, then the speed factor
+};
+const SEjection kEjections[] = {
+    {12, DRIVER_BALE_SNOWMOBILE_DRIVER_SNOWMOBILE, DRIVER_SNOWMOBILE_CURL_DRIVER_SNOWMOBILE, 0.7f, false, MAv4(1.0f, 0.7f, 0.0f, 0.75f)},
+    {16, TRUCK_DRIVER_BALE_DRIVER_TRUCK, DRIVER_SNOWMOBILE_CURL_DRIVER_SNOWMOBILE, 0.5f, true, MAv4(1.0f, 0.7f, 0.0f, 0.7f)},
+    {20, DRIVER_BALE_SPORTS_DRIVER_SPORTS, DRIVER_SPORTS_LAND_DRIVER_SPORTS, 0.5f, true, MAv4(1.0f, 0.7f, 0.0f, 0.7f)},
+};
+// The stunt whose car loses its roof and throws its driver straight up.
+constexpr int kRoofStunt = 23;
+constexpr int kCommandDriverGone = 9;
+
+int CurrentStunt() { return g_pSystem ? g_pSystem->GetStuntNum() : 0; }
+
+} // namespace
+
+void Car::EjectDriver()
+{
+    if (!driverCosmetic || !m_pDriver)
+        return;
+    const int stunt = CurrentStunt();
+    for (const SEjection& e : kEjections) {
+        if (e.stunt != stunt)
+            continue;
+        m_pDriver->StartEjectDriverAnimation(e.exitMotion, e.nextMotion, e.trigger);
+        m_bOpeningDoor = m_bOpeningDoor || e.openDoor;
+        m_bEjection = true;
+        return;
+    }
+    if (stunt != kRoofStunt)
+        return;
+    m_pDriver->StartEjectDriverAnimation(DRIVER_SNOWMOBILE_CURL_DRIVER_SNOWMOBILE, DRIVER_SNOWMOBILE_CURL_DRIVER_SNOWMOBILE, 1.0f);
+    if (pInput)
+        pInput->OnCommand(kCommandDriverGone);
+    if (m_pRoof && !(m_pRoof->state & PART_DETACHED)) {
+        MAm4 xf = m_pRoof->GetPanel2CarTransform();
+        m_pRoof->Detach(*this, xf, 0);
+        if (OBobject* roof = m_pRoof->body) {
+            const MAv3 at(xf[3]);
+            MAv3 v = pastCarData[0].vel + at.cross(pastCarData[0].angvel) + MAv3(0.0f, 20.0f, 0.0f);
+            phObjectVelocitySet(roof, &v);
+        }
+    }
+    driverCosmetic->IndividualDetach(*this, MAv4(0.0f, 1.0f, 0.0f, 3.0f), 0);
+}
+
+void Car::UpdateEjection()
+{
+    if (m_pDriver && m_bEjection && m_pDriver->IsEjectDriverAnimationFinished()) {
+        if (pInput)
+            pInput->OnCommand(kCommandDriverGone);
+        // Stunts other than those listed launch as stunts 16 and 20 do.
+        MAv4 launch(1.0f, 0.7f, 0.0f, 0.7f);
+        const int stunt = CurrentStunt();
+        for (const SEjection& e : kEjections)
+            if (e.stunt == stunt)
+                launch = e.launch;
+        if (driverCosmetic)
+            driverCosmetic->IndividualDetach(*this, launch, 0);
+        m_bEjection = false;
+    }
+    if (m_bOpeningDoor && m_pDoor) {
+        m_pDoor->fDoorAngle += 0.09f;
+        if (m_pDoor->fDoorAngle >= 1.5f) {
+            m_pDoor->fDoorAngle = 1.5f;
+            m_bOpeningDoor = false;
+        }
     }
 }

@@ -1,6 +1,8 @@
 #include "Actors/Cosmetic.h"
 
 #include "Actors/Car.h"
+#include "Actors/Driver.h"
+#include "Actors/Passenger.h"
 #include "Actors/Panel.h"
 #include "Frontend/UserOptions.h"
 #include "Mission/Mission.h"
@@ -18,6 +20,9 @@ Vector3_32 Packed(const MAv3& v) { return Vector3_32(v.x(), v.y(), v.z()); }
 
 // Reasons a stunt fails for.
 constexpr unsigned kFailCarWrecked = 4, kFailDriverLost = 6;
+
+// A rider thrown off in a crash pops up off the seat (the car's own velocity comes with it).
+const MAv4 kCrashKick(0.0f, 1.0f, 0.0f, 0.25f);
 
 } // namespace
 
@@ -63,12 +68,15 @@ Cosmetic::Cosmetic(VEHICLE_PART* record, Car* car)
         break;
     case COSMETIC_DRIVER_SEAT:
         if (!car->IsGeometricVehicle()) {
+            m_Driver = new CDriver;
             car->driverCosmetic = this;
             car->RegisterCosmeticForUpdate(this);
         }
         break;
     case COSMETIC_PASSENGER_SEAT:
         car->RegisterCosmeticForUpdate(this);
+        if (!car->IsGeometricVehicle())
+            m_Passenger = new CPassenger;
         break;
     default:
         break;
@@ -79,6 +87,14 @@ Cosmetic::~Cosmetic()
 {
     delete m_SfxEngineSmoke;
     delete m_SfxExhaustSmoke;
+    delete m_Driver;
+    delete m_Passenger;
+}
+
+bool Cosmetic::FiguresLive(const Car& car)
+{
+    const int type = CarMissionType();
+    return !(car.IsNonPlayer() && (type == kMissionTypeArenaGame || type == kMissionTypeArenaEditor));
 }
 
 void Cosmetic::Initialise(Car* car, const MAm4& parentXF)
@@ -86,6 +102,10 @@ void Cosmetic::Initialise(Car* car, const MAm4& parentXF)
     state = 0;
     blinkTime = 0;
     ver = car->ver;
+    if (m_Driver)
+        m_Driver->Initalise(car, parentXF);
+    if (m_Passenger)
+        m_Passenger->Initalise(car, parentXF);
     if (child)
         child->Initialise(car, parentXF);
     if (sibling)
@@ -150,6 +170,12 @@ void Cosmetic::Update(Car& car, MAm4& carXF, MAv3&, MAv3&)
         UpdateExhaust(mph, carXF);
     if (m_SfxEngineSmoke)
         UpdateEngine(mph, carXF);
+    if ((m_Driver || m_Passenger) && FiguresLive(car)) {
+        if (m_Driver)
+            m_Driver->Update(car);
+        if (m_Passenger)
+            m_Passenger->Update(car);
+    }
 }
 
 void Cosmetic::Render(Car& car, MAm4& parentXF, int lod)
@@ -158,6 +184,12 @@ void Cosmetic::Render(Car& car, MAm4& parentXF, int lod)
         m_SfxEngineSmoke->Render();
     if (m_SfxExhaustSmoke)
         m_SfxExhaustSmoke->Render();
+    if ((m_Driver || m_Passenger) && FiguresLive(car)) {
+        if (m_Driver)
+            m_Driver->Render(car, parentXF, lod, cosmetic);
+        if (m_Passenger)
+            m_Passenger->Render(car, parentXF, lod, cosmetic);
+    }
     const bool skipChildren = (lod < 0 || lod >= 2) && car.damage <= 0.0f && car.IsNonPlayer();
     if (child && !skipChildren)
         child->Render(car, parentXF, lod);
@@ -190,6 +222,8 @@ void Cosmetic::Detach(Car& car, MAm4& parentXF, int recursive)
         const bool player = !car.IsNonPlayer();
         if (part->type == COSMETIC_ENGINE && player && !(car.m_iCarFlags & CARFLAG_IGNOREDESTROYED))
             CMission::GetInstance()->StuntFailed(kFailCarWrecked);
+        if (part->type == COSMETIC_DRIVER_SEAT)
+            DetachDriver(car, parentXF, kCrashKick);
         if (part->type == COSMETIC_DRIVER_SEAT && player && DamageOn() && !(car.m_iCarFlags & CARFLAG_IGNOREDRIVERDETACH))
             CMission::GetInstance()->StuntFailed(kFailDriverLost);
         state |= PART_DETACHED;
@@ -199,10 +233,39 @@ void Cosmetic::Detach(Car& car, MAm4& parentXF, int recursive)
         sibling->Detach(car, parentXF, 1);
 }
 
-void Cosmetic::IndividualDetach(Car&, MAv4, int) { state |= PART_DETACHED; }
+void Cosmetic::DetachDriver(Car& car, const MAm4& seatParentXF, MAv4 kick)
+{
+    if (!m_Driver)
+        return;
+    const MAm4 carWorld = car.body ? *phObjectTransform(&car.body->head) : MAm4::CreateIdentity();
+    MAm4 xf = SeatMatrix(seatParentXF * carWorld, cosmetic);
+    m_Driver->Detach(car, xf, kick, 0);
+}
+
+void Cosmetic::IndividualDetach(Car& car, MAv4 kick, int n)
+{
+    (void)n;
+    const MAm4 parentXF = parent ? parent->GetPanel2CarTransform() : MAm4::CreateIdentity();
+    // The kick's direction is given in the car's frame.
+    MAv3 dir(kick.x(), kick.y(), kick.z());
+    const float len = dir.length();
+    if (len > 0.0f)
+        dir = dir * (1.0f / len);
+    if (car.body) {
+        MAm4 rotation = *phObjectTransform(&car.body->head);
+        rotation[3] = MAv4(0.0f, 0.0f, 0.0f, 1.0f);
+        dir = rotation * dir;
+    }
+    DetachDriver(car, parentXF, MAv4(dir.x(), dir.y(), dir.z(), kick.w()));
+    state |= PART_DETACHED;
+}
 
 void Cosmetic::Delete()
 {
+    if (m_Passenger)
+        m_Passenger->Delete();
+    if (m_Driver)
+        m_Driver->Delete();
     if (sibling)
         sibling->Delete();
     if (child)

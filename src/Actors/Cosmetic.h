@@ -1,14 +1,16 @@
 // Cosmetic: a named point of a car (camera mounts, seats, engine, exhaust). It adds no transform
 // to the tree: its children use its parent's frame. The exhaust and the engine give off smoke,
 // the engine marks its parent panel as the engine, and the driver's seat decides when a rider
-// falls off; losing the engine or the driver fails the stunt. The driver and passenger figures
-// come with their own code.
+// falls off; losing the engine or the driver fails the stunt. The seats carry the driver and
+// passenger figures, which the point makes, updates, draws, throws off and releases.
 #pragma once
 
 #include "Actors/Part.h"
 
 class CSfxEngineSmoke;
 class CSfxExhaustSmoke;
+class CDriver;
+class CPassenger;
 
 // Point ids (record types).
 enum : s32 { COSMETIC_EXHAUST = 10, COSMETIC_ENGINE = 11, COSMETIC_CHASE_OFFSET = 12, COSMETIC_CHASE_POINT = 13,
@@ -51,10 +53,16 @@ public:
     int blinkTime = 0;
     CSfxEngineSmoke* m_SfxEngineSmoke = nullptr;
     CSfxExhaustSmoke* m_SfxExhaustSmoke = nullptr;
+    CDriver* m_Driver = nullptr;
+    CPassenger* m_Passenger = nullptr;
 
 private:
     void UpdateExhaust(float mph, const MAm4& carXF);
     void UpdateEngine(float mph, const MAm4& carXF);
+    // The figures sit still in the arena's non-player cars.
+    static bool FiguresLive(const Car& car);
+    // The driver breaks off at the seat's world matrix with the kick.
+    void DetachDriver(Car& car, const MAm4& seatParentXF, MAv4 kick);
     // The damage of the panel the point hangs from, 1 (whole) when it hangs from no panel.
     float ParentPanelDamage() const;
 };

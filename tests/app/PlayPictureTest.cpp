@@ -89,7 +89,8 @@ TEST_F(PlayPictureTest, TheChaseCameraShowsTheSampleLevelAsItsDescriptionSays) {
     auto expected = [&](const Surface& s, int i) { return Shade(camera, s, i); };
     // The car and its shadow. The chase camera looks along the car's heading: in the car's own
     // axes (along that heading, up, across it) the sample car's body, 4.4 x 1.2 x 1.8 with the
-    // wheels within, fits in a box of 4.8 x 1.6 x 2 around where it stands, and the shadow of the
+    // wheels within, fits in a box of 4.8 x 1.6 x 2 around where it stands (raised to 2.1 for
+    // the driver, whose head rises some 1.3 above it from the seat at 0.5), and the shadow of the
     // nearly overhead sun falls within 0.8 of the body's footprint.
     const Ray centre = PixelRay(camera, kW / 2.0, kH / 2.0);
     const double flat = std::hypot(centre.dir[0], centre.dir[2]);
@@ -100,7 +101,7 @@ TEST_F(PlayPictureTest, TheChaseCameraShowsTheSampleLevelAsItsDescriptionSays) {
     };
     auto onCar = [&](const Ray& ray, double distance) {
         const Ray local{carLocal(ray.from), {Dot(ray.dir, along), ray.dir[1], Dot(ray.dir, across)}};
-        if (BoxEntry(local, {-2.4, -0.7, -1.0}, {2.4, 0.9, 1.0}) <= distance) return true;
+        if (BoxEntry(local, {-2.4, -0.7, -1.0}, {2.4, 1.4, 1.0}) <= distance) return true;
         const Vec hit = carLocal(Add(ray.from, ray.dir, distance));
         return std::fabs(hit[0]) < 3.0 && std::fabs(hit[2]) < 1.7;
     };
