@@ -4,6 +4,7 @@
 // lines, props from the prop writer.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -273,6 +274,51 @@ TEST_F(ClutterTest, SnapshotsCarryTheBodyAndMakeAMissingProp) {
     load(withoutProp);
     EXPECT_EQ(C(0)->GetProp(), prop);
     EXPECT_EQ(height(), now);
+}
+
+TEST_F(ClutterTest, StackLinesRestEachPropOnTheOneBelow) {
+    Start("clutter-stack 0 1,0.5,2 3 1.0 flags=10\n"
+          "clutter 1 5,0.5,2 flags=0 on=2 effect=3 key=7,7\n");
+    ASSERT_EQ(mission()->GetInstanceCount(), 4);
+    const HOBJECT below[] = {nullptr, H(0), H(1), H(2)};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_STREQ(GetClassName(H(i)), "Clutter");
+        EXPECT_EQ(C(i)->m_hSleepingOn, below[i]);
+        EXPECT_EQ(C(i)->m_iPropIndex, i < 3 ? 0 : 1);
+        EXPECT_EQ(C(i)->m_iPropFlags, i < 3 ? 10 : 0);
+        EXPECT_EQ(C(i)->m_iSpecialEffect, i < 3 ? 0 : 3);
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(GetObjectPosition(H(i))[1], 0.5f + i, 1e-5f);
+    // Each made box registers with the one below; the last is not made yet.
+    EXPECT_EQ(C(0)->GetRestingCount(), 1);
+    EXPECT_EQ(C(1)->GetRestingCount(), 1);
+    EXPECT_EQ(C(2)->GetRestingCount(), 0);
+    // The stack stays put asleep until something hits it.
+    Frame(25);
+    EXPECT_NEAR(GetObjectPosition(H(2))[1], 2.5f, 1e-4f);
+}
+
+TEST(ClutterLines, ABadClutterLineIsNamed) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"clutter 0\n", "line 1: clutter PROP X,Y,Z [flags=N] [on=INSTANCE] [effect=N] [key=A,B]"},
+        {"clutter 0 1,2\n", "line 1: a position is X,Y,Z"},
+        {"clutter x 1,2,3\n", "line 1: \"x\" is not a number"},
+        {"clutter 0 1,2,3 colour=2\n", "line 1: unknown clutter field colour"},
+        {"clutter 0 1,2,3 on=0\n", "line 1: clutter rests on instance 0, which is not there yet"},
+        {"clutter-stack 0 1,2,3 2\n", "line 1: clutter-stack PROP X,Y,Z COUNT STEP [flags=N]"},
+        {"clutter-stack 0 1,2,3 0 1\n", "line 1: a stack has 1 to 64 props"},
+        {"clutter-stack 0 1,2,3 2 -1\n", "line 1: a stack's STEP is upwards, above 0"},
+        {"clutter-stack 0 1,2,3 2 1 on=0\n", "line 1: unknown clutter-stack field on"},
+    };
+    for (auto [text, message] : cases) {
+        try {
+            mps::ParseText(text);
+            ADD_FAILURE() << text;
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), message);
+        }
+    }
 }
 
 } // namespace
