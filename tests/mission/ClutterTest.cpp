@@ -25,6 +25,11 @@
 namespace kvtest {
 namespace {
 
+std::vector<MAm4>& Queued3D() {
+    static std::vector<MAm4> s;
+    return s;
+}
+
 class ClutterTest : public CarScene {
 protected:
     void SetUp() override {
@@ -36,7 +41,8 @@ protected:
             *z = 10.0f;
             return false;
         };
-        PropSeam().Queue = [](const PropRenderInstance&) {};
+        PropSeam().Queue = [](const PropRenderInstance& i) { Queued3D().push_back(i.world); };
+        Queued3D().clear();
         PropSeam().RenderShadow = [](const MAm4&, const ShadowModel*, ModifiableModel* const*, MAv4*, MAv4*, int) {};
     }
     void TearDown() override {
@@ -75,6 +81,7 @@ protected:
         }
     }
     static bool Drawn(int i) { return (GetObjectFlags(H(i)) & OF_NOTIFYON3DRENDER) != 0; }
+    static MAv3 BodyAt(int i) { return *phObjectPosition(&C(i)->GetProp()->m_pPhysicsObject->head); }
 
     mps::Bytes m_file;
     PropSeams m_saved{};
@@ -222,6 +229,14 @@ TEST_F(ClutterTest, QueriesAnswerForThePropAsItIsDrawn) {
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(answer[3][k], body[3][k] + (k == 1 ? -0.25f : 0.0f), 1e-5f) << k;
     for (int r = 0; r < 3; ++r)
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(answer[r][k], body[r][k], 1e-6f);
+
+    // 21 draws the sleeping crate where its body lies, the drawn box 0.25 m below the body.
+    SendMessage(H(0), Clutter::MSG_DRAW3D);
+    ASSERT_EQ(Queued3D().size(), 1u);
+    const MAv3 at = BodyAt(0);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(Queued3D()[0][3][k], at[k] + (k == 1 ? -0.25f : 0.0f), 1e-5f) << k;
+    SendMessage(H(1), Clutter::MSG_DRAW3D);
+    EXPECT_EQ(Queued3D().size(), 1u) << "nothing to draw without a prop";
 
     // 184: what is left of the root part; nothing is written without a prop.
     C(0)->GetProp()->m_pRoot->damage = 0.25f;
