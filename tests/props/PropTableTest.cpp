@@ -287,4 +287,24 @@ TEST_F(PropTableTest, EveryTruncationIsRefusedWithoutHarm) {
     EXPECT_FALSE(PropTableResolve(nullptr, 100, 1));
 }
 
+// A damageable panel is drawn blending towards its second position set, which is its intact
+// shape: the stock shapes must carry it, or an unhit crate or fence board draws nothing.
+TEST(PropShapes, EveryDamageablePanelCarriesItsIntactShape) {
+    const std::vector<std::pair<const char*, kvprop::PropDesc>> shapes{
+        {"crate", kvprop::Crate(1.0f)}, {"small crate", kvprop::Crate(0.6f)}, {"fence", kvprop::Fence()}};
+    for (const auto& [name, prop] : shapes) {
+        int damageable = 0;
+        std::function<void(const kvprop::PartDesc&)> walk = [&](const kvprop::PartDesc& part) {
+            if (part.panel && (part.panel->flags & 1) && part.panel->geometry) {
+                ++damageable;
+                for (const gps::BufferDesc& b : part.panel->geometry->buffers)
+                    EXPECT_EQ(b.morphTarget.size(), b.triangles.size()) << name;
+            }
+            for (const kvprop::PartDesc& child : part.children) walk(child);
+        };
+        for (const kvprop::PartDesc& part : prop.parts) walk(part);
+        EXPECT_GT(damageable, 0) << name;
+    }
+}
+
 } // namespace

@@ -234,6 +234,9 @@ PropDesc Crate(float size) {
     body.panel = PanelDesc{};
     body.panel->flags = 1;
     body.panel->geometry = gps::ModelDesc{{{0, gps::Box(size, size, size)}}, 0};
+    // A damageable panel is drawn as a blend between its two position sets, the intact end being
+    // the second: without it an unhit crate would draw nothing.
+    body.panel->geometry->buffers[0].morphTarget = body.panel->geometry->buffers[0].triangles;
     body.panel->mass = p.mass;
     body.panel->sphere = p.sphere;
     p.parts.push_back(body);
@@ -259,6 +262,7 @@ PropDesc Fence(float width, float height) {
     board.panel = PanelDesc{};
     board.panel->flags = 1 | 2;
     board.panel->geometry = gps::ModelDesc{{{0, gps::Box(width, height * 0.5f, 0.05f)}}, 0};
+    board.panel->geometry->buffers[0].morphTarget = board.panel->geometry->buffers[0].triangles; // as the crate's
     board.panel->collision = kvpdl::Model{{kvpdl::Box(width, height * 0.5f, 0.05f)}, std::nullopt};
     board.panel->mass = 8.0f;
     board.panel->transform = Translation(0, height / 2, 0);
