@@ -76,6 +76,7 @@ void BM_AnimCarUpdate(benchmark::State& state)
     cs.uFlags = 8;
     cs.iGeometry = -1;
     cs.pContext = record.data() + 4;
+    cs.uContext = static_cast<u32>(record.size() - 4);
     CBase::ResetGameFrame();
     const HOBJECT h = g_pSystem->CreateActor("CAnimCar", &cs);
     VEHICLE_INIT_POS start{MAv3(0, 0.6f, 0), MAq(MAm4::CreateIdentity()), nullptr};

@@ -45,6 +45,9 @@ namespace fs = std::filesystem;
 class Scene {
 public:
     explicit Scene(int cars) {
+        // Actor records are handed out in order until the mission unloads; the benchmarks before
+        // this one (and earlier scenes) have used some.
+        if (CMission::GetInstance()) CMission::GetInstance()->Unload();
         FEClose(FE_FILE_HANDLE);
         FlushFileCache();
         IMGShutdown();
