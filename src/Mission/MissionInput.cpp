@@ -15,12 +15,13 @@
 
 namespace {
 
-IInputStream* StreamAt(u32 uGuest) { return uGuest ? hw::ToHost<CInputStream>(uGuest) : nullptr; }
+// The slot holds the stream's interface address: streams are of several classes (recorded and
+// parked streams, the car AI), so it is never cast to one of them.
+IInputStream* StreamAt(u32 uGuest) { return uGuest ? hw::ToHost<IInputStream>(uGuest) : nullptr; }
 
 // Streams are game-heap objects, so their guest address fits the record's 32-bit slot.
 u32 StreamSlot(IInputStream* p) {
-    auto* c = static_cast<CInputStream*>(p);
-    return c && hw::InMainMemory(c, sizeof *c) ? hw::ToGuest(c) : 0;
+    return p && hw::InMainMemory(p, sizeof *p) ? hw::ToGuest(p) : 0;
 }
 
 s32 Load32(const u8* p) {
