@@ -14,7 +14,7 @@ ctest --preset ci -j "$jobs"
 echo "== the game on the sample disc, 300 ticks"
 build/ci/app/kestrava --frames 300
 
-# Some thirty targets: eight seconds each keeps CI's two cores well inside their time (longer runs are
+# Nearly forty targets: eight seconds each keeps CI's two cores well inside their time (longer runs are
 # for scripts/fuzz.sh by hand).
 export KV_FUZZ_SECONDS="${KV_FUZZ_SECONDS:-8}"
 echo "== fuzz targets, ${KV_FUZZ_SECONDS} s each"
