@@ -6,6 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "mps/MpsLines.h"
 #include "props/PropsWriter.h"
 
 namespace mps {
@@ -23,20 +24,8 @@ void Key(props::ByteWriter& w, const AnimCarKey& k)
 
 std::vector<float> Numbers(const std::string& s, size_t count, int line, const char* what)
 {
-    std::vector<float> out;
-    size_t start = 0;
-    while (true) {
-        const size_t comma = s.find(',', start);
-        const std::string part = s.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        char* end = nullptr;
-        const float v = std::strtof(part.c_str(), &end);
-        if (part.empty() || *end)
-            throw std::runtime_error("line " + std::to_string(line) + ": \"" + part + "\" is not a number");
-        out.push_back(v);
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
-    if (out.size() != count) throw std::runtime_error("line " + std::to_string(line) + ": " + what);
+    std::vector<float> out = lines::Reals(s, line);
+    if (out.size() != count) lines::Fail(line, what);
     return out;
 }
 

@@ -1,49 +1,20 @@
 #include "mps/MpsClutter.h"
 
 #include <array>
-#include <cstdlib>
 #include <optional>
 #include <stdexcept>
+
+#include "mps/MpsLines.h"
 
 namespace mps {
 
 namespace {
 
-[[noreturn]] void Fail(int line, const std::string& what) {
-    throw std::runtime_error("line " + std::to_string(line) + ": " + what);
-}
-
-long Integer(const std::string& s, int line) {
-    char* end = nullptr;
-    const long v = std::strtol(s.c_str(), &end, 0);
-    if (s.empty() || *end) Fail(line, "\"" + s + "\" is not a number");
-    return v;
-}
-
-float Real(const std::string& s, int line) {
-    char* end = nullptr;
-    const float v = std::strtof(s.c_str(), &end);
-    if (s.empty() || *end) Fail(line, "\"" + s + "\" is not a number");
-    return v;
-}
-
-std::vector<std::string> Split(const std::string& s, char c) {
-    std::vector<std::string> parts(1);
-    for (char ch : s)
-        if (ch == c)
-            parts.emplace_back();
-        else
-            parts.back() += ch;
-    return parts;
-}
-
-// The string entry whose first text is the property's name, added when missing.
-uint16_t NameId(Mission& m, const std::string& name) {
-    for (size_t i = 0; i < m.strings.size(); ++i)
-        if (!m.strings[i].empty() && m.strings[i][0] == name) return static_cast<uint16_t>(i);
-    m.strings.push_back({name});
-    return static_cast<uint16_t>(m.strings.size() - 1);
-}
+using lines::Fail;
+using lines::NameId;
+using lines::Number;
+using lines::Real;
+using lines::Split;
 
 void Position(ClutterDesc& d, const std::string& s, int line) {
     const auto p = Split(s, ',');
@@ -77,20 +48,20 @@ bool ParseClutterLine(Mission& m, std::vector<std::vector<props::PropRecord>>& p
         Fail(line, verb == "clutter" ? "clutter PROP X,Y,Z [flags=N] [on=INSTANCE] [effect=N] [key=A,B]"
                                      : "clutter-stack PROP X,Y,Z COUNT STEP [flags=N]");
     ClutterDesc d;
-    d.propIndex = static_cast<int32_t>(Integer(args[0], line));
+    d.propIndex = static_cast<int32_t>(Number(args[0], line));
     Position(d, args[1], line);
     std::optional<std::array<uint32_t, 2>> key;
     for (size_t a = fixed; a < args.size(); ++a) {
         const auto eq = args[a].find('=');
         if (eq == std::string::npos) Fail(line, "expected key=value, found \"" + args[a] + "\"");
         const std::string k = args[a].substr(0, eq), v = args[a].substr(eq + 1);
-        if (k == "flags") d.flags = static_cast<int32_t>(Integer(v, line));
-        else if (k == "on" && verb == "clutter") d.restsOn = static_cast<int32_t>(Integer(v, line));
-        else if (k == "effect" && verb == "clutter") d.effect = static_cast<int32_t>(Integer(v, line));
+        if (k == "flags") d.flags = static_cast<int32_t>(Number(v, line));
+        else if (k == "on" && verb == "clutter") d.restsOn = static_cast<int32_t>(Number(v, line));
+        else if (k == "effect" && verb == "clutter") d.effect = static_cast<int32_t>(Number(v, line));
         else if (k == "key" && verb == "clutter") {
             const auto p = Split(v, ',');
             if (p.size() != 2) Fail(line, "a key is two numbers: A,B");
-            key = {static_cast<uint32_t>(Integer(p[0], line)), static_cast<uint32_t>(Integer(p[1], line))};
+            key = {static_cast<uint32_t>(Number(p[0], line)), static_cast<uint32_t>(Number(p[1], line))};
         } else Fail(line, "unknown " + verb + " field " + k);
     }
     if (d.restsOn >= static_cast<int32_t>(m.instances.size()))
@@ -100,7 +71,7 @@ bool ParseClutterLine(Mission& m, std::vector<std::vector<props::PropRecord>>& p
         if (key) m.instances.back().key = *key;
         return true;
     }
-    const long count = Integer(args[2], line);
+    const long count = Number(args[2], line);
     const float step = Real(args[3], line);
     if (count < 1 || count > 64) Fail(line, "a stack has 1 to 64 props");
     if (!(step > 0.0f)) Fail(line, "a stack's STEP is upwards, above 0");

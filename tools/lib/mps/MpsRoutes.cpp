@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "mps/MpsLines.h"
 #include "props/PropsWriter.h"
 
 namespace mps {
@@ -21,21 +22,6 @@ uint16_t Name(Mission& m, const std::string& name) {
 
 void PutI32(Bytes& b, size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); }
 
-std::vector<float> Numbers(const std::string& text, int line) {
-    std::vector<float> v;
-    size_t start = 0;
-    while (start <= text.size()) {
-        const size_t comma = text.find(',', start);
-        const std::string part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        char* end = nullptr;
-        const float f = std::strtof(part.c_str(), &end);
-        if (part.empty() || *end) throw std::runtime_error("line " + std::to_string(line) + ": \"" + part + "\" is not a number");
-        v.push_back(f);
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
-    return v;
-}
 
 } // namespace
 
@@ -163,7 +149,7 @@ bool ParseRouteLine(Mission& m, const std::string& verb, const std::vector<std::
         char* end = nullptr;
         const long knot = std::strtol(args[0].c_str(), &end, 0);
         if (args[0].empty() || *end) fail("\"" + args[0] + "\" is not a number");
-        const float time = Numbers(args[1], line)[0];
+        const float time = lines::Reals(args[1], line)[0];
         props::ByteWriter w;
         w.I32(static_cast<int32_t>(knot)).F32(time);
         data.insert(data.end(), w.bytes().begin(), w.bytes().end());
@@ -175,7 +161,7 @@ bool ParseRouteLine(Mission& m, const std::string& verb, const std::vector<std::
     Route route;
     for (const std::string& a : args) {
         if (verb == "route-vertices") {
-            const auto v = Numbers(a, line);
+            const auto v = lines::Reals(a, line);
             if (v.size() != 3) fail("a control point is X,Y,Z");
             route.vertices.push_back({v[0], v[1], v[2], 1.0f});
             continue;
@@ -187,11 +173,11 @@ bool ParseRouteLine(Mission& m, const std::string& verb, const std::vector<std::
             if (slash == std::string::npos) break;
         }
         if (parts.size() < 2 || parts.size() > 3) fail("a knot is X,Y,Z/DX,DZ[/EX,EZ]");
-        const auto at = Numbers(parts[0], line), in = Numbers(parts[1], line);
+        const auto at = lines::Reals(parts[0], line), in = lines::Reals(parts[1], line);
         if (at.size() != 3 || in.size() != 2) fail("a knot is X,Y,Z/DX,DZ[/EX,EZ]");
         RouteKnot k{{at[0], at[1], at[2]}, {in[0], in[1]}, {}};
         if (parts.size() == 3) {
-            const auto out = Numbers(parts[2], line);
+            const auto out = lines::Reals(parts[2], line);
             if (out.size() != 2) fail("a knot is X,Y,Z/DX,DZ[/EX,EZ]");
             k.out = std::array<float, 2>{out[0], out[1]};
         }

@@ -9,6 +9,7 @@
 
 #include "mps/MpsAnimCar.h"
 #include "mps/MpsClutter.h"
+#include "mps/MpsLines.h"
 #include "mps/MpsRoutes.h"
 #include "mps/MpsVolumes.h"
 #include "props/PropsWriter.h"
@@ -17,46 +18,11 @@ namespace mps {
 
 namespace {
 
-[[noreturn]] void Fail(int line, const std::string& what) {
-    throw std::runtime_error("line " + std::to_string(line) + ": " + what);
-}
-
-long Number(const std::string& s, int line) {
-    char* end = nullptr;
-    const long v = std::strtol(s.c_str(), &end, 0);
-    if (s.empty() || *end) Fail(line, "\"" + s + "\" is not a number");
-    return v;
-}
-
-float Real(const std::string& s, int line) {
-    char* end = nullptr;
-    const float v = std::strtof(s.c_str(), &end);
-    if (s.empty() || *end) Fail(line, "\"" + s + "\" is not a number");
-    return v;
-}
-
-std::vector<std::string> Split(const std::string& s, char c) {
-    std::vector<std::string> parts;
-    std::string cur;
-    for (char ch : s) {
-        if (ch == c) {
-            parts.push_back(cur);
-            cur.clear();
-        } else {
-            cur += ch;
-        }
-    }
-    parts.push_back(cur);
-    return parts;
-}
-
-// The string entry whose first text is name, added when missing.
-uint16_t NameId(Mission& m, const std::string& name) {
-    for (size_t i = 0; i < m.strings.size(); ++i)
-        if (!m.strings[i].empty() && m.strings[i][0] == name) return static_cast<uint16_t>(i);
-    m.strings.push_back({name});
-    return static_cast<uint16_t>(m.strings.size() - 1);
-}
+using lines::Fail;
+using lines::NameId;
+using lines::Number;
+using lines::Real;
+using lines::Split;
 
 std::array<uint32_t, 2> Key(const std::string& v, int line) {
     const auto parts = Split(v, ',');
