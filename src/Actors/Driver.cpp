@@ -119,6 +119,27 @@ bool SeatedFigureCulled(const MAm4& world)
     return isCulled_renderer(world, MAv4(1.0f, 1.0f, 1.0f, 1.0f), sphere);
 }
 
+s_ASSkin* UseSeatedFigureSkin(a_ASSkinBank& bank, s_ASSkin*& slot, int& users, const char* name, const char* who)
+{
+    if (users == 0) {
+        if (asLoadSkinBank(&bank, name))
+            slot = asGetSkin(&bank, 0);
+        else
+            std::printf("%s: skin bank %s not loaded\n", who, name);
+    }
+    ++users;
+    return slot;
+}
+
+void DropSeatedFigureSkin(a_ASSkinBank& bank, s_ASSkin*& slot, int& users)
+{
+    if (users <= 0 || --users > 0)
+        return;
+    HeapFree(slot);
+    slot = nullptr;
+    asReleaseSkinBank(&bank);
+}
+
 void RenderSeatedFigure(s_ASSkin* skin, s_ASSkeleton& skeleton, s_ASMotion* base, s_ASMotion* next, float phase,
                         float weight, const MAm4& world)
 {
@@ -139,16 +160,10 @@ CDriver::~CDriver() { FreeCollisionModel(); }
 void CDriver::LoadDriverSkin(e_DriverSkin skin)
 {
     m_currentSkin = skin;
-    if (m_driverSkinRefCount[skin] == 0) {
-        char name[48];
-        DriverSkinFileName(skin, name);
-        if (asLoadSkinBank(&m_driverSkinBanks[skin], name))
-            m_driverSkinSlots[skin] = asGetSkin(&m_driverSkinBanks[skin], 0);
-        else
-            std::printf("Driver: skin bank %s not loaded\n", name);
-    }
-    ++m_driverSkinRefCount[skin];
-    m_currentSkinPointer = m_driverSkinSlots[skin];
+    char name[48];
+    DriverSkinFileName(skin, name);
+    m_currentSkinPointer =
+        UseSeatedFigureSkin(m_driverSkinBanks[skin], m_driverSkinSlots[skin], m_driverSkinRefCount[skin], name, "Driver");
 }
 
 void CDriver::SetMotions()
@@ -366,13 +381,9 @@ void CDriver::FreeCollisionModel()
 
 void CDriver::Delete()
 {
-    if (m_currentSkin != MAX_DRIVER_SKIN_ENUM && m_driverSkinRefCount[m_currentSkin] > 0) {
-        if (--m_driverSkinRefCount[m_currentSkin] == 0) {
-            HeapFree(m_driverSkinSlots[m_currentSkin]);
-            m_driverSkinSlots[m_currentSkin] = nullptr;
-            asReleaseSkinBank(&m_driverSkinBanks[m_currentSkin]);
-        }
-    }
+    if (m_currentSkin != MAX_DRIVER_SKIN_ENUM)
+        DropSeatedFigureSkin(m_driverSkinBanks[m_currentSkin], m_driverSkinSlots[m_currentSkin],
+                             m_driverSkinRefCount[m_currentSkin]);
     m_currentSkin = MAX_DRIVER_SKIN_ENUM;
     m_currentSkinPointer = nullptr;
     FreeCollisionModel();

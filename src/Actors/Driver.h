@@ -137,3 +137,7 @@ void RenderSeatedFigure(s_ASSkin* skin, s_ASSkeleton& skeleton, s_ASMotion* base
                         float weight, const MAm4& world);
 // Whether the figure's sphere, centre (0, 1.5, 0) radius 3 at unit scale, is off the screen.
 bool SeatedFigureCulled(const MAm4& world);
+// A skin bank shared by every figure wearing it: loaded (skin 0 taken into slot) by its first
+// user, freed by its last. who names the figure kind in the log when the bank cannot be loaded.
+s_ASSkin* UseSeatedFigureSkin(a_ASSkinBank& bank, s_ASSkin*& slot, int& users, const char* name, const char* who);
+void DropSeatedFigureSkin(a_ASSkinBank& bank, s_ASSkin*& slot, int& users);

@@ -1,7 +1,6 @@
 #include "Actors/Passenger.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "Actors/Car.h"
 #include "Game/GameInitialisation.h"
@@ -72,16 +71,10 @@ void CPassenger::Initalise(Car* car, const MAm4&)
     if (skin == MAX_PASSENGER_SKIN_ENUM)
         return;
     m_currentSkin = skin;
-    if (m_passengerSkinRefCount[skin] == 0) {
-        char name[48];
-        PassengerSkinFileName(skin, name);
-        if (asLoadSkinBank(&m_passengerSkinBanks[skin], name))
-            m_passengerSkinSlots[skin] = asGetSkin(&m_passengerSkinBanks[skin], 0);
-        else
-            std::printf("Passenger: skin bank %s not loaded\n", name);
-    }
-    ++m_passengerSkinRefCount[skin];
-    m_currentSkinPointer = m_passengerSkinSlots[skin];
+    char name[48];
+    PassengerSkinFileName(skin, name);
+    m_currentSkinPointer = UseSeatedFigureSkin(m_passengerSkinBanks[skin], m_passengerSkinSlots[skin],
+                                               m_passengerSkinRefCount[skin], name, "Passenger");
     m_currentAction = PASSENGER_DRIVE_ACTION;
     m_nextAction = PASSENGER_ACTION_MAX;
     SetMotions();
@@ -157,13 +150,9 @@ void CPassenger::Render(Car&, MAm4& parentXF, int&, VEHICLE_COSMETIC* seat)
 
 void CPassenger::Delete()
 {
-    if (m_currentSkin != MAX_PASSENGER_SKIN_ENUM && m_passengerSkinRefCount[m_currentSkin] > 0) {
-        if (--m_passengerSkinRefCount[m_currentSkin] == 0) {
-            HeapFree(m_passengerSkinSlots[m_currentSkin]);
-            m_passengerSkinSlots[m_currentSkin] = nullptr;
-            asReleaseSkinBank(&m_passengerSkinBanks[m_currentSkin]);
-        }
-    }
+    if (m_currentSkin != MAX_PASSENGER_SKIN_ENUM)
+        DropSeatedFigureSkin(m_passengerSkinBanks[m_currentSkin], m_passengerSkinSlots[m_currentSkin],
+                             m_passengerSkinRefCount[m_currentSkin]);
     m_currentSkin = MAX_PASSENGER_SKIN_ENUM;
     m_currentSkinPointer = nullptr;
 }
