@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "Actors/PathQuery.h"
@@ -13,6 +16,7 @@
 #include "Mission/Mission.h"
 #include "Mission/ObjectApi.h"
 #include "System/System.h"
+#include "level/LevelWriter.h"
 #include "vehicles/CarFixture.h"
 
 namespace kvtest {
@@ -73,6 +77,37 @@ protected:
     }
 
     std::vector<HOBJECT> m_actors;
+};
+
+// Cameras on the sample level (data/levels/London.txt) with the physics engine's own line casts.
+class CameraSampleLevelScene : public CameraScene {
+protected:
+    // The level, with car as vehicle models 0 and 1, and the physics engine over it.
+    void OpenSampleLevel(const std::vector<uint8_t>& car) {
+        std::ifstream in(std::string(KV_SOURCE_DIR) + "/data/levels/London.txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        WriteArchive({{"levels/London.lvl", kvlevel::Write(kvlevel::Parse(text.str()))},
+                      {"vehicles/000/Model001.van", car},
+                      {"vehicles/000/Model000.van", car}});
+        ASSERT_TRUE(level().OpenLevel("London.lvl"));
+        while (!level().OnUpdateRead()) hw::Idle();
+        for (PHYSMATERIAL& m : materials) m = {0.1f, 0.3f, 1.0f, 1.0f};
+        SetPhysicsMaterialTable(materials, 8);
+        ASSERT_EQ(g_pSystem->CreatePhysicsEngine(16, 0, false), 1);
+    }
+    void TearDown() override {
+        g_pSystem->m_hCamera = nullptr;
+        for (HOBJECT h : m_actors) g_pSystem->DeleteObject(h);
+        m_actors.clear();
+        for (HOBJECT h : m_cars) g_pSystem->DeleteObject(h);
+        m_cars.clear();
+        level().DestroyLevel();
+        SetPhysicsMaterialTable(nullptr, 0);
+        CameraScene::TearDown();
+    }
+
+    PHYSMATERIAL materials[8];
 };
 
 } // namespace kvtest

@@ -7,14 +7,11 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "Actors/ChaseCamera.h"
 #include "CameraFixture.h"
 #include "Renderer/BasicRenderer.h"
 #include "Renderer/Camera.h"
-#include "level/LevelWriter.h"
 #include "physics/objects/obObject.h"
 #include "physics/objects/phObject.h"
 
@@ -24,35 +21,17 @@ constexpr float kWallFace = 1.0f; // the start wall: a 1 m box centred on x = 0.
 constexpr float kCourseZ = 16.0f;
 constexpr float kSpeed = 7.5f;    // m/s along +x for 60 frames, from x = 2 to 11, then at rest
 
-class ChaseOnSampleLevel : public kvtest::CameraScene {
+class ChaseOnSampleLevel : public kvtest::CameraSampleLevelScene {
 protected:
     void SetUp() override {
         CameraScene::SetUp();
-        std::ifstream in(std::string(KV_SOURCE_DIR) + "/data/levels/London.txt");
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::vector<uint8_t> car = van::Write(van::CanonicalCar());
-        WriteArchive({{"levels/London.lvl", kvlevel::Write(kvlevel::Parse(text.str()))},
-                      {"vehicles/000/Model001.van", car},
-                      {"vehicles/000/Model000.van", car}});
-        ASSERT_TRUE(level().OpenLevel("London.lvl"));
-        while (!level().OnUpdateRead()) hw::Idle();
-        for (PHYSMATERIAL& m : materials) m = {0.1f, 0.3f, 1.0f, 1.0f};
-        SetPhysicsMaterialTable(materials, 8);
-        ASSERT_EQ(g_pSystem->CreatePhysicsEngine(16, 0, false), 1);
+        ASSERT_NO_FATAL_FAILURE(OpenSampleLevel(van::Write(van::CanonicalCar())));
         m_saved = CBase::GetRenderer();
         CBase::SetRenderer(&renderer);
     }
     void TearDown() override {
         CBase::SetRenderer(m_saved);
-        g_pSystem->m_hCamera = nullptr;
-        for (HOBJECT h : m_actors) g_pSystem->DeleteObject(h);
-        m_actors.clear();
-        for (HOBJECT h : m_cars) g_pSystem->DeleteObject(h);
-        m_cars.clear();
-        level().DestroyLevel();
-        SetPhysicsMaterialTable(nullptr, 0);
-        CameraScene::TearDown();
+        CameraSampleLevelScene::TearDown();
     }
 
     // The car's centre in the picture's pixels from its centre, through the frame's matrices.
@@ -68,7 +47,6 @@ protected:
 
     CBasicRenderer renderer;
     CBasicRenderer* m_saved = nullptr;
-    PHYSMATERIAL materials[8];
 };
 
 TEST_F(ChaseOnSampleLevel, PullsInAtTheWallThenFollowsAtItsDistanceWithTheCarInTheMiddle) {

@@ -5,16 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "Actors/ChaseCamera.h"
 #include "Actors/DropCamera.h"
 #include "Actors/VelCamera.h"
 #include "CameraDoubles.h"
 #include "CameraFixture.h"
-#include "level/LevelWriter.h"
 #include "physics/objects/phObject.h"
 
 namespace {
@@ -24,36 +21,18 @@ using kvtest::CameraDoubles;
 constexpr float kWallFace = 1.0f; // the start wall: x 0 to 1, y 0 to 3, z 1 to 31
 constexpr float kCourseZ = 16.0f;
 
-class FreeCamerasOnSampleLevel : public kvtest::CameraScene {
+class FreeCamerasOnSampleLevel : public kvtest::CameraSampleLevelScene {
 protected:
     void SetUp() override {
         CameraScene::SetUp();
-        std::ifstream in(std::string(KV_SOURCE_DIR) + "/data/levels/London.txt");
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::vector<uint8_t> car = van::Write(van::SampleCar());
-        WriteArchive({{"levels/London.lvl", kvlevel::Write(kvlevel::Parse(text.str()))},
-                      {"vehicles/000/Model001.van", car},
-                      {"vehicles/000/Model000.van", car}});
-        ASSERT_TRUE(level().OpenLevel("London.lvl"));
-        while (!level().OnUpdateRead()) hw::Idle();
-        for (PHYSMATERIAL& m : materials) m = {0.1f, 0.3f, 1.0f, 1.0f};
-        SetPhysicsMaterialTable(materials, 8);
-        ASSERT_EQ(g_pSystem->CreatePhysicsEngine(16, 0, false), 1);
+        ASSERT_NO_FATAL_FAILURE(OpenSampleLevel(van::Write(van::SampleCar())));
         // The pad and the game state are the test's; the level is the engine's.
         m_doubles = std::make_unique<CameraDoubles::Installed>();
         CameraSources().CastLine = CameraDefaultSources().CastLine;
     }
     void TearDown() override {
         m_doubles.reset();
-        g_pSystem->m_hCamera = nullptr;
-        for (HOBJECT h : m_actors) g_pSystem->DeleteObject(h);
-        m_actors.clear();
-        for (HOBJECT h : m_cars) g_pSystem->DeleteObject(h);
-        m_cars.clear();
-        level().DestroyLevel();
-        SetPhysicsMaterialTable(nullptr, 0);
-        CameraScene::TearDown();
+        CameraSampleLevelScene::TearDown();
     }
     // The sample car standing at x on the course, facing +x.
     Car* CarAt(float x, HOBJECT* pHandle, float z = kCourseZ) {
@@ -69,7 +48,6 @@ protected:
     }
 
     std::unique_ptr<CameraDoubles::Installed> m_doubles;
-    PHYSMATERIAL materials[8];
 };
 
 TEST_F(FreeCamerasOnSampleLevel, TheVelocityCameraPushedIntoTheWallNeverEntersIt) {
