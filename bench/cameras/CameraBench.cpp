@@ -12,6 +12,7 @@
 #include "Actors/Car.h"
 #include "Actors/ChaseCamera.h"
 #include "Actors/VehicleManager.h"
+#include "SampleLevelScene.h"
 #include "Game/LevelList.h"
 #include "Level/Level.h"
 #include "Mission/HandleApi.h"
@@ -80,36 +81,7 @@ BENCHMARK(BM_CameraPathQuery);
 
 void BM_ChaseCameraUpdateOnSampleLevel(benchmark::State& state) {
     EnsureHeap();
-    hw::trace::Enable(false);
-    const std::filesystem::path root = std::filesystem::temp_directory_path() / "kv_bench_cameras";
-    std::filesystem::create_directories(root);
-    std::ifstream in(std::string(KV_SOURCE_DIR) + "/data/levels/London.txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::vector<uint8_t> car = van::Write(van::CanonicalCar());
-    std::vector<uint8_t> image;
-    std::string error;
-    if (!kvarchive::BuildArchive({{"levels/London.lvl", kvlevel::Write(kvlevel::Parse(text.str()))},
-                                  {"vehicles/000/Model001.van", car},
-                                  {"vehicles/000/Model000.van", car}},
-                                 {}, image, error) ||
-        !kvarchive::WriteFile(root / "KESTRAVA.IMG", image, error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    hw::disc::SetRoot(root.string());
-    CLevel& world = g_pSystem->m_GameWorld;
-    if (!world.OpenLevel("London.lvl")) {
-        state.SkipWithError("the sample level did not open");
-        return;
-    }
-    while (!world.OnUpdateRead()) hw::Idle();
-    static PHYSMATERIAL materials[8];
-    for (PHYSMATERIAL& m : materials) m = {0.1f, 0.3f, 1.0f, 1.0f};
-    SetPhysicsMaterialTable(materials, 8);
-    g_pSystem->CreatePhysicsEngine(16, 0, false);
-    garage.Initialise();
-    gs_LevelList.SetLevel(0);
+    if (!kvbench::OpenSampleLevel(state, van::Write(van::CanonicalCar()), "kv_bench_cameras")) return;
     // The car faces +x 5 m from the start wall (x = 1), so the camera's ray behind it hits the wall.
     MAm4 facing = MAm4::CreateIdentity();
     facing[0] = MAv4(0, 0, -1, 0);
@@ -123,8 +95,7 @@ void BM_ChaseCameraUpdateOnSampleLevel(benchmark::State& state) {
     g_pSystem->SetCamera(nullptr);
     g_pSystem->DeleteObject(hCam);
     g_pSystem->DeleteObject(hCar);
-    world.DestroyLevel();
-    SetPhysicsMaterialTable(nullptr, 0);
+    kvbench::CloseSampleLevel();
 }
 BENCHMARK(BM_ChaseCameraUpdateOnSampleLevel)->Unit(benchmark::kMicrosecond);
 

@@ -15,6 +15,7 @@
 #include "Actors/TrackCamera.h"
 #include "Actors/VehicleManager.h"
 #include "Actors/VelCamera.h"
+#include "SampleLevelScene.h"
 #include "Game/CameraManager.h"
 #include "Game/LevelList.h"
 #include "Level/Level.h"
@@ -49,35 +50,7 @@ public:
     bool Open(benchmark::State& state) {
         static bool heap = (HeapInit(), true);
         (void)heap;
-        hw::trace::Enable(false);
-        const std::filesystem::path root = std::filesystem::temp_directory_path() / "kv_bench_game_cameras";
-        std::filesystem::create_directories(root);
-        std::ifstream in(std::string(KV_SOURCE_DIR) + "/data/levels/London.txt");
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::vector<uint8_t> car = van::Write(van::SampleCar());
-        std::vector<uint8_t> image;
-        std::string error;
-        if (!kvarchive::BuildArchive({{"levels/London.lvl", kvlevel::Write(kvlevel::Parse(text.str()))},
-                                      {"vehicles/000/Model001.van", car},
-                                      {"vehicles/000/Model000.van", car}},
-                                     {}, image, error) ||
-            !kvarchive::WriteFile(root / "KESTRAVA.IMG", image, error)) {
-            state.SkipWithError(error.c_str());
-            return false;
-        }
-        hw::disc::SetRoot(root.string());
-        if (!world().OpenLevel("London.lvl")) {
-            state.SkipWithError("the sample level did not open");
-            return false;
-        }
-        while (!world().OnUpdateRead()) hw::Idle();
-        static PHYSMATERIAL materials[8];
-        for (PHYSMATERIAL& m : materials) m = {0.1f, 0.3f, 1.0f, 1.0f};
-        SetPhysicsMaterialTable(materials, 8);
-        g_pSystem->CreatePhysicsEngine(16, 0, false);
-        garage.Initialise();
-        gs_LevelList.SetLevel(0);
+        if (!kvbench::OpenSampleLevel(state, van::Write(van::SampleCar()), "kv_bench_game_cameras")) return false;
         MAm4 facing = MAm4::CreateIdentity();
         facing[0] = MAv4(0, 0, -1, 0);
         facing[2] = MAv4(1, 0, 0, 0);
@@ -93,8 +66,7 @@ public:
         g_pSystem->SetCamera(nullptr);
         for (HOBJECT h : cameras) g_pSystem->DeleteObject(h);
         if (hCar) g_pSystem->DeleteObject(hCar);
-        world().DestroyLevel();
-        SetPhysicsMaterialTable(nullptr, 0);
+        kvbench::CloseSampleLevel();
         g_pad = {};
     }
     HOBJECT Camera(const char* name) {
@@ -103,7 +75,6 @@ public:
         SendMessage(h, MSG_SWITCHTARGETS, hCar);
         return h;
     }
-    static CLevel& world() { return g_pSystem->m_GameWorld; }
 
     HOBJECT hCar = nullptr;
     std::vector<HOBJECT> cameras;
