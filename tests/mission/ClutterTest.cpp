@@ -21,6 +21,7 @@
 #include "physics/objects/phObject.h"
 #include "prop/PropWriter.h"
 #include "vehicles/CarFixture.h"
+#include "DescriptionErrors.h"
 
 namespace kvtest {
 namespace {
@@ -326,14 +327,7 @@ TEST(ClutterLines, ABadClutterLineIsNamed) {
         {"clutter-stack 0 1,2,3 2 -1\n", "line 1: a stack's STEP is upwards, above 0"},
         {"clutter-stack 0 1,2,3 2 1 on=0\n", "line 1: unknown clutter-stack field on"},
     };
-    for (auto [text, message] : cases) {
-        try {
-            mps::ParseText(text);
-            ADD_FAILURE() << text;
-        } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), message);
-        }
-    }
+    ExpectDescriptionErrors(cases);
 }
 
 } // namespace

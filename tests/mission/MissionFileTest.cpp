@@ -22,6 +22,7 @@
 #include "mps/MpsWriter.h"
 #include "props/PropsWriter.h"
 #include "van/VanWriter.h"
+#include "DescriptionErrors.h"
 
 namespace {
 
@@ -415,14 +416,7 @@ TEST(MissionText, ABadLineIsNamed) {
         {"settings level=1\nprops no-such-table.prop\n", "line 2: cannot read no-such-table.prop"},
         {"skins\n", "line 1: skins FILE"},
     };
-    for (auto [text, message] : cases) {
-        try {
-            mps::ParseText(text);
-            ADD_FAILURE() << text;
-        } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), message);
-        }
-    }
+    kvtest::ExpectDescriptionErrors(cases);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "Actors/CarAIData.h"
 #include "mps/MpsRoutes.h"
 #include "mps/MpsText.h"
+#include "DescriptionErrors.h"
 
 namespace {
 
@@ -60,14 +61,7 @@ TEST(MissionRoutes, ABadRouteLineIsNamed) {
         {"instance class=4\nroute-vertices 0,0,0 1,0,0\n", "line 2: a route has 3K + 1 control points"},
         {"instance class=4\nroute 0,0,0/0,1 1,0,0/0,1\nwaypoint 1\n", "line 3: waypoint KNOT TIME"},
     };
-    for (auto [text, message] : cases) {
-        try {
-            mps::ParseText(text);
-            ADD_FAILURE() << text;
-        } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), message);
-        }
-    }
+    kvtest::ExpectDescriptionErrors(cases);
 }
 
 TEST(MissionRoutes, EachNamedCorruptionIsRefusedForItsOwnReason) {
