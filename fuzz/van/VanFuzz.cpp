@@ -2,7 +2,9 @@
 // loader, on the input itself and laid over the writer's canonical car. An accepted vehicle's
 // tree is walked once more, then a car's parts are built from it (wheels, panels and cosmetic
 // points from their records), initialised, drawn, stepped without ground, dented and deleted.
+// The driver a seat record brings takes his skin from a disc of the target's own.
 #include "FuzzSupport.h"
+#include "Actors/Driver.h"
 #include "Actors/Car.h"
 #include "Actors/CarRender.h"
 #include "Actors/Part.h"
@@ -10,11 +12,39 @@
 #include "Actors/Wheel.h"
 #include "Mission/Base.h"
 #include "System/MemoryStream.h"
+#include "archive/ArchiveWriter.h"
+#include "hw/disc.h"
+#include "skin/SkinWriter.h"
 #include "van/VanWriter.h"
 
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
 
 namespace {
+
+// A disc holding the skin bank of the driver every car built here gets (model 0's).
+void WriteDriverDisc()
+{
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("kv_fuzz_van_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root);
+    hw::disc::SetRoot(root.string());
+    hw::disc::SetOutputRoot((root / "out").string());
+    skin::BankDesc bank;
+    bank.skins = {skin::Arm(40.0f, 8.0f)};
+    bank.textures = skin::FlatMaterials({0x800000C0u}, 1);
+    bank.entries = {{0, 0, 0}};
+    std::vector<uint8_t> bytes, image;
+    std::string error;
+    char name[48];
+    DriverSkinFileName(GetVehicleDriverType(0), name);
+    if (!skin::WriteSkinBank(bank, bytes, error) ||
+        !kvarchive::BuildArchive({{name, bytes}}, kvarchive::WriteOptions{}, image, error) ||
+        !kvarchive::WriteFile(root / "KESTRAVA.IMG", image, error))
+        __builtin_trap();
+}
 
 int Walk(const VEHICLE_PART* p, int budget)
 {
@@ -61,6 +91,8 @@ void SetUpCar(VEHICLE* v, int ver)
 
 void Load(const uint8_t* data, size_t size)
 {
+    static const bool disc = (WriteDriverDisc(), true);
+    (void)disc;
     CMemoryStream stream;
     if (!stream.Open(MEMSTREAM_DATA, static_cast<unsigned>(size)))
         return;
