@@ -140,7 +140,10 @@ DmaEntry* addTexture(DmaChain* chain, DmaEntry* behind, Texture* texture, int bl
     q[4] = 0; q[5] = GS_TRXPOS;
     q[6] = rw | static_cast<u64>(rh) << 32; q[7] = GS_TRXREG;
     q[8] = 0; q[9] = GS_TRXDIR;
-    const unsigned char* pixels = (texture->mipFlags == 128 && clut) ? clut : texture->rawTexture.get();
+    // A caller's blend table stands in for a marked table only as far as it reaches: a marked
+    // texture bigger than a table goes from its own texels, never from past the caller's.
+    const bool fromTable = texture->mipFlags == 128 && clut && bytes <= kBlendingClutBytes;
+    const unsigned char* pixels = fromTable ? clut : texture->rawTexture.get();
     // A GIF tag carries at most kMaxImageQwords of image data (NLOOP is 15 bits): a bigger
     // texture goes as several IMAGE tags, each followed by its slice of the texels.
     const u32 total = bytes / 16;

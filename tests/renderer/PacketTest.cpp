@@ -144,6 +144,34 @@ INSTANTIATE_TEST_SUITE_P(
                     UploadCase{"Psmt8Quarter1024Wide", 0x13, 10, 4, 0x40, 256, 16, 1024, 4, true}),
     [](const testing::TestParamInfo<UploadCase>& i) { return i.param.name; });
 
+// An instance's blend table goes in place of a marked colour table (mipFlags 128) of up to 256
+// entries; a marked texture bigger than a table is sent from its own texels, so the transfer
+// never reads past the caller's table.
+TEST_F(PacketTest, ABlendTableStandsInOnlyForATableItCovers) {
+    struct Case {
+        const char* what;
+        uint32_t tw, th;
+        bool fromTable;
+    } cases[] = {
+        {"256 entries (16 x 16 of 32 bits)", 4, 4, true},
+        {"16 entries (8 x 2)", 3, 1, true},
+        {"a marked 32 x 32 texture, four tables' worth", 5, 5, false},
+        {"a marked 64 x 64 texture", 6, 6, false},
+    };
+    auto* table = static_cast<unsigned char*>(hw::StaticAlloc(kBlendingClutBytes, 128, "blend table"));
+    for (const Case& c : cases) {
+        TextureSetFixture* f = MakeTextureSet(Tex0(0x00, c.tw, c.th), 0x00, 3);
+        f->texture.mipFlags = 128;
+        addPartition(&f->partition, &list->gifChain, renderer_m().frame);
+        DmaEntry* behind = f->partition.clump[0].firstEntry.get();
+        ASSERT_NE(addTexture(list->gifChain.chain.get(), behind, &f->texture, 0x3000, 0, table), nullptr) << c.what;
+        const DmaEntry* ref = dmaEntryLink(dmaEntryLink(behind));
+        ASSERT_EQ(dmaEntryId(ref), DMA_ID_REF) << c.what;
+        const uint32_t from = static_cast<uint32_t>(ref->tag[0].tag >> 32) & 0x7FFFFFFFu;
+        EXPECT_EQ(from, hw::ToGuest(c.fromTable ? table : f->pixels)) << c.what;
+    }
+}
+
 // A texture bigger than one GIF tag can carry (its NLOOP is 15 bits, at most 32,767 quadwords)
 // must still arrive whole: sent through the DMA channel and the GIF, every texel lands in GS
 // memory where the transfer puts it. 32,768 quadwords is the first size one tag cannot carry;
