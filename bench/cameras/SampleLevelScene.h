@@ -6,8 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,7 +18,8 @@
 #include "hw/clock.h"
 #include "hw/disc.h"
 #include "hw/trace.h"
-#include "level/LevelWriter.h"
+
+#include "../BenchDisc.h"
 
 namespace kvbench {
 
@@ -28,12 +27,9 @@ inline bool OpenSampleLevel(benchmark::State& state, const std::vector<uint8_t>&
     hw::trace::Enable(false);
     const std::filesystem::path root = std::filesystem::temp_directory_path() / folder;
     std::filesystem::create_directories(root);
-    std::ifstream in(std::string(KV_SOURCE_DIR) + "/data/levels/London.txt");
-    std::stringstream text;
-    text << in.rdbuf();
     std::vector<uint8_t> image;
     std::string error;
-    if (!kvarchive::BuildArchive({{"levels/London.lvl", kvlevel::Write(kvlevel::Parse(text.str()))},
+    if (!kvarchive::BuildArchive({{"levels/London.lvl", SampleLevelFile()},
                                   {"vehicles/000/Model001.van", car},
                                   {"vehicles/000/Model000.van", car}},
                                  {}, image, error) ||

@@ -15,24 +15,12 @@
 #include "mps/MpsText.h"
 #include "prop/PropWriter.h"
 
+#include "PropWorld.h"
+
 namespace {
 
-long g_nInstances = 0;
-
 void BM_HundredClutterUpdatedAndDrawn(benchmark::State& state) {
-    hw::ResetMainMemory();
-    HeapInit();
-    CLevel& level = g_pSystem->m_GameWorld;
-    level.m_pPhysicsModels = nullptr;
-    level.m_pPhysicsHeader = nullptr;
-    level.m_pTerrainGrid = nullptr;
-    g_pSystem->CreatePhysicsEngine(400, 1, false);
-    PropSeam().IsCulled = [](const MAm4&, MAv4, const BoundingSphere&) { return false; };
-    PropSeam().IsClipped = [](const MAm4&, MAv4, const BoundingSphere&, float* z) {
-        *z = 10.0f;
-        return false;
-    };
-    PropSeam().Queue = [](const PropRenderInstance&) { ++g_nInstances; };
+    kvbench::OpenPropWorld();
 
     // Ten stacks of ten crates, asleep, made at the start.
     std::string lines = "settings type=1 level=1 timelimit=30\n";
@@ -50,7 +38,7 @@ void BM_HundredClutterUpdatedAndDrawn(benchmark::State& state) {
     }
     pMission->Initialize(1);
     pMission->Begin();
-    g_nInstances = 0;
+    kvbench::PropInstancesQueued = 0;
     long frames = 0;
     for (auto _ : state) {
         for (int i = 0; i < pMission->GetInstanceCount(); ++i) SendMessage(pMission->ResolveInstance(i), MSG_UPDATE);
@@ -58,7 +46,7 @@ void BM_HundredClutterUpdatedAndDrawn(benchmark::State& state) {
             SendMessage(pMission->ResolveInstance(i), Clutter::MSG_DRAW3D);
         ++frames;
     }
-    state.counters["instances/frame"] = static_cast<double>(g_nInstances) / static_cast<double>(frames);
+    state.counters["instances/frame"] = static_cast<double>(kvbench::PropInstancesQueued) / static_cast<double>(frames);
     pMission->Reset();
     pMission->Unload();
     g_pSystem->DestroyPhysicsEngine();

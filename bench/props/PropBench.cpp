@@ -17,9 +17,9 @@
 #include "hw/memory.h"
 #include "prop/PropWriter.h"
 
-namespace {
+#include "PropWorld.h"
 
-long g_nInstances = 0;
+namespace {
 
 _tagPROPTABLE* WriteTable(const kvprop::TableDesc& desc) {
     std::vector<uint8_t> bytes;
@@ -30,22 +30,6 @@ _tagPROPTABLE* WriteTable(const kvprop::TableDesc& desc) {
     return PropTableResolve(t, static_cast<u32>(bytes.size()), 0) ? t : nullptr;
 }
 
-void Setup() {
-    hw::ResetMainMemory();
-    HeapInit();
-    CLevel& level = g_pSystem->m_GameWorld;
-    level.m_pPhysicsModels = nullptr;
-    level.m_pPhysicsHeader = nullptr;
-    level.m_pTerrainGrid = nullptr;
-    g_pSystem->CreatePhysicsEngine(400, 1, false);
-    PropSeam().IsCulled = [](const MAm4&, MAv4, const BoundingSphere&) { return false; };
-    PropSeam().IsClipped = [](const MAm4&, MAv4, const BoundingSphere&, float* z) {
-        *z = 10.0f;
-        return false;
-    };
-    PropSeam().Queue = [](const PropRenderInstance&) { ++g_nInstances; };
-}
-
 void Teardown(std::vector<CProp*>& props) {
     for (CProp* p : props) PropPoolDeleteProp(p);
     props.clear();
@@ -54,7 +38,7 @@ void Teardown(std::vector<CProp*>& props) {
 }
 
 void BM_HundredPropsUpdatedAndDrawn(benchmark::State& state) {
-    Setup();
+    kvbench::OpenPropWorld();
     kvprop::TableDesc desc;
     desc.props = {kvprop::Crate(), kvprop::Fence()};
     _tagPROPTABLE* t = WriteTable(desc);
@@ -67,21 +51,21 @@ void BM_HundredPropsUpdatedAndDrawn(benchmark::State& state) {
         MAv3 at(static_cast<float>(i % 10) * 4.0f, 0.0f, static_cast<float>(i / 10) * 4.0f);
         p->Create(nullptr, PropTableGetProp(t, i % 2), at, MAq(), 1, PROPCREATE_ASLEEP, 0);
     }
-    g_nInstances = 0;
+    kvbench::PropInstancesQueued = 0;
     long frames = 0;
     for (auto _ : state) {
         for (CProp* p : props) p->OnUpdate();
         for (CProp* p : props) p->OnRender(nullptr, nullptr);
         ++frames;
     }
-    state.counters["instances/frame"] = static_cast<double>(g_nInstances) / static_cast<double>(frames);
+    state.counters["instances/frame"] = static_cast<double>(kvbench::PropInstancesQueued) / static_cast<double>(frames);
     gs_pPlayerCar = nullptr;
     Teardown(props);
 }
 BENCHMARK(BM_HundredPropsUpdatedAndDrawn)->Unit(benchmark::kMicrosecond);
 
 void BM_ContactOnThirtyPartProp(benchmark::State& state) {
-    Setup();
+    kvbench::OpenPropWorld();
     kvprop::PropDesc prop = kvprop::Crate();
     prop.fragility = 0.9f;
     prop.toughness = 1.0e6f; // dents by almost nothing, so every contact walks the whole tree

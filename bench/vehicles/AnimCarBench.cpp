@@ -27,29 +27,18 @@
 #include "sce/libcdvd.h"
 #include "van/VanWriter.h"
 
+#include "../BenchDisc.h"
+
 namespace {
 
-namespace fs = std::filesystem;
 
 void BM_AnimCarUpdate(benchmark::State& state)
 {
-    FEClose(FE_FILE_HANDLE);
-    FlushFileCache();
-    IMGShutdown();
-    hw::fileio::Reset();
-    hw::cdvd::Reset();
-    HeapInit();
-    const fs::path root = fs::temp_directory_path() / ("kv_bench_animcar_" + std::to_string(::getpid()));
-    fs::create_directories(root);
-    hw::disc::SetRoot(root.string());
-    std::vector<uint8_t> image;
-    std::string error;
-    if (!kvarchive::BuildArchive({{"vehicles/000/Model001.van", van::Write(van::CanonicalCar())}}, {}, image, error) ||
-        !kvarchive::WriteFile(root / "KESTRAVA.IMG", image, error)) {
-        state.SkipWithError("no disc");
+    kvbench::BenchDisc disc("animcar", {{"vehicles/000/Model001.van", van::Write(van::CanonicalCar())}});
+    if (!disc.Ok()) {
+        state.SkipWithError(disc.Error().c_str());
         return;
     }
-    IMGShutdown();
     garage.Initialise();
     gs_LevelList.SetLevel(0);
     const std::vector<uint8_t> grid = kvgrid::FlatSquare(64.0f);
@@ -100,7 +89,6 @@ void BM_AnimCarUpdate(benchmark::State& state)
     g_pSystem->m_GameWorld.m_pTerrainGrid = nullptr;
     garage.Initialise();
     CBase::ResetGameFrame();
-    fs::remove_all(root);
 }
 BENCHMARK(BM_AnimCarUpdate)->Unit(benchmark::kNanosecond);
 

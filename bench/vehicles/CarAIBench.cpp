@@ -36,57 +36,24 @@
 #include "sce/libcdvd.h"
 #include "van/VanWriter.h"
 
+#include "../BenchDisc.h"
+#include "SampleWorld.h"
+
 namespace {
 
-namespace fs = std::filesystem;
 
 // The sample level as the world with the canonical car, the materials and the physics engine;
 // cars, paths and waypoints made here are undone on destruction.
 class Scene {
 public:
-    explicit Scene(int cars) {
-        // Actor records are handed out in order until the mission unloads; the benchmarks before
-        // this one (and earlier scenes) have used some.
-        if (CMission::GetInstance()) CMission::GetInstance()->Unload();
-        FEClose(FE_FILE_HANDLE);
-        FlushFileCache();
-        IMGShutdown();
-        hw::fileio::Reset();
-        hw::cdvd::Reset();
-        HeapInit();
-        m_root = fs::temp_directory_path() / ("kv_bench_carai_" + std::to_string(::getpid()));
-        fs::create_directories(m_root);
-        hw::disc::SetRoot(m_root.string());
-        std::ifstream in(std::string(KV_SOURCE_DIR) + "/data/levels/London.txt");
-        std::stringstream text;
-        text << in.rdbuf();
-        std::vector<uint8_t> image;
-        std::string error;
-        const std::vector<uint8_t> car = van::Write(van::CanonicalCar());
-        if (!kvarchive::BuildArchive({{"vehicles/000/Model000.van", car}, {"vehicles/000/Model001.van", car},
-                                      {"levels\\London.lvl", kvlevel::Write(kvlevel::Parse(text.str()))}},
-                                     {}, image, error) ||
-            !kvarchive::WriteFile(m_root / "KESTRAVA.IMG", image, error))
-            return;
-        IMGShutdown();
-        garage.Initialise();
-        const std::vector<uint8_t> cmat = cmat::WriteCmat(cmat::DefaultMaterials());
-        CreatePhysMaterialManager(cmat.data(), static_cast<unsigned>(cmat.size()));
-        CLevel& world = g_pSystem->m_GameWorld;
-        if (!world.OpenLevel("London.lvl")) return;
-        while (!world.OnUpdateRead()) hw::Idle();
-        if (g_pSystem->CreatePhysicsEngine(cars + 4, 0, false) != 1) return;
-        CBase::ResetGameFrame();
-        m_ok = true;
+    explicit Scene(int cars) : m_disc(UnloadedMission(), Files()) {
+        if (!m_disc.Ok()) return;
+        m_ok = kvbench::OpenSampleWorld(cars + 4);
     }
     ~Scene() {
         for (CCarAI* ai : drivers) ai->Release();
         for (auto it = m_handles.rbegin(); it != m_handles.rend(); ++it) g_pSystem->DeleteObject(*it);
-        g_pSystem->m_GameWorld.DestroyLevel();
-        DestroyPhysMaterialManager();
-        garage.Initialise();
-        CBase::ResetGameFrame();
-        fs::remove_all(m_root);
+        kvbench::CloseSampleWorld();
     }
     bool Ok() const { return m_ok; }
 
@@ -144,7 +111,19 @@ public:
     std::vector<HOBJECT> cars;
 
 private:
-    fs::path m_root;
+    // Actor records are handed out in order until the mission unloads; the benchmarks before
+    // this one (and earlier scenes) have used some.
+    static const char* UnloadedMission() {
+        if (CMission::GetInstance()) CMission::GetInstance()->Unload();
+        return "carai";
+    }
+    static std::vector<kvarchive::Entry> Files() {
+        const std::vector<uint8_t> car = van::Write(van::CanonicalCar());
+        return {{"vehicles/000/Model000.van", car},
+                {"vehicles/000/Model001.van", car},
+                {"levels\\London.lvl", kvbench::SampleLevelFile()}};
+    }
+    kvbench::BenchDisc m_disc;
     bool m_ok = false;
     std::vector<HOBJECT> m_handles;
     std::vector<std::vector<uint8_t>> m_routes;

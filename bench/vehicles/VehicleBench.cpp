@@ -23,9 +23,10 @@
 #include "System/MemoryStream.h"
 #include "van/VanWriter.h"
 
+#include "../BenchDisc.h"
+
 namespace {
 
-namespace fs = std::filesystem;
 
 void BM_LoadVehicle(benchmark::State& state)
 {
@@ -56,20 +57,9 @@ BENCHMARK(BM_LoadVehicle)->Unit(benchmark::kMicrosecond);
 // input read and turned into control, the tyre pass's car half. Time is per call.
 void BM_CarUpdateOddFrame(benchmark::State& state)
 {
-    FEClose(FE_FILE_HANDLE);
-    FlushFileCache();
-    IMGShutdown();
-    hw::fileio::Reset();
-    hw::cdvd::Reset();
-    HeapInit();
-    const fs::path root = fs::temp_directory_path() / ("kv_bench_car_" + std::to_string(::getpid()));
-    fs::create_directories(root);
-    hw::disc::SetRoot(root.string());
-    std::vector<uint8_t> image;
-    std::string error;
-    if (!kvarchive::BuildArchive({{"vehicles/000/Model001.van", van::Write(van::CanonicalCar())}}, {}, image, error) ||
-        !kvarchive::WriteFile(root / "KESTRAVA.IMG", image, error)) {
-        state.SkipWithError(error.c_str());
+    kvbench::BenchDisc disc("car", {{"vehicles/000/Model001.van", van::Write(van::CanonicalCar())}});
+    if (!disc.Ok()) {
+        state.SkipWithError(disc.Error().c_str());
         return;
     }
     garage.Initialise();
@@ -77,7 +67,6 @@ void BM_CarUpdateOddFrame(benchmark::State& state)
         state.SkipWithError("no physics engine");
         return;
     }
-    IMGShutdown(); // the next open reads the new directory
     VEHICLE_INIT_POS start{MAv3(0, 1, 0), MAq(MAm4::CreateIdentity()), nullptr};
     HOBJECT h = CreateVehicle(0, start, 0);
     if (!h) {
@@ -93,7 +82,6 @@ void BM_CarUpdateOddFrame(benchmark::State& state)
     g_pSystem->DestroyPhysicsEngine();
     garage.Initialise();
     CBase::ResetGameFrame();
-    fs::remove_all(root);
 }
 BENCHMARK(BM_CarUpdateOddFrame)->Unit(benchmark::kNanosecond);
 

@@ -30,59 +30,28 @@
 #include "sce/libcdvd.h"
 #include "van/VanWriter.h"
 
+#include "../BenchDisc.h"
+#include "SampleWorld.h"
+
 namespace {
 
-namespace fs = std::filesystem;
 
 // The sample level opened as the world with the given car as model 1, materials loaded and the
 // physics engine made; undone on destruction.
 class Scene {
 public:
     Scene(const van::Vehicle& car, int cars)
+        : m_disc("wheel", {{"vehicles/000/Model001.van", van::Write(car)}, {"levels\\London.lvl", kvbench::SampleLevelFile()}})
     {
-        FEClose(FE_FILE_HANDLE);
-        FlushFileCache();
-        IMGShutdown();
-        hw::fileio::Reset();
-        hw::cdvd::Reset();
-        HeapInit();
-        m_root = fs::temp_directory_path() / ("kv_bench_wheel_" + std::to_string(::getpid()));
-        fs::create_directories(m_root);
-        hw::disc::SetRoot(m_root.string());
-        std::ifstream in(std::string(KV_SOURCE_DIR) + "/data/levels/London.txt");
-        std::stringstream text;
-        text << in.rdbuf();
-        std::vector<uint8_t> image;
-        std::string error;
-        const std::vector<uint8_t> van = van::Write(car);
-        if (!kvarchive::BuildArchive({{"vehicles/000/Model001.van", van},
-                                      {"levels\\London.lvl", kvlevel::Write(kvlevel::Parse(text.str()))}},
-                                     {}, image, error) ||
-            !kvarchive::WriteFile(m_root / "KESTRAVA.IMG", image, error))
+        if (!m_disc.Ok())
             return;
-        IMGShutdown();
-        garage.Initialise();
-        const std::vector<uint8_t> cmat = cmat::WriteCmat(cmat::DefaultMaterials());
-        CreatePhysMaterialManager(cmat.data(), static_cast<unsigned>(cmat.size()));
-        CLevel& world = g_pSystem->m_GameWorld;
-        if (!world.OpenLevel("London.lvl"))
-            return;
-        while (!world.OnUpdateRead())
-            hw::Idle();
-        if (g_pSystem->CreatePhysicsEngine(cars + 4, 0, false) != 1)
-            return;
-        CBase::ResetGameFrame();
-        m_ok = true;
+        m_ok = kvbench::OpenSampleWorld(cars + 4);
     }
     ~Scene()
     {
         for (HOBJECT h : handles)
             g_pSystem->DeleteObject(h);
-        g_pSystem->m_GameWorld.DestroyLevel();
-        DestroyPhysMaterialManager();
-        garage.Initialise();
-        CBase::ResetGameFrame();
-        fs::remove_all(m_root);
+        kvbench::CloseSampleWorld();
     }
     bool Ok() const { return m_ok; }
     Car* Add(MAv3 at)
@@ -98,7 +67,7 @@ public:
     std::vector<HOBJECT> handles;
 
 private:
-    fs::path m_root;
+    kvbench::BenchDisc m_disc;
     bool m_ok = false;
 };
 
