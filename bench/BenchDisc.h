@@ -25,15 +25,20 @@
 
 namespace kvbench {
 
+// The file layer, the archive reader and the heap as at start-up: nothing open, nothing cached.
+inline void ResetFiles() {
+    FEClose(FE_FILE_HANDLE);
+    FlushFileCache();
+    IMGShutdown();
+    hw::fileio::Reset();
+    hw::cdvd::Reset();
+    HeapInit();
+}
+
 class BenchDisc {
 public:
     BenchDisc(const char* tag, const std::vector<kvarchive::Entry>& files) {
-        FEClose(FE_FILE_HANDLE);
-        FlushFileCache();
-        IMGShutdown();
-        hw::fileio::Reset();
-        hw::cdvd::Reset();
-        HeapInit();
+        ResetFiles();
         m_root = std::filesystem::temp_directory_path() /
                  (std::string("kv_bench_") + tag + "_" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_root);

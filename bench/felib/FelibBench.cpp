@@ -25,6 +25,8 @@
 #include "sce/fileio.h"
 #include "sce/libcdvd.h"
 
+#include "../BenchDisc.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -59,12 +61,7 @@ struct Disc {
         Reset();
     }
     static void Reset() {
-        FEClose(FE_FILE_HANDLE);
-        FlushFileCache();
-        IMGShutdown();
-        hw::fileio::Reset();
-        hw::cdvd::Reset();
-        HeapInit();
+        kvbench::ResetFiles();
         ResetLibrary();
     }
     ~Disc() {

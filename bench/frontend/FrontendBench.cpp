@@ -24,17 +24,14 @@
 #include "sce/fileio.h"
 #include "sce/libcdvd.h"
 
+#include "../BenchDisc.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 void Reset() {
-    FEClose(FE_FILE_HANDLE);
-    FlushFileCache();
-    IMGShutdown();
-    hw::fileio::Reset();
-    hw::cdvd::Reset();
-    HeapInit();
+    kvbench::ResetFiles();
     alphaShift = 0;
     fadeShift = 1;
     bPadRemoved = false;
