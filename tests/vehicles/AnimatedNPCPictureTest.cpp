@@ -48,10 +48,7 @@ protected:
         pedMotionDB = reinterpret_cast<s_ASMotionDatabaseHeader*>(m_db.data());
 
         // The bank as a mission carries it: skin numbers are the entries' original indices.
-        skin::BankDesc desc;
-        desc.skins = {ped::PedFigure(ped::kMale, {200, 40, 40}), ped::PedFigure(ped::kBird, {90, 90, 100})};
-        desc.textures = skin::FlatMaterials({0x80FFFFFFu}, 1);
-        desc.entries = {{A1_MALE, 0, 0}, {LON5_BIRD, 1, 0}};
+        const skin::BankDesc desc = ped::PedSkinBank({A1_MALE, LON5_BIRD});
         std::vector<uint8_t> bytes;
         std::string error;
         ASSERT_TRUE(skin::WriteSkinBank(desc, bytes, error)) << error;

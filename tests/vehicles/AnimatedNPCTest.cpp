@@ -126,6 +126,7 @@ TEST(BodyTables, SkinsSkeletonsAndMotions)
     for (const Case& c : cases) {
         EXPECT_EQ(npcSkinSkeleton(c.skin), c.skeleton) << "skin " << c.skin;
         EXPECT_EQ(npcActionMotion(c.skin, c.action), c.motion) << "skin " << c.skin << " action " << c.action;
+        EXPECT_EQ(ped::SkinSkeleton(c.skin), npcValidSkin(c.skin) == c.skin ? c.skeleton : -1) << "the tools' table";
         // The sample disc's motion is one made for that skeleton.
         if (c.motion >= 0) {
             EXPECT_EQ(ped::MotionSkeleton(static_cast<uint32_t>(c.motion)), c.skeleton) << c.motion;
@@ -444,6 +445,20 @@ TEST_F(Body, ASingleShotIsHeldAtItsEndAndFreezes)
     Step(b, 5);
     EXPECT_EQ(b.animation_offset, 0.95f);
     EXPECT_FALSE(b.looped);
+}
+
+TEST_F(Body, ALongWalkKeepsItsLoopTimeExact)
+{
+    // Hours of looping must not leave the motion time too coarse to advance evenly.
+    CAnimatedNPC b;
+    Start(b, A1_MALE, ACTION_ID_WALK); // 24 frames: 0.025 of the motion an update
+    b.animation_offset = 4095.99f;
+    Step(b);
+    EXPECT_TRUE(b.looped);
+    EXPECT_LT(b.animation_offset, 1.0f);
+    const float from = b.animation_offset;
+    Step(b);
+    EXPECT_NEAR(b.animation_offset - from, 0.025f, 1e-6f);
 }
 
 TEST_F(Body, MissingMotionsLeaveTheBodyWhereItStands)
