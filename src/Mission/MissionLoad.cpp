@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Actors/NPCRand.h"
 #include "Actors/VehicleManager.h"
 #include "Renderer/CompiledTextureSet.h"
 #include "Renderer/Geometry.h"
@@ -35,6 +36,8 @@ BOOL CMission::LoadFlyby(const char* pszName) { return StartLoad("flybys", pszNa
 
 BOOL CMission::StartLoad(const char* pszFolder, const char* pszName, int iKind) {
     Unload();
+    // The characters' random source starts each mission from the frame it was loaded on.
+    npcGetNPCRand().setSeed(CBase::GetGameFrame());
     m_pszRefusal = "";
     m_szLoadFile[0] = 0;
     if (pszName == nullptr) return 1;

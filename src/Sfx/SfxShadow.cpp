@@ -3,6 +3,8 @@
 #include <cmath>
 
 CSfxPedShadow gSfxCarShadow;
+CSfxPedShadow gSfxPedShadow[2];
+int currentPedShadow = 0;
 
 int CSfxPedShadow::requestIndex()
 {

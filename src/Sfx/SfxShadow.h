@@ -39,3 +39,6 @@ private:
 };
 
 extern CSfxPedShadow gSfxCarShadow;
+// The pedestrians' pools, used on alternate frames; bodies add to gSfxPedShadow[currentPedShadow].
+extern CSfxPedShadow gSfxPedShadow[2];
+extern int currentPedShadow;
