@@ -13,7 +13,9 @@
 #include "Mission/ObjectPhysics.h"
 #include "Mission/ObjectWorld.h"
 #include "Mission/PropStreamIn.h"
+#include "Level/LodTree.h"
 #include "Renderer/BasicRenderer.h"
+#include "Renderer/FrontEnd.h"
 #include "Renderer/MaterialGroup.h"
 #include "Renderer/Renderer.h"
 #include "System/FontManager.h"
@@ -182,6 +184,12 @@ void CMission::Initialize(unsigned bRecording) {
     m_fPedestrianDistance =
         m_Settings.i16PedestrianDistance ? static_cast<float>(m_Settings.i16PedestrianDistance) : 100.0f;
     m_fDrawDistance = m_Settings.fRendererDrawDistance != 0.0f ? m_Settings.fRendererDrawDistance : 6500.0f;
+    // The renderer draws by them: the level's models and shadows and the characters. The draw
+    // distance goes last, so it also bounds the other two.
+    measureScale_g = m_fLodScale;
+    setShadowDrawDistance(m_fShadowDistance);
+    setPedDrawDistance(m_fPedestrianDistance);
+    setDrawDistance(m_fDrawDistance);
     if (m_pMissionSounds && !IsTrailer()) m_pMissionSounds->LoadRandomDirectorVoiceSet();
 }
 

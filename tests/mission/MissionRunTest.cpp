@@ -6,7 +6,9 @@
 #include <cstring>
 #include <functional>
 
+#include "Level/LodTree.h"
 #include "Mission/MissionPlaceholders.h"
+#include "Renderer/FrontEnd.h"
 #include "MissionFixture.h"
 #include "mpf/MpfWriter.h"
 #include "System/Heap/Heap.h"
@@ -136,6 +138,39 @@ TEST_F(MissionTest, BeginHandsEveryObjectItsPropertiesThenTheInitialUpdate) {
     EXPECT_EQ(reads, 4) << "one car and three nodes";
     EXPECT_GE(initial, 4);
     EXPECT_EQ(mission()->GetTimeLimit(), 60u);
+}
+
+// The stunt's distances reach the renderer when it starts: zero fields take the defaults, and
+// the draw distance bounds the shadow and pedestrian distances.
+TEST_F(MissionTest, InitializeHandsTheStuntsDistancesToTheRenderer) {
+    struct Case {
+        const char* what;
+        float lod, draw;
+        int16_t shadow, pedestrian;
+        float wantLod, wantDraw, wantShadow, wantPedestrian;
+    } cases[] = {
+        {"all zero: the defaults", 0, 0, 0, 0, 1.0f, 6500.0f, 6500.0f, 100.0f},
+        {"each its own", 2.5f, 900.0f, 300, 60, 2.5f, 900.0f, 300.0f, 60.0f},
+        {"a short draw distance lowers the others", 1.0f, 40.0f, 300, 60, 1.0f, 40.0f, 40.0f, 40.0f},
+    };
+    for (const Case& c : cases) {
+        mps::Mission m = mps::Drive();
+        m.settings.lodDistance = c.lod;
+        m.settings.drawDistance = c.draw;
+        m.settings.shadowDistance = c.shadow;
+        m.settings.pedestrianDistance = c.pedestrian;
+        ASSERT_TRUE(Load(m)) << c.what;
+        measureScale_g = drawDistance_g = shadowDrawDistance_g = pedDrawDistance_g = -1.0f;
+        mission()->Initialize(1);
+        EXPECT_EQ(measureScale_g, c.wantLod) << c.what;
+        EXPECT_EQ(drawDistance_g, c.wantDraw) << c.what;
+        EXPECT_EQ(shadowDrawDistance_g, c.wantShadow) << c.what;
+        EXPECT_EQ(pedDrawDistance_g, c.wantPedestrian) << c.what;
+        mission()->Unload();
+    }
+    measureScale_g = 1.0f;
+    drawDistance_g = 6500.0f;
+    shadowDrawDistance_g = pedDrawDistance_g = 100.0f;
 }
 
 TEST_F(MissionTest, TheEndDelayRuns151UpdatesAfterSuccessAnd201AfterFailure) {
