@@ -137,14 +137,15 @@ void StartTransfer(GsState& s, uint32_t dir) {
             }
         return;
     }
-    if (dir == 2)
+    // Without drawing, local memory holds no picture to copy (nothing reads it back but a grab).
+    if (dir == 2 && Rasterising())
         for (uint32_t y = 0; y < rrh; ++y)
             for (uint32_t x = 0; x < rrw; ++x)
                 target.Write((dx + x) & 2047, (dy + y) & 2047, source.Read((sx + x) & 2047, (sy + y) & 2047));
 }
 
 void PutTransferPixel(GsState& s, uint32_t value) {
-    s.trxTarget.Write((s.trxDx + s.trxX) & 2047, (s.trxDy + s.trxY) & 2047, value);
+    if (Rasterising()) s.trxTarget.Write((s.trxDx + s.trxX) & 2047, (s.trxDy + s.trxY) & 2047, value);
     if (++s.trxX >= s.trxW) {
         s.trxX = 0;
         if (++s.trxY >= s.trxH) s.trxDir = -1;
@@ -245,7 +246,19 @@ void WriteTransferRowPair(const AnySurface& t, uint32_t y, uint32_t x0, const ui
 
 // Up to `pixels` whole pixels of the stream (`step` bytes each, 0 for nibbles) written along the
 // transfer's rows, as PutTransferPixel writes them one by one. Returns the pixels taken.
+// Without drawing, a transfer only moves its place on: the pixels it would write are read by
+// nothing but drawing and a grab, and neither runs. This is most of an undrawn frame's GS work.
+size_t SkipTransferPixels(GsState& s, size_t pixels) {
+    const uint64_t done = uint64_t(s.trxY) * s.trxW + s.trxX, total = uint64_t(s.trxH) * s.trxW;
+    const uint64_t taken = std::min<uint64_t>(pixels, total - done);
+    s.trxY = uint32_t((done + taken) / s.trxW);
+    s.trxX = uint32_t((done + taken) % s.trxW);
+    if (s.trxY >= s.trxH) s.trxDir = -1;
+    return size_t(taken);
+}
+
 size_t PutTransferPixels(GsState& s, const uint8_t* data, size_t pixels, uint32_t step) {
+    if (!Rasterising()) return s.trxDir == 0 ? SkipTransferPixels(s, pixels) : 0;
     size_t taken = 0;
     const AnySurface& t = s.trxTarget;
     const bool pairs = step == 4 && !t.isSwizzled && t.plain.xo && (t.plain.psm == gslayout::PSMCT32 || t.plain.psm == gslayout::PSMZ32);
@@ -317,13 +330,14 @@ void WriteRegister(uint32_t addr, uint64_t value) {
     case XYZF3: AddVertex(s, value, true, false); break;
     case XYZ3: AddVertex(s, value, false, false); break;
     case FOG: s.fog = uint8_t(Bits(value, 56, 8)); break;
-    case TEX0_1: case TEX0_2: s.ctx[addr - TEX0_1].tex0 = value; LoadClut(s, value); break;
+    // The CLUT buffer feeds drawing alone.
+    case TEX0_1: case TEX0_2: s.ctx[addr - TEX0_1].tex0 = value; if (Rasterising()) LoadClut(s, value); break;
     case TEX2_1: case TEX2_2: {
         Context& c = s.ctx[addr - TEX2_1];
         const uint64_t keep = (uint64_t(0x3F) << 20) | (~uint64_t(0) << 37);
         c.tex0 = (c.tex0 & ~keep) | (value & keep);
         c.tex2 = value;
-        LoadClut(s, c.tex0);
+        if (Rasterising()) LoadClut(s, c.tex0);
         break;
     }
     case CLAMP_1: case CLAMP_2: s.ctx[addr - CLAMP_1].clamp = value; break;

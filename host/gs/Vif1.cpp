@@ -59,37 +59,54 @@ uint32_t UnpackWords(uint32_t code) {
     return (num * bits + 31) / 32;
 }
 
-void Unpack(Vif1& v) {
-    uint32_t cmd = Cmd(v.code);
-    uint32_t vn = (cmd >> 2) & 3, vl = cmd & 3;
-    uint32_t num = Num(v.code) ? Num(v.code) : 256;
-    uint32_t imm = Imm(v.code);
-    bool usn = (imm >> 14) & 1;
-    uint32_t addr = (imm & 0x3FF) + (((imm >> 15) & 1) ? v.tops : 0);
-    uint32_t comps = vn + 1;
-    uint32_t elemBits = vl == 3 ? 16 : 32u >> vl;
+// One element of a stream of kBits-bit elements (8, 16 or 32), little end first as the host
+// stores them, widened to a word (sign-extended unless usn).
+template <uint32_t kBits>
+inline uint32_t Element(const uint8_t* bytes, size_t i, bool usn) {
+    if constexpr (kBits == 32) {
+        uint32_t value;
+        std::memcpy(&value, bytes + 4 * i, 4);
+        return value;
+    } else if constexpr (kBits == 16) {
+        uint16_t value;
+        std::memcpy(&value, bytes + 2 * i, 2);
+        return usn ? uint32_t(value) : uint32_t(int32_t(int16_t(value)));
+    } else {
+        return usn ? uint32_t(bytes[i]) : uint32_t(int32_t(int8_t(bytes[i])));
+    }
+}
+
+// The quadword's fields from element k of the stream: kComps elements of kBits, a scalar filling
+// the quadword; kBits 5 is V4-5 (one 16-bit colour, 5 bits a channel and 1 of alpha). Returns the
+// fields written (a V2 or V3 leaves the rest as they were).
+template <uint32_t kComps, uint32_t kBits>
+inline uint32_t Fields(const uint8_t* bytes, uint32_t k, bool usn, uint32_t f[4]) {
+    if constexpr (kBits == 5) {
+        const uint32_t c = Element<16>(bytes, k, true);
+        f[0] = (c & 0x1F) << 3;
+        f[1] = ((c >> 5) & 0x1F) << 3;
+        f[2] = ((c >> 10) & 0x1F) << 3;
+        f[3] = ((c >> 15) & 1) << 7;
+        return 4;
+    } else {
+        for (uint32_t c = 0; c < kComps; ++c) f[c] = Element<kBits>(bytes, size_t(k) * kComps + c, usn);
+        if constexpr (kComps == 1) {
+            f[1] = f[2] = f[3] = f[0];
+            return 4;
+        }
+        return kComps;
+    }
+}
+
+// One UNPACK, its format a template so that each element is a few loads rather than a walk of
+// bit counts: geometry arrives this way every frame. The write cycle is stepped rather than
+// divided out per element: wl quadwords written, then a skip to the next cycle of cl (filling
+// writes, cl < wl, go on one by one).
+template <uint32_t kComps, uint32_t kBits>
+void UnpackAs(Vif1& v, uint32_t addr, uint32_t num, bool usn) {
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(v.data.data());
     hw::vu1::Quadword* mem = hw::vu1::DataMemory();
-    uint32_t cl = v.cl ? v.cl : 1, wl = v.wl ? v.wl : 1;
-    size_t bit = 0;
-    // Elements are whole bytes (8, 16 or 32 bits), little end first, as the host stores them.
-    auto take = [&](uint32_t n) {
-        const uint8_t* p = bytes + bit / 8;
-        bit += n;
-        if (n == 32) {
-            uint32_t value;
-            std::memcpy(&value, p, 4);
-            return value;
-        }
-        if (n == 16) {
-            uint16_t value;
-            std::memcpy(&value, p, 2);
-            return uint32_t(value);
-        }
-        return uint32_t(*p);
-    };
-    // The write cycle is stepped rather than divided out per element: wl quadwords written, then
-    // a skip to the next cycle of cl (filling writes, cl < wl, go on one by one).
+    const uint32_t cl = v.cl ? v.cl : 1, wl = v.wl ? v.wl : 1;
     uint32_t cycle = addr, inCycle = 0;
     for (uint32_t k = 0; k < num; ++k) {
         const uint32_t qw = cycle + inCycle;
@@ -99,28 +116,41 @@ void Unpack(Vif1& v) {
         }
         hw::vu1::Quadword& q = mem[qw % hw::vu1::kDataQuadwords];
         uint32_t f[4];
-        uint32_t nf = comps;
-        if (vl == 3) {
-            uint32_t c = take(16);
-            f[0] = (c & 0x1F) << 3;
-            f[1] = ((c >> 5) & 0x1F) << 3;
-            f[2] = ((c >> 10) & 0x1F) << 3;
-            f[3] = ((c >> 15) & 1) << 7;
-            nf = 4;
+        const uint32_t nf = Fields<kComps, kBits>(bytes, k, usn, f);
+        if (v.mode != 1 && v.mode != 2) { // no addition (mode 3 is undefined and adds nothing)
+            for (uint32_t c = 0; c < nf; ++c) q.u[c] = f[c];
         } else {
-            for (uint32_t c = 0; c < comps; ++c) {
-                uint32_t x = take(elemBits);
-                if (!usn && elemBits < 32 && (x >> (elemBits - 1)) & 1) x |= ~0u << elemBits;
-                f[c] = x;
+            for (uint32_t c = 0; c < nf; ++c) {
+                uint32_t x = f[c] + v.row[c];
+                if (v.mode == 2) v.row[c] = x;
+                q.u[c] = x;
             }
-            if (comps == 1) { f[1] = f[2] = f[3] = f[0]; nf = 4; } // a scalar fills the quadword
         }
-        for (uint32_t c = 0; c < nf; ++c) {
-            uint32_t x = f[c];
-            if (v.mode == 1) x += v.row[c];
-            else if (v.mode == 2) { x += v.row[c]; v.row[c] = x; }
-            q.u[c] = x;
-        }
+    }
+}
+
+template <uint32_t kComps>
+void UnpackComps(Vif1& v, uint32_t vl, uint32_t addr, uint32_t num, bool usn) {
+    switch (vl) {
+    case 0: UnpackAs<kComps, 32>(v, addr, num, usn); break;
+    case 1: UnpackAs<kComps, 16>(v, addr, num, usn); break;
+    case 2: UnpackAs<kComps, 8>(v, addr, num, usn); break;
+    default: UnpackAs<4, 5>(v, addr, num, usn); break;
+    }
+}
+
+void Unpack(Vif1& v) {
+    const uint32_t cmd = Cmd(v.code);
+    const uint32_t vn = (cmd >> 2) & 3, vl = cmd & 3;
+    const uint32_t num = Num(v.code) ? Num(v.code) : 256;
+    const uint32_t imm = Imm(v.code);
+    const bool usn = (imm >> 14) & 1;
+    const uint32_t addr = (imm & 0x3FF) + (((imm >> 15) & 1) ? v.tops : 0);
+    switch (vn) {
+    case 0: UnpackComps<1>(v, vl, addr, num, usn); break;
+    case 1: UnpackComps<2>(v, vl, addr, num, usn); break;
+    case 2: UnpackComps<3>(v, vl, addr, num, usn); break;
+    default: UnpackComps<4>(v, vl, addr, num, usn); break;
     }
 }
 

@@ -105,6 +105,34 @@ struct Arena {
     }
 };
 
+// What the walk needs of each model, worked out once before it: the model records lie on the
+// claimed model array, so no relocation of the tree changes them while it runs. A level places
+// each model thousands of times.
+enum : uint8_t { kFlagUsable = 1, kFlagShadow = 2, kFlagEverywhere = 4 };
+
+struct ModelFlags {
+    uint8_t* flags = nullptr;
+    ModelFlags(uint32_t length, uint32_t base, const LodModel* models, unsigned n, const Arena& arena)
+    {
+        flags = static_cast<uint8_t*>(HeapAllocate(n != 0 ? n : 1, 16));
+        if (flags == nullptr)
+            return;
+        for (unsigned i = 0; i < n; ++i) {
+            const LodModel& m = models[i];
+            // The model's sphere was checked when the models were resolved, but a geometry block
+            // relocated after it may have rewritten the record; the walk draws with it.
+            const uint32_t volume = m.volume_m - base;
+            const bool usable = volume < length && length - volume >= sizeof(BoundingSphere) && volume % 16 == 0;
+            const RendererModel* r = arena.At<RendererModel>(m.model_m);
+            flags[i] = static_cast<uint8_t>((usable ? kFlagUsable : 0) | (m.type_m == 1 ? kFlagShadow : 0) |
+                                            (r != nullptr && (r->objectFlags & kModelEverywhere) != 0 ? kFlagEverywhere : 0));
+        }
+    }
+    ~ModelFlags() { HeapFree(flags); }
+    ModelFlags(const ModelFlags&) = delete;
+    ModelFlags& operator=(const ModelFlags&) = delete;
+};
+
 // One walk checks each node and the instance it places, then relocates them before going on to
 // the children. Every record the walk rewrites is claimed, and so are the model array it reads
 // each instance's model from and the section relocated after it, so no record can lie on
@@ -115,10 +143,10 @@ struct TreeResolve {
     uint8_t* body;
     uint32_t length, base;
     uint32_t modelsBegin, modelsEnd; // the resolved model array, as body offsets
+    const uint8_t* modelFlags;       // ModelFlags, by model index
     Bitmap& instances;
     Bitmap& shadows; // the starts of the shadow instances' shadow models (made at the first)
     CRelocationClaims& claims; // every record the tree's relocation rewrites, the models, the grid
-    Arena arena;
     unsigned shadowInstances = 0;
 
     bool Fits(uint64_t offset, uint64_t size, uint32_t align) const
@@ -128,34 +156,47 @@ struct TreeResolve {
 
     // Depth first from the root, each node's instance before its children, each child pointer
     // relocated just before its subtree: the order of the recursive form, with a stack of the
-    // child tables being walked instead of a call per node.
+    // child tables being walked instead of a call per node. A table's children are taken in a
+    // loop of their own until one has children too, as most nodes of a level are leaves.
     bool Tree(uint32_t root)
     {
         struct Table {
             uint32_t* slot;
             unsigned next, count;
         } stack[kMaxTreeDepth + 1];
-        int depth = 0; // of the node entered next; the tables above it are on the stack
-        uint32_t offset = root;
-        for (;;) {
-            uint32_t* slot = nullptr;
-            unsigned count = 0;
-            if (!Node(offset, depth, &slot, &count))
-                return false;
-            if (count != 0)
-                stack[depth++] = {slot, 0, count};
-            while (depth > 0 && stack[depth - 1].next == stack[depth - 1].count)
-                --depth;
-            if (depth == 0)
-                return true;
+        uint32_t* slot = nullptr;
+        unsigned count = 0;
+        if (!Node(root, 0, &slot, &count))
+            return false;
+        if (count == 0)
+            return true;
+        stack[0] = {slot, 0, count};
+        int depth = 1; // the tables on the stack; their children are entered at this depth
+        while (depth > 0) {
             Table& t = stack[depth - 1];
-            if (t.next + 2 * kPrefetchAhead < t.count)
-                PrefetchNode(t.slot[t.next + 2 * kPrefetchAhead]);
-            if (t.next + kPrefetchAhead < t.count)
-                PrefetchInstance(t.slot[t.next + kPrefetchAhead]);
-            offset = t.slot[t.next];
-            t.slot[t.next++] = offset + base;
+            uint32_t* const children = t.slot;
+            const unsigned n = t.count;
+            unsigned i = t.next;
+            for (;;) {
+                if (i == n) {
+                    --depth;
+                    break;
+                }
+                if (i + kPrefetchAhead < n)
+                    PrefetchInstance(children[i + kPrefetchAhead]);
+                const uint32_t offset = children[i];
+                children[i++] = offset + base;
+                count = 0;
+                if (!Node(offset, depth, &slot, &count))
+                    return false;
+                if (count != 0) {
+                    t.next = i;
+                    stack[depth++] = {slot, 0, count};
+                    break;
+                }
+            }
         }
+        return true;
     }
 
     // Checks, claims and relocates the node at offset and its instance; its child table, when it
@@ -188,23 +229,22 @@ struct TreeResolve {
     {
         if (!Fits(offset, sizeof(LodInstance), 16))
             return false;
-        if (instances.test(offset))
-            return true; // one instance placed by two nodes is resolved once
+        // Words claimed already are either an instance placed by an earlier node, which is
+        // resolved once, or another record.
+        if (!claims.ClaimWords<sizeof(LodInstance) / 4>(offset))
+            return instances.test(offset);
         LodInstance* inst = reinterpret_cast<LodInstance*>(body + offset);
         const uint32_t model = inst->model_m;
         if (model < modelsBegin || model >= modelsEnd || (model - modelsBegin) % sizeof(LodModel) != 0)
             return false;
-        const LodModel* m = reinterpret_cast<const LodModel*>(body + model);
-        // The model's sphere was checked when the models were resolved, but a geometry block
-        // relocated after it may have rewritten the record; the walk draws with it.
-        const uint32_t volume = m->volume_m - base;
-        if (volume >= length || length - volume < sizeof(BoundingSphere) || volume % 16 != 0)
+        const uint8_t flags = modelFlags[(model - modelsBegin) / sizeof(LodModel)];
+        if ((flags & kFlagUsable) == 0)
             return false;
-        const bool shadow = m->type_m == 1;
-        if (shadow ? !Fits(offset, sizeof(LodShadowInstance), 16) || !claims.ClaimWords<sizeof(LodShadowInstance) / 4>(offset)
-                   : !claims.ClaimWords<sizeof(LodInstance) / 4>(offset))
-            return false;
+        const bool shadow = (flags & kFlagShadow) != 0;
         if (shadow) {
+            constexpr unsigned kMore = (sizeof(LodShadowInstance) - sizeof(LodInstance)) / 4;
+            if (!Fits(offset, sizeof(LodShadowInstance), 16) || !claims.ClaimWords<kMore>(offset + sizeof(LodInstance)))
+                return false;
             uint32_t at = 0;
             std::memcpy(&at, body + offset + kLodShadowModelWord, 4);
             if (at != 0 && !Fits(at, sizeof(ShadowModel), 4))
@@ -218,22 +258,17 @@ struct TreeResolve {
         }
         instances.set(offset);
         inst->model_m = model + base;
-        if (inst->zoneBitmap == 0 || inst->zoneBitmap == 0xCCCCCCCCu || Everywhere(m))
+        if ((flags & kFlagEverywhere) != 0 || inst->zoneBitmap == 0 || inst->zoneBitmap == 0xCCCCCCCCu)
             inst->zoneBitmap = 0xFFFFFFFFu;
         if (shadow)
             static_cast<LodShadowInstance*>(inst)->resolveShadow(base);
         return true;
     }
 
-    // A body is megabytes, mostly out of the cache by the time it is relocated, and each
-    // instance is a line of its own: the line holding a later sibling's instance model word is
-    // asked for while the earlier siblings are resolved. Only a node inside the body is read.
+    // A body is megabytes and each instance is a line of its own: the line holding a later
+    // sibling's instance model word is asked for while the earlier siblings are resolved. Only a
+    // node inside the body is read.
     static constexpr unsigned kPrefetchAhead = 8;
-    void PrefetchNode(uint32_t node) const
-    {
-        if (node < length)
-            __builtin_prefetch(body + node, 1);
-    }
     void PrefetchInstance(uint32_t node) const
     {
         if (node >= length || length - node < sizeof(LodNode))
@@ -242,12 +277,6 @@ struct TreeResolve {
         std::memcpy(&instance, body + node, 4);
         if (instance < length && length - instance > offsetof(LodInstance, model_m))
             __builtin_prefetch(body + instance + offsetof(LodInstance, model_m), 1);
-    }
-
-    bool Everywhere(const LodModel* m) const
-    {
-        const RendererModel* r = arena.At<RendererModel>(m->model_m);
-        return r != nullptr && (r->objectFlags & kModelEverywhere) != 0;
     }
 };
 
@@ -580,7 +609,10 @@ bool lodResolveTree(uint32_t base, uint32_t length, uint32_t rootOffset, uint32_
     // The later section's relocation would rewrite any tree record inside it after the walk.
     if (laterBegin < laterEnd && laterEnd <= length)
         claims.Claim(laterBegin, laterEnd - laterBegin);
-    TreeResolve resolve{body, length, base, modelsOffset, static_cast<uint32_t>(modelsEnd), instances, shadows, claims, {}};
+    const ModelFlags flags(length, base, reinterpret_cast<const LodModel*>(body + modelsOffset), nModels, Arena{});
+    if (flags.flags == nullptr)
+        return false;
+    TreeResolve resolve{body, length, base, modelsOffset, static_cast<uint32_t>(modelsEnd), flags.flags, instances, shadows, claims};
     if (!resolve.Tree(rootOffset) || (shadows.bits != nullptr && !ResolveShadowModels(body, length, shadows, claims)))
         return false;
     *tree = reinterpret_cast<LodTree*>(body + rootOffset);

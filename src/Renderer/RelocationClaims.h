@@ -42,18 +42,22 @@ public:
         return taken == 0;
     }
 
-    // Claim for a record of a fixed number of words at a word-aligned offset.
+    // Claim for a record of a fixed number of words at a word-aligned offset. The map is read as
+    // bytes (its bit i is bit i % 8 of byte i / 8 on this little-endian host), so a record of up
+    // to 57 words is one unaligned 64-bit word of it from the byte holding its first bit: one
+    // load, one test, one store, where a tree walk claims two records a node. The spare map word
+    // keeps the last such read inside the map.
     template <unsigned kWords>
     bool ClaimWords(u64 uOffset) {
-        static_assert(kWords >= 1 && kWords <= 64);
+        static_assert(kWords >= 1 && kWords <= 57);
         const u64 w = uOffset / 4;
-        const unsigned bit = static_cast<unsigned>(w & 63);
-        constexpr u64 kOnes = kWords == 64 ? ~0ull : (1ull << kWords) - 1;
-        const u64 lo = kOnes << bit, hi = bit != 0 ? kOnes >> (64 - bit) : 0;
-        u64* p = m_pWords + (w >> 6);
-        const u64 taken = (p[0] & lo) | (p[1] & hi);
-        p[0] |= lo;
-        p[1] |= hi;
+        unsigned char* p = reinterpret_cast<unsigned char*>(m_pWords) + (w >> 3);
+        u64 bits;
+        std::memcpy(&bits, p, 8);
+        const u64 mask = ((1ull << kWords) - 1) << (w & 7);
+        const u64 taken = bits & mask;
+        bits |= mask;
+        std::memcpy(p, &bits, 8);
         return taken == 0;
     }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "hw/gs.h"
+#include "hw/gsraster.h"
 #include "hw/memory.h"
 #include "hw/trace.h"
 #include "vu/VuContract.h"
@@ -45,6 +46,8 @@ DrawingRoutine drawingRoutine(uint32_t routine) {
 // The MSCNT at the end of each geometry batch: every drawing block of the instance area draws
 // the batch at TOP, in the order the blocks were laid out.
 void vuRunRoutines(const hw::vu1::Call& call) {
+    // Their strips only draw: without drawing (kestrava --no-draw) the batch is passed over.
+    if (!hw::gs::Rasterising()) return hw::vu1::SetContinueAddress(kRunRoutines);
     uint32_t block = vu::kInstanceData;
     vu::SetMorph(-1.0f);
     vu::SetPalette(0);

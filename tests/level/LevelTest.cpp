@@ -199,6 +199,21 @@ TEST_F(LevelTest, AHugeLengthFailsTheOpenWhenTheBlockCannotBeHad)
 // after it was checked. Here a leaf lies over the first column's last row (0, the column is one
 // row deep) and cell index (0): the grid would turn that index into an address, giving the leaf
 // millions of children for the frame walk to go through.
+// Two nodes may place one instance: it is checked and relocated once, and both draw it.
+TEST_F(LevelTest, AnInstancePlacedByTwoNodesIsResolvedOnce)
+{
+    Bytes file = kvlevel::Write(SmallLevel());
+    const kvlevel::Offsets o = kvlevel::Locate(file);
+    kvlevel::SetWord(file, o.nodes[2], kvlevel::GetWord(file, o.nodes[1]));
+    Publish(file);
+    Load();
+    ASSERT_TRUE(level.AssertValid()) << level.GetRefusal();
+    const LodNode& root = level.m_pLodTree->root;
+    ASSERT_EQ(root.child(0)->instance(), root.child(1)->instance());
+    EXPECT_EQ(root.child(0)->instance()->model(), level.GetModel(1));
+    EXPECT_EQ(root.child(0)->instance()->zoneBitmap, 0xFFFFFFFFu); // stored as the unset pattern
+}
+
 TEST_F(LevelTest, ATreeNodeOnTheTerrainGridIsRefused)
 {
     kvlevel::Level l = SmallLevel();
@@ -261,6 +276,13 @@ TEST_F(LevelTest, DamagedFilesAreRefusedAndTheLevelStaysInert)
          }},
         {"root outside", [&](Bytes& b) { kvlevel::SetWord(b, o.scene, 0x7FFFFFF0u); }},
         {"child count beyond the body", [&](Bytes& b) { kvlevel::SetWord(b, o.nodes[0] + 4, 0x40000000u); }},
+        {"instance overlapping another", [&](Bytes& b) {
+             // The second child's instance starts 16 bytes into the first child's.
+             kvlevel::SetWord(b, o.nodes[2], kvlevel::GetWord(b, o.nodes[1]) + 16);
+         }},
+        {"instance on a child table", [&](Bytes& b) {
+             kvlevel::SetWord(b, o.nodes[2], kvlevel::GetWord(b, o.nodes[0] + 8) & ~15u);
+         }},
         {"instance not on a model record", [&](Bytes& b) {
              const uint32_t instance = kvlevel::GetWord(b, o.nodes[0]) + 16;
              kvlevel::SetWord(b, instance + 80, root);

@@ -94,6 +94,41 @@ TEST_F(RelocationClaims, ManyRecordsInAnyOrderAnswerAsOneFlagPerWord)
     }
 }
 
+// The fixed-size claims a tree walk makes per node (node, instance, a shadow instance's tail) and
+// the largest one the map allows, at every word of bodies that end inside a map word and on its
+// edge, beside a record already standing: they answer as the reference and as Claim does.
+template <unsigned kWords>
+void ExpectFixedClaimsAsTheReference(uint32_t length)
+{
+    for (uint64_t offset = 0; offset + 4 * kWords <= length; offset += 4) {
+        CRelocationClaims claims(length), plain(length);
+        ASSERT_TRUE(claims.Ready() && plain.Ready());
+        Reference ref(length);
+        const uint64_t standing = length / 2 & ~3u;
+        claims.Claim(standing, 8);
+        plain.Claim(standing, 8);
+        ref.Claim(standing, 8);
+        const bool expected = ref.Claim(offset, 4 * kWords);
+        ASSERT_EQ(claims.template ClaimWords<kWords>(offset), expected) << kWords << " words at " << offset;
+        ASSERT_EQ(plain.Claim(offset, 4 * kWords), expected) << kWords << " words at " << offset;
+        ASSERT_FALSE(claims.template ClaimWords<kWords>(offset)) << kWords << " words at " << offset << " twice";
+        for (uint32_t at = 0; at < length; at += 4)
+            ASSERT_EQ(claims.IsClaimed(at), ref.words[at / 4]) << kWords << " words at " << offset << ": word at " << at;
+    }
+}
+
+TEST_F(RelocationClaims, FixedSizeClaimsAnswerAsOneFlagPerWordUpToTheBodysEnd)
+{
+    for (uint32_t length : {1000u, 1024u, 1028u}) {
+        SCOPED_TRACE(length);
+        ExpectFixedClaimsAsTheReference<1>(length);
+        ExpectFixedClaimsAsTheReference<3>(length);
+        ExpectFixedClaimsAsTheReference<12>(length);
+        ExpectFixedClaimsAsTheReference<24>(length);
+        ExpectFixedClaimsAsTheReference<57>(length);
+    }
+}
+
 TEST_F(RelocationClaims, NextClaimedStopsAtTheEndItIsGiven)
 {
     CRelocationClaims claims(1024);
