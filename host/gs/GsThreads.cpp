@@ -581,7 +581,9 @@ int DefaultDrawingThreads() {
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
     if (cores <= 0) cores = int(std::thread::hardware_concurrency());
-    return std::clamp(cores, 1, detail::kMaxThreads);
+    // The game's thread keeps a core of its own: it queues the drawing, and workers sharing its
+    // core make it wait for them (on four cores four workers ran no faster than one thread).
+    return std::clamp(cores - 1, 1, detail::kMaxThreads);
 }
 
 } // namespace hw::gs
