@@ -82,7 +82,7 @@ const OptionRow kOptions[] = {
      "and virtual time are those of a drawing run; refused with --screenshots, --grab and --window",
      &Switch<&Options::noDraw>},
     {"--realtime", nullptr, "pace the virtual clock to the wall clock", &Switch<&Options::realtime>},
-    {"--gs-threads", "N", "draw on N threads (default: the cores this process may run on, at most 8; 1 draws on the game's thread)", &GsThreads},
+    {"--gs-threads", "N", "draw on N threads (default: one fewer than the cores this process may run on, from 1 to 8; 1 draws on the game's thread)", &GsThreads},
     {"--wav", "FILE", "write the run's whole sound as a 16-bit stereo 48 kHz WAV file (with --window it also plays)", &app::SetWav},
     {"--log-states", nullptr, "print the stack of game states whenever it changes", &app::SetLogStates},
     {"--mission", "NAME", "load stunts/NAME and its level and play it, logging each step", &app::SetMission},

@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     // A log sent to a file keeps every line written before the run was stopped.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
-    // The GS draws on the machine's cores, at most 8, unless --gs-threads says otherwise.
+    // The GS draws on the cores the game's thread leaves, at most 8, unless --gs-threads says otherwise.
     hw::gs::SetDrawingThreads(hw::gs::DefaultDrawingThreads());
     switch (kestrava::ParseOptions(argc, argv, g_options)) {
     case kestrava::ParseResult::Help: return 0;

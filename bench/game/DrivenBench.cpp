@@ -54,25 +54,35 @@ struct Tally {
     long tick = 0;
     uint64_t cpu = 0, pixels = 0;
     u32 frame = 0;
+    bool inPlay = false;
 };
 Tally g_tally;
 
-// Each tick's cost counts for play when the career play was on top as the tick ended.
+// Each tick's cost counts for play when the career play was on top as the tick ended. The
+// pixel count waits for the drawing threads, which the game itself does only a few times a
+// frame: it is read only where play begins or ends, so the threads keep their pace in between.
 void OnTick(CSystem* pSystem) {
     Tally& t = g_tally;
-    const uint64_t cpu = CpuNs(), pixels = hw::gs::PixelsWritten();
+    const uint64_t cpu = CpuNs();
     const u32 frame = renderer_m().frame;
-    if (g_pCurrentState && g_pCurrentState->m_dwID == GS_CCareerGameState) {
+    const bool inPlay = g_pCurrentState && g_pCurrentState->m_dwID == GS_CCareerGameState;
+    if (inPlay) {
         ++t.figures.playTicks;
         t.figures.playCpuNs += cpu - t.cpu;
-        t.figures.playPixels += pixels - t.pixels;
         t.figures.playFrames += long(frame - t.frame);
     }
-    t.cpu = cpu, t.pixels = pixels, t.frame = frame;
+    if (inPlay != t.inPlay) {
+        const uint64_t pixels = hw::gs::PixelsWritten();
+        if (t.inPlay) t.figures.playPixels += pixels - t.pixels;
+        t.pixels = pixels;
+        t.inPlay = inPlay;
+    }
+    t.cpu = cpu, t.frame = frame;
     if (++t.tick >= kTicks) pSystem->Exit(ERR_OK);
 }
 
-// The GS stand-in's drawing threads; 0 for the program's default (the cores it may run on, at most 8).
+// The GS stand-in's drawing threads; 0 for the program's default (one fewer than the cores it may
+// run on, from 1 to 8).
 void UseGsThreads(int threads) {
     hw::gs::SetDrawingThreads(threads ? threads : hw::gs::DefaultDrawingThreads());
 }
@@ -98,6 +108,7 @@ RunFigures PlayDriven(int gsThreads, bool draw) {
     const auto wallStart = std::chrono::steady_clock::now();
     const int completed = GameMain(0, nullptr);
     RunFigures& f = g_tally.figures;
+    if (g_tally.inPlay) f.playPixels += hw::gs::PixelsWritten() - g_tally.pixels;
     const auto wall = std::chrono::steady_clock::now() - wallStart;
     f.runWallNs = uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(wall).count());
     f.runVirtualNs = hw::NowNs() - virtualStart;
@@ -149,8 +160,8 @@ void BM_DrivenPlay(benchmark::State& state) {
     state.counters["x_realtime"] = double(drawn.runVirtualNs) / double(drawn.runWallNs);
     state.counters["x_realtime_nodraw"] = double(blank.runVirtualNs) / double(blank.runWallNs);
 }
-// One GS thread, four (the figure for a four-core machine: run under `taskset -c 0-3`), then the
-// program's default for the cores the benchmark may run on.
+// One GS thread, four, then the program's default for the cores the benchmark may run on (the
+// figure for a four-core machine: run under `taskset -c 0-3`, which gives three).
 BENCHMARK(BM_DrivenPlay)->ArgName("gs_threads")->Arg(1)->Arg(4)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -36,6 +36,14 @@ __attribute__((noinline)) void DrawIteration(std::initializer_list<Packet*> pack
     for (Packet* p : packets) p->Send();
 }
 
+// The drawing once before it is counted, so that what the first draw of a format builds (its
+// address tables) is not charged to the pixels of every iteration: the game builds them once a
+// run. The barrier keeps the compiler from folding this function into DrawIteration.
+__attribute__((noinline)) void WarmUp(std::initializer_list<Packet*> packets) {
+    for (Packet* p : packets) p->Send();
+    benchmark::ClobberMemory();
+}
+
 // Pixels written per iteration and the fill rate.
 void CountPixels(benchmark::State& state, uint64_t before) {
     const double pixels = double(gs::PixelsWritten() - before);
@@ -80,6 +88,7 @@ void BM_SpriteStripsFlat(benchmark::State& state) {
     Packet p;
     p.Ad(gs::PRIM, 6).Ad(gs::RGBAQ, 0x80402010);
     Strips(p, 512, 512, 0, false, 0, 0, 32);
+    WarmUp({&p});
     const uint64_t before = gs::PixelsWritten();
     for (auto _ : state) DrawIteration({&p});
     CountPixels(state, before);
@@ -97,6 +106,7 @@ void BM_SpriteStripsBilinear(benchmark::State& state) {
         .Ad(gs::PRIM, 0x116)
         .Ad(gs::RGBAQ, 0x808080);
     Strips(p, 512, 512, 0, true, 8, 512 * 16 + 8, 32);
+    WarmUp({&p});
     const uint64_t before = gs::PixelsWritten();
     for (auto _ : state) DrawIteration({&p});
     CountPixels(state, before);
@@ -183,6 +193,7 @@ void BM_FixedPassesFrame(benchmark::State& state) {
     shrink.Ad(gs::TEST_1, 0x30000).Ad(gs::TEX0_1, 0x6A8020000ull).Ad(gs::TEX1_1, 0x61).Ad(gs::PRIM, 0x116)
         .Ad(gs::RGBAQ, 0x808080);
     Strips(shrink, 512, 256, 0, true, 16, 513 * 16, 32);
+    WarmUp({&clear, &alphaClear, &copy, &shrink});
     const uint64_t before = gs::PixelsWritten();
     for (auto _ : state) DrawIteration({&clear, &alphaClear, &copy, &shrink});
     CountPixels(state, before);
@@ -236,6 +247,7 @@ void PlayFramePass(benchmark::State& state, PlayPass pass) {
         }
     }
     p.Ad(gs::XYOFFSET_1, 0x7000 | uint64_t(0x7000) << 32);
+    WarmUp({&p});
     const uint64_t before = gs::PixelsWritten();
     for (auto _ : state) DrawIteration({&p});
     CountPixels(state, before);

@@ -32,9 +32,45 @@ struct BlockSet {
 
 uint32_t BlockOf(const Surface& sf, int x, int y) { return sf.Addr(uint32_t(x), uint32_t(y)) >> 8; }
 
+// Whether the 8 x 8 blocks of a surface's rectangle are all different, known without listing
+// them: a format of such blocks, a rectangle inside the buffer's width (where the layout gives
+// each pixel a word of its own) whose pages do not wrap round memory. `span` gets its pages.
+bool DistinctBlocks(const Surface& sf, int x0, int x1, int y0, int y1, MemorySpan& span) {
+    const Geometry g = GeometryOf(sf.psm);
+    span = SpanOf(sf, x0, x1, y0, y1);
+    return sf.xo && g.blockW == 8 && g.blockH == 8 && x1 < int(sf.bw) * 64 && span.length != 0;
+}
+
+// Whether every pixel block's texel block is its own frame block: the texture is the frame read in
+// place (its format's tables, told apart by format, give the same blocks).
+bool TexelsInPlace(const Surface& f, const Surface& t, const BlockSprite& s, int x0, int x1, int y0, int y1) {
+    if (s.ox != 0 || s.oy != 0 || !t.xo || t.base != f.base) return false;
+    for (int x = x0; x <= x1; x += 8)
+        if (t.xo[x & 2047] != f.xo[x & 2047]) return false;
+    for (int y = y0; y <= y1; y += 8)
+        if (t.yo[y & 2047] != f.yo[y & 2047]) return false;
+    return true;
+}
+
+// BlocksIndependent for the passes that fill a frame: the frame's blocks all different, the
+// depth's and the texture's pages apart from the frame's and from each other, or the texture the
+// very frame read in place. False where that cannot be told from the pages.
+bool BlocksApartByPages(const Draw& d, const BlockSprite& s, bool zUsed) {
+    const int x0 = s.x0 & ~7, x1 = s.x1 | 7, y0 = s.y0 & ~7, y1 = s.y1 | 7;
+    MemorySpan frame, depth{0, 0};
+    if (!DistinctBlocks(d.frameSurf, x0, x1, y0, y1, frame)) return false;
+    if (zUsed && (!DistinctBlocks(d.zSurf, x0, x1, y0, y1, depth) || !Apart(frame, depth))) return false;
+    if (!s.fmt) return true;
+    const Surface& t = d.texSurf[0];
+    const MemorySpan texels = SpanOf(t, x0 + s.ox, x1 + s.ox, y0 + s.oy, y1 + s.oy);
+    if (zUsed && !Apart(depth, texels)) return false;
+    return Apart(frame, texels) || TexelsInPlace(d.frameSurf, t, s, x0, x1, y0, y1);
+}
+
 // Whether drawing the blocks of [x0, x1] x [y0, y1] (whole or in part) in any order gives the
 // general pipeline's memory.
 bool BlocksIndependent(const Draw& d, const BlockSprite& s, bool zUsed) {
+    if (BlocksApartByPages(d, s, zUsed)) return true;
     static thread_local BlockSet frame, depth;
     frame = BlockSet{};
     depth = BlockSet{};

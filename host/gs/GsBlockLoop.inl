@@ -69,4 +69,42 @@ GS_VEC_FN uint64_t RunShape(const BlockJob& j, std::integer_sequence<int, kShape
     return n;
 }
 
-GS_VEC_ENTRY uint64_t Blocks(const BlockJob& j) { return RunShape(j, std::make_integer_sequence<int, kShapes>()); }
+// A flat sprite without tests whose blending only picks (shape 0): Quick then keeps some bits of
+// each old frame and depth word and sets the others, the same for every pixel, since nothing in it
+// adds or compares words. Which bits is read off Quick itself, run once on words of all zeros and
+// once on words of all ones; the blocks are then filled without drawing a pixel.
+template <bool kKeepFrame, bool kZWrite>
+GS_VEC_FN void FillRun(const BlockJob& j, U32 frameKeep, U32 frameSet, U32 zKeep, U32 zSet) {
+    uint8_t* const mem = j.mem;
+    const Surface fsf = j.frame, zsf = j.depth;
+    for (int by = j.by0; by < j.by1; ++by)
+        for (int bx = j.bx0; bx < j.bx1; ++bx) {
+            uint8_t* const f = mem + fsf.Addr(uint32_t(bx * 8), uint32_t(by * 8));
+            for (uint32_t i = 0; i < kBlockBytes; i += 32) Store(f + i, kKeepFrame ? (Load(f + i) & frameKeep) | frameSet : frameSet);
+            if constexpr (kZWrite) {
+                uint8_t* const z = mem + zsf.Addr(uint32_t(bx * 8), uint32_t(by * 8));
+                for (uint32_t i = 0; i < kBlockBytes; i += 32) Store(z + i, (Load(z + i) & zKeep) | zSet);
+            }
+        }
+}
+
+GS_VEC_FN uint64_t Fill(const BlockJob& j) {
+    const U32 z = Splat(j.z), col = Splat(j.col), zeros = Splat(0), ones = Splat(~0u);
+    const QuickLanes none = Quick<0, false>(j.plan, zeros, zeros, z, col);
+    const QuickLanes all = Quick<0, false>(j.plan, ones, ones, z, col);
+    const U32 frameKeep = none.frame ^ all.frame, zKeep = none.z ^ all.z;
+    const bool keepFrame = Any(frameKeep);
+    if (j.plan.zWrite) {
+        if (keepFrame) FillRun<true, true>(j, frameKeep, none.frame, zKeep, none.z);
+        else FillRun<false, true>(j, frameKeep, none.frame, zKeep, none.z);
+    } else {
+        if (keepFrame) FillRun<true, false>(j, frameKeep, none.frame, zKeep, none.z);
+        else FillRun<false, false>(j, frameKeep, none.frame, zKeep, none.z);
+    }
+    return uint64_t(j.bx1 - j.bx0) * uint64_t(j.by1 - j.by0) * 64;
+}
+
+GS_VEC_ENTRY uint64_t Blocks(const BlockJob& j) {
+    if (j.plan.shape == 0 && !j.plan.tested && !j.texture) return Fill(j);
+    return RunShape(j, std::make_integer_sequence<int, kShapes>());
+}

@@ -55,8 +55,14 @@ bool OneTexelPerPixel(const Stepper& s, bool linear) {
 // Rows of [px0, px1] x [py0, py1] around the rectangle r that blocks drew: row(py, xa, xb).
 template <class RowFn>
 void RowsAround(int px0, int px1, int py0, int py1, const BlockRect& r, RowFn row) {
+    const bool sides = px0 < r.x0 || r.x1 <= px1;
     for (int py = py0; py <= py1; ++py) {
         if (py >= r.y0 && py < r.y1) {
+            // Rows the blocks drew whole are skipped at once.
+            if (!sides) {
+                py = r.y1 - 1;
+                continue;
+            }
             if (px0 < r.x0) row(py, px0, r.x0 - 1);
             if (r.x1 <= px1) row(py, r.x1, px1);
         } else {
@@ -326,7 +332,14 @@ void DrawSprite(const Draw& d, const Vertex& a, const Vertex& b) {
         useLanes = PrepareSpriteLanes(d, lod, fmt, col, z, px0, px1, py0, py1, uOfPixel.data(), ux0, int32_t(sv.q), vLast, lanes);
     }
     const Stepper suRight = r.x1 <= px1 && r.x0 < r.x1 ? Stepper(u0, u1 - u0, x0, x1 - x0, r.x1) : su;
+    const bool sides = px0 < r.x0 || r.x1 <= px1;
     for (int py = py0; py <= py1; ++py, sv.Next()) {
+        if (!sides && py == r.y0 && r.y0 < r.y1) {
+            // Rows the blocks drew whole are skipped at once, V taken where they end.
+            py = r.y1;
+            if (py > py1) break;
+            sv = Stepper(v0, v1 - v0, y0, y1 - y0, py);
+        }
         const int32_t v = int32_t(sv.q);
         auto row = [&](int xa, int xb, const Stepper& u) {
             if (!useLanes || !DrawSpriteRowLanes(lanes, py, xa, xb, v)) TexturedRow(d, lod, fmt, py, xa, xb, col, z, b.fog, u, v);

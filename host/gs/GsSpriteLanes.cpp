@@ -19,11 +19,13 @@ namespace hw::gs::detail {
 namespace {
 
 // The texels a coordinate range reads at a level, [lo, hi]; the whole level where a footprint
-// leaves it, since the sampler then wraps or clamps.
+// leaves it, since the sampler then wraps or clamps. A filtered footprint takes the next texel
+// only with some weight: a range ending on a texel centre (the last strip of a shrink, at the
+// buffer's right edge) reads nothing past it.
 void TexelRange(int32_t a, int32_t b, int level, bool linear, int size, int& lo, int& hi) {
-    const int32_t ta = ((a >> level) - (linear ? 8 : 0)) >> 4, tb = ((b >> level) - (linear ? 8 : 0)) >> 4;
-    lo = std::min(ta, tb);
-    hi = std::max(ta, tb) + (linear ? 1 : 0);
+    const int32_t c = linear ? 8 : 0, ua = (a >> level) - c, ub = (b >> level) - c;
+    lo = std::min(ua, ub) >> 4;
+    hi = (std::max(ua, ub) + (linear ? 15 : 0)) >> 4;
     if (lo < 0 || hi >= size) {
         lo = 0;
         hi = size - 1;

@@ -82,9 +82,10 @@ Area AreaOf(const Draw& d, const Vertex* q) {
     }
 }
 
-// Calls f(block) for each block of a buffer's rectangle (whole blocks, some more than once).
+// Calls f(block) for each block of a buffer's rectangle (whole blocks, some more than once) until
+// f returns false; returns whether it never did.
 template <class F>
-void ForBlocks(uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1, F f) {
+bool ForBlocks(uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1, F f) {
     const Geometry g = GeometryOf(psm);
     const int bx = int(g.blockW), by = int(g.blockH), perPage = int(g.pageW) / bx; // at most 8
     // A block a page to the right of another is the next page's block in the same place: only
@@ -92,11 +93,19 @@ void ForBlocks(uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, i
     uint32_t first[8];
     for (int y = y0 & ~(by - 1); y <= y1; y += by) {
         int k = 0;
-        for (int x = x0 & ~(bx - 1); x <= x1; x += bx, ++k) {
-            if (k < perPage) f(first[k] = BlockNumber(psm, uint32_t(x), uint32_t(y), bp, bw));
-            else f((first[k % perPage] + kBlocksPerPage * uint32_t(k / perPage)) & kBlockMask);
+        uint32_t pageOffset = 0; // blocks to the k-th block's page from the first page
+        for (int x = x0 & ~(bx - 1); x <= x1; x += bx) {
+            uint32_t block;
+            if (pageOffset == 0) block = first[k] = BlockNumber(psm, uint32_t(x), uint32_t(y), bp, bw);
+            else block = (first[k] + pageOffset) & kBlockMask;
+            if (!f(block)) return false;
+            if (++k == perPage) {
+                k = 0;
+                pageOffset += kBlocksPerPage;
+            }
         }
     }
+    return true;
 }
 
 // A texture level's texels, [x0, x1] x [y0, y1].
@@ -172,7 +181,7 @@ public:
     // are the same for most primitives of a frame: a band keeps them while the queue lasts and
     // finds them there, instead of claiming them block by block for every primitive.
     bool Claim(const Draw& d, const Vertex* q, const Part* parts, int count) {
-        m_undo.clear();
+        m_undoCount = 0;
         m_added.clear();
         const bool z = (d.zte && d.ztst >= 2) || !d.zmsk;
         for (int i = 0; i < count; ++i) {
@@ -207,7 +216,8 @@ public:
         if (!m_any) return false;
         bool hit = false;
         ForBlocks(psm, bp, bw, x0, x1, y0, y1, [&](uint32_t b) {
-            hit = hit || Writer(b) >= 0 || (written && Readers(b) != 0);
+            hit = Writer(b) >= 0 || (written && Readers(b) != 0);
+            return !hit;
         });
         return hit;
     }
@@ -255,46 +265,68 @@ private:
         if (r.x0 > r.x1 || r.y0 > r.y1) return true;
         keep = keep && p.band >= 0;
         if (keep && m_regions[size_t(p.band)].Holds(r)) return true;
-        bool ok = true;
         const int w = p.owner;
-        if (r.written) ForBlocks(r.psm, r.bp, r.bw, r.x0, r.x1, r.y0, r.y1, [&](uint32_t block) { ok = ok && Write(block, w); });
-        else ForBlocks(r.psm, r.bp, r.bw, r.x0, r.x1, r.y0, r.y1, [&](uint32_t block) { ok = ok && Read(block, w); });
+        const bool ok = r.written ? ForBlocks(r.psm, r.bp, r.bw, r.x0, r.x1, r.y0, r.y1, [&](uint32_t block) { return Write(block, w); })
+                                  : ForBlocks(r.psm, r.bp, r.bw, r.x0, r.x1, r.y0, r.y1, [&](uint32_t block) { return Read(block, w); });
         if (ok && keep) m_added.push_back({p.band, r});
         return ok;
     }
 
     int Writer(uint32_t b) const { return m_blocks[b].stamp == m_epoch ? m_blocks[b].writer : -1; }
     uint8_t Readers(uint32_t b) const { return m_blocks[b].stamp == m_epoch ? m_blocks[b].readers : 0; }
-    void Set(uint32_t b, int writer, uint8_t readers) {
-        m_undo.push_back({b, m_blocks[b]});
-        m_blocks[b] = {m_epoch, int8_t(writer), readers};
-        m_any = true;
-    }
 
-    bool Write(uint32_t block, int worker) {
-        const int writer = Writer(block);
-        const uint8_t readers = Readers(block);
-        if ((writer >= 0 && writer != worker) || (readers & ~(1u << worker))) return false;
-        if (writer != worker) Set(block, worker, readers);
+    // A band's rows are claimed again after every drain of the queue, hundreds of blocks at a
+    // time: a block untouched since then, or one the worker holds already, is settled at once.
+    bool Write(uint32_t index, int worker) {
+        Block& b = m_blocks[index];
+        if (b.stamp != m_epoch) {
+            Log(index, b);
+            b = {m_epoch, int8_t(worker), 0};
+            m_any = true;
+            return true;
+        }
+        if ((b.writer >= 0 && b.writer != worker) || (b.readers & ~(1u << worker))) return false;
+        if (b.writer != worker) {
+            Log(index, b);
+            b.writer = int8_t(worker);
+        }
         return true;
     }
-    bool Read(uint32_t block, int worker) {
-        const int writer = Writer(block);
-        const uint8_t readers = Readers(block), bit = uint8_t(1u << worker);
-        if (writer >= 0 && writer != worker) return false;
-        if (!(readers & bit)) Set(block, writer, uint8_t(readers | bit));
+    bool Read(uint32_t index, int worker) {
+        Block& b = m_blocks[index];
+        const uint8_t bit = uint8_t(1u << worker);
+        if (b.stamp != m_epoch) {
+            Log(index, b);
+            b = {m_epoch, -1, bit};
+            m_any = true;
+            return true;
+        }
+        if (b.writer >= 0 && b.writer != worker) return false;
+        if (!(b.readers & bit)) {
+            Log(index, b);
+            b.readers = uint8_t(b.readers | bit);
+        }
         return true;
+    }
+    // Records a block's state before a claim changes it. The log only grows (rarely): a claim
+    // logs each block's changes, hundreds a primitive, and a vector's push_back was most of it.
+    void Log(uint32_t index, const Block& was) {
+        if (m_undoCount == m_undo.size()) m_undo.resize(std::max<size_t>(4096, m_undo.size() * 2));
+        m_undo[m_undoCount++] = {index, was};
     }
     // Puts back every block the failed claim touched, latest first.
     void Undo() {
-        for (auto t = m_undo.rbegin(); t != m_undo.rend(); ++t) m_blocks[t->index] = t->was;
-        m_undo.clear();
+        while (m_undoCount > 0) {
+            const Touch& t = m_undo[--m_undoCount];
+            m_blocks[t.index] = t.was;
+        }
     }
 
     std::vector<Block> m_blocks;
     uint32_t m_epoch = 1; // the queue's stamp: a new one for each time it is emptied
     bool m_any = false; // a block claimed since the queue was last empty
     std::vector<Touch> m_undo;
+    size_t m_undoCount = 0;
     std::vector<TexelArea> m_texels;
     std::array<BandRegions, kBands> m_regions;
     std::array<uint64_t, kBands> m_bandVersion{}; // the registers' version a band last claimed, 0 for none
@@ -581,7 +613,9 @@ int DefaultDrawingThreads() {
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
     if (cores <= 0) cores = int(std::thread::hardware_concurrency());
-    return std::clamp(cores, 1, detail::kMaxThreads);
+    // The game's thread keeps a core of its own: it queues the drawing, and workers sharing its
+    // core make it wait for them (on four cores four workers ran no faster than one thread).
+    return std::clamp(cores - 1, 1, detail::kMaxThreads);
 }
 
 } // namespace hw::gs

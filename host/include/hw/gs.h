@@ -71,8 +71,8 @@ uint64_t PixelsWritten();
 // on the caller's thread when its last vertex arrives.
 void SetDrawingThreads(int n);
 int DrawingThreads();
-// The program's default: the cores this process may run on (its CPU affinity, which taskset and
-// containers narrow), at most 8.
+// The program's default: one fewer than the cores this process may run on (its CPU affinity,
+// which taskset and containers narrow), at least 1 and at most 8.
 int DefaultDrawingThreads();
 
 // Back to the power-on state: registers zero, memory cleared, FIFO empty.
