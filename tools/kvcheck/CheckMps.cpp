@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Actors/AnimCar.h"
+#include "Mission/AnimPath.h"
 #include "Mission/MissionFile.h"
 #include "Mission/PropTable.h"
 #include "System/Heap/Heap.h"
@@ -19,6 +20,7 @@ namespace {
 void* g_pMission = nullptr;
 
 constexpr u8 kClassAnimCar = 28;
+constexpr u8 kClassAnimProp = 18, kClassTargetAnimator = 29;
 
 s32 I32(const uint8_t* p, u32 off) {
     s32 v;
@@ -89,6 +91,13 @@ bool CheckMps(const std::filesystem::path&, const std::vector<uint8_t>& bytes, R
         if (p[r + 64] == kClassAnimCar) {
             const int keys = AnimCarCheckPath(p + r + 96, static_cast<u64>(size), &why);
             if (keys) report.Record("instance %d: class %d creation data %d bytes, a path of %d keys", i, p[r + 64], size, keys);
+            else report.Record("instance %d: class %d creation data %d bytes, its path refused: %s", i, p[r + 64], size, why);
+            continue;
+        }
+        // An animated prop or target animator whose path is refused stays still; the mission loads.
+        if (p[r + 64] == kClassAnimProp || p[r + 64] == kClassTargetAnimator) {
+            const int poses = AnimPathCheck(p + r + 96, static_cast<u64>(size < 0 ? 0 : size), &why);
+            if (poses) report.Record("instance %d: class %d creation data %d bytes, a path of %d poses", i, p[r + 64], size, poses);
             else report.Record("instance %d: class %d creation data %d bytes, its path refused: %s", i, p[r + 64], size, why);
             continue;
         }
