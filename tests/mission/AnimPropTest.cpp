@@ -15,6 +15,7 @@
 #include "Sfx/SfxServices.h"
 #include "Sound/ee/CrashSound.h"
 #include "System/PhysicsSetup.h"
+#include "mps/MpsAnimProp.h"
 #include "physics/objects/dynamics/dyDynamics.h"
 
 namespace kvtest {
@@ -332,6 +333,27 @@ TEST_F(AnimPropTest, ASnapshotTakesThePlayBackToWhereItWas) {
     std::vector<u8> shortRecord(saved.begin(), saved.end() - 1);
     EXPECT_FALSE(Load(P(0), shortRecord));
     EXPECT_EQ(P(0)->GetAnimation().m_iAnimFrameCount, before.m_iAnimFrameCount);
+}
+
+TEST_F(AnimPropTest, TheCanonicalFixturesLoadAndPlay) {
+    // "anim": a single shot of two poses and a loop of four.
+    StartMission(mps::AnimFixture());
+    ASSERT_EQ(mission()->GetInstanceCount(), 2);
+    EXPECT_EQ(P(1)->GetAnimation().m_nPoses, 4);
+    Frame(101);
+    EXPECT_TRUE(P(0)->GetAnimation().m_bAnimOver);
+    EXPECT_NEAR(BodyAt(0)[0], 4.0f, 1e-4f);
+    Frame(20); // the loop's 120 frames, and its turn back to the start
+    EXPECT_TRUE(P(1)->GetAnimation().m_bAnimActive);
+    EXPECT_NEAR(P(1)->GetAnimation().m_vecPosition[1], 1.0f, 1e-4f);
+    Frame(1);
+    EXPECT_GT(P(1)->GetAnimation().m_vecPosition[1], 1.0f);
+
+    // "props": the fence's three parts and the crate's one, each from the pool.
+    StartMission(mps::PropsFixture());
+    ASSERT_NE(A<Clutter>(0)->GetProp(), nullptr);
+    ASSERT_NE(A<Clutter>(1)->GetProp(), nullptr);
+    EXPECT_EQ(PropPoolLiveParts(), 4);
 }
 
 TEST_F(AnimPropTest, RefusedPathsPlayNothingAndLeaveThePropWhereItWasPlaced) {

@@ -75,8 +75,6 @@ protected:
     // Loads the lines (after `edit`, when given, has changed the mission), makes the actors and
     // hands them their properties and initial update at game frame 0.
     void Start(const std::string& lines, const std::function<void(mps::Mission&)>& edit = {}) {
-        mission()->Reset();
-        mission()->Unload();
         mps::Mission m = mps::ParseText("settings type=1 level=1 timelimit=30\n" + lines);
         if (edit) edit(m);
         kvprop::TableDesc desc;
@@ -85,6 +83,12 @@ protected:
         desc.props = {kvprop::Crate(), low};
         std::string error;
         ASSERT_TRUE(kvprop::WritePropTable(desc, m.props, error)) << error;
+        StartMission(m);
+    }
+    // The same for a mission that brings its own prop table.
+    void StartMission(const mps::Mission& m) {
+        mission()->Reset();
+        mission()->Unload();
         m_file = mps::Write(m);
         CBase::ResetGameFrame();
         ASSERT_TRUE(mission()->LoadImage(m_file.data(), static_cast<unsigned>(m_file.size())))

@@ -5,7 +5,9 @@
 #include <optional>
 #include <stdexcept>
 
+#include "mps/MpsClutter.h"
 #include "mps/MpsLines.h"
+#include "prop/PropWriter.h"
 
 namespace mps {
 
@@ -193,6 +195,44 @@ int AddTargetAnimator(Mission& m, std::vector<std::vector<props::PropRecord>>& p
                        {props::PropInt(NameId(m, "pTarget"), desc.target, 7),
                         props::PropInt(NameId(m, "pAnimationFlags"), desc.flags),
                         props::PropInt(NameId(m, "pParent"), desc.parent, 7)});
+}
+
+Mission PropsFixture() {
+    Mission m;
+    m.settings.type = 1;
+    m.settings.level = 1;
+    m.settings.timeLimit = 30;
+    kvprop::PropDesc fence = kvprop::Fence();
+    kvprop::PartDesc upper = fence.parts[0].children[0];
+    upper.panel->transform = kvprop::Translation(0.0f, 1.0f, 0.0f);
+    fence.parts[0].children[0].children.push_back(upper);
+    kvprop::TableDesc table;
+    table.props = {fence, kvprop::Crate()};
+    std::string error;
+    if (!kvprop::WritePropTable(table, m.props, error)) throw std::runtime_error(error);
+    std::vector<std::vector<props::PropRecord>> properties;
+    AddClutter(m, properties, {0, 0.0f, 0.0f, 0.0f, 8, -1, 0});
+    AddClutter(m, properties, {1, 3.0f, 0.5f, 0.0f, 8, -1, 0});
+    for (size_t i = 0; i < m.instances.size(); ++i) m.instances[i].properties = props::WritePropertyBlock(properties[i]);
+    return m;
+}
+
+Mission AnimFixture() {
+    Mission m;
+    m.settings.type = 1;
+    m.settings.level = 1;
+    m.settings.timeLimit = 30;
+    kvprop::TableDesc table;
+    table.props = {kvprop::Crate()};
+    std::string error;
+    if (!kvprop::WritePropTable(table, m.props, error)) throw std::runtime_error(error);
+    std::vector<std::vector<props::PropRecord>> properties;
+    AddAnimProp(m, properties, {0, 0x11, 0, -1}, {TurnedPose(0.0f, 0, 1, 0), TurnedPose(2.0f, 4, 1, 0)});
+    AddAnimProp(m, properties, {0, 0x15, 0, -1},
+                {TurnedPose(0.0f, 0, 1, 5), TurnedPose(0.7f, 0, 4, 5, 60.0f), TurnedPose(1.6f, 2, 5, 5, 200.0f, 30.0f),
+                 TurnedPose(2.4f, 3, 1, 5, 350.0f)});
+    for (size_t i = 0; i < m.instances.size(); ++i) m.instances[i].properties = props::WritePropertyBlock(properties[i]);
+    return m;
 }
 
 bool ParseAnimPropLine(Mission& m, std::vector<std::vector<props::PropRecord>>& properties, const std::string& verb,

@@ -69,6 +69,15 @@ int AddAnimProp(Mission& m, std::vector<std::vector<props::PropRecord>>& propert
 int AddTargetAnimator(Mission& m, std::vector<std::vector<props::PropRecord>>& properties,
                       const TargetAnimatorDesc& desc, const std::vector<AnimPose>& poses);
 
+// Canonical fixtures. "props": a prop table whose prop 0 is a fence of three parts (the posts and
+// two boards above one another, each board a panel with a body of its own) and prop 1 a crate,
+// with instance 0 a clutter of the fence made at the start and instance 1 a crate resting on the
+// ground. "anim": a table of one crate, instance 0 an animated crate of two poses (4 m along +x
+// in 2 s, started and shown at once) and instance 1 one of four poses (a climb, a turn and a
+// dive in 2.4 s, looping).
+Mission PropsFixture();
+Mission AnimFixture();
+
 // Handles an "animprop", "target-animator" or "animpose" line; false when the verb is none of them.
 bool ParseAnimPropLine(Mission& m, std::vector<std::vector<props::PropRecord>>& properties, const std::string& verb,
                        const std::vector<std::string>& args, int line);
