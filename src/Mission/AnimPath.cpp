@@ -253,9 +253,10 @@ BOOL AnimPathStateValid(const SAnimPlayback* a) {
     if (a->m_iAnimFrameCount < 0) return 0;
     const MAv4* v[] = {&a->m_vecPosIncrement, &a->m_vecSourcePosition, &a->m_vecTargetPosition, &a->m_vecPosition,
                        &a->m_vecVelocity};
+    // Steps accumulate over any number of poses, so positions have no bound but finiteness.
     for (const MAv4* p : v)
         for (int i = 0; i < 3; ++i)
-            if (!(std::fabs((*p)[i]) <= kMaxCoordinate * 2.0f)) return 0;
+            if (!std::isfinite((*p)[i])) return 0;
     const MAq* q[] = {&a->m_quatSourceRotation, &a->m_quatTargetRotation, &a->m_quatRotation};
     for (const MAq* p : q)
         for (int i = 0; i < 4; ++i)

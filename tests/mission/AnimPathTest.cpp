@@ -220,6 +220,38 @@ TEST(AnimPath, SegmentsWithoutFramesTakeOneFrameAndStayFinite) {
     }
 }
 
+TEST(AnimPath, ExtremePathsPlayFiniteAndEveryStateCouldBeRestored) {
+    // Two poses at the far ends of the coordinates the check allows, a frame apart: the step
+    // stored between them is never read, the keys are.
+    mps::Bytes across = Path({TurnedPose(0.0f, 0, 0, 0), TurnedPose(0.02f, 1, 0, 1)});
+    const float lo = -1.0e6f, hi = 1.0e6f;
+    std::memcpy(across.data() + 16, &lo, 4);
+    std::memcpy(across.data() + across.size() - 32, &hi, 4);
+    std::memcpy(across.data() + across.size() - 24, &hi, 4);
+    struct Case {
+        const char* name;
+        mps::Bytes data;
+        s32 flags;
+    };
+    const Case cases[] = {
+        {"across the whole coordinate range in one frame", across, ANIMFLAG_PINGPONG},
+        {"a half turn and more between poses",
+         Path({TurnedPose(0.0f, 0, 0, 0, 0.0f), TurnedPose(0.5f, 1, 0, 0, 179.9f), TurnedPose(1.0f, 2, 0, 0, 359.9f)}),
+         ANIMFLAG_LOOP},
+        {"the end time 1000000 s", Path({TurnedPose(0.0f, 0, 0, 0), TurnedPose(1.0e6f, 0, 1, 0)}), ANIMFLAG_BACKWARDS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Player p(c.data, c.flags);
+        for (int i = 0; i < 300; ++i) {
+            const EAnimStep step = p.Step();
+            ASSERT_NE(step, ANIMSTEP_ENDED);
+            for (int k = 0; k < 3; ++k) ASSERT_TRUE(std::isfinite(p.a.m_vecVelocity[k]));
+            ASSERT_TRUE(AnimPathStateValid(&p.a)) << "update " << i;
+        }
+    }
+}
+
 TEST(AnimPath, DataThatCannotBePlayedIsRefusedWithItsReason) {
     const mps::Bytes good = Path({TurnedPose(0.0f, 0, 0, 0), TurnedPose(0.5f, 1, 0, 0), TurnedPose(1.0f, 2, 0, 0)});
     auto patched = [&](size_t at, const void* p, size_t n, size_t size) {
