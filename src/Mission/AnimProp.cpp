@@ -162,7 +162,7 @@ void AnimProp::Explode() {
     s_ExplosionPoint = at;
     make_explosion_sound(&s_ExplosionPoint);
     if (g_pPhysicsEngine) phSetExplosion(g_pPhysicsEngine, &at, kAnimPropExplosionRange, kAnimPropExplosionForce);
-    // PEDESTRIANS: CCharacter::pedExplosionAlert(at, kAnimPropExplosionRange); once the characters land.
+    // TEMPORARY (characters): CCharacter::pedExplosionAlert(at, kAnimPropExplosionRange);
 }
 
 void AnimProp::OnUpdate() {
