@@ -8,6 +8,7 @@
 #include <string>
 
 #include "AnimSceneFixture.h"
+#include "nodes/MessageTap.h"
 #include "Level/Level.h"
 #include "Mission/AnimProp.h"
 #include "Mission/Clutter.h"
@@ -122,8 +123,7 @@ TEST_F(AnimPropTest, APropIsDrawnWhereThePathPutsItWhileVisibleAndInItsZones) {
 
 TEST_F(AnimPropTest, TheBodyMovesWithTheSegmentsVelocityAndRestsAtTheEnd) {
     Start(Slide(0, 0x1 | 0x20));
-    MessageRecorder heard;
-    LinkObject(H(0), &heard);
+    MessageTap heard(H(0), {MSG_ANIM_OVER});
     Frame(50);
     EXPECT_NEAR(BodyAt(0)[0], 2.0f, 1e-4f);
     const MAv3 v = *phObjectVelocity(Body(0));
@@ -132,7 +132,7 @@ TEST_F(AnimPropTest, TheBodyMovesWithTheSegmentsVelocityAndRestsAtTheEnd) {
     Frame(51);
     EXPECT_NEAR(BodyAt(0)[0], 4.0f, 1e-4f);
     EXPECT_TRUE(P(0)->GetAnimation().m_bAnimOver);
-    EXPECT_EQ(heard.Count(MSG_ANIM_OVER), 1);
+    EXPECT_EQ(heard.heard.size(), 1u);
     EXPECT_EQ(phObjectVelocity(Body(0))->MagnitudeSqr(), 0.0f);
     EXPECT_TRUE(P(0)->m_bVisible) << "flag 0x20 keeps it shown";
     // Over: 768 and 769 are ignored from now on.
@@ -141,8 +141,7 @@ TEST_F(AnimPropTest, TheBodyMovesWithTheSegmentsVelocityAndRestsAtTheEnd) {
     EXPECT_FALSE(P(0)->GetAnimation().m_bAnimActive);
     EXPECT_NEAR(BodyAt(0)[0], 4.0f, 1e-4f);
     SendMessage(H(0), MSG_ANIM_STOP);
-    EXPECT_EQ(heard.Count(MSG_ANIM_OVER), 1);
-    UnlinkObject(H(0), &heard);
+    EXPECT_EQ(heard.heard.size(), 1u);
 }
 
 TEST_F(AnimPropTest, ATurnBetweenPosesSpinsTheBodyTheShorterWay) {

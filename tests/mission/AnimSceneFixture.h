@@ -31,21 +31,6 @@ inline std::vector<MAm4>& AnimQueued3D() {
     return s;
 }
 
-// Records the message ids a handle hears, in front of its object.
-class MessageRecorder : public CCmdTarget {
-public:
-    DWORD MessageHandler(_tagMESSAGE* pMessage) override {
-        ids.push_back(pMessage->dwMessageID);
-        return DeferMessage(pMessage);
-    }
-    int Count(DWORD id) const {
-        int n = 0;
-        for (DWORD i : ids) n += i == id;
-        return n;
-    }
-    std::vector<DWORD> ids;
-};
-
 class AnimScene : public CarScene {
 protected:
     void SetUp() override {

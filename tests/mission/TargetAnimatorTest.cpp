@@ -7,6 +7,7 @@
 #include <string>
 
 #include "AnimSceneFixture.h"
+#include "nodes/MessageTap.h"
 #include "Mission/AnimProp.h"
 #include "Mission/Clutter.h"
 #include "Mission/TargetAnimator.h"
@@ -32,8 +33,7 @@ TEST_F(TargetAnimatorTest, TheTargetWaitsAtTheFirstPoseFliesThePathAndRests) {
     EXPECT_NEAR(GetObjectPosition(H(0))[1], 1.0f, 1e-5f) << "placed at the first pose though not started";
     EXPECT_FALSE(T(1)->GetAnimation().m_bAnimActive);
     SendMessage(H(1), MSG_ANIM_START);
-    MessageRecorder heard;
-    LinkObject(H(1), &heard);
+    MessageTap heard(H(1), {MSG_ANIM_OVER});
     Frame(25);
     EXPECT_NEAR(GetObjectPosition(H(0))[1], 2.0f, 1e-4f);
     const MAv3 v = *phObjectVelocity(Body(0));
@@ -43,9 +43,8 @@ TEST_F(TargetAnimatorTest, TheTargetWaitsAtTheFirstPoseFliesThePathAndRests) {
     EXPECT_NEAR(GetObjectPosition(H(0))[0], 4.0f, 1e-4f);
     Frame(1);
     EXPECT_TRUE(T(1)->GetAnimation().m_bAnimOver);
-    EXPECT_EQ(heard.Count(MSG_ANIM_OVER), 1);
+    EXPECT_EQ(heard.heard.size(), 1u);
     EXPECT_EQ(phObjectVelocity(Body(0))->MagnitudeSqr(), 0.0f) << "left at rest";
-    UnlinkObject(H(1), &heard);
     // Over: a start is ignored and the animator lets go of the crate, which falls.
     SendMessage(H(1), MSG_ANIM_START);
     Frame(30);
