@@ -332,6 +332,15 @@ TEST_F(AnimPropTest, ASnapshotTakesThePlayBackToWhereItWas) {
     std::vector<u8> shortRecord(saved.begin(), saved.end() - 1);
     EXPECT_FALSE(Load(P(0), shortRecord));
     EXPECT_EQ(P(0)->GetAnimation().m_iAnimFrameCount, before.m_iAnimFrameCount);
+
+    // A prop the pool cannot make again cannot take its record: the restore stops there.
+    PropPoolDeleteProp(P(0)->m_pProp);
+    P(0)->m_pProp = nullptr;
+    PropSeam().nPropSlots = 0;
+    EXPECT_FALSE(Load(P(0), saved));
+    EXPECT_EQ(P(0)->GetProp(), nullptr);
+    EXPECT_EQ(P(0)->GetAnimation().m_iAnimFrameCount, before.m_iAnimFrameCount);
+    PropSeam().nPropSlots = -1;
 }
 
 TEST_F(AnimPropTest, TheCanonicalFixturesLoadAndPlay) {
