@@ -366,6 +366,7 @@ TEST(AnimPathWriter, DescriptionLinesMakeTheActorsAndTheirPaths) {
     const mps::Instance& animator = m.instances[2];
     EXPECT_EQ(animator.classId, mps::kTargetAnimatorClass);
     EXPECT_EQ(animator.key, (std::array<uint32_t, 2>{9, 9}));
+    EXPECT_EQ(animator.matrix[13], 0.0f) << "with a parent, placed at the origin: its poses are the parent's coordinates";
     const char* why = nullptr;
     EXPECT_EQ(AnimPathCheck(animator.creation.data(), animator.creation.size(), &why), 2);
 

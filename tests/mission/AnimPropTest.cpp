@@ -262,8 +262,7 @@ TEST_F(AnimPropTest, ARocketExplodesOnceAtItsEndAndPushesWhatIsNear) {
 
 TEST_F(AnimPropTest, AChildFollowsItsParentsTransform) {
     // Instance 0 slides along +x; instance 1 stands 1 m above it, its placement the identity.
-    Start(Slide(0, 0x1) + "animprop 0 0,1,0 flags=0x11 parent=0\nanimpose 2 0,1,0\n",
-          [](mps::Mission& m) { m.instances[1].matrix = mps::Placed(0, 0, 0); });
+    Start(Slide(0, 0x1) + "animprop 0 0,1,0 flags=0x11 parent=0\nanimpose 2 0,1,0\n");
     Frame(30);
     const MAm4 parent = Transform190(H(0)), child = Transform190(H(1));
     EXPECT_NEAR(child[3][0], parent[3][0], 1e-5f);

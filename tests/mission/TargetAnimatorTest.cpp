@@ -59,8 +59,7 @@ TEST_F(TargetAnimatorTest, WithAParentTheTargetIsCarriedWithoutVelocities) {
     // above it, clear of it: its placement is the identity.
     Start("animprop 0 0,1,-5 flags=1\nanimpose 2 4,1,-5\n"
           "clutter 0 0,0.5,0 flags=8\n"
-          "target-animator 1 0,1.5,0 flags=1 parent=0\nanimpose 2 0,1.5,0\n",
-          [](mps::Mission& m) { m.instances[2].matrix = mps::Placed(0, 0, 0); });
+          "target-animator 1 0,1.5,0 flags=1 parent=0\nanimpose 2 0,1.5,0\n");
     Frame(40);
     const MAm4 parent = Transform190(H(0));
     EXPECT_NEAR(parent[3][0], 1.6f, 1e-4f);

@@ -282,6 +282,8 @@ bool ParseAnimPropLine(Mission& m, std::vector<std::vector<props::PropRecord>>& 
         const std::vector<AnimPose> start = {TurnedPose(0.0f, pose.at[0], pose.at[1], pose.at[2], pose.yaw, pose.pitch)};
         if (verb == "animprop") AddAnimProp(m, properties, {first, flags, zones, parent}, start);
         else AddTargetAnimator(m, properties, {first, flags, parent}, start);
+        // With a parent the poses are the parent's own coordinates: the placement between is none.
+        if (parent >= 0) m.instances.back().matrix = Placed(0.0f, 0.0f, 0.0f);
         if (key) m.instances.back().key = *key;
     } catch (const std::runtime_error& e) {
         const std::string what = e.what();

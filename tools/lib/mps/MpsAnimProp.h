@@ -10,7 +10,8 @@
 // In readable mission lines:
 //   animprop PROP X,Y,Z [yaw=D] [pitch=D] [flags=N] [zones=N] [parent=INSTANCE] [key=A,B]
 //                       (an animated prop of the prop table's record PROP, placed at its first
-//                        pose; "pitch" lifts the nose, +z, towards +y)
+//                        pose, or with a parent at the origin, so that its poses are in the
+//                        parent's coordinates; "pitch" lifts the nose, +z, towards +y)
 //   target-animator TARGET X,Y,Z [yaw=D] [pitch=D] [flags=N] [parent=INSTANCE] [key=A,B]
 //                       (moves instance TARGET along the path, from the first pose)
 //   animpose TIME X,Y,Z [yaw=D] [pitch=D]
