@@ -106,4 +106,23 @@ void ResetSfxRecords() {
     gSfxDebris.m_uSpins = gSfxDebris.m_uSmashes = 0;
     gSfxDebris.m_pLastCode = nullptr;
     gSfxDebrisSmoke.m_uBursts = gSfxSplash.m_uBursts = 0;
+    gSfxExplosion.m_uBursts = 0;
+    gSfxExplosion.m_eType = CSFXEXPLOSION_NORMAL;
+}
+
+#include "System/IStream.h"
+
+CSfxExplosion gSfxExplosion;
+
+bool CSfxRocketSmokeTrail::onReadSnapshot(IStream* pStream) {
+    s32 flags[2];
+    if (!pStream || pStream->Read(flags, sizeof flags) != sizeof flags) return false;
+    m_bEmitterIsEmitting = flags[0];
+    m_bEmitterIsMoving = flags[1];
+    return true;
+}
+
+bool CSfxRocketSmokeTrail::onWriteSnapshot(IStream* pStream) {
+    const s32 flags[2] = {m_bEmitterIsEmitting, m_bEmitterIsMoving};
+    return pStream && pStream->Write(flags, sizeof flags) == sizeof flags;
 }

@@ -239,3 +239,52 @@ extern CSfxSplash gSfxSplash;
 
 // Forgets what the shared collision effects were asked (tests start from nothing).
 void ResetSfxRecords();
+
+class IStream;
+
+// A rocket's smoke trail, owned by the animated prop that flies it. The stand-in keeps its
+// emitter's two flags (the replay snapshot holds exactly those, 4 bytes each) and the rocket's
+// last position.
+class CSfxRocketSmokeTrail : public CSfxEffect {
+public:
+    explicit CSfxRocketSmokeTrail(SCompiledTsdHeader* tsc) : m_pTsc(tsc) {}
+    void SetRocketPosition(Vector3_32 v)
+    {
+        m_vPosition = v;
+        m_bEmitterIsMoving = 1;
+    }
+    void StartEmittingSmoke() { m_bEmitterIsEmitting = 1; }
+    void StopEmittingSmoke() { m_bEmitterIsEmitting = 0; }
+    // A short snapshot changes nothing and answers false.
+    bool onReadSnapshot(IStream* pStream);
+    bool onWriteSnapshot(IStream* pStream);
+
+    SCompiledTsdHeader* m_pTsc;
+    Vector3_32 m_vPosition{0.0f, 0.0f, 0.0f};
+    s32 m_bEmitterIsEmitting = 0;
+    s32 m_bEmitterIsMoving = 0;
+};
+
+enum tCSfxExplosionType {
+    CSFXEXPLOSION_SMALL = 0,
+    CSFXEXPLOSION_NORMAL = 1,
+    CSFXEXPLOSION_BIG = 2,
+    CSFXEXPLOSION_CHIMNEY = 3,
+};
+
+// The shared explosion: its type and each time it was set off, and where.
+class CSfxExplosion : public CSfxEffect {
+public:
+    void SetType(tCSfxExplosionType eType) { m_eType = eType; }
+    void Booom(Vector3_32 vPosition)
+    {
+        ++m_uBursts;
+        m_vLastPoint = vPosition;
+    }
+
+    tCSfxExplosionType m_eType = CSFXEXPLOSION_NORMAL;
+    unsigned m_uBursts = 0;
+    Vector3_32 m_vLastPoint{0.0f, 0.0f, 0.0f};
+};
+
+extern CSfxExplosion gSfxExplosion;

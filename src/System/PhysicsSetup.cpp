@@ -206,7 +206,8 @@ int preCollisionCallback(PHbaseObj* a, PHbaseObj* b, PHcollisionFrameInfo* info)
         const MAm3& r = info->frame.frameToWorld;
         const PHcollisionFrameObject& fa = info->object[0];
         const PHcollisionFrameObject& fb = info->object[1];
-        ci.worldImpactPoint = *phObjectPosition(b) + r * fb.impactPoint;
+        // An explosion asks about one body alone: its point is measured from that body.
+        ci.worldImpactPoint = *phObjectPosition(b != nullptr ? b : a) + r * fb.impactPoint;
         ci.objectImpactPoint = fb.impactPoint;
         ci.axis = r[2];
         ci.velocity = r * fb.velocity;

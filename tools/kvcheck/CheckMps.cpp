@@ -9,6 +9,7 @@
 
 #include "Actors/AnimCar.h"
 #include "Actors/CharacterPath.h"
+#include "Mission/AnimPath.h"
 #include "Mission/MissionFile.h"
 #include "Mission/PropTable.h"
 #include "System/Heap/Heap.h"
@@ -20,6 +21,7 @@ namespace {
 void* g_pMission = nullptr;
 
 constexpr u8 kClassAnimCar = 28, kClassCharacterPath = 9;
+constexpr u8 kClassAnimProp = 18, kClassTargetAnimator = 29;
 
 s32 I32(const uint8_t* p, u32 off) {
     s32 v;
@@ -86,22 +88,27 @@ bool CheckMps(const std::filesystem::path&, const std::vector<uint8_t>& bytes, R
         const u32 r = static_cast<u32>(I32(p, L.uInstances + 4u * i)) - base;
         const s32 size = I32(p, r + 92);
         const char* why = nullptr;
-        // An animated car whose path cannot be played stays idle: the mission loads all the same.
-        if (p[r + 64] == kClassAnimCar) {
-            const int keys = AnimCarCheckPath(p + r + 96, static_cast<u64>(size), &why);
-            if (keys) report.Record("instance %d: class %d creation data %d bytes, a path of %d keys", i, p[r + 64], size, keys);
-            else report.Record("instance %d: class %d creation data %d bytes, its path refused: %s", i, p[r + 64], size, why);
-            continue;
+        // A path that cannot be played leaves its actor still (an animated car idle, walkers
+        // standing, a prop where it was placed): the mission loads all the same.
+        const u8 cls = p[r + 64];
+        const u8* data = p + r + 96;
+        const u64 bytes = static_cast<u64>(size < 0 ? 0 : size);
+        const char* unit = nullptr;
+        int count = 0;
+        if (cls == kClassAnimCar) {
+            unit = "keys";
+            count = AnimCarCheckPath(data, bytes, &why);
+        } else if (cls == kClassCharacterPath) {
+            unit = "points";
+            if (CharacterPathCheckBlock(data, bytes, &why))
+                count = CharacterPathPointCount(reinterpret_cast<const _tagCHARACTERPATHDATA*>(data));
+        } else if (cls == kClassAnimProp || cls == kClassTargetAnimator) {
+            unit = "poses";
+            count = AnimPathCheck(data, bytes, &why);
         }
-        // So does a character path without a whole point: its walkers stand.
-        if (p[r + 64] == kClassCharacterPath) {
-            if (CharacterPathCheckBlock(p + r + 96, static_cast<u64>(size), &why))
-                report.Record("instance %d: class %d creation data %d bytes, a path of %d points", i, p[r + 64], size,
-                              CharacterPathPointCount(reinterpret_cast<const _tagCHARACTERPATHDATA*>(p + r + 96)));
-            else report.Record("instance %d: class %d creation data %d bytes, its path refused: %s", i, p[r + 64], size, why);
-            continue;
-        }
-        report.Record("instance %d: class %d creation data %d bytes", i, p[r + 64], size);
+        if (!unit) report.Record("instance %d: class %d creation data %d bytes", i, cls, size);
+        else if (count > 0) report.Record("instance %d: class %d creation data %d bytes, a path of %d %s", i, cls, size, count, unit);
+        else report.Record("instance %d: class %d creation data %d bytes, its path refused: %s", i, cls, size, why ? why : "no reason given");
     }
     for (s32 i = 0; i < L.nNodes; ++i) {
         const u32 r = static_cast<u32>(I32(p, L.uNodes + 4u * i)) - base;

@@ -19,3 +19,15 @@ void make_crash_sound(OBobject* obj, COLLISIONINFO* ci, bool b) {
         r.lastMaterial[1] = ci->material[1];
     }
 }
+
+ExplosionSoundRecord& ExplosionSoundsMade() {
+    static ExplosionSoundRecord s;
+    return s;
+}
+
+void make_explosion_sound(MAv3* pPosition) {
+    ExplosionSoundRecord& r = ExplosionSoundsMade();
+    ++r.nCalls;
+    r.pLastPosition = pPosition;
+    if (pPosition) r.lastPoint = *pPosition;
+}

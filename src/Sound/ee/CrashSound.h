@@ -23,3 +23,16 @@ struct CrashSoundRecord {
 };
 
 CrashSoundRecord& CrashSoundsMade();
+
+// The explosion sound at a point (bank 20, sample 0, when audible). The real sound keeps the
+// pointer as its position while it plays, so callers pass storage that outlives the call. The
+// stand-in keeps how many were asked for and the last point.
+void make_explosion_sound(MAv3* pPosition);
+
+struct ExplosionSoundRecord {
+    unsigned nCalls = 0;
+    const MAv3* pLastPosition = nullptr;
+    MAv3 lastPoint = MAv3(0.0f, 0.0f, 0.0f);
+};
+
+ExplosionSoundRecord& ExplosionSoundsMade();

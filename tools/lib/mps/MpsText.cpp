@@ -9,6 +9,7 @@
 
 #include "mps/MpsAnimCar.h"
 #include "mps/MpsCharacters.h"
+#include "mps/MpsAnimProp.h"
 #include "mps/MpsClutter.h"
 #include "mps/MpsLines.h"
 #include "mps/MpsRoutes.h"
@@ -159,7 +160,7 @@ Mission ParseText(const std::string& text, const std::string& folder) {
         } else if (verb == "volumes") {
             if (args.size() != 1) Fail(line, "volumes N");
             m.nPhysicsVolumes = static_cast<int32_t>(Number(args[0], line));
-        } else if (ParseClutterLine(m, instanceProps, verb, args, line)) {
+        } else if (ParseClutterLine(m, instanceProps, verb, args, line) || ParseAnimPropLine(m, instanceProps, verb, args, line)) {
             last = INSTANCE;
         } else if (!ParseVolumeLine(m, verb, args, line) && !ParseAnimCarLine(m, verb, args, line) &&
                    !ParseRouteLine(m, verb, args, line) && !ParseCharacterPathLine(m, verb, args, line)) {
