@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "mps/MpsAnimCar.h"
+#include "mps/MpsCharacters.h"
 #include "mps/MpsClutter.h"
 #include "mps/MpsLines.h"
 #include "mps/MpsRoutes.h"
@@ -161,7 +162,7 @@ Mission ParseText(const std::string& text, const std::string& folder) {
         } else if (ParseClutterLine(m, instanceProps, verb, args, line)) {
             last = INSTANCE;
         } else if (!ParseVolumeLine(m, verb, args, line) && !ParseAnimCarLine(m, verb, args, line) &&
-                   !ParseRouteLine(m, verb, args, line)) {
+                   !ParseRouteLine(m, verb, args, line) && !ParseCharacterPathLine(m, verb, args, line)) {
             Fail(line, "unknown line \"" + verb + "\"");
         }
     }

@@ -13,6 +13,7 @@
 //   box X Y Z                                          (the last instance's volume shape: MpsVolumes.h)
 //   animcar DURATION   animkey X,Y,Z [yaw=..]          (the last instance's animated-car path: MpsAnimCar.h)
 //   route ... / route-vertices ... / waypoint KNOT TIME  (the last AI path's route: MpsRoutes.h)
+//   charpath X,Y,Z ...                                 (the last character path's points: MpsCharacters.h)
 //   clutter PROP X,Y,Z ... / clutter-stack PROP X,Y,Z COUNT STEP  (loose props: MpsClutter.h)
 //   player-vehicles ID...   npc-vehicles ID...   score PERCENT...   volumes N
 //   textures FILE   skins FILE   props FILE               (a compiled texture set, a skin bank or a
