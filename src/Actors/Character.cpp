@@ -240,7 +240,9 @@ void CCharacter::OnInitialUpdate() {
         animation.SetMotions();
     }
     animation.turn_multiplier = turnMultiplier;
-    AddObjectFlags(m_hThisObject, OF_NOTIFYON3DRENDER | OF_SUPPRESSRENDERING);
+    // Drawn through message 21 only. Suppressed rendering would keep the mission from sending it
+    // at all, so the character never sets that flag itself.
+    AddObjectFlags(m_hThisObject, OF_NOTIFYON3DRENDER);
     SetPosition(animation.current_position);
     MAv3 d = animation.current_direction;
     OrientFromDirection(d);

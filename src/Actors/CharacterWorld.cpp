@@ -12,6 +12,7 @@ namespace {
 
 // Enough samples of the terrain that a 12.8 m probe does not step over a kerb.
 constexpr int kTerrainSteps = 16;
+constexpr DWORD kMsgQueryBody = 186;
 
 SCharacterLineHit CastWorldLine(OBobject* pExclude, const MAv3& start, const MAv3& direction, float length) {
     SCharacterLineHit hit{0, length, MAv3(0.0f, 0.0f, 0.0f), -1, nullptr};
@@ -32,8 +33,13 @@ void ReadCarAt(HOBJECT hCar, SCharacterCar& out) {
     if (!hCar || !GetObjectRecord(hCar)) return;
     out.bPresent = 1;
     out.vectPosition = GetObjectPosition(hCar);
+    // A car keeps its body itself and hands it out on request (message 186).
     out.pBody = GetPhysicsObject(hCar);
-    if (out.pBody) out.vectVelocity = *phObjectVelocity(out.pBody);
+    if (!out.pBody) out.pBody = reinterpret_cast<OBobject*>(SendMessage(hCar, kMsgQueryBody));
+    if (out.pBody) {
+        out.vectPosition = *phObjectPosition(&out.pBody->head);
+        out.vectVelocity = *phObjectVelocity(out.pBody);
+    }
 }
 
 void ReadGameCars(SCharacterCar& player, SCharacterCar& chase) {
