@@ -175,6 +175,11 @@ void CCharacter::OnReadProperties(IPropStreamIn* pStream) {
     if (twitch < 0.2f) twitch = 0.2f;
     car_danger_speed *= twitch;
     car_too_close *= twitch;
+    // The start phase is drawn here rather than at the initial update: the mission reads the
+    // characters' properties in instance order, but broadcasts the initial update in the order of
+    // the handle table, which a reload of the same mission changes, and a replay must draw the
+    // same phase for the same character as the play it shows.
+    m_fStartPhase = Rand();
 
     // 5: flags.
     int flags = 0;
@@ -233,7 +238,7 @@ void CCharacter::OnInitialUpdate() {
         animation.setAction(ACTION_ID_WALK);
     }
 
-    animation.animation_offset = Rand();
+    animation.animation_offset = m_fStartPhase;
     if (animation.next_action != ACTION_ID_MAX) {
         animation.current_action = animation.next_action;
         animation.next_action = ACTION_ID_MAX;

@@ -127,6 +127,7 @@ public:
     int m_fall_delay_count = 0;
     bool m_Render_Me_In_Replay = true;
     bool m_update_cull_flag = false;
+    float m_fStartPhase = 0.0f; // the body's start phase, drawn with the properties
 
     static MAv3 explosionPosition;
     static float explosionRange;

@@ -403,7 +403,7 @@ TEST_F(PedestrianTest, OneWalkerOnAPathOfOnePointStaysOnIt)
 
 // The states a character goes through as a car drives at it at `speed` along +z from 30 away.
 std::vector<e_AIState> DodgeStates(PedestrianTest& t, ScriptedWorld& world, CCharacter* ch, float speed,
-                                   std::vector<MAv3>* track = nullptr)
+                                   std::vector<float>* track = nullptr)
 {
     std::vector<e_AIState> states{ch->currentState};
     MAv3 car(0, 0, -30);
@@ -415,7 +415,10 @@ std::vector<e_AIState> DodgeStates(PedestrianTest& t, ScriptedWorld& world, CCha
         CBase::IncreaseGameFrame();
         SendMessage(ch->GetThisObject(), MSG_UPDATE);
         if (ch->currentState != states.back()) states.push_back(ch->currentState);
-        if (track) track->push_back(ch->animation.current_position);
+        if (track) {
+            const MAv3 p = ch->animation.current_position;
+            track->insert(track->end(), {p.x(), p.y(), p.z()});
+        }
     }
     (void)t;
     return states;
@@ -460,8 +463,8 @@ TEST_F(PedestrianTest, OnlyACarFasterThanTheDangerSpeedIsAThreatFromAfar)
 
 TEST_F(PedestrianTest, TwoRunsOfTheSameSceneAreBitIdentical)
 {
-    std::vector<MAv3> first, second;
-    for (std::vector<MAv3>* track : {&first, &second}) {
+    std::vector<float> first, second;
+    for (std::vector<float>* track : {&first, &second}) {
         npcGetNPCRand().setSeed(27);
         CBase::ResetGameFrame();
         CCharacter::pedCounter = 0;
@@ -470,7 +473,7 @@ TEST_F(PedestrianTest, TwoRunsOfTheSameSceneAreBitIdentical)
         DodgeStates(*this, world, ch, 12.0f, track);
     }
     ASSERT_EQ(first.size(), second.size());
-    EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(MAv3)), 0);
+    EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(float)), 0);
 }
 
 TEST_F(PedestrianTest, ACharacterWalkingOffAnEdgeFallsAndStandsOnLanding)

@@ -110,6 +110,7 @@ protected:
         s_pCurrent = this;
         m_pHandles = new CHandleManager;
         ObjectWorld& w = GetObjectWorld();
+        m_savedObjects = w;
         w = ObjectWorld{};
         w.pHandles = m_pHandles;
         w.IsWorldActive = [] { return BOOL(0); };
@@ -138,7 +139,7 @@ protected:
         for (auto it = m_objects.rbegin(); it != m_objects.rend(); ++it) m_pHandles->DeleteObject(*it);
         m_objects.clear();
         for (CClassInfo* c = GetClassList(); c != nullptr; c = c->pNextInfo) c->pObject = nullptr;
-        GetObjectWorld() = ObjectWorld{};
+        GetObjectWorld() = m_savedObjects;
         delete m_pHandles;
         CharacterWorld() = m_savedWorld;
         pedMotionDB = m_savedMotions;
@@ -261,6 +262,7 @@ protected:
     std::vector<HOBJECT> m_objects;
     std::vector<std::vector<uint8_t>> m_blocks;
     SCharacterWorld m_savedWorld{};
+    ObjectWorld m_savedObjects{};
     s_ASMotionDatabaseHeader* m_savedMotions = nullptr;
 };
 
