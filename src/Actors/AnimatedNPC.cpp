@@ -48,6 +48,7 @@ constexpr int kTurnUpdates = 12;
 constexpr float kHeadLimit = 1.2566371f;     // 72 degrees
 constexpr float kBirdClimb = 0.00395161f;
 constexpr float kBodyRadius = 1.5f;
+constexpr float kLoopWrap = 1024.0f;
 
 bool IsAction(int a) { return a >= 0 && a <= ACTION_ID_MAX; }
 
@@ -324,6 +325,10 @@ bool CAnimatedNPC::UpdateMotionTime(float frames)
             }
         } else if (current_op == ANIM_OP_LOOP_FORWARD) {
             animation_offset += frames / count;
+            // Only the fraction is the place in the loop; whole loops are dropped now and then so
+            // that a body looping for hours still has the precision to advance evenly.
+            if (animation_offset >= kLoopWrap)
+                animation_offset -= std::floor(animation_offset);
         }
     }
     if (std::floor(before) != std::floor(animation_offset)) {

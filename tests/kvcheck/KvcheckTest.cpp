@@ -25,6 +25,7 @@
 #include "fep/ScoreProject.h"
 #include "mpf/MpfWriter.h"
 #include "mps/MpsAnimCar.h"
+#include "mps/MpsCharacters.h"
 #include "mps/MpsWriter.h"
 #include "prop/PropWriter.h"
 #include "props/PropsWriter.h"
@@ -540,6 +541,22 @@ TEST_F(KvcheckTest, AMissionIsRefusedOnlyWhereLoadingItWouldGoWrong) {
              m.instances.push_back(car);
          }),
          0, "instance 1: class 28 creation data 144 bytes, its path refused: an animated car's keys run past its data"},
+        {"a character path",
+         written([](mps::Mission& m) {
+             mps::Instance path;
+             path.classId = mps::kClassCharacterPath;
+             path.creation = mps::CharacterPathData({{0, 0, 0}, {4, 0, 0}, {4, 0, 4}});
+             m.instances.push_back(path);
+         }),
+         0, "instance 1: class 9 creation data 64 bytes, a path of 3 points"},
+        {"a character path whose count claims more points than it holds: its walkers stand",
+         written([](mps::Mission& m) {
+             mps::Instance path;
+             path.classId = mps::kClassCharacterPath;
+             path.creation = mps::CharacterPathData({{0, 0, 0}}, 2);
+             m.instances.push_back(path);
+         }),
+         0, "instance 1: class 9 creation data 32 bytes, its path refused: a character path's points run past its data"},
         {"a prop table on a 4-byte boundary that is not a 16-byte one",
          written([](mps::Mission& m) {
              kvprop::TableDesc desc;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Actors/AnimCar.h"
+#include "Actors/CharacterPath.h"
 #include "Mission/MissionFile.h"
 #include "Mission/PropTable.h"
 #include "System/Heap/Heap.h"
@@ -18,7 +19,7 @@ namespace kvcheck {
 namespace {
 void* g_pMission = nullptr;
 
-constexpr u8 kClassAnimCar = 28;
+constexpr u8 kClassAnimCar = 28, kClassCharacterPath = 9;
 
 s32 I32(const uint8_t* p, u32 off) {
     s32 v;
@@ -89,6 +90,14 @@ bool CheckMps(const std::filesystem::path&, const std::vector<uint8_t>& bytes, R
         if (p[r + 64] == kClassAnimCar) {
             const int keys = AnimCarCheckPath(p + r + 96, static_cast<u64>(size), &why);
             if (keys) report.Record("instance %d: class %d creation data %d bytes, a path of %d keys", i, p[r + 64], size, keys);
+            else report.Record("instance %d: class %d creation data %d bytes, its path refused: %s", i, p[r + 64], size, why);
+            continue;
+        }
+        // So does a character path without a whole point: its walkers stand.
+        if (p[r + 64] == kClassCharacterPath) {
+            if (CharacterPathCheckBlock(p + r + 96, static_cast<u64>(size), &why))
+                report.Record("instance %d: class %d creation data %d bytes, a path of %d points", i, p[r + 64], size,
+                              CharacterPathPointCount(reinterpret_cast<const _tagCHARACTERPATHDATA*>(p + r + 96)));
             else report.Record("instance %d: class %d creation data %d bytes, its path refused: %s", i, p[r + 64], size, why);
             continue;
         }

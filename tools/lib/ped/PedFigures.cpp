@@ -284,6 +284,28 @@ std::vector<mdb::Motion> PedMotions()
     return m;
 }
 
+int SkinSkeleton(int skin)
+{
+    static constexpr int8_t kSkeletons[49] = {0, 0, 0, 1, 1, 2, 0, 0, 0, 0, 0, 1, 1, 1, 2, 2, 0, 0, 0, 0, 1, 2, 5, 3, 0,
+                                              0, 1, 0, 0, 0, 0, 0, 4, 3, 3, 3, 0, 1, 3, 2, 4, 0, 0, 0, 0, 0, 1, 1, 0};
+    return skin >= 0 && skin < 49 ? kSkeletons[skin] : -1;
+}
+
+skin::BankDesc PedSkinBank(const std::vector<int>& skins)
+{
+    skin::BankDesc desc;
+    desc.textures = skin::FlatMaterials({0x80FFFFFFu}, 1);
+    for (int s : skins) {
+        const int skeleton = SkinSkeleton(s);
+        if (skeleton < 0 || desc.entries.size() >= 24) continue;
+        const auto u = static_cast<unsigned>(s);
+        const std::array<uint8_t, 3> clothes{uint8_t(60 + (u * 67) % 190), uint8_t(50 + (u * 41) % 170), uint8_t(40 + (u * 97) % 200)};
+        desc.entries.push_back({u, static_cast<uint32_t>(desc.skins.size()), 0});
+        desc.skins.push_back(PedFigure(static_cast<Skeleton>(skeleton), clothes));
+    }
+    return desc;
+}
+
 gps::ModelDesc PedFigure(Skeleton s, std::array<uint8_t, 3> clothes)
 {
     const Rig r = RigOf(s);
