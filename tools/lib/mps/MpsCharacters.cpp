@@ -33,41 +33,18 @@ bool ParseCharacterPathLine(Mission& m, const std::string& verb, const std::vect
     return true;
 }
 
-namespace {
-
-// The game's skin-to-skeleton table.
-constexpr int kSkinSkeletons[kSkinCount] = {0, 0, 0, 1, 1, 2, 0, 0, 0, 0, 0, 1, 1, 1, 2, 2, 0, 0, 0, 0, 1, 2, 5, 3, 0,
-                                            0, 1, 0, 0, 0, 0, 0, 4, 3, 3, 3, 0, 1, 3, 2, 4, 0, 0, 0, 0, 0, 1, 1, 0};
-
-// Clothes a player can tell apart, by skin.
-std::array<uint8_t, 3> Clothes(int skin)
-{
-    static const std::array<uint8_t, 3> palette[] = {{200, 40, 40},  {40, 90, 200},  {230, 200, 40}, {40, 160, 70},
-                                                     {160, 60, 180}, {240, 130, 30}, {30, 170, 170}, {120, 80, 40}};
-    return palette[static_cast<unsigned>(skin) % (sizeof palette / sizeof palette[0])];
-}
-
-} // namespace
-
-int CharacterSkinSkeleton(int skin) { return skin >= 0 && skin < kSkinCount ? kSkinSkeletons[skin] : 0; }
-
 bool CharacterSkinBank(const std::vector<int>& skins, Bytes& out, std::string& error)
 {
     if (skins.empty() || skins.size() > 24) {
         error = "a skin bank holds 1 to 24 skins";
         return false;
     }
-    skin::BankDesc desc;
-    desc.textures = skin::FlatMaterials({0x80808080u}, 1);
-    for (int s : skins) {
-        if (s < 0 || s >= kSkinCount) {
-            error = "skin " + std::to_string(s) + " is not one of the game's 49";
+    for (int s : skins)
+        if (ped::SkinSkeleton(s) < 0) {
+            error = "skin " + std::to_string(s) + " is not one of the game's " + std::to_string(kSkinCount);
             return false;
         }
-        desc.entries.push_back({static_cast<uint32_t>(s), static_cast<uint32_t>(desc.skins.size()), 0});
-        desc.skins.push_back(ped::PedFigure(static_cast<ped::Skeleton>(kSkinSkeletons[s]), Clothes(s)));
-    }
-    return skin::WriteSkinBank(desc, out, error);
+    return skin::WriteSkinBank(ped::PedSkinBank(skins), out, error);
 }
 
 int AddCharacter(Mission& m, std::vector<std::vector<props::PropRecord>>& properties, const CharacterDesc& desc)

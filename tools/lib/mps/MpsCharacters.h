@@ -52,11 +52,8 @@ struct CharacterDesc {
 // with m.instances). Returns its instance index.
 int AddCharacter(Mission& m, std::vector<std::vector<props::PropRecord>>& properties, const CharacterDesc& desc);
 
-// The skeleton (0 male, 1 female, 2 child, 3 fat, 4 bird, 5 dog) the game gives a skin; 0 for
-// a number outside the table, as the game does.
-int CharacterSkinSkeleton(int skin);
-// A skin bank of one figure per skin, each entry named by its skin number; false with a reason
-// for more skins than a bank holds (24) or a skin outside the table.
+// The mission's skin bank of the skins' figures (ped::PedSkinBank), each entry named by its skin
+// number; false with a reason for more skins than a bank holds (24) or a skin outside the table.
 bool CharacterSkinBank(const std::vector<int>& skins, Bytes& out, std::string& error);
 
 // Handles a "character-skins" line; false for any other verb.
