@@ -253,6 +253,7 @@ TEST_F(PedestrianTest, TheGroundProbeLandsFallsAndDrops)
         {"a step down lands at once", -0.01f, 1, MAv3(0, 1, 0), 0.0f, -0.01f, false, 0.0f},
         {"a slope below: drops, not falling", -1.0f, 1, MAv3(0, 1, 0), 0.0f, -g, false, g},
         {"a drop of 2 or more: falling", -3.0f, 1, MAv3(0, 1, 0), 0.0f, -g, true, g},
+        {"a drop just over 2: falling", -1.6f, 1, MAv3(0, 1, 0), 0.0f, -g, true, g},
         {"falling material under the feet", 0.0f, 19, MAv3(0, 1, 0), 0.0f, -g, true, g},
         {"nothing within the reach: drops, not falling", -20.0f, 1, MAv3(0, 1, 0), 0.0f, -g, false, g},
         {"a steep face under the feet: holds", 0.0f, 1, MAv3(0.8f, 0.6f, 0), 0.0f, 0.0f, false, 0.0f},
