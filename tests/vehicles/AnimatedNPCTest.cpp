@@ -49,12 +49,14 @@ protected:
     void SetUp() override
     {
         m_saved = pedMotionDB;
+        m_savedRand = npcGetNPCRand();
         UseMotions(ped::PedMotions());
         CBase::m_uGameFrame = 100;
     }
     void TearDown() override
     {
         pedMotionDB = m_saved;
+        npcGetNPCRand() = m_savedRand;
         CBase::m_uGameFrame = 0;
     }
     void UseMotions(const std::vector<mdb::Motion>& motions)
@@ -84,6 +86,7 @@ protected:
     static float Distance(unsigned motion) { return ped::PedMotions()[motion].distances[0] * 0.0125f; }
 
     s_ASMotionDatabaseHeader* m_saved = nullptr;
+    CNPCRand m_savedRand;
     std::vector<MAv4> m_db;
 };
 
