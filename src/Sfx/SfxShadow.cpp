@@ -71,3 +71,9 @@ void CSfxPedShadow::Reset()
         q = Quad{};
     m_nAdded = 0;
 }
+
+void EndPedShadowFrame()
+{
+    gSfxPedShadow[currentPedShadow].ResetShadowCounter();
+    currentPedShadow = 1 - currentPedShadow;
+}

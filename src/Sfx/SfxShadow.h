@@ -31,6 +31,8 @@ public:
     int TakenSlots() const;
     // Clears every slot and the frame's quads.
     void Reset();
+    // The frame's pedestrian quads are drawn: the next frame starts counting again.
+    void ResetShadowCounter() { m_nAdded = 0; }
 
     int m_nAdded = 0;
 
@@ -42,3 +44,6 @@ extern CSfxPedShadow gSfxCarShadow;
 // The pedestrians' pools, used on alternate frames; bodies add to gSfxPedShadow[currentPedShadow].
 extern CSfxPedShadow gSfxPedShadow[2];
 extern int currentPedShadow;
+// What drawing the effects does with the pedestrian pools once the level and the mission are
+// drawn: the frame's pool is emptied and the next frame fills the other one.
+void EndPedShadowFrame();

@@ -20,6 +20,7 @@
 #include "Mission/Base.h"
 #include "Mission/HandleApi.h"
 #include "Mission/Mission.h"
+#include "Sfx/SfxShadow.h"
 #include "Renderer/FrontEnd.h"
 #include "Renderer/GsSetup.h"
 #include "SoundObj/SoundObj.h"
@@ -94,6 +95,7 @@ void CBasicGameState::OnUpdate() {
 void CBasicGameState::OnRender3D(CBasicRenderer* pRenderer) {
     g_pSystem->m_GameWorld.OnRender3D(pRenderer);
     CMission::GetInstance()->OnRender3D(pRenderer);
+    EndPedShadowFrame();
     if (m_bUpateSfx) {
         m_bUpateSfx = false;
         hw::trace::Record("UpdateOnRenderSfx");

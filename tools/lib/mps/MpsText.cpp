@@ -162,8 +162,11 @@ Mission ParseText(const std::string& text, const std::string& folder) {
             m.nPhysicsVolumes = static_cast<int32_t>(Number(args[0], line));
         } else if (ParseClutterLine(m, instanceProps, verb, args, line) || ParseAnimPropLine(m, instanceProps, verb, args, line)) {
             last = INSTANCE;
+        } else if (ParseCharacterLine(m, instanceProps, verb, args, line)) {
+            last = INSTANCE;
         } else if (!ParseVolumeLine(m, verb, args, line) && !ParseAnimCarLine(m, verb, args, line) &&
-                   !ParseRouteLine(m, verb, args, line) && !ParseCharacterPathLine(m, verb, args, line)) {
+                   !ParseRouteLine(m, verb, args, line) && !ParseCharacterPathLine(m, verb, args, line) &&
+                   !ParseCharacterSkinsLine(m, verb, args, line)) {
             Fail(line, "unknown line \"" + verb + "\"");
         }
     }
