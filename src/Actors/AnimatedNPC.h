@@ -5,6 +5,7 @@
 // holds idle poses for a while between loops. The tables here are shared with the characters.
 #pragma once
 
+#include "Animation/AnimOp.h"
 #include "Animation/Motion.h"
 #include "Animation/Skin.h"
 #include "system/Maths.h"
@@ -51,16 +52,6 @@ enum e_Action {
     ACTION_ID_IDLE6 = 13,
     ACTION_ID_IDLE7 = 14,
     ACTION_ID_MAX = 15, // also "no action"
-};
-
-enum e_AnimOp {
-    ANIM_OP_FROZEN = 0,
-    ANIM_OP_SINGLE_SHOT_FORWARD = 1,
-    ANIM_OP_SINGLE_SHOT_BACKWARD = 2,
-    ANIM_OP_LOOP_FORWARD = 3,
-    ANIM_OP_LOOP_BACKWARD = 4,
-    ANIM_OP_PING_PONG = 5,
-    ANIM_OP_MAX = 6,
 };
 
 // The skeleton of each skin.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Actors/Character.h"
 #include "Level/Level.h"
 #include "Mission/HandleApi.h"
 #include "Mission/Mission.h"
@@ -162,7 +163,7 @@ void AnimProp::Explode() {
     s_ExplosionPoint = at;
     make_explosion_sound(&s_ExplosionPoint);
     if (g_pPhysicsEngine) phSetExplosion(g_pPhysicsEngine, &at, kAnimPropExplosionRange, kAnimPropExplosionForce);
-    // TEMPORARY (characters): CCharacter::pedExplosionAlert(at, kAnimPropExplosionRange);
+    CCharacter::pedExplosionAlert(at, kAnimPropExplosionRange);
 }
 
 void AnimProp::OnUpdate() {

@@ -7,6 +7,7 @@
 // actor's physics object.
 #pragma once
 
+#include "Animation/AnimOp.h"
 #include "Mission/AnimPath.h"
 #include "Mission/BaseObject.h"
 #include "Mission/PropStreamIn.h"
@@ -14,17 +15,6 @@
 
 class CProp;
 class CSfxRocketSmokeTrail;
-
-// Declared with the animated prop; playback reads the flag bits instead.
-enum e_AnimOp {
-    ANIM_OP_FROZEN = 0,
-    ANIM_OP_SINGLE_SHOT_FORWARD = 1,
-    ANIM_OP_SINGLE_SHOT_BACKWARD = 2,
-    ANIM_OP_LOOP_FORWARD = 3,
-    ANIM_OP_LOOP_BACKWARD = 4,
-    ANIM_OP_PING_PONG = 5,
-    ANIM_OP_MAX = 6,
-};
 
 // The messages that start and stop an animation, and the one an animation sends itself at its end.
 enum : DWORD { MSG_ANIM_START = 768, MSG_ANIM_STOP = 769, MSG_ANIM_OVER = 770 };

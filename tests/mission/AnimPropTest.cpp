@@ -9,6 +9,7 @@
 
 #include "AnimSceneFixture.h"
 #include "nodes/MessageTap.h"
+#include "Actors/Character.h"
 #include "Level/Level.h"
 #include "Mission/AnimProp.h"
 #include "Mission/Clutter.h"
@@ -220,6 +221,8 @@ TEST_F(AnimPropTest, ARocketExplodesOnceAtItsEndAndPushesWhatIsNear) {
         SCOPED_TRACE("flags " + std::to_string(c.flags));
         ResetSfxRecords();
         ExplosionSoundsMade() = {};
+        CCharacter::explosionFrame = -1000;
+        CCharacter::explosionRange = 0.0f;
         // The rocket ends 2 m from a crate resting on the ground.
         Start(Slide(0, c.flags) + "clutter 0 6,0.5,0 flags=8\n");
         Frame(20);
@@ -242,6 +245,12 @@ TEST_F(AnimPropTest, ARocketExplodesOnceAtItsEndAndPushesWhatIsNear) {
             EXPECT_NEAR(gSfxExplosion.m_vLastPoint.x, 4.0f, 1e-4f);
             EXPECT_NEAR(gSfxExplosion.m_vLastPoint.y, 1.0f, 1e-4f);
             EXPECT_NEAR(ExplosionSoundsMade().lastPoint[0], 4.0f, 1e-4f);
+            // Pedestrians within 30 m are warned, from the same point.
+            EXPECT_TRUE(CCharacter::isExplosionActive());
+            EXPECT_EQ(CCharacter::explosionRange, 30.0f);
+            EXPECT_NEAR(CCharacter::explosionPosition[0], 4.0f, 1e-4f);
+        } else {
+            EXPECT_FALSE(CCharacter::isExplosionActive());
         }
         // The physics explosion acts at the next step: the crate is thrown away from the rocket.
         Frame(1);
