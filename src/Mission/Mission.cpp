@@ -173,9 +173,7 @@ void CMission::Initialize(unsigned bRecording) {
         CreateAllActors();
         CreateAllNodes();
     } else {
-        // The trailer clip store is not here yet: a trailer mission plays no clip.
-        m_bRecording = 0;
-        m_bTrailerActive = 0;
+        InitializeTrailer();
     }
     m_fLodScale = m_Settings.fLodDistance != 0.0f ? m_Settings.fLodDistance : 1.0f;
     m_fShadowDistance = m_Settings.i16ShadowDistance ? static_cast<float>(m_Settings.i16ShadowDistance) : 6500.0f;
@@ -197,10 +195,14 @@ void CMission::Begin() {
     if (g_pSystem) g_pSystem->m_GameWorld.Activate(1);
     SendProperties();
     Broadcast(MSG_INITIALUPDATE, nullptr, 0);
+    if (IsTrailer()) BeginTrailer();
 }
 
-// The trailer clip store brings the odd-frame clip begin and end; nothing to do without it.
-void CMission::InternalUpdate() { hw::trace::Record("CMission::InternalUpdate"); }
+// The game frame is counted by the play states; here only trailer clips begin and end.
+void CMission::InternalUpdate() {
+    hw::trace::Record("CMission::InternalUpdate");
+    UpdateTrailerClip();
+}
 
 // ---- The frame ----------------------------------------------------------------------------------
 
