@@ -16,11 +16,13 @@
 #include "System/IOPHeap/RemoteHeap.h"
 #include "System/Memory.h"
 #include "System/MemorySettings.h"
+#include "System/MemoryStream.h"
 #include "archive/ArchiveWriter.h"
 #include "hw/clock.h"
 #include "hw/disc.h"
 #include "hw/mc.h"
 #include "mc/IconFiles.h"
+#include "saves/SaveFileWriter.h"
 #include "sce/sif.h"
 
 namespace {
