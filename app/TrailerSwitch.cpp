@@ -29,6 +29,23 @@ void Log(const std::string& line) { std::printf("trailer: %s\n", line.c_str()); 
 
 // ---- --clip ---------------------------------------------------------------------------------------
 
+// The player's car's whole pose (position, then the orientation's three rows), exactly, so that
+// two runs can be compared frame by frame.
+void LogPose(CMission* m) {
+    const HOBJECT car = m->GetPlayer();
+    if (!car) return;
+    const MAv3 at = GetObjectPosition(car);
+    const MAm4 o = GetObjectOrientation(car);
+    char text[320];
+    std::snprintf(text, sizeof text, "pose at game frame %u: %.9g %.9g %.9g | %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g",
+                  static_cast<unsigned>(CBase::GetGameFrame()), static_cast<double>(at.x()), static_cast<double>(at.y()),
+                  static_cast<double>(at.z()), static_cast<double>(o[0][0]), static_cast<double>(o[0][1]),
+                  static_cast<double>(o[0][2]), static_cast<double>(o[1][0]), static_cast<double>(o[1][1]),
+                  static_cast<double>(o[1][2]), static_cast<double>(o[2][0]), static_cast<double>(o[2][1]),
+                  static_cast<double>(o[2][2]));
+    Log(text);
+}
+
 bool s_clip = false;
 int s_clipId = 0;
 long s_clipFrom = 0, s_clipTo = 0;
@@ -38,11 +55,14 @@ u32 s_lastClipFrame = 0;
 
 void ClipTick() {
     CMission* m = CMission::GetInstance();
-    if (!m->HasLoaded() || m->IsTrailer() || !m->IsRecording()) return;
+    if (!m->HasLoaded() || m->IsTrailer()) return;
     const u32 frame = CBase::GetGameFrame();
     // A run started again counts its frames from 0: its clip is asked for afresh.
     if (frame < s_lastClipFrame) s_asked = s_endAsked = false;
+    // Every run (a replay too) logs the car over the clip's frames, to be held against the clip.
+    if (frame != s_lastClipFrame && frame >= static_cast<u32>(s_clipFrom) && frame <= static_cast<u32>(s_clipTo)) LogPose(m);
     s_lastClipFrame = frame;
+    if (!m->IsRecording()) return;
     if (!s_asked && frame >= static_cast<u32>(s_clipFrom)) {
         s_asked = true;
         m->BeginTrailerClip(nullptr, s_clipId, 0.0f, 0.0f);
@@ -75,7 +95,6 @@ std::vector<uint8_t> s_bytes;
 int s_film = -1;
 std::vector<int> s_clips;
 size_t s_next = 0;
-u32 s_carLoggedAt = 0;
 
 const char* const kTrailerMissions[6] = {"London\\trailer.mps", "Louisiana\\trailer.mps", "Bangkok\\trailer.mps",
                                          "Switzerland\\trailer.mps", "Egypt\\trailer.mps", "Monaco\\trailer.mps"};
@@ -103,18 +122,6 @@ bool ReadTrailerFile() {
     for (int f = 0; f <= MONACO_FILM; ++f)
         if (GetTrailerSize(f) == s_bytes.size()) s_film = f;
     return true;
-}
-
-void LogCar(CMission* m) {
-    const u32 frame = CBase::GetGameFrame();
-    const HOBJECT car = m->GetPlayer();
-    if (!car || frame % 10 != 0 || frame == s_carLoggedAt) return;
-    s_carLoggedAt = frame;
-    const MAv3 at = GetObjectPosition(car);
-    char text[96];
-    std::snprintf(text, sizeof text, "car at %.3f %.3f %.3f at game frame %u", static_cast<double>(at.x()),
-                  static_cast<double>(at.y()), static_cast<double>(at.z()), static_cast<unsigned>(frame));
-    Log(text);
 }
 
 void TrailerPlayTick() {
@@ -178,9 +185,8 @@ void TrailerPlayTick() {
         CCameraManager::CreateSingleCam(ECamId_Chase);
         CCameraManager::SetCamera(ECamId_Chase);
         m->ActivateTrailer(1);
-        s_carLoggedAt = 0;
         Log("clip " + std::to_string(id) + " playing from game frame " + std::to_string(CBase::GetGameFrame()));
-        LogCar(m);
+        LogPose(m);
         s_step = Step::Play;
         return;
     }
@@ -189,7 +195,7 @@ void TrailerPlayTick() {
         if (g_pPhysicsEngine) phEngineRun(g_pPhysicsEngine, 0.02f);
         m->OnUpdate();
         CBase::IncreaseGameFrame();
-        LogCar(m);
+        LogPose(m);
         if (!m->InputsActive()) {
             Log("clip " + std::to_string(m->GetCurrentTrailerClip()) + " ended at game frame " +
                 std::to_string(CBase::GetGameFrame()));

@@ -12,6 +12,7 @@
 #include "Mission/ObjectApi.h"
 #include "Mission/ObjectPhysics.h"
 #include "Mission/ObjectWorld.h"
+#include "Mission/PropSeams.h"
 #include "Mission/PropStreamIn.h"
 #include "Renderer/BasicRenderer.h"
 #include "Renderer/MaterialGroup.h"
@@ -165,6 +166,10 @@ void CMission::Initialize(unsigned bRecording) {
         return;
     }
     Reset();
+    // Every run of the stunt, its replay too, draws the same values for what feeds the world (the
+    // spin of debris and parts): a replay of pads alone then reproduces its run. (maRand is drawn
+    // by cameras only, which move nothing of the world.)
+    GameSrand(RUN_RANDOM_SEED);
     // Each retry of a recording run plays the next recording variant.
     if (m_bRecordedRun) m_iReplayIndex = ++m_nActualReplayIndex;
     if (!IsTrailer()) {

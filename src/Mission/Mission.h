@@ -80,6 +80,8 @@ public:
     enum { MAX_ACTORS = 800, MAX_STRINGS = 10, MAX_ARENA_TOYS = 50, REPLAY_BUFFER_SIZE = 51200 };
     enum : DWORD { STATE_SCORING = 0x17102001, STATE_ARENA_GAME = 0x700000 };
     enum { SUCCESS_DELAY = 150, FAILURE_DELAY = 200 };
+    // The seed of the world's draws at the start of every run (the draw's own start-up value).
+    enum : u32 { RUN_RANDOM_SEED = 1 };
     // The damage bar: overlay materials, place and size in overlay pixels.
     enum { NUMERICS_MATERIAL = 10, DAMAGE_FULL_MATERIAL = 11, DAMAGE_EMPTY_MATERIAL = 12 };
     enum { DAMAGE_BAR_X = 521, DAMAGE_BAR_Y = 22, DAMAGE_BAR_WIDTH = 128, DAMAGE_BAR_HEIGHT = 64 };

@@ -54,7 +54,7 @@ TEST_F(Savers, AnAutosaveMergesTheRunsClipsIntoTheStoredTrailer) {
 
 TEST_F(Savers, AStoredTrailerTheStoreRefusesIsNeverOverwritten) {
     ASSERT_EQ(g_careerSaver.CreateCareer("ALICE"), mcOK);
-    for (const std::string& damage : {"ident", "count-20", "snap-version", "snap-length-past-stream"}) {
+    for (const char* damage : {"ident", "count-20", "snap-version", "snap-length-past-stream"}) {
         kvsnap::Bytes stream;
         ASSERT_TRUE(kvsnap::Corrupt(damage, stream));
         const std::vector<uint8_t> stored = kvsave::TrailerFile(LONDON_FILM, stream);
