@@ -158,11 +158,11 @@ void TrailerPlayTick() {
         {
             TrailerFileView view;
             const char* why = "";
-            if (TrailerFileParse(s_film, s_bytes.data(), s_bytes.size(), view, &why) != mcOK) return Stop(why);
-            if (view.bEmpty) return Stop(std::string(GetTrailerName(s_film)) + " holds no trailer yet");
+            if (TrailerFileParse(s_film, s_bytes.data(), s_bytes.size(), view, &why) != mcOK) return Stop(s_file + ": " + why);
+            if (view.bEmpty) return Stop(s_file + ": no trailer yet (\"iiii\")");
             CMemoryStream stream;
             stream.Open(const_cast<u8*>(view.pData), view.uUsed - TRAILER_HEADER_SIZE);
-            if (!m->ReadTrailer(&stream)) return Stop("the clip store refuses the trailer");
+            if (!m->ReadTrailer(&stream)) return Stop(s_file + ": the clip store refuses its trailer stream");
         }
         for (int i = 0; i < CTrailer::MAX_SNAPSHOTS; ++i)
             if (GetTrailerStore().GetSnapshot(i).IsValid()) s_clips.push_back(GetTrailerStore().GetSnapshot(i).GetTrailerClipID());
