@@ -4,6 +4,7 @@
 #include "Grab.h"
 #include "MissionSwitch.h"
 #include "StateLog.h"
+#include "TrailerSwitch.h"
 #include "backend/KeyMap.h"
 #include "hw/gs.h"
 
@@ -95,6 +96,13 @@ const OptionRow kOptions[] = {
      "(developer switch, with --mission) play looks through the cuts of the replay camera list FILE (as "
      "kvcamlist writes it) and draws its overlay",
      &app::SetCameraList},
+    {"--clip", "ID,FROM,TO",
+     "(developer switch) in a live stunt, record trailer clip ID from game frame FROM to TO, as the clip nodes will",
+     &app::SetClip},
+    {"--trailer", "FILE",
+     "(developer switch) load the career trailer file FILE (its film told by its size) and play each stored clip "
+     "in that film's trailer mission, logging each",
+     &app::SetTrailer},
 };
 
 } // namespace

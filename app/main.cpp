@@ -14,6 +14,7 @@
 #include "Options.h"
 #include "StateLog.h"
 #include "StopSignals.h"
+#include "TrailerSwitch.h"
 #include "System/ContentFault.h"
 #include "Game/PendingCardWrite.h"
 #include "System/Heap/Heap.h"
@@ -76,6 +77,7 @@ void OnTick(CSystem* pSystem) {
     ++g_ticks;
     app::GrabTick(g_ticks);
     app::MissionTick(g_ticks);
+    app::TrailerTick(g_ticks);
     app::StateLogTick(g_ticks);
     if (kestrava::StopDue(g_ticks, IsCardWritePending()) || (g_options.frames > 0 && g_ticks >= g_options.frames))
         pSystem->Exit(ERR_OK);

@@ -16,11 +16,13 @@
 #include "System/IOPHeap/RemoteHeap.h"
 #include "System/Memory.h"
 #include "System/MemorySettings.h"
+#include "System/MemoryStream.h"
 #include "archive/ArchiveWriter.h"
 #include "hw/clock.h"
 #include "hw/disc.h"
 #include "hw/mc.h"
 #include "mc/IconFiles.h"
+#include "saves/SaveFileWriter.h"
 #include "sce/sif.h"
 
 namespace {
@@ -79,25 +81,22 @@ public:
     }
 };
 
-std::vector<uint8_t> s_Trailer;
-unsigned TrailerLength() { return static_cast<unsigned>(s_Trailer.size()); }
-bool WriteTrailer(u8* out, unsigned room) {
-    if (room < s_Trailer.size()) return false;
-    std::memcpy(out, s_Trailer.data(), s_Trailer.size());
-    return true;
-}
-bool LoadTrailer(const u8*, unsigned) { return true; }
-
 void BM_Autosave(benchmark::State& state) {
     CardLayer card;
     std::strcpy(Career.PlayerName, "ALICE");
-    trailerseam::Get() = trailerseam::Calls{&TrailerLength, &WriteTrailer, &LoadTrailer};
-    s_Trailer.assign(160000, 0x5A);
+    // Six clips filling London's trailer file, given to the store again before each autosave
+    // (writing the trailer empties the store).
+    const std::vector<uint8_t> clips = kvsave::TrailerStream(6, 160000);
     if (g_careerSaver.CreateCareer("ALICE") != mcOK) state.SkipWithError("create failed");
     for (auto _ : state) {
+        state.PauseTiming();
+        CMemoryStream mem;
+        mem.Open(const_cast<uint8_t*>(clips.data()), static_cast<unsigned>(clips.size()));
+        CMission::GetInstance()->ReadTrailer(&mem);
+        state.ResumeTiming();
         if (g_careerSaver.UpdateCareer("ALICE", LONDON_FILM) != mcOK) state.SkipWithError("update failed");
     }
-    trailerseam::Get() = trailerseam::Calls{};
+    CMission::GetInstance()->ClearTrailer();
 }
 BENCHMARK(BM_Autosave)->Unit(benchmark::kMillisecond);
 

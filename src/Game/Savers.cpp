@@ -8,16 +8,12 @@
 #include "Game/LevelList.h"
 #include "Game/SaverSupport.h"
 #include "Mission/Mission.h"
+#include "Mission/Trailer.h"
 #include "System/FileCache.h"
 #include "System/Heap/Heap.h"
 #include "System/MemorySettings.h"
 #include "System/MemoryStream.h"
 #include "System/System.h"
-
-trailerseam::Calls& trailerseam::Get() {
-    static Calls s_Calls;
-    return s_Calls;
-}
 
 CareerSaver g_careerSaver;
 ConfigSaver g_configSaver;
@@ -211,7 +207,7 @@ eMCStatus CareerSaver::UpdateCareer(const char* pszName, eFilms eFilm) {
     return Report(SaveCareerData(), "save the career \"%s\"", NameOf(pszName));
 }
 
-eMCStatus CareerSaver::LoadTrailerData(eFilms eFilm, bool* pbLoaded) {
+eMCStatus CareerSaver::LoadTrailerData(eFilms eFilm, CTrailer& into, bool* pbLoaded) {
     *pbLoaded = false;
     unsigned size = GetTrailerSize(eFilm);
     if (!size) return mcOK;
@@ -226,20 +222,29 @@ eMCStatus CareerSaver::LoadTrailerData(eFilms eFilm, bool* pbLoaded) {
     TrailerFileView view;
     e = TrailerFileParse(eFilm, buffer.get(), size, view, nullptr);
     if (e != mcOK || view.bEmpty) return e;
-    auto pfnLoad = trailerseam::Get().pfnLoadTrailer;
-    if (pfnLoad && !pfnLoad(view.pData, view.uUsed - TRAILER_HEADER_SIZE)) return mcCardError;
+    CMemoryStream stream;
+    stream.Open(const_cast<u8*>(view.pData), view.uUsed - TRAILER_HEADER_SIZE);
+    if (!into.Load(&stream)) return mcCardError;
     *pbLoaded = true;
     return mcOK;
 }
 
+// The stored trailer is merged with the clips of this run and written whole over the old file; a
+// stored trailer that does not load stops the save, so it is never replaced by part of itself.
 eMCStatus CareerSaver::SaveTrailer(eFilms eFilm) {
     unsigned size = GetTrailerSize(eFilm);
     if (!size) return mcOK;
     bool bLoaded = false;
-    eMCStatus e = LoadTrailerData(eFilm, &bLoaded);
+    CTrailer* pStored = new CTrailer;
+    if (!pStored) return mcOutOfMemory;
+    struct Drop {
+        CTrailer* p;
+        ~Drop() { delete p; }
+    } drop{pStored};
+    eMCStatus e = LoadTrailerData(eFilm, *pStored, &bLoaded);
     if (e != mcOK) return e;
-    const trailerseam::Calls& seam = trailerseam::Get();
-    unsigned length = seam.pfnGetTrailerLength ? seam.pfnGetTrailerLength() : 0;
+    CMission* pMission = CMission::GetInstance();
+    unsigned length = pMission->GetTrailerLength(*pStored);
     if (length == 0) return mcOK;
     // A trailer longer than its film's file would overrun it or be cut short under a header
     // that claims the whole: refuse it.
@@ -247,7 +252,9 @@ eMCStatus CareerSaver::SaveTrailer(eFilms eFilm) {
     CardBuffer buffer(size);
     if (!buffer) return mcOutOfMemory;
     std::memset(buffer.get(), 0, size);
-    if (!seam.pfnWriteTrailer || !seam.pfnWriteTrailer(buffer.get() + TRAILER_HEADER_SIZE, length)) return mcOK;
+    CMemoryStream stream;
+    stream.Open(buffer.get() + TRAILER_HEADER_SIZE, length);
+    if (!pMission->WriteTrailer(&stream, *pStored) || stream.GetPosition() != length) return mcOK;
     TrailerFileSeal(buffer.get(), size, length);
     return SaveFile(GetTrailerName(eFilm), buffer.chars(), size);
 }
@@ -257,7 +264,12 @@ eMCStatus CareerSaver::LoadTrailer(const char* pszName, eFilms eFilm) {
     if (CareerMissing(pszName) || !Setup(pszName))
         return Report(mcCardRemoved, "load the trailer of the career \"%s\"", NameOf(pszName));
     bool bLoaded = false;
-    return Report(LoadTrailerData(eFilm, &bLoaded), "load the trailer of the career \"%s\"", NameOf(pszName));
+    CTrailer* pStored = new CTrailer;
+    if (!pStored) return Report(mcOutOfMemory, "load the trailer of the career \"%s\"", NameOf(pszName));
+    eMCStatus e = LoadTrailerData(eFilm, *pStored, &bLoaded);
+    if (e == mcOK && !CMission::GetInstance()->CopyTrailer(*pStored)) e = mcCorruptData;
+    delete pStored;
+    return Report(e, "load the trailer of the career \"%s\"", NameOf(pszName));
 }
 
 bool CareerSaver::IsCityComplete(eFilms eFilm) {

@@ -7,17 +7,7 @@
 #include "Game/MemCardSaver.h"
 #include "Game/SaveFiles.h"
 
-// TEMPORARY: the mission's trailer calls, until the mission's trailer container lands: its length,
-// writing it into a buffer of room bytes (false when the mission does not write it), and loading
-// a stored trailer (false when refused). With none set a trailer has length 0 and saves nothing.
-namespace trailerseam {
-struct Calls {
-    unsigned (*pfnGetTrailerLength)() = nullptr;
-    bool (*pfnWriteTrailer)(u8* pOut, unsigned room) = nullptr;
-    bool (*pfnLoadTrailer)(const u8* pData, unsigned size) = nullptr;
-};
-Calls& Get();
-} // namespace trailerseam
+class CTrailer;
 
 class CareerSaver : public CMemCardSaver {
 public:
@@ -76,8 +66,8 @@ private:
     eMCStatus SaveCareerData();
     eMCStatus LoadCareerData();
     eMCStatus SaveTrailer(eFilms eFilm);
-    // Loads and checks the stored trailer; pbLoaded tells whether there was one to give the mission.
-    eMCStatus LoadTrailerData(eFilms eFilm, bool* pbLoaded);
+    // Loads and checks the stored trailer into the store given; pbLoaded tells whether there was one.
+    eMCStatus LoadTrailerData(eFilms eFilm, CTrailer& into, bool* pbLoaded);
     eMCStatus SaveReplayData(const char* pszFile);
     eMCStatus LoadReplayData(const char* pszFile);
 };

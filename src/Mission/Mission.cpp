@@ -12,6 +12,7 @@
 #include "Mission/ObjectApi.h"
 #include "Mission/ObjectPhysics.h"
 #include "Mission/ObjectWorld.h"
+#include "Mission/PropSeams.h"
 #include "Mission/PropStreamIn.h"
 #include "Level/LodTree.h"
 #include "Renderer/BasicRenderer.h"
@@ -167,6 +168,10 @@ void CMission::Initialize(unsigned bRecording) {
         return;
     }
     Reset();
+    // Every run of the stunt, its replay too, draws the same values for what feeds the world (the
+    // spin of debris and parts): a replay of pads alone then reproduces its run. (maRand is drawn
+    // by cameras only, which move nothing of the world.)
+    GameSrand(RUN_RANDOM_SEED);
     // Each retry of a recording run plays the next recording variant.
     if (m_bRecordedRun) m_iReplayIndex = ++m_nActualReplayIndex;
     if (!IsTrailer()) {
@@ -175,9 +180,7 @@ void CMission::Initialize(unsigned bRecording) {
         CreateAllActors();
         CreateAllNodes();
     } else {
-        // The trailer clip store is not here yet: a trailer mission plays no clip.
-        m_bRecording = 0;
-        m_bTrailerActive = 0;
+        InitializeTrailer();
     }
     m_fLodScale = m_Settings.fLodDistance != 0.0f ? m_Settings.fLodDistance : 1.0f;
     m_fShadowDistance = m_Settings.i16ShadowDistance ? static_cast<float>(m_Settings.i16ShadowDistance) : 6500.0f;
@@ -205,10 +208,14 @@ void CMission::Begin() {
     if (g_pSystem) g_pSystem->m_GameWorld.Activate(1);
     SendProperties();
     Broadcast(MSG_INITIALUPDATE, nullptr, 0);
+    if (IsTrailer()) BeginTrailer();
 }
 
-// The trailer clip store brings the odd-frame clip begin and end; nothing to do without it.
-void CMission::InternalUpdate() { hw::trace::Record("CMission::InternalUpdate"); }
+// The game frame is counted by the play states; here only trailer clips begin and end.
+void CMission::InternalUpdate() {
+    hw::trace::Record("CMission::InternalUpdate");
+    UpdateTrailerClip();
+}
 
 // ---- The frame ----------------------------------------------------------------------------------
 

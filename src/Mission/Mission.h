@@ -28,6 +28,8 @@ class CProp;
 struct _tagPROP;
 struct _tagAUDIOCLIP;
 class IInputStream;
+class ISerialise;
+class CTrailer;
 
 struct _tagARENA_TOY {
     s32 iGeometry;
@@ -78,6 +80,8 @@ public:
     enum { MAX_ACTORS = 800, MAX_STRINGS = 10, MAX_ARENA_TOYS = 50, REPLAY_BUFFER_SIZE = 51200 };
     enum : DWORD { STATE_SCORING = 0x17102001, STATE_ARENA_GAME = 0x700000 };
     enum { SUCCESS_DELAY = 150, FAILURE_DELAY = 200 };
+    // The seed of the world's draws at the start of every run (the draw's own start-up value).
+    enum : u32 { RUN_RANDOM_SEED = 1 };
     // The damage bar: overlay materials, place and size in overlay pixels.
     enum { NUMERICS_MATERIAL = 10, DAMAGE_FULL_MATERIAL = 11, DAMAGE_EMPTY_MATERIAL = 12 };
     enum { DAMAGE_BAR_X = 521, DAMAGE_BAR_Y = 22, DAMAGE_BAR_WIDTH = 128, DAMAGE_BAR_HEIGHT = 64 };
@@ -215,6 +219,39 @@ public:
     int GetReplayMission() const { return m_iRecordedMission; }
     CMemoryStream* GetReplayStream() { return &m_RecordedReplay; }
 
+    // ---- Trailer clips -----------------------------------------------------------------------------
+    // The clip start node asks for clip iClipID: it is recorded from the next odd game frame; its
+    // end frames lie t1 and t1 + t2 seconds on. Nothing in a trailer mission.
+    void BeginTrailerClip(HOBJECT hStartNode, int iClipID, float fT1, float fT2);
+    void EndTrailerClip();
+    // The clip a trailer mission plays next: false (none) when the slot is not one of the
+    // mission's or the store holds no such clip.
+    BOOL PrepareTrailerClip(int iFilm, int iSlot, int iClipID);
+    // A trailer mission updates only once active; activation broadcasts the trailer's begin.
+    void ActivateTrailer(BOOL bActive);
+    BOOL IsTrailerActive() const { return m_bTrailerActive; }
+    int GetCurrentTrailerClip() const { return m_iCurrentTrailerClip; }
+    int GetTrailerClipCount();
+    void ClearTrailer();
+    // The store merged with other: its length, and writing it (after which the store is empty).
+    unsigned GetTrailerLength(CTrailer& other);
+    BOOL WriteTrailer(IStream* pStream, CTrailer& other);
+    BOOL CopyTrailer(CTrailer& other);
+    BOOL ReadTrailer(IStream* pStream);
+    // One "SOBJ" or "SNDE" record of the clip; false, writing nothing, for an object that is gone.
+    BOOL WriteSnapshotObject(IStream* pStream, int iInstance);
+    BOOL WriteSnapshotNode(IStream* pStream, int iNode);
+    // The mission's own state in a snapshot: timer, chase car, distances, visible zones, frame
+    // counters, sound settings. Read back only when whole.
+    BOOL Serialise(ISerialise& s);
+    BOOL GetObjectKey(HOBJECT hObject, u32* pKey) const;
+    HOBJECT FindObjectFromKey(u32 uKey0, u32 uKey1) const;
+    HOBJECT CreateObjectFromKey(u32 uKey0, u32 uKey1);
+    HOBJECT CreateNodeFromKey(u32 uKey0, u32 uKey1);
+    BOOL TrailerClipContainsActor(const _tagTRAILER_CLIP* pClip, u32 uKey0, u32 uKey1) const;
+    void CreateTrailerSet(const _tagTRAILER_CLIP* pClip);
+    void SendSnapshotSpawn(const _tagTRAILER_CLIP* pClip);
+
     // Distances chosen by Initialize: the file's values or the defaults.
     float m_fLodScale = 1.0f, m_fShadowDistance = 6500.0f, m_fPedestrianDistance = 100.0f, m_fDrawDistance = 6500.0f;
 
@@ -274,6 +311,14 @@ public:
     BOOL m_bTrailerActive = 0;
     int m_iLastPromptR = 0;
 
+    // Trailer clip recording: the clip asked for, the one playing, its end frames, the requests
+    // the next odd frame carries out.
+    int m_iPendingTrailerClip = -1;
+    int m_iCurrentTrailerClip = -1;
+    u32 m_uMinTrailerFrame = 0, m_uMaxTrailerFrame = 0;
+    BOOL m_bEndTrailerClip = 0, m_bBeginTrailerClip = 0;
+    HOBJECT m_hTrailerStartNode = nullptr;
+
 private:
     CMission();
     void ClearActors();
@@ -290,6 +335,9 @@ private:
     void SendPropertyBlock(HOBJECT hObject, u8* pBlock);
     IInputStream* CreateStream(_tagINPUT_STREAM* pRecord, HOBJECT hOwner);
     void DeleteAll();
+    void UpdateTrailerClip();
+    void InitializeTrailer();
+    void BeginTrailer();
 
     CTimer m_Timer;
     CSpeedo m_Speedo;

@@ -7,6 +7,7 @@
 #include "Mission/Mission.h"
 #include "Mission/ObjectApi.h"
 #include "Mission/ObjectPhysics.h"
+#include "Mission/Trailer.h"
 #include "System/File.h"
 #include "System/MemoryStream.h"
 #include "System/NPCInputStream.h"
@@ -53,8 +54,12 @@ IInputStream* CMission::ResolveInputStream(int iIndex, HOBJECT hOwner) {
 }
 
 IInputStream* CMission::CreateStream(_tagINPUT_STREAM* pRecord, HOBJECT hOwner) {
-    // The trailer clip store makes a trailer mission's streams; until it is here they have none.
-    if (IsTrailer()) return nullptr;
+    // A trailer mission's cars are driven as they were while their clip was recorded.
+    if (IsTrailer()) {
+        u32 key[2];
+        if (!GetObjectKey(hOwner, key)) return nullptr;
+        return GetTrailerStore().CreateTrailerInput(*pRecord, key[0], key[1]);
+    }
     switch (pRecord->eStreamType) {
     case IST_Normal: return GetPlayerInput();
     case IST_AI_Path: {
@@ -68,7 +73,8 @@ IInputStream* CMission::CreateStream(_tagINPUT_STREAM* pRecord, HOBJECT hOwner) 
         const u8* pData = Relocate(static_cast<u32>(pRecord->iTypeSpecific));
         char szName[96];
         const s32 nCount = pData ? Load32(pData) : 0;
-        const int iVariant = nCount > 0 ? m_iReplayIndex % nCount : 0;
+        // A negative index (a replay's, read from the card) still picks one of the variants.
+        const int iVariant = nCount > 0 ? ((m_iReplayIndex % nCount) + nCount) % nCount : 0;
         CFile file;
         if (pData && MissionRecordingName(reinterpret_cast<const char*>(pData + 4), nCount, iVariant, szName, sizeof szName) &&
             file.Open(szName, CFILE_READ | CFILE_CACHED)) {

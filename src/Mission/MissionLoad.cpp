@@ -1,5 +1,6 @@
 // Loading and unloading of the mission file, and the accessors of its sections.
 #include "Mission/Mission.h"
+#include "Mission/Trailer.h"
 #include "Mission/PropTable.h"
 #include "Animation/Skin.h"
 
@@ -204,6 +205,11 @@ void CMission::Unload() {
     m_LoadInfo.iKind = 0;
     m_ASyncFile.Close();
     Reset();
+    // The store's clips name this mission's records: they go with it.
+    GetTrailerStore().Flush();
+    m_iPendingTrailerClip = -1;
+    m_bBeginTrailerClip = m_bEndTrailerClip = 0;
+    m_hTrailerStartNode = nullptr;
     for (VEHICLE_ID id : m_HeldVehicles) garage.Release(id);
     m_HeldVehicles.clear();
     if (bWasLoaded && !IsPlayerSelectable()) garage.DeleteAll();

@@ -56,9 +56,11 @@ void CTestVolume::OnCreate(_tagCREATESTRUCT* pCreate) {
     m_pVolume = nullptr;
     if (!pCreate || !pCreate->pContext) return;
     char* pBlock = static_cast<char*>(pCreate->pContext);
-    // The physics library reads models and primitives as 16-byte aligned records; a block that a
-    // mission record places off that alignment is resolved from an aligned copy of its own.
-    if (reinterpret_cast<uintptr_t>(pBlock) % 16 != 0) {
+    // The physics library reads models and primitives as 16-byte aligned records, and resolving
+    // rewrites the block's offsets as addresses: every volume resolves an aligned copy of its own,
+    // so the mission's record stays as loaded for the volume made again when the stunt restarts
+    // (its replay among them), which would otherwise find it resolved and stay inert.
+    {
         u32 uHeader[2];
         std::memcpy(uHeader, pBlock, sizeof uHeader);
         const u64 uSize = 32 + 16 * u64{uHeader[0]} + 96 * u64{uHeader[1]};

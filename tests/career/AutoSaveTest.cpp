@@ -122,7 +122,7 @@ TEST_F(AutoSave, OffEndsAtOnceAndLeavesTheHandler) {
 
 TEST_F(AutoSave, SavesTwelveFramesAfterTheSavingScreen) {
     Career.MissionNum = 2;
-    TrailerDouble::stream = kvsave::TrailerStream(6, 4000);
+    TrailerDouble::Give(kvsave::TrailerStream(6, 4000));
     state.OnInitialise(nullptr, 0);
     ASSERT_EQ(frontend.screens, std::vector<std::string>{"SAVI"});
     EXPECT_EQ(frontend.handler, &CAutoSaveState::MessageHandler);

@@ -38,7 +38,9 @@ TEST(CheckSaves, GoodFilesPrintTheirFields) {
     EXPECT_EQ(empty.records, std::vector<std::string>{"sLouisiana: no trailer yet (\"iiii\")"});
     Outcome trailer = Check("trailer", kvsave::TrailerFile(4, kvsave::TrailerStream(5, 1000)));
     ASSERT_EQ(trailer.status, 0) << trailer.error;
-    EXPECT_EQ(trailer.records, std::vector<std::string>{"sEgypt: 1008 bytes used of 107520, 5 clips (the film has 5 slots)"});
+    EXPECT_EQ(trailer.records, (std::vector<std::string>{"sEgypt: 1008 bytes used of 107520, 5 clips (the film has 5 slots)",
+                                                         "clip 1: 196 bytes", "clip 2: 196 bytes", "clip 3: 196 bytes",
+                                                         "clip 4: 196 bytes", "clip 5: 200 bytes"}));
 
     kvsave::ConfigRecord c;
     c.tables[0][0] = {"ALICE", "Rookie", 4700, {0x12, 0x34}};

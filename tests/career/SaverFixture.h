@@ -1,5 +1,5 @@
 // The savers' test fixture: the card layer over a disc holding the save icons, a fresh career
-// named "ALICE", the mission's trailer calls answered by a double, and card helpers that replace
+// named "ALICE", the mission's trailer store emptied, and card helpers that replace
 // a file on the card and let the device notice.
 #pragma once
 
@@ -19,19 +19,18 @@ namespace kvtest {
 
 constexpr const char* kCareerFolder = "BESLES-12345CALICE";
 
-// Trailer data the mission would write: a "TRAL" stream of the film's clip count.
+// The clips of a run, put into the mission's trailer store as a stream of them is read: the store
+// writes read clips back byte for byte.
 struct TrailerDouble {
     static inline std::vector<uint8_t> stream;
-    static inline std::vector<uint8_t> loaded;
-    static unsigned Length() { return static_cast<unsigned>(stream.size()); }
-    static bool Write(u8* out, unsigned room) {
-        if (room < stream.size()) return false;
-        std::memcpy(out, stream.data(), stream.size());
-        return true;
-    }
-    static bool Load(const u8* p, unsigned n) {
-        loaded.assign(p, p + n);
-        return true;
+    static void Give(std::vector<uint8_t> bytes) {
+        stream = std::move(bytes);
+        CMemoryStream mem;
+        mem.Open(stream.data(), static_cast<unsigned>(stream.size()));
+        if (stream.empty())
+            CMission::GetInstance()->ClearTrailer();
+        else
+            CMission::GetInstance()->ReadTrailer(&mem);
     }
 };
 
@@ -43,9 +42,7 @@ protected:
                       {"MEDIA/CONFIG.ICO", kvmc::MakeIcon("config.ico", 640)}});
         CMemCardSaver::ForgetCardSettings();
         LeaveStunt();
-        trailerseam::Get() = trailerseam::Calls{&TrailerDouble::Length, &TrailerDouble::Write, &TrailerDouble::Load};
-        TrailerDouble::stream.clear();
-        TrailerDouble::loaded.clear();
+        TrailerDouble::Give({});
         Career = CCareer();
         std::strcpy(Career.PlayerName, "ALICE");
         g_careerSaver.careerInfo = MUEntry{};
@@ -53,7 +50,7 @@ protected:
         g_IMemory->HasDeviceChanged(false);
     }
     void TearDown() override {
-        trailerseam::Get() = trailerseam::Calls{};
+        CMission::GetInstance()->ClearTrailer();
         LeaveStunt();
         MemoryCardTest::TearDown();
     }

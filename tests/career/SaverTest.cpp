@@ -99,24 +99,25 @@ TEST_F(Savers, UpdateSavesTrailerAndCareer) {
     ASSERT_EQ(g_careerSaver.CreateCareer("ALICE"), mcOK);
     Career.MissionNum = 3;
     Career.LondonStuntPercentages[4] = 88;
-    TrailerDouble::stream = kvsave::TrailerStream(6, 5000);
+    TrailerDouble::Give(kvsave::TrailerStream(6, 5000));
     ASSERT_EQ(g_careerSaver.UpdateCareer("ALICE", LONDON_FILM), mcOK);
     std::vector<uint8_t> t = CardBytes(kCareerFolder, "sLondon");
     ASSERT_EQ(t.size(), 163840u);
     EXPECT_EQ(t[0] | t[1] << 8, 5008);
     EXPECT_EQ(std::memcmp(t.data() + 8, TrailerDouble::stream.data(), 5000), 0);
     EXPECT_TRUE(g_careerSaver.IsTrailerValid("ALICE", LONDON_FILM));
-    // The next update loads the stored trailer into the mission first.
+    // Writing the trailer empties the store: the next update, with no new clip, keeps the stored one.
+    EXPECT_EQ(CMission::GetInstance()->GetTrailerClipCount(), 0);
     ASSERT_EQ(g_careerSaver.UpdateCareer("ALICE", LONDON_FILM), mcOK);
-    EXPECT_EQ(TrailerDouble::loaded, TrailerDouble::stream);
+    EXPECT_EQ(CardBytes(kCareerFolder, "sLondon"), t);
     CCareer stored;
     std::vector<uint8_t> c = CardBytes(kCareerFolder, "Career");
     ASSERT_EQ(CareerFileParse(c.data(), c.size(), stored, nullptr), mcOK);
     EXPECT_EQ(stored.MissionNum, 3);
     // A trailer too long for its file is refused; an empty one writes nothing.
-    TrailerDouble::stream = kvsave::TrailerStream(4, 87040 - 7);
+    TrailerDouble::Give(kvsave::TrailerStream(4, 87040 - 7));
     EXPECT_EQ(g_careerSaver.UpdateCareer("ALICE", MONACO_FILM), mcOutOfMemory);
-    TrailerDouble::stream.clear();
+    TrailerDouble::Give({});
     EXPECT_EQ(g_careerSaver.UpdateCareer("ALICE", MONACO_FILM), mcOK);
     EXPECT_EQ(std::memcmp(CardBytes(kCareerFolder, "sMonaco").data() + 4, "iiii", 4), 0);
 }
@@ -213,7 +214,7 @@ TEST_F(Savers, FailedSavesKeepThePreviousFiles) {
     }
     // The card pulled out in the middle of each save (an autosave writes London's trailer, then
     // the career file; in the filmography the career file alone): the files it held are whole.
-    TrailerDouble::stream = kvsave::TrailerStream(6, 4000);
+    TrailerDouble::Give(kvsave::TrailerStream(6, 4000));
     for (int op = 0; op < 4; ++op) {
         const std::vector<uint8_t> careerBefore = CardBytes(kCareerFolder, "Career");
         const std::vector<uint8_t> configBefore = CardBytes(kConfigFolder, "Config");

@@ -1,8 +1,14 @@
 // kvcheck trailer FILE: a career trailer file ("sLondon" .. "sMonaco", told apart by their fixed
-// sizes) through the career saver's own loader; prints the used length and the stream's header.
+// sizes) through the career saver's own loader, then its trailer stream through the clip store's
+// load: the used length and clip count, then a line per clip.
 #include "Check.h"
+#include "Loaders.h"
+
+#include <cstring>
 
 #include "Game/SaveFiles.h"
+#include "Mission/Trailer.h"
+#include "System/Heap/Heap.h"
 
 namespace {
 
@@ -20,7 +26,27 @@ bool CheckTrailer(const std::filesystem::path&, const std::vector<uint8_t>& byte
     }
     report.Record("%s: %u bytes used of %u, %u clips (the film has %d slots)", GetTrailerName(film), view.uUsed,
                   GetTrailerSize(film), view.uClipCount, GetMovieSlotCount(static_cast<eFilms>(film)));
-    return true;
+    kvcheck::GameReady();
+    const unsigned uLength = view.uUsed - TRAILER_HEADER_SIZE;
+    void* copy = HeapAllocate(uLength + 4);
+    CTrailer* pTrailer = new CTrailer;
+    bool ok = copy && pTrailer;
+    if (!ok) {
+        report.Fail("the trailer does not fit in the game heap");
+    } else {
+        std::memcpy(copy, view.pData, uLength);
+        CMemoryStream stream;
+        stream.Open(copy, uLength);
+        ok = pTrailer->Load(&stream);
+        if (!ok) report.Fail("the clip store refuses the trailer stream");
+        for (int i = 0; ok && i < CTrailer::MAX_SNAPSHOTS; ++i) {
+            CTrailerSnapshot& s = pTrailer->GetSnapshot(i);
+            if (s.IsValid()) report.Record("clip %d: %u bytes", s.GetTrailerClipID(), s.GetWriteLength());
+        }
+    }
+    delete pTrailer;
+    if (copy) HeapFree(copy);
+    return ok;
 }
 
 kvcheck::Register s_trailer({"trailer", "career trailer file (\"sLondon\" .. \"sMonaco\")", &CheckTrailer});

@@ -162,6 +162,8 @@ void CCareerGameState::OnScoringResult(DWORD dwResult) {
 }
 
 void CCareerGameState::OnRestartGame() {
+    // Clips recorded in the run left behind are not kept for the run that starts now.
+    CMission::GetInstance()->ClearTrailer();
     SetGameState(GS_CCareerGameState, nullptr, 0);
 }
 

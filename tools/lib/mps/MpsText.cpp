@@ -13,6 +13,7 @@
 #include "mps/MpsClutter.h"
 #include "mps/MpsLines.h"
 #include "mps/MpsRoutes.h"
+#include "mps/MpsTrailer.h"
 #include "mps/MpsVolumes.h"
 #include "props/PropsWriter.h"
 
@@ -166,7 +167,7 @@ Mission ParseText(const std::string& text, const std::string& folder) {
             last = INSTANCE;
         } else if (!ParseVolumeLine(m, verb, args, line) && !ParseAnimCarLine(m, verb, args, line) &&
                    !ParseRouteLine(m, verb, args, line) && !ParseCharacterPathLine(m, verb, args, line) &&
-                   !ParseCharacterSkinsLine(m, verb, args, line)) {
+                   !ParseCharacterSkinsLine(m, verb, args, line) && !ParseTrailerLine(m, verb, args, line)) {
             Fail(line, "unknown line \"" + verb + "\"");
         }
     }

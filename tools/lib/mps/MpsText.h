@@ -15,6 +15,7 @@
 //   route ... / route-vertices ... / waypoint KNOT TIME  (the last AI path's route: MpsRoutes.h)
 //   charpath X,Y,Z ...                                 (the last character path's points: MpsCharacters.h)
 //   clutter PROP X,Y,Z ... / clutter-stack PROP X,Y,Z COUNT STEP  (loose props: MpsClutter.h)
+//   clip ID actors=I,J nodes=K   trailer-slot ID...   (trailer clips and slots: MpsTrailer.h)
 //   player-vehicles ID...   npc-vehicles ID...   score PERCENT...   volumes N
 //   textures FILE   skins FILE   props FILE               (a compiled texture set, a skin bank or a
 //                                                          prop table file embedded whole; a relative

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "snap/SnapWriter.h"
+
 namespace kvsave {
 
 namespace {
@@ -91,10 +93,23 @@ size_t TrailerFileSize(int film) { return film >= 0 && film < 6 ? kTrailerSizes[
 int TrailerSlotCount(int film) { return film >= 0 && film < 6 ? kSlots[film] : -1; }
 
 std::vector<uint8_t> TrailerStream(uint32_t clipCount, size_t length) {
+    const size_t body = length < 16 ? 0 : length - 16;
+    if (clipCount > 0 && body >= 16u * clipCount) {
+        // Clips 1, 2, ... with pattern bodies, which the store keeps as they are.
+        std::vector<std::vector<uint8_t>> snaps;
+        const size_t each = body / clipCount;
+        for (uint32_t i = 0; i < clipCount; ++i) {
+            const size_t size = (i + 1 == clipCount ? body - each * (clipCount - 1) : each) - 16;
+            std::vector<uint8_t> b(size);
+            for (size_t k = 0; k < size; ++k) b[k] = static_cast<uint8_t>(k * 13 + 5 + i);
+            snaps.push_back(kvsnap::Snapshot(static_cast<int32_t>(i + 1), b));
+        }
+        return kvsnap::Trailer(snaps);
+    }
     std::vector<uint8_t> v(length < 16 ? 16 : length, 0);
     std::memcpy(v.data(), "TRAL", 4);
     Put32(v, 4, 2);
-    Put32(v, 8, static_cast<uint32_t>(v.size()));
+    Put32(v, 8, static_cast<uint32_t>(v.size() - 16));
     Put32(v, 12, clipCount);
     for (size_t i = 16; i < v.size(); ++i) v[i] = static_cast<uint8_t>(i * 13 + 5);
     return v;

@@ -42,7 +42,8 @@ std::vector<uint8_t> CareerFile(const CareerRecord& c, CareerDamage damage = Car
 const char* TrailerFileName(int film);
 size_t TrailerFileSize(int film);
 int TrailerSlotCount(int film);
-// A "TRAL" stream of the given clip count padded with pattern bytes to length bytes (>= 16).
+// A "TRAL" stream of length bytes: clipCount "SNAP" records (clips 1, 2, ...) of pattern bytes
+// that share the length; a stream too short for them holds the count and pattern bytes only.
 std::vector<uint8_t> TrailerStream(uint32_t clipCount, size_t length);
 enum class TrailerDamage { None, UsedOverSize, UsedUnder8, WrongSum, WrongFileSize };
 // A fresh file (0, "iiii", zeros); WrongFileSize makes it 1,024 bytes short of its film's size.

@@ -1,0 +1,236 @@
+#include "TrailerSwitch.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Game/CameraManager.h"
+#include "Game/GameStateIds.h"
+#include "Game/LevelList.h"
+#include "Game/SaveFiles.h"
+#include "Mission/Base.h"
+#include "Mission/Mission.h"
+#include "Mission/ObjectApi.h"
+#include "Mission/Trailer.h"
+#include "System/Director/GameState.h"
+#include "System/Input.h"
+#include "System/PhysicsSetup.h"
+#include "physics/interface/phEngine.h"
+#include "System/System.h"
+
+namespace app {
+
+namespace {
+
+void Log(const std::string& line) { std::printf("trailer: %s\n", line.c_str()); }
+
+// ---- --clip ---------------------------------------------------------------------------------------
+
+// The player's car's whole pose (position, then the orientation's three rows), exactly, so that
+// two runs can be compared frame by frame.
+void LogPose(CMission* m) {
+    const HOBJECT car = m->GetPlayer();
+    if (!car) return;
+    const MAv3 at = GetObjectPosition(car);
+    const MAm4 o = GetObjectOrientation(car);
+    char text[320];
+    std::snprintf(text, sizeof text, "pose at game frame %u: %.9g %.9g %.9g | %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g",
+                  static_cast<unsigned>(CBase::GetGameFrame()), static_cast<double>(at.x()), static_cast<double>(at.y()),
+                  static_cast<double>(at.z()), static_cast<double>(o[0][0]), static_cast<double>(o[0][1]),
+                  static_cast<double>(o[0][2]), static_cast<double>(o[1][0]), static_cast<double>(o[1][1]),
+                  static_cast<double>(o[1][2]), static_cast<double>(o[2][0]), static_cast<double>(o[2][1]),
+                  static_cast<double>(o[2][2]));
+    Log(text);
+}
+
+bool s_clip = false;
+int s_clipId = 0;
+long s_clipFrom = 0, s_clipTo = 0;
+bool s_asked = false, s_endAsked = false;
+int s_loggedActive = -1;
+u32 s_lastClipFrame = 0;
+
+void ClipTick() {
+    CMission* m = CMission::GetInstance();
+    if (!m->HasLoaded() || m->IsTrailer()) return;
+    const u32 frame = CBase::GetGameFrame();
+    // A run started again counts its frames from 0: its clip is asked for afresh.
+    if (frame < s_lastClipFrame) s_asked = s_endAsked = false;
+    // Every run (a replay too) logs the car over the clip's frames, to be held against the clip.
+    if (frame != s_lastClipFrame && frame >= static_cast<u32>(s_clipFrom) && frame <= static_cast<u32>(s_clipTo)) LogPose(m);
+    s_lastClipFrame = frame;
+    if (!m->IsRecording()) return;
+    if (!s_asked && frame >= static_cast<u32>(s_clipFrom)) {
+        s_asked = true;
+        m->BeginTrailerClip(nullptr, s_clipId, 0.0f, 0.0f);
+        Log("clip " + std::to_string(s_clipId) + " asked for at game frame " + std::to_string(frame));
+    }
+    if (s_asked && !s_endAsked && frame >= static_cast<u32>(s_clipTo)) {
+        s_endAsked = true;
+        m->EndTrailerClip();
+        Log("end of clip " + std::to_string(s_clipId) + " asked for at game frame " + std::to_string(frame));
+    }
+    const int active = GetTrailerStore().GetActiveSnapshot();
+    if (active == s_loggedActive) return;
+    if (active >= 0) {
+        Log("clip " + std::to_string(GetTrailerStore().GetTrailerClipID()) + " recording from game frame " +
+            std::to_string(frame));
+    } else {
+        const CTrailerSnapshot& s = GetTrailerStore().GetSnapshot(s_loggedActive);
+        Log("clip " + std::to_string(s.GetTrailerClipID()) + " recorded to game frame " + std::to_string(frame) +
+            (s.IsValid() ? ", " + std::to_string(s.GetWriteLength()) + " bytes" : ", incomplete"));
+    }
+    s_loggedActive = active;
+}
+
+// ---- --trailer ------------------------------------------------------------------------------------
+
+enum class Step { Off, WaitStart, LoadMission, LoadLevel, ReadLevel, NextClip, Play, Over };
+Step s_step = Step::Off;
+std::string s_file;
+std::vector<uint8_t> s_bytes;
+int s_film = -1;
+std::vector<int> s_clips;
+size_t s_next = 0;
+
+const char* const kTrailerMissions[6] = {"London\\trailer.mps", "Louisiana\\trailer.mps", "Bangkok\\trailer.mps",
+                                         "Switzerland\\trailer.mps", "Egypt\\trailer.mps", "Monaco\\trailer.mps"};
+
+void Stop(const std::string& why) {
+    Log(why);
+    s_step = Step::Over;
+}
+
+// The level file of the trailer mission: the first level whose first stunt shares its city folder.
+const char* LevelFileFor(const std::string& name) {
+    const std::string folder = name.substr(0, name.find('\\') + 1);
+    for (int level = 0; level < gs_LevelList.GetNumLevels(); ++level)
+        if (gs_LevelList.GetNumMissions(level) > 0 &&
+            std::strncmp(g_Levels[level].Missions[0].szFilename, folder.c_str(), folder.size()) == 0)
+            return g_Levels[level].szFilename;
+    return nullptr;
+}
+
+// The file read and checked as the career saver checks a stored trailer; its film told by its size.
+bool ReadTrailerFile() {
+    std::ifstream in(s_file, std::ios::binary);
+    if (!in) return false;
+    s_bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    for (int f = 0; f <= MONACO_FILM; ++f)
+        if (GetTrailerSize(f) == s_bytes.size()) s_film = f;
+    return true;
+}
+
+void TrailerPlayTick() {
+    CMission* m = CMission::GetInstance();
+    const std::string name = s_film >= 0 ? kTrailerMissions[s_film] : "";
+    switch (s_step) {
+    case Step::WaitStart: {
+        const DWORD top = g_pCurrentState ? g_pCurrentState->GetStateID() : 0;
+        if (top != GS_CFEViewerState) return;
+        if (!ReadTrailerFile()) return Stop(s_file + " does not open");
+        if (s_film < 0) return Stop(s_file + ": " + std::to_string(s_bytes.size()) + " bytes is no film's trailer file");
+        s_step = Step::LoadMission;
+        return;
+    }
+    case Step::LoadMission:
+        if (!m->LoadMission(name.c_str())) return Stop("stunts\\" + name + " refused: " + m->GetLoadRefusal());
+        Log("loading stunts\\" + name + " for " + GetTrailerName(s_film));
+        s_step = Step::LoadLevel;
+        return;
+    case Step::LoadLevel:
+        if (!m->HasLoaded()) {
+            if (!m->IsValid()) Stop(std::string("refused: ") + m->GetLoadRefusal());
+            return;
+        }
+        {
+            const char* level = LevelFileFor(name);
+            if (!level || !g_pSystem->m_GameWorld.OpenLevel(level)) return Stop("no level for stunts\\" + name);
+            Log(std::string("loaded; loading level ") + level);
+        }
+        s_step = Step::ReadLevel;
+        return;
+    case Step::ReadLevel:
+        if (!g_pSystem->m_GameWorld.OnUpdateRead()) return;
+        {
+            TrailerFileView view;
+            const char* why = "";
+            if (TrailerFileParse(s_film, s_bytes.data(), s_bytes.size(), view, &why) != mcOK) return Stop(s_file + ": " + why);
+            if (view.bEmpty) return Stop(s_file + ": no trailer yet (\"iiii\")");
+            CMemoryStream stream;
+            stream.Open(const_cast<u8*>(view.pData), view.uUsed - TRAILER_HEADER_SIZE);
+            if (!m->ReadTrailer(&stream)) return Stop(s_file + ": the clip store refuses its trailer stream");
+        }
+        for (int i = 0; i < CTrailer::MAX_SNAPSHOTS; ++i)
+            if (GetTrailerStore().GetSnapshot(i).IsValid()) s_clips.push_back(GetTrailerStore().GetSnapshot(i).GetTrailerClipID());
+        Log(std::to_string(s_clips.size()) + " clips stored");
+        s_step = Step::NextClip;
+        return;
+    case Step::NextClip: {
+        if (s_next >= s_clips.size()) return Stop("all clips played");
+        const int id = s_clips[s_next++];
+        if (!m->PrepareTrailerClip(s_film, 0, id)) {
+            Log("clip " + std::to_string(id) + " is not one of the mission's");
+            return;
+        }
+        // As the play states start a play: the physics of the level and the mission, replays on.
+        CBase::ResetGameFrame();
+        g_pSystem->CreatePhysicsEngine(325, 0, true);
+        g_pSystem->InitializeWorld(0);
+        EnableReplays(1);
+        m->Begin();
+        CCameraManager::CreateSingleCam(ECamId_Chase);
+        CCameraManager::SetCamera(ECamId_Chase);
+        m->ActivateTrailer(1);
+        Log("clip " + std::to_string(id) + " playing from game frame " + std::to_string(CBase::GetGameFrame()));
+        LogPose(m);
+        s_step = Step::Play;
+        return;
+    }
+    case Step::Play:
+        // The play state's frame: the physics step, the mission, then the frame count.
+        if (g_pPhysicsEngine) phEngineRun(g_pPhysicsEngine, 0.02f);
+        m->OnUpdate();
+        CBase::IncreaseGameFrame();
+        LogPose(m);
+        if (!m->InputsActive()) {
+            Log("clip " + std::to_string(m->GetCurrentTrailerClip()) + " ended at game frame " +
+                std::to_string(CBase::GetGameFrame()));
+            s_step = Step::NextClip;
+        }
+        return;
+    default: return;
+    }
+}
+
+} // namespace
+
+const char* SetClip(kestrava::Options&, const char* value) {
+    int id = 0;
+    long from = 0, to = 0;
+    char end = 0;
+    if (!value || std::sscanf(value, "%d,%ld,%ld%c", &id, &from, &to, &end) != 3 || from < 0 || to < from)
+        return "ID,FROM,TO: a clip id and the game frames it begins and ends on (FROM <= TO)";
+    s_clip = true;
+    s_clipId = id;
+    s_clipFrom = from;
+    s_clipTo = to;
+    return "";
+}
+
+const char* SetTrailer(kestrava::Options&, const char* value) {
+    if (!value || !*value) return "a career trailer file (\"sLondon\" .. \"sMonaco\")";
+    s_file = value;
+    s_step = Step::WaitStart;
+    return "";
+}
+
+void TrailerTick(long) {
+    if (s_clip) ClipTick();
+    if (s_step != Step::Off && s_step != Step::Over) TrailerPlayTick();
+}
+
+} // namespace app
