@@ -107,3 +107,18 @@ void ResetSfxRecords() {
     gSfxDebris.m_pLastCode = nullptr;
     gSfxDebrisSmoke.m_uBursts = gSfxSplash.m_uBursts = 0;
 }
+
+CSfxFenceFire::CSfxFenceFire(SCompiledTsdHeader* tsc, const Vector3_32* a, const Vector3_32* b) : m_pTsc(tsc) {
+    for (int k = 0; k < NUM_LINES; ++k) {
+        m_vStart[k] = a[k];
+        m_vEnd[k] = b[k];
+    }
+}
+
+void CSfxFenceFire::Update(const Vector3_32* a, const Vector3_32* b) {
+    for (int k = 0; k < NUM_LINES; ++k) {
+        m_vStart[k] = a[k];
+        m_vEnd[k] = b[k];
+    }
+    CSfxEffect::Update();
+}
