@@ -1,6 +1,7 @@
 #include "Mission/FireGate.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "Mission/Prop.h"
 #include "Sfx/SfxServices.h"
@@ -61,6 +62,12 @@ CFireGateProp::~CFireGateProp() {
 void CFireGateProp::DeleteSound() {
     delete m_pFireSound;
     m_pFireSound = nullptr;
+}
+
+void CFireGateProp::Silence() {
+    if (!m_pFireSound) return;
+    std::printf("Fire gate: a hard hit silences its fire; the flames go on\n");
+    DeleteSound();
 }
 
 int CFireGateProp::setGateFireArray(Vector3_32* pA, Vector3_32* pB) {

@@ -58,8 +58,9 @@ public:
     int setGateFireArray(Vector3_32* pA, Vector3_32* pB);
     void update(const MAv3& position);
     void render();
-    // The first hard contact silences the gate; its flames go on.
     void DeleteSound();
+    // The first hard contact silences the gate (and says so); its flames go on.
+    void Silence();
 
     CProp* m_hProp;
     CSfxFenceFire* m_pGfxFire = nullptr;

@@ -330,7 +330,7 @@ void CProp::RenderEffects() {
 }
 
 void CProp::SilenceFireGate() {
-    if (m_EffectData && RootSubType() == PROP_PST_FIRE_EFFECT2) static_cast<CFireGateProp*>(m_EffectData)->DeleteSound();
+    if (m_EffectData && RootSubType() == PROP_PST_FIRE_EFFECT2) static_cast<CFireGateProp*>(m_EffectData)->Silence();
 }
 
 void CProp::Serialise(ISerialise& s) {
