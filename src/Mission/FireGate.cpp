@@ -25,6 +25,14 @@ Vector3_32 Packed(const MAv3& v) { return Vector3_32(v[0], v[1], v[2]); }
 
 } // namespace
 
+void DeleteFireSound(SoundObj3D*& pSound) {
+    // A sound the sound layer purged with its whole update list is gone already: only one still
+    // listed is deleted here. (The front end purges the list only after the mission, and with it
+    // every prop, has gone.)
+    if (pSound && SoundObjBase::registered(pSound)) delete pSound;
+    pSound = nullptr;
+}
+
 SoundObj3D* NewFireSound(const MAv3* pPos, const MAv3* pVel) {
     // The driver is held while the object is made, as every creator of a sound object does.
     SoundHack hold;
@@ -39,8 +47,7 @@ float HoopFireAngle(const MAm4& rotation) {
 }
 
 CFlamingHoop::~CFlamingHoop() {
-    delete m_pFireSound;
-    m_pFireSound = nullptr;
+    DeleteFireSound(m_pFireSound);
     delete sfxHoopFire;
     sfxHoopFire = nullptr;
 }
@@ -59,10 +66,7 @@ CFireGateProp::~CFireGateProp() {
     DeleteSound();
 }
 
-void CFireGateProp::DeleteSound() {
-    delete m_pFireSound;
-    m_pFireSound = nullptr;
-}
+void CFireGateProp::DeleteSound() { DeleteFireSound(m_pFireSound); }
 
 void CFireGateProp::Silence() {
     if (!m_pFireSound) return;

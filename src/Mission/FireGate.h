@@ -29,6 +29,7 @@ public:
 // The fire sound of both kinds: registered with the sound layer's update list on creation, never
 // started here; its position and velocity are the effect's own.
 SoundObj3D* NewFireSound(const MAv3* pPos, const MAv3* pVel);
+void DeleteFireSound(SoundObj3D*& pSound);
 
 class CFlamingHoop : public CFireBase {
 public:

@@ -266,4 +266,20 @@ TEST_F(FireGateTest, OnlyHoopsAndGatesBurnAndTheirFireGoesWithThem) {
     EXPECT_EQ(SoundObjBase::list_len, m_nSounds);
 }
 
+// The sound layer may purge its whole update list first (the front end does as it starts): the
+// props' fire sounds are then gone, and the props going afterwards delete nothing twice.
+TEST_F(FireGateTest, FireSoundsPurgedByTheSoundLayerAreNotDeletedAgain) {
+    Table({kvprop::Hoop(), kvprop::Gate()});
+    ASSERT_NE(Make(0), nullptr);
+    ASSERT_NE(Make(1), nullptr);
+    ASSERT_EQ(SoundObjBase::list_len, m_nSounds + 2);
+    SoundObjBase::list_purge();
+    m_nSounds = SoundObjBase::list_len;
+    const int nHolders = SoundObjBase::refcnt; // a second deletion would let go of the driver again
+    for (CProp* p : m_props) p->Destroy();
+    EXPECT_EQ(Hoop(m_props[0]), nullptr);
+    EXPECT_EQ(SoundObjBase::list_len, m_nSounds);
+    EXPECT_EQ(SoundObjBase::refcnt, nHolders);
+}
+
 } // namespace
