@@ -4,12 +4,15 @@
 #include <cstring>
 
 #include "Actors/Car.h"
+#include "Mission/FireGate.h"
 #include "Mission/Mission.h"
 #include "Mission/ObjectApi.h"
 #include "Mission/ObjectSnapshot.h"
 #include "Mission/PropPhysics.h"
 #include "Mission/PropSeams.h"
+#include "Mission/StaticToys.h"
 #include "Renderer/Shadow.h"
+#include "Sfx/SfxServices.h"
 #include "Sound/ee/CrashSound.h"
 #include "System/PhysicsSetup.h"
 #include "System/Serialise.h"
@@ -45,12 +48,17 @@ CProp::~CProp() { Destroy(); }
 
 int CProp::Create(HOBJECT hParent, int iProp, const MAv3& position, const MAq& orientation, BOOL bInstall, unsigned uFlags,
                   BOOL bStaticToy) {
-    return Create(hParent, CMission::GetInstance()->GetPropRecord(iProp), position, orientation, bInstall, uFlags,
+    return Create(hParent, CMission::GetInstance()->GetPropRecord(iProp), iProp, position, orientation, bInstall, uFlags,
                   bStaticToy);
 }
 
 int CProp::Create(HOBJECT hParent, _tagPROP* pRecord, const MAv3& position, const MAq& orientation, BOOL bInstall,
                   unsigned uFlags, BOOL bStaticToy) {
+    return Create(hParent, pRecord, -1, position, orientation, bInstall, uFlags, bStaticToy);
+}
+
+int CProp::Create(HOBJECT hParent, _tagPROP* pRecord, int iProp, const MAv3& position, const MAq& orientation,
+                  BOOL bInstall, unsigned uFlags, BOOL bStaticToy) {
     const MAm4 M(orientation, position);
     if (!pRecord || !pRecord->pParts.get()) return 0;
     m_pPropData = pRecord;
@@ -59,10 +67,10 @@ int CProp::Create(HOBJECT hParent, _tagPROP* pRecord, const MAv3& position, cons
         const MAm4 B = PropThen(pRecord->gfxToPhysicsTransform.invertRotateTranslate(), M);
         MAq q = PropOrientationFromMatrix(B);
         MAv3 at = Translation(B);
-        // TEMPORARY: the arena's static-toy bodies (one per collision primitive) are not built
-        // yet; a static toy gets one plain static body.
-        const unsigned uBody = (uFlags & (PROPBODY_STATIC | PROPBODY_SLEEPING)) | (bStaticToy ? unsigned(PROPBODY_STATIC) : 0u);
-        m_pPhysicsObject = CreatePropPhysicsObject(g_pPhysicsEngine, pRecord, &at, &q, uBody);
+        // A static toy's bodies come from the toy cache, by the prop's index in the mission.
+        m_pPhysicsObject = bStaticToy ? CreatePropPhysicsObject(g_pPhysicsEngine, pRecord, &at, &q, iProp, hParent)
+                                      : CreatePropPhysicsObject(g_pPhysicsEngine, pRecord, &at, &q,
+                                                                uFlags & (PROPBODY_STATIC | PROPBODY_SLEEPING));
         m_isGeo = (uFlags & PROPCREATE_GEO) != 0;
         if (!m_pPhysicsObject) return 0;
         if (hParent) {
@@ -118,7 +126,11 @@ void CProp::Destroy() {
         PropPoolDeleteShadow(v);
         v = nullptr;
     }
-    // Fire effects are not built yet, so there is never an effect to delete.
+    // The root record's subtype, not the root part's: a root whose Create failed has no record,
+    // and the effect made before it would be lost.
+    const int iSubType = RootSubType();
+    if (m_EffectData && (iSubType == PROP_PST_FIRE_EFFECT1 || iSubType == PROP_PST_FIRE_EFFECT2))
+        delete static_cast<CFireBase*>(m_EffectData);
     m_EffectData = nullptr;
     PropPoolDeletePart(m_pRoot);
     m_pRoot = nullptr;
@@ -235,6 +247,7 @@ void CProp::OnRender(const MAm4* pWorld, const MAv4* pScale) {
                                 FramesToMakeShadowsFor);
         shadowDepthHack_g = fSaved;
     }
+    RenderEffects();
     m_pRoot->OnRender();
 }
 
@@ -268,9 +281,57 @@ int CProp::GetPartsPosition(MAm4* pOut, int nCapacity) {
     return static_cast<int>(m_pRoot->ReportPartPosition(pOut, pOut + nCapacity, m_pPropData->gfxToPhysicsTransform, body) - pOut);
 }
 
-// Fire gates and flaming hoops are not built yet: no prop has an effect.
-void CProp::CreatePropEffect(const MAv3&, const MAm4&) {}
-void CProp::UpdateEffects() {}
+int CProp::RootSubType() const {
+    const _tagPART* pRoot = m_pPropData ? m_pPropData->pParts.get() : nullptr;
+    return pRoot ? pRoot->subtype : PROP_PST_NONE;
+}
+
+void CProp::CreatePropEffect(const MAv3& position, const MAm4& rotation) {
+    switch (RootSubType()) {
+    case PROP_PST_FIRE_EFFECT1: {
+        CFlamingHoop* pHoop = new CFlamingHoop;
+        if (!pHoop) return;
+        const MAv3 at(position[0], position[1] + kHoopFireHeight, position[2]);
+        pHoop->m_vecPos = position;
+        pHoop->m_pFireSound = NewFireSound(&pHoop->m_vecPos, &pHoop->m_vecVel);
+        pHoop->sfxHoopFire = new CSfxHoopFire(gSfxTsc, Vector3_32(at[0], at[1], at[2]), HoopFireAngle(rotation));
+        if (pHoop->sfxHoopFire) pHoop->sfxHoopFire->StartEmittingFire();
+        m_EffectData = pHoop;
+        break;
+    }
+    case PROP_PST_FIRE_EFFECT2: m_EffectData = new CFireGateProp(position, this); break;
+    default: break;
+    }
+}
+
+void CProp::UpdateEffects() {
+    if (!m_EffectData) return;
+    switch (RootSubType()) {
+    case PROP_PST_FIRE_EFFECT1:
+        // The hoop burns where it was made, whatever its prop does since.
+        if (CSfxHoopFire* pFire = static_cast<CFlamingHoop*>(m_EffectData)->sfxHoopFire) pFire->Update();
+        break;
+    case PROP_PST_FIRE_EFFECT2:
+        static_cast<CFireGateProp*>(m_EffectData)->update(Translation(CPart::currentParent2World));
+        break;
+    default: break;
+    }
+}
+
+void CProp::RenderEffects() {
+    if (!m_EffectData) return;
+    switch (RootSubType()) {
+    case PROP_PST_FIRE_EFFECT1:
+        if (CSfxHoopFire* pFire = static_cast<CFlamingHoop*>(m_EffectData)->sfxHoopFire) pFire->Render();
+        break;
+    case PROP_PST_FIRE_EFFECT2: static_cast<CFireGateProp*>(m_EffectData)->render(); break;
+    default: break;
+    }
+}
+
+void CProp::SilenceFireGate() {
+    if (m_EffectData && RootSubType() == PROP_PST_FIRE_EFFECT2) static_cast<CFireGateProp*>(m_EffectData)->Silence();
+}
 
 void CProp::Serialise(ISerialise& s) {
     s.Serialise(&m_nFlags, 4);

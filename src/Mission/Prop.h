@@ -42,7 +42,8 @@ public:
     // built for the caller to give back to the pool.
     int Create(HOBJECT hParent, int iProp, const MAv3& position, const MAq& orientation, BOOL bInstall, unsigned uFlags,
                BOOL bStaticToy);
-    // The same from a record the caller found itself.
+    // The same from a record the caller found itself (not a static toy: the toy cache knows its
+    // toys by their index in the mission).
     int Create(HOBJECT hParent, _tagPROP* pRecord, const MAv3& position, const MAq& orientation, BOOL bInstall,
                unsigned uFlags, BOOL bStaticToy);
     bool CreateGeometryOnly(_tagPROP* pRecord);
@@ -60,6 +61,9 @@ public:
     int GetPartsPosition(MAm4* pOut, int nCapacity);
     void CreatePropEffect(const MAv3& position, const MAm4& rotation);
     void UpdateEffects();
+    void RenderEffects();
+    // A fire gate's first hard contact deletes its fire sound; nothing for other props.
+    void SilenceFireGate();
     void Serialise(ISerialise& s);
 
     float QueryDamage() const;
@@ -86,6 +90,10 @@ public:
     static bool isTinted;
 
 private:
+    int Create(HOBJECT hParent, _tagPROP* pRecord, int iProp, const MAv3& position, const MAq& orientation, BOOL bInstall,
+               unsigned uFlags, BOOL bStaticToy);
+    // The root record's subtype, which chooses the prop's effect.
+    int RootSubType() const;
     _tagPROP_PHYSICS PhysicsRecord() const;
     bool AnyTopLevelPartAttached() const;
     void KillBody();

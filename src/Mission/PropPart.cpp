@@ -106,6 +106,7 @@ void CPart::OnCollision(COLLISIONINFO* pContact, const MAm4& L, _tagPROP_PHYSICS
         make_crash_sound(m_pPhysicsObject, pContact, false);
         frames_until_crash = PropCrashHoldOff(j);
     }
+    if (pPhysics && pPhysics->prop && pPhysics->prop->m_pRoot == this) pPhysics->prop->SilenceFireGate();
     if (m_pSibling) m_pSibling->OnCollision(pContact, L, pPhysics, j);
     if (IsBrokenOff() || GetPartType() == Part_Fragment) return;
     const MAm4 T = PartTransform(L);

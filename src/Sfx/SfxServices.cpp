@@ -126,3 +126,18 @@ bool CSfxRocketSmokeTrail::onWriteSnapshot(IStream* pStream) {
     const s32 flags[2] = {m_bEmitterIsEmitting, m_bEmitterIsMoving};
     return pStream && pStream->Write(flags, sizeof flags) == sizeof flags;
 }
+
+CSfxFenceFire::CSfxFenceFire(SCompiledTsdHeader* tsc, const Vector3_32* a, const Vector3_32* b) : m_pTsc(tsc) {
+    for (int k = 0; k < NUM_LINES; ++k) {
+        m_vStart[k] = a[k];
+        m_vEnd[k] = b[k];
+    }
+}
+
+void CSfxFenceFire::Update(const Vector3_32* a, const Vector3_32* b) {
+    for (int k = 0; k < NUM_LINES; ++k) {
+        m_vStart[k] = a[k];
+        m_vEnd[k] = b[k];
+    }
+    CSfxEffect::Update();
+}

@@ -5,7 +5,8 @@
 // not, alpha, position, direction, mark width) and counts its updates and draws, which is all a
 // car can observe of it and what tests read. The collision effects (sparks, debris, debris smoke,
 // water splash) likewise keep the number of times they were fired and the last call's
-// arguments; the debris keeps its six real spin steps, which flying prop parts turn by. The
+// arguments, and the fires of burning props (hoop, gate) where they burn and whether they were
+// started; the debris keeps its six real spin steps, which flying prop parts turn by. The
 // effects' texture sets (on the sample disc) are
 // loaded by the effects themselves once they exist; nothing reads them before, so the two set
 // pointers stay null.
@@ -236,6 +237,36 @@ class CSfxSplash : public CSfxBurst {};
 
 extern CSfxDebrisSmoke gSfxDebrisSmoke;
 extern CSfxSplash gSfxSplash;
+
+// A burning hoop: circle emitters centred on a point, the ring turned about the vertical by an
+// angle. Keeps where and how it was made and whether it was started.
+class CSfxHoopFire : public CSfxEffect {
+public:
+    CSfxHoopFire(SCompiledTsdHeader* tsc, Vector3_32 p, float fOrientation)
+        : m_pTsc(tsc), m_vPosition(p), m_fOrientation(fOrientation) {}
+    void StartEmittingFire() { m_bEmitting = true; }
+
+    SCompiledTsdHeader* m_pTsc;
+    Vector3_32 m_vPosition;
+    float m_fOrientation;
+    bool m_bEmitting = false;
+};
+
+// The burning bars of a fire gate: seven line emitters, segment k from a[k] to b[k]. Keeps the
+// segments it was last given.
+class CSfxFenceFire : public CSfxEffect {
+public:
+    enum { NUM_LINES = 7 };
+    CSfxFenceFire(SCompiledTsdHeader* tsc, const Vector3_32* a, const Vector3_32* b);
+    void StartEmittingFire() { m_bEmitting = true; }
+    using CSfxEffect::Update;
+    void Update(const Vector3_32* a, const Vector3_32* b);
+
+    SCompiledTsdHeader* m_pTsc;
+    Vector3_32 m_vStart[NUM_LINES];
+    Vector3_32 m_vEnd[NUM_LINES];
+    bool m_bEmitting = false;
+};
 
 // Forgets what the shared collision effects were asked (tests start from nothing).
 void ResetSfxRecords();

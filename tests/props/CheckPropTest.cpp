@@ -32,6 +32,28 @@ TEST(CheckPropTest, OneLinePerSlotOrTheReason) {
     EXPECT_EQ(error, "line 1: not understood: crate");
 }
 
+// The burning props the writer's statements name: a hoop of one panel whose two posts collide,
+// and a gate of nine panels that each get a body once off; a hoop needs a positive radius.
+TEST(CheckPropTest, HoopAndGateStatements) {
+    const kvcheck::Format* f = kvcheck::Find("prop");
+    ASSERT_NE(f, nullptr);
+    kvprop::TableDesc desc;
+    std::string error;
+    ASSERT_TRUE(kvprop::ParseDescription("hoop 2.5\ngate # nine panels\n", desc, error)) << error;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(kvprop::WritePropTable(desc, bytes, error)) << error;
+    kvcheck::Report r;
+    ASSERT_TRUE(f->check("table.prop", bytes, r)) << r.error;
+    EXPECT_EQ(r.records, (std::vector<std::string>{
+                             "prop 0: mass 200, object 0, own textures, 3 primitive(s), 1 part(s), 1 panel(s), 0 with a body, 0 with a shadow",
+                             "prop 1: mass 60, object 0, own textures, 1 primitive(s), 9 part(s), 9 panel(s), 9 with a body, 0 with a shadow"}));
+    for (const char* bad : {"hoop\n", "hoop 0\n", "hoop -1\n"}) {
+        kvprop::TableDesc d;
+        EXPECT_FALSE(kvprop::ParseDescription(bad, d, error)) << bad;
+        EXPECT_EQ(error, "line 1: not understood: " + std::string(bad, std::strlen(bad) - 1));
+    }
+}
+
 // What the table checks drop and keep, each as kvcheck shows it: a part of another kind whose data
 // offset points anywhere and shadow blocks on 4-byte boundaries load; what would be read outside
 // the table, off its boundary or without a texture set is refused.

@@ -291,7 +291,8 @@ TEST_F(PropTableTest, EveryTruncationIsRefusedWithoutHarm) {
 // shape: the stock shapes must carry it, or an unhit crate or fence board draws nothing.
 TEST(PropShapes, EveryDamageablePanelCarriesItsIntactShape) {
     const std::vector<std::pair<const char*, kvprop::PropDesc>> shapes{
-        {"crate", kvprop::Crate(1.0f)}, {"small crate", kvprop::Crate(0.6f)}, {"fence", kvprop::Fence()}};
+        {"crate", kvprop::Crate(1.0f)}, {"small crate", kvprop::Crate(0.6f)}, {"fence", kvprop::Fence()},
+        {"gate", kvprop::Gate()}};
     for (const auto& [name, prop] : shapes) {
         int damageable = 0;
         std::function<void(const kvprop::PartDesc&)> walk = [&](const kvprop::PartDesc& part) {

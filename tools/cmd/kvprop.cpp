@@ -1,5 +1,6 @@
 // kvprop DESCRIPTION OUT: writes the prop table of a readable description, one statement a line:
-// "shared-texture 0xAABBGGRR", "crate SIZE", "fence WIDTH HEIGHT" or "empty" ("#" starts a comment).
+// "shared-texture 0xAABBGGRR", "crate SIZE", "fence WIDTH HEIGHT", "hoop RADIUS", "gate" or "empty"
+// ("#" starts a comment).
 #include <cstdio>
 #include <fstream>
 #include <sstream>

@@ -1,4 +1,6 @@
 // The sample disc's missions: each data/missions/LEVEL/NAME.txt written as "stunts\\LEVEL\\NAME.mps".
+// A mission's "props FILE" line is read beside its description; a FILE that is a readable prop
+// description (the prop writer's statements) rather than a table is written into one here.
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -6,10 +8,28 @@
 
 #include "Contributor.h"
 #include "mps/MpsText.h"
+#include "prop/PropWriter.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// Where the prop table lies in the mission, modulo 128: the writer aligns its texture sets for it.
+constexpr uint32_t kPropsPlacement = 4;
+
+bool IsPropTable(const mps::Bytes& b) { return b.size() >= 4 && b[0] == 'P' && b[1] == 'R' && b[2] == 'O' && b[3] == 'P'; }
+
+// A prop description embedded by a "props" line becomes the table it describes.
+void CompileProps(mps::Mission& m) {
+    if (m.props.empty() || IsPropTable(m.props)) return;
+    kvprop::TableDesc desc;
+    desc.placedAt = kPropsPlacement;
+    std::string error;
+    if (!kvprop::ParseDescription(std::string(m.props.begin(), m.props.end()), desc, error) ||
+        !kvprop::WritePropTable(desc, m.props, error))
+        throw std::runtime_error("props: " + error);
+    m.propsPlacement = kPropsPlacement;
+}
 
 bool WriteMissions(const kvdisc::DiscBuild& build) {
     const fs::path root = build.dataDir / "missions";
@@ -21,7 +41,9 @@ bool WriteMissions(const kvdisc::DiscBuild& build) {
         text << in.rdbuf();
         mps::Bytes file;
         try {
-            file = mps::Write(mps::ParseText(text.str()));
+            mps::Mission m = mps::ParseText(text.str(), entry.path().parent_path().string());
+            CompileProps(m);
+            file = mps::Write(m);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "Missions: %s: %s\n", entry.path().string().c_str(), e.what());
             return false;

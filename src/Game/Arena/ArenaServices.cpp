@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "Game/SaveGameFiles.h"
+#include "Mission/HandleApi.h"
+#include "System/Heap/Heap.h"
+#include "physics/objects/phObject.h"
 
 namespace {
 
@@ -119,4 +122,86 @@ u32* agCourseLock(unsigned gameType, unsigned course) {
     case AG_RACE_TRACK: return course < 7 ? &SaveGameFiles.m_aTrackGameLockStatus[course] : nullptr;
     default: return nullptr;
     }
+}
+
+namespace {
+
+using I = SAStoyModelInstance;
+const I kOne[] = {{nullptr, MAv3(0.0f, 0.0f, 0.0f), SA_TMI_STATIC}};
+const I kCrate[] = {{nullptr, MAv3(0.0f, 0.4f, 0.0f), 0}};
+const I kBarrel[] = {{nullptr, MAv3(0.0f, 0.386f, 0.0f), 0}};
+const I kCrateStack[] = {{nullptr, MAv3(0.0f, 0.4f, 0.0f), 0},
+                             {nullptr, MAv3(0.03f, 1.2f, -0.07f), 0},
+                             {nullptr, MAv3(-0.02f, 2.0f, 0.04f), 0},
+                             {nullptr, MAv3(0.0f, 2.8f, -0.02f), 0},
+                             {nullptr, MAv3(-0.06f, 3.6f, -0.06f), 0}};
+const I kBarrelStack[] = {{nullptr, MAv3(-0.6f, 0.386f, 0.0f), 0}, {nullptr, MAv3(0.0f, 0.386f, 0.0f), 0},
+                              {nullptr, MAv3(0.6f, 0.386f, 0.0f), 0},  {nullptr, MAv3(-0.3f, 1.158f, 0.0f), 0},
+                              {nullptr, MAv3(0.3f, 1.158f, 0.0f), 0},  {nullptr, MAv3(0.0f, 1.93f, 0.0f), 0}};
+const I kVan[] = {{nullptr, MAv3(0.0f, 1.05f, 0.0f), 0}};
+const I kBus[] = {{nullptr, MAv3(0.0f, 1.52f, 0.0f), 0}};
+const I kCarStack[] = {{nullptr, MAv3(0.0f, 0.48f, 0.0f), 0},
+                           {nullptr, MAv3(0.0f, 1.313f, 0.0f), 0x40},
+                           {nullptr, MAv3(0.0f, 2.332f, 0.0f), 0x40},
+                           {nullptr, MAv3(0.0f, 3.165f, 0.0f), 0x40}};
+const I kGate[] = {{nullptr, MAv3(0.0f, 0.0f, 0.0f), 0}};
+const I kTrailerPyro[] = {{nullptr, MAv3(0.0f, 1.465f, 0.0f), SA_TMI_STATIC}};
+const I kBillboard[] = {{nullptr, MAv3(0.0f, 1.825f, 0.0f), 0x10}, {nullptr, MAv3(0.0f, 4.104f, -1.921f), 0x20}};
+const I kTrailer[] = {{nullptr, MAv3(0.0f, 1.476f, 0.0f), SA_TMI_STATIC},
+                          {nullptr, MAv3(0.0f, 3.386f, 6.528f), SA_TMI_SLEEPING}};
+const I kLauncher[] = {{nullptr, MAv3(0.0f, 0.575f, 0.0f), SA_TMI_LAUNCHER}, {nullptr, MAv3(0.0f, 0.575f, 0.0f), 0x31}};
+const I kCarH1[] = {{nullptr, MAv3(0.0f, 0.575f, 0.0f), 0}};
+const I kCarH2[] = {{nullptr, MAv3(0.0f, 0.807f, 0.0f), 0}};
+const I kCarH3[] = {{nullptr, MAv3(0.0f, 0.622f, 0.0f), 0}};
+const I kCarV1[] = {{nullptr, MAv3(0.0f, 2.196f, 0.0f), SA_TMI_ON_END}};
+const I kCarV2[] = {{nullptr, MAv3(0.0f, 2.493f, 0.0f), SA_TMI_ON_END}};
+const I kCarV3[] = {{nullptr, MAv3(0.0f, 2.036f, 0.0f), SA_TMI_ON_END}};
+
+template <size_t N> SAStoyGroupType Group(const I (&a)[N], u8 extra = 0) {
+    return {static_cast<u8>(N), a, 0, 0, extra};
+}
+const SAStoyGroupType kNone = {0, nullptr, 0, 0, 0};
+
+} // namespace
+
+SAStoyGroupType saToyGroups[SA_ETG__Group_Count] = {
+    Group(kOne),         Group(kOne),       Group(kOne),       Group(kCrate),        Group(kBarrel),
+    Group(kOne),         Group(kCrateStack), kNone,            Group(kOne),          Group(kOne),
+    Group(kOne),         Group(kBarrelStack), Group(kOne),     Group(kOne),          kNone,
+    Group(kVan),         Group(kOne),       Group(kOne),       Group(kBus),          Group(kOne, 1),
+    Group(kCarStack),    Group(kOne, 1),    Group(kGate),      Group(kTrailerPyro, 1), Group(kOne, 1),
+    Group(kOne),         Group(kOne, 1),    Group(kOne, 2),    Group(kOne, 1),       Group(kBillboard),
+    Group(kOne, 1),      Group(kTrailer),   Group(kOne, 2),    Group(kLauncher),     Group(kCarH1),
+    Group(kCarH2),       Group(kCarH3),     Group(kCarV1),     Group(kCarV2),        Group(kCarV3),
+};
+
+IMPLEMENT_CREATECLASS(CArenaPropActor, "CBaseObject", 0)
+
+CArenaPropActor::~CArenaPropActor() {
+    // The first body is the prop's, which kills it itself.
+    for (unsigned i = 1; i < m_nStaticObjects; ++i)
+        if (m_ppStaticObjects[i]) phObjectKill(m_ppStaticObjects[i]);
+    HeapFree(m_ppStaticObjects);
+    m_ppStaticObjects = nullptr;
+    m_nStaticObjects = m_nStaticRoom = 0;
+}
+
+bool CArenaPropActor::AllocStaticObject(unsigned n) {
+    if (m_ppStaticObjects || n == 0) return false;
+    m_ppStaticObjects = static_cast<PHbaseObj**>(HeapAllocate(n * sizeof(PHbaseObj*), 16, __LINE__, "Unspecified"));
+    if (!m_ppStaticObjects) return false;
+    m_nStaticRoom = n;
+    return true;
+}
+
+bool CArenaPropActor::AttachGeoObject(PHbaseObj* pObject) {
+    if (m_nStaticObjects >= m_nStaticRoom) return false;
+    m_ppStaticObjects[m_nStaticObjects++] = pObject;
+    return true;
+}
+
+CArenaPropActor* saGetArenaPropActor(HOBJECT hObject) {
+    _tagHANDLE* h = GetLiveHandle(hObject);
+    CCmdTarget* p = h ? h->pClass : nullptr;
+    return p && p->IsKindOf(RUNTIME_CLASS(CArenaPropActor)) ? static_cast<CArenaPropActor*>(p) : nullptr;
 }

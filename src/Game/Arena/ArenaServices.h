@@ -1,9 +1,15 @@
 // TEMPORARY stand-in for the stunt arena's services that the career and its saves use: lock
 // values, the car and toy ids the unlock rules name, the free and prize toys, and the arena's
-// 1,012-byte mini-game high-score block (kept as bytes here). Replaced by the arena's own code.
+// 1,012-byte mini-game high-score block (kept as bytes here); and, for the props placed as static
+// toys, the toy-group table and the prop actor's list of static bodies. Replaced by the arena's
+// own code.
 #pragma once
 
+#include "Mission/BaseObject.h"
+#include "system/Maths.h"
 #include "system/Types.h"
+
+struct PHbaseObj;
 
 enum SAELSlockStatus { SA_ELS_Locked = 0, SA_ELS_Unlocked = 1, SA_ELS_Newly_Unlocked = 2 };
 
@@ -59,3 +65,39 @@ void agCopyHighscoresToBuffer(u8* pBuffer);
 void agCopyBufferToHighscores(const u8* pBuffer);
 // The stand-in's block, for tests.
 u8* agHighscoreBlock();
+
+// The toy groups: each group places 1 to 6 toy models (none for the two abstract car groups 7 and
+// 14), offset from the group's reference point; bfFlags bit 0 marks a static toy.
+enum { SA_ETG__Group_Count = 40 };
+enum { SA_TMI_STATIC = 1, SA_TMI_ON_END = 2, SA_TMI_LAUNCHER = 4, SA_TMI_SLEEPING = 8 };
+struct SAStoyModelInstance {
+    const void* pToyModelType; // the model types are not kept by this stand-in
+    MAv3 posOffset;
+    u8 bfFlags;
+};
+struct SAStoyGroupType {
+    u8 nToyModelInstances;
+    const SAStoyModelInstance* aToyModelInstances;
+    u8 physicsPrimLoadStatic, physicsPrimLoadDynamic, physicsExtraBoxes;
+};
+extern SAStoyGroupType saToyGroups[SA_ETG__Group_Count];
+
+// The arena's actor of a placed toy, as far as the props ask of it: the list of the static bodies
+// a static toy is made of. The first is the prop's own and goes with the prop; the actor kills the
+// others when it goes.
+class CArenaPropActor : public CBaseObject {
+    DECLARE_CREATECLASS(CArenaPropActor)
+
+public:
+    ~CArenaPropActor() override;
+    // Room for n bodies; false when the heap has none or a list is already held.
+    bool AllocStaticObject(unsigned n);
+    // Appends a body; false when the list is full.
+    bool AttachGeoObject(PHbaseObj* pObject);
+
+    PHbaseObj** m_ppStaticObjects = nullptr;
+    unsigned m_nStaticObjects = 0;
+    unsigned m_nStaticRoom = 0;
+};
+// The arena prop actor behind a handle, or null for any other object.
+CArenaPropActor* saGetArenaPropActor(HOBJECT hObject);

@@ -1,5 +1,6 @@
 #include "PropWriter.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -273,6 +274,110 @@ PropDesc Fence(float width, float height) {
     return p;
 }
 
+namespace {
+
+// Triangles turned by a about the x axis (y towards z), then moved.
+std::vector<gps::Triangle> Placed(std::vector<gps::Triangle> triangles, float a, float x, float y, float z) {
+    const float c = std::cos(a), s = std::sin(a);
+    for (gps::Triangle& t : triangles)
+        for (gps::Vertex& v : t.v) {
+            const float vy = v.y * c - v.z * s, vz = v.y * s + v.z * c;
+            v.x += x;
+            v.y = vy + y;
+            v.z = vz + z;
+        }
+    return triangles;
+}
+
+void Append(std::vector<gps::Triangle>& to, const std::vector<gps::Triangle>& more) {
+    to.insert(to.end(), more.begin(), more.end());
+}
+
+PartDesc GatePanel(float w, float h, float x, float y, int32_t flags, float mass) {
+    PartDesc p;
+    p.panel = PanelDesc{};
+    p.panel->flags = flags;
+    p.panel->geometry = gps::ModelDesc{{{0, gps::Box(w, h, 0.12f)}}, 0};
+    if (flags & 1) p.panel->geometry->buffers[0].morphTarget = p.panel->geometry->buffers[0].triangles;
+    p.panel->collision = kvpdl::Model{{kvpdl::Box(w, h, 0.12f)}, std::nullopt};
+    p.panel->mass = mass;
+    const float i = mass * (w * w + h * h) / 12.0f;
+    p.panel->inertia = {i, i, i, 0};
+    p.panel->transform = Translation(x, y, 0);
+    p.panel->sphere = {0, 0, 0, 0.5f * std::sqrt(w * w + h * h)};
+    return p;
+}
+
+constexpr float kGateHalfSpan = 1.8f;   // the posts' distance from the middle
+constexpr float kGateBarLength = 1.6f;  // the flames' length along a bar
+constexpr float kGatePostHeight = 2.4f;
+
+} // namespace
+
+std::array<std::array<float, 3>, 9> GatePanelPositions() {
+    const float bx = kGateHalfSpan / 2.0f;
+    return {{{-bx, 0.5f, 0}, {bx, 0.5f, 0}, {-bx, 1.1f, 0}, {bx, 1.1f, 0}, {-bx, 1.7f, 0}, {bx, 1.7f, 0},
+             {-kGateHalfSpan, kGatePostHeight / 2, 0}, {0, 2.3f, 0}, {kGateHalfSpan, kGatePostHeight / 2, 0}}};
+}
+
+PropDesc Hoop(float radius) {
+    PropDesc p;
+    p.mass = 200.0f;
+    const float top = kHoopHeight + radius + 0.2f;
+    p.sphere = {0, top / 2, 0, top / 2 + 0.5f};
+    p.inertia = {2000, 2000, 2000, 0};
+    p.textures = OneColourSet(0x802040C0u);
+    const float postZ = radius + 0.15f;
+    p.collision = kvpdl::Model{{kvpdl::At(kvpdl::Box(0.2f, kHoopHeight, 0.2f), 0, kHoopHeight / 2, -postZ),
+                                kvpdl::At(kvpdl::Box(0.2f, kHoopHeight, 0.2f), 0, kHoopHeight / 2, postZ)},
+                               std::nullopt};
+    std::vector<gps::Triangle> mesh;
+    Append(mesh, Placed(gps::Box(0.2f, kHoopHeight, 0.2f), 0, 0, kHoopHeight / 2, -postZ));
+    Append(mesh, Placed(gps::Box(0.2f, kHoopHeight, 0.2f), 0, 0, kHoopHeight / 2, postZ));
+    // The ring: sixteen short bars round the centre, each a little longer than its share so the
+    // corners meet.
+    constexpr int kSegments = 16;
+    const float pi = 3.14159265f, arc = 2.0f * pi * (radius + 0.1f) / kSegments * 1.1f;
+    for (int k = 0; k < kSegments; ++k) {
+        const float a = 2.0f * pi * (k + 0.5f) / kSegments;
+        Append(mesh, Placed(gps::Box(0.2f, 0.2f, arc), a, 0, kHoopHeight + (radius + 0.1f) * std::cos(a),
+                            (radius + 0.1f) * std::sin(a)));
+    }
+    p.fragility = 1.0f; // never damaged
+    p.toughness = 1.0f;
+    PartDesc hoop;
+    hoop.subtype = kSubtypeHoopFire;
+    hoop.panel = PanelDesc{};
+    hoop.panel->flags = 0;
+    hoop.panel->geometry = gps::ModelDesc{{{0, std::move(mesh)}}, 0};
+    hoop.panel->sphere = p.sphere;
+    p.parts.push_back(std::move(hoop));
+    return p;
+}
+
+PropDesc Gate() {
+    PropDesc p;
+    p.mass = 60.0f;
+    p.sphere = {0, kGatePostHeight / 2, 0, kGateHalfSpan + 0.5f};
+    p.inertia = {40, 40, 40, 0};
+    p.textures = OneColourSet(0x80204878u);
+    p.collision = kvpdl::Model{{kvpdl::At(kvpdl::Box(2 * kGateHalfSpan + 0.2f, kGatePostHeight, 0.12f), 0, kGatePostHeight / 2, 0)},
+                               std::nullopt};
+    // Light enough that a car going through breaks it: a bar hit above ten times 0.02 of the
+    // gate's mass comes off and takes the whole gate with it.
+    p.fragility = 0.02f;
+    p.toughness = 0.05f;
+    const auto at = GatePanelPositions();
+    for (int i = 0; i < 9; ++i) {
+        const bool post = i == 6 || i == 8;
+        PartDesc part = post ? GatePanel(0.2f, kGatePostHeight, at[i][0], at[i][1], 0, 12.0f)
+                             : GatePanel(kGateBarLength, 0.12f, at[i][0], at[i][1], 1 | 2 | 16, 4.0f);
+        if (i == 0) part.subtype = kSubtypeGateFire;
+        p.parts.push_back(std::move(part));
+    }
+    return p;
+}
+
 bool ParseDescription(const std::string& text, TableDesc& desc, std::string& error) {
     std::istringstream in(text);
     std::string line;
@@ -297,6 +402,12 @@ bool ParseDescription(const std::string& text, TableDesc& desc, std::string& err
             float w = 0, h = 0;
             ok = static_cast<bool>(words >> w >> h) && w > 0 && h > 0;
             if (ok) desc.props.push_back(Fence(w, h));
+        } else if (word == "hoop") {
+            float r = 0;
+            ok = static_cast<bool>(words >> r) && r > 0;
+            if (ok) desc.props.push_back(Hoop(r));
+        } else if (word == "gate") {
+            desc.props.push_back(Gate());
         } else if (word == "empty") {
             desc.props.push_back(std::nullopt);
         } else {

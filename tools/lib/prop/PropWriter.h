@@ -82,9 +82,24 @@ bool WritePropTable(const TableDesc& desc, std::vector<uint8_t>& out, std::strin
 PropDesc Crate(float size = 1.0f);
 PropDesc Fence(float width = 3.0f, float height = 1.2f);
 
+// The burning props (root subtypes 23 and 24).
+constexpr int32_t kSubtypeHoopFire = 23;
+constexpr int32_t kSubtypeGateFire = 24;
+// The ring's centre above the prop's origin, where the hoop's fire burns.
+constexpr float kHoopHeight = 6.473f;
+// A flaming hoop: a ring of the given inner radius standing in the local y-z plane (driven
+// through along x) on two posts; only the posts collide. One panel, no body of its own.
+PropDesc Hoop(float radius = 2.5f);
+// A burning gate across the local x axis, driven through along z: nine panels with collision
+// models in tree order, the bars 0-5 and 7 (1.6 long along their x, where the flames run) and the
+// posts 6 and 8, all top-level parts. A hard hit on a bar breaks the whole gate apart.
+PropDesc Gate();
+// The panels of a gate, in the order the game reports them, as translations from the prop origin.
+std::array<std::array<float, 3>, 9> GatePanelPositions();
+
 // The readable description the command reads: one statement per line, "#" comments.
 //   shared-texture RGBA            a shared 16 x 16 texture set of one colour (hex 0xAABBGGRR)
-//   crate SIZE | fence WIDTH HEIGHT | empty
+//   crate SIZE | fence WIDTH HEIGHT | hoop RADIUS | gate | empty
 // false with the line's number and reason when a line is not understood.
 bool ParseDescription(const std::string& text, TableDesc& desc, std::string& error);
 
