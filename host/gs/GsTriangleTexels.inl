@@ -26,16 +26,36 @@ GS_VEC_FN U32 TexelWords(const uint8_t* mem, U32 address, U32 active) {
 #endif
 }
 
-// Eight texels at wrapped coordinates (x, y) as 32-bit colours, as the sampler's Texel.
+// A texel column's address parts: its x table entry in rows of either kind (PSMT8 and PSMT4
+// alternate two column patterns between pairs of rows; the other formats have one).
+struct TexelColumn {
+    U32 x0, x1;
+};
+// A texel row's address part, and which of its lanes take the second column pattern.
+struct TexelRow {
+    U32 y, swapped;
+};
+
 template <TexelFormat::Kind kK>
-GS_VEC_FN U32 TexelsAt(const TriangleTexture& x, const uint8_t* mem, U32 tx, U32 ty, U32 active) {
-    U32 xOffset = Gather(x.xo[0], tx);
-    if constexpr (kK == TexelFormat::T8 || kK == TexelFormat::T4) {
-        // Pairs of rows alternate between the two column patterns.
-        const U32 swapped = Eq(((ty >> 1) ^ (ty >> 2)) & 1u, Splat(1));
-        if (Any(swapped)) xOffset = Select(swapped, Gather(x.xo[1], tx), xOffset);
-    }
-    const U32 a = (Splat(x.base) + Gather(x.yo, ty) + xOffset) & x.mask;
+GS_VEC_FN TexelColumn TexelColumnOf(const TriangleTexture& x, U32 tx) {
+    const U32 a = Gather(x.xo[0], tx);
+    if constexpr (kK == TexelFormat::T8 || kK == TexelFormat::T4) return {a, Gather(x.xo[1], tx)};
+    else return {a, a};
+}
+
+template <TexelFormat::Kind kK>
+GS_VEC_FN TexelRow TexelRowOf(const TriangleTexture& x, U32 ty) {
+    U32 swapped = Splat(0);
+    if constexpr (kK == TexelFormat::T8 || kK == TexelFormat::T4) swapped = Eq(((ty >> 1) ^ (ty >> 2)) & 1u, Splat(1));
+    return {Splat(x.base) + Gather(x.yo, ty), swapped};
+}
+
+// Eight texels at a column and row as 32-bit colours, as the sampler's Texel.
+template <TexelFormat::Kind kK>
+GS_VEC_FN U32 TexelsAt(const TriangleTexture& x, const uint8_t* mem, const TexelColumn& col, const TexelRow& row, U32 active) {
+    U32 xOffset = col.x0;
+    if constexpr (kK == TexelFormat::T8 || kK == TexelFormat::T4) xOffset = Select(row.swapped, col.x1, col.x0);
+    const U32 a = (row.y + xOffset) & x.mask;
     if constexpr (kK == TexelFormat::T4) {
         const U32 byte = TexelWords(mem, a >> 1, active);
         return Gather(x.fmt->palette, (byte >> ((a & 1u) << 2)) & 15u);
@@ -93,30 +113,35 @@ template <TexelFormat::Kind kK>
 GS_VEC_FN U32 SampleLanes(const TriangleTexture& x, const uint8_t* mem, I32 u, I32 v, U32 active) {
     u >>= x.level;
     v >>= x.level;
-    if (!x.linear) return TexelsAt<kK>(x, mem, WrapLanes(x.wrapU, u >> 4), WrapLanes(x.wrapV, v >> 4), active);
+    if (!x.linear)
+        return TexelsAt<kK>(x, mem, TexelColumnOf<kK>(x, WrapLanes(x.wrapU, u >> 4)), TexelRowOf<kK>(x, WrapLanes(x.wrapV, v >> 4)), active);
     const I32 uu = u - 8, vv = v - 8;
     const I32 x0 = uu >> 4, y0 = vv >> 4;
     const U32 fu = (U32)uu & 15u, fv = (U32)vv & 15u;
     // A texel of no weight is not read: the second column or row is the first.
     const I32 x1 = x0 + (I32)((U32)(fu != 0u) & 1u), y1 = y0 + (I32)((U32)(fv != 0u) & 1u);
-    const U32 wx0 = WrapLanes(x.wrapU, x0), wx1 = WrapLanes(x.wrapU, x1);
-    const U32 wy0 = WrapLanes(x.wrapV, y0), wy1 = WrapLanes(x.wrapV, y1);
-    return LerpLanes(TexelsAt<kK>(x, mem, wx0, wy0, active), TexelsAt<kK>(x, mem, wx1, wy0, active),
-                     TexelsAt<kK>(x, mem, wx0, wy1, active), TexelsAt<kK>(x, mem, wx1, wy1, active), fu, fv);
+    const TexelColumn c0 = TexelColumnOf<kK>(x, WrapLanes(x.wrapU, x0)), c1 = TexelColumnOf<kK>(x, WrapLanes(x.wrapU, x1));
+    const TexelRow r0 = TexelRowOf<kK>(x, WrapLanes(x.wrapV, y0)), r1 = TexelRowOf<kK>(x, WrapLanes(x.wrapV, y1));
+    return LerpLanes(TexelsAt<kK>(x, mem, c0, r0, active), TexelsAt<kK>(x, mem, c1, r0, active),
+                     TexelsAt<kK>(x, mem, c0, r1, active), TexelsAt<kK>(x, mem, c1, r1, active), fu, fv);
 }
 
 // TexelCoordinate of four doubles: NaN 0, at or below -2^30 -2^30, above 2^30 - 1 2^30 - 1, else
-// the floor (truncation, one less where that rounded up).
+// the floor. The clamped value's floor is the same, so the double is clamped first.
 GS_VEC_FN I32x4 TexelCoordinates(D4 c) {
     typedef int64_t L4 __attribute__((vector_size(32)));
-    const L4 low = ~(L4)(c > (D4{} + -1073741824.0)), nan = (L4)(c != c), high = (L4)(c > (D4{} + 1073741823.0));
-    const D4 safe = (D4)((L4)c & ~(low | high));
-    I32x4 t = __builtin_convertvector(safe, I32x4);
-    t += __builtin_convertvector((L4)(__builtin_convertvector(t, D4) > safe), I32x4);
-    const I32x4 low32 = __builtin_convertvector(low, I32x4), high32 = __builtin_convertvector(high, I32x4);
-    const I32x4 edge = ~__builtin_convertvector(nan, I32x4) & -1073741824;
-    t = (t & ~low32) | (edge & low32);
-    return (t & ~high32) | (1073741823 & high32);
+    const D4 lo = D4{} + -1073741824.0, hi = D4{} + 1073741823.0;
+    c = (D4)((L4)c & (L4)(c == c));
+    c = c > lo ? c : lo;
+    c = c < hi ? c : hi;
+#if GS_VEC_AVX2
+    c = (D4)_mm256_floor_pd((__m256d)c);
+#else
+    // Truncation, one less where that rounded up: every value here is an integer in doubles.
+    const D4 whole = __builtin_convertvector(__builtin_convertvector(c, I32x4), D4);
+    c = whole - (D4)((L4)(whole > c) & (L4)(D4{} + 1.0));
+#endif
+    return __builtin_convertvector(c, I32x4);
 }
 
 // S / Q and T / Q of four pixels, scaled to 1/16 texels, as the reference divides them.
