@@ -156,7 +156,8 @@ GS_VEC_FN void PerspectiveCoordinates(const TriangleTexture& x, D4 s, D4 t, D4 q
     v = TexelCoordinates(t / qq * x.th);
 }
 
-// The colours of row py's pixels [x0, x1], from x0 & ~7 on, into cols.
+// The colours of row py's pixels [x0, x1] into cols, from x0 & ~7 on (the lanes before x0 zero).
+// Groups of eight start at x0, not at a column, so that the first holds no lane outside the row.
 template <TexelFormat::Kind kK, bool kAffine>
 GS_VEC_FN void TexturedColours(const TriangleJob& j, bool gouraud, int py, int x0, int x1, uint32_t* cols) {
     const TriangleSetup& t = *j.t;
@@ -165,7 +166,9 @@ GS_VEC_FN void TexturedColours(const TriangleJob& j, bool gouraud, int py, int x
     const U32 lane = U32{0, 1, 2, 3, 4, 5, 6, 7}, flat = Splat(t.flat);
     const int gx0 = x0 & ~7;
     const uint32_t span = uint32_t(x1 - x0 + 1);
-    const int64_t dx0 = t.Dx(gx0), dy = t.Dy(py);
+    const int64_t dx0 = t.Dx(x0), dy = t.Dy(py);
+    Store(reinterpret_cast<uint8_t*>(cols), Splat(0));
+    uint32_t* const out = cols + (x0 - gx0);
     // Gouraud colours and affine coordinates as the planes give them at the group's first pixel,
     // stepped by eight pixels (modulo 2^32 and 2^64, where stepping and multiplying agree).
     uint32_t colour[4], colourStep[4];
@@ -180,7 +183,7 @@ GS_VEC_FN void TexturedColours(const TriangleJob& j, bool gouraud, int py, int x
     const U64 laneVLo = U64{0, 1, 2, 3} * vStep, laneVHi = U64{4, 5, 6, 7} * vStep;
     // S, T and Q: base + (dx * gx + dy * gy), dy * gy once for the row.
     const double dyd = double(dy), sRow = dyd * t.s.gy, tRow = dyd * t.t.gy, qRow = dyd * t.q.gy;
-    for (int gx = gx0; gx <= x1; gx += 8) {
+    for (int gx = x0; gx <= x1; gx += 8) {
         const U32 active = Lt(lane + uint32_t(gx - x0), Splat(span));
         U32 col = flat;
         if (gouraud) {
@@ -212,7 +215,7 @@ GS_VEC_FN void TexturedColours(const TriangleJob& j, bool gouraud, int py, int x
             v = __builtin_shufflevector(vLo, vHi, 0, 1, 2, 3, 4, 5, 6, 7);
         }
         const U32 texels = SampleLanes<kK>(x, mem, u, v, active);
-        Store(reinterpret_cast<uint8_t*>(cols + (gx - gx0)), CombineWith(x.tfx, x.tcc, col, texels));
+        Store(reinterpret_cast<uint8_t*>(out + (gx - x0)), CombineWith(x.tfx, x.tcc, col, texels));
     }
 }
 
