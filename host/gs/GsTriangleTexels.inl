@@ -156,6 +156,17 @@ GS_VEC_FN void PerspectiveCoordinates(const TriangleTexture& x, D4 s, D4 t, D4 q
     v = TexelCoordinates(t / qq * x.th);
 }
 
+// A plane of doubles at four pixels: base + (dx * gx + dy * gy), dy * gy the row's.
+GS_VEC_FN D4 PlaneAt(const PlaneF& p, double row, D4 dx) { return (D4{} + p.base) + (dx * p.gx + row); }
+
+// Bits 16-47 of eight 64-bit planes' values (lanes 0-3, 4-7): U or V in 1/16 texels.
+GS_VEC_FN I32 AffineCoordinates(U64 lo, U64 hi) {
+    const U32 a = (U32)lo, b = (U32)hi;
+    const U32 low = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
+    const U32 high = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
+    return (I32)((low >> kUvBits) | (high << (32 - kUvBits)));
+}
+
 // The colours of row py's pixels [x0, x1] into cols, from x0 & ~7 on (the lanes before x0 zero).
 // Groups of eight start at x0, not at a column, so that the first holds no lane outside the row.
 template <TexelFormat::Kind kK, bool kAffine>
@@ -193,24 +204,16 @@ GS_VEC_FN void TexturedColours(const TriangleJob& j, bool gouraud, int py, int x
         }
         I32 u, v;
         if constexpr (kAffine) {
-            // Bits 16-47 of the 64-bit planes: U and V in 1/16 texels.
-            const auto coordinate = [](U64 lo, U64 hi) {
-                const U32 a = (U32)lo, b = (U32)hi;
-                const U32 low = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
-                const U32 high = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
-                return (I32)((low >> kUvBits) | (high << (32 - kUvBits)));
-            };
-            u = coordinate((U64{} + u0) + laneULo, (U64{} + u0) + laneUHi);
-            v = coordinate((U64{} + v0) + laneVLo, (U64{} + v0) + laneVHi);
+            u = AffineCoordinates((U64{} + u0) + laneULo, (U64{} + u0) + laneUHi);
+            v = AffineCoordinates((U64{} + v0) + laneVLo, (U64{} + v0) + laneVHi);
             u0 += 8 * uStep;
             v0 += 8 * vStep;
         } else {
             const double d0 = double(t.Dx(gx));
             const D4 dxLo = D4{0, 16, 32, 48} + d0, dxHi = D4{64, 80, 96, 112} + d0;
-            const auto plane = [](const PlaneF& p, double row, D4 dx) { return (D4{} + p.base) + (dx * p.gx + row); };
             I32x4 uLo, vLo, uHi, vHi;
-            PerspectiveCoordinates(x, plane(t.s, sRow, dxLo), plane(t.t, tRow, dxLo), plane(t.q, qRow, dxLo), uLo, vLo);
-            PerspectiveCoordinates(x, plane(t.s, sRow, dxHi), plane(t.t, tRow, dxHi), plane(t.q, qRow, dxHi), uHi, vHi);
+            PerspectiveCoordinates(x, PlaneAt(t.s, sRow, dxLo), PlaneAt(t.t, tRow, dxLo), PlaneAt(t.q, qRow, dxLo), uLo, vLo);
+            PerspectiveCoordinates(x, PlaneAt(t.s, sRow, dxHi), PlaneAt(t.t, tRow, dxHi), PlaneAt(t.q, qRow, dxHi), uHi, vHi);
             u = __builtin_shufflevector(uLo, uHi, 0, 1, 2, 3, 4, 5, 6, 7);
             v = __builtin_shufflevector(vLo, vHi, 0, 1, 2, 3, 4, 5, 6, 7);
         }

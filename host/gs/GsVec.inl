@@ -176,15 +176,22 @@ GS_VEC_FN U32 CombineAlpha(uint32_t tfx, uint32_t tcc, U32 f, U32 t) {
     }
 }
 
+// One channel (at bit sh) of f times t, in 1.7 fixed point.
+GS_VEC_FN I32 ChannelProduct(U32 f, U32 t, int sh) {
+    return ((I32)((f >> sh) & 255u) * (I32)((t >> sh) & 255u)) >> 7;
+}
+
 // The texture function (TFX, TCC) of vertex colour f and texels t, as CombineWith.
 GS_VEC_FN U32 CombineWith(uint32_t tfx, uint32_t tcc, U32 f, U32 t) {
     if (tfx == 1) return tcc ? t : (t & 0xFFFFFFu) | (f & 0xFF000000u);
     const U32 alpha = CombineAlpha(tfx, tcc, f, t);
     // The channels written out, each shift a constant, and TFX tested once for all three.
-    const auto product = [&](int sh) { return ((I32)((f >> sh) & 255u) * (I32)((t >> sh) & 255u)) >> 7; };
-    if (tfx == 0) return (U32)Clamp255(product(0)) | (U32)Clamp255(product(8)) << 8 | (U32)Clamp255(product(16)) << 16 | alpha;
+    if (tfx == 0)
+        return (U32)Clamp255(ChannelProduct(f, t, 0)) | (U32)Clamp255(ChannelProduct(f, t, 8)) << 8 |
+               (U32)Clamp255(ChannelProduct(f, t, 16)) << 16 | alpha;
     const I32 fa = (I32)(f >> 24);
-    return (U32)Clamp255(product(0) + fa) | (U32)Clamp255(product(8) + fa) << 8 | (U32)Clamp255(product(16) + fa) << 16 | alpha;
+    return (U32)Clamp255(ChannelProduct(f, t, 0) + fa) | (U32)Clamp255(ChannelProduct(f, t, 8) + fa) << 8 |
+           (U32)Clamp255(ChannelProduct(f, t, 16) + fa) << 16 | alpha;
 }
 
 template <bool kMasked>
