@@ -1,5 +1,6 @@
 // Fill rate of the GS stand-in (Mpixel/s, ns/pixel) for 32-pixel sprite strips, flat and
-// bilinear textured, and for small triangles, flat and textured; the time of a frame's fixed passes on the 512 x 512
+// bilinear textured, and for small triangles, flat and textured (perspective bilinear 32-bit,
+// affine point-sampled CLUT); the time of a frame's fixed passes on the 512 x 512
 // picture: clear, alpha clear, copy into the 640-wide display buffer and vertical shrink; and
 // the full-screen passes of a play frame, one by one (depth inverted into a 24-bit view of the
 // Z buffer, a 24-bit buffer filled and lit by additive triangles, its alpha taken into the
@@ -133,17 +134,28 @@ void BM_SmallTriangles(benchmark::State& state) {
 }
 BENCHMARK(BM_SmallTriangles)->Unit(benchmark::kMillisecond);
 
-// Textured triangles as a play frame's models draw them: perspective texture coordinates into a
-// 64 x 64 32-bit texture, bilinear, modulated by Gouraud colours, depth tested and written.
-void BM_TexturedTriangles(benchmark::State& state) {
+// Textured triangles as a play frame's models draw them, depth tested and written, modulated by
+// Gouraud colours: perspective texture coordinates into a 64 x 64 32-bit texture, bilinear; and
+// affine ones into a 64 x 64 8-bit CLUT texture, point sampled and blended.
+enum TexturedKind { kPerspectiveBilinear32, kAffineNearestClut8 };
+
+void TexturedTriangles(benchmark::State& state, TexturedKind kind) {
     gs::Reset();
     DrawingEnvironment();
     uint8_t* mem = gs::LocalMemory();
     for (uint32_t i = 0; i < 64u * 64u * 4u; ++i) mem[0x2000 * 256 + i] = uint8_t(i * 13 + (i >> 8));
+    for (uint32_t i = 0; i < 256; ++i) gs::WritePixel(gslayout::PSMCT32, 0x2A60, 1, i & 15, i >> 4, 0x80000000u | i * 0x010305u);
     Packet p;
-    // TEX0: block 0x2000, 64 wide, PSMCT32, 64 x 64, RGBA, MODULATE; TEX1: bilinear.
-    p.Ad(gs::TEX0_1, 0x2000 | uint64_t(1) << 14 | uint64_t(6) << 26 | uint64_t(6) << 30 | uint64_t(1) << 34)
-        .Ad(gs::TEX1_1, 0x60).Ad(gs::PRIM, 3 | 8 | 0x10).Ad(gs::TEST_1, 0x50000);
+    if (kind == kPerspectiveBilinear32) {
+        // TEX0: block 0x2000, 64 wide, PSMCT32, 64 x 64, RGBA, MODULATE; TEX1: bilinear.
+        p.Ad(gs::TEX0_1, 0x2000 | uint64_t(1) << 14 | uint64_t(6) << 26 | uint64_t(6) << 30 | uint64_t(1) << 34)
+            .Ad(gs::TEX1_1, 0x60).Ad(gs::PRIM, 3 | 8 | 0x10).Ad(gs::TEST_1, 0x50000);
+    } else {
+        // TEX0: PSMT8 with a 32-bit CLUT loaded from block 0x2A60; TEX1: nearest; blended, affine.
+        p.Ad(gs::TEX0_1, 0x2000 | uint64_t(2) << 14 | uint64_t(0x13) << 20 | uint64_t(6) << 26 | uint64_t(6) << 30 |
+                             uint64_t(1) << 34 | uint64_t(0x2A60) << 37 | uint64_t(1) << 61)
+            .Ad(gs::TEX1_1, 0).Ad(gs::PRIM, 3 | 8 | 0x10 | 0x40 | 0x100).Ad(gs::TEST_1, 0x50000);
+    }
     auto stq = [](float s, float t, float q) {
         uint32_t a, b;
         s *= q, t *= q;
@@ -156,21 +168,26 @@ void BM_TexturedTriangles(benchmark::State& state) {
         __builtin_memcpy(&b, &q, 4);
         return uint64_t(rgba) | uint64_t(b) << 32;
     };
+    auto vertex = [&](float s, float t, float q, uint32_t rgba, uint64_t xyz) {
+        if (kind == kAffineNearestClut8) p.Ad(gs::UV, uint64_t(s * 64 * 16) | uint64_t(t * 64 * 16) << 16);
+        else p.Ad(gs::ST, stq(s, t, q));
+        p.Ad(gs::RGBAQ, rgbaq(rgba, q)).Ad(gs::XYZ2, xyz);
+    };
     int n = 0;
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x, ++n) {
             const int bx = 0x7000 + x * 32 * 16, by = 0x7000 + y * 32 * 16;
-            const float q0 = 1.0f, q1 = 0.8f, q2 = 0.6f;
-            p.Ad(gs::ST, stq(0.0f, 0.0f, q0)).Ad(gs::RGBAQ, rgbaq(0x80808080u, q0)).Ad(gs::XYZ2, Xyz(bx, by, 1000 + n));
-            p.Ad(gs::ST, stq(1.0f, 0.1f, q1)).Ad(gs::RGBAQ, rgbaq(0x80A06040u, q1)).Ad(gs::XYZ2, Xyz(bx + 30 * 16, by + 5 * 16, 1000 + n));
-            p.Ad(gs::ST, stq(0.2f, 1.0f, q2)).Ad(gs::RGBAQ, rgbaq(0x80406080u, q2)).Ad(gs::XYZ2, Xyz(bx + 6 * 16, by + 28 * 16, 1000 + n));
+            vertex(0.0f, 0.0f, 1.0f, 0x80808080u, Xyz(bx, by, 1000 + n));
+            vertex(1.0f, 0.1f, 0.8f, 0x80A06040u, Xyz(bx + 30 * 16, by + 5 * 16, 1000 + n));
+            vertex(0.2f, 1.0f, 0.6f, 0x80406080u, Xyz(bx + 6 * 16, by + 28 * 16, 1000 + n));
         }
     const uint64_t before = gs::PixelsWritten();
     for (auto _ : state) DrawIteration({&p});
     CountPixels(state, before);
     state.counters["pixels/tri"] = state.counters["px/iter"] / n;
 }
-BENCHMARK(BM_TexturedTriangles)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(TexturedTriangles, PerspectiveBilinear32, kPerspectiveBilinear32)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(TexturedTriangles, AffineNearestClut8, kAffineNearestClut8)->Unit(benchmark::kMillisecond);
 
 // The fixed passes of one frame, as the renderer's packets draw them.
 void BM_FixedPassesFrame(benchmark::State& state) {

@@ -46,9 +46,17 @@ struct Stream {
 
 uint64_t Xyz(int x, int y, uint32_t z) { return uint64_t(uint32_t(x) & 0xFFFF) | uint64_t(uint32_t(y) & 0xFFFF) << 16 | uint64_t(z) << 32; }
 uint64_t Uv(uint32_t u, uint32_t v) { return u | uint64_t(v) << 16; }
+uint64_t Bits(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
+uint64_t St(float s, float t) { return Bits(s) | Bits(t) << 32; }
+uint64_t RgbaQ(uint32_t rgba, float q) { return rgba | Bits(q) << 32; }
 
 // A frame of 64 x 64 pixels with depth, a 16 x 16 32-bit texture and an 8-bit one with its CLUT,
-// sprites one texel per pixel and scaled, a Gouraud strip with blending, and a read-back.
+// sprites one texel per pixel and scaled, a Gouraud strip with blending, textured triangles
+// (perspective from the CLUT texture, affine and bilinear from the 32-bit one), and a read-back.
 std::vector<uint8_t> Template() {
     using namespace gslayout;
     Stream s;
@@ -71,6 +79,13 @@ std::vector<uint8_t> Template() {
           {gs::RGBAQ, 0x8010F0A0}, {gs::XYZ2, Xyz(62 * 16, 33 * 16 + 3, 2000)},
           {gs::RGBAQ, 0xC0804020}, {gs::XYZ2, Xyz(35 * 16 + 9, 61 * 16, 0xFFFFFF)},
           {gs::RGBAQ, 0x20FFFFFF}, {gs::XYZ2, Xyz(63 * 16, 62 * 16, 50)}});
+    s.Ad({{gs::PRIM, 0x1B}, {gs::ST, St(0.0f, 0.0f)}, {gs::RGBAQ, RgbaQ(0x80808080, 1.0f)}, {gs::XYZ2, Xyz(2 * 16 + 5, 40 * 16, 40)},
+          {gs::ST, St(0.9f, 0.1f)}, {gs::RGBAQ, RgbaQ(0x40C08020, 0.5f)}, {gs::XYZ2, Xyz(50 * 16, 44 * 16 + 7, 4000)},
+          {gs::ST, St(0.2f, 0.6f)}, {gs::RGBAQ, RgbaQ(0xFF2060A0, 0.25f)}, {gs::XYZ2, Xyz(20 * 16 + 3, 63 * 16, 90)}});
+    s.Ad({{gs::TEX0_1, 0x2000 | uint64_t(1) << 14 | uint64_t(4) << 26 | uint64_t(4) << 30 | uint64_t(1) << 34},
+          {gs::TEX1_1, 0x60}, {gs::PRIM, 0x15B}, {gs::UV, Uv(8, 8)}, {gs::XYZ2, Xyz(40 * 16, 2 * 16, 60)},
+          {gs::UV, Uv(300, 40)}, {gs::XYZ2, Xyz(63 * 16 + 9, 20 * 16, 70)}, {gs::UV, Uv(100, 250)},
+          {gs::XYZ2, Xyz(44 * 16, 30 * 16 + 5, 80)}});
     s.Ad({{gs::BITBLTBUF, 0 | uint64_t(1) << 16}, {gs::TRXPOS, 0}, {gs::TRXREG, 16 | uint64_t(4) << 32}, {gs::TRXDIR, 1}});
     std::vector<uint8_t> bytes(s.q.size() * 8);
     std::memcpy(bytes.data(), s.q.data(), bytes.size());

@@ -35,11 +35,14 @@ uint32_t Texel(const Draw& d, int level, uint32_t x, uint32_t y) {
     }
 }
 
+// REGION_CLAMP's bounds come from a register as they are: with MINU above MAXU every coordinate
+// takes MAXU (raised to the minimum, then lowered to the maximum), where std::clamp would be
+// undefined.
 int Wrap(int c, int size, int mode, int minv, int maxv) {
     switch (mode) {
     case 0: return c & (size - 1);
     case 1: return std::clamp(c, 0, size - 1);
-    case 2: return std::clamp(c, minv, maxv);
+    case 2: return std::min(std::max(c, minv), maxv);
     default: return (c & minv) | maxv;
     }
 }

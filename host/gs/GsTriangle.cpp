@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #if GS_HAVE_AVX2
@@ -139,6 +140,7 @@ struct TriangleJob {
     Surface frame, depth;
     bool zUsed;
     const TriangleSetup* t;
+    const TriangleTexture* tex; // textured triangles only
 };
 
 } // namespace
@@ -161,7 +163,7 @@ bool DrawLanes(const Draw& d, const TriangleSetup& t) {
         if (!Apart(SpanOf(d.frameSurf, t.px0, t.px1, t.py0, t.py1), SpanOf(q.zsf, t.px0, t.px1, t.py0, t.py1)))
             return false;
     }
-    TriangleJob j{PlanQuick(q), d.mem, d.frameSurf, q.zsf, zUsed, &t};
+    TriangleJob j{PlanQuick(q), d.mem, d.frameSurf, q.zsf, zUsed, &t, nullptr};
     uint64_t written;
 #if GS_HAVE_AVX2
     if (ActiveSimd() == Simd::Avx2) written = avx2::TriangleRows(j, d.iip);
@@ -173,7 +175,102 @@ bool DrawLanes(const Draw& d, const TriangleSetup& t) {
     return true;
 }
 
+// The texel format of the draw's texture at a level, with its CLUT looked up: kept from the last
+// textured triangle of this thread while the texture's registers and the CLUT's words are the
+// same, since looking up 256 colours would cost more than a small triangle's pixels.
+const TexelFormat& CachedTexelFormat(const Draw& d, int level) {
+    struct Cache {
+        bool valid = false;
+        uint32_t tpsm, cpsm, csa, tbp, tbw;
+        uint64_t texa;
+        uint16_t clut[512];
+        TexelFormat fmt;
+    };
+    thread_local Cache c;
+    const TexLevel& lv = d.levels[level];
+    const bool same = c.valid && c.tpsm == d.tpsm && c.cpsm == d.cpsm && c.csa == d.csa && c.tbp == lv.tbp &&
+                      c.tbw == lv.tbw && c.texa == d.texa && std::memcmp(c.clut, d.clut, sizeof c.clut) == 0;
+    if (!same) {
+        c.fmt = TexelFormatOf(d, level);
+        c.tpsm = d.tpsm;
+        c.cpsm = d.cpsm;
+        c.csa = d.csa;
+        c.tbp = lv.tbp;
+        c.tbw = lv.tbw;
+        c.texa = d.texa;
+        std::memcpy(c.clut, d.clut, sizeof c.clut);
+        c.valid = true;
+    }
+    return c.fmt;
+}
+
+WrapAxis WrapOf(int mode, int size, int minv, int maxv) {
+    switch (mode) {
+    case 0: return {false, 0, 0, uint32_t(size - 1), 0};
+    case 1: return {true, 0, size - 1, 0, 0};
+    case 2: return {true, minv, maxv, 0, 0};
+    default: return {false, 0, 0, uint32_t(minv), uint32_t(maxv)};
+    }
+}
+
 } // namespace
+
+bool DrawTexturedLanes(const Draw& d, const TriangleSetup& t) {
+    if (!d.quick || !d.tme) return false;
+    const QuickState q = QuickOf(d);
+    if (q.zNever) return false;
+    const bool zUsed = q.zWrite || q.zRead;
+    if (zUsed && q.zsf.psm != PSMZ32 && q.zsf.psm != PSMZ24) return false;
+    if (!d.fst && !d.lcm && d.mxl > 0) return false; // the level follows each pixel's Q
+    const Lod lod = ResolveLod(d, 1.0f);
+    if (lod.blend >= 0) return false;
+    const TexelFormat& fmt = CachedTexelFormat(d, lod.level);
+    if (fmt.kind == TexelFormat::None) return false;
+    const int level = lod.level;
+    const TexLevel& lv = d.levels[level];
+    TriangleTexture x;
+    x.fmt = &fmt;
+    x.highShift = fmt.kind == TexelFormat::High4H ? 28 : 24;
+    x.highMask = fmt.kind == TexelFormat::High8 ? 255 : 15;
+    if (fmt.kind == TexelFormat::T8 || fmt.kind == TexelFormat::T4) {
+        x.base = fmt.swizzled.base;
+        x.mask = fmt.swizzled.mask;
+        x.xo[0] = fmt.swizzled.xo[0];
+        x.xo[1] = fmt.swizzled.xo[1];
+        x.yo = fmt.swizzled.yo;
+    } else {
+        const Surface& sf = d.texSurf[level];
+        x.base = sf.base;
+        x.mask = kLocalMemoryBytes - 1;
+        x.xo[0] = x.xo[1] = sf.xo;
+        x.yo = sf.yo;
+    }
+    x.level = level;
+    x.linear = lod.linear;
+    x.wrapU = WrapOf(d.wms, int(lv.w), d.minu >> level, d.maxu >> level);
+    x.wrapV = WrapOf(d.wmt, int(lv.h), d.minv >> level, d.maxv >> level);
+    x.tfx = d.tfx;
+    x.tcc = d.tcc;
+    x.tw = double(1u << d.tw) * 16.0;
+    x.th = double(1u << d.th) * 16.0;
+    const MemorySpan frame = SpanOf(d.frameSurf, t.px0, t.px1, t.py0, t.py1);
+    const MemorySpan texture = SpanOf(d.texSurf[level], 0, std::min(x.wrapU.Highest(), 2047), 0, std::min(x.wrapV.Highest(), 2047));
+    if (!Apart(frame, texture)) return false;
+    if (zUsed) {
+        const MemorySpan depth = SpanOf(q.zsf, t.px0, t.px1, t.py0, t.py1);
+        if (!Apart(frame, depth) || !Apart(texture, depth)) return false;
+    }
+    const TriangleJob j{PlanQuick(q), d.mem, d.frameSurf, q.zsf, zUsed, &t, &x};
+    uint64_t written;
+#if GS_HAVE_AVX2
+    if (ActiveSimd() == Simd::Avx2) written = avx2::TexturedTriangleRows(j, d.iip, d.fst);
+    else written = sse2::TexturedTriangleRows(j, d.iip, d.fst);
+#else
+    written = sse2::TexturedTriangleRows(j, d.iip, d.fst);
+#endif
+    *d.pixels += written;
+    return true;
+}
 
 bool SetUpTriangle(const Draw& d, const Vertex* v0, const Vertex* v1, const Vertex* v2, TriangleSetup& t) {
     auto edge = [](const Vertex& a, const Vertex& b, int64_t px, int64_t py) {
@@ -258,7 +355,7 @@ void DrawTriangle(const Draw& d, const Vertex* v0, const Vertex* v1, const Verte
     TriangleSetup t;
     if (!SetUpTriangle(d, v0, v1, v2, t)) return;
     if (gGeneralPathOnly) DrawReference(d, t);
-    else if (!DrawLanes(d, t)) DrawRuns(d, t);
+    else if (!DrawLanes(d, t) && !DrawTexturedLanes(d, t)) DrawRuns(d, t);
 }
 
 } // namespace hw::gs::detail

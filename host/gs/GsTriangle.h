@@ -90,8 +90,39 @@ struct RowWalk {
     }
 };
 
+// How a texture coordinate wraps on one axis of one level, as the sampler's Wrap: raised to lo,
+// then lowered to hi (CLAMP, REGION_CLAMP) or masked ((c & andMask) | orBits: REPEAT, REGION_REPEAT).
+struct WrapAxis {
+    bool clamp;
+    int32_t lo, hi;
+    uint32_t andMask, orBits;
+    int32_t Highest() const { return clamp ? hi : int32_t(andMask | orBits); }
+};
+
+// A textured triangle's texture as its spans read it: one level and filter for every pixel, the
+// texel format with its CLUT looked up, and the address tables. A texel's address is
+// (base + yo[y] + xo[x]) & mask, xo the table of its row's kind (PSMT8 and PSMT4 alternate two).
+struct TriangleTexture {
+    const TexelFormat* fmt;
+    uint32_t highShift, highMask; // the CLUT index in a high-byte or high-nibble word
+    uint32_t base, mask;
+    const uint32_t* xo[2];
+    const uint32_t* yo;
+    int level;
+    bool linear;
+    WrapAxis wrapU, wrapV;
+    uint32_t tfx, tcc;
+    double tw, th; // the level-0 size in 1/16 texels, as S / Q and T / Q scale
+};
+
 // False when the triangle covers no pixel of the scissor (or has no area).
 bool SetUpTriangle(const Draw& d, const Vertex* v0, const Vertex* v1, const Vertex* v2, TriangleSetup& t);
+
+// Textured triangles on quick frames, eight pixels at a time, where every pixel samples the same
+// level with the same filter (affine coordinates, a fixed LOD, or no mip levels) and the texels
+// lie apart from the frame and depth the triangle writes, so that no pixel reads what another
+// wrote; false (nothing drawn) for any other.
+bool DrawTexturedLanes(const Draw& d, const TriangleSetup& t);
 
 inline uint32_t ColourAt(int64_t p) {
     const int64_t c = p >> kColourBits;

@@ -94,3 +94,5 @@ GS_VEC_FN uint64_t RowsOfShape(const TriangleJob& j, bool gouraud, std::integer_
 GS_VEC_ENTRY uint64_t TriangleRows(const TriangleJob& j, bool gouraud) {
     return RowsOfShape(j, gouraud, std::make_integer_sequence<int, kShapes>());
 }
+
+#include "GsTriangleTexels.inl"

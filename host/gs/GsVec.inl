@@ -176,18 +176,22 @@ GS_VEC_FN U32 CombineAlpha(uint32_t tfx, uint32_t tcc, U32 f, U32 t) {
     }
 }
 
+// One channel (at bit sh) of f times t, in 1.7 fixed point.
+GS_VEC_FN I32 ChannelProduct(U32 f, U32 t, int sh) {
+    return ((I32)((f >> sh) & 255u) * (I32)((t >> sh) & 255u)) >> 7;
+}
+
 // The texture function (TFX, TCC) of vertex colour f and texels t, as CombineWith.
 GS_VEC_FN U32 CombineWith(uint32_t tfx, uint32_t tcc, U32 f, U32 t) {
     if (tfx == 1) return tcc ? t : (t & 0xFFFFFFu) | (f & 0xFF000000u);
     const U32 alpha = CombineAlpha(tfx, tcc, f, t);
-    U32 rgb = Splat(0);
+    // The channels written out, each shift a constant, and TFX tested once for all three.
+    if (tfx == 0)
+        return (U32)Clamp255(ChannelProduct(f, t, 0)) | (U32)Clamp255(ChannelProduct(f, t, 8)) << 8 |
+               (U32)Clamp255(ChannelProduct(f, t, 16)) << 16 | alpha;
     const I32 fa = (I32)(f >> 24);
-    for (int sh = 0; sh < 24; sh += 8) {
-        const I32 cf = (I32)((f >> sh) & 255u), ct = (I32)((t >> sh) & 255u);
-        const I32 c = tfx == 0 ? Clamp255((cf * ct) >> 7) : Clamp255(((cf * ct) >> 7) + fa);
-        rgb |= (U32)c << sh;
-    }
-    return rgb | alpha;
+    return (U32)Clamp255(ChannelProduct(f, t, 0) + fa) | (U32)Clamp255(ChannelProduct(f, t, 8) + fa) << 8 |
+           (U32)Clamp255(ChannelProduct(f, t, 16) + fa) << 16 | alpha;
 }
 
 template <bool kMasked>

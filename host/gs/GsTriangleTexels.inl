@@ -1,0 +1,303 @@
+// A textured triangle's rows eight pixels at a time (GsTriangle.cpp), for one instruction set:
+// included at the end of GsTriangleSpan.inl. A row's colours are made first, group by group
+// (texture coordinates, texels, filter, texture function), then its pixels go through Quick.
+// Every step repeats the per-pixel reference's arithmetic: S, T and Q in doubles in the same
+// order, Q rounded to a float, the same floor and the same wrap, so the bits are the same.
+
+typedef double D4 __attribute__((vector_size(32)));
+typedef int32_t I32x4 __attribute__((vector_size(16)));
+
+// 32-bit words at the byte addresses of the active lanes (the texel, or the four bytes from a
+// smaller one), zero elsewhere: a pixel outside the triangle reads no texel, which a drawing
+// thread may be writing.
+GS_VEC_FN U32 TexelWords(const uint8_t* mem, U32 address, U32 active) {
+#if GS_VEC_AVX2
+    return (U32)_mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(mem), (__m256i)address,
+                                            (__m256i)active, 1);
+#else
+    U32 r = Splat(0);
+    for (int i = 0; i < kLanes; ++i)
+        if (active[i]) {
+            uint32_t w;
+            std::memcpy(&w, mem + address[i], 4);
+            r[i] = w;
+        }
+    return r;
+#endif
+}
+
+// A texel column's address parts: its x table entry in rows of either kind (PSMT8 and PSMT4
+// alternate two column patterns between pairs of rows; the other formats have one).
+struct TexelColumn {
+    U32 x0, x1;
+};
+// A texel row's address part, and which of its lanes take the second column pattern.
+struct TexelRow {
+    U32 y, swapped;
+};
+
+template <TexelFormat::Kind kK>
+GS_VEC_FN TexelColumn TexelColumnOf(const TriangleTexture& x, U32 tx) {
+    const U32 a = Gather(x.xo[0], tx);
+    if constexpr (kK == TexelFormat::T8 || kK == TexelFormat::T4) return {a, Gather(x.xo[1], tx)};
+    else return {a, a};
+}
+
+template <TexelFormat::Kind kK>
+GS_VEC_FN TexelRow TexelRowOf(const TriangleTexture& x, U32 ty) {
+    U32 swapped = Splat(0);
+    if constexpr (kK == TexelFormat::T8 || kK == TexelFormat::T4) swapped = Eq(((ty >> 1) ^ (ty >> 2)) & 1u, Splat(1));
+    return {Splat(x.base) + Gather(x.yo, ty), swapped};
+}
+
+// Eight texels at a column and row as 32-bit colours, as the sampler's Texel.
+template <TexelFormat::Kind kK>
+GS_VEC_FN U32 TexelsAt(const TriangleTexture& x, const uint8_t* mem, const TexelColumn& col, const TexelRow& row, U32 active) {
+    U32 xOffset = col.x0;
+    if constexpr (kK == TexelFormat::T8 || kK == TexelFormat::T4) xOffset = Select(row.swapped, col.x1, col.x0);
+    const U32 a = (row.y + xOffset) & x.mask;
+    if constexpr (kK == TexelFormat::T4) {
+        const U32 byte = TexelWords(mem, a >> 1, active);
+        return Gather(x.fmt->palette, (byte >> ((a & 1u) << 2)) & 15u);
+    } else {
+        const U32 w = TexelWords(mem, a, active);
+        if constexpr (kK == TexelFormat::C32) {
+            return w;
+        } else if constexpr (kK == TexelFormat::C24) {
+            const U32 rgb = w & 0xFFFFFFu;
+            const uint32_t ta0 = uint32_t(Bits(x.fmt->texa, 0, 8)) << 24;
+            if (!Bits(x.fmt->texa, 15, 1)) return rgb | ta0;
+            return rgb | (~Eq(rgb, Splat(0)) & ta0);
+        } else if constexpr (kK == TexelFormat::C16) {
+            const U32 rgb = (w & 0x1Fu) << 3 | ((w >> 5) & 0x1Fu) << 11 | ((w >> 10) & 0x1Fu) << 19;
+            const uint32_t ta0 = uint32_t(Bits(x.fmt->texa, 0, 8)) << 24, ta1 = uint32_t(Bits(x.fmt->texa, 32, 8)) << 24;
+            U32 alpha = Splat(ta0);
+            if (Bits(x.fmt->texa, 15, 1)) alpha &= ~Eq(rgb, Splat(0));
+            return rgb | Select((U32)(((I32)w << 16) >> 31), Splat(ta1), alpha);
+        } else if constexpr (kK == TexelFormat::T8) {
+            return Gather(x.fmt->palette, w & 255u);
+        } else {
+            static_assert(kK == TexelFormat::High8, "High8 stands for the three high formats");
+            return Gather(x.fmt->palette, (w >> x.highShift) & x.highMask);
+        }
+    }
+}
+
+// A coordinate wrapped as the sampler's Wrap, then taken modulo the tables' 2048 entries.
+GS_VEC_FN U32 WrapLanes(const WrapAxis& w, I32 c) {
+    I32 r;
+    if (w.clamp) {
+        const I32 lo = SplatI(w.lo), hi = SplatI(w.hi);
+        r = c < lo ? lo : c;
+        r = r > hi ? hi : r;
+    } else {
+        r = (I32)(((U32)c & w.andMask) | w.orBits);
+    }
+    return (U32)r & 2047u;
+}
+
+// Bilinear weights in sixteenths for each lane, as Lerp4.
+GS_VEC_FN U32 LerpLanes(U32 a, U32 b, U32 cc, U32 e, U32 fu, U32 fv) {
+    const uint32_t m = 0x00FF00FF;
+    const U32 iu = Splat(16) - fu, iv = Splat(16) - fv;
+    const U32 rbTop = (a & m) * iu + (b & m) * fu, rbBottom = (cc & m) * iu + (e & m) * fu;
+    const U32 gaTop = ((a >> 8) & m) * iu + ((b >> 8) & m) * fu;
+    const U32 gaBottom = ((cc >> 8) & m) * iu + ((e >> 8) & m) * fu;
+    const U32 rb = ((rbTop * iv + rbBottom * fv) >> 8) & m;
+    const U32 ga = ((gaTop * iv + gaBottom * fv) >> 8) & m;
+    return rb | ga << 8;
+}
+
+// The level's texels at (u, v) (1/16 texels of level 0), filtered, as SampleLevel.
+template <TexelFormat::Kind kK>
+GS_VEC_FN U32 SampleLanes(const TriangleTexture& x, const uint8_t* mem, I32 u, I32 v, U32 active) {
+    u >>= x.level;
+    v >>= x.level;
+    if (!x.linear)
+        return TexelsAt<kK>(x, mem, TexelColumnOf<kK>(x, WrapLanes(x.wrapU, u >> 4)), TexelRowOf<kK>(x, WrapLanes(x.wrapV, v >> 4)), active);
+    const I32 uu = u - 8, vv = v - 8;
+    const I32 x0 = uu >> 4, y0 = vv >> 4;
+    const U32 fu = (U32)uu & 15u, fv = (U32)vv & 15u;
+    // A texel of no weight is not read: the second column or row is the first.
+    const I32 x1 = x0 + (I32)((U32)(fu != 0u) & 1u), y1 = y0 + (I32)((U32)(fv != 0u) & 1u);
+    const TexelColumn c0 = TexelColumnOf<kK>(x, WrapLanes(x.wrapU, x0)), c1 = TexelColumnOf<kK>(x, WrapLanes(x.wrapU, x1));
+    const TexelRow r0 = TexelRowOf<kK>(x, WrapLanes(x.wrapV, y0)), r1 = TexelRowOf<kK>(x, WrapLanes(x.wrapV, y1));
+    return LerpLanes(TexelsAt<kK>(x, mem, c0, r0, active), TexelsAt<kK>(x, mem, c1, r0, active),
+                     TexelsAt<kK>(x, mem, c0, r1, active), TexelsAt<kK>(x, mem, c1, r1, active), fu, fv);
+}
+
+// TexelCoordinate of four doubles: NaN 0, at or below -2^30 -2^30, above 2^30 - 1 2^30 - 1, else
+// the floor. The clamped value's floor is the same, so the double is clamped first.
+GS_VEC_FN I32x4 TexelCoordinates(D4 c) {
+    typedef int64_t L4 __attribute__((vector_size(32)));
+    const D4 lo = D4{} + -1073741824.0, hi = D4{} + 1073741823.0;
+    c = (D4)((L4)c & (L4)(c == c));
+    c = c > lo ? c : lo;
+    c = c < hi ? c : hi;
+#if GS_VEC_AVX2
+    c = (D4)_mm256_floor_pd((__m256d)c);
+#else
+    // Truncation, one less where that rounded up: every value here is an integer in doubles.
+    const D4 whole = __builtin_convertvector(__builtin_convertvector(c, I32x4), D4);
+    c = whole - (D4)((L4)(whole > c) & (L4)(D4{} + 1.0));
+#endif
+    return __builtin_convertvector(c, I32x4);
+}
+
+// S / Q and T / Q of four pixels, scaled to 1/16 texels, as the reference divides them.
+GS_VEC_FN void PerspectiveCoordinates(const TriangleTexture& x, D4 s, D4 t, D4 q, I32x4& u, I32x4& v) {
+    typedef int64_t L4 __attribute__((vector_size(32)));
+    typedef float F4 __attribute__((vector_size(16)));
+    const D4 rounded = __builtin_convertvector(__builtin_convertvector(q, F4), D4);
+    const L4 zero = (L4)(rounded == (D4{} + 0.0));
+    const D4 one = D4{} + 1.0;
+    const D4 qq = (D4)(((L4)rounded & ~zero) | ((L4)one & zero));
+    u = TexelCoordinates(s / qq * x.tw);
+    v = TexelCoordinates(t / qq * x.th);
+}
+
+// A plane of doubles at four pixels: base + (dx * gx + dy * gy), dy * gy the row's.
+GS_VEC_FN D4 PlaneAt(const PlaneF& p, double row, D4 dx) { return (D4{} + p.base) + (dx * p.gx + row); }
+
+// Bits 16-47 of eight 64-bit planes' values (lanes 0-3, 4-7): U or V in 1/16 texels.
+GS_VEC_FN I32 AffineCoordinates(U64 lo, U64 hi) {
+    const U32 a = (U32)lo, b = (U32)hi;
+    const U32 low = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
+    const U32 high = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
+    return (I32)((low >> kUvBits) | (high << (32 - kUvBits)));
+}
+
+// The colours of row py's pixels [x0, x1] into cols, from x0 & ~7 on (the lanes before x0 zero).
+// Groups of eight start at x0, not at a column, so that the first holds no lane outside the row.
+template <TexelFormat::Kind kK, bool kAffine>
+GS_VEC_FN void TexturedColours(const TriangleJob& j, bool gouraud, int py, int x0, int x1, uint32_t* cols) {
+    const TriangleSetup& t = *j.t;
+    const TriangleTexture& x = *j.tex;
+    const uint8_t* const mem = j.mem;
+    const U32 lane = U32{0, 1, 2, 3, 4, 5, 6, 7}, flat = Splat(t.flat);
+    const int gx0 = x0 & ~7;
+    const uint32_t span = uint32_t(x1 - x0 + 1);
+    const int64_t dx0 = t.Dx(x0), dy = t.Dy(py);
+    Store(reinterpret_cast<uint8_t*>(cols), Splat(0));
+    uint32_t* const out = cols + (x0 - gx0);
+    // Gouraud colours and affine coordinates as the planes give them at the group's first pixel,
+    // stepped by eight pixels (modulo 2^32 and 2^64, where stepping and multiplying agree).
+    uint32_t colour[4], colourStep[4];
+    for (int ch = 0; ch < 4; ++ch) {
+        colour[ch] = uint32_t(t.colour[ch].At(dx0, dy));
+        colourStep[ch] = uint32_t(16 * uint64_t(t.colour[ch].gx));
+    }
+    const U32 laneR = lane * colourStep[0], laneG = lane * colourStep[1], laneB = lane * colourStep[2], laneA = lane * colourStep[3];
+    const uint64_t uStep = 16 * uint64_t(t.u.gx), vStep = 16 * uint64_t(t.v2.gx);
+    uint64_t u0 = uint64_t(t.u.At(dx0, dy)), v0 = uint64_t(t.v2.At(dx0, dy));
+    const U64 laneULo = U64{0, 1, 2, 3} * uStep, laneUHi = U64{4, 5, 6, 7} * uStep;
+    const U64 laneVLo = U64{0, 1, 2, 3} * vStep, laneVHi = U64{4, 5, 6, 7} * vStep;
+    // S, T and Q: base + (dx * gx + dy * gy), dy * gy once for the row.
+    const double dyd = double(dy), sRow = dyd * t.s.gy, tRow = dyd * t.t.gy, qRow = dyd * t.q.gy;
+    for (int gx = x0; gx <= x1; gx += 8) {
+        const U32 active = Lt(lane + uint32_t(gx - x0), Splat(span));
+        U32 col = flat;
+        if (gouraud) {
+            col = ColourOf((I32)(Splat(colour[0]) + laneR)) | ColourOf((I32)(Splat(colour[1]) + laneG)) << 8 |
+                  ColourOf((I32)(Splat(colour[2]) + laneB)) << 16 | ColourOf((I32)(Splat(colour[3]) + laneA)) << 24;
+            for (int ch = 0; ch < 4; ++ch) colour[ch] += 8 * colourStep[ch];
+        }
+        I32 u, v;
+        if constexpr (kAffine) {
+            u = AffineCoordinates((U64{} + u0) + laneULo, (U64{} + u0) + laneUHi);
+            v = AffineCoordinates((U64{} + v0) + laneVLo, (U64{} + v0) + laneVHi);
+            u0 += 8 * uStep;
+            v0 += 8 * vStep;
+        } else {
+            const double d0 = double(t.Dx(gx));
+            const D4 dxLo = D4{0, 16, 32, 48} + d0, dxHi = D4{64, 80, 96, 112} + d0;
+            I32x4 uLo, vLo, uHi, vHi;
+            PerspectiveCoordinates(x, PlaneAt(t.s, sRow, dxLo), PlaneAt(t.t, tRow, dxLo), PlaneAt(t.q, qRow, dxLo), uLo, vLo);
+            PerspectiveCoordinates(x, PlaneAt(t.s, sRow, dxHi), PlaneAt(t.t, tRow, dxHi), PlaneAt(t.q, qRow, dxHi), uHi, vHi);
+            u = __builtin_shufflevector(uLo, uHi, 0, 1, 2, 3, 4, 5, 6, 7);
+            v = __builtin_shufflevector(vLo, vHi, 0, 1, 2, 3, 4, 5, 6, 7);
+        }
+        const U32 texels = SampleLanes<kK>(x, mem, u, v, active);
+        Store(reinterpret_cast<uint8_t*>(out + (gx - x0)), CombineWith(x.tfx, x.tcc, col, texels));
+    }
+}
+
+// Row py's pixels [x0, x1] through Quick, their colours from cols and their depths from the
+// plane; returns the lanes written.
+template <int kShape, bool kTested>
+GS_VEC_FN U32 TexturedPixels(const TriangleJob& j, int py, int x0, int x1, const uint32_t* cols) {
+    const TriangleSetup& t = *j.t;
+    const QuickPlan& q = j.plan;
+    uint8_t* const mem = j.mem;
+    const Surface& fsf = j.frame;
+    const Surface& zsf = j.depth;
+    const U32 lane = U32{0, 1, 2, 3, 4, 5, 6, 7};
+    const int gx0 = x0 & ~7;
+    const uint64_t pixelZ = 16 * uint64_t(t.z.gx);
+    const uint64_t z0 = uint64_t(t.z.At(t.Dx(gx0), t.Dy(py)));
+    U64 zLo = (U64{} + z0) + U64{0, 1, 2, 3} * pixelZ, zHi = (U64{} + z0) + U64{4, 5, 6, 7} * pixelZ;
+    const uint32_t fRow = fsf.Row(uint32_t(py)), zRow = zsf.Row(uint32_t(py));
+    const uint32_t odd = uint32_t(py) & 1, span = uint32_t(x1 - x0 + 1);
+    U32 written = Splat(0);
+    for (int gx = gx0; gx <= x1; gx += 8) {
+        const U32 active = Lt(lane + uint32_t(gx - x0), Splat(span));
+        const U32 col = Load(reinterpret_cast<const uint8_t*>(cols + (gx - gx0)));
+        const U32 z = DepthOf(zLo, zHi);
+        zLo += pixelZ * 8;
+        zHi += pixelZ * 8;
+        uint8_t* const fColumn = mem + (fsf.AddrIn(fRow, uint32_t(gx)) - odd * 8);
+        uint8_t* const zColumn = mem + (j.zUsed ? zsf.AddrIn(zRow, uint32_t(gx)) - odd * 8 : 0);
+        written -= odd ? Group<kShape, kTested, true>(q, fColumn, zColumn, j.zUsed, z, col, active)
+                       : Group<kShape, kTested, false>(q, fColumn, zColumn, j.zUsed, z, col, active);
+    }
+    return written;
+}
+
+template <int... kShape>
+GS_VEC_FN U32 TexturedPixelsOfShape(const TriangleJob& j, int py, int x0, int x1, const uint32_t* cols,
+                                    std::integer_sequence<int, kShape...>) {
+    U32 n = Splat(0);
+    const int shape = j.plan.shape;
+    const bool tested = j.plan.tested;
+    ((shape == kShape ? (n = tested ? TexturedPixels<kShape, true>(j, py, x0, x1, cols)
+                                    : TexturedPixels<kShape, false>(j, py, x0, x1, cols),
+                         0)
+                      : 0),
+     ...);
+    return n;
+}
+
+template <TexelFormat::Kind kK, bool kAffine>
+GS_VEC_FN uint64_t TexturedRowsOf(const TriangleJob& j, bool gouraud) {
+    const TriangleSetup& t = *j.t;
+    RowWalk walk(t);
+    alignas(32) uint32_t cols[2048 + 2 * kLanes];
+    U32 written = Splat(0);
+    for (int py = t.py0; py <= t.py1; ++py, walk.Next()) {
+        int x0, x1;
+        walk.Run(x0, x1);
+        if (x0 > x1) continue;
+        TexturedColours<kK, kAffine>(j, gouraud, py, x0, x1, cols);
+        written += TexturedPixelsOfShape(j, py, x0, x1, cols, std::make_integer_sequence<int, kShapes>());
+    }
+    uint64_t n = 0;
+    for (int i = 0; i < kLanes; ++i) n += written[i];
+    return n;
+}
+
+template <bool kAffine>
+GS_VEC_FN uint64_t TexturedRowsAs(const TriangleJob& j, bool gouraud) {
+    switch (j.tex->fmt->kind) {
+    case TexelFormat::C32: return TexturedRowsOf<TexelFormat::C32, kAffine>(j, gouraud);
+    case TexelFormat::C24: return TexturedRowsOf<TexelFormat::C24, kAffine>(j, gouraud);
+    case TexelFormat::C16: return TexturedRowsOf<TexelFormat::C16, kAffine>(j, gouraud);
+    case TexelFormat::T8: return TexturedRowsOf<TexelFormat::T8, kAffine>(j, gouraud);
+    case TexelFormat::T4: return TexturedRowsOf<TexelFormat::T4, kAffine>(j, gouraud);
+    default: return TexturedRowsOf<TexelFormat::High8, kAffine>(j, gouraud);
+    }
+}
+
+// A textured triangle's rows; returns the pixels written. affine: U and V (FST), else S, T, Q.
+GS_VEC_ENTRY uint64_t TexturedTriangleRows(const TriangleJob& j, bool gouraud, bool affine) {
+    return affine ? TexturedRowsAs<true>(j, gouraud) : TexturedRowsAs<false>(j, gouraud);
+}
