@@ -7,6 +7,8 @@
 #include "NodeBench.h"
 #include "Mission/ObjectApi.h"
 #include "Mission/ZoneNodes.h"
+#include "System/MemoryStream.h"
+#include "System/Serialise.h"
 
 namespace kvtest {
 namespace {
@@ -26,6 +28,10 @@ protected:
     static T* NodeObject(int i) {
         return static_cast<T*>(static_cast<_tagHANDLE*>(Node(i))->pClass);
     }
+public:
+    static HOBJECT NodeAt(int i) { return Node(i); }
+
+protected:
     static unsigned Zones() { return g_pSystem->m_GameWorld.GetVisibleZones(); }
 };
 
@@ -89,6 +95,59 @@ TEST_F(ZoneNodeTest, ADeletedZoneVolumeHearsItsDeletionAndLeavesTheNodeOff) {
     EXPECT_EQ(tap.Messages(), std::vector<DWORD>{MSG_DESTROY});
     EXPECT_EQ(NodeObject<CAutoRenderZones>(0)->m_Status, CAutoRenderZones::STATUS_OFF);
     EXPECT_EQ(Disable(0), 0u);
+}
+
+// Node 0's snapshot is taken; node 1, a clip-end node, writes only the part every object writes.
+class Snapshot {
+public:
+    Snapshot() {
+        base.Open(baseBytes, sizeof baseBytes);
+        mem.Open(bytes, sizeof bytes);
+        SerialiseOut baseOut(&base), out(&mem);
+        SendMessage(ZoneNodeTest::NodeAt(1), MSG_SERIALISE, &baseOut);
+        SendMessage(ZoneNodeTest::NodeAt(0), MSG_SERIALISE, &out);
+    }
+    unsigned OwnBytes() { return mem.GetPosition() - base.GetPosition(); }
+    void Restore() {
+        mem.MoveTo(0);
+        SerialiseIn in(&mem);
+        SendMessage(ZoneNodeTest::NodeAt(0), MSG_SERIALISE, &in);
+    }
+
+private:
+    u8 baseBytes[256] = {}, bytes[256] = {};
+    CMemoryStream base, mem;
+};
+
+TEST_F(ZoneNodeTest, SnapshotsKeepTheZoneStatusAndTheWatchAndRestoreTheirLinksOnce) {
+    Begin(kHead + Volumes(3) +
+          "node class=38 key=2,1\nprop ref pFirstVolume 0\nprop ref pSecondVolume 1\n"
+          "prop int pFirstZonesAdd 12\nprop int pFirstZonesRemove 3\nnode class=35 key=2,2\n");
+    {
+        Snapshot shot; // awaiting the second volume
+        EXPECT_EQ(shot.OwnBytes(), 4u);
+        Contact(Actor(1), car);
+        shot.Restore();
+        MessageTap tap(Actor(1), {MSG_CONTACT});
+        g_pSystem->m_GameWorld.SetVisibleZones(12);
+        Contact(Actor(1), car);
+        EXPECT_EQ(Zones(), 3u) << "the second volume is awaited again";
+        EXPECT_EQ(tap.heard.size(), 1u);
+    }
+
+    Begin(kHead + Volumes(3) + "node class=14 key=2,1\nprop ref pTargetActor 0\nnode class=35 key=2,2\n");
+    Enable(0);
+    Snapshot shot; // watching
+    EXPECT_EQ(shot.OwnBytes(), 8u);
+    shot.Restore(); // while still watching: linked once, not twice
+    MessageTap tap(Actor(0), {MSG_CONTACT});
+    Contact(Actor(0), Actor(2));
+    EXPECT_EQ(tap.heard.size(), 1u);
+    EXPECT_EQ(EventLog(), Events{"success 0"});
+    EventLog().clear();
+    shot.Restore(); // after the hit: watching again
+    Contact(Actor(0), Actor(2));
+    EXPECT_EQ(EventLog(), Events{"success 0"});
 }
 
 TEST_F(ZoneNodeTest, ACollisionWatchSucceedsOnItsContactOnceAndFailsWhenDisabledWhileWatching) {
