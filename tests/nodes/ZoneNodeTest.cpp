@@ -5,6 +5,8 @@
 
 #include "MessageTap.h"
 #include "NodeBench.h"
+#include "Game/Career.h"
+#include "Game/LevelList.h"
 #include "Mission/ObjectApi.h"
 #include "Mission/ZoneNodes.h"
 #include "System/MemoryStream.h"
@@ -221,17 +223,30 @@ TEST_F(ZoneNodeTest, AClipEndNodeEndsTheRecordedClipOutsideTrailersAndAlwaysSucc
         {"whatever clip is recording", 1, "", true},
         {"a trailer mission only reports", 6, "", false},
         {"a named clip the career did not choose", 1, "prop int pTrailerClip 9999\n", false},
+        {"a named clip the career chose for the film", 1, "prop int pTrailerClip 77\n", true},
     };
+    // London's first stunt, whose film's first slot holds clip 77.
+    const int level = gs_LevelList.GetLevelIndex();
+    gs_LevelList.SetLevel(0);
+    const int stunt = gs_LevelList.GetMissionIndex();
+    gs_LevelList.SetMission(0);
+    int iMission = 0;
+    ASSERT_EQ(g_pSystem->GetFilmAndMissionNum(iMission), LONDON_FILM);
+    const CareerTrailerClips saved = Career.m_TrailerClips;
+    Career.m_TrailerClips.LondonClips[0] = 77;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Begin(kHead + "node class=35 key=2,1\n" + c.clip);
         // A trailer mission makes only its clip's nodes: the loaded mission is made one here.
-        const_cast<_tagMISSION_SETTINGS&>(mission()->GetSettings()).type = c.type;
+        mission()->SetMissionTypeForTests(c.type);
         mission()->m_bEndTrailerClip = 0;
         EXPECT_EQ(Enable(0), 0u) << "it never stays enabled";
         EXPECT_EQ(mission()->m_bEndTrailerClip != 0, c.ends);
         EXPECT_EQ(EventLog(), Events{"success 0"});
     }
+    Career.m_TrailerClips = saved;
+    gs_LevelList.SetMission(stunt);
+    gs_LevelList.SetLevel(level);
 }
 
 TEST_F(ZoneNodeTest, AnActorSetNodeSwitchesOffThenOnAndWaitsItsPassThroughTimeOnce) {
