@@ -3,6 +3,9 @@
 // the object-activity node written as a "targets" line.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <utility>
+
 #include "MessageTap.h"
 #include "NodeBench.h"
 #include "Game/Career.h"
@@ -323,6 +326,29 @@ TEST_F(ZoneNodeTest, AnActivityListSkipsIndexesOutsideTheActorTable) {
     EXPECT_EQ(t2.heard.size(), 1u);
     EXPECT_EQ(t0.heard.size(), 1u);
     EXPECT_EQ(EventLog(), Events{"success 0"});
+}
+
+} // namespace
+} // namespace kvtest
+
+namespace kvtest {
+namespace {
+
+TEST(TargetsLine, ABadTargetsLineIsNamed) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"targets 1,2\n", "line 1: targets must follow a node"},
+        {"node class=16 key=2,1\ntargets\n", "line 2: targets I,J,..."},
+        {"node class=16 key=2,1\ntargets 1 2\n", "line 2: targets I,J,..."},
+        {"node class=16 key=2,1\ntargets 1,x\n", "line 2: \"x\" is not a number"},
+    };
+    for (auto [text, message] : cases) {
+        try {
+            mps::ParseText(text);
+            ADD_FAILURE() << text;
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), message);
+        }
+    }
 }
 
 } // namespace
