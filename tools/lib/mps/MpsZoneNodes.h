@@ -1,0 +1,21 @@
+// A node's creation list in readable mission lines: the actors an object-activity node (class 16)
+// or an actor switch commands besides its "pTargetActor", as {i32 count, count actor indexes}.
+//   targets I,J,...          (applies to the last node added; indexes outside the actor table
+//                             are written as given, so a description can stage a bad list)
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "mps/MpsWriter.h"
+
+namespace mps {
+
+// The creation data of a list of actor indexes.
+Bytes TargetList(const std::vector<int32_t>& actors);
+
+// Handles a "targets" line; false when the verb is another. Errors throw naming the line.
+bool ParseTargetsLine(Mission& m, const std::string& verb, const std::vector<std::string>& args, int line);
+
+} // namespace mps
