@@ -10,6 +10,7 @@
 #include "mps/MpsAnimCar.h"
 #include "mps/MpsCharacters.h"
 #include "mps/MpsAnimProp.h"
+#include "mps/MpsClockNodes.h"
 #include "mps/MpsClutter.h"
 #include "mps/MpsLines.h"
 #include "mps/MpsRoutes.h"
@@ -167,7 +168,8 @@ Mission ParseText(const std::string& text, const std::string& folder) {
             last = INSTANCE;
         } else if (!ParseVolumeLine(m, verb, args, line) && !ParseAnimCarLine(m, verb, args, line) &&
                    !ParseRouteLine(m, verb, args, line) && !ParseCharacterPathLine(m, verb, args, line) &&
-                   !ParseCharacterSkinsLine(m, verb, args, line) && !ParseTrailerLine(m, verb, args, line)) {
+                   !ParseCharacterSkinsLine(m, verb, args, line) && !ParseTrailerLine(m, verb, args, line) &&
+                   !ParseNodeTargetsLine(m, verb, args, line)) {
             Fail(line, "unknown line \"" + verb + "\"");
         }
     }
