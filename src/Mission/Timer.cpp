@@ -33,7 +33,10 @@ void CTimer::Reset() {
 void CTimer::Start() {
     if (!m_bPaused) return;
     m_bPaused = 0;
+    // The time stands where it stopped; the current frame moves with the base, or a timer started
+    // by a node after this frame's clock update would read as run out until its next update.
     m_iBaseFrame += CBase::GetGameFrame() - m_iCurFrame;
+    m_iCurFrame = CBase::GetGameFrame();
 }
 
 void CTimer::Stop() { m_bPaused = 1; }
