@@ -40,6 +40,7 @@ protected:
     void TearDown() override {
         Career.m_TrailerClips = saved;
         NodeBench::TearDown();
+        GetTrailerStore().Flush();
     }
     // The career's first clip of the current film.
     void Choose(int clip) {
@@ -79,6 +80,43 @@ TEST_F(ClipNodeTest, AChosenClipIsRecordedAndTheNodeSucceedsWhenItIsDoneOtherwis
         EXPECT_EQ(EventLog(), Events{"success 0"}) << "once, when the clip began recording";
         EXPECT_EQ(GetTrailerStore().IsRecording() != 0, c.records);
     }
+}
+
+TEST_F(ClipNodeTest, TheRecordedClipPlaysBackWithTheNodePassingAtOnce) {
+    Choose(5);
+    Begin(ClipMission(1));
+    CBase::m_uGameFrame = 10;
+    Enable(0);
+    for (int i = 0; i < 4; ++i) {
+        if (i == 2) mission()->EndTrailerClip();
+        Frame();
+        mission()->InternalUpdate();
+    }
+    ASSERT_EQ(EventLog(), Events{"success 0"});
+    CTrailer none;
+    std::vector<u8> trailer(GetTrailerStore().GetTrailerLength(none));
+    CMemoryStream out;
+    ASSERT_TRUE(out.Open(trailer.data(), static_cast<unsigned>(trailer.size())));
+    ASSERT_TRUE(GetTrailerStore().Save(&out, none));
+    // The film's trailer: the same mission played back from the stored clip.
+    End();
+    WriteArchive({{"stunts\\bench.mps", mps::Write(mps::ParseText(ClipMission(6)))}});
+    ASSERT_TRUE(mission()->LoadMission("bench.mps"));
+    for (int n = 0; n < 1000 && !mission()->HasLoaded() && mission()->IsValid(); ++n) g_pSystem->UpdateASyncOperation();
+    ASSERT_TRUE(mission()->HasLoaded());
+    CMemoryStream in;
+    ASSERT_TRUE(in.Open(trailer.data(), static_cast<unsigned>(trailer.size())));
+    ASSERT_TRUE(mission()->ReadTrailer(&in));
+    ASSERT_TRUE(mission()->PrepareTrailerClip(film, 0, 5));
+    mission()->Initialize(0);
+    ASSERT_NE(Node(0), nullptr) << "the node is in the clip";
+    mission()->Begin();
+    EventLog().clear();
+    mission()->ActivateTrailer(1);
+    EXPECT_EQ(EventLog(), Events{"success 0"}) << "the playback's beginning passes it";
+    EXPECT_EQ(Enable(0), 0u);
+    EXPECT_EQ(EventLog(), (Events{"success 0", "success 0"})) << "reached in the playback, it passes at once";
+    EXPECT_FALSE(GetTrailerStore().IsRecording());
 }
 
 TEST_F(ClipNodeTest, ATrailerPlaybackBeginningPassesTheNode) {
