@@ -17,6 +17,12 @@ namespace {
 
 enum : DWORD { MSG_MAKEREPOSITIONPOINT = 800 };
 
+// A reference object that is gone has no place to give: the car stays where it is rather than
+// going to wherever a dead handle's transform would say.
+void RepositionPlayer(HOBJECT hPositionRef) {
+    if (!hPositionRef || GetLiveHandle(hPositionRef)) CMission::GetInstance()->RepositionCar(hPositionRef);
+}
+
 } // namespace
 
 DWORD CCarRepositionPoint::MessageHandler(_tagMESSAGE* m) {
@@ -64,12 +70,6 @@ BOOL CRepositionCarNode::OnDisable(_tagMESSAGE*) {
     m_Status = STATUS_IDLE;
     agGetArenaGames().setWrongWayToken(false);
     return 1;
-}
-
-// A reference object that is gone has no place to give: the car stays where it is rather than
-// going to wherever a dead handle's transform would say.
-static void RepositionPlayer(HOBJECT hPositionRef) {
-    if (!hPositionRef || GetLiveHandle(hPositionRef)) CMission::GetInstance()->RepositionCar(hPositionRef);
 }
 
 void CRepositionCarNode::PutBack(int iStatus) {
