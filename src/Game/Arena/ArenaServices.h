@@ -55,6 +55,15 @@ struct ArenaGamesStandIn {
     int barrelsHit = 0, gatesPassed = 0, penaltySeconds = 0;
     u32 fastestLapFrames = 0; // 0: no lap
     u32 playerVehicleId = 0;
+    // The auto test's gate total, and the race track's wrong-way warning (shown while true).
+    u32 totalAutoTestGates = 0;
+    bool wrongWayToken = false;
+
+    void setWrongWayToken(bool bOn) { wrongWayToken = bOn; }
+    void setTotalAutoTestGates(u32 n) { totalAutoTestGates = n; }
+    // Counts one gate passed (the arena's own code also plays the gate's sound).
+    void incCurrentAutoTestGate() { ++gatesPassed; }
+    u32 getCurrentAutoTestGate() const { return static_cast<u32>(gatesPassed); }
 };
 ArenaGamesStandIn& agGetArenaGames();
 // Lock state of the training courses (the arena's lock accessor over CSaveGameFiles).
