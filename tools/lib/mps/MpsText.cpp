@@ -10,6 +10,7 @@
 #include "mps/MpsAnimCar.h"
 #include "mps/MpsCharacters.h"
 #include "mps/MpsAnimProp.h"
+#include "mps/MpsCameraNodes.h"
 #include "mps/MpsClutter.h"
 #include "mps/MpsLines.h"
 #include "mps/MpsZoneNodes.h"
@@ -133,6 +134,7 @@ Mission ParseText(const std::string& text, const std::string& folder) {
             else if (kind == "ref") r = props::PropInt(name, static_cast<int32_t>(Number(args[2], line)), 7);
             else if (kind == "float") r = props::PropFloat(name, Real(args[2], line));
             else if (kind == "bool") r = props::PropBool(name, Number(args[2], line) != 0);
+            else if (kind == "vector") r = VectorProp(name, args, line);
             else if (kind == "text") {
                 if (args.size() != 4) Fail(line, "prop text NAME STRINGID INDEX");
                 const uint32_t v = static_cast<uint32_t>(Number(args[2], line)) | static_cast<uint32_t>(Number(args[3], line)) << 16;

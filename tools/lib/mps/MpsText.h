@@ -10,6 +10,7 @@
 //   prop text NAME STRINGID INDEX
 //   prop audio NAME BLOCK BANK SAMPLE                  (an audio clip)
 //   prop image NAME GROUP IDENT                        (an image item: material group and index)
+//   prop vector NAME X,Y,Z                             (a vector; w is 0)
 //   box X Y Z                                          (the last instance's volume shape: MpsVolumes.h)
 //   animcar DURATION   animkey X,Y,Z [yaw=..]          (the last instance's animated-car path: MpsAnimCar.h)
 //   route ... / route-vertices ... / waypoint KNOT TIME  (the last AI path's route: MpsRoutes.h)
