@@ -9,9 +9,11 @@
 
 #include "Game/CameraManager.h"
 #include "Game/GameStateIds.h"
+#include "Game/InGameStates/TrailerGameState.h"
 #include "Game/LevelList.h"
 #include "Game/SaveFiles.h"
 #include "Mission/Base.h"
+#include "Renderer/FrontEnd.h"
 #include "Mission/Mission.h"
 #include "Mission/ObjectApi.h"
 #include "Mission/Trailer.h"
@@ -88,7 +90,7 @@ void ClipTick() {
 
 // ---- --trailer ------------------------------------------------------------------------------------
 
-enum class Step { Off, WaitStart, LoadMission, LoadLevel, ReadLevel, NextClip, Play, Over };
+enum class Step { Off, WaitStart, LoadMission, LoadLevel, ReadLevel, NextClip, Begin, Play, Over };
 Step s_step = Step::Off;
 std::string s_file;
 std::vector<uint8_t> s_bytes;
@@ -170,35 +172,45 @@ void TrailerPlayTick() {
         s_step = Step::NextClip;
         return;
     case Step::NextClip: {
-        if (s_next >= s_clips.size()) return Stop("all clips played");
+        if (s_next >= s_clips.size()) {
+            setRenderingGame(false);
+            return Stop("all clips played");
+        }
         const int id = s_clips[s_next++];
         if (!m->PrepareTrailerClip(s_film, 0, id)) {
             Log("clip " + std::to_string(id) + " is not one of the mission's");
             return;
         }
-        // As the play states start a play: the physics of the level and the mission, replays on.
+        // As the trailer state prepares a clip: the physics of the level and the mission, then the
+        // world part, which draws the clip's scene from the next tick.
         CBase::ResetGameFrame();
         g_pSystem->CreatePhysicsEngine(325, 0, true);
-        g_pSystem->InitializeWorld(0);
+        // The front end stays under the clips to take the picture back after the last: the game
+        // renderer draws while a clip plays, as it does once the front end has ended.
+        setRenderingGame(true);
+        SetGameState(GS_CTrailerGameState, nullptr, static_cast<DWORD>(id));
+        s_step = Step::Begin;
+        return;
+    }
+    case Step::Begin: {
+        if (!g_pCurrentState || g_pCurrentState->GetStateID() != GS_CTrailerGameState) return Stop("the trailer's world part did not start");
+        // The hand-over of the picture: the clip begins and the world runs.
+        static_cast<CTrailerGameState*>(g_pCurrentState)->OnBegin();
         EnableReplays(1);
-        m->Begin();
-        CCameraManager::CreateSingleCam(ECamId_Chase);
-        CCameraManager::SetCamera(ECamId_Chase);
         m->ActivateTrailer(1);
-        Log("clip " + std::to_string(id) + " playing from game frame " + std::to_string(CBase::GetGameFrame()));
+        Log("clip " + std::to_string(m->GetCurrentTrailerClip()) + " playing from game frame " + std::to_string(CBase::GetGameFrame()));
         LogPose(m);
         s_step = Step::Play;
         return;
     }
     case Step::Play:
-        // The play state's frame: the physics step, the mission, then the frame count.
-        if (g_pPhysicsEngine) phEngineRun(g_pPhysicsEngine, 0.02f);
-        m->OnUpdate();
-        CBase::IncreaseGameFrame();
+        // The world part ran the frame (physics, mission, frame count) before this tick's end.
         LogPose(m);
         if (!m->InputsActive()) {
             Log("clip " + std::to_string(m->GetCurrentTrailerClip()) + " ended at game frame " +
                 std::to_string(CBase::GetGameFrame()));
+            m->ActivateTrailer(0);
+            g_bRemoveGameState = 1;
             s_step = Step::NextClip;
         }
         return;

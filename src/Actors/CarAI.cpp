@@ -333,6 +333,10 @@ void CCarAI::Update() {
         Park(1);
         State = AI_wait;
     }
+    // A driver restored in the middle of a handbrake turn steers for the route's direction after
+    // the corner, which its record does not hold: it is the route at the turn's due time.
+    if ((State == AI_hbrake || State == AI_drift || State == AI_counter) && !NextTarget.valid && lasthbrake > 0.0f)
+        NextTarget = getTarget(lasthbrake);
     switch (State) {
     case AI_drive:
         if (static_cast<s64>(CBase::GetGameFrame()) < startframe)

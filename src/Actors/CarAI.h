@@ -67,6 +67,7 @@ public:
     EInputStreamType GetTrailerInputType() override { return IST_AI_Path; }
     BOOL WriteSnapshot(IStream* pStream) override;
     // The 16 bytes WriteSnapshot wrote; a state outside AI_wait .. AI_brake restores as AI_wait.
+    // A turn's target is rebuilt from the last handbrake time on the next update.
     BOOL ReadSnapshot(IStream* pStream);
 
     void Start();

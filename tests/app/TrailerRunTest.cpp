@@ -64,8 +64,13 @@ TEST_F(TrailerRunTest, TheReplayAndTheTrailerClipDriveTheCarAsTheLiveRunDid) {
     EXPECT_NE(check.Out().find(", 1 clips (the film has 6 slots)\nclip 1: "), std::string::npos) << check.Out();
 
     // The trailer plays the clip from the odd frame it began on to its end.
-    Child trailer = Run({"--trailer", file.string(), "--frames", "600"});
+    Child trailer = Run({"--trailer", file.string(), "--frames", "600", "--log-states"});
     ASSERT_EQ(trailer.Wait(), 0) << trailer.Err();
+    // The clip plays in the trailer's world part, on top of the front end, which draws its scene;
+    // the front end is back on top once the clips are played.
+    const size_t world = trailer.Out().find(" 90 39342\n");
+    EXPECT_NE(world, std::string::npos) << trailer.Out();
+    EXPECT_NE(trailer.Out().find(": 1 90\n", world), std::string::npos) << trailer.Out();
     EXPECT_NE(trailer.Out().find("trailer: clip 1 playing from game frame 61\n"), std::string::npos) << trailer.Out();
     EXPECT_NE(trailer.Out().find("trailer: all clips played"), std::string::npos) << trailer.Out();
     const std::vector<Poses> played = PoseRuns(trailer.Out());

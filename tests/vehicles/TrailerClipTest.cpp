@@ -1,12 +1,13 @@
-// A five-second trailer clip of the sample disc's second London stunt (the player's car standing,
+// Five-second trailer clips of the sample disc's second London stunt (the player's car standing,
 // the non-player car on the car AI along its route), recorded live through the clip store, saved,
-// read back and played in a trailer mission holding the same keys: the standing car exactly where
-// it stood, the AI car on its live path up to its handbrake turn.
+// read back and played in a trailer mission holding the same keys: every car on its live path,
+// frame for frame, whether the clip begins on the straight or in the middle of the handbrake turn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,11 +21,21 @@
 namespace kvtest {
 namespace {
 
-constexpr u32 kClipFrom = 101, kClipFrames = 250;
-// Clip frames before the AI car reaches the top corner of its route.
-constexpr size_t kBeforeCorner = 90;
+// A clip: asked for on the frame before kFrom (it begins on that odd frame), kFrames long.
+struct ClipCase {
+    const char* name;
+    u32 uFrom, uFrames;
+};
 
-class TrailerClip : public CarDrive {
+void PrintTo(const ClipCase& c, std::ostream* os) { *os << c.name; }
+
+// The AI car's handbrake turn into the top corner begins at game frame 199.
+const ClipCase kClips[] = {
+    {"OnTheStraight", 101, 250},
+    {"InTheHandbrakeTurn", 201, 150},
+};
+
+class TrailerClip : public CarDrive, public testing::WithParamInterface<ClipCase> {
 protected:
     void TearDown() override {
         CMission::GetInstance()->Unload();
@@ -35,7 +46,9 @@ protected:
         std::ifstream in(std::string(KV_SOURCE_DIR) + "/data/missions/London/stunt2.txt");
         std::stringstream text;
         text << in.rdbuf();
-        return text.str() + "\nclip 5 actors=0,1,2\n";
+        // The cars, the AI car's route and the route's waypoint chain, whose flags order the
+        // handbrake turn and the stop.
+        return text.str() + "\nclip 5 actors=0,1,2,3,4,5,6,7,8\n";
     }
 
     static bool Load(const char* name) {
@@ -61,7 +74,8 @@ protected:
     }
 };
 
-TEST_F(TrailerClip, EveryCarOfAStunt2ClipPlaysOnItsLivePath) {
+TEST_P(TrailerClip, EveryCarOfAStunt2ClipPlaysOnItsLivePath) {
+    const u32 kClipFrom = GetParam().uFrom, kClipFrames = GetParam().uFrames;
     mps::Mission stunt = mps::ParseText(Stunt2());
     mps::Mission trailer = stunt;
     trailer.settings.type = EMS_MT_Trailer;
@@ -70,7 +84,7 @@ TEST_F(TrailerClip, EveryCarOfAStunt2ClipPlaysOnItsLivePath) {
                 {{"stunts\\London\\stunt2.mps", mps::Write(stunt)}, {"stunts\\London\\trailer.mps", mps::Write(trailer)}});
     CMission* m = CMission::GetInstance();
 
-    // Live: the AI car starts at frame 50; clip 5 is asked for at frame 100 and ends 250 frames on.
+    // Live: the AI car starts at frame 50; clip 5 is asked for on the frame before kClipFrom.
     ASSERT_TRUE(Load("London\\stunt2.mps"));
     CBase::ResetGameFrame();
     m->Initialize(1);
@@ -114,19 +128,15 @@ TEST_F(TrailerClip, EveryCarOfAStunt2ClipPlaysOnItsLivePath) {
             const float d = std::hypot(at[3 * car] - live[f][3 * car], at[3 * car + 1] - live[f][3 * car + 1],
                                        at[3 * car + 2] - live[f][3 * car + 2]);
             worst[car] = std::max(worst[car], d);
-            if (f < kBeforeCorner) {
-                EXPECT_EQ(d, 0.0f) << "car " << car << ", clip frame " << f;
-            }
+            EXPECT_EQ(d, 0.0f) << "car " << car << ", clip frame " << f;
         }
     }
     std::printf("largest deviation over the clip: player's car %.6f m, AI car %.6f m\n", static_cast<double>(worst[0]),
                 static_cast<double>(worst[1]));
-    EXPECT_EQ(worst[0], 0.0f) << "the standing player's car";
-    // The AI car follows its live path exactly up to the top corner; through its handbrake turn it
-    // drifts off by up to 1.64 m, and so far no further: the car AI's snapshot (16 bytes: start
-    // frame, state, last handbrake time, last waypoint) does not carry all the AI's state.
-    EXPECT_LT(worst[1], 2.0f);
 }
+
+INSTANTIATE_TEST_SUITE_P(Clips, TrailerClip, testing::ValuesIn(kClips),
+                         [](const testing::TestParamInfo<ClipCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace kvtest
