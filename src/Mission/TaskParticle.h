@@ -4,14 +4,11 @@
 #pragma once
 
 #include "Renderer/CompiledTextureSet.h"
+#include "Mission/TaskManager.h"
 #include "Renderer/Substance.h"
 #include "system/Maths.h"
 #include "system/Types.h"
 
-enum TSTATUS { TSTATUS_FAILED = -1, TSTATUS_NORMAL = 0, TSTATUS_SUCCESS = 1, TSTATUS_DELETE = 2 };
-
-// CTaskManager::GetStatusColor's table.
-RGBA TaskStatusColour(int iStatus);
 
 class TaskParticle {
 public:
