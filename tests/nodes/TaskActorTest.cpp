@@ -15,6 +15,7 @@
 #include "Mission/Prop.h"
 #include "Mission/PropSeams.h"
 #include "Mission/TaskActor.h"
+#include "System/OverlayTexture.h"
 #include "System/PhysicsSetup.h"
 #include "prop/PropWriter.h"
 #include "Renderer/MaterialGroup.h"
@@ -242,6 +243,36 @@ TEST_F(TaskActorTest, ThePanelIconIsDrawnInItsBoxInARecordedRunEvenInExpertMode)
     mission()->m_bRecording = 0;
     SendMessage(Actor(0), kDraw2D);
     EXPECT_EQ(g_Sprites.size(), 1u) << "a replay draws no panel icon";
+}
+
+TEST_F(TaskActorTest, TheMissionDrawsTheStartedTaskAtItsPlaceUntilItsTimeOutAfterSuccess) {
+    Begin(kHead + TaskActor("prop image pTaskIcon 4 3\n"));
+    LoadTaskIcons(8);
+    EnableOverlays(TRUE);
+    Material* pIcon = GetMaterial(MAT_TASKICONS, 3);
+    auto iconSprites = [&] {
+        g_Sprites.clear();
+        mission()->OnRender2D(nullptr);
+        std::vector<Sprite> icons;
+        for (const Sprite& sp : g_Sprites)
+            if (sp.material == pIcon) icons.push_back(sp);
+        return icons;
+    };
+    EXPECT_TRUE(iconSprites().empty()) << "no task yet";
+    SendMessage(Actor(0), kTaskStart);
+    std::vector<Sprite> icons = iconSprites();
+    ASSERT_EQ(icons.size(), 1u);
+    EXPECT_EQ(icons[0].vertex[0].xyz.x, 485 * 16);
+    EXPECT_EQ(icons[0].vertex[0].xyz.y, 70 * 16);
+    SendMessage(Actor(0), kSucceeded);
+    icons = iconSprites();
+    ASSERT_EQ(icons.size(), 13u) << "the icon flies off with its trail";
+    EXPECT_EQ(icons[0].vertex[0].xyz.x, (485 - 24) * 16);
+    EXPECT_EQ(icons[0].colour.green, 80);
+    for (int f = 0; f < 150; ++f) Frame();
+    EXPECT_FALSE(iconSprites().empty()) << "150 frames after: still there";
+    Frame();
+    EXPECT_TRUE(iconSprites().empty()) << "gone after the time-out";
 }
 
 TEST_F(TaskActorTest, APinnedTaskRidesWithItsTarget) {
