@@ -1,6 +1,6 @@
 // TEMPORARY: the least of the task icons' camera-facing sprite that the countdown's floating
-// digit needs, and the task manager's status colours, until the task manager exists. It keeps
-// what it was told and counts its renders; the camera-facing draw comes with the task manager.
+// digit and the task actors need. It keeps what it was told and counts its renders; the
+// point-sprite draw with its distance fade is still to come.
 #pragma once
 
 #include "Renderer/CompiledTextureSet.h"

@@ -1,1 +1,0 @@
-#include "Mission/TaskParticle.h"
