@@ -109,7 +109,7 @@ void CCountdown::OnRender3D() {
         return;
     int iSeconds = m_iTimeLimit / 50;
     if (iSeconds >= 10) return;
-    m_Particle.SetColor(TaskStatusColour(iSeconds >= 4 ? TSTATUS_NORMAL : TSTATUS_FAILED));
+    m_Particle.SetColor(CTaskManager::GetStatusColor(iSeconds >= 4 ? TSTATUS_NORMAL : TSTATUS_FAILED));
     Material* pMaterial = materialFromTsc(GetMaterialGroup(MAT_TASKICONS), gs_iCountdownID[iSeconds]);
     m_Particle.SetMaterial(pMaterial, textureClump(pMaterial));
     m_Particle.SetPosition(m_vectPosition);

@@ -229,7 +229,7 @@ int CMission::OnUpdate() {
     m_iStrings = 0;
     m_Speedo.OnUpdate();
     m_ScoreBar.OnUpdate();
-    m_TaskManager.Update();
+    m_TaskManager.OnUpdate();
     if (CBasicRenderer* pRenderer = CBase::GetRenderer()) pRenderer->OnUpdate();
     for (int i = 0; i < m_nActors; ++i) {
         _tagOBJECT& o = m_Actors[i];
@@ -377,6 +377,7 @@ void CMission::OnRender2D(CBasicRenderer* pRenderer) {
     m_Timer.OnRender();
     m_Speedo.OnRender();
     m_ScoreBar.OnRender2D();
+    m_TaskManager.OnRender2D();
     GetCountdown()->OnRender2D();
 }
 

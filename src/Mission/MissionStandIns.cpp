@@ -5,13 +5,6 @@
 
 #include "Mission/Mission.h"
 
-u32 CTaskManager::AddTaskIcon(const _tagIMAGEITEM&, BOOL, BOOL, BOOL) {
-    ++m_iTask;
-    m_iStatus = TSTATUS_NORMAL;
-    CMission::GetInstance()->GetScoreBar()->PrepareScore(m_iTask);
-    return static_cast<u32>(m_iTask);
-}
-
 MissionSound::MissionSound(const MissionSoundBankRequest* pRequests) {
     std::memcpy(m_Requests, pRequests, sizeof m_Requests);
 }

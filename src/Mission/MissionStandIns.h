@@ -1,6 +1,6 @@
-// TEMPORARY stand-ins of what the mission calls in its neighbours until they land: the task manager, the mission sound object and the
-// arena games. Each keeps the least state the mission's
-// behaviour depends on and notes its calls for tests. Replaced by the logic-node,
+// TEMPORARY stand-ins of what the mission calls in its neighbours until they land: the mission
+// sound object and the arena games. Each keeps the least state the mission's behaviour depends on
+// and notes its calls for tests. Replaced by the logic-node,
 // sound and arena work; delete this file pair then.
 #pragma once
 
@@ -8,46 +8,9 @@
 
 #include "Mission/MissionFile.h"
 #include "Mission/PropStreamIn.h" // _tagIMAGEITEM
-#include "Mission/TaskParticle.h" // TSTATUS
+#include "Mission/TaskManager.h" // the task manager has landed
 #include "system/Types.h"
 
-
-struct _tagMANAGED_TASK {
-    bool bFlip;
-    bool bMirror;
-    bool bDisplay;
-    u32 uIdent; // 0: no task
-    u32 uTimer;
-    int status;
-    _tagIMAGEITEM icon;
-};
-
-// One current task, numbered from 1; 0 is never held.
-class CTaskManager {
-public:
-    void Reset() {
-        m_iTask = 0;
-        m_Drawn.clear();
-    }
-    void Update() {}
-    // Takes the one task slot (dropping an earlier task) and prepares its score entry.
-    u32 AddTaskIcon(const _tagIMAGEITEM& icon, BOOL bMirror, BOOL bFlip, BOOL bDisplay);
-    int GetTaskStatus(int iID) const { return iID != 0 && iID == m_iTask ? m_iStatus : TSTATUS_DELETE; }
-    void SetTaskStatus(int iID, int iStatus) {
-        if (iID != 0 && iID == m_iTask) m_iStatus = iStatus;
-    }
-    // The status colour; the failed task's fading comes with the task list's drawing.
-    RGBA GetFadeStatusColor(int iStatus) const { return TaskStatusColour(iStatus); }
-    // Notes the box and the record instead of drawing.
-    void DrawTaskIcon(int x, int y, int w, int h, const _tagMANAGED_TASK& task) { m_Drawn.push_back({x, y, w, h, task}); }
-    int m_iTask = 0;
-    int m_iStatus = TSTATUS_NORMAL;
-    struct DrawnIcon {
-        int x, y, w, h;
-        _tagMANAGED_TASK task;
-    };
-    std::vector<DrawnIcon> m_Drawn;
-};
 
 // The mission's sound object: made from the file's four bank requests; plays director prompts.
 class MissionSound {

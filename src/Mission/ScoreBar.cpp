@@ -29,7 +29,6 @@ CScoreBar::CScoreBar()
 
 void CScoreBar::Initialize(_tagSCORE_ENTRY* pEntries, int nEntries) {
     m_pScoreBlock = GetMaterial(MAT_OVERLAYS, 5);
-    m_ScoreBlock.SetMaterial(m_pScoreBlock);
     m_Scoreboard.Create(MAT_OVERLAYS, 9);
     m_pEntries = pEntries;
     m_nEntries = pEntries && nEntries > 0 ? nEntries : 0;
@@ -156,7 +155,7 @@ void CScoreBar::OnRender2D() {
         for (int iMark : {75, 85, 95}) RenderBlock(kRowX + ScoreBarPixels(iMark), ySuccess, 1, ROW_HEIGHT, white);
         RenderSuccessBar(ySuccess);
         if (m_iActiveEntry >= 0 && !(m_pEntries[m_iActiveEntry].iFlags & SCORE_BLOCK_UNDRAWN))
-            m_ScoreBlock.Render(kRowX, kRowY);
+            m_ScoreBlock.Render();
     }
     const Sprite& board = m_Scoreboard.GetSprite();
     huddraw::SendSprite(board.material, board.colour, BASE_SCORE_X, BASE_SCORE_Y, BASE_SCORE_X + BOARD_WIDTH,

@@ -1,17 +1,14 @@
 // TEMPORARY: the least of the task icons' camera-facing sprite that the countdown's floating
-// digit needs, and the task manager's status colours, until the task manager exists. It keeps
-// what it was told and counts its renders; the camera-facing draw comes with the task manager.
+// digit and the task actors need. It keeps what it was told and counts its renders; the
+// point-sprite draw with its distance fade is still to come.
 #pragma once
 
 #include "Renderer/CompiledTextureSet.h"
+#include "Mission/TaskManager.h"
 #include "Renderer/Substance.h"
 #include "system/Maths.h"
 #include "system/Types.h"
 
-enum TSTATUS { TSTATUS_FAILED = -1, TSTATUS_NORMAL = 0, TSTATUS_SUCCESS = 1, TSTATUS_DELETE = 2 };
-
-// CTaskManager::GetStatusColor's table.
-RGBA TaskStatusColour(int iStatus);
 
 class TaskParticle {
 public:

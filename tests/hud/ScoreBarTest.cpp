@@ -85,10 +85,10 @@ TEST_F(ScoreBarTest, WonBlocksTravelOneAtATimeInEntryOrder) {
     EXPECT_EQ(bar.m_iActiveEntry, 1) << "the lower index first";
     EXPECT_EQ(entries[1].iFlags, 2);
     EXPECT_EQ(entries[2].iFlags, 4) << "waits its turn";
-    EXPECT_EQ(bar.m_ScoreBlock.m_iX, ScoreBarPixels(20));
-    EXPECT_EQ(bar.m_ScoreBlock.m_iWidth, ScoreBarPixels(30));
+    EXPECT_EQ(bar.m_ScoreBlock.m_iXPosition, ScoreBarPixels(20));
+    EXPECT_EQ(bar.m_ScoreBlock.m_iPercent, ScoreBarPixels(30));
     EXPECT_EQ(bar.m_ScoreBlock.m_iHeight, 7);
-    EXPECT_EQ(bar.m_ScoreBlock.m_iTargetX, 0);
+    EXPECT_EQ(bar.m_ScoreBlock.m_iSuccessPos, 0);
     int frames = 0;
     while (bar.GetCurrentScore() == 0 && frames < 1000) {
         EXPECT_EQ(bar.m_iActiveEntry, 1);
@@ -98,7 +98,7 @@ TEST_F(ScoreBarTest, WonBlocksTravelOneAtATimeInEntryOrder) {
     EXPECT_EQ(bar.GetCurrentScore(), 30) << "counted once the block and its trail are done";
     EXPECT_GT(frames, 8);
     EXPECT_EQ(bar.m_iActiveEntry, 2) << "the next one starts in the same frame";
-    EXPECT_EQ(bar.m_ScoreBlock.m_iTargetX, ScoreBarPixels(30));
+    EXPECT_EQ(bar.m_ScoreBlock.m_iSuccessPos, ScoreBarPixels(30));
     ASSERT_GT(Settle(), 0);
     EXPECT_EQ(bar.GetCurrentScore(), 80);
     EXPECT_EQ(entries[1].iFlags, 2);
@@ -112,7 +112,7 @@ TEST_F(ScoreBarTest, ABlockPreparedAgainWhileTravellingBlinksThenShows) {
     bar.OnUpdate();
     bar.PrepareScore(1);
     // Keep the block travelling: a far target (the blink is what is looked at).
-    block.m_iTargetX = -100000;
+    block.m_iSuccessPos = -100000;
     std::vector<int> undrawn;
     for (int f = 1; f <= 120; ++f) {
         bar.OnUpdate();
@@ -243,12 +243,14 @@ TEST_F(ScoreBarTest, TheTravellingBlockAndWhatIsLeftOutWithoutMaterials) {
     bar.OnUpdate();
     bar.OnUpdate();
     bar.OnRender2D();
-    // Entry 0 travels: its row block is not drawn, the travelling one is (green, at row depth).
-    int travelling = 0;
+    // Entry 0 travels (set off on the first update, moved on the second): its row block is not
+    // drawn; the travelling block, 3 pixels down, and the strip it left are, at the row's start.
+    std::vector<int> travelling;
     for (const Sprite& s : g_Hud.sprites)
-        if (s.vertex[0].xyz.y > 16 * 44 && s.vertex[0].xyz.y < 16 * 53) ++travelling;
-    EXPECT_EQ(travelling, 1);
-    EXPECT_EQ(g_Hud.sprites.size(), 1u + 3u + 1u + 1u);
+        if (s.vertex[0].xyz.x == 16 * 22 && s.vertex[0].xyz.y >= 16 * 44 && s.vertex[0].xyz.y < 16 * 53)
+            travelling.push_back(s.vertex[0].xyz.y / 16 - 44);
+    EXPECT_EQ(travelling, (std::vector<int>{3, 0}));
+    EXPECT_EQ(g_Hud.sprites.size(), 1u + 3u + 2u + 1u);
     // Without the block texture only the board; without the board nothing.
     LoadOverlays(5);
     CScoreBar noBlocks;

@@ -4,16 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "MessageTap.h"
 #include "NodeBench.h"
 #include "Frontend/UserOptions.h"
+#include "Mission/HudDraw.h"
 #include "Mission/ObjectApi.h"
 #include "Mission/Prop.h"
 #include "Mission/PropSeams.h"
 #include "Mission/TaskActor.h"
+#include "System/OverlayTexture.h"
 #include "System/PhysicsSetup.h"
 #include "prop/PropWriter.h"
+#include "Renderer/MaterialGroup.h"
+#include "System/Heap/Heap.h"
+#include "tsc/TscWriter.h"
 #include "NoLevelWorld.h"
 
 namespace kvtest {
@@ -25,6 +32,9 @@ std::string TaskActor(const std::string& props, const std::string& pos = "0,0,0"
     return "instance class=13 key=1,1 pos=" + pos + "\n" + props;
 }
 
+// The sprites the task manager sends, in place of the renderer's queue.
+std::vector<Sprite> g_Sprites;
+
 enum : DWORD { kDraw2D = 20, kDraw3D = 21, kTaskStart = 80, kTaskEnd = 81, kFailed = 82, kSucceeded = 83 };
 
 class TaskActorTest : public NodeBench {
@@ -33,8 +43,13 @@ protected:
         NodeBench::SetUp();
         m_bExpert = userOptions.m_bExpertMode;
         userOptions.m_bExpertMode = 0;
+        g_Sprites.clear();
+        huddraw::Get().pfnSprite = [](const Sprite* p) { g_Sprites.push_back(*p); };
     }
     void TearDown() override {
+        huddraw::Get() = huddraw::Sink{};
+        CMaterialGroup::GetMaterialGroup(MAT_TASKICONS)->SetGroup(nullptr);
+        if (m_pIcons) HeapFree(m_pIcons);
         userOptions.m_bExpertMode = m_bExpert;
         NodeBench::TearDown();
     }
@@ -42,8 +57,28 @@ protected:
     static CTaskManager* Tasks() { return mission()->GetTaskManager(); }
     static u32 DrawFlags(int i) { return GetObjectFlags(Actor(i)) & (OF_NOTIFYON3DRENDER | OF_NOTIFYON2DRENDER); }
 
+    // A task-icon set of n materials, so the panel icon has something to draw with.
+    void LoadTaskIcons(unsigned n) {
+        tsc::SetDesc desc;
+        tsc::TextureDesc texture;
+        texture.image.width = texture.image.height = 16;
+        texture.image.pixels.assign(256, 0x80FFFFFFu);
+        desc.textures.push_back(texture);
+        desc.substances.push_back({});
+        for (unsigned i = 0; i < n; ++i) desc.materials.push_back({0, 0, {0}});
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(tsc::WriteTsc(desc, bytes, error)) << error;
+        m_pIcons = HeapAllocate(static_cast<unsigned>(bytes.size()), 128);
+        std::memcpy(m_pIcons, bytes.data(), bytes.size());
+        auto* pSet = resolvePointers(static_cast<SCompiledTsdHeader*>(m_pIcons), static_cast<unsigned>(bytes.size()));
+        ASSERT_NE(pSet, nullptr);
+        CMaterialGroup::GetMaterialGroup(MAT_TASKICONS)->SetGroup(pSet);
+    }
+
 private:
     BOOL m_bExpert = 0;
+    void* m_pIcons = nullptr;
 };
 
 TEST_F(TaskActorTest, ATaskIsAddedOnceOutsideFlyBysAndShownOnlyInARecordedRun) {
@@ -74,7 +109,7 @@ TEST_F(TaskActorTest, ATaskIsAddedOnceOutsideFlyBysAndShownOnlyInARecordedRun) {
         EXPECT_EQ(DrawFlags(0), c.drawFlags);
         SendMessage(Actor(0), kTaskStart);
         EXPECT_EQ(Task(0)->m_uTaskID, c.taskID) << "a second start does nothing";
-        EXPECT_EQ(Tasks()->m_iTask, static_cast<int>(c.taskID)) << "one task taken at most";
+        EXPECT_EQ(Tasks()->m_uIdent, c.taskID) << "one task taken at most";
         mission()->SetMissionTypeForTests(EMS_MT_Career);
     }
 }
@@ -107,7 +142,7 @@ TEST_F(TaskActorTest, TheIconIsColouredByItsStatusAndATaskGoneFromTheManagerStop
     SendMessage(Actor(0), kFailed);
     SendMessage(Actor(0), kDraw3D);
     SendMessage(Actor(1), kDraw3D);
-    const RGBA failed = TaskStatusColour(TSTATUS_FAILED), normal = TaskStatusColour(TSTATUS_NORMAL);
+    const RGBA failed = CTaskManager::GetStatusColor(TSTATUS_FAILED), normal = CTaskManager::GetStatusColor(TSTATUS_NORMAL);
     EXPECT_EQ(Task(0)->m_Particle.m_Colour.red, failed.red);
     EXPECT_EQ(Task(0)->m_Particle.m_Colour.green, failed.green);
     EXPECT_EQ(Task(1)->m_Particle.m_Colour.red, normal.red) << "unmanaged: the normal colour";
@@ -122,7 +157,7 @@ TEST_F(TaskActorTest, TheIconIsColouredByItsStatusAndATaskGoneFromTheManagerStop
     SendMessage(Actor(0), kDraw3D);
     SendMessage(Actor(0), kDraw2D);
     EXPECT_EQ(Task(0)->m_Particle.m_nRenders, 0);
-    EXPECT_TRUE(Tasks()->m_Drawn.empty());
+    EXPECT_TRUE(g_Sprites.empty());
     EXPECT_EQ(DrawFlags(0), 0u);
 }
 
@@ -188,25 +223,56 @@ TEST_F(TaskActorTest, ThePanelIconIsDrawnInItsBoxInARecordedRunEvenInExpertMode)
     userOptions.m_bExpertMode = 1;
     SendMessage(Actor(0), kDraw3D);
     EXPECT_EQ(Task(0)->m_Particle.m_nRenders, 0) << "expert mode: nothing in 3D";
+    LoadTaskIcons(8);
     SendMessage(Actor(0), kDraw2D);
-    ASSERT_EQ(Tasks()->m_Drawn.size(), 1u);
-    const CTaskManager::DrawnIcon& d = Tasks()->m_Drawn[0];
-    EXPECT_EQ(d.x, 536);
-    EXPECT_EQ(d.y, 190);
-    EXPECT_EQ(d.w, 100);
-    EXPECT_EQ(d.h, 160);
-    EXPECT_TRUE(d.task.bFlip);
-    EXPECT_TRUE(d.task.bMirror);
-    EXPECT_TRUE(d.task.bDisplay);
-    EXPECT_EQ(d.task.uIdent, 1u);
-    EXPECT_EQ(d.task.uTimer, 0u);
-    EXPECT_EQ(d.task.status, TSTATUS_FAILED);
-    EXPECT_EQ(d.task.icon.group, 4);
-    EXPECT_EQ(d.task.icon.uIdent, 7u);
+    ASSERT_EQ(g_Sprites.size(), 1u);
+    const Sprite& d = g_Sprites[0];
+    EXPECT_EQ(d.material, GetMaterial(MAT_TASKICONS, 7)) << "the icon the record names";
+    // The persistent box (536, 190) 100 x 160, mirrored (u from the right) and flipped (v down).
+    EXPECT_EQ(d.vertex[0].xyz.x, 536 * 16);
+    EXPECT_EQ(d.vertex[0].xyz.y, 190 * 16);
+    EXPECT_EQ(d.vertex[1].xyz.x, 636 * 16);
+    EXPECT_EQ(d.vertex[1].xyz.y, 350 * 16);
+    EXPECT_EQ(d.vertex[0].uv.u, 63 * 16 + 8);
+    EXPECT_EQ(d.vertex[1].uv.u, 8);
+    EXPECT_EQ(d.vertex[0].uv.v, 8);
+    EXPECT_EQ(d.vertex[1].uv.v, 63 * 16 + 8);
+    EXPECT_EQ(d.colour.red, 128) << "failed: red";
+    EXPECT_EQ(d.colour.green, 0);
 
     mission()->m_bRecording = 0;
     SendMessage(Actor(0), kDraw2D);
-    EXPECT_EQ(Tasks()->m_Drawn.size(), 1u) << "a replay draws no panel icon";
+    EXPECT_EQ(g_Sprites.size(), 1u) << "a replay draws no panel icon";
+}
+
+TEST_F(TaskActorTest, TheMissionDrawsTheStartedTaskAtItsPlaceUntilItsTimeOutAfterSuccess) {
+    Begin(kHead + TaskActor("prop image pTaskIcon 4 3\n"));
+    LoadTaskIcons(8);
+    EnableOverlays(TRUE);
+    Material* pIcon = GetMaterial(MAT_TASKICONS, 3);
+    auto iconSprites = [&] {
+        g_Sprites.clear();
+        mission()->OnRender2D(nullptr);
+        std::vector<Sprite> icons;
+        for (const Sprite& sp : g_Sprites)
+            if (sp.material == pIcon) icons.push_back(sp);
+        return icons;
+    };
+    EXPECT_TRUE(iconSprites().empty()) << "no task yet";
+    SendMessage(Actor(0), kTaskStart);
+    std::vector<Sprite> icons = iconSprites();
+    ASSERT_EQ(icons.size(), 1u);
+    EXPECT_EQ(icons[0].vertex[0].xyz.x, 485 * 16);
+    EXPECT_EQ(icons[0].vertex[0].xyz.y, 70 * 16);
+    SendMessage(Actor(0), kSucceeded);
+    icons = iconSprites();
+    ASSERT_EQ(icons.size(), 13u) << "the icon flies off with its trail";
+    EXPECT_EQ(icons[0].vertex[0].xyz.x, (485 - 24) * 16);
+    EXPECT_EQ(icons[0].colour.green, 80);
+    for (int f = 0; f < 150; ++f) Frame();
+    EXPECT_FALSE(iconSprites().empty()) << "150 frames after: still there";
+    Frame();
+    EXPECT_TRUE(iconSprites().empty()) << "gone after the time-out";
 }
 
 TEST_F(TaskActorTest, APinnedTaskRidesWithItsTarget) {
