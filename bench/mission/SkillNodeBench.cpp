@@ -1,6 +1,7 @@
-// 100 polling skill nodes in one frame: stop nodes on one volume with the player's car inside it
-// and too fast to have stopped, so that each frame every node asks the volume and the car for
-// their bodies and the car for its speed, and makes one collision test on the physics engine.
+// 100 nodes polling one volume with the player's car inside it, in one frame: stop nodes, the car
+// too fast to have stopped, and area-watch nodes, waiting for the car to leave. Each frame every
+// node asks the volume and the car for their bodies (the stop nodes the car for its speed too)
+// and makes one collision test on the physics engine.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "Mission/Mission.h"
 #include "Mission/MissionPlaceholders.h"
 #include "Mission/SkillNodes.h"
+#include "Mission/SwitchNodes.h"
 #include "System/Heap/Heap.h"
 #include "System/PhysicsSetup.h"
 #include "System/System.h"
@@ -35,7 +37,9 @@ public:
     }
 };
 
-void BM_HundredPollingSkillNodes(benchmark::State& state) {
+// Polls 100 nodes of the class on one volume; inside(node) says whether a node sees the car in it.
+template <typename Inside>
+void HundredNodesOnOneVolume(benchmark::State& state, int nodeClass, Inside inside) {
     HeapInit();
     hw::trace::SetGameLogQuiet(true);
     MissionRegisterPlaceholders();
@@ -46,7 +50,7 @@ void BM_HundredPollingSkillNodes(benchmark::State& state) {
         return;
     }
     std::string text = "settings type=1 level=1\ninstance class=3 key=1,1 pos=0,0,0\nbox 8 8 8\n";
-    for (int i = 0; i < 100; ++i) text += "node class=21 key=2," + std::to_string(i + 1) + "\nprop ref pTestVolume 0\n";
+    for (int i = 0; i < 100; ++i) text += "node class=" + std::to_string(nodeClass) + " key=2," + std::to_string(i + 1) + "\nprop ref pTestVolume 0\n";
     const mps::Bytes b = mps::Write(mps::ParseText(text));
     CMission* pMission = CMission::GetInstance();
     if (!pMission->LoadImage(b.data(), static_cast<unsigned>(b.size()))) {
@@ -81,8 +85,7 @@ void BM_HundredPollingSkillNodes(benchmark::State& state) {
         SendMessage(nodes[i], MSG_ENABLE);
         SendMessage(nodes[i], MSG_UPDATE);
     }
-    if (static_cast<CSkillStopNode*>(__GetClassPointer(nodes[99]))->m_Status != CSkillStopNode::STOP_INSIDE)
-        state.SkipWithError("the car is not inside the volume");
+    if (!inside(__GetClassPointer(nodes[99]))) state.SkipWithError("the car is not inside the volume");
     for (auto _ : state)
         for (HOBJECT h : nodes) SendMessage(h, MSG_UPDATE);
 
@@ -91,6 +94,19 @@ void BM_HundredPollingSkillNodes(benchmark::State& state) {
     phObjectKill(&body->head);
     g_pSystem->DestroyPhysicsEngine();
 }
+
+void BM_HundredPollingSkillNodes(benchmark::State& state) {
+    HundredNodesOnOneVolume(state, 21, [](auto* node) {
+        return static_cast<CSkillStopNode*>(node)->m_Status == CSkillStopNode::STOP_INSIDE;
+    });
+}
 BENCHMARK(BM_HundredPollingSkillNodes)->Unit(benchmark::kMicrosecond);
+
+void BM_HundredAreaWatchNodes(benchmark::State& state) {
+    HundredNodesOnOneVolume(state, 53, [](auto* node) {
+        return static_cast<CAreaWatchNode*>(node)->m_Status == CAreaWatchNode::AREA_WATCH_EXIT;
+    });
+}
+BENCHMARK(BM_HundredAreaWatchNodes)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -16,24 +16,12 @@
 #include "mps/MpsText.h"
 #include "prop/PropWriter.h"
 
+#include "PropWorld.h"
+
 namespace {
 
-long g_nInstances = 0;
-
 void BM_FiftyAnimatedPropsPlaying(benchmark::State& state) {
-    hw::ResetMainMemory();
-    HeapInit();
-    CLevel& level = g_pSystem->m_GameWorld;
-    level.m_pPhysicsModels = nullptr;
-    level.m_pPhysicsHeader = nullptr;
-    level.m_pTerrainGrid = nullptr;
-    g_pSystem->CreatePhysicsEngine(200, 1, false);
-    PropSeam().IsCulled = [](const MAm4&, MAv4, const BoundingSphere&) { return false; };
-    PropSeam().IsClipped = [](const MAm4&, MAv4, const BoundingSphere&, float* z) {
-        *z = 10.0f;
-        return false;
-    };
-    PropSeam().Queue = [](const PropRenderInstance&) { ++g_nInstances; };
+    kvbench::OpenPropWorld(200);
 
     // Five rows of ten, looping (0x4), started and shown at once (0x1).
     std::string lines = "settings type=1 level=1 timelimit=30\n";
@@ -58,7 +46,7 @@ void BM_FiftyAnimatedPropsPlaying(benchmark::State& state) {
     }
     pMission->Initialize(1);
     pMission->Begin();
-    g_nInstances = 0;
+    kvbench::PropInstancesQueued = 0;
     long frames = 0;
     for (auto _ : state) {
         for (int i = 0; i < pMission->GetInstanceCount(); ++i) SendMessage(pMission->ResolveInstance(i), MSG_UPDATE);
@@ -67,7 +55,7 @@ void BM_FiftyAnimatedPropsPlaying(benchmark::State& state) {
         CBase::IncreaseGameFrame();
         ++frames;
     }
-    state.counters["instances/frame"] = static_cast<double>(g_nInstances) / static_cast<double>(frames);
+    state.counters["instances/frame"] = static_cast<double>(kvbench::PropInstancesQueued) / static_cast<double>(frames);
     pMission->Reset();
     pMission->Unload();
     g_pSystem->DestroyPhysicsEngine();

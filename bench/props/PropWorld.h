@@ -1,5 +1,5 @@
 // The world of the prop benchmarks: a fresh heap and main memory, no level, a physics engine of
-// 400 bodies, and the prop drawing seams answering "visible, unclipped, 10 m away" and queueing
+// 400 bodies (or as many as asked), and the prop drawing seams answering "visible, unclipped, 10 m away" and queueing
 // into a count (PropInstancesQueued) instead of the renderer.
 #pragma once
 
@@ -13,14 +13,14 @@ namespace kvbench {
 
 inline long PropInstancesQueued = 0;
 
-inline void OpenPropWorld() {
+inline void OpenPropWorld(int bodies = 400) {
     hw::ResetMainMemory();
     HeapInit();
     CLevel& level = g_pSystem->m_GameWorld;
     level.m_pPhysicsModels = nullptr;
     level.m_pPhysicsHeader = nullptr;
     level.m_pTerrainGrid = nullptr;
-    g_pSystem->CreatePhysicsEngine(400, 1, false);
+    g_pSystem->CreatePhysicsEngine(bodies, 1, false);
     PropSeam().IsCulled = [](const MAm4&, MAv4, const BoundingSphere&) { return false; };
     PropSeam().IsClipped = [](const MAm4&, MAv4, const BoundingSphere&, float* z) {
         *z = 10.0f;
