@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Mission/HandleApi.h"
+#include "Mission/PropSeams.h"
 #include "physics/objects/obObject.h"
 #include "physics/objects/phObject.h"
 
@@ -284,4 +286,18 @@ void AnimPathRebuildPose(SAnimPlayback* a) {
     a->m_quatRotation = done == 0 ? a->m_quatSourceRotation
                                   : AnimPathSlerp(a->m_quatSourceRotation, a->m_quatTargetRotation,
                                                   static_cast<float>(done) / static_cast<float>(L + 1));
+}
+
+MAm4 AnimPathPlace(const SAnimPlayback* pAnim, HOBJECT hParent, const MAm4& parentChild, OBobject* pBody,
+                   bool bGiveVelocities) {
+    const MAm4 pose = AnimPathPose(pAnim);
+    MAm4 parent;
+    if (hParent && SendMessage(hParent, MSG_GETTRANSFORM, &parent) == 1) return PropThen(PropThen(pose, parentChild), parent);
+    if (bGiveVelocities && pAnim->m_bAnimActive && pBody) {
+        MAv3 v(pAnim->m_vecVelocity[0], pAnim->m_vecVelocity[1], pAnim->m_vecVelocity[2]);
+        MAv3 l = pAnim->m_vecAngularMomentum;
+        phObjectVelocitySet(pBody, &v);
+        phObjectAngularMomentumSet(pBody, &l);
+    }
+    return pose;
 }

@@ -6,6 +6,7 @@
 // and decide what a pose moves; the data itself is never written.
 #pragma once
 
+#include "system/ClassInfo.h"
 #include "system/Maths.h"
 #include "system/Types.h"
 
@@ -101,6 +102,13 @@ EAnimStep AnimPathAdvance(SAnimPlayback* pAnim, u32 uFrame, OBobject* pBody);
 
 // The current pose as a transform.
 MAm4 AnimPathPose(const SAnimPlayback* pAnim);
+
+// Where the current pose puts its object: carried by hParent (through parentChild) when the
+// parent answers the transform query, else in the world, where pBody of a playing path is also
+// given the segment's velocity and spin when bGiveVelocities. A parent that does not answer
+// counts as the world.
+MAm4 AnimPathPlace(const SAnimPlayback* pAnim, HOBJECT hParent, const MAm4& parentChild, OBobject* pBody,
+                   bool bGiveVelocities);
 
 // The rotation t of the way from a to b, the shorter way round.
 MAq AnimPathSlerp(const MAq& a, const MAq& b, float t);

@@ -182,20 +182,8 @@ void AnimProp::OnUpdate() {
 }
 
 void AnimProp::PlaceAtPose(bool bGiveVelocities) {
-    const MAm4 pose = AnimPathPose(&m_Anim);
-    m_m4ObjectTransformNoPhys = pose;
-    MAm4 parent;
-    // A parent that does not answer the transform query counts as the world.
-    if (m_hParent && SendMessage(m_hParent, MSG_GETTRANSFORM, &parent) == 1) {
-        m_m4ObjectTransformNoPhys = PropThen(PropThen(pose, m_m4ParentChildTransform), parent);
-    } else if (bGiveVelocities && m_Anim.m_bAnimActive) {
-        if (OBobject* pBody = Body()) {
-            MAv3 v(m_Anim.m_vecVelocity[0], m_Anim.m_vecVelocity[1], m_Anim.m_vecVelocity[2]);
-            MAv3 l = m_Anim.m_vecAngularMomentum;
-            phObjectVelocitySet(pBody, &v);
-            phObjectAngularMomentumSet(pBody, &l);
-        }
-    }
+    m_m4ObjectTransformNoPhys =
+        AnimPathPlace(&m_Anim, m_hParent, m_m4ParentChildTransform, Body(), bGiveVelocities);
     m_m4ObjectTransform = PropThen(m_m4PropPhys2Gfx, m_m4ObjectTransformNoPhys);
     Place(m_hThisObject, m_m4ObjectTransform);
     if (m_SfxRocketTrail) {

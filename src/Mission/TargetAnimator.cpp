@@ -112,20 +112,8 @@ void TargetAnimator::OnUpdate() {
 void TargetAnimator::PlaceTarget(bool bGiveVelocities) {
     const HOBJECT hTarget = Target();
     if (!hTarget) return;
-    const MAm4 pose = AnimPathPose(&m_Anim);
-    m_m4ObjectTransform = pose;
-    MAm4 parent;
-    // A parent that does not answer the transform query counts as the world.
-    if (m_hParent && SendMessage(m_hParent, MSG_GETTRANSFORM, &parent) == 1) {
-        m_m4ObjectTransform = PropThen(PropThen(pose, m_m4ParentChildTransform), parent);
-    } else if (bGiveVelocities && m_Anim.m_bAnimActive) {
-        if (OBobject* pBody = TargetBody()) {
-            MAv3 v(m_Anim.m_vecVelocity[0], m_Anim.m_vecVelocity[1], m_Anim.m_vecVelocity[2]);
-            MAv3 l = m_Anim.m_vecAngularMomentum;
-            phObjectVelocitySet(pBody, &v);
-            phObjectAngularMomentumSet(pBody, &l);
-        }
-    }
+    m_m4ObjectTransform =
+        AnimPathPlace(&m_Anim, m_hParent, m_m4ParentChildTransform, TargetBody(), bGiveVelocities);
     MAm4 rotation = m_m4ObjectTransform;
     rotation[3] = MAv4(0.0f, 0.0f, 0.0f, 1.0f);
     SetObjectOrientation(hTarget, &rotation);

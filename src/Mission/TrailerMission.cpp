@@ -27,6 +27,20 @@ constexpr float kReverbIntensity = 0.125f;
 // Timer 20, chase key 8, four distances 16, zone mask 4, frame counters 8, sound settings 12.
 constexpr unsigned kMissionStateSize = 20 + 8 + 16 + 4 + 8 + 12;
 
+// One actor's or node's record: its header, its flags, then whatever state it writes. An object
+// without state of its own (it does not answer) keeps its flags and whatever its base wrote: the
+// record stands and the segment goes on.
+void WriteSnapshotRecord(IStream* pStream, HOBJECT h, u32 uIdent, const u32 (&key)[2], u32 uFlags) {
+    const unsigned uAt = pStream->GetPosition();
+    _tagSNAPSHOT_OBJECT record{uIdent, 0, {key[0], key[1]}};
+    pStream->Write(&record, sizeof record);
+    pStream->Write(&uFlags, 4);
+    SerialiseOut out(pStream);
+    SendMessage(h, MSG_SERIALISE, static_cast<ISerialise*>(&out), 0);
+    record.uDataLength = pStream->GetPosition() - uAt - SNAPSHOT_HEADER_SIZE;
+    PatchSnapshotHeader(pStream, uAt, &record);
+}
+
 } // namespace
 
 // ---- Recording ----------------------------------------------------------------------------------
@@ -67,17 +81,7 @@ BOOL CMission::WriteSnapshotObject(IStream* pStream, int iInstance) {
     const HOBJECT h = ResolveInstance(iInstance);
     const _tagACTOR_INSTANCE* pInstance = InstanceRecord(iInstance);
     if (!h || !pInstance || !pStream) return 0;
-    const unsigned uAt = pStream->GetPosition();
-    _tagSNAPSHOT_OBJECT record{SNAPSHOT_ACTOR_IDENT, 0, {pInstance->ObjectKey[0], pInstance->ObjectKey[1]}};
-    pStream->Write(&record, sizeof record);
-    const u32 uFlags = GetObjectFlags(h);
-    pStream->Write(&uFlags, 4);
-    // An object without state of its own (it does not answer) keeps its flags and whatever its
-    // base wrote: the record stands and the segment goes on.
-    SerialiseOut out(pStream);
-    SendMessage(h, MSG_SERIALISE, static_cast<ISerialise*>(&out), 0);
-    record.uDataLength = pStream->GetPosition() - uAt - SNAPSHOT_HEADER_SIZE;
-    PatchSnapshotHeader(pStream, uAt, &record);
+    WriteSnapshotRecord(pStream, h, SNAPSHOT_ACTOR_IDENT, pInstance->ObjectKey, GetObjectFlags(h));
     return 1;
 }
 
@@ -85,15 +89,7 @@ BOOL CMission::WriteSnapshotNode(IStream* pStream, int iNode) {
     const HOBJECT h = ResolveNode(iNode);
     const _tagLOGIC_NODE* pNode = NodeRecord(iNode);
     if (!h || !pNode || !pStream) return 0;
-    const unsigned uAt = pStream->GetPosition();
-    _tagSNAPSHOT_OBJECT record{SNAPSHOT_NODE_IDENT, 0, {pNode->ObjectKey[0], pNode->ObjectKey[1]}};
-    pStream->Write(&record, sizeof record);
-    const u32 uFlags = GetNodeFlags(h);
-    pStream->Write(&uFlags, 4);
-    SerialiseOut out(pStream);
-    SendMessage(h, MSG_SERIALISE, static_cast<ISerialise*>(&out), 0);
-    record.uDataLength = pStream->GetPosition() - uAt - SNAPSHOT_HEADER_SIZE;
-    PatchSnapshotHeader(pStream, uAt, &record);
+    WriteSnapshotRecord(pStream, h, SNAPSHOT_NODE_IDENT, pNode->ObjectKey, GetNodeFlags(h));
     return 1;
 }
 
