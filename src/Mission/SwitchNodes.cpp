@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Mission/ActorList.h"
 #include "Mission/HandleApi.h"
 #include "Mission/Mission.h"
 #include "Mission/PropStreamIn.h"
@@ -35,11 +36,7 @@ PHbaseObj* PhysicsOf(HOBJECT h) {
 DWORD ActorEnableDisable::MessageHandler(_tagMESSAGE* m) {
     switch (m->dwMessageID) {
     case MSG_CREATE: OnCreate(static_cast<const u8*>(m->pParam)); break;
-    case MSG_DESTROY:
-        HeapFree(m_lpTargets);
-        m_lpTargets = nullptr;
-        m_iNumTargets = 0;
-        break;
+    case MSG_DESTROY: ActorListFree(m_lpTargets, m_iNumTargets); break;
     default: break;
     }
     return CMissionNode::MessageHandler(m);
@@ -47,33 +44,12 @@ DWORD ActorEnableDisable::MessageHandler(_tagMESSAGE* m) {
 
 void ActorEnableDisable::OnCreate(const u8* pData) {
     m_hTarget = nullptr;
-    if (!pData) return;
-    u32 uSize = 0;
-    s32 n = 0;
-    std::memcpy(&uSize, pData - 4, 4);
-    if (uSize >= 4) std::memcpy(&n, pData, 4);
-    if (n < 1) return;
-    const s32 fits = static_cast<s32>((uSize - 4) / 4);
-    if (n > fits) {
-        printf("ActorEnableDisable: a list of %d actors in %u bytes is refused\n", n, uSize);
-        return;
-    }
-    const unsigned uBytes = static_cast<unsigned>(n) * (sizeof(HOBJECT) + 4);
-    m_lpTargets = static_cast<HOBJECT*>(HeapAllocate(uBytes, 16, __LINE__, "Unspecified"));
-    if (!m_lpTargets) return;
-    m_iNumTargets = n;
-    std::memset(m_lpTargets, 0, sizeof(HOBJECT) * static_cast<unsigned>(n));
-    std::memcpy(m_lpTargets + n, pData + 4, 4 * static_cast<unsigned>(n));
+    m_iNumTargets = ActorListRead(pData, ACTORLIST_REFUSE, "ActorEnableDisable", &m_lpTargets);
 }
 
 void ActorEnableDisable::OnInitialUpdate() {
-    // An index outside the actor table becomes no actor (ResolveInstance answers null).
-    CMission* pMission = CMission::GetInstance();
-    for (int i = 0; i < m_iNumTargets; ++i) {
-        s32 index;
-        std::memcpy(&index, reinterpret_cast<const u8*>(m_lpTargets + m_iNumTargets) + 4 * i, 4);
-        m_lpTargets[i] = pMission->ResolveInstance(index);
-    }
+    // An index outside the actor table becomes no actor.
+    ActorListResolve(m_lpTargets, m_iNumTargets);
 }
 
 void ActorEnableDisable::OnReadProperties(IPropStreamIn* pStream) {
