@@ -32,21 +32,9 @@ void BM_FiftyAnimatedPropsPlaying(benchmark::State& state) {
         lines += "animpose 1.6 " + x + ",5," + z + " yaw=200 pitch=30\n";
         lines += "animpose 2.4 " + x + ",1," + z + " yaw=350\n";
     }
-    mps::Mission m = mps::ParseText(lines);
-    kvprop::TableDesc desc;
-    desc.props = {kvprop::Crate()};
-    std::string error;
-    kvprop::WritePropTable(desc, m.props, error);
-    const mps::Bytes file = mps::Write(m);
-    CMission* pMission = CMission::GetInstance();
     CBase::ResetGameFrame();
-    if (!pMission->LoadImage(file.data(), static_cast<unsigned>(file.size()))) {
-        state.SkipWithError(pMission->GetLoadRefusal());
-        return;
-    }
-    pMission->Initialize(1);
-    pMission->Begin();
-    kvbench::PropInstancesQueued = 0;
+    CMission* pMission = kvbench::StartCrateMission(state, lines);
+    if (!pMission) return;
     long frames = 0;
     for (auto _ : state) {
         for (int i = 0; i < pMission->GetInstanceCount(); ++i) SendMessage(pMission->ResolveInstance(i), MSG_UPDATE);
@@ -56,10 +44,7 @@ void BM_FiftyAnimatedPropsPlaying(benchmark::State& state) {
         ++frames;
     }
     state.counters["instances/frame"] = static_cast<double>(kvbench::PropInstancesQueued) / static_cast<double>(frames);
-    pMission->Reset();
-    pMission->Unload();
-    g_pSystem->DestroyPhysicsEngine();
-    PropSeam() = PropSeamDefault();
+    kvbench::ClosePropWorld(pMission);
 }
 BENCHMARK(BM_FiftyAnimatedPropsPlaying)->Unit(benchmark::kMicrosecond);
 
