@@ -42,15 +42,22 @@ endfunction()
 find_package(GTest QUIET)
 include(GoogleTest)
 
-# kv_add_test(target SOURCES ... [LIBS ...])
+# kv_add_test(target SOURCES ... [LIBS ...] [ONE_PROCESS])
+# ONE_PROCESS registers the binary as one test: its cases share one recorded game run (set up once
+# per process), which ctest would otherwise repeat for every case.
 function(kv_add_test name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "ONE_PROCESS" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${KV_INCLUDE_DIRS} ${CMAKE_SOURCE_DIR}/tools/lib ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main)
   # The folders reach tests as definitions: a list in ENVIRONMENT would be split by the discovery.
   target_compile_definitions(${name} PRIVATE KV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KV_BUILD_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "KV_TEST_MODE=1")
+  if(A_ONE_PROCESS)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "KV_TEST_MODE=1")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "KV_TEST_MODE=1")
+  endif()
 endfunction()
 
 find_package(benchmark QUIET)
