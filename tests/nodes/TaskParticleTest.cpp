@@ -177,5 +177,26 @@ TEST_F(TaskParticleTest, WithoutACameraOrATaskIconSetNothingIsQueued) {
     EXPECT_TRUE(Queued().empty()) << "no task-icon set";
 }
 
+// The sheet must split into four icons: a picture with an odd side, none or a short pixel store
+// is refused with the reason, never read past.
+TEST(TaskIconSetTest, ASheetThatDoesNotSplitIntoFourIconsIsRefused) {
+    struct Case {
+        uint32_t width, height;
+        size_t pixels;
+    };
+    const Case cases[] = {{0, 0, 0}, {7, 8, 56}, {8, 7, 56}, {8, 8, 63}, {1, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        tsc::Image sheet;
+        sheet.width = c.width;
+        sheet.height = c.height;
+        sheet.pixels.assign(c.pixels, 0x80808080u);
+        tsc::SetDesc desc;
+        std::string error;
+        EXPECT_FALSE(tsc::TaskIconSet(sheet, desc, error));
+        EXPECT_NE(error.find("task icon sheet"), std::string::npos) << error;
+    }
+}
+
 } // namespace
 } // namespace kvtest
