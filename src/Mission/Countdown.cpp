@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Mission/Mission.h"
+#include "Mission/TaskParticle.h"
 #include "Mission/Timer.h"
 #include "Renderer/MaterialGroup.h"
 #include "SoundObj/SoundObj.h"
@@ -30,7 +31,7 @@ void Beep(int iSample) {
 
 CCountdown::CCountdown()
     : m_bActive(0), m_bVisible(0), m_bVisible3D(1), m_bPaused(0), m_bAutoFail(0), m_iTimeLimit(0),
-      m_vectPosition(0.0f, 0.0f, 0.0f), m_pNumerics(nullptr), m_pTimeCount(nullptr), m_ColWhite{127, 127, 127, 127},
+      m_vectPosition(0.0f, 0.0f, 0.0f), m_pNumerics(nullptr), m_pTimeCount(nullptr), m_pParticle(nullptr), m_ColWhite{127, 127, 127, 127},
       m_ColRed{127, 0, 0, 127}, m_ColYellow{127, 127, 0, 127} {}
 
 CCountdown* CCountdown::GetSingleton() {
@@ -39,8 +40,16 @@ CCountdown* CCountdown::GetSingleton() {
 }
 
 void CCountdown::Release() {
-    if (s_pInstance) s_pInstance->~CCountdown();
+    if (s_pInstance) {
+        s_pInstance->ReleaseParticle();
+        s_pInstance->~CCountdown();
+    }
     s_pInstance = nullptr;
+}
+
+void CCountdown::ReleaseParticle() {
+    delete m_pParticle;
+    m_pParticle = nullptr;
 }
 
 void CCountdown::Reset() {
@@ -109,12 +118,13 @@ void CCountdown::OnRender3D() {
         return;
     int iSeconds = m_iTimeLimit / 50;
     if (iSeconds >= 10) return;
-    m_Particle.SetColor(CTaskManager::GetStatusColor(iSeconds >= 4 ? TSTATUS_NORMAL : TSTATUS_FAILED));
-    Material* pMaterial = materialFromTsc(GetMaterialGroup(MAT_TASKICONS), gs_iCountdownID[iSeconds]);
-    m_Particle.SetMaterial(pMaterial, textureClump(pMaterial));
-    m_Particle.SetPosition(m_vectPosition);
-    m_Particle.SetFlip(1);
-    m_Particle.Render();
+    if (!m_pParticle) m_pParticle = new TaskParticle;
+    if (!m_pParticle) return;
+    m_pParticle->SetColor(CTaskManager::GetStatusColor(iSeconds >= 4 ? TSTATUS_NORMAL : TSTATUS_FAILED));
+    m_pParticle->setMaterial(static_cast<unsigned>(gs_iCountdownID[iSeconds]));
+    m_pParticle->SetPosition(m_vectPosition);
+    m_pParticle->SetFlip(1);
+    m_pParticle->Render();
 }
 
 void CCountdown::OnSerialise(ISerialise& s) {

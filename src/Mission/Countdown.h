@@ -3,12 +3,12 @@
 // and hundredths and, below ten seconds, as a digit floating at a point in the world.
 #pragma once
 
-#include "Mission/TaskParticle.h"
 #include "Renderer/Substance.h"
 #include "system/Maths.h"
 #include "system/Types.h"
 
 class ISerialise;
+class TaskParticle;
 
 constexpr int gs_iCountdownXPos = 22, gs_iCountdownYPos = 371;
 extern const int gs_iCountdownID[10];
@@ -17,6 +17,9 @@ class CCountdown {
 public:
     static CCountdown* GetSingleton();
     static void Release();
+    // Frees the floating digit's particle, made on the game heap when first drawn; the mission
+    // calls it when it unloads.
+    void ReleaseParticle();
 
     void Reset();
     BOOL Begin(float fSeconds);
@@ -45,7 +48,7 @@ public:
     MAv3 m_vectPosition;
     Material* m_pNumerics;
     Material* m_pTimeCount;
-    TaskParticle m_Particle;
+    TaskParticle* m_pParticle; // the floating digit; null until first drawn
     RGBA m_ColWhite, m_ColRed, m_ColYellow;
 
 private:

@@ -1,6 +1,7 @@
 #include "Mission/HudDraw.h"
 
 #include "Renderer/FrontEnd.h"
+#include "Renderer/Particles.h"
 
 namespace huddraw {
 
@@ -36,6 +37,13 @@ void SetGSRegister(Material* pMaterial, u64 uRegister, u64 uValue) {
         Get().pfnSetGSRegister(pMaterial, uRegister, uValue);
     else
         setGSRegister(pMaterial, uRegister, uValue);
+}
+
+void SendParticles(const Particles& particles, const ParticleInstanceData* pData) {
+    if (Get().pfnParticle)
+        Get().pfnParticle(&particles, pData);
+    else
+        addParticleInstance_renderer(particles, pData);
 }
 
 } // namespace huddraw

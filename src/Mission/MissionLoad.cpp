@@ -205,6 +205,7 @@ void CMission::Unload() {
     m_LoadInfo.iKind = 0;
     m_ASyncFile.Close();
     Reset();
+    GetCountdown()->ReleaseParticle();
     // The store's clips name this mission's records: they go with it.
     GetTrailerStore().Flush();
     m_iPendingTrailerClip = -1;

@@ -62,12 +62,6 @@ void CTaskActor::OnDestroy() {
     m_pProp = nullptr;
 }
 
-Material* CTaskActor::IconMaterial() const {
-    // Without an icon (or before the icon set is loaded) the sprite has no material.
-    const SCompiledTsdHeader* pSet = GetMaterialGroup(MAT_TASKICONS);
-    return pSet && m_TaskIcon.uIdent != kNoIcon ? materialFromTsc(pSet, m_TaskIcon.uIdent) : nullptr;
-}
-
 void CTaskActor::OnReadProperties(IPropStreamIn* pStream) {
     if (!pStream) return;
     m_iCountdownBegin = 0;
@@ -79,10 +73,7 @@ void CTaskActor::OnReadProperties(IPropStreamIn* pStream) {
     pStream->ReadPropFloat("pIconHeight", m_fIconHeight);
     pStream->ReadPropActorRef("pAttachTo", m_hPinTarget);
     pStream->ReadPropFloat("pBlinkDistance", m_fBlinkDistance);
-    if (m_TaskIcon.uIdent != kNoIcon) {
-        Material* pMaterial = IconMaterial();
-        m_Particle.SetMaterial(pMaterial, textureClump(pMaterial));
-    }
+    if (m_TaskIcon.uIdent != kNoIcon) m_Particle.setMaterial(m_TaskIcon.uIdent);
     m_Particle.SetFlip((m_iFlags & TASK_FLIP) ? 1 : 0);
     m_Particle.SetMirror((m_iFlags & TASK_MIRROR) ? 1 : 0);
 }
@@ -158,8 +149,8 @@ void CTaskActor::OnRender3D() {
     p[1] += m_fIconHeight;
     m_Particle.SetPosition(p);
     m_Particle.SetColor(colour);
-    Material* pMaterial = IconMaterial();
-    m_Particle.SetMaterial(pMaterial, textureClump(pMaterial));
+    // Without an icon the particle keeps the set's first material.
+    if (m_TaskIcon.uIdent != kNoIcon) m_Particle.setMaterial(m_TaskIcon.uIdent);
     if (m_iCountdownBegin != 0)
         m_Particle.RenderWithTimer(m_iCountdown > 0 ? m_iCountdown / 50 + 1 : 0, m_Counter);
     else

@@ -54,7 +54,6 @@ private:
     void OnTaskStart();
     void OnTaskEnd();
     void PlaceAt(const MAm4& transform);
-    Material* IconMaterial() const;
 };
 
 // The panel icon's box in overlay pixels.

@@ -1,38 +1,48 @@
-// TEMPORARY: the least of the task icons' camera-facing sprite that the countdown's floating
-// digit and the task actors need. It keeps what it was told and counts its renders; the
-// point-sprite draw with its distance fade is still to come.
+// TaskParticle: a task icon floating in the world, a one-particle point sprite of the task-icon
+// texture set that faces the camera, fades out as the camera closes in, and, for a counted task,
+// shows a board with a digit of the seconds left in front of it.
 #pragma once
 
 #include "Renderer/CompiledTextureSet.h"
-#include "Mission/TaskManager.h"
+#include "Renderer/FrontEnd.h"
+#include "Renderer/Particles.h"
 #include "Renderer/Substance.h"
 #include "system/Maths.h"
 #include "system/Types.h"
 
+// Material indices of the digits 0 to 9 in the task-icon set.
+extern const int gs_iCountdownID[10];
 
-class TaskParticle {
-public:
-    void SetPosition(const MAv3& v) { m_vPosition = v; }
-    void SetColor(RGBA colour) { m_Colour = colour; }
-    void SetFlip(BOOL b) { m_bFlip = b; }
-    void SetMirror(BOOL b) { m_bMirror = b; }
-    void SetMaterial(Material* pMaterial, TextureClump* pClump) {
-        m_pMaterial = pMaterial;
-        m_pClump = pClump;
-    }
-    void Render() { ++m_nRenders; }
-    // The sprite with the counter n beside it; the digit particle is drawn only for 0 to 9.
-    void RenderWithTimer(int n, TaskParticle& digit) {
-        ++m_nRenders;
-        m_iTimer = n;
-        if (n >= 0 && n <= 9) digit.Render();
-    }
+class TaskParticle : public Particles {
+    KV_HEAP_NEW
+    TaskParticle();
+    ~TaskParticle() override;
 
-    MAv3 m_vPosition{0.0f, 0.0f, 0.0f};
-    RGBA m_Colour{0, 0, 0, 0};
-    BOOL m_bFlip = 0, m_bMirror = 0;
-    Material* m_pMaterial = nullptr;
-    TextureClump* m_pClump = nullptr;
-    int m_nRenders = 0;
-    int m_iTimer = -1; // the counter of the last RenderWithTimer
+    void SetFlip(BOOL b) { m_bFlipped = b ? 1 : 0; }
+    void SetMirror(BOOL b) { m_bMirrored = b ? 1 : 0; }
+    void SetColor(RGBA rgba) { m_Rgba = rgba; }
+    // The icon hangs one unit above the point it is given.
+    void SetPosition(const MAv3& v);
+    const MAv3& GetPosition() const { return m_vectPosition; }
+
+    void Render();
+    // The board, and in front of it the digit of 0 to 9 seconds drawn by the second particle.
+    void RenderWithTimer(int iSeconds, TaskParticle& digit);
+    // Queues the particle in the colour, its alpha faded near the camera; nothing without a
+    // texture set, without a camera, or closer than the near fade.
+    void RenderParticle(RGBA colour);
+
+    MAv3 m_vectPosition;
+    BOOL m_bFlipped;
+    BOOL m_bMirrored;
+    const SCompiledTsdHeader* m_pTsc;
+    RGBA m_Rgba;
+    ParticleInstanceData m_ParticleInstance;
+
+private:
+    // Size in world units and texture corners in texels, written to the particle's batch.
+    void Shape(int iWidth, int iHeight, float u0, float v0, float u1, float v1);
 };
+
+extern const float gs_fNearFade, gs_fFadeDistance;
+extern const int iWorldTaskWidth, iWorldTaskHeight;

@@ -8,6 +8,7 @@
 #include "HudFixture.h"
 #include "SoundObj/SoundObj.h"
 #include "Mission/Countdown.h"
+#include "Mission/TaskParticle.h"
 #include "Mission/Mission.h"
 #include "Renderer/MaterialGroup.h"
 #include "System/OverlayTexture.h"
@@ -196,26 +197,27 @@ TEST_F(CountdownTest, TheFloatingDigitUsesTheTaskIconsInStatusColours) {
     cd->Begin(12.0f);
     cd->SetPosition(MAv3(1.0f, 2.0f, 3.0f));
     cd->OnRender3D();
-    EXPECT_EQ(cd->m_Particle.m_nRenders, 0) << "10 s or more: no digit";
+    EXPECT_EQ(cd->m_pParticle, nullptr) << "10 s or more: no digit";
     struct Case {
         int frames, id;
         RGBA colour;
     } cases[] = {{499, 19, {112, 112, 0, 112}}, {200, 14, {112, 112, 0, 112}}, {199, 13, {128, 0, 0, 128}},
                  {0, 10, {128, 0, 0, 128}}};
-    int renders = 0;
     for (const Case& c : cases) {
         cd->m_iTimeLimit = c.frames;
         cd->OnRender3D();
-        const TaskParticle& p = cd->m_Particle;
-        EXPECT_EQ(p.m_nRenders, ++renders);
-        EXPECT_EQ(p.m_pMaterial, materialFromTsc(icons, c.id)) << c.frames;
-        EXPECT_EQ(p.m_Colour.red, c.colour.red) << c.frames;
-        EXPECT_EQ(p.m_Colour.green, c.colour.green) << c.frames;
-        EXPECT_EQ(p.m_Colour.alpha, c.colour.alpha) << c.frames;
-        EXPECT_TRUE(p.m_bFlip);
-        EXPECT_EQ(p.m_vPosition.y(), 2.0f);
+        ASSERT_NE(cd->m_pParticle, nullptr);
+        const TaskParticle& p = *cd->m_pParticle;
+        EXPECT_EQ(p.rendererModel_m->buffer[0].material.get(), materialFromTsc(icons, c.id)) << c.frames;
+        EXPECT_EQ(p.m_Rgba.red, c.colour.red) << c.frames;
+        EXPECT_EQ(p.m_Rgba.green, c.colour.green) << c.frames;
+        EXPECT_EQ(p.m_Rgba.alpha, c.colour.alpha) << c.frames;
+        EXPECT_TRUE(p.m_bFlipped);
+        EXPECT_EQ(p.GetPosition().y(), 3.0f) << "the digit floats one unit over the countdown's place";
     }
-    // Not while a replay plays, in a fly-by or a trailer, or with the 3D digit off.
+    // Not while a replay plays, in a fly-by or a trailer, or with the 3D digit off: the digit
+    // keeps the colour it was last given.
+    cd->m_pParticle->SetColor({1, 2, 3, 4});
     CMission* pMission = CMission::GetInstance();
     pMission->m_bRecording = 0;
     cd->OnRender3D();
@@ -227,15 +229,16 @@ TEST_F(CountdownTest, TheFloatingDigitUsesTheTaskIconsInStatusColours) {
     pMission->SetMissionTypeForTests(0);
     cd->SetVisible3D(0);
     cd->OnRender3D();
-    EXPECT_EQ(cd->m_Particle.m_nRenders, renders);
+    EXPECT_EQ(cd->m_pParticle->m_Rgba.red, 1);
 }
 
-// A disc without the task icons still counts down: the digit is drawn without a material.
+// A disc without the task icons still counts down: the digit has no set to draw from.
 TEST_F(CountdownTest, WithoutTheTaskIconsTheDigitHasNoMaterial) {
     cd->Begin(3.0f);
     cd->OnRender3D();
-    EXPECT_EQ(cd->m_Particle.m_nRenders, 1);
-    EXPECT_EQ(cd->m_Particle.m_pMaterial, nullptr);
+    ASSERT_NE(cd->m_pParticle, nullptr);
+    EXPECT_EQ(cd->m_pParticle->m_pTsc, nullptr);
+    EXPECT_EQ(cd->m_pParticle->rendererModel_m->buffer[0].material.get(), nullptr);
 }
 
 TEST_F(CountdownTest, SnapshotFieldsInTheirOrder) {

@@ -9,12 +9,15 @@
 
 #include "MessageTap.h"
 #include "NodeBench.h"
+#include "ParticleTap.h"
 #include "Frontend/UserOptions.h"
 #include "Mission/HudDraw.h"
 #include "Mission/ObjectApi.h"
 #include "Mission/Prop.h"
 #include "Mission/PropSeams.h"
 #include "Mission/TaskActor.h"
+#include "Mission/TaskParticle.h"
+#include "System/System.h"
 #include "System/OverlayTexture.h"
 #include "System/PhysicsSetup.h"
 #include "prop/PropWriter.h"
@@ -45,8 +48,11 @@ protected:
         userOptions.m_bExpertMode = 0;
         g_Sprites.clear();
         huddraw::Get().pfnSprite = [](const Sprite* p) { g_Sprites.push_back(*p); };
+        // The icons are there from the start: a task particle takes the set when it is made.
+        LoadTaskIcons(20);
     }
     void TearDown() override {
+        if (g_pSystem) g_pSystem->m_hCamera = nullptr;
         huddraw::Get() = huddraw::Sink{};
         CMaterialGroup::GetMaterialGroup(MAT_TASKICONS)->SetGroup(nullptr);
         if (m_pIcons) HeapFree(m_pIcons);
@@ -56,9 +62,15 @@ protected:
     static CTaskActor* Task(int i) { return static_cast<CTaskActor*>(static_cast<_tagHANDLE*>(Actor(i))->pClass); }
     static CTaskManager* Tasks() { return mission()->GetTaskManager(); }
     static u32 DrawFlags(int i) { return GetObjectFlags(Actor(i)) & (OF_NOTIFYON3DRENDER | OF_NOTIFYON2DRENDER); }
+    // The world icons are drawn as the player's car sees them.
+    void LookFromTheCar() { g_pSystem->m_hCamera = car; }
+    static int Drawn(const TaskParticle& p) { return ParticleTap::From(&p); }
 
     // A task-icon set of n materials, so the panel icon has something to draw with.
     void LoadTaskIcons(unsigned n) {
+        CMaterialGroup::GetMaterialGroup(MAT_TASKICONS)->SetGroup(nullptr);
+        if (m_pIcons) HeapFree(m_pIcons);
+        m_pIcons = nullptr;
         tsc::SetDesc desc;
         tsc::TextureDesc texture;
         texture.image.width = texture.image.height = 16;
@@ -79,6 +91,9 @@ protected:
 private:
     BOOL m_bExpert = 0;
     void* m_pIcons = nullptr;
+
+protected:
+    ParticleTap m_tap;
 };
 
 TEST_F(TaskActorTest, ATaskIsAddedOnceOutsideFlyBysAndShownOnlyInARecordedRun) {
@@ -143,10 +158,10 @@ TEST_F(TaskActorTest, TheIconIsColouredByItsStatusAndATaskGoneFromTheManagerStop
     SendMessage(Actor(0), kDraw3D);
     SendMessage(Actor(1), kDraw3D);
     const RGBA failed = CTaskManager::GetStatusColor(TSTATUS_FAILED), normal = CTaskManager::GetStatusColor(TSTATUS_NORMAL);
-    EXPECT_EQ(Task(0)->m_Particle.m_Colour.red, failed.red);
-    EXPECT_EQ(Task(0)->m_Particle.m_Colour.green, failed.green);
-    EXPECT_EQ(Task(1)->m_Particle.m_Colour.red, normal.red) << "unmanaged: the normal colour";
-    EXPECT_EQ(Task(1)->m_Particle.m_Colour.green, normal.green);
+    EXPECT_EQ(Task(0)->m_Particle.m_Rgba.red, failed.red);
+    EXPECT_EQ(Task(0)->m_Particle.m_Rgba.green, failed.green);
+    EXPECT_EQ(Task(1)->m_Particle.m_Rgba.red, normal.red) << "unmanaged: the normal colour";
+    EXPECT_EQ(Task(1)->m_Particle.m_Rgba.green, normal.green);
 
     // Another managed actor takes the task manager's one slot: actor 0's task is gone.
     Begin(kHead + TaskActor("prop int pTaskFlags 19\n") + "instance class=13 key=1,2 pos=5,0,0\n");
@@ -154,9 +169,10 @@ TEST_F(TaskActorTest, TheIconIsColouredByItsStatusAndATaskGoneFromTheManagerStop
     SendMessage(Actor(1), kTaskStart);
     ASSERT_EQ(Task(1)->m_uTaskID, 2u);
     ASSERT_EQ(DrawFlags(0), OF_NOTIFYON3DRENDER | OF_NOTIFYON2DRENDER);
+    LookFromTheCar();
     SendMessage(Actor(0), kDraw3D);
     SendMessage(Actor(0), kDraw2D);
-    EXPECT_EQ(Task(0)->m_Particle.m_nRenders, 0);
+    EXPECT_EQ(Drawn(Task(0)->m_Particle), 0);
     EXPECT_TRUE(g_Sprites.empty());
     EXPECT_EQ(DrawFlags(0), 0u);
 }
@@ -174,17 +190,23 @@ TEST_F(TaskActorTest, TheCounterShowsTheSecondsLeftRoundedUp) {
         for (int i = 0; i < 20; ++i) SendMessage(Actor(0), MSG_UPDATE);
         SendMessage(Actor(0), kTaskStart);
         for (int i = 0; i < c.updates; ++i) SendMessage(Actor(0), MSG_UPDATE);
+        LookFromTheCar();
+        ParticleTap::Queued().clear();
         SendMessage(Actor(0), kDraw3D);
-        EXPECT_EQ(Task(0)->m_Particle.m_nRenders, 1);
-        EXPECT_EQ(Task(0)->m_Particle.m_iTimer, c.shown) << "the task start restarts the counter";
-        EXPECT_EQ(Task(0)->m_Counter.m_nRenders, 1) << "a digit below 10";
-        EXPECT_EQ(Task(0)->m_Particle.m_vPosition[1], 2.0f) << "the icon height";
+        ASSERT_EQ(Drawn(Task(0)->m_Particle), 1) << "the board";
+        ASSERT_EQ(Drawn(Task(0)->m_Counter), 1) << "a digit below 10";
+        EXPECT_EQ(ParticleTap::Queued()[1].material, GetMaterial(MAT_TASKICONS, 10 + c.shown))
+            << "the task start restarts the counter";
+        EXPECT_EQ(Task(0)->m_Particle.GetPosition()[1], 3.0f) << "the icon height, and one unit more";
     }
     Begin(kHead + TaskActor(""));
+    SetObjectPosition(car, MAv3(0.0f, 0.0f, 20.0f)); // out of the icon's near fade
+    LookFromTheCar();
     SendMessage(Actor(0), kTaskStart);
+    ParticleTap::Queued().clear();
     SendMessage(Actor(0), kDraw3D);
-    EXPECT_EQ(Task(0)->m_Particle.m_nRenders, 1);
-    EXPECT_EQ(Task(0)->m_Particle.m_iTimer, -1) << "no counter: the icon alone";
+    EXPECT_EQ(Drawn(Task(0)->m_Particle), 1);
+    EXPECT_EQ(Drawn(Task(0)->m_Counter), 0) << "no counter: the icon alone";
 }
 
 TEST_F(TaskActorTest, FarFromThePlayerTheIconBlinksSevenFramesOnFiveOff) {
@@ -204,12 +226,13 @@ TEST_F(TaskActorTest, FarFromThePlayerTheIconBlinksSevenFramesOnFiveOff) {
         Begin(kHead + TaskActor("prop float pBlinkDistance " + std::to_string(c.distance) + "\n"));
         SetObjectPosition(car, MAv3(0.0f, 0.0f, c.player));
         SendMessage(Actor(0), kTaskStart);
+        LookFromTheCar();
         std::string drawn, expected;
         for (u32 frame = 24; frame < 48; ++frame) {
             CBase::m_uGameFrame = frame;
-            const int before = Task(0)->m_Particle.m_nRenders;
+            const int before = Drawn(Task(0)->m_Particle);
             SendMessage(Actor(0), kDraw3D);
-            drawn += Task(0)->m_Particle.m_nRenders > before ? '#' : '.';
+            drawn += Drawn(Task(0)->m_Particle) > before ? '#' : '.';
             expected += !c.blinks || frame % 12 <= 6 ? '#' : '.';
         }
         EXPECT_EQ(drawn, expected);
@@ -221,8 +244,9 @@ TEST_F(TaskActorTest, ThePanelIconIsDrawnInItsBoxInARecordedRunEvenInExpertMode)
     SendMessage(Actor(0), kTaskStart);
     SendMessage(Actor(0), kFailed);
     userOptions.m_bExpertMode = 1;
+    LookFromTheCar();
     SendMessage(Actor(0), kDraw3D);
-    EXPECT_EQ(Task(0)->m_Particle.m_nRenders, 0) << "expert mode: nothing in 3D";
+    EXPECT_EQ(Drawn(Task(0)->m_Particle), 0) << "expert mode: nothing in 3D";
     LoadTaskIcons(8);
     SendMessage(Actor(0), kDraw2D);
     ASSERT_EQ(g_Sprites.size(), 1u);

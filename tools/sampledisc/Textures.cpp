@@ -1,5 +1,5 @@
-// The permanent texture sets and models: the three material groups start-up loads (task icons,
-// overlays, the winner's floor), the effects' four sets, the winner's floor geometry, and a
+// The permanent texture sets and models: the three material groups start-up loads (task icons
+// with the counters' board and digits, overlays, the winner's floor), the effects' four sets, the winner's floor geometry, and a
 // sample model to look at,
 // all written from the pictures in data/textures/.
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include "gps/GpsWriter.h"
 #include "tsc/HudOverlaySet.h"
 #include "tsc/OverlaySet.h"
+#include "tsc/TaskIconSet.h"
 #include "tsc/TscWriter.h"
 
 namespace {
@@ -63,8 +64,22 @@ bool WriteOverlays(const kvdisc::DiscBuild& build) {
     return Save(build.archiveDir / "Media" / "Overlays.tsc", bytes);
 }
 
+// The task-icon group: the four icons of taskicon.png, the counters' board and their digits.
+bool WriteTaskIcons(const kvdisc::DiscBuild& build) {
+    tsc::Image sheet;
+    tsc::SetDesc set;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!tsc::ReadPng((build.dataDir / "textures" / "taskicon.png").string(), sheet, error) ||
+        !tsc::TaskIconSet(sheet, set, error) || !tsc::WriteTsc(set, bytes, error)) {
+        std::fprintf(stderr, "Textures: TaskIcon.tsc: %s\n", error.c_str());
+        return false;
+    }
+    return Save(build.archiveDir / "Media" / "TaskIcon.tsc", bytes);
+}
+
 bool WriteTextures(const kvdisc::DiscBuild& build) {
-    if (!WriteSet(build, "taskicon.png", tsc::Format::CT32, 1, "TaskIcon.tsc") || !WriteOverlays(build) ||
+    if (!WriteTaskIcons(build) || !WriteOverlays(build) ||
         !WriteSet(build, "winfloor.png", tsc::Format::Compressed, 0, "WinFloor.tsc") ||
         !WriteSet(build, "sample.png", tsc::Format::T4, 0, "Sample.tsc"))
         return false;
