@@ -13,9 +13,12 @@
 // writes blocks the queue touches, and before a CLUT load reads blocks the queue writes. The
 // virtual clock never sees the workers: they only draw.
 #include "GsDraw.h"
+#include "GsDrawingStats.h"
 #include "GsThreads.h"
 
+#include <pthread.h>
 #include <sched.h>
+#include <time.h>
 
 #include <algorithm>
 #include <array>
@@ -41,6 +44,9 @@ constexpr int kMaxThreads = 8; // a block's reading workers are the bits of a by
 constexpr int kSpins = 2000; // pauses (about 50 microseconds) before a thread sleeps
 
 using Clut = std::array<uint16_t, 512>;
+
+// Why the game's thread waits for the queue (counted in DrawingStats).
+enum class JoinCause { Overlap, Transfer, Touching, Read };
 
 // The rectangle of pixels a primitive may touch inside the scissor; empty when x0 > x1.
 struct Area {
@@ -352,15 +358,19 @@ public:
         Cut cut{};
         // A transfer in progress writes memory the workers cannot see yet.
         if (s.trxDir == 0 || !ClaimCut(d, q, a, cut)) {
-            Join(s);
+            Join(s, s.trxDir == 0 ? JoinCause::Transfer : JoinCause::Overlap);
             if (s.trxDir == 0 || !ClaimCut(d, q, a, cut)) {
+                const uint64_t before = *d.pixels;
                 DrawPrimitive(d, q);
+                ++m_stats.drawnHere;
+                m_stats.pixelsHere += *d.pixels - before;
                 return;
             }
         }
         Start();
         // Wait for a free slot: every worker past the primitive queued kRing ago.
         if (m_queued - Slowest() >= kRing) {
+            ++m_stats.ringFull;
             Publish(true);
             WaitUntil([&] { return m_queued - Slowest() < kRing; });
         }
@@ -384,21 +394,47 @@ public:
             c.clut = m_clut;
         }
         ++m_queued;
+        ++m_stats.queued;
         const int64_t area = int64_t(a.x1 - a.x0 + 1) * (a.y1 - a.y0 + 1);
         m_areaSinceWake += area;
         if (m_queued - m_published >= kPublishEvery || area >= 4096) Publish(m_areaSinceWake >= kWakeArea);
     }
 
     // Waits for everything queued, and counts its pixels.
-    void Join(GsState& s) {
+    void Join(GsState& s, JoinCause cause) {
         if (m_threads.empty()) return;
+        if (m_queued != m_joinedAt) {
+            m_joinedAt = m_queued;
+            ++m_stats.joins;
+            ++(cause == JoinCause::Overlap    ? m_stats.joinsOverlap
+               : cause == JoinCause::Transfer ? m_stats.joinsTransfer
+               : cause == JoinCause::Touching ? m_stats.joinsTouching
+                                              : m_stats.joinsRead);
+        }
         Publish(true);
         WaitUntil([&] { return Slowest() == m_queued; });
-        for (auto& w : m_state) {
-            s.pixelsWritten += w->pixels;
-            w->pixels = 0;
+        for (size_t i = 0; i < m_state.size(); ++i) {
+            WorkerState& w = *m_state[i];
+            s.pixelsWritten += w.pixels;
+            m_stats.workerPixels[i] += w.pixels;
+            w.pixels = 0;
         }
         m_claims.Clear();
+    }
+
+    hw::gs::DrawingStats Stats(GsState& s) {
+        Join(s, JoinCause::Read);
+        hw::gs::DrawingStats out = m_stats;
+        out.workers = int(m_threads.size());
+        for (size_t i = 0; i < m_state.size(); ++i) {
+            out.workerSpins += m_state[i]->spins.load(std::memory_order_relaxed);
+            out.workerSleeps += m_state[i]->sleeps.load(std::memory_order_relaxed);
+            clockid_t clock;
+            timespec t{};
+            if (pthread_getcpuclockid(m_threads[i].native_handle(), &clock) == 0 && clock_gettime(clock, &t) == 0)
+                out.workerCpuNs[i] = uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
+        }
+        return out;
     }
 
     const Claims& QueuedClaims() const { return m_claims; }
@@ -407,6 +443,7 @@ private:
     struct WorkerState {
         std::atomic<size_t> done{0};
         uint64_t pixels = 0;
+        std::atomic<uint64_t> spins{0}, sleeps{0}; // read by the statistics while it runs
     };
 
     size_t Slowest() const {
@@ -429,6 +466,7 @@ private:
         if (m_woken != m_queued && (wake || m_queued - m_woken >= kWakeEvery) && m_sleepers.load() > 0) {
             m_woken = m_queued;
             m_areaSinceWake = 0;
+            ++m_stats.wakes;
             std::lock_guard<std::mutex> lock(m_mutex);
             m_work.notify_all();
         }
@@ -437,14 +475,28 @@ private:
     // The game's thread waits for the workers: a while spinning, then asleep.
     template <class Done>
     void WaitUntil(Done done) {
+        if (done()) return;
+        const uint64_t start = MonotonicNs();
+        WaitFor(done);
+        m_stats.waitNs += MonotonicNs() - start;
+    }
+    template <class Done>
+    void WaitFor(Done done) {
         for (int i = 0; i < kSpins; ++i) {
             if (done()) return;
+            ++m_stats.gameSpins;
             Pause();
         }
+        ++m_stats.gameSleeps;
         m_gameWaiting.store(true);
         std::unique_lock<std::mutex> lock(m_mutex);
         m_doneChanged.wait(lock, done);
         m_gameWaiting.store(false);
+    }
+    static uint64_t MonotonicNs() {
+        timespec t{};
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
     }
 
     static void Pause() {
@@ -457,7 +509,8 @@ private:
         if (!m_threads.empty()) return;
         m_ring.resize(kRing);
         m_stop = false;
-        m_queued = m_published = m_woken = 0;
+        m_queued = m_published = m_woken = m_joinedAt = 0;
+        m_stats = {};
         m_areaSinceWake = 0;
         m_visible.store(0);
         m_state.clear();
@@ -481,11 +534,14 @@ private:
         size_t next = 0;
         for (;;) {
             size_t visible = m_visible.load();
-            for (int i = 0; i < kSpins && visible == next; ++i) {
+            int spun = 0;
+            for (; spun < kSpins && visible == next; ++spun) {
                 Pause();
                 visible = m_visible.load();
             }
+            me.spins.fetch_add(uint64_t(spun), std::memory_order_relaxed);
             if (visible == next) {
+                me.sleeps.fetch_add(1, std::memory_order_relaxed);
                 m_sleepers.fetch_add(1);
                 std::unique_lock<std::mutex> lock(m_mutex);
                 m_work.wait(lock, [&] { return m_stop || m_visible.load() != next; });
@@ -564,6 +620,8 @@ private:
     std::vector<std::unique_ptr<WorkerState>> m_state;
     std::vector<Command> m_ring;
     size_t m_queued = 0, m_published = 0, m_woken = 0;
+    size_t m_joinedAt = 0; // m_queued at the last join
+    hw::gs::DrawingStats m_stats;
     int64_t m_areaSinceWake = 0;
     std::atomic<size_t> m_visible{0};
     std::atomic<int> m_sleepers{0};
@@ -589,12 +647,12 @@ bool DrawingOnWorkers() { return TheWorkers().Active(); }
 
 void Submit(GsState& s, const Draw& d, const Vertex* q) { TheWorkers().Submit(s, d, q); }
 
-void JoinDrawing(GsState& s) { TheWorkers().Join(s); }
+void JoinDrawing(GsState& s) { TheWorkers().Join(s, JoinCause::Read); }
 
 void JoinDrawingTouching(GsState& s, uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1,
                          bool written) {
     Workers& w = TheWorkers();
-    if (w.Active() && w.QueuedClaims().Touches(psm, bp, bw, x0, x1, y0, y1, written)) w.Join(s);
+    if (w.Active() && w.QueuedClaims().Touches(psm, bp, bw, x0, x1, y0, y1, written)) w.Join(s, JoinCause::Touching);
 }
 
 } // namespace hw::gs::detail
@@ -607,6 +665,8 @@ void SetDrawingThreads(int n) {
 }
 
 int DrawingThreads() { return detail::TheWorkers().Count(); }
+
+DrawingStats DrawingStatsNow() { return detail::TheWorkers().Stats(detail::State()); }
 
 int DefaultDrawingThreads() {
     int cores = 0;
