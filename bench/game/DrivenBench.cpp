@@ -166,7 +166,7 @@ void ReportDrawing(benchmark::State& state, const RunFigures& f) {
         workerPixels += s.workerPixels[i];
         largest = std::max(largest, s.workerPixels[i]);
     }
-    const double waits = double(s.joins + s.ringFull);
+    const double waits = double(s.joins + s.partialWaits + s.ringFull);
     state.counters["frames"] = double(f.runFrames);
     state.counters["game_ms/frame"] = double(f.gameThreadCpuNs) / frames / 1e6;
     state.counters["workers_ms/frame"] = double(workerCpu) / frames / 1e6;
@@ -177,6 +177,8 @@ void ReportDrawing(benchmark::State& state, const RunFigures& f) {
     state.counters["j_transfer/frame"] = double(s.joinsTransfer) / frames;
     state.counters["j_touching/frame"] = double(s.joinsTouching) / frames;
     state.counters["j_read/frame"] = double(s.joinsRead) / frames;
+    state.counters["partial_waits/frame"] = double(s.partialWaits) / frames;
+    state.counters["barriers/frame"] = double(s.barriers) / frames;
     state.counters["ring_full/frame"] = double(s.ringFull) / frames;
     state.counters["spins/wait"] = waits > 0 ? double(s.gameSpins) / waits : 0.0;
     state.counters["wait_ms/frame"] = double(s.waitNs) / frames / 1e6;

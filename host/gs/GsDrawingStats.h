@@ -18,6 +18,8 @@ struct DrawingStats {
     uint64_t joinsTransfer = 0; // ... because a transfer to local memory was in progress
     uint64_t joinsTouching = 0; // ... because a transfer or CLUT load touched queued blocks
     uint64_t joinsRead = 0;    // ... because local memory or the pixel count was read
+    uint64_t partialWaits = 0; // waits, for a transfer or CLUT load, only for the segments before a barrier
+    uint64_t barriers = 0;     // barriers queued instead of joins: the workers wait for each other
     uint64_t ringFull = 0;     // times the game's thread waited for a free slot in the queue
     uint64_t gameSpins = 0;    // pauses of the game's thread in those waits
     uint64_t gameSleeps = 0;   // waits that outlasted the spin and slept
@@ -27,11 +29,11 @@ struct DrawingStats {
     uint64_t wakes = 0;        // system calls waking sleeping workers
     int workers = 0;
     uint64_t workerPixels[kMaxWorkers] = {}; // pixels each worker wrote
-    uint64_t workerCpuNs[kMaxWorkers] = {};  // each worker's CPU time, as its thread's clock says
+    uint64_t workerCpuNs[kMaxWorkers] = {};  // each running worker's CPU time, as its thread's clock says
 };
 
-// The figures since the program started (or the thread count was last set). Waits for the queued
-// drawing, like any read of local memory.
+// The figures since the program started (the CPU times: since the workers did). Waits for the
+// queued drawing, like any read of local memory.
 DrawingStats DrawingStatsNow();
 
 } // namespace hw::gs
