@@ -1,19 +1,14 @@
 // Triangles: the set-up of their edges and attribute planes, the per-pixel reference, and the
-// spans that give its pixels faster, one pixel at a time or, for untextured triangles on quick
-// frames, eight at a time (GsTriangleSpan.inl).
+// spans that give its pixels faster, one pixel at a time or, on quick frames, eight at a time
+// (GsTriangleLanes.h).
 #include "GsTriangle.h"
 
-#include "GsPlan.h"
-#include "GsSimd.h"
+#include "GsTriangleLanes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
-
-#if GS_HAVE_AVX2
-#include <immintrin.h>
-#endif
 
 namespace hw::gs::detail {
 namespace {
@@ -134,22 +129,6 @@ void DrawRuns(const Draw& d, const TriangleSetup& t) {
     *d.pixels += written;
 }
 
-struct TriangleJob {
-    QuickPlan plan;
-    uint8_t* mem;
-    Surface frame, depth;
-    bool zUsed;
-    const TriangleSetup* t;
-    const TriangleTexture* tex; // textured triangles only
-};
-
-} // namespace
-
-#define GS_VEC_BODY "GsTriangleSpan.inl"
-#include "GsVecInstances.inl"
-#undef GS_VEC_BODY
-
-namespace {
 
 // Untextured triangles on quick frames whose frame and depth are 32-bit words in memory apart
 // from each other go eight pixels at a time.
@@ -166,10 +145,10 @@ bool DrawLanes(const Draw& d, const TriangleSetup& t) {
     TriangleJob j{PlanQuick(q), d.mem, d.frameSurf, q.zsf, zUsed, &t, nullptr};
     uint64_t written;
 #if GS_HAVE_AVX2
-    if (ActiveSimd() == Simd::Avx2) written = avx2::TriangleRows(j, d.iip);
-    else written = sse2::TriangleRows(j, d.iip);
+    if (ActiveSimd() == Simd::Avx2) written = avx2::UntexturedRows(j, d.iip);
+    else written = sse2::UntexturedRows(j, d.iip);
 #else
-    written = sse2::TriangleRows(j, d.iip);
+    written = sse2::UntexturedRows(j, d.iip);
 #endif
     *d.pixels += written;
     return true;
@@ -261,12 +240,15 @@ bool DrawTexturedLanes(const Draw& d, const TriangleSetup& t) {
         if (!Apart(frame, depth) || !Apart(texture, depth)) return false;
     }
     const TriangleJob j{PlanQuick(q), d.mem, d.frameSurf, q.zsf, zUsed, &t, &x};
+    const bool direct = fmt.kind == TexelFormat::C32 || fmt.kind == TexelFormat::C24 || fmt.kind == TexelFormat::C16;
     uint64_t written;
 #if GS_HAVE_AVX2
-    if (ActiveSimd() == Simd::Avx2) written = avx2::TexturedTriangleRows(j, d.iip, d.fst);
-    else written = sse2::TexturedTriangleRows(j, d.iip, d.fst);
+    if (ActiveSimd() == Simd::Avx2)
+        written = direct ? avx2::TexturedRowsDirect(j, d.iip, d.fst) : avx2::TexturedRowsIndexed(j, d.iip, d.fst);
+    else
+        written = direct ? sse2::TexturedRowsDirect(j, d.iip, d.fst) : sse2::TexturedRowsIndexed(j, d.iip, d.fst);
 #else
-    written = sse2::TexturedTriangleRows(j, d.iip, d.fst);
+    written = direct ? sse2::TexturedRowsDirect(j, d.iip, d.fst) : sse2::TexturedRowsIndexed(j, d.iip, d.fst);
 #endif
     *d.pixels += written;
     return true;
