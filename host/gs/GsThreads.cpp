@@ -554,7 +554,9 @@ public:
     }
 
 private:
-    struct WorkerState {
+    // A cache line each: the game's thread reads every worker's `done` for each primitive it
+    // queues, and each worker writes its own fields all the time.
+    struct alignas(64) WorkerState {
         std::atomic<size_t> done{0};
         uint64_t pixels = 0;
         std::atomic<uint64_t> spins{0}, sleeps{0}; // read by the statistics while it runs
