@@ -154,35 +154,6 @@ bool DrawLanes(const Draw& d, const TriangleSetup& t) {
     return true;
 }
 
-// The texel format of the draw's texture at a level, with its CLUT looked up: kept from the last
-// textured triangle of this thread while the texture's registers and the CLUT's words are the
-// same, since looking up 256 colours would cost more than a small triangle's pixels.
-const TexelFormat& CachedTexelFormat(const Draw& d, int level) {
-    struct Cache {
-        bool valid = false;
-        uint32_t tpsm, cpsm, csa, tbp, tbw;
-        uint64_t texa;
-        uint16_t clut[512];
-        TexelFormat fmt;
-    };
-    thread_local Cache c;
-    const TexLevel& lv = d.levels[level];
-    const bool same = c.valid && c.tpsm == d.tpsm && c.cpsm == d.cpsm && c.csa == d.csa && c.tbp == lv.tbp &&
-                      c.tbw == lv.tbw && c.texa == d.texa && std::memcmp(c.clut, d.clut, sizeof c.clut) == 0;
-    if (!same) {
-        c.fmt = TexelFormatOf(d, level);
-        c.tpsm = d.tpsm;
-        c.cpsm = d.cpsm;
-        c.csa = d.csa;
-        c.tbp = lv.tbp;
-        c.tbw = lv.tbw;
-        c.texa = d.texa;
-        std::memcpy(c.clut, d.clut, sizeof c.clut);
-        c.valid = true;
-    }
-    return c.fmt;
-}
-
 WrapAxis WrapOf(int mode, int size, int minv, int maxv) {
     switch (mode) {
     case 0: return {false, 0, 0, uint32_t(size - 1), 0};
