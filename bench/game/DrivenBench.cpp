@@ -5,11 +5,20 @@
 // run's extra time over the run that draws nothing); for the whole run, how many times faster
 // than real time the game ran, drawing and without drawing (x_realtime, x_realtime_nodraw). Each
 // run is a fresh process, as the program is.
+//
+// The wall clock depends on what else the machine runs, so the drawing run also reports, per
+// drawn frame of the whole run, figures that do not: the CPU time of the game's thread and of the
+// drawing workers (ms/frame), the share of pixels the game's thread drew itself (here_share), how
+// often it waited for the workers (joins/frame, and why: overlap, transfer, touching, read), the
+// pauses it spun per wait (spins/wait) and how often it slept, how often workers went to sleep and
+// were woken, and the largest worker's share of the workers' pixels (largest_share: 1 / threads
+// is an even split).
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -27,6 +36,7 @@
 #include "hw/gsraster.h"
 #include "hw/padfeed.h"
 #include "hw/trace.h"
+#include "gs/GsDrawingStats.h"
 
 namespace {
 
@@ -41,11 +51,14 @@ struct RunFigures {
     uint64_t playPixels = 0;
     uint64_t runVirtualNs = 0;
     uint64_t runWallNs = 0;
+    long runFrames = 0;
+    uint64_t gameThreadCpuNs = 0;
+    hw::gs::DrawingStats drawing;
 };
 
-uint64_t CpuNs() {
+uint64_t CpuNs(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID) {
     timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
 }
 
@@ -104,10 +117,15 @@ RunFigures PlayDriven(int gsThreads, bool draw) {
     CSystem::SetTickHook(&OnTick);
 
     g_tally.cpu = CpuNs();
+    const uint64_t threadStart = CpuNs(CLOCK_THREAD_CPUTIME_ID);
+    const u32 frameStart = renderer_m().frame;
     const uint64_t virtualStart = hw::NowNs();
     const auto wallStart = std::chrono::steady_clock::now();
     const int completed = GameMain(0, nullptr);
     RunFigures& f = g_tally.figures;
+    f.gameThreadCpuNs = CpuNs(CLOCK_THREAD_CPUTIME_ID) - threadStart;
+    f.runFrames = long(renderer_m().frame - frameStart);
+    f.drawing = hw::gs::DrawingStatsNow();
     if (g_tally.inPlay) f.playPixels += hw::gs::PixelsWritten() - g_tally.pixels;
     const auto wall = std::chrono::steady_clock::now() - wallStart;
     f.runWallNs = uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(wall).count());
@@ -138,6 +156,39 @@ RunFigures PlayDrivenFresh(int gsThreads, bool draw) {
     return f;
 }
 
+// The load-independent figures of the drawing run (see the top of the file).
+void ReportDrawing(benchmark::State& state, const RunFigures& f) {
+    const hw::gs::DrawingStats& s = f.drawing;
+    const double frames = double(std::max(f.runFrames, 1L));
+    uint64_t workerCpu = 0, workerPixels = 0, largest = 0;
+    for (int i = 0; i < s.workers; ++i) {
+        workerCpu += s.workerCpuNs[i];
+        workerPixels += s.workerPixels[i];
+        largest = std::max(largest, s.workerPixels[i]);
+    }
+    const double waits = double(s.joins + s.partialWaits + s.ringFull);
+    state.counters["frames"] = double(f.runFrames);
+    state.counters["game_ms/frame"] = double(f.gameThreadCpuNs) / frames / 1e6;
+    state.counters["workers_ms/frame"] = double(workerCpu) / frames / 1e6;
+    if (s.workers == 0) return;
+    state.counters["here_share"] = double(s.pixelsHere) / double(std::max<uint64_t>(s.pixelsHere + workerPixels, 1));
+    state.counters["joins/frame"] = double(s.joins) / frames;
+    state.counters["j_overlap/frame"] = double(s.joinsOverlap) / frames;
+    state.counters["j_transfer/frame"] = double(s.joinsTransfer) / frames;
+    state.counters["j_touching/frame"] = double(s.joinsTouching) / frames;
+    state.counters["j_read/frame"] = double(s.joinsRead) / frames;
+    state.counters["partial_waits/frame"] = double(s.partialWaits) / frames;
+    state.counters["barriers/frame"] = double(s.barriers) / frames;
+    state.counters["ring_full/frame"] = double(s.ringFull) / frames;
+    state.counters["spins/wait"] = waits > 0 ? double(s.gameSpins) / waits : 0.0;
+    state.counters["wait_ms/frame"] = double(s.waitNs) / frames / 1e6;
+    state.counters["game_sleeps/frame"] = double(s.gameSleeps) / frames;
+    state.counters["worker_sleeps/frame"] = double(s.workerSleeps) / frames;
+    state.counters["worker_spins/frame"] = double(s.workerSpins) / frames;
+    state.counters["wakes/frame"] = double(s.wakes) / frames;
+    state.counters["largest_share"] = workerPixels ? double(largest) / double(workerPixels) : 0.0;
+}
+
 void BM_DrivenPlay(benchmark::State& state) {
     const int gsThreads = int(state.range(0));
     RunFigures drawn, blank;
@@ -159,6 +210,7 @@ void BM_DrivenPlay(benchmark::State& state) {
     state.counters["game_s"] = double(drawn.runVirtualNs) / 1e9;
     state.counters["x_realtime"] = double(drawn.runVirtualNs) / double(drawn.runWallNs);
     state.counters["x_realtime_nodraw"] = double(blank.runVirtualNs) / double(blank.runWallNs);
+    ReportDrawing(state, drawn);
 }
 // One GS thread, four, then the program's default for the cores the benchmark may run on (the
 // figure for a four-core machine: run under `taskset -c 0-3`, which gives three).

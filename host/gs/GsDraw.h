@@ -184,6 +184,10 @@ struct TexelFormat {
     uint32_t palette[256];
 };
 TexelFormat TexelFormatOf(const Draw& d, int level);
+// TexelFormatOf, kept from the last textured primitive of this thread while the texture's
+// registers and the CLUT's words are the same: looking up 256 colours costs more than a small
+// triangle's pixels, or a sprite's part in one band of a drawing thread.
+const TexelFormat& CachedTexelFormat(const Draw& d, int level);
 template <TexelFormat::Kind kK>
 GS_ALWAYS_INLINE uint32_t DecodeTexel(const TexelFormat& f, const uint8_t* mem, uint32_t a) {
     if constexpr (kK == TexelFormat::T8) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace hw::gs::detail {
 namespace {
@@ -80,6 +81,32 @@ TexelFormat TexelFormatOf(const Draw& d, int level) {
                                                                                                                           : 0;
     for (uint32_t i = 0; i < entries; ++i) f.palette[i] = ClutColour(d, i);
     return f;
+}
+
+const TexelFormat& CachedTexelFormat(const Draw& d, int level) {
+    struct Cache {
+        bool valid = false;
+        uint32_t tpsm, cpsm, csa, tbp, tbw;
+        uint64_t texa;
+        uint16_t clut[512];
+        TexelFormat fmt;
+    };
+    thread_local Cache c;
+    const TexLevel& lv = d.levels[level];
+    const bool same = c.valid && c.tpsm == d.tpsm && c.cpsm == d.cpsm && c.csa == d.csa && c.tbp == lv.tbp &&
+                      c.tbw == lv.tbw && c.texa == d.texa && std::memcmp(c.clut, d.clut, sizeof c.clut) == 0;
+    if (!same) {
+        c.fmt = TexelFormatOf(d, level);
+        c.tpsm = d.tpsm;
+        c.cpsm = d.cpsm;
+        c.csa = d.csa;
+        c.tbp = lv.tbp;
+        c.tbw = lv.tbw;
+        c.texa = d.texa;
+        std::memcpy(c.clut, d.clut, sizeof c.clut);
+        c.valid = true;
+    }
+    return c.fmt;
 }
 
 // u, v in 1/16 texels of level 0.

@@ -302,8 +302,9 @@ void DrawSprite(const Draw& d, const Vertex& a, const Vertex& b) {
     Stepper sv(v0, v1 - v0, y0, y1 - y0, py0);
     // Texels are read straight from memory for one level, where repeat and clamp need no wrapping
     // inside the texture.
-    TexelFormat fmt;
-    if (!gGeneralPathOnly && lod.blend < 0 && d.wms < 2 && d.wmt < 2) fmt = TexelFormatOf(d, lod.level);
+    static const TexelFormat kNone{};
+    const TexelFormat& fmt =
+        !gGeneralPathOnly && lod.blend < 0 && d.wms < 2 && d.wmt < 2 ? CachedTexelFormat(d, lod.level) : kNone;
     BlockRect r{0, 0, 0, 0};
     if (fmt.kind != TexelFormat::None && lod.level == 0 && OneTexelPerPixel(su, lod.linear) && OneTexelPerPixel(sv, lod.linear)) {
         // Bilinear filtering at texel centres weighs one texel only.

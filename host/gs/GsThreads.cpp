@@ -1,26 +1,35 @@
-// Drawing on worker threads. The window's rows are cut into bands of 32; band b is drawn by
-// worker b % n, which takes the queued primitives in order and draws each one's rows of its bands
-// (the primitive with its scissor narrowed to the band). Every worker's pixels are therefore
-// drawn in primitive order, as on one thread, and the result is the same if no two workers' parts
-// reach the same memory. Before queueing a primitive the game's thread checks that, block by
-// block: what a part writes (frame, depth) no other worker's queued part writes or reads, and
-// what it reads (texels) no other worker's queued part writes. A sprite whose bands meet (a pass
-// that reads rows of its own target below those it writes) is cut in slices of columns instead,
-// one per worker. Where that fails the game's thread waits for the queue to empty and checks
-// again; a primitive whose own parts meet is drawn on the game's thread.
+// Drawing on worker threads. The window's rows are cut into bands of 16 (32 left a third of the
+// work to one of three workers on a 512-row frame); band b is drawn by worker b % n, which takes
+// the queued primitives in order and draws each one's rows of its bands (the primitive with its
+// scissor narrowed to the band). Every worker's pixels are therefore drawn in primitive order, as
+// on one thread, and the result is the same if no two workers' parts reach the same memory.
+// Before queueing a primitive the game's thread checks that, block by block: what a part writes
+// (frame, depth) no other worker's queued part writes or reads, and what it reads (texels) no
+// other worker's queued part writes. A sprite whose bands meet (a pass that reads rows of its own
+// target below those it writes) is cut in slices of columns instead, one per worker. Where that
+// fails the game's thread queues a barrier, where every worker waits until all have drawn what
+// came before, and claims afresh behind it: the game's thread itself goes on queueing. A
+// primitive whose own parts meet is drawn on the game's thread once the queue is empty.
 //
-// The game's thread also waits for the queue before it reads local memory, before a transfer
-// writes blocks the queue touches, and before a CLUT load reads blocks the queue writes. The
-// virtual clock never sees the workers: they only draw.
+// The game's thread waits for the queue before it reads local memory; before a transfer writes
+// blocks the queue touches, and before a CLUT load reads blocks the queue writes, it waits only
+// for the workers to pass the barrier after the last segment touching them, or for the whole
+// queue where that is the segment still being queued. The virtual clock never sees the workers:
+// they only draw.
 #include "GsDraw.h"
+#include "GsDrawingStats.h"
 #include "GsThreads.h"
 
+#include <pthread.h>
 #include <sched.h>
+#include <time.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -31,16 +40,24 @@ namespace {
 
 using namespace gslayout;
 
-constexpr int kBandShift = 5;              // bands of 32 rows: whole blocks in every format
-constexpr int kBands = 2048 >> kBandShift; // 64
+constexpr int kBandShift = 4;              // bands of 16 rows: whole blocks in every format
+constexpr int kBands = 2048 >> kBandShift; // 128
 constexpr size_t kRing = 512;              // queued primitives
 constexpr size_t kWakeEvery = 64;          // primitives queued before sleeping workers are woken,
 constexpr int64_t kWakeArea = 1 << 18;     // or pixels of their rectangles (a whole pass is 327,680)
 constexpr size_t kPublishEvery = 8;        // primitives queued before they are published
 constexpr int kMaxThreads = 8; // a block's reading workers are the bits of a byte
-constexpr int kSpins = 2000; // pauses (about 50 microseconds) before a thread sleeps
+// How long a waiting thread spins before it sleeps: about what sleeping and being woken cost (a
+// system call on each side, and the sleeper's way back onto a core, tens of microseconds here),
+// so that a wait no longer than that costs no system call, and a longer one no more than twice
+// its length in CPU. It is a time, not a count of pauses: a pause lasts from a few cycles to over
+// a hundred from one processor to another (2,000 of them were 0.2 ms on this machine's).
+constexpr auto kSpinTime = std::chrono::microseconds(20);
 
 using Clut = std::array<uint16_t, 512>;
+
+// Why the game's thread waits for the queue (counted in DrawingStats).
+enum class JoinCause { Overlap, Transfer, Touching, Read };
 
 // The rectangle of pixels a primitive may touch inside the scissor; empty when x0 > x1.
 struct Area {
@@ -53,6 +70,7 @@ struct Command {
     int x0, x1, y0, y1; // the pixels it may touch
     int sliceX0, sliceW; // cut in columns: slice k is [sliceX0 + k * sliceW, + sliceW); 0 wide: in bands
     std::shared_ptr<const Clut> clut;
+    bool barrier; // no primitive: every worker waits here for the others
 };
 
 Area AreaOf(const Draw& d, const Vertex* q) {
@@ -183,6 +201,7 @@ public:
     bool Claim(const Draw& d, const Vertex* q, const Part* parts, int count) {
         m_undoCount = 0;
         m_added.clear();
+        const bool segmentAny = m_segmentAny;
         const bool z = (d.zte && d.ztst >= 2) || !d.zmsk;
         for (int i = 0; i < count; ++i) {
             const Part& p = parts[i];
@@ -202,6 +221,7 @@ public:
             }
             if (!ok) {
                 Undo();
+                m_segmentAny = segmentAny;
                 return false;
             }
         }
@@ -211,36 +231,87 @@ public:
         return true;
     }
 
-    // Whether queued work writes any block of a buffer's rectangle, or (written) reads any.
-    bool Touches(uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1, bool written) const {
+    // Whether queued work writes any block of a buffer's rectangle, or (written) reads any: work
+    // of every segment since the queue was last empty, since earlier segments may still be drawn.
+    // `until` is what the caller must wait for: the queue's position just after the barrier that
+    // ended the latest segment touching it, or kWholeQueue where that is the current segment.
+    static constexpr size_t kWholeQueue = ~size_t(0);
+    bool Touches(uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1, bool written,
+                 size_t& until) const {
+        until = 0;
         if (!m_any) return false;
         bool hit = false;
-        ForBlocks(psm, bp, bw, x0, x1, y0, y1, [&](uint32_t b) {
-            hit = Writer(b) >= 0 || (written && Readers(b) != 0);
-            return !hit;
+        ForBlocks(psm, bp, bw, x0, x1, y0, y1, [&](uint32_t index) {
+            const Block& b = m_blocks[index];
+            if (b.touchStamp != m_queueEpoch || !((b.touched & kTouchWritten) || (written && b.touched != 0))) return true;
+            hit = true;
+            until = std::max(until, SegmentEnd(b.stamp));
+            return until != kWholeQueue;
         });
         return hit;
     }
 
-    void Clear() {
-        // A new stamp leaves every block untouched at once.
-        m_any = false;
-        if (++m_epoch == 0) {
-            for (Block& b : m_blocks) b.stamp = 0;
-            m_epoch = 1;
-        }
+    // Where the segment of a stamp ended: the queue's position after its barrier; 0 for one every
+    // worker has passed.
+    size_t SegmentEnd(uint64_t stamp) const {
+        if (stamp == m_epoch) return kWholeQueue;
+        if (m_segmentEnds.empty() || stamp < m_segmentEnds.front().first) return 0;
+        for (const auto& [segment, end] : m_segmentEnds)
+            if (segment == stamp) return end;
+        return kWholeQueue; // never: every ended segment is listed until passed
+    }
+
+    // Forgets the segments every worker has passed (`done` commands).
+    void Passed(size_t done) {
+        while (!m_segmentEnds.empty() && m_segmentEnds.front().second <= done) m_segmentEnds.pop_front();
+    }
+
+    // Whether the current segment has claimed anything.
+    bool SegmentClaimed() const { return m_segmentAny; }
+
+    // A barrier in the queue: what follows is drawn only once everything before it is, so a new
+    // segment's claims start afresh. Touches still answers for the earlier segments.
+    void NewSegment(size_t end) {
+        m_segmentEnds.push_back({m_epoch, end});
+        // A new stamp leaves every block unclaimed at once; 64 bits never wrap.
+        m_segmentAny = false;
+        ++m_epoch;
         for (BandRegions& r : m_regions) r = {};
         m_bandVersion.fill(0);
+    }
+
+    // The queue is empty.
+    void Clear() {
+        m_any = false;
+        m_segmentEnds.clear();
+        NewSegment(0);
+        if (++m_queueEpoch == 0) {
+            for (Block& b : m_blocks) b.touchStamp = 0;
+            m_queueEpoch = 1;
+        }
     }
 
 private:
     // A block's claims: its writer (-1 for none) and readers (a bit for each worker), which hold
     // while its stamp is the queue's.
+    // Besides, whether any segment since the queue was last empty wrote or read it, which holds
+    // while its touchStamp is the queue's.
     struct Block {
-        uint32_t stamp = 0;
+        uint64_t stamp = 0;
         int8_t writer = -1;
         uint8_t readers = 0;
+        uint8_t touched = 0; // kTouchWritten, kTouchRead
+        uint32_t touchStamp = 0;
     };
+    static constexpr uint8_t kTouchWritten = 1, kTouchRead = 2;
+    void MarkTouched(Block& b, uint8_t how) {
+        if (b.touchStamp != m_queueEpoch) {
+            b.touchStamp = m_queueEpoch;
+            b.touched = 0;
+        }
+        b.touched = uint8_t(b.touched | how);
+        m_any = m_segmentAny = true;
+    }
     // A block's state before a primitive's claim, put back when the claim fails.
     struct Touch {
         uint32_t index;
@@ -272,23 +343,23 @@ private:
         return ok;
     }
 
-    int Writer(uint32_t b) const { return m_blocks[b].stamp == m_epoch ? m_blocks[b].writer : -1; }
-    uint8_t Readers(uint32_t b) const { return m_blocks[b].stamp == m_epoch ? m_blocks[b].readers : 0; }
-
     // A band's rows are claimed again after every drain of the queue, hundreds of blocks at a
     // time: a block untouched since then, or one the worker holds already, is settled at once.
     bool Write(uint32_t index, int worker) {
         Block& b = m_blocks[index];
         if (b.stamp != m_epoch) {
             Log(index, b);
-            b = {m_epoch, int8_t(worker), 0};
-            m_any = true;
+            b.stamp = m_epoch;
+            b.writer = int8_t(worker);
+            b.readers = 0;
+            MarkTouched(b, kTouchWritten);
             return true;
         }
         if ((b.writer >= 0 && b.writer != worker) || (b.readers & ~(1u << worker))) return false;
         if (b.writer != worker) {
             Log(index, b);
             b.writer = int8_t(worker);
+            MarkTouched(b, kTouchWritten);
         }
         return true;
     }
@@ -297,14 +368,17 @@ private:
         const uint8_t bit = uint8_t(1u << worker);
         if (b.stamp != m_epoch) {
             Log(index, b);
-            b = {m_epoch, -1, bit};
-            m_any = true;
+            b.stamp = m_epoch;
+            b.writer = -1;
+            b.readers = bit;
+            MarkTouched(b, kTouchRead);
             return true;
         }
         if (b.writer >= 0 && b.writer != worker) return false;
         if (!(b.readers & bit)) {
             Log(index, b);
             b.readers = uint8_t(b.readers | bit);
+            MarkTouched(b, kTouchRead);
         }
         return true;
     }
@@ -323,8 +397,11 @@ private:
     }
 
     std::vector<Block> m_blocks;
-    uint32_t m_epoch = 1; // the queue's stamp: a new one for each time it is emptied
-    bool m_any = false; // a block claimed since the queue was last empty
+    uint64_t m_epoch = 1;      // the segment's stamp: a new one for each barrier and each empty queue
+    uint32_t m_queueEpoch = 1; // a new one for each time the queue is emptied
+    bool m_any = false;        // a block claimed since the queue was last empty
+    bool m_segmentAny = false; // ... since the last barrier
+    std::deque<std::pair<uint64_t, size_t>> m_segmentEnds; // earlier segments' stamps and ends, oldest first
     std::vector<Touch> m_undo;
     size_t m_undoCount = 0;
     std::vector<TexelArea> m_texels;
@@ -351,20 +428,25 @@ public:
         if (a.x0 > a.x1 || a.y0 > a.y1) return;
         Cut cut{};
         // A transfer in progress writes memory the workers cannot see yet.
-        if (s.trxDir == 0 || !ClaimCut(d, q, a, cut)) {
-            Join(s);
-            if (s.trxDir == 0 || !ClaimCut(d, q, a, cut)) {
-                DrawPrimitive(d, q);
+        if (s.trxDir == 0) {
+            Join(s, JoinCause::Transfer);
+            DrawHere(d, q);
+            return;
+        }
+        if (!ClaimCut(d, q, a, cut)) {
+            // A part meets another worker's queued part (a pass reading what the last one wrote,
+            // a few rows away): the workers finish what is queued before they go on, with no
+            // wait on this thread, which keeps queueing.
+            if (m_claims.SegmentClaimed()) QueueBarrier();
+            if (!ClaimCut(d, q, a, cut)) {
+                // The primitive's own parts meet.
+                Join(s, JoinCause::Overlap);
+                DrawHere(d, q);
                 return;
             }
         }
         Start();
-        // Wait for a free slot: every worker past the primitive queued kRing ago.
-        if (m_queued - Slowest() >= kRing) {
-            Publish(true);
-            WaitUntil([&] { return m_queued - Slowest() < kRing; });
-        }
-        Command& c = m_ring[m_queued % kRing];
+        Command& c = FreeSlot();
         c.d = d;
         c.v[0] = q[0];
         c.v[1] = q[1];
@@ -375,6 +457,7 @@ public:
         c.y1 = a.y1;
         c.sliceX0 = cut.sliceX0;
         c.sliceW = cut.sliceW;
+        c.barrier = false;
         c.clut.reset();
         if (d.tme) {
             if (!m_clut || s.clutVersion != m_clutVersion) {
@@ -384,29 +467,99 @@ public:
             c.clut = m_clut;
         }
         ++m_queued;
+        ++m_stats.queued;
         const int64_t area = int64_t(a.x1 - a.x0 + 1) * (a.y1 - a.y0 + 1);
         m_areaSinceWake += area;
         if (m_queued - m_published >= kPublishEvery || area >= 4096) Publish(m_areaSinceWake >= kWakeArea);
     }
 
     // Waits for everything queued, and counts its pixels.
-    void Join(GsState& s) {
+    void Join(GsState& s, JoinCause cause) {
         if (m_threads.empty()) return;
+        if (m_queued != m_joinedAt) {
+            m_joinedAt = m_queued;
+            ++m_stats.joins;
+            ++(cause == JoinCause::Overlap    ? m_stats.joinsOverlap
+               : cause == JoinCause::Transfer ? m_stats.joinsTransfer
+               : cause == JoinCause::Touching ? m_stats.joinsTouching
+                                              : m_stats.joinsRead);
+        }
         Publish(true);
         WaitUntil([&] { return Slowest() == m_queued; });
-        for (auto& w : m_state) {
-            s.pixelsWritten += w->pixels;
-            w->pixels = 0;
+        for (size_t i = 0; i < m_state.size(); ++i) {
+            WorkerState& w = *m_state[i];
+            s.pixelsWritten += w.pixels;
+            m_stats.workerPixels[i] += w.pixels;
+            w.pixels = 0;
         }
         m_claims.Clear();
     }
 
-    const Claims& QueuedClaims() const { return m_claims; }
+    void DrawHere(const Draw& d, const Vertex* q) {
+        const uint64_t before = *d.pixels;
+        DrawPrimitive(d, q);
+        ++m_stats.drawnHere;
+        m_stats.pixelsHere += *d.pixels - before;
+    }
+
+    // The next slot of the ring, once every worker is past the command queued kRing ago.
+    Command& FreeSlot() {
+        if (m_queued - Slowest() >= kRing) {
+            ++m_stats.ringFull;
+            Publish(true);
+            WaitUntil([&] { return m_queued - Slowest() < kRing; });
+        }
+        return m_ring[m_queued % kRing];
+    }
+
+    // Queues a barrier, published and woken at once: a worker waiting there waits for all.
+    void QueueBarrier() {
+        Start();
+        Command& c = FreeSlot();
+        c.barrier = true;
+        c.clut.reset();
+        ++m_queued;
+        ++m_stats.barriers;
+        m_claims.Passed(Slowest());
+        m_claims.NewSegment(m_queued);
+        Publish(true);
+    }
+
+    hw::gs::DrawingStats Stats(GsState& s) {
+        Join(s, JoinCause::Read);
+        hw::gs::DrawingStats out = m_stats;
+        out.workers = int(m_threads.size());
+        for (size_t i = 0; i < m_state.size(); ++i) {
+            out.workerSpins += m_state[i]->spins.load(std::memory_order_relaxed);
+            out.workerSleeps += m_state[i]->sleeps.load(std::memory_order_relaxed);
+            clockid_t clock;
+            timespec t{};
+            if (pthread_getcpuclockid(m_threads[i].native_handle(), &clock) == 0 && clock_gettime(clock, &t) == 0)
+                out.workerCpuNs[i] = uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
+        }
+        return out;
+    }
+
+    // Waits until no queued work writes the buffer's rectangle, or (written) reads it: for the
+    // segments up to the one that last touched it where that one has ended, else for everything.
+    void WaitTouching(GsState& s, uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1, bool written) {
+        size_t until = 0;
+        if (!m_claims.Touches(psm, bp, bw, x0, x1, y0, y1, written, until)) return;
+        if (until == Claims::kWholeQueue) {
+            Join(s, JoinCause::Touching);
+            return;
+        }
+        ++m_stats.partialWaits;
+        WaitUntil([&] { return Slowest() >= until; });
+    }
 
 private:
-    struct WorkerState {
+    // A cache line each: the game's thread reads every worker's `done` for each primitive it
+    // queues, and each worker writes its own fields all the time.
+    struct alignas(64) WorkerState {
         std::atomic<size_t> done{0};
         uint64_t pixels = 0;
+        std::atomic<uint64_t> spins{0}, sleeps{0}; // read by the statistics while it runs
     };
 
     size_t Slowest() const {
@@ -429,6 +582,7 @@ private:
         if (m_woken != m_queued && (wake || m_queued - m_woken >= kWakeEvery) && m_sleepers.load() > 0) {
             m_woken = m_queued;
             m_areaSinceWake = 0;
+            ++m_stats.wakes;
             std::lock_guard<std::mutex> lock(m_mutex);
             m_work.notify_all();
         }
@@ -437,14 +591,24 @@ private:
     // The game's thread waits for the workers: a while spinning, then asleep.
     template <class Done>
     void WaitUntil(Done done) {
-        for (int i = 0; i < kSpins; ++i) {
-            if (done()) return;
-            Pause();
-        }
+        if (done()) return;
+        const uint64_t start = MonotonicNs();
+        WaitFor(done);
+        m_stats.waitNs += MonotonicNs() - start;
+    }
+    template <class Done>
+    void WaitFor(Done done) {
+        if (Spin(done, m_stats.gameSpins)) return;
+        ++m_stats.gameSleeps;
         m_gameWaiting.store(true);
         std::unique_lock<std::mutex> lock(m_mutex);
         m_doneChanged.wait(lock, done);
         m_gameWaiting.store(false);
+    }
+    static uint64_t MonotonicNs() {
+        timespec t{};
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
     }
 
     static void Pause() {
@@ -453,11 +617,31 @@ private:
 #endif
     }
 
+    // Spins until done() or kSpinTime has passed, counting the pauses; returns done().
+    template <class Done, class Count>
+    static bool Spin(Done done, Count& pauses) {
+        const auto start = std::chrono::steady_clock::now();
+        uint64_t n = 0;
+        for (;;) {
+            for (int i = 0; i < 16; ++i, ++n) {
+                if (done()) {
+                    pauses += n;
+                    return true;
+                }
+                Pause();
+            }
+            if (std::chrono::steady_clock::now() - start >= kSpinTime) {
+                pauses += n;
+                return done();
+            }
+        }
+    }
+
     void Start() {
         if (!m_threads.empty()) return;
         m_ring.resize(kRing);
         m_stop = false;
-        m_queued = m_published = m_woken = 0;
+        m_queued = m_published = m_woken = m_joinedAt = 0;
         m_areaSinceWake = 0;
         m_visible.store(0);
         m_state.clear();
@@ -480,12 +664,12 @@ private:
         WorkerState& me = *m_state[size_t(index)];
         size_t next = 0;
         for (;;) {
+            uint64_t spun = 0;
+            Spin([&] { return m_visible.load() != next; }, spun);
+            me.spins.fetch_add(spun, std::memory_order_relaxed);
             size_t visible = m_visible.load();
-            for (int i = 0; i < kSpins && visible == next; ++i) {
-                Pause();
-                visible = m_visible.load();
-            }
             if (visible == next) {
+                me.sleeps.fetch_add(1, std::memory_order_relaxed);
                 m_sleepers.fetch_add(1);
                 std::unique_lock<std::mutex> lock(m_mutex);
                 m_work.wait(lock, [&] { return m_stop || m_visible.load() != next; });
@@ -493,13 +677,47 @@ private:
                 visible = m_visible.load();
                 if (visible == next) return; // stopped with nothing left
             }
-            for (; next < visible; ++next) DrawParts(m_ring[next % kRing], index, me);
-            me.done.store(next);
-            if (m_gameWaiting.load()) {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_doneChanged.notify_all();
+            for (; next < visible; ++next) {
+                const Command& c = m_ring[next % kRing];
+                if (!c.barrier) {
+                    DrawParts(c, index, me);
+                    continue;
+                }
+                me.done.store(next + 1);
+                NotifyDone();
+                WaitForWorkers(next + 1, me);
             }
+            me.done.store(next);
+            NotifyDone();
         }
+    }
+
+    // Wakes whoever waits for the workers' progress.
+    void NotifyDone() {
+        if (m_gameWaiting.load() || m_workersWaiting.load() > 0) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_doneChanged.notify_all();
+        }
+    }
+
+    // A worker at a barrier waits for every worker to reach it: a while spinning, then asleep.
+    void WaitForWorkers(size_t target, WorkerState& me) {
+        const auto reached = [&] {
+            for (const auto& w : m_state)
+                if (w->done.load(std::memory_order_acquire) < target) return false;
+            return true;
+        };
+        uint64_t spun = 0;
+        const bool done = Spin(reached, spun);
+        me.spins.fetch_add(spun, std::memory_order_relaxed);
+        if (done) return;
+        me.sleeps.fetch_add(1, std::memory_order_relaxed);
+        m_workersWaiting.fetch_add(1);
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_doneChanged.wait(lock, reached);
+        }
+        m_workersWaiting.fetch_sub(1);
     }
 
     // How a queued primitive is shared: by bands of rows, or by slices of columns.
@@ -564,10 +782,13 @@ private:
     std::vector<std::unique_ptr<WorkerState>> m_state;
     std::vector<Command> m_ring;
     size_t m_queued = 0, m_published = 0, m_woken = 0;
+    size_t m_joinedAt = 0; // m_queued at the last join
+    hw::gs::DrawingStats m_stats;
     int64_t m_areaSinceWake = 0;
     std::atomic<size_t> m_visible{0};
     std::atomic<int> m_sleepers{0};
     std::atomic<bool> m_gameWaiting{false};
+    std::atomic<int> m_workersWaiting{0}; // workers asleep at a barrier
     bool m_stop = false;
     std::mutex m_mutex;
     std::condition_variable m_work, m_doneChanged;
@@ -589,12 +810,12 @@ bool DrawingOnWorkers() { return TheWorkers().Active(); }
 
 void Submit(GsState& s, const Draw& d, const Vertex* q) { TheWorkers().Submit(s, d, q); }
 
-void JoinDrawing(GsState& s) { TheWorkers().Join(s); }
+void JoinDrawing(GsState& s) { TheWorkers().Join(s, JoinCause::Read); }
 
 void JoinDrawingTouching(GsState& s, uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1,
                          bool written) {
     Workers& w = TheWorkers();
-    if (w.Active() && w.QueuedClaims().Touches(psm, bp, bw, x0, x1, y0, y1, written)) w.Join(s);
+    if (w.Active()) w.WaitTouching(s, psm, bp, bw, x0, x1, y0, y1, written);
 }
 
 } // namespace hw::gs::detail
@@ -607,6 +828,8 @@ void SetDrawingThreads(int n) {
 }
 
 int DrawingThreads() { return detail::TheWorkers().Count(); }
+
+DrawingStats DrawingStatsNow() { return detail::TheWorkers().Stats(detail::State()); }
 
 int DefaultDrawingThreads() {
     int cores = 0;

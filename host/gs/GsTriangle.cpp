@@ -1,19 +1,14 @@
 // Triangles: the set-up of their edges and attribute planes, the per-pixel reference, and the
-// spans that give its pixels faster, one pixel at a time or, for untextured triangles on quick
-// frames, eight at a time (GsTriangleSpan.inl).
+// spans that give its pixels faster, one pixel at a time or, on quick frames, eight at a time
+// (GsTriangleLanes.h).
 #include "GsTriangle.h"
 
-#include "GsPlan.h"
-#include "GsSimd.h"
+#include "GsTriangleLanes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
-
-#if GS_HAVE_AVX2
-#include <immintrin.h>
-#endif
 
 namespace hw::gs::detail {
 namespace {
@@ -134,22 +129,6 @@ void DrawRuns(const Draw& d, const TriangleSetup& t) {
     *d.pixels += written;
 }
 
-struct TriangleJob {
-    QuickPlan plan;
-    uint8_t* mem;
-    Surface frame, depth;
-    bool zUsed;
-    const TriangleSetup* t;
-    const TriangleTexture* tex; // textured triangles only
-};
-
-} // namespace
-
-#define GS_VEC_BODY "GsTriangleSpan.inl"
-#include "GsVecInstances.inl"
-#undef GS_VEC_BODY
-
-namespace {
 
 // Untextured triangles on quick frames whose frame and depth are 32-bit words in memory apart
 // from each other go eight pixels at a time.
@@ -166,42 +145,13 @@ bool DrawLanes(const Draw& d, const TriangleSetup& t) {
     TriangleJob j{PlanQuick(q), d.mem, d.frameSurf, q.zsf, zUsed, &t, nullptr};
     uint64_t written;
 #if GS_HAVE_AVX2
-    if (ActiveSimd() == Simd::Avx2) written = avx2::TriangleRows(j, d.iip);
-    else written = sse2::TriangleRows(j, d.iip);
+    if (ActiveSimd() == Simd::Avx2) written = avx2::UntexturedRows(j, d.iip);
+    else written = sse2::UntexturedRows(j, d.iip);
 #else
-    written = sse2::TriangleRows(j, d.iip);
+    written = sse2::UntexturedRows(j, d.iip);
 #endif
     *d.pixels += written;
     return true;
-}
-
-// The texel format of the draw's texture at a level, with its CLUT looked up: kept from the last
-// textured triangle of this thread while the texture's registers and the CLUT's words are the
-// same, since looking up 256 colours would cost more than a small triangle's pixels.
-const TexelFormat& CachedTexelFormat(const Draw& d, int level) {
-    struct Cache {
-        bool valid = false;
-        uint32_t tpsm, cpsm, csa, tbp, tbw;
-        uint64_t texa;
-        uint16_t clut[512];
-        TexelFormat fmt;
-    };
-    thread_local Cache c;
-    const TexLevel& lv = d.levels[level];
-    const bool same = c.valid && c.tpsm == d.tpsm && c.cpsm == d.cpsm && c.csa == d.csa && c.tbp == lv.tbp &&
-                      c.tbw == lv.tbw && c.texa == d.texa && std::memcmp(c.clut, d.clut, sizeof c.clut) == 0;
-    if (!same) {
-        c.fmt = TexelFormatOf(d, level);
-        c.tpsm = d.tpsm;
-        c.cpsm = d.cpsm;
-        c.csa = d.csa;
-        c.tbp = lv.tbp;
-        c.tbw = lv.tbw;
-        c.texa = d.texa;
-        std::memcpy(c.clut, d.clut, sizeof c.clut);
-        c.valid = true;
-    }
-    return c.fmt;
 }
 
 WrapAxis WrapOf(int mode, int size, int minv, int maxv) {
@@ -261,12 +211,15 @@ bool DrawTexturedLanes(const Draw& d, const TriangleSetup& t) {
         if (!Apart(frame, depth) || !Apart(texture, depth)) return false;
     }
     const TriangleJob j{PlanQuick(q), d.mem, d.frameSurf, q.zsf, zUsed, &t, &x};
+    const bool direct = fmt.kind == TexelFormat::C32 || fmt.kind == TexelFormat::C24 || fmt.kind == TexelFormat::C16;
     uint64_t written;
 #if GS_HAVE_AVX2
-    if (ActiveSimd() == Simd::Avx2) written = avx2::TexturedTriangleRows(j, d.iip, d.fst);
-    else written = sse2::TexturedTriangleRows(j, d.iip, d.fst);
+    if (ActiveSimd() == Simd::Avx2)
+        written = direct ? avx2::TexturedRowsDirect(j, d.iip, d.fst) : avx2::TexturedRowsIndexed(j, d.iip, d.fst);
+    else
+        written = direct ? sse2::TexturedRowsDirect(j, d.iip, d.fst) : sse2::TexturedRowsIndexed(j, d.iip, d.fst);
 #else
-    written = sse2::TexturedTriangleRows(j, d.iip, d.fst);
+    written = direct ? sse2::TexturedRowsDirect(j, d.iip, d.fst) : sse2::TexturedRowsIndexed(j, d.iip, d.fst);
 #endif
     *d.pixels += written;
     return true;

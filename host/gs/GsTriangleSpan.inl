@@ -1,23 +1,9 @@
-// A triangle's rows eight pixels at a time (GsTriangle.cpp), for one instruction set: included
-// after GsVec.inl.
-
-// Eight depths from the plane's values in two halves (lanes 0-3, 4-7): P >> 24 clamped to 32
-// bits. The depth is bits 24-55 of P; bits 56-63 say whether P is below zero or beyond.
-GS_VEC_FN U32 DepthOf(U64 lo, U64 hi) {
-    const U32 a = (U32)lo, b = (U32)hi; // each lane's low and high words, interleaved
-    const U32 low = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
-    const U32 high = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
-    const U32 z = (low >> kZBits) | (high << (64 - 32 - kZBits));
-    const I32 over = (I32)high >> (kZBits + 32 - 32); // bits 56-63 of P, signed
-    return Select((U32)(over < 0), Splat(0), Select((U32)(over > 0), Splat(~0u), z));
-}
-
-GS_VEC_FN U32 ColourOf(I32 p) {
-    return (U32)Clamp255(p >> kColourBits);
-}
+// A triangle's rows eight pixels at a time, for one instruction set (GsTriangleRows.inl): the
+// untextured rows whole, and the pixels of a textured row once GsTriangleTexels.inl has made its
+// colours.
 
 template <int kShape, bool kTested>
-GS_VEC_ENTRY uint64_t Rows(const TriangleJob& j, bool gouraud) {
+GS_VEC_APART uint64_t Rows(const TriangleJob& j, bool gouraud) {
     const TriangleSetup& t = *j.t;
     RowWalk walk(t);
     const QuickPlan q = j.plan;
@@ -95,4 +81,49 @@ GS_VEC_ENTRY uint64_t TriangleRows(const TriangleJob& j, bool gouraud) {
     return RowsOfShape(j, gouraud, std::make_integer_sequence<int, kShapes>());
 }
 
-#include "GsTriangleTexels.inl"
+
+// Row py's pixels [x0, x1] through Quick, their colours from cols and their depths from the
+// plane; returns the lanes written.
+template <int kShape, bool kTested>
+GS_VEC_APART U32 TexturedPixels(const TriangleJob& j, int py, int x0, int x1, const uint32_t* cols) {
+    const TriangleSetup& t = *j.t;
+    const QuickPlan& q = j.plan;
+    uint8_t* const mem = j.mem;
+    const Surface& fsf = j.frame;
+    const Surface& zsf = j.depth;
+    const U32 lane = U32{0, 1, 2, 3, 4, 5, 6, 7};
+    const int gx0 = x0 & ~7;
+    const uint64_t pixelZ = 16 * uint64_t(t.z.gx);
+    const uint64_t z0 = uint64_t(t.z.At(t.Dx(gx0), t.Dy(py)));
+    U64 zLo = (U64{} + z0) + U64{0, 1, 2, 3} * pixelZ, zHi = (U64{} + z0) + U64{4, 5, 6, 7} * pixelZ;
+    const uint32_t fRow = fsf.Row(uint32_t(py)), zRow = zsf.Row(uint32_t(py));
+    const uint32_t odd = uint32_t(py) & 1, span = uint32_t(x1 - x0 + 1);
+    U32 written = Splat(0);
+    for (int gx = gx0; gx <= x1; gx += 8) {
+        const U32 active = Lt(lane + uint32_t(gx - x0), Splat(span));
+        const U32 col = Load(reinterpret_cast<const uint8_t*>(cols + (gx - gx0)));
+        const U32 z = DepthOf(zLo, zHi);
+        zLo += pixelZ * 8;
+        zHi += pixelZ * 8;
+        uint8_t* const fColumn = mem + (fsf.AddrIn(fRow, uint32_t(gx)) - odd * 8);
+        uint8_t* const zColumn = mem + (j.zUsed ? zsf.AddrIn(zRow, uint32_t(gx)) - odd * 8 : 0);
+        written -= odd ? Group<kShape, kTested, true>(q, fColumn, zColumn, j.zUsed, z, col, active)
+                       : Group<kShape, kTested, false>(q, fColumn, zColumn, j.zUsed, z, col, active);
+    }
+    return written;
+}
+
+template <int... kShape>
+GS_VEC_FN U32 TexturedPixelsOfShape(const TriangleJob& j, int py, int x0, int x1, const uint32_t* cols,
+                                    std::integer_sequence<int, kShape...>) {
+    U32 n = Splat(0);
+    const int shape = j.plan.shape;
+    const bool tested = j.plan.tested;
+    ((shape == kShape ? (n = tested ? TexturedPixels<kShape, true>(j, py, x0, x1, cols)
+                                    : TexturedPixels<kShape, false>(j, py, x0, x1, cols),
+                         0)
+                      : 0),
+     ...);
+    return n;
+}
+

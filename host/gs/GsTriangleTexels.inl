@@ -1,6 +1,7 @@
-// A textured triangle's rows eight pixels at a time (GsTriangle.cpp), for one instruction set:
-// included at the end of GsTriangleSpan.inl. A row's colours are made first, group by group
-// (texture coordinates, texels, filter, texture function), then its pixels go through Quick.
+// A textured triangle's rows eight pixels at a time, for one instruction set (GsTriangleTexels*.cpp).
+// A row's colours are made first, group by group (texture coordinates, texels, filter, texture
+// function), then its pixels go through Quick (TexturedRowPixels, compiled apart with the
+// untextured rows: the pixel loop for each blend shape is not copied into every texel format's).
 // Every step repeats the per-pixel reference's arithmetic: S, T and Q in doubles in the same
 // order, Q rounded to a float, the same floor and the same wrap, so the bits are the same.
 
@@ -222,82 +223,35 @@ GS_VEC_FN void TexturedColours(const TriangleJob& j, bool gouraud, int py, int x
     }
 }
 
-// Row py's pixels [x0, x1] through Quick, their colours from cols and their depths from the
-// plane; returns the lanes written.
-template <int kShape, bool kTested>
-GS_VEC_FN U32 TexturedPixels(const TriangleJob& j, int py, int x0, int x1, const uint32_t* cols) {
-    const TriangleSetup& t = *j.t;
-    const QuickPlan& q = j.plan;
-    uint8_t* const mem = j.mem;
-    const Surface& fsf = j.frame;
-    const Surface& zsf = j.depth;
-    const U32 lane = U32{0, 1, 2, 3, 4, 5, 6, 7};
-    const int gx0 = x0 & ~7;
-    const uint64_t pixelZ = 16 * uint64_t(t.z.gx);
-    const uint64_t z0 = uint64_t(t.z.At(t.Dx(gx0), t.Dy(py)));
-    U64 zLo = (U64{} + z0) + U64{0, 1, 2, 3} * pixelZ, zHi = (U64{} + z0) + U64{4, 5, 6, 7} * pixelZ;
-    const uint32_t fRow = fsf.Row(uint32_t(py)), zRow = zsf.Row(uint32_t(py));
-    const uint32_t odd = uint32_t(py) & 1, span = uint32_t(x1 - x0 + 1);
-    U32 written = Splat(0);
-    for (int gx = gx0; gx <= x1; gx += 8) {
-        const U32 active = Lt(lane + uint32_t(gx - x0), Splat(span));
-        const U32 col = Load(reinterpret_cast<const uint8_t*>(cols + (gx - gx0)));
-        const U32 z = DepthOf(zLo, zHi);
-        zLo += pixelZ * 8;
-        zHi += pixelZ * 8;
-        uint8_t* const fColumn = mem + (fsf.AddrIn(fRow, uint32_t(gx)) - odd * 8);
-        uint8_t* const zColumn = mem + (j.zUsed ? zsf.AddrIn(zRow, uint32_t(gx)) - odd * 8 : 0);
-        written -= odd ? Group<kShape, kTested, true>(q, fColumn, zColumn, j.zUsed, z, col, active)
-                       : Group<kShape, kTested, false>(q, fColumn, zColumn, j.zUsed, z, col, active);
-    }
-    return written;
-}
-
-template <int... kShape>
-GS_VEC_FN U32 TexturedPixelsOfShape(const TriangleJob& j, int py, int x0, int x1, const uint32_t* cols,
-                                    std::integer_sequence<int, kShape...>) {
-    U32 n = Splat(0);
-    const int shape = j.plan.shape;
-    const bool tested = j.plan.tested;
-    ((shape == kShape ? (n = tested ? TexturedPixels<kShape, true>(j, py, x0, x1, cols)
-                                    : TexturedPixels<kShape, false>(j, py, x0, x1, cols),
-                         0)
-                      : 0),
-     ...);
-    return n;
-}
-
 template <TexelFormat::Kind kK, bool kAffine>
-GS_VEC_FN uint64_t TexturedRowsOf(const TriangleJob& j, bool gouraud) {
+GS_VEC_APART uint64_t TexturedRowsOf(const TriangleJob& j, bool gouraud) {
     const TriangleSetup& t = *j.t;
     RowWalk walk(t);
     alignas(32) uint32_t cols[2048 + 2 * kLanes];
-    U32 written = Splat(0);
+    uint64_t written = 0;
     for (int py = t.py0; py <= t.py1; ++py, walk.Next()) {
         int x0, x1;
         walk.Run(x0, x1);
         if (x0 > x1) continue;
         TexturedColours<kK, kAffine>(j, gouraud, py, x0, x1, cols);
-        written += TexturedPixelsOfShape(j, py, x0, x1, cols, std::make_integer_sequence<int, kShapes>());
+        written += TexturedRowPixels(j, py, x0, x1, cols);
     }
-    uint64_t n = 0;
-    for (int i = 0; i < kLanes; ++i) n += written[i];
-    return n;
+    return written;
 }
 
+// A textured triangle's rows in one of the texel formats GS_TEXELS_DIRECT picks (1: colours in
+// memory, 0: CLUT indices); returns the pixels written. affine: U and V (FST), else S, T, Q.
 template <bool kAffine>
 GS_VEC_FN uint64_t TexturedRowsAs(const TriangleJob& j, bool gouraud) {
     switch (j.tex->fmt->kind) {
+#if GS_TEXELS_DIRECT
     case TexelFormat::C32: return TexturedRowsOf<TexelFormat::C32, kAffine>(j, gouraud);
     case TexelFormat::C24: return TexturedRowsOf<TexelFormat::C24, kAffine>(j, gouraud);
-    case TexelFormat::C16: return TexturedRowsOf<TexelFormat::C16, kAffine>(j, gouraud);
+    default: return TexturedRowsOf<TexelFormat::C16, kAffine>(j, gouraud);
+#else
     case TexelFormat::T8: return TexturedRowsOf<TexelFormat::T8, kAffine>(j, gouraud);
     case TexelFormat::T4: return TexturedRowsOf<TexelFormat::T4, kAffine>(j, gouraud);
     default: return TexturedRowsOf<TexelFormat::High8, kAffine>(j, gouraud);
+#endif
     }
-}
-
-// A textured triangle's rows; returns the pixels written. affine: U and V (FST), else S, T, Q.
-GS_VEC_ENTRY uint64_t TexturedTriangleRows(const TriangleJob& j, bool gouraud, bool affine) {
-    return affine ? TexturedRowsAs<true>(j, gouraud) : TexturedRowsAs<false>(j, gouraud);
 }

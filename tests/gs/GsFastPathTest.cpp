@@ -7,6 +7,7 @@
 #include "GsTestUtil.h"
 
 #include "gs/GsDraw.h"
+#include "gs/GsDrawingStats.h"
 #include "gs/GsSimd.h"
 
 #include <functional>
@@ -124,6 +125,44 @@ void EveryBlendEquation(Packet& p, uint32_t fpsm) {
                 p.Ad(gs::ALPHA_1, Alpha(e % 3, e / 3 % 3, e / 9 % 3, e / 27, fix))
                     .Ad(gs::XYZ2, Xyz(x * 16, y * 16, 7)).Ad(gs::XYZ2, Xyz((x + 16) * 16, (y + 16) * 16, 7));
             }
+}
+
+// Passes like a play frame's, in strips 32 pixels wide: a blended fill, a 2:1 copy of the frame
+// into a buffer, a fill over what the copy read, the buffer stretched back over the frame, a fill
+// and a second copy of it into another buffer, then a transfer into the first buffer and a CLUT loaded from
+// the second, drawn with. Each pass reads rows that other bands wrote (or writes rows they read),
+// so threads must draw it in order after what came before; the transfer must wait for the passes
+// that read its blocks, and the CLUT load for the copy that wrote its own.
+void PassesThroughEachOthersRows(Packet& p) {
+    const uint32_t half = kTexBlock, other = kTexBlock + 0x400; // 256 x 128 each
+    auto fill = [&](int y1, uint32_t r) {
+        p.Ad(gs::FRAME_1, Frame(0, 8, PSMCT32)).Ad(gs::PRIM, 0x46).Ad(gs::RGBAQ, Rgba(r, 60, 30, 0x50));
+        for (int x = 0; x < 512; x += 32) p.Ad(gs::XYZ2, Xyz(x * 16, 0, 5)).Ad(gs::XYZ2, Xyz((x + 32) * 16, y1 * 16, 5));
+    };
+    auto copyHalf = [&](uint32_t into) {
+        p.Ad(gs::FRAME_1, Frame(into / 32, 4, PSMCT32)).Ad(gs::TEX0_1, Tex0(0, 8, PSMCT32, 9, 9, true, 1))
+            .Ad(gs::TEX1_1, kLinear).Ad(gs::PRIM, 0x116).Ad(gs::RGBAQ, Rgba(0x80, 0x80, 0x80, 0x80));
+        for (int x = 0; x < 256; x += 32)
+            p.Ad(gs::UV, Uv(uint32_t(x * 32), 0)).Ad(gs::XYZ2, Xyz(x * 16, 0, 5))
+                .Ad(gs::UV, Uv(uint32_t((x + 32) * 32), 256 * 16)).Ad(gs::XYZ2, Xyz((x + 32) * 16, 128 * 16, 5));
+    };
+    p.Ad(gs::ZBUF_1, Zbuf(kZBlock / 32, PSMZ24, true)).Ad(gs::ALPHA_1, Alpha(0, 1, 0, 1));
+    fill(256, 200);
+    copyHalf(half);
+    fill(256, 20);
+    p.Ad(gs::FRAME_1, Frame(0, 8, PSMCT32)).Ad(gs::TEX0_1, Tex0(half, 4, PSMCT32, 8, 7, true, 1)).Ad(gs::TEX1_1, kLinear)
+        .Ad(gs::PRIM, 0x116);
+    for (int x = 0; x < 512; x += 32)
+        p.Ad(gs::UV, Uv(uint32_t(x * 8), 0)).Ad(gs::XYZ2, Xyz(x * 16, 256 * 16, 5))
+            .Ad(gs::UV, Uv(uint32_t((x + 32) * 8), 128 * 16)).Ad(gs::XYZ2, Xyz((x + 32) * 16, 512 * 16, 5));
+    fill(256, 120);
+    copyHalf(other);
+    p.Ad(gs::BITBLTBUF, uint64_t(half) << 32 | uint64_t(4) << 48).Ad(gs::TRXPOS, 0)
+        .Ad(gs::TRXREG, 16 | uint64_t(16) << 32).Ad(gs::TRXDIR, 0);
+    for (uint64_t i = 0; i < 128; ++i) p.Ad(gs::HWREG, 0x0F1E2D3C4B5A6978ull * (i + 3));
+    p.Ad(gs::FRAME_1, Frame(0, 8, PSMCT32))
+        .Ad(gs::TEX0_1, Tex0(half, 4, PSMT8, 8, 7, true, 1, other, PSMCT32, 0, 0, 1)).Ad(gs::TEX1_1, kNearest);
+    OneToOneSprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x80), 0, 0, false);
 }
 
 const Case kCases[] = {
@@ -384,6 +423,7 @@ const Case kCases[] = {
          for (uint64_t i = 0; i < 128; ++i) p.Ad(gs::HWREG, 0x0123456789ABCDEFull * (i + 1));
          OneToOneSprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x80), -64, 8, false);
      }},
+    {"PassesThroughEachOthersRows", PassesThroughEachOthersRows},
     {"AdditiveTrianglesInto24BitFrameGequal", [](Packet& p) {
          p.Ad(gs::FRAME_1, Frame(0, 8, PSMCT24)).Ad(gs::ZBUF_1, Zbuf(kZBlock / 32, PSMZ24, true))
              .Ad(gs::TEST_1, TestReg(false, 0, 0, 0, false, false, 2)).Ad(gs::ALPHA_1, Alpha(0, 2, 2, 1, 0x80));
@@ -436,6 +476,24 @@ std::pair<std::vector<uint8_t>, uint64_t> DrawOverNoise(const Case& c, bool gene
     std::pair<std::vector<uint8_t>, uint64_t> result{std::vector<uint8_t>(mem, mem + kLocalMemoryBytes), gs::PixelsWritten()};
     gs::SetDrawingThreads(1);
     return result;
+}
+
+// The passes above keep four threads apart with barriers in their queue, never drawing on the
+// game's thread, and the transfer waits only for the passes before the last barrier: the table's
+// comparison shows their pixels right, this that the case takes those paths.
+TEST(GsFastPath, ChainedPassesQueueBarriersAndTheTransferWaitsForTheEarlierOnes) {
+    gs::SetDrawingThreads(4);
+    ResetAndSetUp();
+    const gs::DrawingStats before = gs::DrawingStatsNow();
+    Packet p;
+    PassesThroughEachOthersRows(p);
+    p.Send();
+    const gs::DrawingStats after = gs::DrawingStatsNow();
+    gs::SetDrawingThreads(1);
+    // Before the first copy, the fill over what it read, and the second copy.
+    EXPECT_GE(after.barriers - before.barriers, 3u);
+    EXPECT_GE(after.partialWaits - before.partialWaits, 1u);
+    EXPECT_EQ(after.drawnHere - before.drawnHere, 0u);
 }
 
 // The instruction sets this processor can run.

@@ -1,0 +1,39 @@
+// What the drawing threads did, for the benchmarks: figures that do not depend on the machine's
+// load (counts of primitives, pixels, joins and spins, and each thread's CPU time), so that a
+// change to how the work is shared shows on a busy machine too. Counting costs a few additions
+// per primitive and per wait.
+#pragma once
+
+#include <cstdint>
+
+namespace hw::gs {
+
+struct DrawingStats {
+    static constexpr int kMaxWorkers = 8;
+    uint64_t queued = 0;       // primitives handed to the workers
+    uint64_t drawnHere = 0;    // primitives drawn on the game's thread while workers ran
+    uint64_t pixelsHere = 0;   // the pixels those wrote
+    uint64_t joins = 0;        // times the game's thread waited for queued drawing to finish
+    uint64_t joinsOverlap = 0; // ... because a primitive met another worker's queued one
+    uint64_t joinsTransfer = 0; // ... because a transfer to local memory was in progress
+    uint64_t joinsTouching = 0; // ... because a transfer or CLUT load touched queued blocks
+    uint64_t joinsRead = 0;    // ... because local memory or the pixel count was read
+    uint64_t partialWaits = 0; // waits, for a transfer or CLUT load, only for the segments before a barrier
+    uint64_t barriers = 0;     // barriers queued instead of joins: the workers wait for each other
+    uint64_t ringFull = 0;     // times the game's thread waited for a free slot in the queue
+    uint64_t gameSpins = 0;    // pauses of the game's thread in those waits
+    uint64_t gameSleeps = 0;   // waits that outlasted the spin and slept
+    uint64_t waitNs = 0;       // wall time the game's thread spent waiting (depends on the load)
+    uint64_t workerSpins = 0;  // pauses of the workers waiting for work
+    uint64_t workerSleeps = 0; // times a worker found none and slept
+    uint64_t wakes = 0;        // system calls waking sleeping workers
+    int workers = 0;
+    uint64_t workerPixels[kMaxWorkers] = {}; // pixels each worker wrote
+    uint64_t workerCpuNs[kMaxWorkers] = {};  // each running worker's CPU time, as its thread's clock says
+};
+
+// The figures since the program started (the CPU times: since the workers did). Waits for the
+// queued drawing, like any read of local memory.
+DrawingStats DrawingStatsNow();
+
+} // namespace hw::gs

@@ -1,0 +1,28 @@
+// One instruction set's untextured triangle rows and textured row pixels (GsTriangleSpan.inl),
+// included by GsTriangleRowsSse2.cpp and GsTriangleRowsAvx2.cpp with GS_VEC_AVX2 set.
+#include "GsTriangleLanes.h"
+#include "GsVecIsa.h"
+
+#include <cstring>
+#include <utility>
+
+#if !GS_VEC_AVX2 || GS_HAVE_AVX2
+namespace hw::gs::detail::GS_VEC_NS {
+namespace {
+using namespace gslayout;
+#include "GsVec.inl"
+#include "GsTriangleVec.inl"
+#include "GsTriangleSpan.inl"
+} // namespace
+
+GS_VEC_ENTRY uint64_t UntexturedRows(const TriangleJob& j, bool gouraud) { return TriangleRows(j, gouraud); }
+
+GS_VEC_ENTRY uint64_t TexturedRowPixels(const TriangleJob& j, int py, int x0, int x1, const uint32_t* cols) {
+    const U32 written = TexturedPixelsOfShape(j, py, x0, x1, cols, std::make_integer_sequence<int, kShapes>());
+    uint64_t n = 0;
+    for (int i = 0; i < kLanes; ++i) n += written[i];
+    return n;
+}
+
+} // namespace hw::gs::detail::GS_VEC_NS
+#endif
