@@ -1,6 +1,5 @@
-// The streamed files: the in-play music (short generated tunes, one sound stream for each stunt's
-// "^N") and the licence movie shown after the card check (placeholder pictures that the streamer
-// paces without decoding, with its sound).
+// The streamed files: the in-play music, short generated tunes with one sound stream for each
+// "^N" the stunts name.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,7 +12,6 @@ namespace {
 
 constexpr uint32_t kBeat = hw::xav::kSampleRate / 4; // a quarter of a second
 constexpr int kLevel = 6000;
-constexpr bool kLicenceMovie = false;
 
 // Notes of a scale (Hz) picked by a small fixed walk, so each stream has its own tune.
 std::vector<double> Melody(int seed, int beats) {
@@ -44,18 +42,8 @@ bool Music(const kvdisc::DiscBuild& build, const char* name, int streams, int se
 }
 
 bool WriteStreams(const kvdisc::DiscBuild& build) {
-    if (!Music(build, "AUDIO\\LONDON.XAV", 3, 1) || !Music(build, "AUDIO\\LOUISIAN.XAV", 2, 5) ||
-        !Music(build, "AUDIO\\PLACEHLD.XAV", 1, 9))
-        return false;
-    // Three seconds of 640 x 448 pictures over a rising chord.
-    kvxav::XavDesc movie;
-    movie.width = 640;
-    movie.height = 448;
-    for (uint32_t i = 0; i < 75; ++i) movie.pictures.push_back(kvxav::PlaceholderPicture(i));
-    movie.pictureStates.push_back({0, true});
-    movie.sound.push_back(kvxav::Tune({261.63, 329.63, 392.00, 523.25, 523.25, 392.00, 329.63, 261.63, 261.63, 329.63, 392.00, 0.0},
-                                      kBeat, kLevel));
-    return kLicenceMovie ? Stage(build, "MOVIES\\LICENSE.XAV", movie) : true;
+    return Music(build, "AUDIO\\LONDON.XAV", 3, 1) && Music(build, "AUDIO\\LOUISIAN.XAV", 2, 5) &&
+           Music(build, "AUDIO\\PLACEHLD.XAV", 1, 9);
 }
 
 kvdisc::Register s_register("Streams", 45, &WriteStreams);
