@@ -23,6 +23,7 @@
 #include "iop/xavstrm/StreamPlayer.h"
 #include "sce/sif.h"
 #include "sce/sifcmd.h"
+#include "xavstr/ee/MemPool.h"
 #include "xavstr/ee/XAVStr.h"
 
 namespace {
@@ -79,6 +80,29 @@ protected:
         XAVStr::on_dma(&h);
     }
 };
+
+TEST_F(StreamerTest, ThePoolHandsOutItsLowestFreeBlockAndFreesOnlyItsOwnBlocks) {
+    MemPool pool(4, 100, 128); // blocks of 128 bytes
+    void* b[4];
+    for (void*& p : b) {
+        p = pool.obtain();
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 128, 0u);
+    }
+    EXPECT_EQ(static_cast<char*>(b[3]) - static_cast<char*>(b[0]), 3 * 128);
+    EXPECT_EQ(pool.obtain(), nullptr) << "no fifth block";
+    int outside = 0;
+    for (void* p : {static_cast<void*>(static_cast<char*>(b[1]) + 16), static_cast<void*>(static_cast<char*>(b[0]) - 128),
+                    static_cast<void*>(static_cast<char*>(b[3]) + 128), static_cast<void*>(&outside), static_cast<void*>(nullptr)})
+        pool.release(p);
+    EXPECT_EQ(pool.obtain(), nullptr) << "pointers that start no block free nothing";
+    pool.release(b[2]);
+    pool.release(b[1]);
+    EXPECT_EQ(pool.obtain(), b[1]) << "the lowest free block first";
+    EXPECT_EQ(pool.obtain(), b[2]);
+    pool.glob_release();
+    EXPECT_EQ(pool.obtain(), b[0]);
+}
 
 TEST_F(StreamerTest, OpeningAFileSendsItsArchiveSpanAndAnnouncesTheReceiveBuffers) {
     const auto movie = kvtest::Written(Movie(4));
