@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "SifInternal.h"
+#include "../iop/xavstrm/StreamPlayer.h"
 #include "hw/clock.h"
 #include "hw/sound.h"
 #include "hw/trace.h"
@@ -27,6 +28,7 @@ struct Server {
 const Server kServers[] = {
     {kIopHeapServerId, &hw::sif::detail::RunHeapServer},
     {hw::sound::kServerId, &hw::sound::detail::Serve},
+    {hw::xav::kServerId, &hw::xav::detail::Serve},
 };
 
 const Server* FindServer(unsigned int id) {
@@ -160,6 +162,8 @@ void Reset() {
     detail::ResetIopHeap();
     detail::ResetRpc();
     hw::sound::detail::Reset();
+    hw::xav::detail::Reset();
+    detail::ResetCmd();
 }
 
 namespace detail {

@@ -8,6 +8,7 @@ void ResetReboot();
 void ResetModuleLoader();
 void ResetIopHeap();
 void ResetRpc();
+void ResetCmd();
 
 // A server runs one call: the request as it was when the call was issued, and the caller's
 // receive buffer (the answer is cut to rsize bytes).

@@ -201,7 +201,7 @@ DWORD CFEViewerState::OnFinish() {
     setScreenOffsets(x + 16, y + 22);
 
     if (gs_pXAVStr) {
-        gs_pXAVStr->set_vstate_cback(reinterpret_cast<XAVStr::vstate_cback>(m_xavcb));
+        gs_pXAVStr->set_vstate_cback(reinterpret_cast<XAVStr::VideoStateCback>(m_xavcb));
         setRenderingGame(true);
         gs_pXAVStr->stop();
         gs_pXAVStr->video(false);

@@ -1,9 +1,9 @@
 #include "Game/MoviePlayerState.h"
 
-#include <cstdio>
 
 #include "Frontend/UserOptions.h"
 #include "Game/GameStateIds.h"
+#include "System/FileName.h"
 #include "System/Input.h"
 #include "System/System.h"
 #include "xavstr/ee/XAVStr.h"
@@ -50,10 +50,12 @@ void MoviePlayerState::MovieDecide(int, DWORD dwMovie) {
         break;
     default: break;
     }
-    std::snprintf(MovieName, sizeof MovieName, "%s", MovieFile(dwMovie));
+    // The stream player is given the disc name, which the streamer looks up in the archive.
+    const char* pszFile = MovieFile(dwMovie);
+    if (!*pszFile || !CreateFilename(MovieName, pszFile, sizeof MovieName)) MovieName[0] = 0;
     if (!gs_pXAVStr) return;
     // A movie that is not there simply does not play; the first update then ends the state.
-    gs_pXAVStr->set_file(MovieName, 0, 12288);
+    gs_pXAVStr->set_file(MovieName, false, 12288);
     gs_pXAVStr->set_vol(GetMusicVolume());
     gs_pXAVStr->video(true);
     gs_pXAVStr->play();

@@ -100,7 +100,8 @@ TEST_F(SoundRunTest, TheMenuMusicIsHeardVoiceBySideThenTheOkSoundAsStartLeavesTh
     }
 
     // The ok sound is one tone in the middle (the same samples on both sides) once the music has
-    // gone with the menu, about a tenth of a second long, and then the stunt is silent.
+    // gone with the menu, about a tenth of a second long; then, the stunt loaded, its own music
+    // (a streamed tune, the same on both sides).
     size_t end = ok;
     while (end < windows.size() && (windows[end].rmsLeft > 0 || windows[end].rmsRight > 0)) ++end;
     ASSERT_LT(end, windows.size());
@@ -109,7 +110,10 @@ TEST_F(SoundRunTest, TheMenuMusicIsHeardVoiceBySideThenTheOkSoundAsStartLeavesTh
     int okWindows = 0;
     for (size_t i = ok; i < end; ++i) okWindows += windows[i].sameInBoth && windows[i].hzLeft > 1300 && windows[i].hzLeft < 1700;
     EXPECT_GE(okWindows, 2);
-    for (size_t i = end; i < windows.size(); ++i) ASSERT_EQ(windows[i].rmsLeft + windows[i].rmsRight, 0) << "window " << i;
+    size_t tune = end;
+    while (tune < windows.size() && windows[tune].rmsLeft == 0 && windows[tune].rmsRight == 0) ++tune;
+    ASSERT_LT(tune, windows.size()) << "the stunt's music is not heard";
+    for (size_t i = tune; i < windows.size(); ++i) EXPECT_TRUE(windows[i].sameInBoth) << "window " << i;
 
     // The same disc, script and card give the same sound, byte for byte.
     RunTo("second.wav", &second);

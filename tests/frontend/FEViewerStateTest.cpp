@@ -6,6 +6,7 @@
 #include "Frontend/FECommands.h"
 #include "Renderer/GsSetup.h"
 #include "felib/Source/feTypes.h"
+#include "iop/xavstrm/StreamPlayer.h"
 
 #include <algorithm>
 
@@ -291,7 +292,7 @@ TEST_F(FrontendState, VolumeStepsAreAddedAndClamped) {
     kvtest::SoundProbe::Clear();
     userOptions.m_fMusicVolume = 0.5f;
     SetMusicVolume(0.0f);
-    EXPECT_FLOAT_EQ(gs_pXAVStr->get_vol(), 0.5f);
+    EXPECT_EQ(hw::xav::View().volume, 8191) << "the stream player's level";
     // Both voices at 0.5 (a level of 8,191), each on its own side.
     const auto levels = Sent(hw::sound::kVolStereo);
     ASSERT_EQ(levels.size(), 2u);
@@ -311,7 +312,7 @@ TEST_F(FrontendState, MusicVolumeOutsideTheFrontEndReachesOnlyTheStream) {
     userOptions.m_fMusicVolume = 0.4f;
     SetMusicVolume(0.1f);
     g_pCurrentState = pFront;
-    EXPECT_FLOAT_EQ(gs_pXAVStr->get_vol(), 0.5f);
+    EXPECT_EQ(hw::xav::View().volume, 8191) << "the stream player's level";
     EXPECT_TRUE(Sent(hw::sound::kVolStereo).empty()) << "the music voices are left as they were";
 }
 

@@ -2,6 +2,8 @@
 // in-play music: which file and stream a mission plays, the loop by restart, trailers left alone.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include <string>
@@ -15,6 +17,8 @@
 #include "Frontend/UserOptions.h"
 #include "SystemSupport.h"
 #include "hw/trace.h"
+#include "iop/xavstrm/StreamPlayer.h"
+#include "stream/StreamFixtures.h"
 #include "xavstr/ee/XAVStr.h"
 
 namespace {
@@ -60,11 +64,9 @@ protected:
         m_pSound = std::make_unique<kvtest::SoundProbe>();
         delete gs_pXAVStr;
         gs_pXAVStr = new XAVStr(2, 3);
-        XAVStr::ClearPlayLengths();
     }
     void TearDown() override {
         m_pSound.reset();
-        XAVStr::ClearPlayLengths();
         for (LevelInfo& level : g_Levels) level.uCurrent = 0;
         gs_LevelList.SetLevel(0);
         userOptions = InitialUserOptions();
@@ -116,39 +118,46 @@ TEST_F(GameStateSoundTest, TheOptionsSetTheBusesAndTheMusicLoopsByRestart) {
     userOptions.m_fMusicVolume = 0.75f;
     gs_LevelList.SetLevel(16);
     gs_LevelList.SetMission(1);
-    XAVStr::SetPlayLength("cdrom0:\\AUDIO\\MONACO.XAV;1", 3);
+    const kvtest::TempDisc disc({{"AUDIO/MONACO.XAV", kvtest::MusicStream(5, 2)}}); // 0.2 s on two streams
     CGameStateSound sound;
     sound.Initialise(false);
     EXPECT_FLOAT_EQ(kvtest::SoundProbe::BusVolume(2), 0.25f);
     EXPECT_FLOAT_EQ(kvtest::SoundProbe::BusVolume(1), 0.5f);
-    EXPECT_FLOAT_EQ(gs_pXAVStr->get_vol(), 0.75f);
-    EXPECT_EQ(gs_pXAVStr->get_audio_stream(), 1);
+    EXPECT_EQ(hw::xav::View().volume, 12287) << "0.75 of the player's full level";
+    EXPECT_EQ(hw::xav::View().soundStream, 1) << "the stream after the caret";
     EXPECT_FALSE(gs_pXAVStr->playing(nullptr)) << "the first update starts it";
     hw::trace::Clear();
     int restarts = 0;
-    for (int frame = 0; frame < 10; ++frame) {
+    for (int frame = 0; frame < 60; ++frame) { // one second at 60 Hz
+        kvtest::WaitVBlank();
         gs_pXAVStr->update();
         sound.Update();
     }
     for (const std::string& e : kvtest::TakeTrace()) restarts += e == "XAVStr::play";
-    EXPECT_EQ(restarts, 4) << "started, then restarted after every three updates";
+    EXPECT_EQ(restarts, 5) << "started, then restarted at each end of the 0.2-second stream";
+    EXPECT_EQ(hw::xav::View().soundStream, 1) << "every restart selects the stream again";
     sound.Shutdown();
     EXPECT_FALSE(gs_pXAVStr->playing(nullptr));
 }
 
 TEST_F(GameStateSoundTest, ATrailerKeepsItsOwnStream) {
-    XAVStr::SetPlayLength("Movies\\trailers\\londo_tr.xav", 5);
-    gs_pXAVStr->set_file("Movies\\trailers\\londo_tr.xav", 0, 12288);
+    // A name the archive does not know is opened as a file of its own.
+    const kvtest::TempDisc disc;
+    std::filesystem::create_directories(disc.Path() / "Movies/trailers");
+    const auto movie = kvtest::MovieStream(5);
+    std::ofstream(disc.Path() / "Movies/trailers/londo_tr.xav", std::ios::binary)
+        .write(reinterpret_cast<const char*>(movie.data()), static_cast<std::streamsize>(movie.size()));
+    gs_pXAVStr->set_file("Movies\\trailers\\londo_tr.xav", false, 12288);
     gs_pXAVStr->play();
     CGameStateSound sound;
     sound.Initialise(true);
-    EXPECT_STREQ(gs_pXAVStr->get_file(), "Movies\\trailers\\londo_tr.xav");
+    EXPECT_EQ(hw::xav::View().name, "Movies\\trailers\\londo_tr.xav");
     for (int i = 0; i < 8; ++i) {
         gs_pXAVStr->update();
         sound.Update();
     }
     EXPECT_FALSE(gs_pXAVStr->playing(nullptr)) << "never restarted";
-    gs_pXAVStr->set_file("Movies\\trailers\\londo_tr.xav", 0, 12288);
+    gs_pXAVStr->set_file("Movies\\trailers\\londo_tr.xav", false, 12288);
     gs_pXAVStr->play();
     sound.Shutdown();
     EXPECT_TRUE(gs_pXAVStr->playing(nullptr)) << "left running";

@@ -33,6 +33,7 @@
 #include "fep/ScoreProject.h"
 #include "hw/trace.h"
 #include "mc/IconFiles.h"
+#include "stream/StreamFixtures.h"
 #include "xavstr/ee/XAVStr.h"
 
 
@@ -86,6 +87,8 @@ protected:
             for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             add(name, kvmc::MakeIcon(icon, 640));
         }
+        // The level's music, long enough to play through any test.
+        add("AUDIO/LOUISIAN.XAV", kvtest::MusicStream(250, 2));
         m_disc = std::make_unique<kvtest::TempDisc>(files);
         m_sound = std::make_unique<kvtest::SoundProbe>();
         EnableOverlays(1);

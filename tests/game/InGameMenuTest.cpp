@@ -4,14 +4,14 @@
 // on continue, the training car select's return, the arena score screens' letters, the frozen play
 // below, and a menu without its library.
 #include "InGameMenuFixture.h"
+#include "iop/xavstrm/StreamPlayer.h"
 
 namespace {
 
 using namespace kvtest;
 
 TEST_F(InGameMenuTest, OpeningPausesTheSoundAndHidesTheHudAndContinueGivesThemBack) {
-    gs_pXAVStr->SetPlayLength("cdrom0:\\AUDIO\\LOUISIAN.XAV;1", 1000);
-    play->m_Sound.Update(); // the level's music plays
+    play->m_Sound.Update(); // the level's music (the sample disc's) plays
     ASSERT_TRUE(gs_pXAVStr->playing(nullptr));
     hw::trace::Clear();
     CInGameMenuState* menu = Open();
@@ -19,7 +19,7 @@ TEST_F(InGameMenuTest, OpeningPausesTheSoundAndHidesTheHudAndContinueGivesThemBa
     EXPECT_EQ(Screen(), "MAIN");
     EXPECT_NEAR(SoundProbe::BusVolume(1), 0.0f, 1.0f / 4096);
     EXPECT_NEAR(SoundProbe::BusVolume(2), 0.0f, 1.0f / 4096);
-    EXPECT_TRUE(gs_pXAVStr->is_paused());
+    EXPECT_TRUE(hw::xav::View().paused);
     EXPECT_TRUE(Updateable::paused);
     EXPECT_FALSE(OverlaysEnabled()) << "the HUD is hidden under the menu";
     EXPECT_EQ(g_pSystem->GetGameSpeed(), 2);
@@ -39,7 +39,7 @@ TEST_F(InGameMenuTest, OpeningPausesTheSoundAndHidesTheHudAndContinueGivesThemBa
     ASSERT_EQ(g_pCurrentState, play);
     EXPECT_NEAR(SoundProbe::BusVolume(1), GetVoiceVolume(), 1.0f / 4096);
     EXPECT_NEAR(SoundProbe::BusVolume(2), GetEffectsVolume(), 1.0f / 4096);
-    EXPECT_FALSE(gs_pXAVStr->is_paused());
+    EXPECT_FALSE(hw::xav::View().paused);
     EXPECT_FALSE(Updateable::paused);
     EXPECT_TRUE(OverlaysEnabled());
     EXPECT_EQ(Recorded::blankFrames, 0) << "back to the play: its picture stays";
@@ -129,7 +129,7 @@ TEST_F(InGameMenuTest, VolumesStepByAHundredthShowAsWholePercentagesAndStopAtThe
             EXPECT_GE(*r.volume, 0.0f);
             EXPECT_LE(*r.volume, 1.0f);
             if (c.step) {
-                EXPECT_NEAR(r.bus >= 0 ? SoundProbe::BusVolume(r.bus) : gs_pXAVStr->get_vol(), *r.volume, 1.0f / 4096) << "applied at once";
+                EXPECT_NEAR(r.bus >= 0 ? SoundProbe::BusVolume(r.bus) : hw::xav::View().volume / 16383.0f, *r.volume, 1.0f / 4096) << "applied at once";
             }
         }
     }

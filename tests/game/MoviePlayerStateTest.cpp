@@ -5,6 +5,8 @@
 #include "Game/GameStateIds.h"
 #include "Game/MoviePlayerState.h"
 #include "SystemSupport.h"
+#include "hw/clock.h"
+#include "stream/StreamFixtures.h"
 #include "xavstr/ee/XAVStr.h"
 
 namespace {
@@ -15,12 +17,9 @@ protected:
         kvtest::ResetConsole();
         delete gs_pXAVStr;
         gs_pXAVStr = new XAVStr(2, 3);
-        XAVStr::ClearPlayLengths();
+        hw::SetPalMode(true); // the streamer's pace is set for a 50 Hz display
     }
-    void TearDown() override {
-        kvtest::UnwindStates();
-        XAVStr::ClearPlayLengths();
-    }
+    void TearDown() override { kvtest::UnwindStates(); }
     // Pushes the player for `movie` and runs updates (streamer first, as the main loop does) until
     // it asks to be removed; returns how many updates it ran, or -1 after `limit`.
     static int RunUntilRemoved(DWORD movie, int limit) {
@@ -37,15 +36,16 @@ protected:
 };
 
 TEST_F(MoviePlayerTest, EachIdNamesItsFileAndSkipRules) {
+    const kvtest::TempDisc disc;
     struct Case {
         DWORD id;
         const char* file;
         bool skip, xskip;
     };
-    const Case cases[] = {{20, "MOVIES\\OUTRO.XAV", true, true},
-                          {23, "MOVIES\\LICENSE.XAV", false, false},
-                          {24, "MOVIES\\ROLLING.XAV", true, true},
-                          {25, "MOVIES\\ROLLING.XAV", true, true},
+    const Case cases[] = {{20, "cdrom0:\\MOVIES\\OUTRO.XAV;1", true, true},
+                          {23, "cdrom0:\\MOVIES\\LICENSE.XAV;1", false, false},
+                          {24, "cdrom0:\\MOVIES\\ROLLING.XAV;1", true, true},
+                          {25, "cdrom0:\\MOVIES\\ROLLING.XAV;1", true, true},
                           {0, "", true, false},
                           {7, "", true, false}};
     for (const Case& c : cases) {
@@ -62,6 +62,7 @@ TEST_F(MoviePlayerTest, EachIdNamesItsFileAndSkipRules) {
 }
 
 TEST_F(MoviePlayerTest, AMissingMovieOrNoMovieEndsOnTheFirstUpdateWithZero) {
+    const kvtest::TempDisc disc;
     for (DWORD id : {DWORD(23), DWORD(0)}) {
         EXPECT_EQ(RunUntilRemoved(id, 10), 1) << id;
         EXPECT_EQ(g_pCurrentState->OnFinish(), 0u);
@@ -70,12 +71,12 @@ TEST_F(MoviePlayerTest, AMissingMovieOrNoMovieEndsOnTheFirstUpdateWithZero) {
 }
 
 TEST_F(MoviePlayerTest, AMoviePlaysToItsEndAndTheSkipDelayRunsOnlyWhileItPlays) {
-    XAVStr::SetPlayLength("movies\\license.xav", 40);
+    const kvtest::TempDisc disc({{"MOVIES/LICENSE.XAV", kvtest::MovieStream(40)}, {"MOVIES/ROLLING.XAV", kvtest::MovieStream(100)}});
+    // One picture an update (two vertical blanks at 50 Hz); the end comes with the last.
     EXPECT_EQ(RunUntilRemoved(23, 100), 40);
     EXPECT_EQ(g_pCurrentState->OnFinish(), 0u);
     kvtest::UnwindStates();
 
-    XAVStr::SetPlayLength("MOVIES\\ROLLING.XAV", 100);
     EXPECT_EQ(RunUntilRemoved(24, 10), -1);
     auto* p = static_cast<MoviePlayerState*>(g_pCurrentState);
     EXPECT_EQ(p->iMinimumTime, 5) << "ten updates of actual playing";

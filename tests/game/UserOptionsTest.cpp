@@ -10,6 +10,7 @@
 #include "Frontend/UserOptions.h"
 #include "sound/SoundProbe.h"
 #include "SystemSupport.h"
+#include "iop/xavstrm/StreamPlayer.h"
 #include "xavstr/ee/XAVStr.h"
 
 namespace {
@@ -67,7 +68,7 @@ TEST_F(UserOptionsTest, TheStoredDefaultsAsFiftySixLittleEndianBytes) {
 TEST_F(UserOptionsTest, VolumeStepsAreClampedAndLandOnTheirOutputs) {
     userOptions.m_fMusicVolume = 0.005f;
     EXPECT_EQ(SetMusicVolume(-0.01f), 0.0f);
-    EXPECT_EQ(gs_pXAVStr->get_vol(), 0.0f) << "the stream follows";
+    EXPECT_EQ(hw::xav::View().volume, 0) << "the stream follows";
     userOptions.m_fVoiceVolume = 0.995f;
     EXPECT_EQ(SetVoiceVolume(0.01f), 1.0f);
     EXPECT_EQ(kvtest::SoundProbe::BusVolume(1), 1.0f);

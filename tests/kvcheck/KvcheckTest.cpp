@@ -33,6 +33,7 @@
 #include "saves/SaveFileWriter.h"
 #include "shadow/ShadowWriter.h"
 #include "van/VanWriter.h"
+#include "xav/XavWriter.h"
 
 namespace {
 
@@ -162,6 +163,17 @@ Bytes BrokenReplay(const char* corruption) {
     Bytes b;
     EXPECT_TRUE(kvreplay::Corrupt(Replay(5), corruption, b));
     return b;
+}
+
+// Three 32 x 16 placeholder pictures in chunks of two, over 0.12 s of one tone.
+Bytes SmallMovie() {
+    kvxav::XavDesc d;
+    d.width = 32;
+    d.height = 16;
+    for (uint32_t i = 0; i < 3; ++i) d.pictures.push_back(kvxav::PlaceholderPicture(i));
+    d.picturesPerChunk = 2;
+    d.sound.push_back(kvxav::Tone(440.0, 5760, 8000));
+    return kvxav::WriteXav(d);
 }
 
 // kvcheck van's lines for the writer's canonical car: the vehicle, then its parts in walk order,
@@ -294,6 +306,7 @@ TEST_F(KvcheckTest, GoodFilesGiveOneLinePerRecordAndExit0) {
         {"mpf", mpf::WriteMpf({{8, 1, {64, 24, 4, 4, 4, 2, 2, 2}}, {3, 6, {0, 0, 0, 0, 0, 0, 0, 1}}}),
          {"mission 8 type 1: parts 64, props 24, shadows 4/4/4/2/2/2", "mission 3 type 6: parts 0, props 0, shadows 0/0/0/0/0/1"}},
         {"van", van::Write(van::CanonicalCar()), CanonicalCarLines()},
+        {"xav", SmallMovie(), {"32 x 16 pictures, largest chunk 16 bytes, 1 sound stream(s)", "6 of 6 packets read: 3 pictures, 0.12 s"}},
         // What the game loads as it stands: a body longer than the file (the rest read as zero),
         // an unknown part type (a point), a wheel record two parts share (relocated and lowered
         // once), a parent link to another part of the tree.
@@ -469,6 +482,8 @@ TEST_F(KvcheckTest, BrokenFilesGiveTheLoadersReasonAndExit1) {
         {"a user-data record of 17 floats", "blk",
          SampleBlock([](kvblk::BankDesc& b) { b.records = {{1, std::vector<float>(17, 1.0f), {}}}; }),
          "bank 0: its user data holds a broken record"},
+        {"a stream cut inside a packet", "xav", [] { Bytes b = SmallMovie(); b.resize(100); return b; }(), "packet 1 runs past the end of the file"},
+        {"a stream of another version", "xav", [] { Bytes b = SmallMovie(); b[4] = 2; return b; }(), "version 2, not 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -112,12 +112,12 @@ TEST(RemoteCalls, ALatencyKeepsTheCallInFlightUntilItsTimeHasCome) {
     EXPECT_GE(hw::NowNs() - issued, 5000000u);
 }
 
-TEST(RemoteCalls, OnlyTheHeapServerAndTheSoundModuleCanBeBound) {
+TEST(RemoteCalls, OnlyTheHeapServerTheSoundModuleAndTheStreamPlayerCanBeBound) {
     struct Case {
         unsigned id;
         bool found;
     };
-    for (const Case& c : {Case{0x21166779, true}, Case{0x23112346, true}, Case{0x7F7F7F7F, false}, Case{0, false}}) {
+    for (const Case& c : {Case{0x21166779, true}, Case{0x23112346, true}, Case{0x7F7F7F7F, true}, Case{0x7F7F7F7E, false}, Case{0, false}}) {
         hw::sif::Reset();
         sceSifClientData client = {};
         EXPECT_EQ(sceSifBindRpc(&client, c.id, 0), 0);

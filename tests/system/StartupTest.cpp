@@ -58,7 +58,10 @@ TEST_F(StartupTest, RunsEveryStepInOrderThenTicksAndShutsDown) {
         "sceMcGetInfo(0,0)", "sceMcGetDir(0,0,BESLES-12345ZAREDE01/*)",
         "sceMcGetEntSpace(0,0,BESLES-12345ZAREDE01)", "sceMcGetInfo(0,0)",
         "GameSpeed(2)",
-        "XAVStr(2,3)", "XAVStr::set_vstate_cback", "XAVStr::video(0)",
+        // The streamer asks the stream player its version and starts it for the DVD drive, then
+        // switches pictures off.
+        "XAVStr(2,3)", "sceSifCallRpc(0)", "sceSifCallRpc(1)", "XAVStr::set_vstate_cback", "XAVStr::video(0)",
+        "sceSifCallRpc(4)",
         // The permanent banks' loader brings the sound driver up: the module's version, then its
         // start (the banks are not on this disc).
         "sceSifCallRpc(32768)", "sceSifCallRpc(33024)",

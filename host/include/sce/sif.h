@@ -41,7 +41,7 @@ typedef void (*sceSifEndFunc)(void*);
 // issued, and the answer and the end function come later, from hw::Idle.
 constexpr unsigned int SIF_RPCM_NOWAIT = 0x01;
 // 0 when the request was accepted (check serve for the server), negative when refused. Only the
-// servers this console plays are ever found: the heap server and the sound module.
+// servers this console plays are ever found: the heap server, the sound module and the stream player.
 int sceSifBindRpc(sceSifClientData* client, unsigned int serverId, unsigned int mode);
 // Issues a call: the send bytes are taken at once (the transfer reads them now). Waiting, the
 // server runs and writes its answer (at most rsize bytes) into the receive buffer, and the end

@@ -1,0 +1,51 @@
+// The streamed files: the in-play music, short generated tunes with one sound stream for each
+// "^N" the stunts name.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Contributor.h"
+#include "iop/xavstrm/XavFormat.h"
+#include "xav/XavWriter.h"
+
+namespace {
+
+constexpr uint32_t kBeat = hw::xav::kSampleRate / 4; // a quarter of a second
+constexpr int kLevel = 6000;
+
+// Notes of a scale (Hz) picked by a small fixed walk, so each stream has its own tune.
+std::vector<double> Melody(int seed, int beats) {
+    static const double scale[] = {261.63, 293.66, 329.63, 349.23, 392.00, 440.00, 493.88, 523.25};
+    std::vector<double> notes;
+    int at = seed % 8;
+    for (int i = 0; i < beats; ++i) {
+        notes.push_back(i % 8 == 7 ? 0.0 : scale[at] / (seed % 2 ? 2.0 : 1.0));
+        at = (at + 3 + seed + i % 3) % 8;
+    }
+    return notes;
+}
+
+bool Stage(const kvdisc::DiscBuild& build, const char* name, const kvxav::XavDesc& desc) {
+    std::string error;
+    const std::vector<uint8_t> bytes = kvxav::WriteXav(desc, &error);
+    if (bytes.empty()) {
+        std::fprintf(stderr, "Streams: %s: %s\n", name, error.c_str());
+        return false;
+    }
+    return kvdisc::StageFile(build, name, bytes, "Streams");
+}
+
+bool Music(const kvdisc::DiscBuild& build, const char* name, int streams, int seed) {
+    kvxav::XavDesc desc;
+    for (int s = 0; s < streams; ++s) desc.sound.push_back(kvxav::Tune(Melody(seed + s, 16), kBeat, kLevel));
+    return Stage(build, name, desc);
+}
+
+bool WriteStreams(const kvdisc::DiscBuild& build) {
+    return Music(build, "AUDIO\\LONDON.XAV", 3, 1) && Music(build, "AUDIO\\LOUISIAN.XAV", 2, 5) &&
+           Music(build, "AUDIO\\PLACEHLD.XAV", 1, 9);
+}
+
+kvdisc::Register s_register("Streams", 45, &WriteStreams);
+
+} // namespace
