@@ -1,0 +1,178 @@
+#include "xavstr/ee/GSDisp.h"
+
+#include "Frontend/UserOptions.h"
+#include "hw/clock.h"
+#include "hw/dmac.h"
+#include "hw/memory.h"
+#include "hw/registers.h"
+#include "sce/kernel.h"
+
+#include <cstdio>
+
+using namespace gsp;
+
+volatile bool GSDisp::vynsc_unsynced = false;
+
+namespace {
+
+unsigned int Physical(const void* p) { return hw::ToGuest(p) & 0x0FFFFFFF; }
+
+} // namespace
+
+GSDisp::GSDisp(int mode) : drawid(0) {
+    MAX_HEIGHT = mode == MODE_PAL ? 512 : 448;
+    // Frame mode: the picture's buffer is shown whole, every line of it, in both video modes.
+    sceGsResetGraph(0, SCE_GS_INTERLACE, (short)(mode == MODE_PAL ? SCE_GS_PAL : SCE_GS_NTSC), SCE_GS_FRAME);
+    sceGsResetPath();
+    cls();
+    sceGsSetDefDBuff(&db, SCE_GS_PSMCT32, 640, (short)MAX_HEIGHT, SCE_GS_ZNOUSE, 0, SCE_GS_CLEAR);
+    const unsigned int secondPage = (unsigned int)((MAX_HEIGHT + 31) / 32) * 10;
+    db.disp[0].dispfb.FBP = secondPage;
+    db.disp[0].dispfb.FBW = 10;
+    db.disp[1].dispfb.FBW = 10;
+    db.draw1.frame1.FBP = secondPage;
+    db.draw1.frame1.FBW = 10;
+    db.draw0.frame1.FBW = 10;
+    screenXOffset = (int)db.disp[0].display.DX;
+    screenYOffset = (int)db.disp[0].display.DY;
+    FlushCache(0);
+    sceGsSwapDBuff(&db, 0);
+    vsync_handler_id = AddIntcHandler(INTC_VBLANK_S, vsync_handler, 0);
+    EnableIntc(INTC_VBLANK_S);
+    draw_tags[0] = &draw_tag_buffer[0];
+    draw_tags[1] = &draw_tag_buffer[HALF_BYTES / 16];
+    pBuf[0] = draw_tags[0] + PICTURE_CHAIN_QW;
+    pBuf[1] = draw_tags[1] + PICTURE_CHAIN_QW;
+    iFrame = 0;
+    gameFrame = 0;
+    video_width = 640;
+    video_height = (unsigned int)MAX_HEIGHT;
+    fontbp = (unsigned int)MAX_HEIGHT * 20;
+    dbp = fontbp + 512;
+}
+
+GSDisp::~GSDisp() { RemoveIntcHandler(INTC_VBLANK_S, vsync_handler_id); }
+
+bool GSDisp::init(const char*, sceIpuRGB32*, int width, int height) {
+    if (width < 16 || width > 640 || height < 16 || height > MAX_HEIGHT) {
+        printf("GSDisp: pictures of %d x %d do not fit the picture area\n", width, height);
+        return false;
+    }
+    video_width = (unsigned int)width;
+    video_height = (unsigned int)height;
+    for (int i = 0; i < 2; ++i) draw_tag_setup(draw_tags[i], dbp, MAX_HEIGHT, width, height);
+    iFrame = 0;
+    int x = 0, y = 0;
+    GetScreenOffset(x, y);
+    for (int i = 0; i < 2; ++i) {
+        db.disp[i].display.DX = (unsigned int)(screenXOffset + x) & 0xFFF;
+        db.disp[i].display.DY = (unsigned int)(screenYOffset + y) & 0x7FF;
+    }
+    return true;
+}
+
+void GSDisp::letterbox(int maxHeight, int width, int height, int* shown, int* top) {
+    const int across = 3 * width / 4 < 448 ? 3 * width / 4 : 448;
+    int h = height * 448 / across + (maxHeight == 512 ? 64 : 0);
+    // A picture narrower than 4:3 would reach past the display: it fills the height instead.
+    if (h > maxHeight) h = maxHeight;
+    *shown = h;
+    *top = (maxHeight - h) / 2;
+}
+
+void GSDisp::draw_tag_setup(GSQword* tags, unsigned int dbp, int maxHeight, int width, int height) {
+    int shown = 0, top = 0;
+    letterbox(maxHeight, width, height, &shown, &top);
+    GSQword* p = tags;
+    addDMAscTag(p, 15, DMA_CNT, 0);
+    addGIFtag(p, 14, 1, 0, 0, GIF_PACKED, 1, GIF_AD);
+    addXYOFFSET(p, 0, 0);
+    addZBUF(p, 0x180, 0, 1);
+    addPRMODECONT(p, 1);
+    addTEXFLUSH(p);
+    addTEST(p, 0x30002);
+    addCLAMP(p, 0);
+    addTEX0(p, dbp, 10, 0, 10, 10, 1, 1, 0, 0, 0, 0, 0);
+    addTEX1(p, 0x61);
+    addALPHA(p, 0x20);
+    addPRIM(p, 0x116);
+    addUV(p, 8, 8);
+    addXYZ2(p, 0, (unsigned int)top * 16, 0);
+    addUV(p, (unsigned int)width * 16 - 8, (unsigned int)height * 16 - 8);
+    addXYZ2(p, 640 * 16, (unsigned int)(top + shown) * 16, 0);
+    addDMAscTag(p, 0, DMA_END, 0);
+}
+
+void GSDisp::cls() {
+    DIntr();
+    hw::Write64(hw::GS_PMODE, 0);
+    GSQword* p = tBuf;
+    addDMAscTag(p, 14, DMA_CNT, 0);
+    addGIFtag(p, 13, 1, 0, 0, GIF_PACKED, 1, GIF_AD);
+    addFRAME(p, 0, 16, 0, 0);
+    addSCISSOR(p, 0, 1023, 0, 1023);
+    addSCANMSK(p, 0);
+    addXYOFFSET(p, 0, 0);
+    addZBUF(p, 0, 0, 1);
+    addPRMODECONT(p, 1);
+    addTEST(p, 0x30000);
+    addPRIM(p, 6);
+    addRGBAQ(p, 0, 0, 0, 0);
+    addXYZ2(p, 0, 0, 0);
+    addXYZ2(p, 1024 * 16, 1024 * 16, 0);
+    addFRAME(p, 0, 10, 0, 0);
+    addSCISSOR(p, 0, 1, 0, 1);
+    addDMAscTag(p, 0, DMA_END, 0);
+    dma_to_gs(tBuf);
+    EIntr();
+}
+
+void GSDisp::send_mb(sceIpuRGB32* mb, int x, int y, int last) {
+    GSQword* p = mb_tag;
+    addDMAscTag(p, 3, DMA_CNT, 0);
+    addGIFtag(p, 2, 0, 0, 0, GIF_PACKED, 1, GIF_AD);
+    addBITBLTBUF(p, 0, 0, 0, dbp, 10, 0);
+    addTRXREG(p, 16, 16);
+    addDMAscTag(p, 4, DMA_CNT, 0);
+    addTRXPOS(p, 0, 0, (unsigned int)x * 16, (unsigned int)y * 16, 0);
+    addTRXDIR(p, 0);
+    addGIFtag(p, 64, last ? 1 : 0, 0, 0, GIF_IMAGE, 0, 0);
+    addDMAscTag(p, 64, DMA_REF, Physical(mb));
+    addDMAscTag(p, 0, DMA_END, 0);
+    dma_to_gs(mb_tag);
+}
+
+void GSDisp::display(bool wait, int frames) {
+    // The subtitles draw behind the picture chain of this half; until a movie has any, the
+    // chain's own END tag closes it.
+    gameFrame = 0;
+    iFrame += frames;
+    dma_to_gs(draw_tags[drawid]);
+    if (wait) vsync();
+    sceGsSwapDBuff(&db, drawid);
+    drawid = 1 - drawid;
+}
+
+void GSDisp::vsync() {
+    vynsc_unsynced = true;
+    while (vynsc_unsynced) hw::Idle();
+}
+
+int GSDisp::vsync_handler(int) {
+    vynsc_unsynced = false;
+    return 0;
+}
+
+void GSDisp::dma_to_gs(const void* chain) {
+    DIntr();
+    FlushCache(0);
+    while (hw::Read32(hw::D2_CHCR) & 0x100) hw::Idle();
+    hw::Write32(hw::D2_CHCR, 0);
+    hw::Write32(hw::GIF_CTRL, 1);
+    hw::Write32(hw::GIF_MODE, 4);
+    hw::Write32(hw::D2_QWC, 0);
+    hw::Write32(hw::D2_TADR, Physical(chain));
+    hw::Write32(hw::D2_CHCR, 0x105);
+    while (hw::Read32(hw::D2_CHCR) & 0x100) hw::Idle();
+    EIntr();
+}

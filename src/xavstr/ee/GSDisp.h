@@ -1,0 +1,62 @@
+// The movie display: owns the GS while a movie plays. A 640-pixel-wide double buffer, a picture
+// area behind the subtitle font into which every decoded macroblock is uploaded as it arrives,
+// and one bilinear sprite that draws the finished picture letterboxed into the back buffer
+// before the flip. Every packet leaves through DMA channel 2.
+#pragma once
+
+#include "System/Heap/HeapNew.h"
+#include "sce/libgraph.h"
+#include "sce/libipu.h"
+#include "xavstr/ee/GSPackets.h"
+
+class GSDisp {
+    KV_HEAP_NEW
+public:
+    // Display modes as the graphics library numbers its video modes.
+    static const int MODE_NTSC = 2;
+    static const int MODE_PAL = 3;
+    static const int HALF_BYTES = 16384;    // one buffer's packets: picture chain, then subtitles
+    static const int PICTURE_CHAIN_QW = 16; // the picture-drawing chain at the head of a half
+
+    explicit GSDisp(int mode);
+    virtual ~GSDisp();
+
+    // Prepares a movie of width x height pictures. False (nothing changed) for a size the picture
+    // area cannot hold: narrower than one macroblock, wider than 640, taller than the display.
+    bool init(const char* name, sceIpuRGB32* mb, int width, int height);
+    void cls();
+    // Shows the picture uploaded so far; frames = pictures it stands for (the subtitle clock).
+    void display(bool wait, int frames);
+    // Uploads one decoded macroblock to (16 x, 16 y) of the picture area; virtual so that a test
+    // can watch the decoder's calls.
+    virtual void send_mb(sceIpuRGB32* mb, int x, int y, int last);
+    void vsync();
+    static int vsync_handler(int cause);
+    void frameSkip(int n) { iFrame += n; }
+    void set_vram_addr(unsigned int a) { dbp = a; }
+
+    // The letterbox of a picture on this display: its shown height and top line.
+    static void letterbox(int maxHeight, int width, int height, int* shown, int* top);
+    static void draw_tag_setup(GSQword* tags, unsigned int dbp, int maxHeight, int width, int height);
+    static void dma_to_gs(const void* chain);
+
+    alignas(16) GSQword draw_tag_buffer[2 * HALF_BYTES / 16];
+    GSQword* draw_tags[2];
+    alignas(16) GSQword mb_tag[12];
+    int drawid;
+    unsigned int video_width;
+    unsigned int video_height;
+    unsigned int dbp;
+    sceGsDBuff db;
+    GSQword* pBuf[2];
+    int iFrame;
+    int gameFrame;
+    unsigned int fontbp;
+    int MAX_HEIGHT;
+    alignas(16) GSQword tBuf[20];
+    int screenXOffset;
+    int screenYOffset;
+    int vsync_handler_id;
+
+    static volatile bool vynsc_unsynced;
+};
