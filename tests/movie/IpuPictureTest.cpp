@@ -150,16 +150,8 @@ TEST(IpuPicture, EveryFlagCombinationRoundTrips) {
 // MPEG-2's 12-bit one) and still decodes close to its source; the coarsest quantiser keeps the
 // colours of flat areas.
 TEST(IpuPicture, QuantisersFromFinestToCoarsest) {
-    // Grey, so that the chroma subsampling loses nothing and the luma coding alone is measured:
-    // steps of +-60 inside each 8-pixel block on the left (first AC levels near +-217 at the
-    // finest MPEG-1 scale, the two-byte escapes of both signs), one-pixel checks on the right.
-    Image detail = Gradient(48, 32);
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 48; ++x) {
-            uint8_t* p = detail.at(x, y);
-            const bool low = (x % 8 < 4) == (y < 16);
-            p[0] = p[1] = p[2] = x < 32 ? (low ? 68 : 188) : ((x + y) % 2 == 0 ? 250 : uint8_t(20 + 3 * x));
-        }
+    // Sharp grey detail at the finest quantiser takes the escape codes.
+    const Image detail = Detail(48, 32);
     struct Case {
         const Image* image;
         uint8_t flags;

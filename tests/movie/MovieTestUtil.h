@@ -43,6 +43,20 @@ inline Image InterlacedBand(int w, int h) {
     return im;
 }
 
+// Grey (the chroma subsampling loses nothing, so the luma coding alone is measured) and sharp:
+// steps of +-60 inside each 8-pixel block on the left (first AC levels near +-217 at the finest
+// MPEG-1 scale: the two-byte escapes of both signs), one-pixel checks on the right.
+inline Image Detail(int w, int h) {
+    Image im = Gradient(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = im.at(x, y);
+            const bool low = (x % 8 < 4) == (y < h / 2);
+            p[0] = p[1] = p[2] = x < 2 * w / 3 ? (low ? 68 : 188) : ((x + y) % 2 == 0 ? 250 : uint8_t(20 + 3 * (x % 64)));
+        }
+    return im;
+}
+
 // Solid blocks of 16 x 16 in the given colours, raster order.
 inline Image Blocks(int mbx, int mby, const std::vector<uint32_t>& rgb) {
     Image im{mbx * 16, mby * 16, std::vector<uint8_t>(size_t(mbx * mby) * 256 * 4)};
