@@ -13,10 +13,10 @@ class GSDisp {
     KV_HEAP_NEW
 public:
     // Display modes as the graphics library numbers its video modes.
-    static const int MODE_NTSC = 2;
-    static const int MODE_PAL = 3;
-    static const int HALF_BYTES = 16384;    // one buffer's packets: picture chain, then subtitles
-    static const int PICTURE_CHAIN_QW = 16; // the picture-drawing chain at the head of a half
+    static constexpr int MODE_NTSC = 2;
+    static constexpr int MODE_PAL = 3;
+    static constexpr int HALF_BYTES = 16384;    // one buffer's packets: picture chain, then subtitles
+    static constexpr int PICTURE_CHAIN_QW = 16; // the picture-drawing chain at the head of a half
 
     explicit GSDisp(int mode);
     virtual ~GSDisp();

@@ -21,10 +21,10 @@ public:
     }
 
     // Largest piece one tag can carry, and the tags the array holds.
-    static const int MAX_PIECE = 0xFFFF0;
-    static const int MAX_TAGS = 129;
+    static constexpr int MAX_PIECE = 0xFFFF0;
+    static constexpr int MAX_TAGS = 129;
     // Polls of the output channel after which a picture is abandoned.
-    static const unsigned int POLL_LIMIT = 0xFFFFFF;
+    static constexpr unsigned int POLL_LIMIT = 0xFFFFFF;
 
     IPUDecoder(int width, int height);
     ~IPUDecoder() {}
