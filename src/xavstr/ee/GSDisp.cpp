@@ -134,6 +134,7 @@ void GSDisp::send_mb(sceIpuRGB32* mb, int x, int y, int last) {
     addBITBLTBUF(p, 0, 0, 0, dbp, 10, 0);
     addTRXREG(p, 16, 16);
     addDMAscTag(p, 4, DMA_CNT, 0);
+    addGIFtag(p, 2, 0, 0, 0, GIF_PACKED, 1, GIF_AD);
     addTRXPOS(p, 0, 0, (unsigned int)x * 16, (unsigned int)y * 16, 0);
     addTRXDIR(p, 0);
     addGIFtag(p, 64, last ? 1 : 0, 0, 0, GIF_IMAGE, 0, 0);
@@ -166,6 +167,7 @@ int GSDisp::vsync_handler(int) {
 void GSDisp::dma_to_gs(const void* chain) {
     DIntr();
     FlushCache(0);
+    hw::RunDeviceWork();
     while (hw::Read32(hw::D2_CHCR) & 0x100) hw::Idle();
     hw::Write32(hw::D2_CHCR, 0);
     hw::Write32(hw::GIF_CTRL, 1);
@@ -173,6 +175,8 @@ void GSDisp::dma_to_gs(const void* chain) {
     hw::Write32(hw::D2_QWC, 0);
     hw::Write32(hw::D2_TADR, Physical(chain));
     hw::Write32(hw::D2_CHCR, 0x105);
+    // The chain ends on its own: a macroblock's upload costs no virtual time.
+    hw::RunDeviceWork();
     while (hw::Read32(hw::D2_CHCR) & 0x100) hw::Idle();
     EIntr();
 }
