@@ -43,6 +43,8 @@ GSDisp::GSDisp(int mode) : drawid(0) {
     draw_tags[1] = &draw_tag_buffer[HALF_BYTES / 16];
     pBuf[0] = draw_tags[0] + PICTURE_CHAIN_QW;
     pBuf[1] = draw_tags[1] + PICTURE_CHAIN_QW;
+    pBufferBase = pBuffer = pBuf[0];
+    m_iDropped = 0;
     iFrame = 0;
     gameFrame = 0;
     video_width = 640;
@@ -179,4 +181,113 @@ void GSDisp::dma_to_gs(const void* chain) {
     hw::RunDeviceWork();
     while (hw::Read32(hw::D2_CHCR) & 0x100) hw::Idle();
     EIntr();
+}
+
+void GSDisp::setBuffer(int i) {
+    pBufferBase = pBuffer = pBuf[i];
+}
+
+void GSDisp::terminateBuffer() {
+    // reserve() always leaves this quadword free.
+    addDMAscTag(pBuffer, 0, DMA_END, 0);
+}
+
+bool GSDisp::reserve(int qw) {
+    if (pBuffer + qw + 1 <= pBufferBase + PACKET_SPACE_QW) return true;
+    if (m_iDropped++ == 0) printf("GSDisp: subtitle packets overflow their %d bytes; the rest are dropped\n", PACKET_SPACE_QW * 16);
+    return false;
+}
+
+namespace {
+
+uint64_t Tex0(const CGSTexture* t, int palID) {
+    return uint64_t(t->tbp & 0x3FFF) | uint64_t(t->tbw & 0x3F) << 14 | uint64_t(t->tpsm & 0x3F) << 20 |
+           uint64_t(t->tw & 0xF) << 26 | uint64_t(t->th & 0xF) << 30 | uint64_t(1) << 34 /* colour with alpha */ |
+           uint64_t(t->cbp[palID & 1] & 0x3FFF) << 37 | uint64_t(t->cpsm & 0xF) << 51 | uint64_t(t->csm & 1) << 55 |
+           uint64_t(1) << 61 /* load the palette */;
+}
+
+uint64_t Rgbaq(const SUBRGBA& c) { return uint64_t(c.r) | uint64_t(c.g) << 8 | uint64_t(c.b) << 16 | uint64_t(c.a) << 24; }
+uint64_t Uv(float u, float v) { return uint64_t(unsigned(u * 16.0f + 8.0f) & 0x3FFF) | uint64_t(unsigned(v * 16.0f + 8.0f) & 0x3FFF) << 16; }
+uint64_t Xyz(float x, float y) { return uint64_t(unsigned(x * 16.0f) & 0xFFFF) | uint64_t(unsigned(y * 16.0f) & 0xFFFF) << 16; }
+
+// A register-list packet of one loop: DMA CNT tag, GIF tag, the values (padded to a quadword).
+void RegList(GSQword*& p, const uint64_t* regs, const uint64_t* values, int n) {
+    uint64_t desc = 0;
+    for (int i = n - 1; i >= 0; --i) desc = desc << 4 | (regs[i] & 0xF);
+    const int qw = (n + 1) / 2;
+    addDMAscTag(p, unsigned(qw + 1), DMA_CNT, 0);
+    addGIFtag(p, 1, 1, 0, 0, GIF_REGLIST, unsigned(n), desc);
+    for (int i = 0; i < qw; ++i) {
+        (*p)[0] = values[2 * i];
+        (*p)[1] = 2 * i + 1 < n ? values[2 * i + 1] : 0;
+        ++p;
+    }
+}
+
+const uint64_t NOP = 0xF;
+
+} // namespace
+
+void GSDisp::drawSprite(SUBSPRITE* s, CGSTexture* t) {
+    if (t) {
+        if (!reserve(6)) return;
+        const uint64_t regs[8] = {GS_PRIM, GS_TEX0_1, GS_RGBAQ, GS_UV, GS_XYZ2, GS_UV, GS_XYZ2, NOP};
+        const uint64_t values[8] = {0x156, Tex0(t, s->palID & 0xFF), Rgbaq(s->colour), Uv(s->u0, s->v0),
+                                    Xyz(s->x0, s->y0), Uv(s->u1, s->v1), Xyz(s->x1, s->y1), 0};
+        RegList(pBuffer, regs, values, 8);
+        return;
+    }
+    if (!reserve(5)) return;
+    const uint64_t regs[6] = {GS_PRIM, GS_RGBAQ, GS_XYZ2, GS_XYZ2, GS_XYZ2, GS_XYZ2};
+    const uint64_t values[6] = {0x144, Rgbaq(s->colour), Xyz(s->x0, s->y0), Xyz(s->x1, s->y0), Xyz(s->x0, s->y1),
+                                Xyz(s->x1, s->y1)};
+    RegList(pBuffer, regs, values, 6);
+}
+
+void GSDisp::drawPoly(SUBPOLY* q, CGSTexture* t) {
+    if (t) {
+        if (!reserve(8)) return;
+        const uint64_t regs[12] = {GS_PRIM, GS_TEX0_1, GS_RGBAQ, GS_UV, GS_XYZ2, GS_UV, GS_XYZ2,
+                                   GS_UV,   GS_XYZ2,   GS_UV,    GS_XYZ2, NOP};
+        const uint64_t values[12] = {0x154, Tex0(t, q->palID & 0xFF), Rgbaq(q->colour), Uv(q->u0, q->v0),
+                                     Xyz(q->x0, q->y0), Uv(q->u1, q->v1), Xyz(q->x1, q->y1), Uv(q->u2, q->v2),
+                                     Xyz(q->x2, q->y2), Uv(q->u3, q->v3), Xyz(q->x3, q->y3), 0};
+        RegList(pBuffer, regs, values, 12);
+        return;
+    }
+    if (!reserve(5)) return;
+    const uint64_t regs[6] = {GS_PRIM, GS_RGBAQ, GS_XYZ2, GS_XYZ2, GS_XYZ2, GS_XYZ2};
+    const uint64_t values[6] = {0x144, Rgbaq(q->colour), Xyz(q->x0, q->y0), Xyz(q->x1, q->y1), Xyz(q->x2, q->y2),
+                                Xyz(q->x3, q->y3)};
+    RegList(pBuffer, regs, values, 6);
+}
+
+void GSDisp::setAlpha(bool on) {
+    if (!reserve(on ? 5 : 4)) return;
+    addDMAscTag(pBuffer, on ? 4 : 3, DMA_CNT, 0);
+    addGIFtag(pBuffer, on ? 3 : 2, 1, 0, 0, GIF_PACKED, 1, GIF_AD);
+    addTEX1(pBuffer, 0x261);
+    addTEST(pBuffer, on ? 0xF : 0);
+    if (on) addALPHA(pBuffer, 0x44);
+}
+
+void GSDisp::uploadTexture(CGSTexture* t) {
+    // One transfer: registers, the image tag, then a reference to the bytes.
+    auto transfer = [&](unsigned dest, unsigned width, unsigned psm, unsigned w, unsigned h, const void* data,
+                        unsigned qwc) {
+        if (!reserve(9)) return;
+        addDMAscTag(pBuffer, 7, DMA_CNT, 0);
+        addGIFtag(pBuffer, 5, 0, 0, 0, GIF_PACKED, 1, GIF_AD);
+        addBITBLTBUF(pBuffer, 0, 0, 0, dest, width, psm);
+        addTRXREG(pBuffer, w, h);
+        addTRXPOS(pBuffer, 0, 0, 0, 0, 0);
+        addTRXDIR(pBuffer, 0);
+        addTEXFLUSH(pBuffer);
+        addGIFtag(pBuffer, qwc, 1, 0, 0, GIF_IMAGE, 0, 0);
+        addDMAscTag(pBuffer, qwc, DMA_REF, Physical(data));
+    };
+    if (t->pImage) transfer(t->tbp, t->tbw, t->tpsm, t->aWidth, t->aHeight, t->pImage, t->tSize);
+    for (int i = 0; i < 2; ++i)
+        if (t->pPalette[i]) transfer(t->cbp[i], t->cbw, 0, t->cw, t->ch, t->pPalette[i], (unsigned)(t->cw * t->ch * 4 + 15) / 16);
 }

@@ -8,8 +8,9 @@
 #include "sce/libgraph.h"
 #include "sce/libipu.h"
 #include "xavstr/ee/GSPackets.h"
+#include "xavstr/ee/GSWrapper.h"
 
-class GSDisp {
+class GSDisp : public CGSWrapper {
     KV_HEAP_NEW
 public:
     // Display modes as the graphics library numbers its video modes.
@@ -17,6 +18,8 @@ public:
     static constexpr int MODE_PAL = 3;
     static constexpr int HALF_BYTES = 16384;    // one buffer's packets: picture chain, then subtitles
     static constexpr int PICTURE_CHAIN_QW = 16; // the picture-drawing chain at the head of a half
+    // The packet space behind the picture chain: 16,128 bytes.
+    static constexpr int PACKET_SPACE_QW = HALF_BYTES / 16 - PICTURE_CHAIN_QW;
 
     explicit GSDisp(int mode);
     virtual ~GSDisp();
@@ -33,6 +36,18 @@ public:
     void vsync();
     static int vsync_handler(int cause);
     void frameSkip(int n) { iFrame += n; }
+
+    // The packet space being filled: where a buffer's packets go, choosing one, closing it.
+    void setPacketBuffer(unsigned int* p, int i) { pBuf[i] = reinterpret_cast<GSQword*>(p); }
+    void setBuffer(int i);
+    void terminateBuffer();
+    // Drawing through the interface appends to the packet space; what does not fit (with room
+    // left for the END tag) is dropped, counted and reported once.
+    void drawSprite(SUBSPRITE* s, CGSTexture* t) override;
+    void drawPoly(SUBPOLY* p, CGSTexture* t) override;
+    void setAlpha(bool on) override;
+    void uploadTexture(CGSTexture* t) override;
+    int droppedPackets() const { return m_iDropped; }
     void set_vram_addr(unsigned int a) { dbp = a; }
 
     // The letterbox of a picture on this display: its shown height and top line.
@@ -49,6 +64,8 @@ public:
     unsigned int dbp;
     sceGsDBuff db;
     GSQword* pBuf[2];
+    GSQword* pBufferBase;
+    GSQword* pBuffer;
     int iFrame;
     int gameFrame;
     unsigned int fontbp;
@@ -59,4 +76,9 @@ public:
     int vsync_handler_id;
 
     static volatile bool vynsc_unsynced;
+
+private:
+    // Room for qw quadwords and the closing END tag; counts a refusal.
+    bool reserve(int qw);
+    int m_iDropped;
 };
