@@ -7,6 +7,7 @@
 #include "ipu/PicDecode.h"
 #include "mpic/BitWriter.h"
 #include "mpic/PicEncoder.h"
+#include "mpic/Ppm.h"
 
 #include <gtest/gtest.h>
 
@@ -238,6 +239,37 @@ TEST(PicEncoder, RefusesBadDescriptionsAndImages) {
     };
     for (const Case& c : cases)
         EXPECT_THROW(mpic::EncodePicture(src.rgba.data(), c.bytes, c.width, c.height, c.desc), mpic::EncodeError);
+}
+
+} // namespace
+
+namespace {
+
+// The encoder command's image input: whole P6 images only.
+TEST(Ppm, ReadsWholeImagesOnly) {
+    auto ppm = [](const std::string& header, size_t dataBytes) {
+        std::vector<uint8_t> b(header.begin(), header.end());
+        for (size_t i = 0; i < dataBytes; ++i) b.push_back(uint8_t(i * 7));
+        return b;
+    };
+    mpic::RgbaImage im;
+    std::string error;
+    ASSERT_TRUE(mpic::ReadPpm(ppm("P6\n# made by hand\n3 2\n255\n", 18), im, error)) << error;
+    EXPECT_EQ(im.width, 3);
+    EXPECT_EQ(im.height, 2);
+    ASSERT_EQ(im.rgba.size(), 24u);
+    EXPECT_EQ(im.rgba[4 + 0], 21); // second pixel: bytes 3, 4, 5 of the data
+    EXPECT_EQ(im.rgba[4 + 2], 35);
+    EXPECT_EQ(im.rgba[7], 255);
+    const std::vector<uint8_t> bad[] = {
+        ppm("P3\n3 2\n255\n", 18), ppm("P6\n3 2\n65535\n", 36), ppm("P6\n3 2\n255\n", 17),
+        ppm("P6\n0 2\n255\n", 0),  ppm("P6\n3 2", 0),           ppm("P6\n99999999 2\n255\n", 10),
+    };
+    for (const auto& b : bad) {
+        error.clear();
+        EXPECT_FALSE(mpic::ReadPpm(b, im, error));
+        EXPECT_FALSE(error.empty());
+    }
 }
 
 } // namespace
