@@ -188,3 +188,36 @@ TEST_F(GSDispTest, DecodedPictureFillsTheScreen) {
 }
 
 } // namespace
+
+#include "System/FileName.h"
+
+namespace {
+
+// A movie's subtitle file: the disc prefix dropped, upper-cased, cut at ".XAV", ".SBN" added;
+// music streams have none, and a name too long for the record finds none.
+TEST(GSDispSubtitles, SubtitleFileOfAStream) {
+    SetFilePrefix("cdrom0:\\");
+    struct Case {
+        const char* stream;
+        const char* sbn; // null: none
+    };
+    const std::string longName = "cdrom0:\\MOVIES\\" + std::string(60, 'A') + ".XAV;1";
+    const Case cases[] = {
+        {"cdrom0:\\movies\\intro.xav;1", "MOVIES\\INTRO.SBN"},
+        {"cdrom0:\\MOVIES\\LICENSE.XAV;1", "MOVIES\\LICENSE.SBN"},
+        {"MOVIES\\OUTRO.XAV", "MOVIES\\OUTRO.SBN"},
+        {"cdrom0:\\movies\\flybys\\flyby03.xav;1", "MOVIES\\FLYBYS\\FLYBY03.SBN"},
+        {"cdrom0:\\AUDIO\\LONDON.XAV;1", nullptr},
+        {"cdrom0:\\audio\\london.xav;1", nullptr},
+        {longName.c_str(), nullptr},
+    };
+    for (const Case& c : cases) {
+        char out[64] = "unchanged";
+        EXPECT_EQ(GSDisp::subtitleName(c.stream, out, sizeof out), c.sbn != nullptr) << c.stream;
+        if (c.sbn) {
+            EXPECT_STREQ(out, c.sbn);
+        }
+    }
+}
+
+} // namespace

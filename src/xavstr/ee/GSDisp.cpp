@@ -7,7 +7,11 @@
 #include "hw/registers.h"
 #include "sce/kernel.h"
 
+#include "System/FileName.h"
+
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 
 using namespace gsp;
 
@@ -45,6 +49,7 @@ GSDisp::GSDisp(int mode) : drawid(0) {
     pBuf[1] = draw_tags[1] + PICTURE_CHAIN_QW;
     pBufferBase = pBuffer = pBuf[0];
     m_iDropped = 0;
+    m_szSubtitles[0] = 0;
     iFrame = 0;
     gameFrame = 0;
     video_width = 640;
@@ -290,4 +295,31 @@ void GSDisp::uploadTexture(CGSTexture* t) {
     if (t->pImage) transfer(t->tbp, t->tbw, t->tpsm, t->aWidth, t->aHeight, t->pImage, t->tSize);
     for (int i = 0; i < 2; ++i)
         if (t->pPalette[i]) transfer(t->cbp[i], t->cbw, 0, t->cw, t->ch, t->pPalette[i], (unsigned)(t->cw * t->ch * 4 + 15) / 16);
+}
+
+bool GSDisp::subtitleName(const char* file, char* out, int size) {
+    if (!file || !out || size < 1) return false;
+    out[0] = 0;
+    // Names are given with the disc prefix; one without it keeps all its characters.
+    const char* prefix = GetFilePrefix();
+    const size_t prefixLength = prefix ? strlen(prefix) : 0;
+    if (prefixLength && strncmp(file, prefix, prefixLength) == 0) file += prefixLength;
+    char name[FILENAME_SIZE + 8];
+    size_t n = 0;
+    for (; file[n] && n + 1 < sizeof name; ++n) name[n] = (char)toupper((unsigned char)file[n]);
+    if (file[n]) return false;
+    name[n] = 0;
+    if (strstr(name, "AUDIO\\")) return false;
+    if (char* xav = strstr(name, ".XAV")) *xav = 0;
+    return snprintf(out, (size_t)size, "%s.SBN", name) < size;
+}
+
+void GSDisp::loadSubtitles(const char* file) {
+    if (!subtitleName(file, m_szSubtitles, (int)sizeof m_szSubtitles)) m_szSubtitles[0] = 0;
+}
+
+void GSDisp::end() { m_szSubtitles[0] = 0; }
+
+void GSDisp::updateSubtitles(CGSWrapper*) {
+    // Nothing to draw until the subtitle layer loads the file loadSubtitles found.
 }

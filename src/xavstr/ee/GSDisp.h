@@ -24,6 +24,17 @@ public:
     explicit GSDisp(int mode);
     virtual ~GSDisp();
 
+    // Finds a movie's subtitles: the name without its disc prefix, upper-cased, cut at ".XAV",
+    // with ".SBN" appended; music ("AUDIO\\" in the name) has none. The subtitle layer loads
+    // the file it names; until it exists the movie plays without subtitles.
+    void loadSubtitles(const char* file);
+    // The subtitle file of a stream name, false for music or a name that does not fit.
+    static bool subtitleName(const char* file, char* out, int size);
+    const char* subtitleFile() const { return m_szSubtitles; }
+    // Releases the subtitle font and the subtitles.
+    void end();
+    // Draws the subtitles through the game's renderer while the movie's pictures are off.
+    void updateSubtitles(CGSWrapper* r);
     // Prepares a movie of width x height pictures. False (nothing changed) for a size the picture
     // area cannot hold: narrower than one macroblock, wider than 640, taller than the display.
     bool init(const char* name, sceIpuRGB32* mb, int width, int height);
@@ -81,4 +92,5 @@ private:
     // Room for qw quadwords and the closing END tag; counts a refusal.
     bool reserve(int qw);
     int m_iDropped;
+    char m_szSubtitles[64];
 };
