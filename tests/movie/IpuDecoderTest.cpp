@@ -122,6 +122,7 @@ TEST_F(IpuDecoderTest, ChunkOfPicturesWithTheirOwnFlags) {
         SCOPED_TRACE(p);
         display->calls.clear();
         ASSERT_TRUE(dec->decode(display, mb)) << hw::ipu::LastError();
+        EXPECT_EQ(hw::Read32(hw::IPU_CTRL) >> 16 & 0xFF, flags[p] & 0xFBu) << "picture parameters";
         ASSERT_EQ(display->calls.size(), 6u);
         for (int i = 0; i < 6; ++i) ExpectColour(display->calls[size_t(i)].centre, BlockColour(i * 7 + p * 3), 4);
     }
