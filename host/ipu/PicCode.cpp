@@ -138,15 +138,6 @@ const std::array<Code, 12> kDcChromaSize = {C("00"),        C("01"),         C("
 const AcTable kAcTable0{kTable0, int(std::size(kTable0)), C("10")};
 const AcTable kAcTable1{kTable1, int(std::size(kTable1)), C("0110")};
 
-Rgb YCbCrToRgb(int y, int cb, int cr) {
-    // R = 1.164(Y-16) + 1.596(Cr-128), G = 1.164(Y-16) - 0.813(Cr-128) - 0.391(Cb-128),
-    // B = 1.164(Y-16) + 2.018(Cb-128), in fixed point with 16 fractional bits, rounded.
-    const int yy = 76284 * (y - 16) + 32768;
-    const int d = cb - 128, e = cr - 128;
-    auto clamp = [](int v) { return uint8_t(std::clamp(v >> 16, 0, 255)); };
-    return Rgb{clamp(yy + 104595 * e), clamp(yy - 53281 * e - 25625 * d), clamp(yy + 132252 * d)};
-}
-
 void RgbToYCbCr(int r, int g, int b, double& y, double& cb, double& cr) {
     y = 16.0 + 0.256788 * r + 0.504129 * g + 0.097906 * b;
     cb = 128.0 - 0.148223 * r - 0.290993 * g + 0.439216 * b;
@@ -170,22 +161,26 @@ void ForwardDct(const double in[64], double out[64]) {
 }
 
 void InverseDct(const int16_t in[64], int out[64]) {
+    // Rows of coefficients that are all zero add nothing to either pass: most blocks of a movie
+    // picture have only a few rows, so both passes run over those alone (exact: zeros skipped).
     double tmp[64];
+    int rows[8], nRows = 0;
     for (int v = 0; v < 8; ++v) {
         const int16_t* row = in + v * 8;
         bool zero = true;
         for (int u = 0; u < 8; ++u) zero = zero && row[u] == 0;
+        if (zero) continue;
+        rows[nRows++] = v;
         for (int x = 0; x < 8; ++x) {
             double s = 0;
-            if (!zero)
-                for (int u = 0; u < 8; ++u) s += row[u] * kBasis.m[x][u];
+            for (int u = 0; u < 8; ++u) s += row[u] * kBasis.m[x][u];
             tmp[v * 8 + x] = s;
         }
     }
-    for (int x = 0; x < 8; ++x)
-        for (int y = 0; y < 8; ++y) {
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
             double s = 0;
-            for (int v = 0; v < 8; ++v) s += tmp[v * 8 + x] * kBasis.m[y][v];
+            for (int i = 0; i < nRows; ++i) s += tmp[rows[i] * 8 + x] * kBasis.m[y][rows[i]];
             out[y * 8 + x] = std::clamp(int(std::floor(s + 0.5)), -256, 255);
         }
 }

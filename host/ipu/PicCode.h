@@ -73,7 +73,22 @@ constexpr uint8_t kDecodedAlpha = 0x80;
 struct Rgb {
     uint8_t r, g, b;
 };
-Rgb YCbCrToRgb(int y, int cb, int cr);
+// R = 1.164(Y-16) + 1.596(Cr-128), G = 1.164(Y-16) - 0.813(Cr-128) - 0.391(Cb-128),
+// B = 1.164(Y-16) + 2.018(Cb-128), in fixed point with 16 fractional bits, rounded: the chroma
+// terms of one sample pair, then each luma sample through them.
+struct ChromaTerms {
+    int r, g, b;
+};
+inline ChromaTerms ChromaOf(int cb, int cr) {
+    const int d = cb - 128, e = cr - 128;
+    return ChromaTerms{104595 * e, -53281 * e - 25625 * d, 132252 * d};
+}
+inline uint8_t Clamp16(int v) { return uint8_t(v < 0 ? 0 : v > (255 << 16) ? 255 : v >> 16); }
+inline Rgb LumaToRgb(int y, const ChromaTerms& c) {
+    const int yy = 76284 * (y - 16) + 32768;
+    return Rgb{Clamp16(yy + c.r), Clamp16(yy + c.g), Clamp16(yy + c.b)};
+}
+inline Rgb YCbCrToRgb(int y, int cb, int cr) { return LumaToRgb(y, ChromaOf(cb, cr)); }
 void RgbToYCbCr(int r, int g, int b, double& y, double& cb, double& cr);
 
 // 8x8 transforms in double precision (the inverse one meets the IEEE 1180 accuracy bounds).

@@ -65,7 +65,12 @@ uint32_t BitReader::Peek(int n) const {
     if (n == 0) return 0;
     uint64_t window = 0;
     const size_t byte = m_pos >> 3, bytes = m_bits >> 3;
-    for (size_t i = 0; i < 5; ++i) window = (window << 8) | (byte + i < bytes ? m_data[byte + i] : 0);
+    if (byte + 5 <= bytes) {
+        const uint8_t* p = m_data + byte;
+        window = uint64_t(p[0]) << 32 | uint64_t(p[1]) << 24 | uint64_t(p[2]) << 16 | uint64_t(p[3]) << 8 | p[4];
+    } else {
+        for (size_t i = 0; i < 5; ++i) window = (window << 8) | (byte + i < bytes ? m_data[byte + i] : 0);
+    }
     window <<= (m_pos & 7);
     return uint32_t((window >> (40 - n)) & ((uint64_t(1) << n) - 1));
 }
@@ -201,15 +206,19 @@ IntraDecoder::After IntraDecoder::Lookahead(BitReader& bits) {
 }
 
 void ToRgba(const YuvMacroblock& mb, uint8_t* out) {
-    for (int r = 0; r < 16; ++r)
-        for (int c = 0; c < 16; ++c) {
-            const int ci = (r >> 1) * 8 + (c >> 1);
-            const pic::Rgb rgb = pic::YCbCrToRgb(mb.y[r * 16 + c], mb.cb[ci], mb.cr[ci]);
-            uint8_t* p = out + (r * 16 + c) * 4;
-            p[0] = rgb.r;
-            p[1] = rgb.g;
-            p[2] = rgb.b;
-            p[3] = pic::kDecodedAlpha;
+    for (int cy = 0; cy < 8; ++cy)
+        for (int cx = 0; cx < 8; ++cx) {
+            const pic::ChromaTerms c = pic::ChromaOf(mb.cb[cy * 8 + cx], mb.cr[cy * 8 + cx]);
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx) {
+                    const int i = (cy * 2 + dy) * 16 + cx * 2 + dx;
+                    const pic::Rgb rgb = pic::LumaToRgb(mb.y[i], c);
+                    uint8_t* p = out + i * 4;
+                    p[0] = rgb.r;
+                    p[1] = rgb.g;
+                    p[2] = rgb.b;
+                    p[3] = pic::kDecodedAlpha;
+                }
         }
 }
 
