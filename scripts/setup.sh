@@ -4,7 +4,8 @@
 # failed step is retried, for KV_APT_WAIT seconds in all (600 by default) before giving up.
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev
-          libbenchmark-dev libpng-dev libbullet-dev pkg-config libsdl2-dev)
+          libbenchmark-dev libpng-dev libbullet-dev pkg-config libsdl2-dev
+          libmpeg2-4-dev) # libmpeg2: the movie picture decoder's test oracle, never linked into the game
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -8,6 +8,7 @@
 #include "hw/clock.h"
 #include "hw/dmac.h"
 #include "hw/gs.h"
+#include "hw/ipu.h"
 #include "hw/memory.h"
 #include "hw/registers.h"
 #include "hw/vu0.h"
@@ -270,6 +271,7 @@ void Reset() {
     // The clock's reset drops work sources on its own; forget ours without touching theirs.
     d = Dmac{};
     hw::vif1::Reset();
+    hw::ipu::Reset(); // channels 3 and 4 stop with the rest, and the unit with them
     hw::gif::ResetPaths();
 }
 

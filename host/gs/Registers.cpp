@@ -3,6 +3,7 @@
 
 #include "hw/dmac.h"
 #include "hw/gs.h"
+#include "hw/ipu.h"
 #include "hw/registers.h"
 
 namespace hw::dmac::detail {
@@ -17,6 +18,10 @@ void Write32(uint32_t address, uint32_t value) {
         gs::WritePrivileged(address, value);
         return;
     }
+    if (ipu::Owns(address)) {
+        ipu::Write(address, value);
+        return;
+    }
     switch (address) {
     case VIF1_FBRST: vif1::detail::WriteFbrst(value); return;
     case VIF1_ERR: vif1::detail::WriteErr(value); return;
@@ -28,6 +33,7 @@ void Write32(uint32_t address, uint32_t value) {
 
 uint32_t Read32(uint32_t address) {
     if ((address & 0xFF000000u) == 0x12000000u) return uint32_t(gs::ReadPrivileged(address));
+    if (ipu::Owns(address)) return ipu::Read(address);
     switch (address) {
     case VIF1_STAT: return vif1::Stat();
     case VIF0_STAT: return 0;

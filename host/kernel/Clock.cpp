@@ -107,6 +107,8 @@ void Idle() {
     s.work.RunUntilIdle();
 }
 
+bool RunDeviceWork() { return State().work.RunUntilIdle(); }
+
 int AddWorkSource(WorkFn fn) { return State().work.Add(std::move(fn)); }
 void RemoveWorkSource(int id) { State().work.Remove(id); }
 

@@ -39,6 +39,10 @@ struct WaitNeverEnds : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 void Idle();
+// Runs pending device work without moving time; true when it made progress. For a wait on a
+// transfer that the devices finish by themselves (a chain of GS uploads per decoded macroblock
+// must not cost a vertical blank each): call it once, then Idle while the wait goes on.
+bool RunDeviceWork();
 
 // Device work that must run before time advances (DMA, VIF, GIF transfers). Returns true when
 // it made progress and wants another turn; a source that is stalled until an event returns
