@@ -162,6 +162,24 @@ void BM_CopyLevel10MB(benchmark::State& state)
 }
 BENCHMARK(BM_CopyLevel10MB)->Unit(benchmark::kMillisecond);
 
+// The copy alone into the level's heap block, as the load makes it (a piece at a time): what
+// the load costs before the relocation starts.
+void BM_CopyLevel10MBIntoHeap(benchmark::State& state)
+{
+    HeapReady();
+    const std::vector<uint8_t> file = kvlevel::Write(BigTree(300, 299));
+    const unsigned size = static_cast<unsigned>(file.size());
+    auto* to = static_cast<uint8_t*>(HeapAllocate(size, 128));
+    for (auto _ : state) {
+        constexpr unsigned kPiece = 64 * 1024;
+        for (unsigned done = 0; done < size; done += kPiece)
+            std::memcpy(to + done, file.data() + done, size - done < kPiece ? size - done : kPiece);
+        benchmark::ClobberMemory();
+    }
+    HeapFree(to);
+}
+BENCHMARK(BM_CopyLevel10MBIntoHeap)->Unit(benchmark::kMillisecond);
+
 // The walk reads the renderer's frame: a camera 30 m above the middle looking down, every
 // node in view.
 void LookDown()

@@ -58,32 +58,34 @@ void DrawInstance(const LodInstance* instance, const LodModel* model, const MAv4
         static_cast<const LodShadowInstance*>(instance)->renderShadow(distance, true);
 }
 
-// One bit per 32-bit word of a body. A map made empty is allocated when first needed (Make).
-struct Bitmap {
+// One bit per 2^kShift bytes of a body (per 32-bit word unless said otherwise), for records that
+// start on such a boundary. A map made empty is allocated when first needed (Make).
+template <unsigned kShift>
+struct OffsetMap {
     uint32_t* bits = nullptr;
-    Bitmap() = default;
-    explicit Bitmap(uint32_t length) { Make(length); }
+    OffsetMap() = default;
+    explicit OffsetMap(uint32_t length) { Make(length); }
     bool Make(uint32_t length)
     {
-        const unsigned bytes = (length / 4 + 31) / 32 * 4 + 4;
+        const unsigned bytes = ((length >> kShift) + 31) / 32 * 4 + 4;
         bits = static_cast<uint32_t*>(HeapAllocate(bytes, 16));
         if (bits != nullptr)
             std::memset(bits, 0, bytes);
         return bits != nullptr;
     }
-    ~Bitmap() { HeapFree(bits); }
-    Bitmap(const Bitmap&) = delete;
-    Bitmap& operator=(const Bitmap&) = delete;
-    bool test(uint32_t offset) const { return (bits[offset / 128] >> ((offset / 4) % 32)) & 1u; }
-    void set(uint32_t offset) { bits[offset / 128] |= 1u << ((offset / 4) % 32); }
+    ~OffsetMap() { HeapFree(bits); }
+    OffsetMap(const OffsetMap&) = delete;
+    OffsetMap& operator=(const OffsetMap&) = delete;
+    bool test(uint32_t offset) const { return (bits[offset >> (kShift + 5)] >> ((offset >> kShift) % 32)) & 1u; }
+    void set(uint32_t offset) { bits[offset >> (kShift + 5)] |= 1u << ((offset >> kShift) % 32); }
     // Calls f(offset) for each offset set below `end`, in order, until f answers false; a word of
     // the map at a time, since a level body is megabytes of mostly unset offsets.
     template <class F>
     bool forEachSet(uint32_t end, F f) const
     {
-        for (uint32_t word = 0; word * 128 < end; ++word)
+        for (uint32_t word = 0; (word << (kShift + 5)) < end; ++word)
             for (uint32_t w = bits[word]; w != 0; w &= w - 1) {
-                const uint32_t offset = word * 128 + 4 * static_cast<uint32_t>(__builtin_ctz(w));
+                const uint32_t offset = (word * 32 + static_cast<uint32_t>(__builtin_ctz(w))) << kShift;
                 if (offset >= end)
                     return true;
                 if (!f(offset))
@@ -92,6 +94,9 @@ struct Bitmap {
         return true;
     }
 };
+using Bitmap = OffsetMap<2>;
+// Instances start on 16-byte boundaries: a quarter of the word map to clear and to touch.
+using InstanceStarts = OffsetMap<4>;
 
 // Host pointers for guest addresses, with the arena's base taken once for a whole walk rather
 // than once per pointer: null for 0 and for an address outside the arena, as hw::ToHost.
@@ -133,21 +138,42 @@ struct ModelFlags {
     ModelFlags& operator=(const ModelFlags&) = delete;
 };
 
+// What the tree's walk reads for every node, held apart from TreeResolve: the walk's stores into
+// the body are word and byte stores the compiler must assume may reach any member it reads
+// through a pointer, and a local copy whose address never escapes stays in registers instead of
+// being read again after each of them.
+struct WalkValues {
+    uint8_t* body;
+    uint32_t base;
+    uint32_t nodeLimit, instanceLimit; // see TreeResolve::Limit
+    uint32_t modelsBegin, modelsSpan;  // the resolved model array, as a body offset and a length
+    const uint8_t* modelFlags;         // ModelFlags, by model index
+    uint32_t* instanceStarts;          // InstanceStarts' bits
+    CRelocationClaims* claims;
+};
+
 // One walk checks each node and the instance it places, then relocates them before going on to
 // the children. Every record the walk rewrites is claimed, and so are the model array it reads
 // each instance's model from and the section relocated after it, so no record can lie on
 // another: a node met twice (shared or in a cycle) or overlapping any other record is refused,
 // every instance is relocated once, and what was checked stays as it was checked. The resolved
 // tree therefore needs no second look.
+//
+// A level places tens of thousands of leaves and the walk is most of a load after the copy: the
+// per-node rules are written as a few compares on precomputed limits.
 struct TreeResolve {
     uint8_t* body;
     uint32_t length, base;
     uint32_t modelsBegin, modelsEnd; // the resolved model array, as body offsets
     const uint8_t* modelFlags;       // ModelFlags, by model index
-    Bitmap& instances;
+    InstanceStarts& instances;
     Bitmap& shadows; // the starts of the shadow instances' shadow models (made at the first)
     CRelocationClaims& claims; // every record the tree's relocation rewrites, the models, the grid
     unsigned shadowInstances = 0;
+
+    // A record of `size` bytes fits at offset when 1 <= offset <= length - size, that is when
+    // offset - 1 (unsigned, so that 0 wraps) is below length - size; nothing fits below 0.
+    uint32_t Limit(uint32_t size) const { return length >= size ? length - size : 0; }
 
     bool Fits(uint64_t offset, uint64_t size, uint32_t align) const
     {
@@ -160,18 +186,20 @@ struct TreeResolve {
     // loop of their own until one has children too, as most nodes of a level are leaves.
     bool Tree(uint32_t root)
     {
+        const WalkValues v{body, base, Limit(sizeof(LodNode)), Limit(sizeof(LodInstance)), modelsBegin,
+                           modelsEnd - modelsBegin, modelFlags, instances.bits, &claims};
         struct Table {
             uint32_t* slot;
             unsigned next, count;
-        } stack[kMaxTreeDepth + 1];
+        } stack[kMaxTreeDepth];
         uint32_t* slot = nullptr;
         unsigned count = 0;
-        if (!Node(root, 0, &slot, &count))
+        if (!Node(v, root, &slot, &count))
             return false;
         if (count == 0)
             return true;
         stack[0] = {slot, 0, count};
-        int depth = 1; // the tables on the stack; their children are entered at this depth
+        int depth = 1; // the tables on the stack; their children lie this deep
         while (depth > 0) {
             Table& t = stack[depth - 1];
             uint32_t* const children = t.slot;
@@ -182,14 +210,15 @@ struct TreeResolve {
                     --depth;
                     break;
                 }
-                if (i + kPrefetchAhead < n)
-                    PrefetchInstance(children[i + kPrefetchAhead]);
                 const uint32_t offset = children[i];
-                children[i++] = offset + base;
+                children[i++] = offset + v.base;
                 count = 0;
-                if (!Node(offset, depth, &slot, &count))
+                if (!Node(v, offset, &slot, &count))
                     return false;
                 if (count != 0) {
+                    // The new table's children would lie deeper than a level's tree goes.
+                    if (depth >= kMaxTreeDepth)
+                        return false;
                     t.next = i;
                     stack[depth++] = {slot, 0, count};
                     break;
@@ -201,82 +230,249 @@ struct TreeResolve {
 
     // Checks, claims and relocates the node at offset and its instance; its child table, when it
     // has children, is checked and claimed and handed back with their count.
-    bool Node(uint32_t offset, int depth, uint32_t** children, unsigned* count)
+    [[gnu::always_inline]] bool Node(const WalkValues& v, uint32_t offset, uint32_t** children, unsigned* count)
     {
-        if (depth > kMaxTreeDepth || !Fits(offset, sizeof(LodNode), 4) || !claims.ClaimWords<sizeof(LodNode) / 4>(offset))
+        const bool fits = (offset - 1u < v.nodeLimit) & ((offset & 3u) == 0);
+        if (!fits || !v.claims->ClaimWords<sizeof(LodNode) / 4>(offset))
             return false;
-        LodNode* n = reinterpret_cast<LodNode*>(body + offset);
+        // The instance's words are claimed apart from the node's, so resolving it leaves the
+        // node as it was read here.
+        LodNode* n = reinterpret_cast<LodNode*>(v.body + offset);
         const uint32_t instance = n->model_m;
-        if (instance != 0) {
-            if (!Instance(instance))
-                return false;
-            n->model_m = instance + base;
-        }
         const uint32_t table = n->child_m;
         const unsigned number = n->numChildren_m;
+        if (instance != 0) {
+            if (!Instance(v, instance))
+                return false;
+            n->model_m = instance + v.base;
+        }
         if (table != 0)
-            n->child_m = table + base;
+            n->child_m = table + v.base;
         if (number == 0)
             return true;
         if (!Fits(table, 4ull * number, 4) || !claims.Claim(table, 4ull * number))
             return false;
+        *children = reinterpret_cast<uint32_t*>(v.body + table);
+        *count = number;
+        return true;
+    }
+
+    [[gnu::always_inline]] bool Instance(const WalkValues& v, uint32_t offset)
+    {
+        const bool fits = (offset - 1u < v.instanceLimit) & ((offset & 15u) == 0);
+        if (!fits)
+            return false;
+        // Words claimed already are either an instance placed by an earlier node, which is
+        // resolved once, or another record.
+        if (!v.claims->ClaimWords<sizeof(LodInstance) / 4>(offset))
+            return instances.test(offset);
+        static_assert(sizeof(LodModel) == 16);
+        LodInstance* inst = reinterpret_cast<LodInstance*>(v.body + offset);
+        // Unsigned, so that a model before the array wraps past its end.
+        const uint32_t model = inst->model_m - v.modelsBegin;
+        if (model >= v.modelsSpan || (model & 15u) != 0)
+            return false;
+        const uint8_t flags = v.modelFlags[model / sizeof(LodModel)];
+        if ((flags & kFlagUsable) == 0)
+            return false;
+        if ((flags & kFlagShadow) != 0 && !ShadowInstance(offset))
+            return false;
+        v.instanceStarts[offset >> 9] |= 1u << ((offset >> 4) % 32); // InstanceStarts::set
+        inst->model_m += v.base;
+        const uint32_t zones = inst->zoneBitmap;
+        const bool everywhere = ((flags & kFlagEverywhere) != 0) | (zones == 0) | (zones == 0xCCCCCCCCu);
+        inst->zoneBitmap = everywhere ? 0xFFFFFFFFu : zones;
+        return true;
+    }
+
+    // The words a shadow instance has beyond a plain one, and its shadow model's start, checked
+    // and claimed; its shadow word relocated.
+    [[gnu::noinline]] bool ShadowInstance(uint32_t offset)
+    {
+        constexpr unsigned kMore = (sizeof(LodShadowInstance) - sizeof(LodInstance)) / 4;
+        if (!Fits(offset, sizeof(LodShadowInstance), 16) || !claims.ClaimWords<kMore>(offset + sizeof(LodInstance)))
+            return false;
+        uint32_t at = 0;
+        std::memcpy(&at, body + offset + kLodShadowModelWord, 4);
+        if (at != 0 && !Fits(at, sizeof(ShadowModel), 4))
+            return false;
+        if (at != 0) {
+            if (shadows.bits == nullptr && !shadows.Make(length))
+                return false;
+            shadows.set(at);
+        }
+        ++shadowInstances;
+        reinterpret_cast<LodShadowInstance*>(body + offset)->resolveShadow(base);
+        return true;
+    }
+};
+
+// A tree written the usual way, its node records in one run below its instances and child tables
+// and each run in the order the walk meets it, is checked without a map of claimed words: each
+// run only rises, the node run ends where the other begins, and neither crosses the model array
+// or the later section. That rules out every overlap the claims would find. A tree that breaks
+// the order anywhere, places an instance twice or places a shadow instance (whose shadow model
+// is claimed after the walk) is handed back with what was relocated undone, for TreeResolve.
+// The walk rewrites nothing of a node until the node has passed every check.
+struct OrderedTreeResolve {
+    uint8_t* body;
+    uint32_t length, base;
+    uint32_t modelsBegin, modelsSpan;
+    const uint8_t* modelFlags;
+    uint32_t fixed[2][2]; // the model array and the later section, [begin, end); either may be empty
+    unsigned done = 0;    // nodes resolved, in walk order
+    // The node run: from nodeNext up to nodeLimit. The other run, once its first record is met:
+    // from recordNext up to recordLimit.
+    uint32_t nodeNext = 0, nodeLimit = 0, recordNext = 0, recordLimit = 0;
+    bool recordsStarted = false, ordered = true;
+
+    // The end of a run that starts at `from`: the body's end or the first fixed section above;
+    // a section around `from` leaves no room at all.
+    uint32_t LimitFrom(uint32_t from)
+    {
+        uint32_t limit = length;
+        for (const auto& f : fixed) {
+            if (f[0] >= f[1])
+                continue;
+            if (f[0] >= from)
+                limit = std::min(limit, f[0]);
+            else if (f[1] > from)
+                ordered = false;
+        }
+        return limit;
+    }
+
+    // An instance or a child table: the first starts the run, at or after every node so far.
+    bool Record(uint32_t offset, uint64_t size, uint32_t alignMask)
+    {
+        if (!recordsStarted) {
+            if (offset < nodeNext)
+                return false;
+            recordsStarted = true;
+            recordNext = offset;
+            recordLimit = LimitFrom(offset);
+            nodeLimit = std::min(nodeLimit, offset);
+            if (!ordered)
+                return false;
+        }
+        if ((offset & alignMask) != 0 || offset < recordNext || offset + size > recordLimit)
+            return false;
+        recordNext = static_cast<uint32_t>(offset + size);
+        return true;
+    }
+
+    bool Tree(uint32_t root)
+    {
+        if (root == 0)
+            return false;
+        nodeNext = root;
+        nodeLimit = LimitFrom(root);
+        struct Table {
+            uint32_t* slot;
+            unsigned next, count;
+        } stack[kMaxTreeDepth];
+        uint32_t* slot = nullptr;
+        unsigned count = 0;
+        if (!ordered || !Node(root, &slot, &count))
+            return false;
+        if (count == 0)
+            return true;
+        stack[0] = {slot, 0, count};
+        int depth = 1;
+        while (depth > 0) {
+            Table& t = stack[depth - 1];
+            uint32_t* const children = t.slot;
+            const unsigned n = t.count;
+            unsigned i = t.next;
+            for (;;) {
+                if (i == n) {
+                    --depth;
+                    break;
+                }
+                const uint32_t offset = children[i];
+                count = 0;
+                if (!Node(offset, &slot, &count))
+                    return false;
+                children[i++] = offset + base;
+                if (count != 0) {
+                    if (depth >= kMaxTreeDepth)
+                        return false;
+                    t.next = i;
+                    stack[depth++] = {slot, 0, count};
+                    break;
+                }
+            }
+        }
+        return true;
+    }
+
+    // Checks the node at offset and what it places; only then relocates it, whole. Its child
+    // table and count are handed back.
+    [[gnu::always_inline]] bool Node(uint32_t offset, uint32_t** children, unsigned* count)
+    {
+        if (((offset & 3u) != 0) | (offset < nodeNext) | (uint64_t{offset} + sizeof(LodNode) > nodeLimit))
+            return false;
+        nodeNext = offset + sizeof(LodNode);
+        LodNode* n = reinterpret_cast<LodNode*>(body + offset);
+        const uint32_t instance = n->model_m;
+        const uint32_t table = n->child_m;
+        const unsigned number = n->numChildren_m;
+        LodInstance* inst = nullptr;
+        uint8_t flags = 0;
+        if (instance != 0) {
+            if (!Record(instance, sizeof(LodInstance), 15))
+                return false;
+            inst = reinterpret_cast<LodInstance*>(body + instance);
+            const uint32_t model = inst->model_m - modelsBegin;
+            if (model >= modelsSpan || (model & 15u) != 0)
+                return false;
+            flags = modelFlags[model / sizeof(LodModel)];
+            if ((flags & (kFlagUsable | kFlagShadow)) != kFlagUsable)
+                return false;
+        }
+        if (number != 0 && !Record(table, 4ull * number, 3))
+            return false;
+        if (inst != nullptr) {
+            n->model_m = instance + base;
+            inst->model_m += base;
+            const uint32_t zones = inst->zoneBitmap;
+            const bool everywhere = ((flags & kFlagEverywhere) != 0) | (zones == 0) | (zones == 0xCCCCCCCCu);
+            inst->zoneBitmap = everywhere ? 0xFFFFFFFFu : zones;
+        }
+        if (table != 0)
+            n->child_m = table + base;
+        ++done;
         *children = reinterpret_cast<uint32_t*>(body + table);
         *count = number;
         return true;
     }
 
-    bool Instance(uint32_t offset)
+    // Gives the first `done` nodes in walk order their stored offsets back. A zone word set to
+    // all ones stays so: TreeResolve sets it again for the same instance and model.
+    void Undo(uint32_t root)
     {
-        if (!Fits(offset, sizeof(LodInstance), 16))
-            return false;
-        // Words claimed already are either an instance placed by an earlier node, which is
-        // resolved once, or another record.
-        if (!claims.ClaimWords<sizeof(LodInstance) / 4>(offset))
-            return instances.test(offset);
-        LodInstance* inst = reinterpret_cast<LodInstance*>(body + offset);
-        const uint32_t model = inst->model_m;
-        if (model < modelsBegin || model >= modelsEnd || (model - modelsBegin) % sizeof(LodModel) != 0)
-            return false;
-        const uint8_t flags = modelFlags[(model - modelsBegin) / sizeof(LodModel)];
-        if ((flags & kFlagUsable) == 0)
-            return false;
-        const bool shadow = (flags & kFlagShadow) != 0;
-        if (shadow) {
-            constexpr unsigned kMore = (sizeof(LodShadowInstance) - sizeof(LodInstance)) / 4;
-            if (!Fits(offset, sizeof(LodShadowInstance), 16) || !claims.ClaimWords<kMore>(offset + sizeof(LodInstance)))
-                return false;
-            uint32_t at = 0;
-            std::memcpy(&at, body + offset + kLodShadowModelWord, 4);
-            if (at != 0 && !Fits(at, sizeof(ShadowModel), 4))
-                return false;
-            if (at != 0) {
-                if (shadows.bits == nullptr && !shadows.Make(length))
-                    return false;
-                shadows.set(at);
-            }
-            ++shadowInstances;
-        }
-        instances.set(offset);
-        inst->model_m = model + base;
-        if ((flags & kFlagEverywhere) != 0 || inst->zoneBitmap == 0 || inst->zoneBitmap == 0xCCCCCCCCu)
-            inst->zoneBitmap = 0xFFFFFFFFu;
-        if (shadow)
-            static_cast<LodShadowInstance*>(inst)->resolveShadow(base);
-        return true;
+        unsigned left = done;
+        UndoNode(root, left);
+        done = 0;
     }
 
-    // A body is megabytes and each instance is a line of its own: the line holding a later
-    // sibling's instance model word is asked for while the earlier siblings are resolved. Only a
-    // node inside the body is read.
-    static constexpr unsigned kPrefetchAhead = 8;
-    void PrefetchInstance(uint32_t node) const
+    void UndoNode(uint32_t offset, unsigned& left)
     {
-        if (node >= length || length - node < sizeof(LodNode))
+        if (left == 0)
             return;
-        uint32_t instance = 0;
-        std::memcpy(&instance, body + node, 4);
-        if (instance < length && length - instance > offsetof(LodInstance, model_m))
-            __builtin_prefetch(body + instance + offsetof(LodInstance, model_m), 1);
+        --left;
+        LodNode* n = reinterpret_cast<LodNode*>(body + offset);
+        if (n->model_m != 0) {
+            n->model_m -= base;
+            reinterpret_cast<LodInstance*>(body + n->model_m)->model_m -= base;
+        }
+        if (n->child_m != 0)
+            n->child_m -= base;
+        uint32_t* const children = reinterpret_cast<uint32_t*>(body + n->child_m);
+        for (unsigned i = 0; i < n->numChildren_m && left != 0; ++i) {
+            children[i] -= base;
+            UndoNode(children[i], left);
+        }
     }
 };
 
@@ -600,18 +796,28 @@ bool lodResolveTree(uint32_t base, uint32_t length, uint32_t rootOffset, uint32_
     const uint64_t modelsEnd = modelsOffset + static_cast<uint64_t>(nModels) * sizeof(LodModel);
     if (modelsEnd > length)
         return false;
-    Bitmap instances(length), shadows;
+    const ModelFlags flags(length, base, reinterpret_cast<const LodModel*>(body + modelsOffset), nModels, Arena{});
+    if (flags.flags == nullptr)
+        return false;
+    // The later section's relocation would rewrite any tree record inside it after the walk.
+    const bool later = laterBegin < laterEnd && laterEnd <= length;
+    OrderedTreeResolve ordered{body, length, base, modelsOffset, static_cast<uint32_t>(modelsEnd) - modelsOffset, flags.flags,
+                               {{modelsOffset, static_cast<uint32_t>(modelsEnd)}, {later ? laterBegin : 0, later ? laterEnd : 0}}};
+    if (ordered.Tree(rootOffset)) {
+        *tree = reinterpret_cast<LodTree*>(body + rootOffset);
+        return true;
+    }
+    ordered.Undo(rootOffset);
+
+    InstanceStarts instances(length);
+    Bitmap shadows;
     CRelocationClaims claims(length);
     if (instances.bits == nullptr || !claims.Ready())
         return false;
     if (nModels > 0)
         claims.Claim(modelsOffset, modelsEnd - modelsOffset);
-    // The later section's relocation would rewrite any tree record inside it after the walk.
-    if (laterBegin < laterEnd && laterEnd <= length)
+    if (later)
         claims.Claim(laterBegin, laterEnd - laterBegin);
-    const ModelFlags flags(length, base, reinterpret_cast<const LodModel*>(body + modelsOffset), nModels, Arena{});
-    if (flags.flags == nullptr)
-        return false;
     TreeResolve resolve{body, length, base, modelsOffset, static_cast<uint32_t>(modelsEnd), flags.flags, instances, shadows, claims};
     if (!resolve.Tree(rootOffset) || (shadows.bits != nullptr && !ResolveShadowModels(body, length, shadows, claims)))
         return false;

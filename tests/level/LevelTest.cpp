@@ -214,6 +214,68 @@ TEST_F(LevelTest, AnInstancePlacedByTwoNodesIsResolvedOnce)
     EXPECT_EQ(root.child(0)->instance()->zoneBitmap, 0xFFFFFFFFu); // stored as the unset pattern
 }
 
+// A tree whose records lie in the order the walk meets them is relocated in one pass; one that
+// breaks the order part-way through (children listed against their records' order, an
+// instance placed twice) is handed to the claims walk with what was done undone. Either way
+// every byte of the body ends as the stored offsets say: pointers rebased, unset zones set,
+// and nothing else touched.
+TEST_F(LevelTest, WhicheverWalkResolvesTheTreeEveryByteIsAsStored)
+{
+    kvlevel::Level l;
+    for (float r : {12.0f, 4.0f})
+        l.models.push_back({{}, {{0, 0, 0}, r}, 0.5f, 0, {}, 0, {}, {}});
+    // Numbered as the walk meets them: the root, a middle node and its two leaves, a node that
+    // only groups, a leaf.
+    l.nodes.push_back({kvlevel::Placed(0, 8, 0, 8), {1, 4, 5}});
+    l.nodes.push_back({kvlevel::Placed(1, 4, 0, 8, 1.0f, 0x4u), {2, 3}});
+    l.nodes.push_back({kvlevel::Placed(1, 12, 0, 8, 1.0f, 0xCCCCCCCCu), {}});
+    l.nodes.push_back({kvlevel::Placed(1, 2, 0, 8, 1.0f, 0x10u), {}});
+    l.nodes.push_back({std::nullopt, {}});
+    l.nodes.push_back({kvlevel::Placed(0, 6, 0, 8), {}});
+    const Bytes ordered = kvlevel::Write(l);
+    l.nodes[0].children = {5, 4, 1};
+    const Bytes listedBackwards = kvlevel::Write(l);
+    Bytes shared = ordered;
+    {
+        const kvlevel::Offsets o = kvlevel::Locate(shared);
+        kvlevel::SetWord(shared, o.nodes[3], kvlevel::GetWord(shared, o.nodes[2]));
+    }
+    const std::pair<const char*, const Bytes*> cases[] = {
+        {"in walk order", &ordered}, {"children listed backwards", &listedBackwards}, {"instance placed twice", &shared}};
+    auto Body = [&] { return reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(level.m_pKestravaLevel)); };
+    for (const auto& [what, file] : cases) {
+        ASSERT_TRUE(level.LoadLevelImage(file->data(), static_cast<unsigned>(file->size()))) << what << ": " << level.GetRefusal();
+        const uint32_t base = hw::ToGuest(Body());
+        const kvlevel::Offsets o = kvlevel::Locate(*file);
+        Bytes expected(file->begin() + 16, file->end());
+        auto word = [&](uint32_t at) -> uint32_t& { return *reinterpret_cast<uint32_t*>(expected.data() + at); };
+        for (uint32_t m = 0; m < 2; ++m) {
+            word(o.models - 16 + 16 * m) = 0; // no texture set: nothing to draw
+            word(o.models - 16 + 16 * m + 4) += base;
+        }
+        std::vector<uint32_t> instances;
+        for (uint32_t node : o.nodes) {
+            node -= 16;
+            const uint32_t instance = word(node), table = word(node + 8);
+            if (instance != 0 && std::find(instances.begin(), instances.end(), instance) == instances.end()) {
+                instances.push_back(instance);
+                word(instance + 80) += base;
+                if (word(instance + 84) == 0 || word(instance + 84) == 0xCCCCCCCCu)
+                    word(instance + 84) = 0xFFFFFFFFu;
+            }
+            for (uint32_t i = 0; i < word(node + 4); ++i)
+                word(table + 4 * i) += base;
+            if (instance != 0)
+                word(node) += base;
+            if (table != 0)
+                word(node + 8) += base;
+        }
+        EXPECT_EQ(Bytes(Body(), Body() + expected.size()), expected) << what;
+        ASSERT_NE(level.m_pLodTree, nullptr) << what;
+        level.DestroyLevel();
+    }
+}
+
 TEST_F(LevelTest, ATreeNodeOnTheTerrainGridIsRefused)
 {
     kvlevel::Level l = SmallLevel();
