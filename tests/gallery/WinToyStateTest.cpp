@@ -246,9 +246,10 @@ TEST_F(WinToyStateTest, AToyIsDrawnOnTheFloorAndAgainAsItsMirrorImageBelowIt) {
         EXPECT_FLOAT_EQ(i.scale[0], s);
         EXPECT_FLOAT_EQ(i.scale[1], s);
     }
-    // The crate's corner (0.5, 0.5, 0.5) x 3 in its own frame, turned about +y, on the floor.
+    // The crate's top corner (1.5, 3, 1.5) over its origin (its panel stands 1.5 up), turned
+    // about +y, with the origin on the floor.
     const MAv3 corner(1.5f, 1.5f, 1.5f);
-    const MAv3 expected(1.5f * c30 + 1.5f * s30, -1.3f + 1.5f, -1.5f * s30 + 1.5f * c30 + 7.1f);
+    const MAv3 expected(1.5f * c30 + 1.5f * s30, -1.3f + 3.0f, -1.5f * s30 + 1.5f * c30 + 7.1f);
     const MAv3 d = direct * corner, m = mirror * corner;
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(d[k], expected[k], 1e-4f) << "direct, axis " << k;
     // The mirror image is the direct one reflected in the floor plane y = -1.3.

@@ -55,6 +55,10 @@ kvprop::TableDesc Toy(kvprop::PropDesc prop) {
 kvprop::PropDesc ColouredCrate(float size, uint32_t rgba) {
     kvprop::PropDesc p = kvprop::Crate(size);
     p.textures->textures[0].image.pixels.assign(p.textures->textures[0].image.pixels.size(), rgba);
+    // Standing on its base: the gallery puts a toy's origin on the floor.
+    p.sphere[1] = size / 2;
+    p.parts[0].panel->transform = kvprop::Translation(0, size / 2, 0);
+    p.parts[0].panel->sphere[1] = size / 2;
     return p;
 }
 

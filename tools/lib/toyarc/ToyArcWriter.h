@@ -33,7 +33,7 @@ bool WriteToyArchive(const ArchiveDesc& desc, std::vector<uint8_t>& out, std::st
 
 // One toy: a table holding the prop alone.
 kvprop::TableDesc Toy(kvprop::PropDesc prop);
-// A crate of one colour (0xAABBGGRR), the sample's plainest toy.
+// A crate of one colour (0xAABBGGRR) standing on its origin, the sample's plainest toy.
 kvprop::PropDesc ColouredCrate(float size, uint32_t rgba);
 // The sample disc's archive: a few small distinct toys, repeated over the 25 entries; entry 0 is a
 // 1.2 crate in orange, entry 1 a 0.8 crate in blue, then a fence and a 1.6 green crate. No toy
