@@ -34,25 +34,25 @@ BOOL ReadFromFile(void* pUser, u32 uOffset, void* pData, u32 uBytes) {
 // A uniform scale that brings a bounding radius down to the limit; 1 for smaller things.
 float FitScale(float fRadius, float fLimit) { return fRadius > fLimit ? fLimit / fRadius : 1.0f; }
 
-void FreeToy(_tagWINTOY_PROP& toy) {
+} // namespace
+
+void CWinToyState::FreeToy(_tagWINTOY_PROP& toy) {
     if (toy.pProp) {
         toy.pProp->Destroy();
         delete toy.pProp;
     }
     if (toy.pRawData) {
-        // Nothing the renderer still sends may read the block's textures once it is freed.
-        auto* pTable = static_cast<_tagPROPTABLE*>(toy.pRawData);
-        if (_tagPROP* pRecord = PropTableGetProp(pTable, 0))
+        // Nothing the renderer still sends may read the block's textures once it is freed. Only
+        // a relocated table has a record (its own set or the table's shared one); a refused
+        // block was never drawn.
+        if (_tagPROP* pRecord = PropTableGetProp(static_cast<_tagPROPTABLE*>(toy.pRawData), 0))
             if (pRecord->pTextures.get()) releaseTscFromRenderer(pRecord->pTextures.get());
-        if (PropTableCount(pTable) > 0 && pTable->pTsc.get()) releaseTscFromRenderer(pTable->pTsc.get());
         HeapFree(toy.pRawData);
     }
     toy.pProp = nullptr;
     toy.pRawData = nullptr;
     toy.vectScale = MAv4(1.0f, 1.0f, 1.0f, 0.0f);
 }
-
-} // namespace
 
 CWinToyState::~CWinToyState() = default;
 
@@ -333,6 +333,11 @@ void CWinToyState::OnFocusState(DWORD, DWORD dwParam) {
 }
 
 void CWinToyState::FreeItems() {
+    if (m_pCarA || m_pCarB) {
+        // The frames in flight may still draw the cars' parts.
+        startFrame_renderer();
+        startFrame_renderer();
+    }
     for (Car** ppCar : {&m_pCarA, &m_pCarB}) {
         if (!*ppCar) continue;
         (*ppCar)->DeleteGeometricVehicle();

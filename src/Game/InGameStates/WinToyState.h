@@ -51,6 +51,8 @@ public:
     void UpdateWithInput(bool bPadPresent, unsigned uPad);
     bool LoadVehicle(VEHICLE_ID id, Car** ppCar);
     void LoadToy(int iIndex, _tagWINTOY_PROP& toy);
+    // Deletes the toy's prop and frees its block (after the renderer is done with its textures).
+    static void FreeToy(_tagWINTOY_PROP& toy);
     bool ResolveProp(_tagWINTOY_PROP& toy, u32 uBytes);
     void SetInitialItem();
     int GetNextItem() const;
