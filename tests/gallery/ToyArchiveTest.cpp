@@ -125,6 +125,12 @@ TEST_F(ToyArchiveTest, KvcheckReportsEachToyOrTheFirstRefusedOne) {
     std::string line, error;
     ASSERT_TRUE(kvcheck::LoadToyArchiveEntry(m_archive.data(), m_archive.size(), 1, line, error)) << error;
     EXPECT_NE(line.find("part(s)"), std::string::npos) << line;
+    // A burning toy's tree is built without its fire, whose files a check has no disc for.
+    kvtoyarc::ArchiveDesc burning;
+    burning.toys = {kvtoyarc::Toy(kvprop::Hoop(1.5f))};
+    std::vector<uint8_t> hoop;
+    ASSERT_TRUE(kvtoyarc::WriteToyArchive(burning, hoop, error)) << error;
+    EXPECT_TRUE(kvcheck::LoadToyArchiveEntry(hoop.data(), hoop.size(), 0, line, error)) << error;
     std::vector<uint8_t> bad = m_archive;
     Put32(bad, 20, 0xFFFF);
     EXPECT_FALSE(kvcheck::LoadToyArchiveEntry(bad.data(), bad.size(), 0, line, error));

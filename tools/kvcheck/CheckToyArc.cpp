@@ -7,6 +7,7 @@
 
 #include "Game/WinToy/ToyArchive.h"
 #include "Mission/Prop.h"
+#include "Mission/PropSeams.h"
 #include "System/Heap/Heap.h"
 
 namespace kvcheck {
@@ -50,10 +51,13 @@ bool LoadToyArchiveEntry(const uint8_t* data, size_t size, int index, std::strin
         error = ToyArchiveLastError();
         return false;
     }
-    CProp prop;
-    const bool bBuilt = prop.CreateGeometryOnly(pRecord);
-    const int parts = CountParts(prop.m_pRoot);
-    prop.Destroy();
+    // The gallery's model is the record's part tree (CProp::CreateGeometryOnly); its burning
+    // props' fire effects read the effects' files from the disc, which a check has not, so the
+    // tree is built here without them.
+    CPart* pRoot = pRecord->pParts.get() ? PropPoolNewPart() : nullptr;
+    const bool bBuilt = pRoot && pRoot->Create(pRecord->pParts.get());
+    const int parts = CountParts(pRoot);
+    PropPoolDeletePart(pRoot);
     if (!bBuilt) {
         error = "the toy's model could not be built";
         return false;

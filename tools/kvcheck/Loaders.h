@@ -57,8 +57,9 @@ bool LoadProps(uint8_t* block, size_t size, CPropStream& stream, std::string& er
                void (*visit)(const _tagPROPERTY& record, int index, void* context) = nullptr, void* context = nullptr);
 
 // toyarc: entry index of a toy archive read with ToyArchiveReadBlock from the bytes, relocated with
-// ToyBlockResolve and its model built as the won-toy gallery builds it; what it reports of the toy
-// goes to *line. The block is freed before returning.
+// ToyBlockResolve and its part tree built as the won-toy gallery builds its model (without a
+// burning prop's fire effect, which needs the disc); what it reports of the toy goes to *line. The
+// block is freed before returning.
 bool LoadToyArchiveEntry(const uint8_t* data, size_t size, int index, std::string& line, std::string& error);
 
 // snapshot: an actor's snapshot (message MSG_SERIALISE through a memory stream over the bytes
