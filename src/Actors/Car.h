@@ -125,6 +125,9 @@ public:
     float GetYellowBarValue() const;
 
     void SetVehicle(VEHICLE_INIT_POS* pStart, VEHICLE_ID id);
+    // A display-only car (CarGeometry.cpp): the part tree of vehicle id, no body; false without a model.
+    bool CreateGeometryOnly(VEHICLE_ID id);
+    void DeleteGeometricVehicle();
     // Message 4: model, flags, cull radius, then set-up at the object's pose, then the input.
     void ReadProperties(IPropStreamIn* in);
     void Setup(const MAv3& position, const MAq& orientation);

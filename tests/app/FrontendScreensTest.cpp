@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 using kvtest::Child;
 using kvtest::PlacedGlyph;
 
-constexpr int kFrames = 1600, kEvery = 2, kH = 512;
+constexpr int kFrames = 1750, kEvery = 2, kH = 512;
 
 using kvtest::Cells;
 using kvtest::Luma;

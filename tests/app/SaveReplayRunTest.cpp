@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 using kvtest::Child;
 using kvtest::ShowsText;
 
-constexpr int kFrames = 2700, kEvery = 10;
+constexpr int kFrames = 3100, kEvery = 10;
 
 // The car lines of each run the log shows, a run from its "begun" line.
 std::vector<std::vector<std::string>> CarRuns(const std::string& out) {
@@ -73,8 +73,9 @@ TEST_F(SaveReplayRunTest, AReplaySavedFromTheReplayMenuIsListedAndPlaysAgainFrom
     const std::vector<Stack> stacks = Stacks(game.Out());
 
     // From the won stunt's replay: the replay menu, the save menu over it (the deepest stack of a
-    // career: hub, career hub, play, menu, save menu), back to the menu, the replay to its end,
-    // the main menu; then the loaded replay, and the end menu over its end.
+    // career: hub, career hub, play, menu, save menu), back to the menu, the replay to its end
+    // under the end menu, whose EXIT gives the main menu; then the loaded replay, and the end menu
+    // over its end.
     const std::string play = "1 141179 700001", menu = play + " 1612", save = menu + " 270402";
     std::vector<std::string> after;
     bool saved = false;
@@ -84,11 +85,11 @@ TEST_F(SaveReplayRunTest, AReplaySavedFromTheReplayMenuIsListedAndPlaysAgainFrom
         if (saved) after.push_back(s.states);
         if (saved && s.states == "1 141179 3") loadedTick = s.tick;
     }
-    const std::vector<std::string> expected = {save, menu, play, "1 141179 f0e1d2c3", "1 90", "1 141179 3",
+    const std::vector<std::string> expected = {save, menu, play, menu, "1 90", "1 141179 3",
                                                "1 141179 33100", play, menu};
     ASSERT_EQ(after, expected);
 
-    // The live run, its replay after the score screen, and the replay loaded from the card: the
+    // The live run, its replay asked for from the end menu over the won-toy gallery, and the replay loaded from the card: the
     // car at the same place at each second of each.
     const std::vector<std::vector<std::string>> runs = CarRuns(game.Out());
     ASSERT_EQ(runs.size(), 3u);

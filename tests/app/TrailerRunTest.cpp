@@ -1,6 +1,6 @@
 // A won stunt, its replay and a trailer clip of it, as the player (and, until the trailer states
-// are here, the developer switches) plays them, headless: data/scripts/NewCareer.txt wins the new
-// career's first stunt, which replays after the score screen; --clip 1,60,300 records clip 1 of
+// are here, the developer switches) plays them, headless: data/scripts/WonStuntReplay.txt wins the
+// new career's first stunt and, past the gallery of its prizes, asks the end menu for its replay; --clip 1,60,300 records clip 1 of
 // the live run, which the autosave writes into "sLondon"; --trailer plays it in London's trailer
 // mission. The car's whole pose (position and orientation, as printed to nine digits) on every
 // frame of the clip is the live run's in the replay and in the trailer.
@@ -41,8 +41,8 @@ std::vector<Poses> PoseRuns(const std::string& out) {
 class TrailerRunTest : public kvtest::GameRunTest {};
 
 TEST_F(TrailerRunTest, TheReplayAndTheTrailerClipDriveTheCarAsTheLiveRunDid) {
-    const std::string script = std::string(KV_SOURCE_DIR) + "/data/scripts/NewCareer.txt";
-    Child live = Run({"--card", (root / "card").string(), "--input", script, "--frames", "1300", "--clip", "1,60,300",
+    const std::string script = std::string(KV_SOURCE_DIR) + "/data/scripts/WonStuntReplay.txt";
+    Child live = Run({"--card", (root / "card").string(), "--input", script, "--frames", "1800", "--clip", "1,60,300",
                       "--watch-play"});
     ASSERT_EQ(live.Wait(), 0) << live.Err();
     EXPECT_NE(live.Out().find("trailer: clip 1 recorded to game frame"), std::string::npos) << live.Out();

@@ -223,11 +223,11 @@ TEST_F(Scoring, StuntCarUnlockedOnceTenAboveTheMark) {
     kvtest::PlayStunt(16, 0); // "fstunt 21" of "Monaco 1"
     state.OnInitialise(nullptr, 100);
     EXPECT_EQ(Career.m_aCarLockStatus[SA_ECT_Db7], static_cast<u32>(SA_ELS_Newly_Unlocked));
-    EXPECT_EQ(g_aWonToys[0], SA_ECT_Db7);
+    EXPECT_EQ(GetWinToyInfo()->iVehicleA, SA_ECT_Db7);
     Career.m_aCarLockStatus[SA_ECT_Db7] = SA_ELS_Unlocked;
     state.OnInitialise(nullptr, 100);
     EXPECT_EQ(Career.m_aCarLockStatus[SA_ECT_Db7], static_cast<u32>(SA_ELS_Unlocked));
-    EXPECT_EQ(g_aWonToys[0], -1);
+    EXPECT_EQ(GetWinToyInfo()->iVehicleA, -1);
 }
 
 TEST_F(Scoring, ChaseShowsNoTimeTexts) {

@@ -56,6 +56,12 @@ bool LoadStrings(const uint8_t* data, size_t size, CStringTable& table, std::str
 bool LoadProps(uint8_t* block, size_t size, CPropStream& stream, std::string& error,
                void (*visit)(const _tagPROPERTY& record, int index, void* context) = nullptr, void* context = nullptr);
 
+// toyarc: entry index of a toy archive read with ToyArchiveReadBlock from the bytes, relocated with
+// ToyBlockResolve and its part tree built as the won-toy gallery builds its model (without a
+// burning prop's fire effect, which needs the disc); what it reports of the toy goes to *line. The
+// block is freed before returning.
+bool LoadToyArchiveEntry(const uint8_t* data, size_t size, int index, std::string& line, std::string& error);
+
 // snapshot: an actor's snapshot (message MSG_SERIALISE through a memory stream over the bytes
 // where they lie, as a saved game is restored), then a physics record if bytes remain. The result
 // points at the restored actor's record.

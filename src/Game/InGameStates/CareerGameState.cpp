@@ -115,6 +115,14 @@ void CCareerGameState::OnFocusState_ReturnHandle(DWORD dwStateLost, DWORD dwPara
     if (dwStateLost == GS_CAutoSaveState && m_iKeptScoreResult >= 0) {
         const DWORD dwKept = static_cast<DWORD>(m_iKeptScoreResult);
         m_iKeptScoreResult = -1;
+        // A stunt that won cars or toys shows them first; the gallery ends with the end menu's
+        // choice, which is acted on as any menu's.
+        const _tagWINTOY_INFO* pWon = GetWinToyInfo();
+        if (pWon->iVehicleA != -1 || pWon->iVehicleB != -1 || pWon->iToyA != -1 || pWon->iToyB != -1) {
+            hw::trace::Record("won-toy gallery");
+            SetGameState(GS_CWinToyState, const_cast<char*>("Endg"), 0);
+            return;
+        }
         OnScoringResult(dwKept);
         return;
     }

@@ -23,7 +23,12 @@
 IMPLEMENT_GAMESTATE(CScoringState)
 
 FAILURE_REASON failedReason = failed_not;
-int g_aWonToys[4] = {-1, -1, -1, -1};
+namespace {
+_tagWINTOY_INFO g_WonToys = {-1, -1, -1, -1};
+}
+
+_tagWINTOY_INFO* GetWinToyInfo() { return &g_WonToys; }
+void ResetWinToyInfo() { g_WonToys = {-1, -1, -1, -1}; }
 
 const u32 CScoringState::KestravaRanksAndPay[6] = {200, 400, 600, 800, 1000, 1500};
 const int CScoringState::iPromotionValues[6] = {20000, 50000, 100000, 150000, 200000, 0};
@@ -208,7 +213,7 @@ float CScoringState::SecondsLeftFromFrames(int frames) {
 DWORD CScoringState::OnInitialise(void*, DWORD dwCode) {
     s_bStuntOver = false;
     int code = static_cast<int>(static_cast<s32>(dwCode));
-    for (int& w : g_aWonToys) w = -1;
+    ResetWinToyInfo();
     failedReason = failed_not;
     // 2: every text but the two high-score ranks, and the money; the film earnings too, which
     // filmography mode would otherwise leave unset.
@@ -321,7 +326,7 @@ DWORD CScoringState::OnInitialise(void*, DWORD dwCode) {
                 u32& car = Career.m_aCarLockStatus[iUnlockPromotionCars[iPlayerRankAtStartOfFilm]];
                 if (car == SA_ELS_Locked) {
                     car = SA_ELS_Newly_Unlocked;
-                    g_aWonToys[1] = iUnlockPromotionCars[iPlayerRankAtStartOfFilm];
+                    g_WonToys.iVehicleB = iUnlockPromotionCars[iPlayerRankAtStartOfFilm];
                 }
             }
         }
@@ -358,7 +363,7 @@ void CScoringState::UnlockToysAndCarsAndGames() {
         u32& car = Career.m_aCarLockStatus[iUnlockStuntCars[n]];
         if (car == SA_ELS_Locked) {
             car = SA_ELS_Newly_Unlocked;
-            g_aWonToys[0] = iUnlockStuntCars[n];
+            g_WonToys.iVehicleA = iUnlockStuntCars[n];
         }
     }
     if (film == MONACO_FILM && mission == 4 && pct >= pass) Unlock(Career.m_aCarLockStatus[iUnlockPromotionCars[5]]);
@@ -370,8 +375,8 @@ void CScoringState::UnlockToysAndCarsAndGames() {
             u32& toy = Career.m_aToyLockStatus[pToys[i]];
             if (toy != SA_ELS_Locked) continue;
             toy = SA_ELS_Newly_Unlocked;
-            if (g_aWonToys[2] == -1) g_aWonToys[2] = pToys[i];
-            else if (g_aWonToys[3] == -1) g_aWonToys[3] = pToys[i];
+            if (g_WonToys.iToyA == -1) g_WonToys.iToyA = pToys[i];
+            else if (g_WonToys.iToyB == -1) g_WonToys.iToyB = pToys[i];
         }
     }
     if (iPlayerRankAtEndOfFilm >= RANK_OPEN_SKILL_MINIGAMES) Unlock(SaveGameFiles.m_aBarrelGameLockStatus[0]);

@@ -17,8 +17,17 @@ enum FAILURE_REASON {
 
 extern FAILURE_REASON failedReason;
 
-// The won-toy record: stunt car, promotion car, two toys (-1 for none).
-extern int g_aWonToys[4];
+// The won-toy record that scoring fills and the won-toy gallery shows and clears: the stunt's car
+// and a promotion car as arena car types, and two won toy groups; -1 for none.
+struct _tagWINTOY_INFO {
+    int iVehicleA;
+    int iVehicleB;
+    int iToyA;
+    int iToyB;
+};
+_tagWINTOY_INFO* GetWinToyInfo();
+// Every field back to -1.
+void ResetWinToyInfo();
 
 class IFrontend;
 struct SCompiledTsdHeader;

@@ -572,6 +572,13 @@ Project InGameMenuProject() {
     screen("Endg", u"STUNT OVER",
            {{u"RESTART", restart}, {u"WATCH REPLAY", watchReplay}, {u"SAVE REPLAY", saveReplay}, {u"EXIT", leave}});
     p.screens.back().buttons[2].lists[kDraw] = mayItSave;
+    // The won-toy gallery's screen: a heading above the prize; the game draws the prize and its
+    // caption, and Cross is the game's, not a button's.
+    Screen winn;
+    winn.label = "WINN";
+    winn.background = kNoBackground;
+    winn.icons.push_back(Text(0, 24, 640, 64, T(u"PRIZE WON"), 0, 2));
+    p.screens.push_back(winn);
     // An arena show's own pause and replay menus.
     screen("FPAU", u"PAUSED", {{u"CONTINUE", cont}, {u"RESTART", restart}, {u"SETUP", toSetup}, {u"EXIT", leave}}, cont, true);
     screen("FREP", u"REPLAY", {{u"CONTINUE", cont}, {u"RESTART REPLAY", restartReplay}, {u"EXIT", leave}}, cont, true);
