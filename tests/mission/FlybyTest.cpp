@@ -11,7 +11,10 @@
 #include "Game/InGameStates/FlybyState.h"
 #include "Game/LevelList.h"
 #include "Mission/MissionStandIns.h"
+#include "DescriptionErrors.h"
 #include "MissionFixture.h"
+#include "mps/MpsCameras.h"
+#include "mps/MpsText.h"
 #include "SoundObj/SoundObj.h"
 #include "System/PhysicsSetup.h"
 #include "skin/SkinWriter.h"
@@ -77,7 +80,9 @@ TEST_F(Flyby, EachCareerStuntHasItsBriefingFileAndNothingPastTheTable) {
     for (const Case& c : cases) {
         char name[64] = "unchanged";
         EXPECT_EQ(CFlybySubtitles::FileName(c.stunt, name, sizeof name), c.name != nullptr) << c.stunt;
-        if (c.name) EXPECT_STREQ(name, c.name) << c.stunt;
+        if (c.name) {
+            EXPECT_STREQ(name, c.name) << c.stunt;
+        }
     }
 }
 
@@ -220,6 +225,27 @@ TEST_F(Flyby, TheStateRunsTheMissionDrawsSubtitlesFromFrameFiftyAndEndsWithOneWh
     EXPECT_EQ(g_pPhysicsEngine, nullptr);
     EXPECT_EQ(state->pFBSubs, nullptr);
     EXPECT_EQ(CSubtitles::Calls(), Calls{"delete"});
+}
+
+// A fly-by as a disc describes it: a mission camera riding a camera path over 5 s.
+TEST(FlybyDescription, ACameraPathTakesItsVerticesAndMisplacedOrShortLinesAreRefused) {
+    const mps::Mission m = mps::ParseText("settings type=5 level=1\n"
+                                          "instance class=11 key=1,1\n"
+                                          "campath 0,10,-12 8,12,-10 16,14,-8 24,16,-6\n"
+                                          "prop float pTotalPathTime 5\n"
+                                          "instance class=7 key=1,3\n"
+                                          "prop ref pPositionTarget 0\n");
+    EXPECT_EQ(m.settings.type, EMS_MT_FlyThrough);
+    ASSERT_EQ(m.instances.size(), 2u);
+    EXPECT_EQ(m.instances[0].creation,
+              mps::CameraPathData({{0, 10, -12, 1}, {8, 12, -10, 1}, {16, 14, -8, 1}, {24, 16, -6, 1}}));
+    const std::pair<const char*, const char*> errors[] = {
+        {"instance class=3 key=1,1\ncampath 0,0,0\n", "line 2: a campath line belongs to a camera path instance (class 11)"},
+        {"campath 0,0,0\n", "line 1: a campath line belongs to a camera path instance (class 11)"},
+        {"instance class=11 key=1,1\ncampath 0,0\n", "line 2: a vertex is X,Y,Z"},
+        {"instance class=11 key=1,1\ncampath\n", "line 2: campath X,Y,Z ..."},
+    };
+    ExpectDescriptionErrors(errors);
 }
 
 } // namespace
