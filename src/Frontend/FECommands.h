@@ -32,6 +32,9 @@ enum FE_MAINMENU_ITEM : unsigned short {
     FEI_NAME_ACCEPT = 35,
     FEI_NAME_CANCEL = 36,
 
+    // The trailer of the film chosen last (131).
+    FEI_PLAY_TRAILER = 37,
+
     // Texts (128).
     FEI_TEXT_PLAYER_NAME = 40,    // the name as typed, with its blinking letter
     FEI_TEXT_NAME_ENTRY_INFO = 41, // why the last name was refused

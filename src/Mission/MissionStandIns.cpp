@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "Game/FlybySubtitles.h"
 #include "Mission/Mission.h"
 
 MissionSound::MissionSound(const MissionSoundBankRequest* pRequests) {
@@ -11,7 +12,10 @@ MissionSound::MissionSound(const MissionSoundBankRequest* pRequests) {
 
 void MissionSound::PlayGeneralPrompt(int iPrompt) { PlayedPrompts().push_back(iPrompt); }
 
-void MissionSound::play(int iBank, int iSample, BOOL bFlag) { PlayedSamples().push_back({iBank, iSample, bFlag}); }
+void MissionSound::play(int iBank, int iSample, BOOL bFlag) {
+    PlayedSamples().push_back({iBank, iSample, bFlag});
+    CFlybySubtitles::Activate(); // a fly-by's subtitles run from its briefing's first word
+}
 
 std::vector<MissionSound::Sample>& MissionSound::PlayedSamples() {
     static std::vector<Sample> s_Samples;

@@ -87,7 +87,7 @@ TEST_F(MissionFileTest, GoodFilesLoadWithEverySectionRelocated) {
 }
 
 TEST_F(MissionFileTest, TheCanonicalFixturesLoad) {
-    for (const mps::Mission& m : {mps::EmptyCareer(), mps::Drive(), mps::Everything(), mps::Scenery()}) {
+    for (const mps::Mission& m : {mps::EmptyCareer(), mps::Drive(), mps::Everything(), mps::Scenery(), mps::TrailerFixture()}) {
         const mps::Bytes bytes = mps::Write(m);
         MissionLayout L;
         const char* why = nullptr;

@@ -35,33 +35,12 @@ bool HeardBy(HOBJECT h, DWORD id) {
     return false;
 }
 
-// Two cars (keys 1,1 and 1,2), a volume outside the clip (1,3); a start node (256,1) and a complete
-// node (3,3). Clip 1 is both cars and the start node; the trailer has one slot, clip 1.
+// The canonical trailer fixture: two cars (keys 1,1 and 1,2), a volume outside the clip (1,3); a
+// start node (256,1) and a complete node (3,3). Clip 1 is both cars and the start node; the trailer
+// has one slot, clip 1. Played as a career stunt, it records clips of its own.
 mps::Mission ClipMission(int type) {
-    mps::Mission m;
+    mps::Mission m = mps::TrailerFixture();
     m.settings.type = type;
-    m.settings.level = 1;
-    m.streams = {{-1, 0, {1, 1}, {}}, {-1, 2, {1, 2}, {}}};
-    mps::Instance car;
-    car.classId = 2;
-    car.key = {1, 1};
-    car.matrix = mps::Placed(11, 0, 16);
-    mps::Instance car2 = car;
-    car2.key = {1, 2};
-    car2.matrix = mps::Placed(20, 0, 30);
-    mps::Instance volume;
-    volume.classId = 3;
-    volume.key = {1, 3};
-    m.instances = {car, car2, volume};
-    mps::Node start;
-    start.classId = 2;
-    start.key = {256, 1};
-    mps::Node complete;
-    complete.classId = 9;
-    complete.key = {3, 3};
-    m.nodes = {start, complete};
-    m.clips = {mps::Clip{1, {0, 1}, {0}}};
-    m.trailer = mps::Trailer{{{1, 0}}, {1}};
     return m;
 }
 
@@ -422,6 +401,30 @@ TEST_F(Trailer, PlaybackSkipsAbsentObjectsAndSpawnsThoseWithoutARecord) {
         EXPECT_EQ(p ? static_cast<int>(p->GetTrailerInputType()) : -1, c.type) << c.k1;
         if (p) p->Release();
     }
+}
+
+TEST_F(Trailer, TheFixturesSampleSnapshotPlaysInIt) {
+    ASSERT_TRUE(Load(mps::TrailerFixture()));
+    ASSERT_TRUE(mission()->IsTrailer());
+    Bytes t = kvsnap::Trailer({kvsnap::Snapshot(1, kvsnap::Body(kvsnap::Sample()))});
+    CMemoryStream mem;
+    mem.Open(t.data(), static_cast<unsigned>(t.size()));
+    ASSERT_TRUE(mission()->ReadTrailer(&mem));
+    ASSERT_TRUE(mission()->PrepareTrailerClip(0, 0, 1));
+    mission()->Initialize(0);
+    EXPECT_EQ(CBase::GetGameFrame(), 61u);
+    mission()->Begin();
+    const HOBJECT car = mission()->ResolveInstance(0), car2 = mission()->ResolveInstance(1);
+    ASSERT_NE(car, nullptr);
+    ASSERT_NE(car2, nullptr);
+    EXPECT_EQ(mission()->ResolveInstance(2), nullptr);
+    EXPECT_TRUE(GetObjectFlags(car) & 8);
+    IInputStream* pad = mission()->ResolveInputStream(0, car);
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(pad->GetTrailerInputType(), IST_PadRecordedData);
+    IInputStream* parked = mission()->ResolveInputStream(1, car2);
+    ASSERT_NE(parked, nullptr);
+    EXPECT_EQ(parked->GetTrailerInputType(), IST_Parked);
 }
 
 TEST(TrailerInputTypes, AreNamed) {

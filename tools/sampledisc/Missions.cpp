@@ -31,8 +31,9 @@ void CompileProps(mps::Mission& m) {
     m.propsPlacement = kPropsPlacement;
 }
 
-bool WriteMissions(const kvdisc::DiscBuild& build) {
-    const fs::path root = build.dataDir / "missions";
+// Every description under data/FOLDER, compiled into the archive's folder of the same use.
+bool WriteFolder(const kvdisc::DiscBuild& build, const char* pszData, const char* pszArchive) {
+    const fs::path root = build.dataDir / pszData;
     std::error_code ec;
     for (const auto& entry : fs::recursive_directory_iterator(root, ec)) {
         if (!entry.is_regular_file() || entry.path().extension() != ".txt") continue;
@@ -48,7 +49,7 @@ bool WriteMissions(const kvdisc::DiscBuild& build) {
             std::fprintf(stderr, "Missions: %s: %s\n", entry.path().string().c_str(), e.what());
             return false;
         }
-        fs::path out = build.archiveDir / "stunts" / fs::relative(entry.path(), root);
+        fs::path out = build.archiveDir / pszArchive / fs::relative(entry.path(), root);
         out.replace_extension(".mps");
         if (!kvdisc::WriteFile(out, file, "Missions")) return false;
     }
@@ -57,6 +58,12 @@ bool WriteMissions(const kvdisc::DiscBuild& build) {
         return false;
     }
     return true;
+}
+
+// The stunts, and the fly-bys a disc holds (a city without its folder has none).
+bool WriteMissions(const kvdisc::DiscBuild& build) {
+    if (!WriteFolder(build, "missions", "stunts")) return false;
+    return !fs::exists(build.dataDir / "flybys") || WriteFolder(build, "flybys", "flybys");
 }
 
 const kvdisc::Register kRegister("Missions", 45, WriteMissions);

@@ -1,11 +1,13 @@
 #include "Game/InGameStates/TrailerGameState.h"
 
 #include "Actors/Car.h"
+#include "Frontend/FrontendGlobals.h"
 #include "Game/CameraManager.h"
 #include "Game/InGameStates/BasicGameState.h"
 #include "Game/InGameStates/LevelLoadingScreen.h"
 #include "Mission/Base.h"
 #include "Mission/Mission.h"
+#include "Renderer/BasicRenderer.h"
 #include "System/PhysicsSetup.h"
 #include "System/System.h"
 #include "physics/interface/phEngine.h"
@@ -13,7 +15,12 @@
 IMPLEMENT_GAMESTATE(CTrailerGameState)
 
 DWORD CTrailerGameState::OnInitialise(void*, DWORD) {
+    // The effects (debris, explosions, water) come with their own subsystem; nothing to set up yet.
     g_pSystem->InitializeWorld(0);
+    if (CBasicRenderer* pRenderer = CBase::GetRenderer()) {
+        pRenderer->EnableShadows(InGameShadowsEnabled());
+        pRenderer->EnableEnvMap(IsEnviroMappingEnabled());
+    }
     cLoadingScreen.Shutdown();
     return 1;
 }
@@ -21,7 +28,8 @@ DWORD CTrailerGameState::OnInitialise(void*, DWORD) {
 void CTrailerGameState::OnBegin() {
     CMission::GetInstance()->Begin();
     CBasicGameState::UpdatePlayerCarPtr();
-    CCameraManager::CreateSingleCam(ECamId_Chase);
+    // Every camera of the stunt but the velocity camera; the clip opens on the chase camera.
+    CCameraManager::CreateCameras(0x1FFE);
     CCameraManager::SetCamera(ECamId_Chase);
 }
 
@@ -34,6 +42,10 @@ void CTrailerGameState::OnUpdate() {
 }
 
 DWORD CTrailerGameState::OnFinish() {
+    g_pSystem->SetCamera(nullptr);
+    CCameraManager::DeleteAllCameras();
     gs_pPlayerCar = nullptr;
+    g_pSystem->ResetWorld();
+    if (g_pPhysicsEngine) phFlushDynamicObjects(g_pPhysicsEngine);
     return 0;
 }

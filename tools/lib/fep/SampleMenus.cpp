@@ -273,6 +273,9 @@ Project MainMenuProject(const std::vector<std::u16string>& texts) {
     main.buttons.push_back(MenuButton(0, T(u"START"), {{131, 1}}, 3));
     main.buttons.push_back(MenuButton(1, T(u"OPTIONS"), {{130, kScreenOptions}}, 3));
     main.buttons.push_back(MenuButton(2, T(u"EXTRAS"), {{130, kGame}}, 3));
+    // TRAILER below EXTRAS: the cycle of the three above it stays as it was, but for EXTRAS' down.
+    main.buttons.push_back(MenuButton(3, T(u"TRAILER"), {{131, FEI_PLAY_TRAILER}}, 4));
+    main.buttons[2].lists[kDown] = {{135, 3}};
     p.screens.push_back(main);
 
     Screen options;

@@ -1,5 +1,7 @@
 #include "mps/MpsCameras.h"
 
+#include "mps/MpsLines.h"
+#include "mps/MpsWriter.h"
 #include "props/PropsWriter.h"
 
 namespace mps {
@@ -10,6 +12,21 @@ std::vector<uint8_t> CameraPathData(const std::vector<std::array<float, 4>>& ver
     for (const auto& v : vertices)
         for (float f : v) w.F32(f);
     return w.bytes();
+}
+
+bool ParseCameraPathLine(Mission& m, const std::string& verb, const std::vector<std::string>& args, int line) {
+    if (verb != "campath") return false;
+    if (m.instances.empty() || m.instances.back().classId != 11)
+        lines::Fail(line, "a campath line belongs to a camera path instance (class 11)");
+    if (args.empty()) lines::Fail(line, "campath X,Y,Z ...");
+    std::vector<std::array<float, 4>> vertices;
+    for (const std::string& a : args) {
+        const std::vector<float> p = lines::Reals(a, line);
+        if (p.size() != 3) lines::Fail(line, "a vertex is X,Y,Z");
+        vertices.push_back({p[0], p[1], p[2], 1.0f});
+    }
+    m.instances.back().creation = CameraPathData(vertices);
+    return true;
 }
 
 } // namespace mps

@@ -526,14 +526,14 @@ std::vector<std::vector<std::string>> FixtureStrings() {
     return {{"pCarModel"}, {"pInputStream"}, {"pTimeInterval"}, {"pCarFlags"}, {"Sample stunt", "jump the gap"}};
 }
 
-Instance PlayerCar(uint32_t key) {
+Instance PlayerCar(uint32_t key, uint32_t key1 = 0x4B564D50, int32_t stream = 0) {
     Instance car;
     car.classId = 2;
-    car.key = {key, 0x4B564D50};
+    car.key = {key, key1};
     car.matrix = Placed(0.0f, 0.0f, 0.0f);
     car.properties = props::WritePropertyBlock({
         props::PropWords(8, kCarModel, {static_cast<int32_t>(0u << 16 | kTitle)}),
-        props::PropInt(kInputStream, 0, 12),
+        props::PropInt(kInputStream, stream, 12),
         props::PropInt(kCarFlags, 0),
     });
     return car;
@@ -596,6 +596,31 @@ Mission Everything() {
     m.sets = {{0, 1}};
     m.clips = {Clip{7, {0}, {1}}};
     m.trailer = Trailer{{{1, 0}}, {7}};
+    return m;
+}
+
+Mission TrailerFixture() {
+    Mission m = EmptyCareer();
+    m.settings.type = 6;
+    m.streams = {Stream{-1, 0, {1, 1}, {}}, Stream{-1, 2, {1, 2}, {}}};
+    Instance car = PlayerCar(1, 1, 0);
+    car.matrix = Placed(11, 0, 16);
+    Instance car2 = PlayerCar(1, 2, 1);
+    car2.matrix = Placed(20, 0, 30);
+    Instance volume;
+    volume.classId = 3;
+    volume.key = {1, 3};
+    m.instances = {car, car2, volume};
+    m.playerVehicles = {0};
+    Node start;
+    start.classId = 2;
+    start.key = {256, 1};
+    Node complete;
+    complete.classId = 9;
+    complete.key = {3, 3};
+    m.nodes = {start, complete};
+    m.clips = {Clip{1, {0, 1}, {0}}};
+    m.trailer = Trailer{{{1, 0}}, {1}};
     return m;
 }
 

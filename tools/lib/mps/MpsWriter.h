@@ -164,6 +164,12 @@ Mission Drive();
 // Every record kind the corruptions need: two instances, an AI stream, a disc stream, an inline
 // stream, a non-player car, a set, a clip, trailer slots, wires.
 Mission Everything();
+// "trailer": a trailer mission (type 6) of two cars (keys 1,1 driven by stream 0, a pad stream,
+// and 1,2 by stream 1, a parked one), a volume outside the clip (1,3), a start node (256,1) and a
+// complete node (3,3); clip 1 holds both cars and the start node, and the one trailer slot
+// chooses clip 1. Its snapshots: kvsnap::Sample() names the same keys, and a clip recorded in
+// the fixture played as a career stunt (type 1) is one of its own.
+Mission TrailerFixture();
 // "drive" with every block the header names: a texture set of two materials, a skin bank of three
 // entries over two skins, and a prop table of a crate, an empty slot and a fence. It embeds no
 // car, so the file is left as read when one of these blocks is refused.

@@ -1,0 +1,93 @@
+#include "Game/InGameStates/FlybyState.h"
+
+#include "Frontend/FrontendGlobals.h"
+#include "Frontend/UserOptions.h"
+#include "Game/InGameStates/LevelLoadingScreen.h"
+#include "Mission/Base.h"
+#include "Mission/Mission.h"
+#include "Renderer/BasicRenderer.h"
+#include "Renderer/FrontEnd.h"
+#include "Renderer/GsSetup.h"
+#include "Sound/ee/SoundAdmin.h"
+#include "System/Input.h"
+#include "System/PhysicsSetup.h"
+#include "System/System.h"
+#include "System/SystemUtilities.h"
+#include "physics/interface/phEngine.h"
+#include "sce/libgraph.h"
+#include "xavstr/ee/XAVStr.h"
+
+IMPLEMENT_GAMESTATE(CFlybyState)
+
+namespace {
+constexpr unsigned kMenuStart = 0x100;
+constexpr int kExtraDynamicObjects = 325;
+
+bool Drawing() { return CBase::GetGameFrame() >= static_cast<u32>(GetInitialFrameMargin()); }
+} // namespace
+
+DWORD CFlybyState::OnInitialise(void*, DWORD) {
+    CBase::ResetGameFrame();
+    m_iExitReason = 0;
+    g_pSystem->CreatePhysicsEngine(kExtraDynamicObjects, 0, true);
+    g_pSystem->InitializeWorld(0);
+    if (CBasicRenderer* pRenderer = CBase::GetRenderer()) pRenderer->EnableShadows(InGameShadowsEnabled());
+    // The effects (debris, explosions, water) come with their own subsystem; nothing to set up yet.
+    bus_volume(1, GetVoiceVolume());
+    bus_volume(2, GetEffectsVolume());
+    if (gs_pXAVStr) gs_pXAVStr->set_vol(GetMusicVolume());
+    Updateable::pause(false);
+    SoundPause()(false);
+    CMission::GetInstance()->Begin();
+    SoundAdmin::get(SoundAdmin::FLYBY);
+    pFBSubs = new CFlybySubtitles;
+    cLoadingScreen.Shutdown();
+    return 1;
+}
+
+void CFlybyState::DisableSounds() {
+    Updateable::pause(true);
+    SoundPause()(true);
+    if (gs_pXAVStr) gs_pXAVStr->stop();
+}
+
+void CFlybyState::OnUpdate() {
+    if (g_pPhysicsEngine) phEngineRun(g_pPhysicsEngine, 0.02f);
+    CMission* pMission = CMission::GetInstance();
+    pMission->OnUpdate();
+    if (m_iExitReason == 0 && ((GetMenuInput(PST_PAD1) & kMenuStart) || pMission->IsComplete())) {
+        m_iExitReason = 1;
+        DisableSounds();
+        g_bRemoveGameState = 1;
+    }
+    CBase::IncreaseGameFrame();
+}
+
+void CFlybyState::OnRender3D(CBasicRenderer* pRenderer) {
+    if (!Drawing()) return;
+    g_pSystem->m_GameWorld.OnRender3D(pRenderer);
+    CMission::GetInstance()->OnRender3D(pRenderer);
+}
+
+void CFlybyState::OnRender2D(CBasicRenderer* pRenderer) {
+    if (!Drawing()) return;
+    CMission::GetInstance()->OnRender2D(pRenderer);
+    if (pFBSubs) pFBSubs->Update();
+}
+
+DWORD CFlybyState::OnFinish() {
+    g_pSystem->SetCamera(nullptr);
+    g_pSystem->ResetWorld();
+    defaultBackgroundColour_g = 0;
+    // Both display buffers black before the stunt's loading screen.
+    sceGsSyncPath(0, 0);
+    clearFrameBuffer();
+    startFrame_renderer();
+    sceGsSyncPath(0, 0);
+    clearFrameBuffer();
+    g_pSystem->DestroyPhysicsEngine();
+    startFrame_renderer();
+    delete pFBSubs;
+    pFBSubs = nullptr;
+    return static_cast<DWORD>(m_iExitReason);
+}
