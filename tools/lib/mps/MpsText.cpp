@@ -12,6 +12,7 @@
 #include "mps/MpsAnimProp.h"
 #include "mps/MpsCameraNodes.h"
 #include "mps/MpsClutter.h"
+#include "mps/MpsEffects.h"
 #include "mps/MpsLines.h"
 #include "mps/MpsZoneNodes.h"
 #include "mps/MpsRoutes.h"
@@ -171,7 +172,7 @@ Mission ParseText(const std::string& text, const std::string& folder) {
         } else if (!ParseVolumeLine(m, verb, args, line) && !ParseAnimCarLine(m, verb, args, line) &&
                    !ParseRouteLine(m, verb, args, line) && !ParseCharacterPathLine(m, verb, args, line) &&
                    !ParseCharacterSkinsLine(m, verb, args, line) && !ParseTrailerLine(m, verb, args, line) &&
-                   !ParseTargetsLine(m, verb, args, line)) {
+                   !ParseTargetsLine(m, verb, args, line) && !ParseEffectLine(m, verb, args, line)) {
             Fail(line, "unknown line \"" + verb + "\"");
         }
     }
