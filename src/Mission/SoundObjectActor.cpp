@@ -75,6 +75,8 @@ bool SoundObjectActor::Loops() const {
 }
 
 void SoundObjectActor::Start() {
+    // A clip whose bank the mission did not load has nothing to play.
+    if (m_AudioClip.bankIndex < 0) return;
     SoundHack hold;
     auto* pSound = new SoundObj3D(m_AudioClip.bankIndex, m_AudioClip.sampleIndex, &m_v3SoundPos, &m_v3SoundVel, false,
                                   1.0f, 1.0f, false);

@@ -335,6 +335,7 @@ void SpecialEffect::Blast(const MAv3& at) {
     const float fForce = bOwn ? m_fExplosionForce : kDefaultBlastForce;
     MAv3 centre = at;
     if (g_pPhysicsEngine) phSetExplosion(g_pPhysicsEngine, &centre, fRange, fForce);
+    std::printf("SpecialEffect: blast of range %.1f and force %.1f\n", fRange, fForce);
     CCharacter::pedExplosionAlert(at, fRange);
 }
 
@@ -366,6 +367,8 @@ void SpecialEffect::Explosion(DWORD dwMessage) {
     default: pTarget->SetType(CSFXEXPLOSION_NORMAL); break;
     }
     m_v3TmpVector = GetPosition();
+    std::printf("SpecialEffect: explosion of type %d at (%.2f, %.2f, %.2f) at game frame %u\n", m_iType, m_v3TmpVector[0],
+                m_v3TmpVector[1], m_v3TmpVector[2], static_cast<unsigned>(uFrame));
     pTarget->Booom(Vector3_32(m_v3TmpVector[0], m_v3TmpVector[1], m_v3TmpVector[2]));
     if (!(m_iFlags & SFXFLAG_SILENT)) make_explosion_sound(&m_v3TmpVector);
     if (!(m_iFlags & SFXFLAG_NO_BLAST)) Blast(m_v3TmpVector);
