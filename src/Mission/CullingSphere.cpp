@@ -24,18 +24,14 @@ DWORD CullingSphere::MessageHandler(_tagMESSAGE* pMessage) {
 void CullingSphere::OnCreate(const _tagCREATESTRUCT* pCreate) {
     if (!pCreate || !pCreate->pContext) return;
     u8* pBlock = static_cast<u8*>(pCreate->pContext);
-    if (pCreate->uContext < 16) {
-        std::printf("CullingSphere: a %u-byte block has no sphere count; no spheres installed\n",
-                    static_cast<unsigned>(pCreate->uContext));
+    const char* pszWhy = nullptr;
+    const int nSpheres = CheckBlock(pBlock, pCreate->uContext, &pszWhy);
+    if (nSpheres < 0) {
+        std::printf("CullingSphere: a %u-byte block refused: %s; no spheres installed\n",
+                    static_cast<unsigned>(pCreate->uContext), pszWhy);
         return;
     }
-    u32 n;
-    std::memcpy(&n, pBlock, 4);
-    if (16 + 20 * u64{n} > pCreate->uContext || n > 0x7FFFFFFF) {
-        std::printf("CullingSphere: %u spheres run past the %u-byte block; no spheres installed\n", static_cast<unsigned>(n),
-                    static_cast<unsigned>(pCreate->uContext));
-        return;
-    }
+    const u32 n = static_cast<u32>(nSpheres);
     const u64 uBytes = 16 + 20 * u64{n};
     if (reinterpret_cast<uintptr_t>(pBlock) % 16 != 0) {
         // The renderer reads the spheres as aligned vectors: a block the file left unaligned is
@@ -50,6 +46,18 @@ void CullingSphere::OnCreate(const _tagCREATESTRUCT* pCreate) {
     s_lpSpheres = reinterpret_cast<MAv4*>(pBlock + 16);
     s_lpZones = reinterpret_cast<int*>(pBlock + 16 + 16 * u64{n});
     setZoneBoundingSpheres(s_iNumSpheres, s_lpSpheres, s_lpZones);
+}
+
+int CullingSphere::CheckBlock(const u8* pBlock, u64 uBytes, const char** pWhy) {
+    const char* pszWhy = nullptr;
+    u32 n = 0;
+    if (!pBlock || uBytes < 16) pszWhy = "no sphere count";
+    else {
+        std::memcpy(&n, pBlock, 4);
+        if (16 + 20 * u64{n} > uBytes || n > 0x7FFFFFFF) pszWhy = "its spheres run past its end";
+    }
+    if (pWhy) *pWhy = pszWhy;
+    return pszWhy ? -1 : static_cast<int>(n);
 }
 
 void CullingSphere::OnDestroy() {

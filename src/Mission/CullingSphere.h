@@ -13,6 +13,10 @@ class CullingSphere : public CBaseObject {
 public:
     DWORD MessageHandler(_tagMESSAGE* pMessage) override;
 
+    // The sphere count of a block of uBytes bytes, or -1 (with the reason) when its spheres and
+    // zone numbers run past it. The actor and kvcheck read blocks through this.
+    static int CheckBlock(const u8* pBlock, u64 uBytes, const char** pWhy);
+
     BOOL m_bController = 0;
     u8* m_pCopy = nullptr; // an aligned copy of the block when the file's is not aligned
 

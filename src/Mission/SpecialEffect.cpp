@@ -383,17 +383,13 @@ void SpecialEffect::ImpactSeries(DWORD dwMessage) {
     case MSG_INITIALUPDATE: {
         if (m_bUsesShared) return;
         m_iNumItems = 0;
-        if (!m_pContextData || m_uContextBytes < 16) {
-            std::printf("SpecialEffect: impact series without its point list; no effect\n");
+        const char* pszWhy = nullptr;
+        const int nPoints = m_pContextData ? CheckSeries(m_pContextData - 16, u64{m_uContextBytes} + 16, &pszWhy) : -1;
+        if (nPoints < 0) {
+            std::printf("SpecialEffect: impact series refused: %s; no effect\n", pszWhy ? pszWhy : "no creation context");
             return;
         }
-        u32 uCount;
-        std::memcpy(&uCount, m_pContextData, 4);
-        if (16 + 16 * u64{uCount} > m_uContextBytes) {
-            std::printf("SpecialEffect: impact series of %u points runs past its %u-byte creation context; no effect\n",
-                        static_cast<unsigned>(uCount), static_cast<unsigned>(m_uContextBytes + 16));
-            return;
-        }
+        const u32 uCount = static_cast<u32>(nPoints);
         m_iNumItems = static_cast<int>(uCount);
         m_pPointData = m_pContextData + 16;
         m_bUsesShared = 1;
@@ -430,6 +426,18 @@ void SpecialEffect::ImpactSeries(DWORD dwMessage) {
         return;
     default: return;
     }
+}
+
+int SpecialEffect::CheckSeries(const u8* pContext, u64 uBytes, const char** pWhy) {
+    const char* pszWhy = nullptr;
+    u32 uCount = 0;
+    if (!pContext || uBytes < 32) pszWhy = "the context is shorter than its 32-byte header";
+    else {
+        std::memcpy(&uCount, pContext + 16, 4);
+        if (32 + 16 * u64{uCount} > uBytes || uCount > 0x7FFFFFFF) pszWhy = "its points run past the context";
+    }
+    if (pWhy) *pWhy = pszWhy;
+    return pszWhy ? -1 : static_cast<int>(uCount);
 }
 
 BOOL SpecialEffect::OnSerialise(ISerialise& s) {

@@ -47,6 +47,9 @@ public:
     static SImpactItem* ImpactBank(int iType, int iBank); // the ten items, or null for a non-series type
     static CSfxExplosion* SecondaryExplosion() { return s_pSfxSecondaryExplosion; }
     static int Instances() { return s_iInstances; }
+    // The point count of an impact series' creation context of uBytes bytes, or -1 (with the
+    // reason) when its points run past it. The actor and kvcheck read series through this.
+    static int CheckSeries(const u8* pContext, u64 uBytes, const char** pWhy);
 
     HOBJECT m_hParent = nullptr;
     int m_iType = 0;

@@ -41,6 +41,7 @@ protected:
         PropSeam() = PropSeamDefault();
         userOptions = m_Options;
         NodeBench::TearDown();
+        g_pSystem->DestroyPhysicsEngine();
     }
     void BeginWithCrate(const std::string& lines) {
         mps::Mission m = mps::ParseText(kHead + lines);

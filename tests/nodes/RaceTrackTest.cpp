@@ -46,6 +46,7 @@ protected:
     void TearDown() override {
         userOptions = m_Options;
         NodeBench::TearDown();
+        g_pSystem->DestroyPhysicsEngine();
     }
     static CCountdown* Countdown() { return mission()->GetCountdown(); }
     static s32 Frames() { return Countdown()->GetTimeLeft(); }
@@ -192,6 +193,7 @@ TEST_F(RaceTrackTest, RunningOutOfTimeFailsOnlyWithCheckpointsOn) {
         userOptions.m_bCheckpointsOn = bCheckpoints;
         Begin(Course("prop int pLapCount 2\nprop float pTimeBonus 0.1\n", "prop int pGateFlags 1\n"));
         Enable(1);
+        Countdown()->Show(0); // no beeps: the bench runs no sound frames to retire them
         Countdown()->Pause(0);
         for (int f = 0; f < 10; ++f) Frame();
         EXPECT_EQ(mission()->IsComplete(), bCheckpoints != 0);

@@ -36,6 +36,10 @@ protected:
         ASSERT_TRUE(g_pSystem->CreatePhysicsEngine(16, 8, false));
         Reset();
     }
+    void TearDown() override {
+        NodeBench::TearDown();
+        g_pSystem->DestroyPhysicsEngine();
+    }
     // Forgets what the shared effects, sounds and pedestrians were told.
     static void Reset() {
         ExplosionSoundsMade() = {};
