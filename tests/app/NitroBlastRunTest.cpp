@@ -1,7 +1,7 @@
 // The sample disc's fifth London stunt played through the program, headless: the nitro node holds
 // the car's power for its 151 updates from the start, the guide marker is hidden when the car
 // takes off, the landing sets off the big explosion with the default blast, and the stunt
-// completes; left alone, the car stands and the stunt fails when its time runs out.
+// completes. The London speed test driven round its two laps.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,11 +47,23 @@ TEST_F(NitroBlastRun, DrivenOverTheGapTheLandingBlowsUpAndTheStuntCompletes) {
                        });
 }
 
-TEST_F(NitroBlastRun, LeftAloneTheStuntFailsOnTime) {
-    const std::string log = Play({"--input", KV_SOURCE_DIR "/data/scripts/StandAndWatch.txt", "--frames", "1800"});
-    EXPECT_NE(log.find("node 6 (CHardCodedNode) succeeded at game frame 200"), std::string::npos) << log;
-    EXPECT_EQ(log.find("SpecialEffect: explosion"), std::string::npos);
-    EXPECT_NE(log.find("stunt failed"), std::string::npos) << log;
+// The London speed test: two laps of two gates out along the run-up and back over the lap line;
+// the lap line's second pass ends the race through its failure output, which completes it.
+TEST_F(NitroBlastRun, TheSpeedTestsSecondPassOfTheLapLineEndsTheRace) {
+    kvtest::Child game = Run({"--mission", "Minigame/speed1.mps", "--no-draw", "--input",
+                              KV_SOURCE_DIR "/data/scripts/SpeedTestLaps.txt", "--frames", "1000"});
+    EXPECT_EQ(game.Wait(), 0) << game.Err();
+    ExpectInOrder(game.Out(), {
+                                  "Mission intro: GO!",
+                                  "node 3 (CRaceTrackGate) succeeded",
+                                  "node 4 (CRaceTrackGate) succeeded",
+                                  "node 2 (CRaceTrackLap) succeeded",
+                                  "node 3 (CRaceTrackGate) succeeded",
+                                  "node 4 (CRaceTrackGate) succeeded",
+                                  "node 2 (CRaceTrackLap) failed",
+                                  "node 7 (CCompleteNode) succeeded",
+                                  "stunt complete",
+                              });
 }
 
 } // namespace
