@@ -177,6 +177,8 @@ public:
     CCountdown* GetCountdown() { return CCountdown::GetSingleton(); }
     CTaskManager* GetTaskManager() { return &m_TaskManager; }
     MissionSound* GetMissionSound() { return m_pMissionSounds; }
+    // The sound bank the mission loaded for a clip's bank: 16 + its place among the four mapped banks, or -1.
+    int MapSoundBank(int iBank) const;
     // The clip's bank and sample through the mission sound object (nothing without one).
     void PlaySound(const _tagAUDIOCLIP& clip, BOOL bFlag);
     u32 GetEndStatus() const { return m_uEndStatus; }

@@ -10,6 +10,7 @@
 #include "Actors/AnimCar.h"
 #include "Actors/CharacterPath.h"
 #include "Mission/AnimPath.h"
+#include "Mission/CullingSphere.h"
 #include "Mission/MissionFile.h"
 #include "Mission/PropTable.h"
 #include "System/Heap/Heap.h"
@@ -21,7 +22,7 @@ namespace {
 void* g_pMission = nullptr;
 
 constexpr u8 kClassAnimCar = 28, kClassCharacterPath = 9;
-constexpr u8 kClassAnimProp = 18, kClassTargetAnimator = 29;
+constexpr u8 kClassAnimProp = 18, kClassTargetAnimator = 29, kClassCullingSphere = 30;
 
 s32 I32(const uint8_t* p, u32 off) {
     s32 v;
@@ -105,6 +106,12 @@ bool CheckMps(const std::filesystem::path&, const std::vector<uint8_t>& bytes, R
         } else if (cls == kClassAnimProp || cls == kClassTargetAnimator) {
             unit = "poses";
             count = AnimPathCheck(data, bytes, &why);
+        } else if (cls == kClassCullingSphere) {
+            // The renderer's zone spheres: a block that does not hold them installs none.
+            const int spheres = CullingSphere::CheckBlock(data, bytes, &why);
+            if (spheres >= 0) report.Record("instance %d: class %d creation data %d bytes, %d zone spheres", i, cls, size, spheres);
+            else report.Record("instance %d: class %d creation data %d bytes, its spheres refused: %s", i, cls, size, why);
+            continue;
         }
         if (!unit) report.Record("instance %d: class %d creation data %d bytes", i, cls, size);
         else if (count > 0) report.Record("instance %d: class %d creation data %d bytes, a path of %d %s", i, cls, size, count, unit);

@@ -64,6 +64,17 @@ struct ArenaGamesStandIn {
     // Counts one gate passed (the arena's own code also plays the gate's sound).
     void incCurrentAutoTestGate() { ++gatesPassed; }
     u32 getCurrentAutoTestGate() const { return static_cast<u32>(gatesPassed); }
+
+    // The race track's counters (ArenaRace.cpp): laps count from 1; a bonus above 0 is added to
+    // the mission countdown and its whole seconds to the bonus total.
+    u32 totalLaps = 0, totalGatesInLap = 0, currentLap = 1, totalRaceGates = 0, raceGatesPassed = 0;
+    int bonusSeconds = 0;
+    void setMissionTotalLaps(u32 n) { totalLaps = n; }
+    void setTotalRaceGatesInLap(u32 n) { totalGatesInLap = n; }
+    void resetGameStats();
+    u32 getCurrentRaceLap() const { return currentLap; }
+    void incCurrentRaceGate(float fBonusSeconds);
+    void incCurrentRaceLap(float fBonusSeconds);
 };
 ArenaGamesStandIn& agGetArenaGames();
 // Lock state of the training courses (the arena's lock accessor over CSaveGameFiles).

@@ -1,6 +1,8 @@
 // TEMPORARY: see CrashSound.h.
 #include "Sound/ee/CrashSound.h"
 
+#include <initializer_list>
+
 #include "System/PhysicsSetup.h"
 
 CrashSoundRecord& CrashSoundsMade() {
@@ -30,4 +32,21 @@ void make_explosion_sound(MAv3* pPosition) {
     ++r.nCalls;
     r.pLastPosition = pPosition;
     if (pPosition) r.lastPoint = *pPosition;
+}
+
+ExplosionSoundRecord& BulletSoundsMade() {
+    static ExplosionSoundRecord s;
+    return s;
+}
+
+void make_bullet_sound(MAv3* pPosition) {
+    ExplosionSoundRecord& r = BulletSoundsMade();
+    ++r.nCalls;
+    r.pLastPosition = pPosition;
+    if (pPosition) r.lastPoint = *pPosition;
+}
+
+void sound_forget_position(const MAv3* pPosition) {
+    for (ExplosionSoundRecord* r : {&ExplosionSoundsMade(), &BulletSoundsMade()})
+        if (pPosition && r->pLastPosition == pPosition) r->pLastPosition = nullptr;
 }

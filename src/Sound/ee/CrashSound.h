@@ -36,3 +36,11 @@ struct ExplosionSoundRecord {
 };
 
 ExplosionSoundRecord& ExplosionSoundsMade();
+
+// A bullet or impact sound at a point; the same pointer contract as the explosion sound.
+void make_bullet_sound(MAv3* pPosition);
+ExplosionSoundRecord& BulletSoundsMade();
+
+// The owner of a position that positional sounds may still follow is going away: every sound
+// following it stops doing so (keeps its last place) and never reads the storage again.
+void sound_forget_position(const MAv3* pPosition);

@@ -13,6 +13,7 @@
 #include "mps/MpsCameraNodes.h"
 #include "mps/MpsCameras.h"
 #include "mps/MpsClutter.h"
+#include "mps/MpsEffects.h"
 #include "mps/MpsLines.h"
 #include "mps/MpsZoneNodes.h"
 #include "mps/MpsRoutes.h"
@@ -172,7 +173,8 @@ Mission ParseText(const std::string& text, const std::string& folder) {
         } else if (!ParseVolumeLine(m, verb, args, line) && !ParseAnimCarLine(m, verb, args, line) &&
                    !ParseRouteLine(m, verb, args, line) && !ParseCharacterPathLine(m, verb, args, line) &&
                    !ParseCharacterSkinsLine(m, verb, args, line) && !ParseTrailerLine(m, verb, args, line) &&
-                   !ParseTargetsLine(m, verb, args, line) && !ParseCameraPathLine(m, verb, args, line)) {
+                   !ParseTargetsLine(m, verb, args, line) && !ParseCameraPathLine(m, verb, args, line) &&
+                   !ParseEffectLine(m, verb, args, line)) {
             Fail(line, "unknown line \"" + verb + "\"");
         }
     }

@@ -1,0 +1,150 @@
+// The hard-coded node's behaviours that act on the game's own car on the sample level: the cannon
+// roll and its explosion, the forward impulse that needs a wheel on the ground, and the facing and
+// upside-down tests, with the degenerate case of an actor standing at the player's own place.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "Game/InGameStates/PlayerCar.h"
+#include "Mission/HardCodedNode.h"
+#include "Mission/ObjectApi.h"
+#include "Sfx/SfxServices.h"
+#include "Sound/ee/CrashSound.h"
+#include "System/Director/GameState.h"
+#include "mps/MpsText.h"
+#include "vehicles/CarDriveFixture.h"
+
+namespace kvtest {
+namespace {
+
+// The player's car on the flat, facing +x; actor 1 a volume 10 ahead of it, actor 2 one behind it.
+const std::string kCar = "settings type=1 level=1 timelimit=0 missionid=8\n"
+                         "stream type=0 key=1,1\n"
+                         "instance class=2 key=1,1 pos=4,0,16\nyaw 90\n"
+                         "prop text pCarModel 0 0\nprop stream pInputStream 0\nprop int pCarFlags 0\n"
+                         "player-vehicles 0\n"
+                         "instance class=3 key=1,2 pos=14,1,16\ninstance class=3 key=1,3 pos=-6,1,16\n";
+
+std::string Hcn(int type, int flags = 0, const std::string& extra = "") {
+    return "node class=39 key=2," + std::to_string(type) + "\nprop enum pType " + std::to_string(type) +
+           "\nprop int pFlags " + std::to_string(flags) + "\n" + extra;
+}
+
+class HardCodedCar : public CarDrive {
+protected:
+    void SetUp() override {
+        CarDrive::SetUp();
+        CBase::m_uGameFrame = 0;
+        gs_dwPendingGameState = 0;
+        CHardCodedNode::s_bNitroActive = 0;
+    }
+    void TearDown() override {
+        gs_pPlayerCar = nullptr;
+        mission()->Unload();
+        CarDrive::TearDown();
+    }
+    static CMission* mission() { return CMission::GetInstance(); }
+
+    void Begin(const std::string& lines) {
+        SampleLevel(van::Write(van::CanonicalCar()), {{"stunts\\bench.mps", mps::Write(mps::ParseText(lines))}}, 8);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(mission()->LoadMission("bench.mps"));
+        for (int n = 0; n < 1000 && !mission()->HasLoaded() && mission()->IsValid(); ++n) g_pSystem->UpdateASyncOperation();
+        ASSERT_TRUE(mission()->HasLoaded()) << mission()->GetLoadRefusal();
+        mission()->Initialize(1);
+        CBase::m_uGameFrame = 0;
+        mission()->Begin();
+        ASSERT_NE(mission()->GetPlayer(), nullptr);
+        gs_pPlayerCar = static_cast<Car*>(GetLiveHandle(mission()->GetPlayer())->pClass);
+        // Let the car go from its parked start and settle it on its wheels.
+        SendMessage(mission()->GetPlayer(), 386);
+        for (int f = 0; f < 30; ++f) Frame();
+    }
+    static void Frame() {
+        phEngineRun(g_pPhysicsEngine, 0.02f);
+        CBase::IncreaseGameFrame();
+        mission()->OnUpdate();
+    }
+    static DWORD Enable(int i) { return SendMessage(mission()->ResolveNode(i), MSG_ENABLE); }
+    static Car* PlayerCar() { return GetPlayerCar(); }
+};
+
+TEST_F(HardCodedCar, TheCannonBlowsUpBesideTheCarAndRollsIt) {
+    Begin(kCar + Hcn(1));
+    ExplosionSoundsMade() = {};
+    const unsigned bursts = gSfxExplosion.m_uBursts;
+    const MAv3 at = GetObjectPosition(mission()->GetPlayer());
+    EXPECT_EQ(Enable(0), 0u);
+    EXPECT_EQ(gSfxExplosion.m_uBursts, bursts + 1);
+    const MAv3 blast(gSfxExplosion.m_vLastPoint.x, gSfxExplosion.m_vLastPoint.y, gSfxExplosion.m_vLastPoint.z);
+    EXPECT_LT((blast - at).length(), 4.0f) << "at a point of the car";
+    EXPECT_EQ(ExplosionSoundsMade().pLastPosition, &CHardCodedNode::s_v3CannonPosition)
+        << "the sound follows storage that outlives the node";
+    const float upBefore = GetObjectOrientation(mission()->GetPlayer())[1][1];
+    float lowest = upBefore;
+    for (int f = 0; f < 50; ++f) {
+        Frame();
+        lowest = std::min(lowest, GetObjectOrientation(mission()->GetPlayer())[1][1]);
+    }
+    EXPECT_LT(lowest, upBefore - 0.05f) << "the blast tips the car about its long axis";
+}
+
+TEST_F(HardCodedCar, TheImpulseBoostPushesTheCarForwardOnlyWithAWheelOnTheGround) {
+    Begin(kCar + Hcn(5) + Hcn(5, 2));
+    ASSERT_GT(PlayerCar()->GetNumWheelsOnGround(), 0);
+    const float x0 = GetObjectPosition(mission()->GetPlayer()).x();
+    EXPECT_EQ(Enable(0), 0u);
+    for (int f = 0; f < 10; ++f) Frame();
+    EXPECT_GT(GetObjectPosition(mission()->GetPlayer()).x(), x0 + 1.0f) << "sent along its forward axis (+x)";
+
+    // Lifted clear of the ground, the boost does nothing.
+    MAv3 high = GetObjectPosition(mission()->GetPlayer());
+    high[1] += 30.0f;
+    phObjectPositionSet(&PlayerCar()->body->head, &high);
+    for (int f = 0; f < 5 && PlayerCar()->GetNumWheelsOnGround() > 0; ++f) Frame();
+    ASSERT_EQ(PlayerCar()->GetNumWheelsOnGround(), 0);
+    MAv3 before = *phObjectVelocity(PlayerCar()->body);
+    EXPECT_EQ(Enable(1), 0u);
+    MAv3 after = *phObjectVelocity(PlayerCar()->body);
+    EXPECT_EQ(after.x(), before.x());
+}
+
+TEST_F(HardCodedCar, TheFacingTestComparesTheDirectionToTheActorWithTheLimitAngle) {
+    const struct {
+        int actor;
+        float degrees;
+        bool facing;
+    } cases[] = {{1, 90.0f, true}, {2, 90.0f, false}, {2, 180.0f, true}, {1, 0.0f, true}, {0, 180.0f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.actor) + " at " + std::to_string(c.degrees));
+        Begin(kCar + Hcn(9, 0, "prop ref pActorRef " + std::to_string(c.actor) + "\nprop float pFloat " + std::to_string(c.degrees) + "\n"));
+        auto* node = static_cast<CHardCodedNode*>(GetLiveHandle(mission()->ResolveNode(0))->pClass);
+        if (c.actor == 1) {
+            // Straight ahead of the car as it stands now.
+            MAv3 ahead = GetObjectPosition(mission()->GetPlayer()) + MAv3((*phObjectToWorldMatrix(PlayerCar()->body))[2]) * 10.0f;
+            SetObjectPosition(mission()->ResolveInstance(1), ahead);
+        }
+        EXPECT_EQ(node->IsPlayerFacingObject(), c.facing) << "actor 0 is the car itself: no direction, not faced";
+        mission()->Unload();
+    }
+}
+
+TEST_F(HardCodedCar, AWatchingUpsideDownTestSucceedsOnTheFirstUpdateTheCarIsOver) {
+    Begin(kCar + Hcn(11, 8));
+    EXPECT_EQ(Enable(0), 1u);
+    Frame();
+    EXPECT_TRUE(IsLogicNodeEnabled(mission()->ResolveNode(0))) << "upright: still watching";
+    MAq over(MAv3(1.0f, 0.0f, 0.0f), 3.14159265f);
+    MAv3 high = GetObjectPosition(mission()->GetPlayer());
+    high[1] += 5.0f;
+    phObjectPositionSet(&PlayerCar()->body->head, &high);
+    phObjectOrientationSet(&PlayerCar()->body->head, &over);
+    Frame();
+    EXPECT_FALSE(IsLogicNodeEnabled(mission()->ResolveNode(0)));
+    auto* node = static_cast<CHardCodedNode*>(GetLiveHandle(mission()->ResolveNode(0))->pClass);
+    EXPECT_TRUE(node->m_bSucceeded);
+}
+
+} // namespace
+} // namespace kvtest
