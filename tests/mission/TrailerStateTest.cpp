@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "Game/Career.h"
@@ -16,6 +18,8 @@
 #include "System/PhysicsSetup.h"
 #include "System/SystemUtilities.h"
 #include "snap/SnapWriter.h"
+#include "iop/xavstrm/StreamPlayer.h"
+#include "stream/StreamFixtures.h"
 #include "xavstr/ee/XAVStr.h"
 
 namespace kvtest {
@@ -29,7 +33,6 @@ protected:
         MissionTest::SetUp();
         // On the test's own heap: the disc fixture starts each test with a fresh one.
         gs_pXAVStr = new XAVStr(2, 3);
-        XAVStr::ClearPlayLengths();
         savedClips = Career.m_TrailerClips;
         SetCompletedMovie(LONDON_FILM);
     }
@@ -40,7 +43,6 @@ protected:
         }
         gs_dwPendingGameState = 0;
         g_bRemoveGameState = 0;
-        XAVStr::ClearPlayLengths();
         delete gs_pXAVStr;
         gs_pXAVStr = nullptr;
         Career.m_TrailerClips = savedClips;
@@ -48,6 +50,14 @@ protected:
         gs_LevelList.EnableTrailerMode(0, 0, nullptr, nullptr);
         GetTrailerStore().Flush();
         MissionTest::TearDown();
+    }
+
+    // London's trailer movie as a file of its own beside the archive: 20 s of placeholder pictures.
+    void PutLondonMovie() {
+        std::filesystem::create_directories(root / "Movies/trailers");
+        const auto movie = MovieStream(500);
+        std::ofstream(root / "Movies/trailers/londo_tr.xav", std::ios::binary)
+            .write(reinterpret_cast<const char*>(movie.data()), static_cast<std::streamsize>(movie.size()));
     }
 
     // The trailer fixture with London's six slots, each choosing the clip of its own number; the
@@ -130,7 +140,7 @@ TEST_F(TrailerState, EachFilmNamesItsLevelMissionAndMovieAndOtherNumbersNothing)
 }
 
 TEST_F(TrailerState, FewerClipsThanSlotsEndTheStateWithoutTheMovie) {
-    XAVStr::SetPlayLength(kLondonMovie, 500);
+    PutLondonMovie();
     Scene({1, 2, 3, 4, 5}, {1, 2, 3, 4, 5, 6});
     Start();
     EXPECT_TRUE(g_bRemoveGameState);
@@ -138,13 +148,13 @@ TEST_F(TrailerState, FewerClipsThanSlotsEndTheStateWithoutTheMovie) {
 }
 
 TEST_F(TrailerState, EachVideoOffWindowReplaysTheNextSlotsClipAndAClipThatCannotPlayIsSkipped) {
-    XAVStr::SetPlayLength(kLondonMovie, 500);
+    PutLondonMovie();
     // Slot 1 chooses clip 9, which the mission does not have.
     Scene({1, 2, 3, 4, 5, 6}, {1, 9, 3, 4, 5, 6});
     initialise_renderer(2); // the hand-back cancels the renderer's pending frame
     Start();
     ASSERT_FALSE(g_bRemoveGameState);
-    EXPECT_STREQ(gs_pXAVStr->get_file(), kLondonMovie);
+    EXPECT_EQ(hw::xav::View().name, kLondonMovie);
     ASSERT_TRUE(gs_pXAVStr->playing(nullptr));
     // The movie starts with its picture on: the first clip is prepared while it plays.
     state->OnInGameTrailerEnd();
@@ -201,7 +211,7 @@ TEST_F(TrailerState, AMovieThatDoesNotOpenOrNeverStartsEndsTheState) {
     state = nullptr;
     g_bRemoveGameState = 0;
 
-    XAVStr::SetPlayLength(kLondonMovie, 500);
+    PutLondonMovie();
     Scene({1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6});
     Start();
     ASSERT_FALSE(g_bRemoveGameState);
