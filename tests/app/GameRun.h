@@ -17,6 +17,16 @@
 
 namespace kvtest {
 
+// Each line must be found in the log after the one before it.
+inline void ExpectInOrder(const std::string& log, const std::vector<std::string>& lines) {
+    size_t at = 0;
+    for (const std::string& line : lines) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "\"" << line << "\" after byte " << at << " of\n" << log;
+        at = found + line.size();
+    }
+}
+
 class GameRunTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -12,6 +12,8 @@
 
 namespace {
 
+using kvtest::ExpectInOrder;
+
 class NitroBlastRun : public kvtest::GameRunTest {
 protected:
     std::string Play(const std::vector<std::string>& extra) {
@@ -22,15 +24,6 @@ protected:
         return game.Out();
     }
 };
-
-void ExpectInOrder(const std::string& log, const std::vector<std::string>& lines) {
-    size_t at = 0;
-    for (const std::string& line : lines) {
-        const size_t found = log.find(line, at);
-        ASSERT_NE(found, std::string::npos) << "\"" << line << "\" after byte " << at << " of\n" << log;
-        at = found + line.size();
-    }
-}
 
 TEST_F(NitroBlastRun, DrivenOverTheGapTheLandingBlowsUpAndTheStuntCompletes) {
     const std::string log = Play({"--input", KV_SOURCE_DIR "/data/scripts/NitroBlastJump.txt", "--frames", "420"});

@@ -14,6 +14,8 @@
 
 namespace {
 
+using kvtest::ExpectInOrder;
+
 class StagedJumpRun : public kvtest::GameRunTest {
 protected:
     std::string Play(const std::string& script) {
@@ -27,16 +29,6 @@ protected:
         return game.Out();
     }
 };
-
-// Each line's place in the log, or npos; the lines must come in the order given.
-void ExpectInOrder(const std::string& log, const std::vector<std::string>& lines) {
-    size_t at = 0;
-    for (const std::string& line : lines) {
-        const size_t found = log.find(line, at);
-        ASSERT_NE(found, std::string::npos) << "\"" << line << "\" after byte " << at << " of\n" << log;
-        at = found + line.size();
-    }
-}
 
 TEST_F(StagedJumpRun, TheIntroCountsInTheCameraCutsAndTheLandingWins) {
     const std::string script = "0 1 plug dualshock2\n0 1 hold cross\n";

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace tsc {
+struct SetDesc;
+}
+
 namespace kvdisc {
 
 struct DiscBuild {
@@ -34,6 +38,8 @@ struct Register {
 // Writes one file, making its folders; an archive name's backslashes become folder separators.
 // A failure is reported on stderr under the contributor's name `who`.
 bool WriteFile(std::filesystem::path path, const std::vector<uint8_t>& bytes, const char* who);
+// A texture set written to `path`; a set the writer refuses is reported under `who`.
+bool WriteTscFile(const std::filesystem::path& path, const tsc::SetDesc& desc, const char* who);
 // The same for a file named as the game names it ("Media\\cmat.dat"), staged for the archive.
 bool StageFile(const DiscBuild& build, std::string gameName, const std::vector<uint8_t>& bytes, const char* who);
 

@@ -11,15 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Save(const fs::path& path, const tsc::SetDesc& desc) {
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!tsc::WriteTsc(desc, bytes, error)) {
-        std::fprintf(stderr, "LoadingScreen: %s: %s\n", path.string().c_str(), error.c_str());
-        return false;
-    }
-    return kvdisc::WriteFile(path, bytes, "LoadingScreen");
-}
+bool Save(const fs::path& path, const tsc::SetDesc& desc) { return kvdisc::WriteTscFile(path, desc, "LoadingScreen"); }
 
 tsc::SetDesc OneTexture(tsc::Image image, tsc::Format format) {
     tsc::SetDesc desc;

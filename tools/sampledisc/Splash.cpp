@@ -12,15 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Save(const fs::path& path, const tsc::SetDesc& desc) {
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!tsc::WriteTsc(desc, bytes, error)) {
-        std::fprintf(stderr, "Splash: %s: %s\n", path.string().c_str(), error.c_str());
-        return false;
-    }
-    return kvdisc::WriteFile(path, bytes, "Splash");
-}
+bool Save(const fs::path& path, const tsc::SetDesc& desc) { return kvdisc::WriteTscFile(path, desc, "Splash"); }
 
 tsc::Image Flat(uint32_t side, uint32_t abgr) {
     tsc::Image image;

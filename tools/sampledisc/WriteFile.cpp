@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "Contributor.h"
+#include "tsc/TscWriter.h"
 
 namespace kvdisc {
 
@@ -13,6 +14,16 @@ bool WriteFile(std::filesystem::path path, const std::vector<uint8_t>& bytes, co
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out) std::fprintf(stderr, "%s: cannot write %s\n", who, path.string().c_str());
     return static_cast<bool>(out);
+}
+
+bool WriteTscFile(const std::filesystem::path& path, const tsc::SetDesc& desc, const char* who) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!tsc::WriteTsc(desc, bytes, error)) {
+        std::fprintf(stderr, "%s: %s: %s\n", who, path.string().c_str(), error.c_str());
+        return false;
+    }
+    return WriteFile(path, bytes, who);
 }
 
 bool StageFile(const DiscBuild& build, std::string gameName, const std::vector<uint8_t>& bytes, const char* who) {
