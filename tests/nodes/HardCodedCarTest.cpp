@@ -13,25 +13,20 @@
 #include "Sound/ee/CrashSound.h"
 #include "System/Director/GameState.h"
 #include "mps/MpsText.h"
-#include "vehicles/CarDriveFixture.h"
+#include "CarMissionFixture.h"
 
 namespace kvtest {
 namespace {
 
 // The player's car on the flat, facing +x; actor 1 a volume 10 ahead of it, actor 2 one behind it.
-const std::string kCar = "settings type=1 level=1 timelimit=0 missionid=8\n"
-                         "stream type=0 key=1,1\n"
-                         "instance class=2 key=1,1 pos=4,0,16\nyaw 90\n"
-                         "prop text pCarModel 0 0\nprop stream pInputStream 0\nprop int pCarFlags 0\n"
-                         "player-vehicles 0\n"
-                         "instance class=3 key=1,2 pos=14,1,16\ninstance class=3 key=1,3 pos=-6,1,16\n";
+const std::string kCar = kSampleStuntCar + "instance class=3 key=1,2 pos=14,1,16\ninstance class=3 key=1,3 pos=-6,1,16\n";
 
 std::string Hcn(int type, int flags = 0, const std::string& extra = "") {
     return "node class=39 key=2," + std::to_string(type) + "\nprop enum pType " + std::to_string(type) +
            "\nprop int pFlags " + std::to_string(flags) + "\n" + extra;
 }
 
-class HardCodedCar : public CarDrive {
+class HardCodedCar : public CarMission {
 protected:
     void SetUp() override {
         CarDrive::SetUp();
@@ -44,18 +39,9 @@ protected:
         mission()->Unload();
         CarDrive::TearDown();
     }
-    static CMission* mission() { return CMission::GetInstance(); }
-
     void Begin(const std::string& lines) {
-        SampleLevel(van::Write(van::CanonicalCar()), {{"stunts\\bench.mps", mps::Write(mps::ParseText(lines))}}, 8);
+        BeginMission(lines);
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(mission()->LoadMission("bench.mps"));
-        for (int n = 0; n < 1000 && !mission()->HasLoaded() && mission()->IsValid(); ++n) g_pSystem->UpdateASyncOperation();
-        ASSERT_TRUE(mission()->HasLoaded()) << mission()->GetLoadRefusal();
-        mission()->Initialize(1);
-        CBase::m_uGameFrame = 0;
-        mission()->Begin();
-        ASSERT_NE(mission()->GetPlayer(), nullptr);
         gs_pPlayerCar = static_cast<Car*>(GetLiveHandle(mission()->GetPlayer())->pClass);
         // Let the car go from its parked start and settle it on its wheels.
         SendMessage(mission()->GetPlayer(), 386);

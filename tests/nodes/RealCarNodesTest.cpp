@@ -10,19 +10,14 @@
 #include "Mission/TestVolume.h"
 #include "System/Director/GameState.h"
 #include "mps/MpsText.h"
-#include "vehicles/CarDriveFixture.h"
+#include "CarMissionFixture.h"
 
 namespace kvtest {
 namespace {
 
-// The player's car at the start of the sample stunt: on the flat, facing +x.
-const std::string kCar = "settings type=1 level=1 timelimit=0 missionid=8\n"
-                         "stream type=0 key=1,1\n"
-                         "instance class=2 key=1,1 pos=4,0,16\nyaw 90\n"
-                         "prop text pCarModel 0 0\nprop stream pInputStream 0\nprop int pCarFlags 0\n"
-                         "player-vehicles 0\n";
+const std::string& kCar = kSampleStuntCar;
 
-class RealCarNodes : public CarDrive {
+class RealCarNodes : public CarMission {
 protected:
     void SetUp() override {
         CarDrive::SetUp();
@@ -38,22 +33,7 @@ protected:
         CarDrive::TearDown();
     }
 
-    static CMission* mission() { return CMission::GetInstance(); }
-
-    // The disc holds the car, the sample level and the mission the lines describe; the level is
-    // opened over the physics engine and the mission loaded and begun on it.
-    void Begin(const std::string& lines) {
-        // Room for the mission's volumes beside the level's static objects.
-        SampleLevel(van::Write(van::CanonicalCar()), {{"stunts\\bench.mps", mps::Write(mps::ParseText(lines))}}, 8);
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(mission()->LoadMission("bench.mps"));
-        for (int n = 0; n < 1000 && !mission()->HasLoaded() && mission()->IsValid(); ++n) g_pSystem->UpdateASyncOperation();
-        ASSERT_TRUE(mission()->HasLoaded()) << mission()->GetLoadRefusal();
-        mission()->Initialize(1);
-        CBase::m_uGameFrame = 0;
-        mission()->Begin();
-        ASSERT_NE(mission()->GetPlayer(), nullptr);
-    }
+    void Begin(const std::string& lines) { BeginMission(lines); }
 
     // One frame of play.
     static void Frame() {
