@@ -14,9 +14,9 @@ ctest --preset ci -j "$jobs"
 echo "== the game on the sample disc, 300 ticks"
 build/ci/app/kestrava --frames 300
 
-# Nearly forty targets: eight seconds each keeps CI's two cores well inside their time (longer runs are
+# Some forty-five targets: six seconds each keeps CI's two cores well inside their time (longer runs are
 # for scripts/fuzz.sh by hand).
-export KV_FUZZ_SECONDS="${KV_FUZZ_SECONDS:-8}"
+export KV_FUZZ_SECONDS="${KV_FUZZ_SECONDS:-6}"
 echo "== fuzz targets, ${KV_FUZZ_SECONDS} s each"
 scripts/fuzz.sh
 
