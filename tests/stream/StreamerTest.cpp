@@ -5,10 +5,10 @@
 // sound in the mix.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -113,11 +113,13 @@ TEST_F(StreamerTest, OpeningAFileSendsItsArchiveSpanAndAnnouncesTheReceiveBuffer
     const auto sent = hw::sif::LastRequest(XAVStr::RPC_FNAME);
     ASSERT_EQ(sent.size(), 64u);
     const std::string record(reinterpret_cast<const char*>(sent.data()));
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(record, m, std::regex(R"(cdrom0:\\KESTRAVA\.IMG;1:(\d+):(\d+))"))) << record;
-    EXPECT_EQ(std::stoul(m[2].str()), movie.size());
+    unsigned long sector = 0, bytes = 0;
+    int end = 0;
+    ASSERT_EQ(std::sscanf(record.c_str(), "cdrom0:\\KESTRAVA.IMG;1:%lu:%lu%n", &sector, &bytes, &end), 2) << record;
+    ASSERT_EQ(static_cast<size_t>(end), record.size()) << record;
+    EXPECT_EQ(bytes, movie.size());
     std::ifstream img(disc.Path() / "KESTRAVA.IMG", std::ios::binary);
-    img.seekg(static_cast<std::streamoff>(std::stoul(m[1].str()) * 2048));
+    img.seekg(static_cast<std::streamoff>(sector * 2048));
     std::vector<char> span(movie.size());
     img.read(span.data(), static_cast<std::streamsize>(span.size()));
     EXPECT_EQ(std::memcmp(span.data(), movie.data(), movie.size()), 0) << "the span is the file";

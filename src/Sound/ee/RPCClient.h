@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "System/Heap/HeapNew.h"
 #include "hw/clock.h"
 #include "sce/kernel.h"
 #include "sce/sif.h"
@@ -35,6 +36,7 @@ enum RpcCommandID {
 
 template <unsigned int N>
 class RPCClient {
+    KV_HEAP_NEW // a client made at run time (the streamer's) lives on the game heap
 public:
     static constexpr unsigned int kWaitWarningCycles = 1500000000u;
     sceSifClientData gCd = {};
