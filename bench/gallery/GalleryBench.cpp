@@ -14,7 +14,7 @@
 #include "System/Heap/Heap.h"
 #include "System/StartupTextures.h"
 #include "System/System.h"
-#include "felib/Source/IFrontend.h"
+#include "fep/NullFrontend.h"
 #include "hw/clock.h"
 #include "hw/dmac.h"
 #include "hw/gs.h"
@@ -25,32 +25,17 @@
 namespace {
 
 // The front end's part of the frame is the library's own cost: counted, not drawn.
-class CountingFrontend : public IFrontend {
+class CountingFrontend : public kvfep::NullFrontend {
 public:
+    using kvfep::NullFrontend::DrawString;
     long calls = 0;
-    int Initalise(char*, FE_MESSAGE_HANDLER, FE_OVERLOAD_ROUTINES*, int, int, int) override { return 1; }
     FE_MESSAGE_HANDLER SetMessageHandler(FE_MESSAGE_HANDLER h) override { return h; }
     int HandleUserInput(unsigned int) override { return ++calls, 0; }
-    void BeginScene() override {}
-    void EndScene() override {}
     void DrawScene() override { ++calls; }
-    void Update(unsigned int) override {}
-    void SetPadValues(unsigned, unsigned, unsigned, unsigned, unsigned, unsigned, unsigned) override {}
     void DrawString(const char*, short, short, unsigned char, float, float, unsigned char, unsigned char, unsigned char,
                     unsigned char, unsigned char) override {
         ++calls;
     }
-    void DrawString(unsigned short*, short, short, unsigned char) override {}
-    void SetDrawingRoutine(FE_POLY_ROUTINE) override {}
-    void SetDrawingRoutine(FE_SPRITE_ROUTINE) override {}
-    void SetTextMemRequester(FE_TEXTMEM_ROUTINE) override {}
-    void SetDrawingRoutines(FE_OVERLOAD_ROUTINES&) override {}
-    void SetScreen(char*, bool, bool, bool) override {}
-    void DropBack(unsigned char) override {}
-    char* GetScreenLabel() override { return nullptr; }
-    void SetScreenOffset(int, int) override {}
-    void GetScreenOffset(int*, int*) override {}
-    bool IsActive() override { return true; }
 };
 
 CountingFrontend g_frontend;

@@ -13,7 +13,7 @@
 #include "Game/InGameStates/AutoSaveState.h"
 #include "Game/InGameStates/ScoringState.h"
 #include "career/CheckRun.h"
-#include "felib/Source/IFrontend.h"
+#include "fep/NullFrontend.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ using kvtest::TrailerDouble;
 
 // The in-game front end as far as the autosave uses it: the screens it is told to show, its
 // handler, and the label of the screen on top.
-class RecordingFrontend : public IFrontend {
+class RecordingFrontend : public kvfep::NullFrontend {
 public:
     int Initalise(char*, FE_MESSAGE_HANDLER h, FE_OVERLOAD_ROUTINES*, int, int, int) override {
         handler = h;
@@ -34,19 +34,7 @@ public:
         handler = h;
         return old;
     }
-    int HandleUserInput(unsigned int) override { return 0; }
-    void BeginScene() override {}
-    void EndScene() override {}
     void DrawScene() override { ++draws; }
-    void Update(unsigned int) override {}
-    void SetPadValues(unsigned, unsigned, unsigned, unsigned, unsigned, unsigned, unsigned) override {}
-    void DrawString(const char*, short, short, unsigned char, float, float, unsigned char, unsigned char, unsigned char,
-                    unsigned char, unsigned char) override {}
-    void DrawString(unsigned short*, short, short, unsigned char) override {}
-    void SetDrawingRoutine(FE_POLY_ROUTINE) override {}
-    void SetDrawingRoutine(FE_SPRITE_ROUTINE) override {}
-    void SetTextMemRequester(FE_TEXTMEM_ROUTINE) override {}
-    void SetDrawingRoutines(FE_OVERLOAD_ROUTINES&) override {}
     void SetScreen(char* label, bool clearStack, bool pushCurrent, bool) override {
         screens.push_back(label);
         top = label;
@@ -54,9 +42,6 @@ public:
     }
     void DropBack(unsigned char) override { top = "SARE"; }
     char* GetScreenLabel() override { return top.data(); }
-    void SetScreenOffset(int, int) override {}
-    void GetScreenOffset(int*, int*) override {}
-    bool IsActive() override { return true; }
 
     FE_MESSAGE_HANDLER handler = nullptr;
     std::vector<std::string> screens;

@@ -25,7 +25,7 @@
 #include "System/Heap/Heap.h"
 #include "System/Input.h"
 #include "System/System.h"
-#include "felib/Source/IFrontend.h"
+#include "fep/NullFrontend.h"
 #include "toyarc/ToyArcWriter.h"
 #include "van/VanWriter.h"
 
@@ -39,38 +39,24 @@ struct Drawn {
 };
 
 // The front end the gallery talks to: what it was asked to show, handle and draw.
-class RecordingFrontend : public IFrontend {
+class RecordingFrontend : public kvfep::NullFrontend {
 public:
+    using kvfep::NullFrontend::DrawString;
     std::vector<std::string> screens;
     std::vector<unsigned> pads;
     std::vector<Drawn> strings;
     int scenes = 0;
-    int Initalise(char*, FE_MESSAGE_HANDLER, FE_OVERLOAD_ROUTINES*, int, int, int) override { return 1; }
     FE_MESSAGE_HANDLER SetMessageHandler(FE_MESSAGE_HANDLER h) override { return h; }
     int HandleUserInput(unsigned int pad) override {
         pads.push_back(pad);
         return 0;
     }
-    void BeginScene() override {}
-    void EndScene() override {}
     void DrawScene() override { ++scenes; }
-    void Update(unsigned int) override {}
-    void SetPadValues(unsigned, unsigned, unsigned, unsigned, unsigned, unsigned, unsigned) override {}
     void DrawString(const char* text, short x, short y, unsigned char font, float sx, float sy, unsigned char r,
                     unsigned char g, unsigned char b, unsigned char a, unsigned char) override {
         strings.push_back({text, x, y, font, sx, sy, r, g, b, a});
     }
-    void DrawString(unsigned short*, short, short, unsigned char) override {}
-    void SetDrawingRoutine(FE_POLY_ROUTINE) override {}
-    void SetDrawingRoutine(FE_SPRITE_ROUTINE) override {}
-    void SetTextMemRequester(FE_TEXTMEM_ROUTINE) override {}
-    void SetDrawingRoutines(FE_OVERLOAD_ROUTINES&) override {}
     void SetScreen(char* label, bool, bool, bool) override { screens.emplace_back(label); }
-    void DropBack(unsigned char) override {}
-    char* GetScreenLabel() override { return nullptr; }
-    void SetScreenOffset(int, int) override {}
-    void GetScreenOffset(int*, int*) override {}
-    bool IsActive() override { return true; }
 };
 
 std::vector<PropRenderInstance>& Queued() {

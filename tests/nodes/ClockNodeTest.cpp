@@ -11,43 +11,25 @@
 #include "Game/InGameStates/BasicGameState.h"
 #include "Mission/ClockNodes.h"
 #include "System/OverlayTexture.h"
-#include "felib/Source/IFrontend.h"
+#include "fep/NullFrontend.h"
 
 namespace kvtest {
 namespace {
 
 // The in-game front end as far as the intro uses it: every string it is asked to draw.
-class TextRecorder : public IFrontend {
+class TextRecorder : public kvfep::NullFrontend {
 public:
+    using kvfep::NullFrontend::DrawString;
     struct Drawn {
         std::string text;
         int x, y, font;
         float scaleX, scaleY;
         int r, g, b, a, align;
     };
-    int Initalise(char*, FE_MESSAGE_HANDLER, FE_OVERLOAD_ROUTINES*, int, int, int) override { return 1; }
-    FE_MESSAGE_HANDLER SetMessageHandler(FE_MESSAGE_HANDLER) override { return nullptr; }
-    int HandleUserInput(unsigned int) override { return 0; }
-    void BeginScene() override {}
-    void EndScene() override {}
-    void DrawScene() override {}
-    void Update(unsigned int) override {}
-    void SetPadValues(unsigned, unsigned, unsigned, unsigned, unsigned, unsigned, unsigned) override {}
     void DrawString(const char* text, short x, short y, unsigned char font, float sx, float sy, unsigned char r,
                     unsigned char g, unsigned char b, unsigned char a, unsigned char align) override {
         drawn.push_back({text, x, y, font, sx, sy, r, g, b, a, align});
     }
-    void DrawString(unsigned short*, short, short, unsigned char) override {}
-    void SetDrawingRoutine(FE_POLY_ROUTINE) override {}
-    void SetDrawingRoutine(FE_SPRITE_ROUTINE) override {}
-    void SetTextMemRequester(FE_TEXTMEM_ROUTINE) override {}
-    void SetDrawingRoutines(FE_OVERLOAD_ROUTINES&) override {}
-    void SetScreen(char*, bool, bool, bool) override {}
-    void DropBack(unsigned char) override {}
-    char* GetScreenLabel() override { return nullptr; }
-    void SetScreenOffset(int, int) override {}
-    void GetScreenOffset(int*, int*) override {}
-    bool IsActive() override { return true; }
 
     std::vector<Drawn> drawn;
 };
