@@ -45,6 +45,19 @@ enum FE_MAINMENU_ITEM : unsigned short {
     // Career stunts: item 100 + film x 8 + stunt; 131 plays it, 130 asks whether it is open.
     FEI_CAREER_STUNT_0 = 100,
     FEI_CAREER_STUNT_LAST = 100 + 6 * 8 + 4,
+
+    // The film list's two buttons (130: open by the career's progress in the film chosen last).
+    FEI_FILMO_BUTTON_0 = 160,
+    FEI_FILMO_BUTTON_1 = 161,
+    // The career score screen: the stunt's car and toys won (130: 4 won, 2 not), and rows 0-4 of
+    // the film's high-score table (128: name, rank, "$" earnings, check code; row = id - first).
+    FEI_CAREER_CAR_WON = 162,
+    FEI_CAREER_TOY_WON = 163,
+    FEI_TEXT_SCORE_NAME_0 = 170,
+    FEI_TEXT_SCORE_RANK_0 = 175,
+    FEI_TEXT_SCORE_EARNINGS_0 = 180,
+    FEI_TEXT_SCORE_CODE_0 = 185,
+    FEI_TEXT_SCORE_ROWS = 5,
 };
 
 constexpr unsigned short FECareerStuntItem(int film, int stunt) {

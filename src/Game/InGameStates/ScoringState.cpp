@@ -95,6 +95,27 @@ int CScoringState::Film() const {
     return film < 0 ? INVALID_FILM : film;
 }
 
+int GetStuntPrizeCar(int iFilm, int iStunt) {
+    int full = -1;
+    if (iFilm >= LONDON_FILM && iFilm <= MONACO_FILM && iStunt >= 0 && iStunt < kMissionsPerFilm[iFilm])
+        full = kFirstStuntOfFilm[iFilm] + iStunt;
+    else if (iFilm == 6 && iStunt >= 0 && iStunt < 5)
+        full = kFirstStuntOfFilm[ARENASTUNT1 + iStunt];
+    return full >= 0 && full < NUM_CAREER_STUNTS ? iUnlockStuntCars[full] : -1;
+}
+
+int GetStuntPrizeToys(int iFilm, int iStunt, int* pToys) {
+    if (iFilm < LONDON_FILM || iFilm > MONACO_FILM || iStunt < 0 || iStunt >= kMissionsPerFilm[iFilm]) return 0;
+    int city = iStunt;
+    for (int f = 0; f < iFilm; ++f) city += kMissionsPerFilm[f];
+    unsigned count = 0;
+    const int* pList = saGetWhichToyPrizeForMission(static_cast<unsigned>(city), &count);
+    int n = 0;
+    for (unsigned i = 0; pList && i < count && n < 2; ++i)
+        if (pList[i] >= 0 && pList[i] < NUM_TOY_GROUPS) pToys[n++] = pList[i];
+    return n;
+}
+
 int CScoringState::FullStuntNum() const {
     int mission = 0;
     int film = GetFilmAndMissionNumFromName(MissionName(), mission);

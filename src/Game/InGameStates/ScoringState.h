@@ -29,6 +29,12 @@ _tagWINTOY_INFO* GetWinToyInfo();
 // Every field back to -1.
 void ResetWinToyInfo();
 
+// The prizes of a career stunt, film 0-5 and its stunt, or the arena row (film 6) and its show:
+// the arena car type its car prize is, or -1; and its toy groups (at most two, into pToys),
+// none for an arena show. The same tables that scoring unlocks from.
+int GetStuntPrizeCar(int iFilm, int iStunt);
+int GetStuntPrizeToys(int iFilm, int iStunt, int* pToys);
+
 class IFrontend;
 struct SCompiledTsdHeader;
 

@@ -242,6 +242,89 @@ void AddSaveMenuScreens(Project& p, TextTable& T, int16_t background, bool save,
         result("LOOK", u"LOADED");
     }
 }
+// The film list ("FILM") and the career score screen ("CSCO"), reached from two buttons after the
+// GAME screen's: its BACK goes down to them, and they back round to its first button. The film
+// list's buttons open as the career reaches and scores the film; the score screen's plates show
+// the stunt's car and toys as won or not, over the film's high-score rows.
+void AddCareerScreens(Project& p, TextTable& T, uint16_t game, uint16_t careerStunts) {
+    const uint16_t films = static_cast<uint16_t>(p.screens.size()), scores = static_cast<uint16_t>(films + 1);
+    Screen& door = p.screens[game];
+    const int first = static_cast<int>(door.buttons.size());
+    door.buttons.back().lists[kDown] = {{135, static_cast<uint16_t>(first)}};
+    const std::pair<std::u16string, uint16_t> doorButtons[] = {{u"FILMS", films}, {u"CAREER SCORES", scores}};
+    for (int k = 0; k < 2; ++k) {
+        Button b = MenuButton(k, T(doorButtons[k].first), {{130, doorButtons[k].second}}, 2);
+        // A second column: the first column's buttons fill the screen's height.
+        b.x = static_cast<uint16_t>(MenuLayout::x + MenuLayout::w + 32);
+        b.lists[kUp] = {{135, static_cast<uint16_t>(k ? first : first - 1)}};
+        b.lists[kDown] = {{135, static_cast<uint16_t>(k ? 0 : first + 1)}};
+        b.lists[kLeft] = {{135, 0}};
+        door.buttons.push_back(b);
+    }
+
+    Screen list;
+    list.label = "FILM";
+    list.background = 0;
+    list.dropBack = 1;
+    list.icons.push_back(Text(0, 60, 640, 100, T(u"FILMS"), 0, 2));
+    list.icons.push_back(Text(0, 120, 640, 160, T(Utf16(kCareerStunts[0].film)), 0, 2));
+    const struct {
+        const char16_t* text;
+        std::vector<Command> select;
+        uint16_t state;
+    } filmButtons[] = {{u"STUNTS", {{130, careerStunts}}, FEI_FILMO_BUTTON_0},
+                       {u"SCORES", {{130, scores}}, FEI_FILMO_BUTTON_1}};
+    for (int k = 0; k < 2; ++k) {
+        Button b = MenuButton(k, T(filmButtons[k].text), filmButtons[k].select, 3);
+        b.lists[kDraw] = {{130, filmButtons[k].state}};
+        list.buttons.push_back(b);
+    }
+    list.buttons.push_back(MenuButton(2, T(u"BACK"), {{136, 0}}, 3));
+    p.screens.push_back(list);
+
+    using L = CareerScoreLayout;
+    Screen score;
+    score.label = "CSCO";
+    score.background = 0;
+    score.dropBack = 1;
+    score.icons.push_back(Text(0, 20, 640, 60, T(u"CAREER SCORES"), 0, 2));
+    Icon pct = Text(0, 64, 640, 96, T(u" "), 0, 2);
+    pct.draw = {{128, FEI_TEXT_SCORE_PERCENTAGE}};
+    score.icons.push_back(pct);
+    const uint16_t blank = T(u" ");
+    const uint16_t firstIds[4] = {FEI_TEXT_SCORE_NAME_0, FEI_TEXT_SCORE_RANK_0, FEI_TEXT_SCORE_EARNINGS_0, FEI_TEXT_SCORE_CODE_0};
+    for (int row = 0; row < FEI_TEXT_SCORE_ROWS; ++row)
+        for (int col = 0; col < 4; ++col) {
+            const int top = L::rowTop + row * L::rowStep;
+            Icon cell = Text(L::columns[col], top, L::columns[col + 1], top + L::rowH, blank, 0, 0);
+            cell.draw = {{128, static_cast<uint16_t>(firstIds[col] + row)}};
+            score.icons.push_back(cell);
+        }
+    // The plates: won, a lit plate; not won, a dark one with its own words. Nothing to select.
+    const struct {
+        int x;
+        const char16_t *won, *notWon;
+        uint16_t state;
+    } plates[] = {{L::carX, u"CAR WON", u"CAR NOT WON", FEI_CAREER_CAR_WON},
+                  {L::toyX, u"TOYS WON", u"TOYS NOT WON", FEI_CAREER_TOY_WON}};
+    for (const auto& plate : plates) {
+        Button b = PlateButton(plate.x, L::plateY, L::plateW, L::plateH, T(plate.won), {});
+        b.groups[2] = {Picture(0, 0, L::plateW, L::plateH, 1, 2.0f), Text(0, 0, L::plateW, L::plateH, T(plate.notWon), 0, 2)};
+        for (int c = 0; c < 3; ++c) b.groups[2][0].rgba[c] = 40, b.groups[2][1].rgba[c] = 160;
+        b.lists[kDraw] = {{130, plate.state}};
+        b.lists[kDown] = b.lists[kUp] = {{135, 2}};
+        score.buttons.push_back(b);
+    }
+    score.buttons[0].lists[kRight] = {{135, 1}};
+    score.buttons[1].lists[kLeft] = {{135, 0}};
+    Button back = MenuButton(0, T(u"BACK"), {{136, 0}}, 1);
+    back.y = 400;
+    back.lists[kUp] = back.lists[kDown] = {{135, 0}};
+    score.buttons.push_back(back);
+    score.defaultButton = 2;
+    p.screens.push_back(score);
+}
+
 } // namespace
 
 Project MainMenuProject(const std::vector<std::u16string>& texts) {
@@ -458,6 +541,8 @@ Project MainMenuProject(const std::vector<std::u16string>& texts) {
     for (const auto& [label, text] : {std::pair{"ULTO", u"EVERY TOY UNLOCKED"}, std::pair{"ULCA", u"EVERY CAR UNLOCKED"},
                                       std::pair{"ULFI", u"EVERY FILM UNLOCKED"}, std::pair{"ULME", u"EVERYTHING UNLOCKED"}})
         p.screens.push_back(MessageScreen(T, kMenuBackground, label, text, {{u"OK", toName}}, toName));
+
+    AddCareerScreens(p, T, kGame, kCareer);
 
     T(u"PLEASE CONNECT A CONTROLLER"); // the controller-removed notice: always the last text
     p.texts = texts.empty() ? T.texts : texts;

@@ -53,6 +53,13 @@ struct MessageLayout {
 struct MenuLayout {
     static constexpr int x = 256, y = 200, step = 56, w = 128, h = 32;
 };
+// The career score screen ("CSCO"): the stunt's car and toys won as two plates, and the film's
+// high-score rows, row r's columns at y = rowTop + r * rowStep between the x of `columns`.
+struct CareerScoreLayout {
+    static constexpr int plateY = 110, plateW = 200, plateH = 32, carX = 100, toyX = 340;
+    static constexpr int rowTop = 200, rowStep = 36, rowH = 28;
+    static constexpr int columns[5] = {30, 150, 330, 450, 620}; // name, rank, earnings, code
+};
 // The volumes screen: each row's percentage right of its plate, between these x (relative to the
 // plate).
 struct InGameSetupLayout {
