@@ -247,7 +247,9 @@ void DemoPauseMessageHandler(unsigned short message, unsigned short item, unsign
     if (!pMenu) return;
     // A career stunt's replay goes into its career's folder; other plays, and a stunt played
     // without a career, have no save of it, and their SAVE REPLAY is shown disabled.
+    // The end menu over the won-toy gallery stands one state higher: the play is under the gallery.
     const CGameState* pPlay = pMenu->GetPreviousState();
+    if (pPlay && pPlay->GetStateID() == GS_CWinToyState) pPlay = pPlay->GetPreviousState();
     const bool bCanSaveReplay = pPlay && pPlay->GetStateID() == GS_CCareerGameState && Career.PlayerName[0] != 0;
     if (message == FECM_REQUEST_STATE) {
         if (item == IGI_SAVE_REPLAY && pData) {
