@@ -98,7 +98,11 @@ void CTrailerState::OnFocusState(DWORD dwStateLost, DWORD) {
     }
     EnableReplays(0);
     m_Sound.Initialise(true);
-    if (!g_pPhysicsEngine) g_pSystem->CreatePhysicsEngine(kExtraDynamicObjects, 0, true);
+    if (!g_pPhysicsEngine) {
+        g_pSystem->CreatePhysicsEngine(kExtraDynamicObjects, 0, true);
+        // Deciding every pair of the mission's objects takes long: the movie is kept fed meanwhile.
+        if (g_pPhysicsEngine) phInitialiseBroadPhase(g_pPhysicsEngine, &XAVStr::OhMyGod);
+    }
     cLoadingScreen.Shutdown();
     if (!gs_pXAVStr || !gs_pXAVStr->set_file(m_szFilename, 0, 12288)) {
         char why[200];

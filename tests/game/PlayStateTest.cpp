@@ -19,6 +19,7 @@
 #include "felib/Source/IFrontend.h"
 #include "Game/LevelList.h"
 #include "Mission/Base.h"
+#include "Renderer/BasicRenderer.h"
 #include "Mission/Mission.h"
 #include "SystemSupport.h"
 #include "System/MemoryStream.h"
@@ -81,6 +82,32 @@ TEST_F(PlayStateTest, AFrameStepsPhysicsThenTheMissionAndCountsTheFrame) {
     play->OnRender3D(nullptr);
     play->OnRender3D(nullptr);
     EXPECT_EQ(Steps({"UpdateOnRenderSfx"}).size(), 1u);
+}
+
+// Play starts with the player's picture options, whatever the state before it left the renderer
+// with (a gallery turns shadows off, a trailer sets both).
+TEST_F(PlayStateTest, PlayTakesShadowsAndEnvironmentMappingFromTheOptions) {
+    kvtest::TempDisc disc;
+    CBasicRenderer renderer;
+    CBasicRenderer* pRenderer = &renderer;
+    CBasicRenderer* pSaved = CBase::SetRenderer(pRenderer);
+    struct Case {
+        int shadows, envMap;
+    };
+    for (const Case c : {Case{0, 1}, Case{1, 0}, Case{0, 0}, Case{1, 1}}) {
+        SCOPED_TRACE(std::to_string(c.shadows) + " " + std::to_string(c.envMap));
+        gs_bInGameShadows = c.shadows;
+        gs_bEnviroMapping = c.envMap;
+        pRenderer->EnableShadows(!c.shadows);
+        pRenderer->EnableEnvMap(!c.envMap);
+        ASSERT_NE(Push(), nullptr);
+        EXPECT_EQ(pRenderer->m_bShadowsPending, c.shadows);
+        EXPECT_EQ(pRenderer->EnvMapEnabled(), c.envMap);
+        kvtest::UnwindStates();
+    }
+    gs_bInGameShadows = 1;
+    gs_bEnviroMapping = 0;
+    CBase::SetRenderer(pSaved);
 }
 
 TEST_F(PlayStateTest, PlayMakesTheMenusFrontEndsAndTheEndOfPlayFreesThem) {

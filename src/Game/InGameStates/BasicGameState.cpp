@@ -21,6 +21,7 @@
 #include "Mission/HandleApi.h"
 #include "Mission/Mission.h"
 #include "Sfx/SfxShadow.h"
+#include "Renderer/BasicRenderer.h"
 #include "Renderer/FrontEnd.h"
 #include "Renderer/GsSetup.h"
 #include "SoundObj/SoundObj.h"
@@ -60,6 +61,11 @@ DWORD CBasicGameState::OnInitialise(void*, DWORD) {
     CBase::ResetGameFrame();
     g_pSystem->CreatePhysicsEngine(m_iExtraDynamicPhObj, m_iExtraStaticPhObj, m_bHasMissionVolumes);
     g_pSystem->InitializeWorld(RecordReplay());
+    // The player's picture options, whatever a fly-by, trailer or gallery before left set.
+    if (CBasicRenderer* pRenderer = CBase::GetRenderer()) {
+        pRenderer->EnableShadows(InGameShadowsEnabled());
+        pRenderer->EnableEnvMap(IsEnviroMappingEnabled());
+    }
     // The effects (debris, explosions, water) come with their own subsystem; nothing to set up yet.
     UpdatePlayerCarPtr();
     OnMissionBegin();
