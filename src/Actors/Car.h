@@ -192,6 +192,15 @@ public:
     void MarkAsAIControlled() { m_iHackFlags |= HACK_AI; }
     bool IsAIControlled() const { return (m_iHackFlags & HACK_AI) != 0; }
     bool RiderFallsEasily() const { return (m_iHackFlags & HACK_RIDERFALLS) != 0; }
+    // Mission switches over the player's failures: an overturned or long-resting car, a driver
+    // thrown off, a car wrecked by damage or its engine torn off no longer fail the stunt.
+    void IgnoreOverturned(bool b) { SetCarFlag(CARFLAG_IGNOREOVERTURNED, b); }
+    bool IsIgnoreOverturned() const { return (m_iCarFlags & CARFLAG_IGNOREOVERTURNED) != 0; }
+    void IgnoreDriverDetach(bool b) { SetCarFlag(CARFLAG_IGNOREDRIVERDETACH, b); }
+    bool IsIgnoreDriverDetach() const { return (m_iCarFlags & CARFLAG_IGNOREDRIVERDETACH) != 0; }
+    void IgnoreCarDestroyed(bool b) { SetCarFlag(CARFLAG_IGNOREDESTROYED, b); }
+    bool IsIgnoreCarDestroyed() const { return (m_iCarFlags & CARFLAG_IGNOREDESTROYED) != 0; }
+    void SetCarFlag(int iFlag, bool b) { m_iCarFlags = b ? (m_iCarFlags | iFlag) : (m_iCarFlags & ~iFlag); }
     bool IsGeometricVehicle() const { return (m_iHackFlags & HACK_DISPLAYONLY) != 0; }
     bool IsNonPlayer() const { return IsNonPlayerVehicle(vid); }
     bool IsStatic() const { return (state & CAR_STATIC) != 0; }

@@ -69,6 +69,13 @@ void CHardCodedNode::OnReadProperties(IPropStreamIn* pStream) {
     pStream->ReadPropInt("pInt", m_iPropInt);
 }
 
+void CHardCodedNode::SetCarSwitch(Car* pCar, bool bOn) const {
+    if (!pCar) return;
+    if (m_iType == HCTYPE_IGNOREPLAYERUPTURNED) pCar->IgnoreOverturned(bOn);
+    else if (m_iType == HCTYPE_IGNOREDRIVERDETACH) pCar->IgnoreDriverDetach(bOn);
+    else if (m_iType == HCTYPE_IGNORECARDESTROYED) pCar->IgnoreCarDestroyed(bOn);
+}
+
 BOOL CHardCodedNode::OnEnable(_tagMESSAGE*) {
     if (m_bSpent || m_bEnabled) return 0;
     m_bSpent = (m_iFlags & HCFLAG_REENABLE) ? 0 : 1;
@@ -121,8 +128,8 @@ BOOL CHardCodedNode::OnEnable(_tagMESSAGE*) {
     case HCTYPE_IGNOREPLAYERUPTURNED:
     case HCTYPE_IGNOREDRIVERDETACH:
     case HCTYPE_IGNORECARDESTROYED:
-        // The car has no such switches yet: the node holds its place in the graph all the same.
-        (void)pCar;
+        // Held while enabled; without a car the node keeps its place in the graph all the same.
+        SetCarSwitch(pCar, true);
         bKeep = 1;
         break;
     default: break;
@@ -137,6 +144,9 @@ BOOL CHardCodedNode::OnDisable(_tagMESSAGE*) {
     case HCTYPE_NITROBOOST: NitroBoost_OnDisable(); break;
     case HCTYPE_BARRELROLLHACK: SendToPlayer(MSG_BARRELROLL, nullptr, 0); break;
     case HCTYPE_CARJUMPHACK: SendToPlayer(MSG_CARJUMP, nullptr, 0); break;
+    case HCTYPE_IGNOREPLAYERUPTURNED:
+    case HCTYPE_IGNOREDRIVERDETACH:
+    case HCTYPE_IGNORECARDESTROYED: SetCarSwitch(GetPlayerCar(), false); break;
     case HCTYPE_ISPLAYERFACINGOBJECT:
     case HCTYPE_ISPLAYERUPSIDEDOWN: Test_OnDisable(); break;
     default: break;

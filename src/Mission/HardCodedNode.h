@@ -8,6 +8,8 @@
 #include "Mission/MissionNode.h"
 #include "system/Maths.h"
 
+class Car;
+
 class CHardCodedNode : public CMissionNode {
     DECLARE_CREATECLASS(CHardCodedNode)
 
@@ -79,5 +81,7 @@ private:
     BOOL Test_OnEnable();
     void Test_OnUpdate();
     void Test_OnDisable();
+    // The player car's switch of the ignore types (overturn, driver detach, destruction).
+    void SetCarSwitch(Car* pCar, bool bOn) const;
     DWORD SendToPlayer(DWORD dwMessage, void* pParam = nullptr, DWORD dwParam = 0) const;
 };

@@ -132,5 +132,63 @@ TEST_F(HardCodedCar, AWatchingUpsideDownTestSucceedsOnTheFirstUpdateTheCarIsOver
     EXPECT_TRUE(node->m_bSucceeded);
 }
 
+// The three ignore types hold the player car's switch while enabled and let it go on disabling.
+TEST_F(HardCodedCar, TheIgnoreTypesHoldTheCarsSwitchWhileEnabled) {
+    const struct {
+        int type;
+        bool (Car::*isOn)() const;
+    } cases[] = {{12, &Car::IsIgnoreOverturned}, {18, &Car::IsIgnoreDriverDetach}, {19, &Car::IsIgnoreCarDestroyed}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        Begin(kCar + Hcn(c.type));
+        ASSERT_FALSE((PlayerCar()->*c.isOn)());
+        EXPECT_EQ(Enable(0), 1u);
+        EXPECT_TRUE((PlayerCar()->*c.isOn)());
+        EXPECT_TRUE(IsLogicNodeEnabled(mission()->ResolveNode(0)));
+        EXPECT_EQ(SendMessage(mission()->ResolveNode(0), MSG_DISABLE), 1u);
+        EXPECT_FALSE((PlayerCar()->*c.isOn)());
+        mission()->Unload();
+    }
+}
+
+// A car left on its roof fails the stunt after 100 frames (reason 4: it has come to rest there,
+// which the check counts before the overturn), unless the node holds the overturn switch; once
+// the node lets go, the check fails it at once.
+TEST_F(HardCodedCar, AnOverturnedCarFailsOnlyWhenTheNodeDoesNotHoldIt) {
+    Begin(kCar + Hcn(12));
+    EXPECT_EQ(Enable(0), 1u);
+    MAq over(MAv3(1.0f, 0.0f, 0.0f), 3.14159265f);
+    MAv3 high = GetObjectPosition(mission()->GetPlayer());
+    high[1] += 2.0f;
+    phObjectPositionSet(&PlayerCar()->body->head, &high);
+    phObjectOrientationSet(&PlayerCar()->body->head, &over);
+    for (int f = 0; f < 200; ++f) Frame();
+    EXPECT_FALSE(mission()->IsComplete()) << "held: on its roof for 200 frames";
+    SendMessage(mission()->ResolveNode(0), MSG_DISABLE);
+    for (int f = 0; f < 5 && !mission()->IsComplete(); ++f) Frame();
+    ASSERT_TRUE(mission()->IsComplete());
+    EXPECT_FALSE(mission()->IsSuccess());
+    EXPECT_EQ(mission()->GetEndStatus(), 4u);
+}
+
+// Full damage fails the stunt (reason 4) unless the node holds the destruction switch.
+TEST_F(HardCodedCar, FullDamageFailsOnlyWhenTheNodeDoesNotHoldTheCar) {
+    for (bool held : {true, false}) {
+        SCOPED_TRACE(held);
+        Begin(kCar + Hcn(19));
+        if (held) {
+            EXPECT_EQ(Enable(0), 1u);
+        }
+        MAv3 point(0.0f, 0.0f, 1.0f), blow(0.0f, 0.0f, -1.0e9f);
+        PlayerCar()->Dent(point, blow);
+        EXPECT_GE(PlayerCar()->QueryDamage(), 1.0f);
+        EXPECT_EQ(mission()->IsComplete(), !held);
+        if (!held) {
+            EXPECT_EQ(mission()->GetEndStatus(), 4u);
+        }
+        mission()->Unload();
+    }
+}
+
 } // namespace
 } // namespace kvtest
