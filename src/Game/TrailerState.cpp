@@ -6,6 +6,7 @@
 #include "Game/InGameStates/LevelLoadingScreen.h"
 #include "Game/LevelList.h"
 #include "Game/Savers.h"
+#include "Mission/Base.h"
 #include "Mission/Mission.h"
 #include "Renderer/FrontEnd.h"
 #include "System/Input.h"
@@ -157,10 +158,14 @@ void CTrailerState::OnInGameTrailerBegin() {
     EnableReplays(1);
     m_bSnapshotReady = false;
     m_bInGame = true;
+    std::printf("CTrailerState: clip %d has the picture from game frame %u\n", CMission::GetInstance()->GetCurrentTrailerClip(),
+                static_cast<unsigned>(CBase::GetGameFrame()));
 }
 
 void CTrailerState::OnInGameTrailerEnd() {
     if (m_bInGame) {
+        std::printf("CTrailerState: clip %d gives the picture back at game frame %u\n",
+                    CMission::GetInstance()->GetCurrentTrailerClip(), static_cast<unsigned>(CBase::GetGameFrame()));
         m_bInGame = false;
         cancelRendering();
         if (m_pInGameState) m_pInGameState->OnFinish();

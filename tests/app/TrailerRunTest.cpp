@@ -3,16 +3,28 @@
 // new career's first stunt and, past the gallery of its prizes, asks the end menu for its replay; --clip 1,60,300 records clip 1 of
 // the live run, which the autosave writes into "sLondon"; --trailer plays it in London's trailer
 // mission. The car's whole pose (position and orientation, as printed to nine digits) on every
-// frame of the clip is the live run's in the replay and in the trailer.
+// frame of the clip is the live run's in the replay and in the trailer. Then the player's road:
+// data/scripts/LoadCareerTrailer.txt loads a finished London career whose "sLondon" holds the
+// recorded scene in each of the six slots, and TRAILER plays the movie, each of its video-off
+// windows replaying the next slot's clip.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "GameRun.h"
+#include "iop/xavstrm/XavFormat.h"
+#include "saves/SaveFileWriter.h"
+#include "snap/SnapWriter.h"
+#include "tsc/TscWriter.h"
+#include "xav/XavWriter.h"
 
 namespace {
 
@@ -83,6 +95,90 @@ TEST_F(TrailerRunTest, TheReplayAndTheTrailerClipDriveTheCarAsTheLiveRunDid) {
         ++compared;
     }
     EXPECT_EQ(compared, 240u);
+
+    // The trailer as the player reaches it: the recorded clip's scene stands for all six of
+    // London's slots (the trailer mission holds the first candidate of each, all scenes of the
+    // stunt's car) in the career's "sLondon", a career that has finished London and chose them,
+    // and the trailer movie with a video-off window of two seconds every three.
+    std::ifstream recorded(file, std::ios::binary);
+    const std::vector<uint8_t> stored{std::istreambuf_iterator<char>(recorded), std::istreambuf_iterator<char>()};
+    ASSERT_GE(stored.size(), 40u);
+    const auto u32At = [&](size_t at) {
+        return uint32_t(stored[at]) | uint32_t(stored[at + 1]) << 8 | uint32_t(stored[at + 2]) << 16 | uint32_t(stored[at + 3]) << 24;
+    };
+    // The file's head (used length, sum), the "TRAL" head (16), then the one clip's "SNAP" head:
+    // version, body length, clip.
+    ASSERT_EQ(std::string(stored.begin() + 24, stored.begin() + 28), "SNAP");
+    const uint32_t version = u32At(28), length = u32At(32);
+    ASSERT_LE(40u + length, stored.size());
+    const kvsnap::Bytes body(stored.begin() + 40, stored.begin() + 40 + length);
+    const std::vector<int> slots = {1, 2, 1024, 4096, 64, 2048};
+    std::vector<kvsnap::Bytes> clips;
+    for (int id : slots) clips.push_back(kvsnap::Snapshot(id, body, version));
+    const std::vector<uint8_t> london = kvsave::TrailerFile(0, kvsnap::Trailer(clips));
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(london.data()), std::streamsize(london.size()));
+    kvsave::CareerRecord career;
+    career.name = "ULO";
+    career.mission = 1;
+    for (int stunt = 0; stunt < 5; ++stunt) career.cityPercentages[size_t(stunt)] = 90;
+    for (size_t slot = 0; slot < slots.size(); ++slot) career.clips[slot] = slots[slot];
+    const std::vector<uint8_t> careerFile = kvsave::CareerFile(career);
+    std::ofstream(file.parent_path() / "Career", std::ios::binary)
+        .write(reinterpret_cast<const char*>(careerFile.data()), std::streamsize(careerFile.size()));
+    kvxav::XavDesc movie;
+    movie.width = movie.height = 32;
+    for (uint32_t i = 0; i < 500; ++i) movie.pictures.push_back(kvxav::PlaceholderPicture(i));
+    movie.sound.push_back(kvxav::Tone(440.0, 500 * hw::xav::kFramesPerPicture, 8000));
+    for (uint32_t k = 0; k < 6; ++k) {
+        movie.pictureStates.push_back({25 + 75 * k, false});
+        movie.pictureStates.push_back({75 + 75 * k, true});
+    }
+    std::string error;
+    const std::vector<uint8_t> xav = kvxav::WriteXav(movie, &error);
+    ASSERT_FALSE(xav.empty()) << error;
+    fs::create_directories(root / "disc" / "Movies" / "trailers");
+    std::ofstream(root / "disc" / "Movies" / "trailers" / "londo_tr.xav", std::ios::binary)
+        .write(reinterpret_cast<const char*>(xav.data()), std::streamsize(xav.size()));
+
+    const std::string menus = std::string(KV_SOURCE_DIR) + "/data/scripts/LoadCareerTrailer.txt";
+    Child menu = Run({"--card", (root / "card").string(), "--input", menus, "--frames", "1300", "--log-states", "--screenshots",
+                      (root / "shots").string(), "--screenshot-every", "10"});
+    ASSERT_EQ(menu.Wait(), 0) << menu.Err();
+    const std::string& out = menu.Out();
+    // The trailer state, its mission loaded, the movie playing over the main menu's state, and the
+    // main menu again at the movie's end.
+    std::vector<std::string> lines = {": 1 90\n", ": 1 27fb 3\n", ": 1 27fb 33100\n", ": 1 27fb\n"};
+    for (int id : slots) {
+        lines.push_back("CTrailerState: clip " + std::to_string(id) + " has the picture from game frame 61\n");
+        lines.push_back("CTrailerState: clip " + std::to_string(id) + " gives the picture back at game frame ");
+    }
+    lines.push_back(": 1 90\n");
+    kvtest::ExpectInOrder(out, lines);
+    EXPECT_EQ(out.find("did not start"), std::string::npos) << out;
+    // The world has the picture in the first window: the sample level's sky over the car, moving
+    // as the clip replays, where the front end showed its own dark blue before.
+    const size_t at = out.find(": 1 27fb\n");
+    ASSERT_NE(at, std::string::npos);
+    const int begun = std::atoi(out.c_str() + out.rfind("states ", at) + 7);
+    const auto shot = [&](int tick) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%06d.png", tick - tick % 10);
+        tsc::Image image;
+        std::string why;
+        EXPECT_TRUE(tsc::ReadPng((root / "shots" / name).string(), image, why)) << why;
+        return image;
+    };
+    const auto isSky = [](uint32_t p) {
+        const int sky[3] = {120, 170, 225};
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(int((p >> (8 * c)) & 0xFF) - sky[c]) > 6) return false;
+        return true;
+    };
+    const tsc::Image before = shot(begun - 10), early = shot(begun + 70), late = shot(begun + 130);
+    EXPECT_FALSE(isSky(before.At(10, 10)));
+    EXPECT_TRUE(isSky(early.At(10, 10)));
+    EXPECT_TRUE(isSky(late.At(630, 10)));
+    EXPECT_NE(early.pixels, late.pixels) << "the clip's car moves through the window";
 }
 
 } // namespace
