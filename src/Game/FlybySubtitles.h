@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Game/GameSubtitles.h"
-#include "Game/SubtitlesStandIn.h"
+#include "Subtitles/Subtitles.h"
 #include "System/Heap/HeapNew.h"
 #include "system/Types.h"
 

@@ -3,7 +3,7 @@
 // options have subtitles off, or the file is missing) it draws nothing.
 #pragma once
 
-#include "Game/GSWrapper.h"
+#include "Subtitles/GSWrapper.h"
 #include "Renderer/Substance.h"
 
 struct SCompiledTsdHeader;

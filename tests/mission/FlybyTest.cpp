@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "Game/FlybySubtitles.h"
+#include "Subtitles/SubFont.h"
+#include "font/FontWriter.h"
 #include "Game/GameStateIds.h"
 #include "Game/InGameStates/FlybyState.h"
 #include "Game/LevelList.h"
@@ -23,13 +25,13 @@
 namespace kvtest {
 namespace {
 
-using Calls = std::vector<std::string>;
-
 mps::Bytes SubtitleFile(float version) {
     mps::Bytes b(8 + 148, 0);
     std::memcpy(b.data(), &version, 4);
     return b;
 }
+
+mps::Bytes SubtitleFont() { return kvfont::BuildFontBlock(kvfont::DrawnFont()); }
 
 mps::Bytes SubtitleSet() {
     mps::Bytes out;
@@ -42,7 +44,6 @@ class Flyby : public MissionTest {
 protected:
     void SetUp() override {
         MissionTest::SetUp();
-        CSubtitles::Calls().clear();
         userOptions.m_bSubtitlesEnabled = 1;
         for (LevelInfo& level : g_Levels) level.uCurrent = 0;
         gs_LevelList.SetLevel(0); // London, stunt 1: full stunt 0
@@ -58,11 +59,13 @@ protected:
         gs_dwPendingGameState = 0;
         g_bRemoveGameState = 0;
     }
-    // The disc: a fly-by mission (type 5), and whichever of the subtitle files are given.
+    // The disc: a fly-by mission (type 5), the subtitle font, and whichever of the subtitle files
+    // are given.
     void Disc(const std::vector<kvarchive::Entry>& extra) {
         mps::Mission m = mps::EmptyCareer();
         m.settings.type = EMS_MT_FlyThrough;
-        std::vector<kvarchive::Entry> entries = {{"flybys\\flyby.mps", mps::Write(m)}};
+        std::vector<kvarchive::Entry> entries = {{"flybys\\flyby.mps", mps::Write(m)},
+                                                 {"MEDIA\\SUBS.BNK", SubtitleFont()}};
         entries.insert(entries.end(), extra.begin(), extra.end());
         WriteArchive(entries);
     }
@@ -92,32 +95,34 @@ TEST_F(Flyby, SubtitlesLoadOnlyWhenSwitchedOnAndTheirFileIsGood) {
         const char* what;
         bool on;
         std::vector<kvarchive::Entry> files;
-        Calls calls;
         bool subtitles, set;
     };
     const Case cases[] = {
-        {"switched off", false, {{sbn, SubtitleFile(2.21f)}, {"MEDIA\\SUBS.TSC", SubtitleSet()}}, {}, false, false},
-        {"no file", true, {}, {"new 1 25", "load " + sbn, "delete"}, false, false},
-        {"another version", true, {{sbn, SubtitleFile(2.2f)}}, {"new 1 25", "load " + sbn, "delete"}, false, false},
-        {"good", true, {{sbn, SubtitleFile(2.21f)}, {"MEDIA\\SUBS.TSC", SubtitleSet()}},
-         {"new 1 25", "load " + sbn, "font MEDIA\\SUBS.BNK"}, true, true},
+        {"switched off", false, {{sbn, SubtitleFile(2.21f)}, {"MEDIA\\SUBS.TSC", SubtitleSet()}}, false, false},
+        {"no file", true, {}, false, false},
+        {"another version", true, {{sbn, SubtitleFile(2.2f)}}, false, false},
+        {"good", true, {{sbn, SubtitleFile(2.21f)}, {"MEDIA\\SUBS.TSC", SubtitleSet()}}, true, true},
     };
     for (const Case& c : cases) {
         Disc(c.files);
         userOptions.m_bSubtitlesEnabled = c.on;
-        CSubtitles::Calls().clear();
         CFlybySubtitles* subs = new CFlybySubtitles;
         ASSERT_NE(subs, nullptr);
-        EXPECT_EQ(CSubtitles::Calls(), c.calls) << c.what;
         EXPECT_EQ(subs->pSubtitles != nullptr, c.subtitles) << c.what;
         EXPECT_EQ(subs->gameSubtitles.pTsc != nullptr, c.set) << c.what;
         EXPECT_EQ(subs->gameSubtitles.pFont != nullptr, c.set) << c.what;
-        // Without subtitles an active briefing draws nothing.
+        if (subs->pSubtitles) {
+            // Loaded subtitles are switched on, with their font parked and fetched to draw with.
+            EXPECT_TRUE(subs->pSubtitles->bEnabled) << c.what;
+            EXPECT_TRUE(subs->pSubtitles->bFontLoaded) << c.what;
+            ASSERT_NE(CSubFont::me, nullptr);
+            EXPECT_TRUE(CSubFont::me->bFontIOPLoaded && CSubFont::me->bFontEELoaded) << c.what;
+        }
+        // Without subtitles an active briefing draws nothing (and does not fail).
         CFlybySubtitles::Activate();
-        CSubtitles::Calls().clear();
         subs->Update();
-        EXPECT_EQ(CSubtitles::Calls().empty(), !c.subtitles) << c.what;
         delete subs;
+        EXPECT_EQ(CSubFont::me, nullptr) << c.what << ": the font goes with the last subtitles";
     }
 }
 
@@ -125,22 +130,26 @@ TEST_F(Flyby, SubtitleTimeRunsFromTheBriefingsFirstWordAtTwentyFiveStepsASecond)
     Disc({{"MOVIES\\FLYBYS\\FLYBY01.SBN", SubtitleFile(2.21f)}});
     CFlybySubtitles subs;
     ASSERT_NE(subs.pSubtitles, nullptr);
-    CSubtitles::Calls().clear();
     CBase::m_uGameFrame = 90;
     subs.Update();
-    EXPECT_TRUE(CSubtitles::Calls().empty()) << "nothing before the briefing starts";
+    EXPECT_EQ(subs.pSubtitles->fCurrentTime, 0.0f) << "nothing before the briefing starts";
     // The mission's spoken prompt starts the subtitles.
     const MissionSoundBankRequest none[4] = {};
     MissionSound sound(none);
     CBase::m_uGameFrame = 100;
     sound.play(19, 0, 0);
     EXPECT_TRUE(CFlybySubtitles::bActive);
-    for (u32 frame : {100u, 101u, 151u}) {
-        CBase::m_uGameFrame = frame;
+    struct Step {
+        u32 frame;
+        int subtitleFrame;
+    };
+    for (const Step& step : {Step{100, 0}, Step{101, 0}, Step{151, 25}, Step{200, 50}}) {
+        CBase::m_uGameFrame = step.frame;
         subs.Update();
+        EXPECT_EQ(subs.pSubtitles->fCurrentTime, subs.pSubtitles->FrameToTime(step.subtitleFrame)) << step.frame;
     }
-    EXPECT_EQ(CSubtitles::Calls(), (Calls{"update 0 (renderer)", "update 0 (renderer)", "update 25 (renderer)"}));
-    EXPECT_EQ(subs.pSubtitles->m_pRenderer, nullptr) << "the renderer is lent only for the update";
+    EXPECT_FLOAT_EQ(subs.pSubtitles->fCurrentTime, 2.0f);
+    EXPECT_EQ(subs.pSubtitles->pRenderer, nullptr) << "the renderer is lent only for the update";
 }
 
 TEST(GameSubtitles, SpritesTakeTheirMaterialAndDepthFromTheTextureAndFixTheirCorners) {
@@ -203,28 +212,28 @@ TEST_F(Flyby, TheStateRunsTheMissionDrawsSubtitlesFromFrameFiftyAndEndsWithOneWh
     ASSERT_NE(state->pFBSubs, nullptr);
     EXPECT_FALSE(Updateable::paused);
     CFlybySubtitles::Activate(); // the briefing starts at once
-    CSubtitles::Calls().clear();
+    CSubtitles* subtitles = state->pFBSubs->pSubtitles;
+    ASSERT_NE(subtitles, nullptr);
     // Frame by frame: the mission runs, and nothing is drawn before frame 50.
     for (int f = 0; f < 60; ++f) {
         state->OnUpdate();
         state->OnRender2D(nullptr);
         if (f == 48) {
-            EXPECT_TRUE(CSubtitles::Calls().empty()) << "drawn at game frame " << CBase::GetGameFrame();
+            EXPECT_EQ(subtitles->fCurrentTime, 0.0f) << "drawn at game frame " << CBase::GetGameFrame();
         }
     }
     EXPECT_EQ(CBase::GetGameFrame(), 60u);
-    EXPECT_EQ(CSubtitles::Calls().size(), 11u) << "frames 50 to 60";
+    EXPECT_EQ(subtitles->fCurrentTime, subtitles->FrameToTime(30)) << "drawn up to frame 60";
     EXPECT_FALSE(g_bRemoveGameState);
     mission()->StuntComplete(0, 0);
     state->OnUpdate();
     EXPECT_TRUE(g_bRemoveGameState);
     EXPECT_EQ(state->m_iExitReason, 1);
     EXPECT_TRUE(Updateable::paused) << "the sounds stop with the fly-by";
-    CSubtitles::Calls().clear();
     EXPECT_EQ(state->OnFinish(), 1u);
     EXPECT_EQ(g_pPhysicsEngine, nullptr);
     EXPECT_EQ(state->pFBSubs, nullptr);
-    EXPECT_EQ(CSubtitles::Calls(), Calls{"delete"});
+    EXPECT_EQ(CSubFont::me, nullptr) << "the subtitles and their font go with the fly-by";
 }
 
 // A fly-by as a disc describes it: a mission camera riding a camera path over 5 s.

@@ -1,7 +1,5 @@
 // The splash pictures ("MEDIA\SPLASH\LIC.TSC", "REF.TSC": 512 x 512 gradients in hues of their
-// own, drawn as the loading pictures are) and the subtitles' texture set ("MEDIA\SUBS.TSC":
-// material 0 the blank box behind a subtitle, a white 8 x 8 texture; material 1 the font page,
-// a 256 x 256 texture cleared to transparent black, whose glyphs the subtitle font supplies).
+// own, drawn as the loading pictures are).
 #include <cstdio>
 
 #include "Contributor.h"
@@ -13,13 +11,6 @@ namespace {
 namespace fs = std::filesystem;
 
 bool Save(const fs::path& path, const tsc::SetDesc& desc) { return kvdisc::WriteTscFile(path, desc, "Splash"); }
-
-tsc::Image Flat(uint32_t side, uint32_t abgr) {
-    tsc::Image image;
-    image.width = image.height = side;
-    image.pixels.assign(side * side, abgr);
-    return image;
-}
 
 // One sprite material per texture, in order.
 tsc::SetDesc Sprites(std::vector<std::pair<tsc::Image, tsc::Format>> images) {
@@ -44,13 +35,11 @@ tsc::SetDesc Sprites(std::vector<std::pair<tsc::Image, tsc::Format>> images) {
 bool WriteSplash(const kvdisc::DiscBuild& build) {
     const fs::path media = build.archiveDir / "MEDIA";
     using tsc::Format;
-    std::vector<std::pair<tsc::Image, Format>> lic, ref, subs;
+    std::vector<std::pair<tsc::Image, Format>> lic, ref;
     lic.emplace_back(tsc::LoadingPicture({200, 200, 255}), Format::T8);
     ref.emplace_back(tsc::LoadingPicture({255, 96, 200}), Format::T8);
-    subs.emplace_back(Flat(8, 0x80FFFFFFu), Format::CT32);
-    subs.emplace_back(Flat(256, 0), Format::T8);
     return Save(media / "SPLASH" / "LIC.TSC", Sprites(std::move(lic))) &&
-           Save(media / "SPLASH" / "REF.TSC", Sprites(std::move(ref))) && Save(media / "SUBS.TSC", Sprites(std::move(subs)));
+           Save(media / "SPLASH" / "REF.TSC", Sprites(std::move(ref)));
 }
 
 const kvdisc::Register kRegister("Splash", 40, WriteSplash);

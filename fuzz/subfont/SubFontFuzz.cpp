@@ -1,0 +1,34 @@
+// Arbitrary subtitle fonts through the font's check, as is and laid over a valid font; every
+// part the font then points into (glyph records, kerning, palettes, each page's last byte) is read
+// from the input's exact-size buffer, so AddressSanitizer sees a short file the check let by.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "Subtitles/SubFontFile.h"
+#include "font/FontWriter.h"
+
+namespace {
+
+void Load(const uint8_t* data, size_t size) {
+    SUBFONT_LAYOUT l{};
+    if (SubFontCheck(data, static_cast<u32>(size), &l)) return;
+    volatile uint32_t sum = 0;
+    for (u32 i = 0; i < 8 * l.nUnicodeChars; ++i) sum = sum + data[l.glyphOffset + i];
+    sum = sum + data[l.kerningOffset + SUBFONT_KERNING_BYTES - 1];
+    if (l.paletteBytes) sum = sum + data[l.paletteOffset + l.paletteBytes - 1];
+    for (u32 p = 0; p < l.nImageBanks; ++p) sum = sum + data[l.pageOffset + (p + 1) * l.pageBytes - 1];
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::vector<uint8_t> valid = kvfont::BuildFontBlock(kvfont::DrawnFont());
+    if (size > (1u << 20)) return 0;
+    std::vector<uint8_t> exact(data, data + size);
+    Load(exact.data(), exact.size());
+    std::vector<uint8_t> over = valid;
+    for (size_t i = 0; i < size && i < over.size(); ++i) over[i] ^= data[i];
+    Load(over.data(), over.size());
+    return 0;
+}
