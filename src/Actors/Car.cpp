@@ -13,6 +13,7 @@
 #include "Mission/PropStreamIn.h"
 #include "Mission/PropSeams.h"
 #include "Sfx/SfxServices.h"
+#include "Sound/ee/CarSound.h"
 #include "Mission/Mission.h"
 #include "Mission/ObjectApi.h"
 #include "Renderer/FrontEnd.h"
@@ -107,6 +108,8 @@ Car::Car() : shadowIndex(gSfxCarShadow.requestIndex()) {}
 
 Car::~Car()
 {
+    // A car deleted without Destroy must not leave its sound reading it.
+    delete car_snd;
     delete m_SfxSparks;
     DeleteShadowVolumes();
     gSfxCarShadow.freeIndex(shadowIndex);
@@ -283,6 +286,8 @@ void Car::Setup(const MAv3& startPosition, const MAq& startOrientation)
     state |= CAR_SETUP;
     if (parts)
         parts->Initialise(this, MAm4::CreateIdentity());
+    if (!NoEngineSound() && !car_snd)
+        car_snd = new CarSound(this);
     if (!IsNonPlayer() && !m_SfxSparks)
         m_SfxSparks = new CSfxSparks(gSfxTsc);
     CreateShadowVolumes();
@@ -561,6 +566,8 @@ void Car::Destroy()
         garage.Release(vid);
         pVehicle = nullptr;
     }
+    delete car_snd;
+    car_snd = nullptr;
     if (body)
         phObjectKill(&body->head);
     body = nullptr;

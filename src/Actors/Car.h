@@ -21,6 +21,7 @@ struct COLLISIONINFO;
 struct _tagJOYPADSCAN;
 class IPropStreamIn;
 class CDriver;
+class CarSound;
 
 struct CAR_DATA {
     float thrust, wheelAngle, wheelSpeed, speed, speedAsSeenByDriveshaft, thrustPostBraking, brakePressure;
@@ -210,6 +211,22 @@ public:
     // The body's change of velocity over the two frames between control updates, per second.
     MAv3 GetAcceleration() const { return (cp.thisVel - cp.lastVel) * 25.0f; }
     bool IsHandbraking() const { return (state & CAR_HANDBRAKE) != 0; }
+    // What the engine sound reads (CarSoundQueries.cpp); a wheel index counts driven wheels.
+    bool NoEngineSound() const { return (createFlag & 2) != 0; }
+    float query_speed() const { return m_fSpeedForSound; }
+    float queryThrust() const { return cp.thrust; }
+    float query_wheelspin() const { return static_cast<float>(cp.wheelspin) * 0.01f; }
+    float query_wheels_radius() const { return cp.radiusOfDrivenWheels; }
+    int query_accel_pressure() const { return m_fAccelPressureForSound; }
+    int query_soundbank_offset() const;
+    float query_wheels_angular_speed() const;
+    float query_wheel_skid_amount(int i) const;
+    int query_wheel_on_surface(int i) const;
+    bool is_wheel_on_ground(int i) const;
+    bool is_wheel_locked(int i) const;
+    bool is_horn_sounding() const { return (state & CAR_HORN) != 0; }
+    void set_gearchange(bool b) { cp.gearchange = b; }
+    void setCrunchCallback(void (*cb)(float, Wheel*)) { crunchCallback = cb; }
     // Message 806: the stunt's scripted ejection of the driver.
     void EjectDriver();
     // Update's last step for the driver: the launch once the exit motion reaches its trigger,
@@ -282,6 +299,7 @@ public:
     float carDamageFactor = 1.0f;
     float m_BarCrud_accel = 0, m_BarCrud_brake = 0;
     CSfxSparks* m_SfxSparks = nullptr; // player-model cars' collision sparks
+    CarSound* car_snd = nullptr;       // engine, pops, horn and crunches; none with NoEngineSound
 
 private:
     void Wake();

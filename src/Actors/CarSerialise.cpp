@@ -4,6 +4,7 @@
 #include "Actors/Car.h"
 
 #include "Mission/ObjectSnapshot.h"
+#include "Sound/ee/CarSound.h"
 #include "System/SerialiseFields.h"
 
 namespace {
@@ -106,6 +107,8 @@ BOOL Car::OnSerialise(ISerialise& s)
 {
     const BOOL result = CBaseObject::OnSerialise(s);
     SerialiseFixed(s);
+    if (car_snd)
+        car_snd->Serialise(s);
     SerialiseControl(s);
     if (body)
         SerialisePhysicsObject(s, body);

@@ -50,3 +50,16 @@ void sound_forget_position(const MAv3* pPosition) {
     for (ExplosionSoundRecord* r : {&ExplosionSoundsMade(), &BulletSoundsMade()})
         if (pPosition && r->pLastPosition == pPosition) r->pLastPosition = nullptr;
 }
+
+SuspensionSoundRecord& SuspensionSoundsMade() {
+    static SuspensionSoundRecord s;
+    return s;
+}
+
+bool make_suspension_sound(float force, MAv3&, MAv3&) {
+    if (!(force > 1.0f)) return false;
+    SuspensionSoundRecord& r = SuspensionSoundsMade();
+    ++r.nMade;
+    r.lastForce = force;
+    return true;
+}

@@ -44,3 +44,15 @@ ExplosionSoundRecord& BulletSoundsMade();
 // The owner of a position that positional sounds may still follow is going away: every sound
 // following it stops doing so (keeps its last place) and never reads the storage again.
 void sound_forget_position(const MAv3* pPosition);
+
+// A suspension thump of the given force at a point: the real one picks one of three samples by
+// force and makes nothing at or below 1.0, and says whether it made one. The stand-in answers
+// the same and keeps how many were made and the last force.
+bool make_suspension_sound(float force, MAv3& pos, MAv3& vel);
+
+struct SuspensionSoundRecord {
+    unsigned nMade = 0;
+    float lastForce = 0.0f;
+};
+
+SuspensionSoundRecord& SuspensionSoundsMade();

@@ -99,6 +99,18 @@ std::vector<int16_t> Tone(double hz, double seconds, int rate, double amplitude)
     return out;
 }
 
+std::vector<int16_t> Harmonic(double hz, int count, double seconds, int rate, double amplitude) {
+    double sum = 0.0;
+    for (int k = 1; k <= count; ++k) sum += 1.0 / k;
+    std::vector<int16_t> out(Count(seconds, rate));
+    for (size_t i = 0; i < out.size(); ++i) {
+        double v = 0.0;
+        for (int k = 1; k <= count && k * hz < rate / 2.0; ++k) v += std::sin(kTwoPi * k * hz * static_cast<double>(i) / rate) / k;
+        out[i] = Sample(amplitude * v / sum);
+    }
+    return out;
+}
+
 std::vector<int16_t> Notes(const std::vector<double>& hz, double seconds, int rate, double amplitude) {
     std::vector<int16_t> out;
     const size_t each = Count(seconds, rate), fade = std::min<size_t>(each / 8, static_cast<size_t>(rate / 200));

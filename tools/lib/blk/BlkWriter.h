@@ -54,6 +54,9 @@ std::vector<uint8_t> UserData(const BankDesc& bank);
 std::vector<int16_t> Tone(double hz, double seconds, int rate, double amplitude = 0.5);
 // Tones one after another, each `seconds` long, with short fades so that they do not click.
 std::vector<int16_t> Notes(const std::vector<double>& hz, double seconds, int rate, double amplitude = 0.5);
+// The fundamental and its harmonics 2 .. count, the k-th at 1/k, scaled so that the sum peaks
+// near the amplitude; a length of whole periods of the fundamental loops without a click.
+std::vector<int16_t> Harmonic(double hz, int count, double seconds, int rate, double amplitude = 0.5);
 std::vector<int16_t> Sweep(double fromHz, double toHz, double seconds, int rate, double amplitude = 0.5);
 std::vector<int16_t> Noise(uint32_t seed, double seconds, int rate, double amplitude = 0.5);
 std::vector<int16_t> Silence(double seconds, int rate);

@@ -47,6 +47,8 @@ bool ReadSample(std::istringstream& in, const std::filesystem::path& dataDir, Sa
     std::string path;
     if (kind == "tone" || kind == "noise") {
         if (!(in >> a >> seconds)) return why = kind + " needs two numbers", false;
+    } else if (kind == "harmonic") {
+        if (!(in >> a >> b >> seconds) || b < 1 || b > 32) return why = "harmonic needs HZ COUNT (1 .. 32) SECONDS", false;
     } else if (kind == "sweep") {
         if (!(in >> a >> b >> seconds)) return why = "sweep needs FROM TO SECONDS", false;
     } else if (kind == "silence") {
@@ -72,6 +74,7 @@ bool ReadSample(std::istringstream& in, const std::filesystem::path& dataDir, Sa
     s.freq = static_cast<uint16_t>(o.rate);
     if (kind == "tone") s.pcm = Tone(a, seconds, o.rate, o.amp);
     else if (kind == "noise") s.pcm = Noise(static_cast<uint32_t>(a), seconds, o.rate, o.amp);
+    else if (kind == "harmonic") s.pcm = Harmonic(a, static_cast<int>(b), seconds, o.rate, o.amp);
     else if (kind == "sweep") s.pcm = Sweep(a, b, seconds, o.rate, o.amp);
     else if (kind == "silence") s.pcm = Silence(seconds, o.rate);
     else if (kind == "notes") s.pcm = Notes(hz, seconds, o.rate, o.amp);

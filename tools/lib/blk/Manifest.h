@@ -3,6 +3,9 @@
 //   bank N [NAME]                         bank N of the block above; NAME becomes its user data's name
 //   sample tone HZ SECONDS [OPTIONS]      a sine tone
 //   sample notes HZ,HZ,... SECONDS [OPTIONS]   tones one after another, SECONDS each
+//   sample harmonic HZ COUNT SECONDS [OPTIONS]   a tone and its first COUNT harmonics, the k-th
+//                                         at 1/k of the fundamental's level (an engine recorded
+//                                         at a known speed)
 //   sample sweep FROM TO SECONDS [OPTIONS]
 //   sample noise SEED SECONDS [OPTIONS]
 //   sample silence SECONDS [OPTIONS]
