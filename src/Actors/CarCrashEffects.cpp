@@ -48,12 +48,12 @@ void Car::CrashEffects(const COLLISIONINFO& ci, float j)
         // never into it.
         MAv3 direction = ci.impulse / j;
         direction[1] = std::fabs(direction[1]);
-        m_SfxSparks->Booom(ci.worldImpactPoint, direction, j * 0.0001f);
+        m_SfxSparks->Booom(SfxVector(ci.worldImpactPoint), SfxVector(direction), j * 0.0001f);
     }
     if (j >= kDebrisImpulse && body) {
         const MAv3 velocity = *phObjectVelocity(body) * -0.101f;
         gSfxDebris.Smash(&ci.worldImpactPoint, &velocity, std::min((j - kDebrisImpulse) / 30000.0f, 1.0f), DebrisCode());
-        gSfxDebrisSmoke.Booom(ci.worldImpactPoint);
+        if (gSfxDebrisSmoke) gSfxDebrisSmoke->Booom(SfxVector(ci.worldImpactPoint));
     }
     // Live play only: a replay does not shake the pad.
     if (IsRumbleActive() && CMission::GetInstance()->IsRecording()) {

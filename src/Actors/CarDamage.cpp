@@ -41,7 +41,7 @@ constexpr int kWaterMaterial = 19;
 // massless: the impulse is then the car's own momentum.
 void SplashDown(OBobject* body, const MAv3& velocity, COLLISIONINFO* ci)
 {
-    gSfxSplash.Booom(*phObjectPosition(&body->head));
+    if (gSfxSplash) gSfxSplash->Booom(SfxVector(*phObjectPosition(&body->head)));
     PHbaseObj* other = ci->pOtherObject;
     const bool moving = other && other->kind == OB_KIND_DYNAMIC;
     const float otherMass = moving ? phObjectMass(reinterpret_cast<OBobject*>(other)) : 0.0f;

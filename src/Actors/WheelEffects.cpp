@@ -69,7 +69,9 @@ void Wheel::CreateEffects(Car& car)
         if (wants(CARFLAG_DUST)) {
             m_SfxDust = new CSfxDust(gSfxTsc);
             if (m_SfxDust && !player) {
-                for (CParticlesEmitter* e : {&m_SfxDust->m_Dust, &m_SfxDust->m_Mud}) {
+                for (CParticlesEmitter* e : {m_SfxDust->m_Dust, m_SfxDust->m_Mud}) {
+                    if (!e)
+                        continue;
                     e->m_fParticlesStartColorA = kNpcDustAlpha;
                     e->m_fParticlesStartColorVariationA = kNpcDustAlphaVariation;
                 }
@@ -127,7 +129,7 @@ void Wheel::UpdateSpecialEffects(Car& car, const MAv3& side, const MAv3& forward
             if (hardSpin || sliding) {
                 if (m_SfxSmoke) {
                     m_SfxSmoke->SetAlpha(hardSpin ? 12.0f : 6.0f);
-                    m_SfxSmoke->SetWheelPosition(pos);
+                    m_SfxSmoke->SetWheelPosition(SfxVector(pos));
                     m_SfxSmoke->StartEmittingSmoke();
                 }
                 if (m_TarmacSkidmark)
@@ -139,8 +141,8 @@ void Wheel::UpdateSpecialEffects(Car& car, const MAv3& side, const MAv3& forward
             if (hardSpin) {
                 dust = true;
                 if (m_SfxDust) {
-                    m_SfxDust->SetMudDirection(-forward, spin);
-                    m_SfxDust->SetWheelPosition(pos);
+                    m_SfxDust->SetMudDirection(SfxVector(-forward), spin);
+                    m_SfxDust->SetWheelPosition(SfxVector(pos));
                     m_SfxDust->StartEmittingDust();
                     m_SfxDust->StartEmittingMud();
                     if (material == GRASS)
@@ -152,7 +154,7 @@ void Wheel::UpdateSpecialEffects(Car& car, const MAv3& side, const MAv3& forward
                 else
                     dust = sliding;
                 if (dust && m_SfxDust) {
-                    m_SfxDust->SetWheelPosition(pos);
+                    m_SfxDust->SetWheelPosition(SfxVector(pos));
                     m_SfxDust->StartEmittingDust();
                 }
             }
@@ -164,8 +166,8 @@ void Wheel::UpdateSpecialEffects(Car& car, const MAv3& side, const MAv3& forward
             if (hardSpin || snowSliding) {
                 if (m_SfxSnow) {
                     if (hardSpin)
-                        m_SfxSnow->SetKickingDirection(-forward, spin);
-                    m_SfxSnow->SetWheelPosition(pos);
+                        m_SfxSnow->SetKickingDirection(SfxVector(-forward), spin);
+                    m_SfxSnow->SetWheelPosition(SfxVector(pos));
                     m_SfxSnow->StartEmittingSnow();
                     if (hardSpin)
                         m_SfxSnow->StartKickingSnow();

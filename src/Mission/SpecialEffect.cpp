@@ -80,23 +80,23 @@ CSfxMissionEffect* NewEffect(int t, const MAv3* pPoints, int nPoints) {
     case SFX_SHEDFIRE: return new CSfxShedFire(gSfxTsc, pPoints, nPoints);
     case SFX_PETROLSTATIONFIRE: return new CSfxPetrolStationFire(gSfxTsc, pPoints, nPoints);
     case SFX_DRAINEXPLOSIONANDFIRE: return new CSfxDrainFire(gSfxTsc, pPoints, nPoints);
-    case SFX_DUSTCLOUD: return new CSfxDustCloud(gSfxTsc, pPoints, nPoints);
+    case SFX_DUSTCLOUD: return new CSfxMissionBurst<CSfxDustCloud>(gSfxTsc, pPoints, nPoints);
     case SFX_TANKMUZZLEFLASH: return new CSfxTankFire(gSfxTsc, pPoints, nPoints);
-    case SFX_SMOKECLOUD: return new CSfxSmokeCloud(gSfxTsc, pPoints, nPoints);
-    case SFX_SNOWIMPACT: return new CSfxSnowImpact(gSfxTsc, pPoints, nPoints);
-    case SFX_DUSTIMPACT: return new CSfxDustImpact(gSfxTsc, pPoints, nPoints);
+    case SFX_SMOKECLOUD: return new CSfxMissionBurst<CSfxSmokeCloud>(gSfxTsc, pPoints, nPoints);
+    case SFX_SNOWIMPACT: return new CSfxMissionBurst<CSfxSnowImpact>(gSfxTsc, pPoints, nPoints);
+    case SFX_DUSTIMPACT: return new CSfxMissionBurst<CSfxDustImpact>(gSfxTsc, pPoints, nPoints);
     case SFX_FIRELINE: return new CSfxFireLine(gSfxTsc, pPoints, nPoints);
     case SFX_CHIMNEYSMOKE: return new CSfxChimneySmoke(gSfxTsc, pPoints, nPoints);
-    case SFX_SNOWCLOUD: return new CSfxSnowCloud(gSfxTsc, pPoints, nPoints);
-    case SFX_SNOWCLOUDLINE: return new CSfxSnowCloudLine(gSfxTsc, pPoints, nPoints);
-    case SFX_ROADIMPACT: return new CSfxRoadImpact(gSfxTsc, pPoints, nPoints);
+    case SFX_SNOWCLOUD: return new CSfxMissionBurst<CSfxSnowCloud>(gSfxTsc, pPoints, nPoints);
+    case SFX_SNOWCLOUDLINE: return new CSfxMissionBurst<CSfxSnowCloudLine>(gSfxTsc, pPoints, nPoints);
+    case SFX_ROADIMPACT: return new CSfxMissionBurst<CSfxRoadImpact>(gSfxTsc, pPoints, nPoints);
     default: break;
     }
     switch (SeriesKind(t)) {
-    case 0: return new CSfxSnowImpact(gSfxTsc, pPoints, nPoints);
-    case 1: return new CSfxDustImpact(gSfxTsc, pPoints, nPoints);
-    case 2: return new CSfxRoadImpact(gSfxTsc, pPoints, nPoints);
-    case 3: return new CSfxRoadImpactDark(gSfxTsc, pPoints, nPoints);
+    case 0: return new CSfxMissionBurst<CSfxSnowImpact>(gSfxTsc, pPoints, nPoints);
+    case 1: return new CSfxMissionBurst<CSfxDustImpact>(gSfxTsc, pPoints, nPoints);
+    case 2: return new CSfxMissionBurst<CSfxRoadImpact>(gSfxTsc, pPoints, nPoints);
+    case 3: return new CSfxMissionBurst<CSfxRoadImpactDark>(gSfxTsc, pPoints, nPoints);
     default: return nullptr;
     }
 }

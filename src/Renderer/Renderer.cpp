@@ -84,7 +84,8 @@ CRenderer::~CRenderer() {
 int CRenderer::Initialize() {
     hw::trace::Record("Renderer::Initialize");
     initialise_renderer(2);
-    return InitSfx() != nullptr;
+    InitSfx();
+    return 1;
 }
 
 int CRenderer::CreateDisplay(int iWidth, int iHeight, int iDepth) {

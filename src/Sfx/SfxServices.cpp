@@ -2,18 +2,12 @@
 #include "Sfx/SfxServices.h"
 
 CSfxWater gSfxWater;
-SCompiledTsdHeader* gSfxTsc = nullptr;
-SCompiledTsdHeader* gSkidmarkTsc = nullptr;
 
 void CSfxWater::SetModels(int iTopHiLod, int iBottomHiLod, int iTopMidLod, int iBottomMidLod) {
     m_iWaterTopHiLodModelNumber = iTopHiLod;
     m_iWaterBottomHiLodModelNumber = iBottomHiLod;
     m_iWaterTopMidLodModelNumber = iTopMidLod;
     m_iWaterBottomMidLodModelNumber = iBottomMidLod;
-}
-
-CSfxWater* InitSfx() {
-    return &gSfxWater;
 }
 
 void CSkidmark::Update(const MAv3& vPositionMm, const MAv3& vDirection, bool bOnGround) {
@@ -27,8 +21,6 @@ void CSkidmark::Update(const MAv3& vPositionMm, const MAv3& vDirection, bool bOn
 #include <cmath>
 
 CSfxDebris gSfxDebris;
-CSfxDebrisSmoke gSfxDebrisSmoke;
-CSfxSplash gSfxSplash;
 
 // Every row throws the big and the small fragment, then the car's paint.
 tCSfxDebrisCode gSfxCarDebrisCode[kNumCarDebrisCodes] = {
@@ -42,13 +34,6 @@ tCSfxDebrisCode gSfxCarDebrisCode[kNumCarDebrisCodes] = {
     {3, {13, 14, 5}},     {3, {13, 14, 6}},     {3, {13, 14, 0}},     {3, {13, 14, 2}},  {3, {13, 14, 5}},
     {3, {13, 14, 1}},
 };
-
-void CSfxSparks::Booom(const MAv3& vPoint, const MAv3& vDirection, float fStrength) {
-    ++m_uBursts;
-    m_vLastPoint = vPoint;
-    m_vLastDirection = vDirection;
-    m_fLastStrength = fStrength;
-}
 
 namespace {
 
@@ -105,7 +90,6 @@ int CSfxDebris::Smash(const MAv3* pPosition, const MAv3* pVelocity, float fAmoun
 void ResetSfxRecords() {
     gSfxDebris.m_uSpins = gSfxDebris.m_uSmashes = 0;
     gSfxDebris.m_pLastCode = nullptr;
-    gSfxDebrisSmoke.m_uBursts = gSfxSplash.m_uBursts = 0;
     gSfxExplosion.m_uBursts = 0;
     gSfxExplosion.m_eType = CSFXEXPLOSION_NORMAL;
 }

@@ -1,17 +1,16 @@
-// TEMPORARY: the least of the special effects that the renderer's start-up and the cars need,
-// until the effects are built. InitSfx hands back the water effect, whose only service here is
-// keeping the level's water model numbers. The cars' effects (skid marks, wheel smoke, dust,
-// snow, exhaust and engine smoke) are silent: each keeps what it was last asked (emitting or
-// not, alpha, position, direction, mark width) and counts its updates and draws, which is all a
-// car can observe of it and what tests read. The collision effects (sparks, debris, debris smoke,
-// water splash) likewise keep the number of times they were fired and the last call's
-// arguments, and the fires of burning props (hoop, gate) where they burn and whether they were
-// started; the debris keeps its six real spin steps, which flying prop parts turn by. The
-// effects' texture sets (on the sample disc) are
-// loaded by the effects themselves once they exist; nothing reads them before, so the two set
-// pointers stay null.
+// TEMPORARY: the effects not built yet, which the renderer's start-up, the level and the cars
+// already call: the water surface (it keeps the level's water model numbers), the skid marks,
+// the car debris, the burning props' fires (hoop, gate), the rocket's smoke trail and the shared
+// explosion. Each is silent and keeps what it was last asked (emitting or not, position,
+// direction, mark width, each burst and where) and counts its updates and draws, which is all
+// an owner can observe of it and what tests read; the debris keeps its six real spin steps,
+// which flying prop parts turn by. The particle effects themselves (wheel spray, car smoke,
+// bursts, sparks) and the driver are real: Sfx/SfxDriver.h.
 #pragma once
 
+#include "Sfx/SfxBursts.h"
+#include "Sfx/SfxCarSmoke.h"
+#include "Sfx/SfxWheelSpray.h"
 #include "System/Heap/HeapNew.h"
 #include "system/Maths.h"
 #include "system/Types.h"
@@ -30,10 +29,7 @@ public:
 
 extern CSfxWater gSfxWater;
 
-CSfxWater* InitSfx();
-
-extern SCompiledTsdHeader* gSfxTsc;
-extern SCompiledTsdHeader* gSkidmarkTsc;
+#include "Sfx/SfxDriver.h"
 
 // What every effect object has: one frame's update, its drawing, deletion through the base.
 class CSfxEffect {
@@ -46,15 +42,6 @@ public:
     unsigned m_uRenders = 0;
 
     KV_HEAP_NEW
-};
-
-// A particle emitter's start colour alpha and its variation (the dust and mud of non-player cars
-// are fainter).
-class CParticlesEmitter {
-public:
-    float m_fParticlesStartColorA = 64.0f;
-    float m_fParticlesStartColorVariationA = 0.0f;
-    bool m_bEmitting = false;
 };
 
 // A skid-mark trail of one mark type.
@@ -76,118 +63,6 @@ public:
     bool m_bLastOnGround = false;
     unsigned m_uPoints = 0;
     unsigned m_uDrawnPoints = 0; // points laid while drawing
-};
-
-class CSfxSmoke : public CSfxEffect {
-public:
-    explicit CSfxSmoke(SCompiledTsdHeader* tsc) : m_pTsc(tsc) {}
-    void SetAlpha(float fAlpha) { m_fAlpha = fAlpha; }
-    void SetWheelPosition(const MAv3& v) { m_vPosition = v; }
-    void StartEmittingSmoke() { m_bEmitting = true; }
-    void StopEmittingSmoke() { m_bEmitting = false; }
-
-    SCompiledTsdHeader* m_pTsc;
-    float m_fAlpha = 0.0f;
-    MAv3 m_vPosition = MAv3(0.0f, 0.0f, 0.0f);
-    bool m_bEmitting = false;
-};
-
-class CSfxDust : public CSfxEffect {
-public:
-    explicit CSfxDust(SCompiledTsdHeader* tsc) : m_pTsc(tsc) {}
-    void SetMudDirection(const MAv3& vDirection, float fStrength)
-    {
-        m_vMudDirection = vDirection;
-        m_fMudStrength = fStrength;
-    }
-    void SetWheelPosition(const MAv3& v) { m_vPosition = v; }
-    void StartEmittingDust() { m_Dust.m_bEmitting = true; }
-    void StartEmittingMud() { m_Mud.m_bEmitting = true; }
-    void StartEmittingGrass() { m_Grass.m_bEmitting = true; }
-    void StopEmittingDust() { m_Dust.m_bEmitting = false; }
-    void StopEmittingMud() { m_Mud.m_bEmitting = false; }
-    void StopEmittingGrass() { m_Grass.m_bEmitting = false; }
-
-    SCompiledTsdHeader* m_pTsc;
-    CParticlesEmitter m_Dust, m_Mud, m_Grass;
-    MAv3 m_vMudDirection = MAv3(0.0f, 0.0f, 0.0f);
-    float m_fMudStrength = 0.0f;
-    MAv3 m_vPosition = MAv3(0.0f, 0.0f, 0.0f);
-};
-
-class CSfxSnow : public CSfxEffect {
-public:
-    explicit CSfxSnow(SCompiledTsdHeader* tsc) : m_pTsc(tsc) {}
-    void SetKickingDirection(const MAv3& vDirection, float fStrength)
-    {
-        m_vKickDirection = vDirection;
-        m_fKickStrength = fStrength;
-    }
-    void SetWheelPosition(const MAv3& v) { m_vPosition = v; }
-    void StartEmittingSnow() { m_bEmitting = true; }
-    void StopEmittingSnow() { m_bEmitting = false; }
-    void StartKickingSnow() { m_bKicking = true; }
-    void StopKickingSnow() { m_bKicking = false; }
-
-    SCompiledTsdHeader* m_pTsc;
-    MAv3 m_vKickDirection = MAv3(0.0f, 0.0f, 0.0f);
-    float m_fKickStrength = 0.0f;
-    MAv3 m_vPosition = MAv3(0.0f, 0.0f, 0.0f);
-    bool m_bEmitting = false, m_bKicking = false;
-};
-
-// A car's exhaust: start alpha 15 x the ratio.
-class CSfxExhaustSmoke : public CSfxEffect {
-public:
-    explicit CSfxExhaustSmoke(SCompiledTsdHeader* tsc) : m_pTsc(tsc) {}
-    void StartEmittingSmoke() { m_bEmitting = true; }
-    void StopEmittingSmoke() { m_bEmitting = false; }
-    void SetAlphaRatio(float fRatio) { m_fStartAlpha = 15.0f * fRatio; }
-    void SetPosition(Vector3_32 v) { m_vPosition = v; }
-    void SetDirection(Vector3_32 v) { m_vDirection = v; }
-
-    SCompiledTsdHeader* m_pTsc;
-    bool m_bEmitting = false;
-    float m_fStartAlpha = 15.0f;
-    Vector3_32 m_vPosition{0.0f, 0.0f, 0.0f};
-    Vector3_32 m_vDirection{0.0f, 0.0f, 0.0f};
-};
-
-// A broken engine: white smoke, or black smoke with fire (0.3 below the smoke); start alphas 20 x
-// the ratio. Its direction has no effect.
-class CSfxEngineSmoke : public CSfxEffect {
-public:
-    explicit CSfxEngineSmoke(SCompiledTsdHeader* tsc) : m_pTsc(tsc) {}
-    void StartEmittingSmoke() { m_bSmoke = true; }
-    void StopEmittingSmoke() { m_bSmoke = false; }
-    void StartEmittingFire() { m_bFire = true; }
-    void StopEmittingFire() { m_bFire = false; }
-    void SetAlphaRatio(float fRatio) { m_fStartAlpha = 20.0f * fRatio; }
-    void SetPosition(Vector3_32 v)
-    {
-        m_vSmokePosition = v;
-        m_vFirePosition = Vector3_32(v.x, v.y - 0.3f, v.z);
-    }
-    void SetDirection(Vector3_32) {}
-
-    SCompiledTsdHeader* m_pTsc;
-    bool m_bSmoke = false, m_bFire = false;
-    float m_fStartAlpha = 20.0f;
-    Vector3_32 m_vSmokePosition{0.0f, 0.0f, 0.0f};
-    Vector3_32 m_vFirePosition{0.0f, 0.0f, 0.0f};
-};
-
-// A car's collision sparks: a burst at a point, along a unit direction, of a strength.
-class CSfxSparks : public CSfxEffect {
-public:
-    explicit CSfxSparks(SCompiledTsdHeader* tsc) : m_pTsc(tsc) {}
-    void Booom(const MAv3& vPoint, const MAv3& vDirection, float fStrength);
-
-    SCompiledTsdHeader* m_pTsc;
-    unsigned m_uBursts = 0;
-    MAv3 m_vLastPoint = MAv3(0.0f, 0.0f, 0.0f);
-    MAv3 m_vLastDirection = MAv3(0.0f, 0.0f, 0.0f);
-    float m_fLastStrength = 0.0f;
 };
 
 // How debris looks: the first nTags tags (debris kinds) are used in turn.
@@ -219,24 +94,6 @@ public:
 };
 
 extern CSfxDebris gSfxDebris;
-
-// A one-off puff or splash at a point.
-class CSfxBurst : public CSfxEffect {
-public:
-    void Booom(const MAv3& vPoint)
-    {
-        ++m_uBursts;
-        m_vLastPoint = vPoint;
-    }
-
-    unsigned m_uBursts = 0;
-    MAv3 m_vLastPoint = MAv3(0.0f, 0.0f, 0.0f);
-};
-class CSfxDebrisSmoke : public CSfxBurst {};
-class CSfxSplash : public CSfxBurst {};
-
-extern CSfxDebrisSmoke gSfxDebrisSmoke;
-extern CSfxSplash gSfxSplash;
 
 // A burning hoop: circle emitters centred on a point, the ring turned about the vertical by an
 // angle. Keeps where and how it was made and whether it was started.

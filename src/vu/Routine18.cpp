@@ -1,7 +1,8 @@
 // Routine 18: particles (Pps2), one screen-space sprite each. Record: the size limits maxX and
 // maxY (words 0 and 1 of the first quadword; 0x7FFFFFFF = none), a spare quadword, then the
 // substance GIF packet (2). Particle i of the batch at TOPS: centre (3 floats) at +1+4i, size
-// (width, height in 1/16 world unit) at +2+4i, texture coordinates (u0, v0, u1, v1 in 1/16
+// (fixed width and height in 1/16 world unit, then scaling width and height in 1/4096 world
+// unit; a sprite is the sum of the two) at +2+4i, texture coordinates (u0, v0, u1, v1 in 1/16
 // texel) at +3+4i, colour at +4+4i.
 #include <algorithm>
 #include <cmath>
@@ -48,8 +49,10 @@ void vuRoutine18(uint32_t block, uint32_t top) {
         Vec4 h = Transform(c2s, cam);
         const float q = 1.0f / h[3];
         const float sx = h[0] * q, sy = h[1] * q, sz = h[2] * q;
-        const float halfW = 0.5f * (static_cast<float>(size[0] & 0xFFFF) / 16.0f) * std::fabs(c2s[0]) / cam[2];
-        const float halfH = 0.5f * (static_cast<float>(size[1] & 0xFFFF) / 16.0f) * std::fabs(c2s[5]) / cam[2];
+        const float worldW = static_cast<float>(size[0] & 0xFFFF) / 16.0f + static_cast<float>(size[2] & 0xFFFF) / 4096.0f;
+        const float worldH = static_cast<float>(size[1] & 0xFFFF) / 16.0f + static_cast<float>(size[3] & 0xFFFF) / 4096.0f;
+        const float halfW = 0.5f * worldW * std::fabs(c2s[0]) / cam[2];
+        const float halfH = 0.5f * worldH * std::fabs(c2s[5]) / cam[2];
         if (2.0f * halfW > static_cast<float>(maxX) || 2.0f * halfH > static_cast<float>(maxY)) continue;
         const uint64_t colour = (rgba[0] & 0xFF) | (rgba[1] & 0xFF) << 8 | (rgba[2] & 0xFF) << 16 |
                                 static_cast<uint64_t>(rgba[3] & 0xFF) << 24;

@@ -143,18 +143,23 @@ TEST_F(CosmeticPoints, ExhaustSmokesOnlyNearlyAtRest)
         exhaust->state = c.detached ? PART_DETACHED : 0;
         SetMph(c.mph);
         smoke->StartEmittingSmoke();
-        const unsigned updates = smoke->m_uUpdates;
+        // One live particle: its life shows whether the smoke was updated.
+        smoke->m_Smoke->Reset();
+        smoke->m_Smoke->m_pParticlePool[0].uiLifeCounter = 10;
+        smoke->m_Smoke->m_fParticlesCurrentNumber = 1.0f;
         exhaust->Update(*car, xf, v, w);
-        EXPECT_EQ(smoke->m_bEmitting, c.emitting) << c.mph;
-        EXPECT_EQ(smoke->m_uUpdates, updates + 1) << c.mph;
+        EXPECT_EQ(smoke->m_Smoke->m_bEmitterIsEmitting == 1, c.emitting) << c.mph;
+        EXPECT_EQ(smoke->m_Smoke->m_pParticlePool[0].uiLifeCounter, 9u) << c.mph << ": updated once";
         if (c.emitting) {
-            EXPECT_NEAR(smoke->m_fStartAlpha, c.alpha, 1e-3f) << c.mph;
-            // The sample car's exhaust at (-0.5, 0.25, -2.2) blowing backwards (0, 0, -1).
-            EXPECT_NEAR(smoke->m_vPosition.x, 7.8f, 1e-5f);
-            EXPECT_NEAR(smoke->m_vPosition.y, 2.25f, 1e-5f);
-            EXPECT_NEAR(smoke->m_vPosition.z, 5.5f, 1e-5f);
-            EXPECT_NEAR(smoke->m_vDirection.x, -1.0f, 1e-6f);
-            EXPECT_NEAR(smoke->m_vDirection.z, 0.0f, 1e-6f);
+            EXPECT_NEAR(smoke->m_Smoke->m_fParticlesStartColorA, c.alpha, 1e-3f) << c.mph;
+            // The sample car's exhaust at (-0.5, 0.25, -2.2) blowing backwards (0, 0, -1), the car
+            // turned so that this is -x in the world: yaw a quarter turn, level.
+            const Vector3_32 at = smoke->m_Smoke->GetEmitterPosition();
+            EXPECT_NEAR(at.x, 7.8f, 1e-5f);
+            EXPECT_NEAR(at.y, 2.25f, 1e-5f);
+            EXPECT_NEAR(at.z, 5.5f, 1e-5f);
+            EXPECT_NEAR(smoke->m_Smoke->m_fParticlesYaw, 1.57079633f, 1e-6f);
+            EXPECT_NEAR(smoke->m_Smoke->m_fParticlesPitch, 0.0f, 1e-6f);
         }
     }
 }
@@ -190,15 +195,19 @@ TEST_F(CosmeticPoints, EngineSmokesAndBurnsWithItsPanelsDamage)
         fx->StartEmittingSmoke();
         fx->StartEmittingFire();
         engine->Update(*car, xf, v, w);
-        EXPECT_EQ(fx->m_bSmoke, c.smoke) << c.damage << " " << c.mph;
-        EXPECT_EQ(fx->m_bFire, c.fire) << c.damage << " " << c.mph;
+        EXPECT_EQ(fx->m_WhiteSmoke->m_bEmitterIsEmitting == 1, c.smoke) << c.damage << " " << c.mph;
+        EXPECT_EQ(fx->m_BlackSmoke->m_bEmitterIsEmitting == 1, c.fire) << c.damage << " " << c.mph;
+        EXPECT_EQ(fx->m_Fire->m_bEmitterIsEmitting == 1, c.fire) << c.damage << " " << c.mph;
         if (c.smoke || c.fire) {
-            EXPECT_NEAR(fx->m_fStartAlpha, c.alpha, 1e-3f) << c.damage << " " << c.mph;
+            for (const CParticlesEmitter* e : {fx->m_WhiteSmoke, fx->m_BlackSmoke, fx->m_Fire})
+                EXPECT_NEAR(e->m_fParticlesStartColorA, c.alpha, 1e-3f) << c.damage << " " << c.mph;
             // The engine point (0, 0, 0.2) on the bonnet at (0, 0.6, 1.5): (0, 0.6, 1.7) in the car.
-            EXPECT_NEAR(fx->m_vSmokePosition.x, 11.7f, 1e-5f);
-            EXPECT_NEAR(fx->m_vSmokePosition.y, 2.6f, 1e-5f);
-            EXPECT_NEAR(fx->m_vSmokePosition.z, 5.0f, 1e-5f);
-            EXPECT_NEAR(fx->m_vFirePosition.y, 2.3f, 1e-5f);
+            const Vector3_32 at = fx->m_WhiteSmoke->GetEmitterPosition();
+            EXPECT_NEAR(at.x, 11.7f, 1e-5f);
+            EXPECT_NEAR(at.y, 2.6f, 1e-5f);
+            EXPECT_NEAR(at.z, 5.0f, 1e-5f);
+            EXPECT_NEAR(fx->m_BlackSmoke->GetEmitterPosition().y, 2.6f, 1e-5f);
+            EXPECT_NEAR(fx->m_Fire->GetEmitterPosition().y, 2.3f, 1e-5f) << "the fire 0.3 below";
         }
     }
 }
@@ -230,8 +239,8 @@ TEST_F(CosmeticPoints, EngineWithoutAPanelStaysQuiet)
         MAm4 xf = Turned();
         MAv3 a(0, 0, 0), b(0, 0, 0);
         engine->Update(*car, xf, a, b);
-        EXPECT_FALSE(engine->m_SfxEngineSmoke->m_bSmoke) << underWheel;
-        EXPECT_FALSE(engine->m_SfxEngineSmoke->m_bFire) << underWheel;
+        EXPECT_EQ(engine->m_SfxEngineSmoke->m_WhiteSmoke->m_bEmitterIsEmitting, 0) << underWheel;
+        EXPECT_EQ(engine->m_SfxEngineSmoke->m_Fire->m_bEmitterIsEmitting, 0) << underWheel;
         for (HOBJECT h : m_cars)
             g_pSystem->DeleteObject(h);
         m_cars.clear();

@@ -7,6 +7,7 @@
 #include "Actors/Wheel.h"
 #include "Frontend/UserOptions.h"
 #include "Mission/PropSeams.h"
+#include "Renderer/FrontEnd.h"
 #include "Sfx/SfxServices.h"
 #include "Sound/ee/CrashSound.h"
 #include "System/PhysicsSetup.h"
@@ -62,6 +63,7 @@ protected:
         ResetSfxRecords();
         CrashSoundsMade() = CrashSoundRecord{};
         Disc(van::Write(van::SampleCar()));
+        InitSfx(); // the shared splash and debris smoke, on this test's heap
         Ground();
         car = Place(MAv3(0, 1, 0));
         ASSERT_NE(car, nullptr);
@@ -128,26 +130,32 @@ TEST_F(CrashEffects, SparksFromFifteenHundredDebrisAndSmokeFromTwentyFiveHundred
     const VEHICLE_ID vid = car->vid;
     for (const Case& c : cases) {
         ResetSfxRecords();
+        car->m_SfxSparks->Reset();
+        gSfxDebrisSmoke->Reset();
         car->vid = c.player ? vid : (vid | 0x80);
-        const unsigned bursts = car->m_SfxSparks->m_uBursts, sounds = CrashSoundsMade().nCalls;
+        const unsigned sounds = CrashSoundsMade().nCalls;
         *phObjectVelocity(car->body) = MAv3(3, 0, 4);
         // Into the ground and sideways: the sparks fly up, never into it.
         COLLISIONINFO ci = Contact(MAv3(0.6f, -0.8f, 0.0f) * c.j);
         SendMessage(m_cars.back(), MSG_COLLISION, &ci);
-        EXPECT_EQ(car->m_SfxSparks->m_uBursts, bursts + (c.sparks ? 1u : 0u)) << c.j << " " << c.player;
+        EXPECT_EQ(car->m_SfxSparks->m_bExploding, c.sparks) << c.j << " " << c.player;
         if (c.sparks) {
-            EXPECT_TRUE(car->m_SfxSparks->m_vLastPoint.approxEqual(MAv3(1, 2, 3), 0.0f));
-            EXPECT_TRUE(car->m_SfxSparks->m_vLastDirection.approxEqual(MAv3(0.6f, 0.8f, 0.0f), 1e-5f)) << c.j;
-            EXPECT_NEAR(car->m_SfxSparks->m_fLastStrength, c.j * 0.0001f, 1e-5f);
+            const CParticlesEmitter* e = car->m_SfxSparks->m_Sparks;
+            EXPECT_EQ(e->GetEmitterPosition().x, 1.0f);
+            EXPECT_EQ(e->GetEmitterPosition().z, 3.0f);
+            // Along (0.6, 0.8, 0), at 0.05 x the strength j / 10000.
+            EXPECT_NEAR(e->m_fParticlesPitch, std::asin(0.8f), 1e-5f) << c.j;
+            EXPECT_NEAR(e->m_fParticlesYaw, std::atan2(-0.6f, 0.0f), 1e-5f) << c.j;
+            EXPECT_NEAR(e->m_fParticlesStartSpeed, c.j * 0.0001f * 0.05f, 1e-6f);
         }
         EXPECT_EQ(gSfxDebris.m_uSmashes, c.debris ? 1u : 0u) << c.j << " " << c.player;
-        EXPECT_EQ(gSfxDebrisSmoke.m_uBursts, c.debris ? 1u : 0u) << c.j << " " << c.player;
+        EXPECT_EQ(gSfxDebrisSmoke->m_bRunning, c.debris) << c.j << " " << c.player;
         if (c.debris) {
             EXPECT_TRUE(gSfxDebris.m_vLastPosition.approxEqual(MAv3(1, 2, 3), 0.0f));
             EXPECT_TRUE(gSfxDebris.m_vLastVelocity.approxEqual(MAv3(-0.303f, 0.0f, -0.404f), 1e-5f));
             EXPECT_NEAR(gSfxDebris.m_fLastAmount, c.amount, 1e-6f) << c.j;
             EXPECT_EQ(gSfxDebris.m_pLastCode, &gSfxCarDebrisCode[SpinDebrisCode(ModelIndex(vid))]);
-            EXPECT_TRUE(gSfxDebrisSmoke.m_vLastPoint.approxEqual(MAv3(1, 2, 3), 0.0f));
+            EXPECT_EQ(gSfxDebrisSmoke->m_Smoke->GetEmitterPosition().y, 2.0f);
         }
         // Every contact sounds, whatever its strength; the flag tells a player's car.
         EXPECT_EQ(CrashSoundsMade().nCalls, sounds + 1u);
@@ -256,6 +264,7 @@ TEST_F(CrashEffects, FallingIntoWaterSplashesAndTheImpulseIsThePairsMomentum)
     const VEHICLE_ID vid = car->vid;
     for (const Case& c : cases) {
         ResetSfxRecords();
+        gSfxSplash->Reset();
         CrashSoundsMade() = CrashSoundRecord{};
         car->vid = c.player ? vid : (vid | 0x80);
         const MAv3 v(2.0f, c.vy, 0.0f);
@@ -269,13 +278,14 @@ TEST_F(CrashEffects, FallingIntoWaterSplashesAndTheImpulseIsThePairsMomentum)
             ci.otherVelocity = otherVelocity;
         }
         car->BeforeCollision(&ci);
-        EXPECT_EQ(gSfxSplash.m_uBursts, c.splash ? 1u : 0u) << c.material << " " << c.vy << " " << c.player;
+        EXPECT_EQ(gSfxSplash->m_bRunning, c.splash) << c.material << " " << c.vy << " " << c.player;
         EXPECT_EQ(CrashSoundsMade().nCalls, c.splash ? 1u : 0u);
         if (!c.splash) {
             EXPECT_TRUE(ci.impulse.approxEqual(MAv3(7, 7, 7), 0.0f));
             continue;
         }
-        EXPECT_TRUE(gSfxSplash.m_vLastPoint.approxEqual(At(*car), 0.0f));
+        const Vector3_32 splash = gSfxSplash->m_Water->GetEmitterPosition();
+        EXPECT_TRUE(MAv3(splash.x, splash.y, splash.z).approxEqual(At(*car), 0.0f));
         // Without an object of its own the water is still and adds no mass.
         const MAv3 expected = c.withOther ? (v - otherVelocity) * (m + mOther) : v * m;
         EXPECT_TRUE(ci.impulse.approxEqual(expected, 1e-2f)) << c.withOther;
@@ -291,11 +301,16 @@ TEST_F(CrashEffects, OnlyThePlayersModelsHaveSparksAndTheyAreUpdatedAndDrawnWith
     ASSERT_NE(npc, nullptr);
     EXPECT_EQ(npc->m_SfxSparks, nullptr);
     ASSERT_NE(car->m_SfxSparks, nullptr);
+    // One live spark: its life shows how often the car updated the sparks.
+    CParticlesEmitter* sparks = car->m_SfxSparks->m_Sparks;
+    sparks->m_pParticlePool[0].uiLifeCounter = 10;
+    sparks->m_fParticlesCurrentNumber = 1.0f;
     Step();
     Step();
-    EXPECT_EQ(car->m_SfxSparks->m_uUpdates, 2u);
+    EXPECT_EQ(sparks->m_pParticlePool[0].uiLifeCounter, 8u);
+    const s32 queued = addedInstances;
     SendMessage(m_cars.front(), 21);
-    EXPECT_EQ(car->m_SfxSparks->m_uRenders, 1u);
+    EXPECT_GT(addedInstances, queued) << "drawn with the car";
 }
 
 TEST_F(CrashEffects, AFastSpinningCarShedsAPieceEveryFourthUpdate)

@@ -8,11 +8,15 @@
 #include "Actors/Wheel.h"
 #include "Frontend/FrontendGlobals.h"
 #include "Renderer/Geometry.h"
+#include "Renderer/FrontEnd.h"
 #include "Sfx/SfxServices.h"
 
 #include <cmath>
 
 namespace {
+
+bool Emitting(const CParticlesEmitter* e) { return e && e->m_bEmitterIsEmitting == 1; }
+
 
 constexpr int kSnowLevel = 10; // Switzerland 1
 // Ground materials beyond the first few the material manager names.
@@ -107,9 +111,9 @@ TEST_F(WheelEffects, EachCarAndLevelGetsItsEffects)
             if (w->m_SfxDust) {
                 // Non-player cars throw fainter dust and mud; grass keeps its own.
                 const bool npc = (c.vid & 0x80) != 0;
-                EXPECT_EQ(w->m_SfxDust->m_Dust.m_fParticlesStartColorA, npc ? 35.0f : CParticlesEmitter{}.m_fParticlesStartColorA);
-                EXPECT_EQ(w->m_SfxDust->m_Mud.m_fParticlesStartColorVariationA, npc ? 15.0f : 0.0f);
-                EXPECT_EQ(w->m_SfxDust->m_Grass.m_fParticlesStartColorA, CParticlesEmitter{}.m_fParticlesStartColorA);
+                EXPECT_EQ(w->m_SfxDust->m_Dust->m_fParticlesStartColorA, npc ? 35.0f : 70.0f);
+                EXPECT_EQ(w->m_SfxDust->m_Mud->m_fParticlesStartColorVariationA, npc ? 15.0f : 30.0f);
+                EXPECT_EQ(w->m_SfxDust->m_Grass->m_fParticlesStartColorA, 240.0f);
             }
         }
     }
@@ -172,20 +176,21 @@ TEST_F(WheelEffects, TheGroundAndTheWheelChooseTheEffects)
         w->m_SfxDust->StartEmittingGrass();
         w->m_TarmacSkidmark->m_bDrawing = w->m_GrassSkidmark->m_bDrawing = true;
         w->UpdateSpecialEffects(*car, side, forward, normal, nullptr);
-        EXPECT_EQ(w->m_SfxSmoke->m_bEmitting, c.seen.smoke) << c.what;
+        EXPECT_EQ(Emitting(w->m_SfxSmoke->m_Wheel), c.seen.smoke) << c.what;
         if (c.seen.smoke) {
-            EXPECT_EQ(w->m_SfxSmoke->m_fAlpha, c.seen.smokeAlpha) << c.what;
-            EXPECT_EQ(w->m_SfxSmoke->m_vPosition.z(), -2.0f) << c.what;
+            EXPECT_EQ(w->m_SfxSmoke->m_Wheel->m_fParticlesStartColorA, c.seen.smokeAlpha) << c.what;
+            EXPECT_EQ(w->m_SfxSmoke->m_Wheel->GetEmitterPosition().z, -2.0f) << c.what;
         }
-        EXPECT_EQ(w->m_SfxDust->m_Dust.m_bEmitting, c.seen.dust) << c.what;
-        EXPECT_EQ(w->m_SfxDust->m_Mud.m_bEmitting, c.seen.mud) << c.what;
-        EXPECT_EQ(w->m_SfxDust->m_Grass.m_bEmitting, c.seen.grass) << c.what;
+        EXPECT_EQ(Emitting(w->m_SfxDust->m_Dust), c.seen.dust) << c.what;
+        EXPECT_EQ(Emitting(w->m_SfxDust->m_Mud), c.seen.mud) << c.what;
+        EXPECT_EQ(Emitting(w->m_SfxDust->m_Grass), c.seen.grass) << c.what;
         EXPECT_EQ(w->m_TarmacSkidmark->m_bDrawing, c.seen.tarmacMark) << c.what;
         EXPECT_EQ(w->m_GrassSkidmark->m_bDrawing, c.seen.grassMark) << c.what;
         if (c.seen.mud) {
             // Thrown back against the rolling direction, as hard as the spin / 32 (whole steps).
-            EXPECT_EQ(w->m_SfxDust->m_vMudDirection.z(), -1.0f) << c.what;
-            EXPECT_EQ(w->m_SfxDust->m_fMudStrength, static_cast<float>(c.g.wheelspin / 32)) << c.what;
+            EXPECT_NEAR(std::fabs(w->m_SfxDust->m_Mud->m_fParticlesYaw), 3.14159265f, 1e-6f) << c.what;
+            EXPECT_EQ(w->m_SfxDust->m_Mud->m_fParticlesStartSpeed, static_cast<float>(c.g.wheelspin / 32) * 0.05f)
+                << c.what;
         }
     }
 }
@@ -215,12 +220,14 @@ TEST_F(WheelEffects, SnowIsKickedOrSprayedOnTheSnowLevels)
         car->cp.speed = c.g.speed;
         w->m_SfxSnow->StartKickingSnow();
         w->UpdateSpecialEffects(*car, MAv3(1, 0, 0), MAv3(0.6f, 0, 0.8f), MAv3(0, 1, 0), nullptr);
-        EXPECT_EQ(w->m_SfxSnow->m_bEmitting, c.emitting) << c.what;
-        EXPECT_EQ(w->m_SfxSnow->m_bKicking, c.kicking) << c.what;
+        EXPECT_EQ(Emitting(w->m_SfxSnow->m_Caterpillar), c.emitting) << c.what;
+        EXPECT_EQ(Emitting(w->m_SfxSnow->m_Smoke1), c.emitting) << c.what;
+        EXPECT_EQ(Emitting(w->m_SfxSnow->m_Smoke2), c.kicking) << c.what;
         EXPECT_EQ(w->m_SnowSkidmark->m_bDrawing, c.mark) << c.what;
         if (c.kicking) {
-            EXPECT_EQ(w->m_SfxSnow->m_fKickStrength, 3.0f) << c.what;
-            EXPECT_NEAR(w->m_SfxSnow->m_vKickDirection.x(), -0.6f, 1e-6f) << c.what;
+            // Kicked back along (-0.6, 0, -0.8) as hard as the spin / 32.
+            EXPECT_EQ(w->m_SfxSnow->m_Smoke2->m_fParticlesStartSpeed, 3.0f * 0.05f) << c.what;
+            EXPECT_NEAR(w->m_SfxSnow->m_Smoke2->m_fParticlesYaw, std::atan2(0.6f, -0.8f), 1e-6f) << c.what;
         }
     }
 }
@@ -244,13 +251,17 @@ TEST_F(WheelEffects, MarkPointsFollowWhereTheWheelStands)
     };
     for (const Case& c : cases) {
         const unsigned before = rear->m_TarmacSkidmark->m_uPoints;
-        const unsigned smokeUpdates = rear->m_SfxSmoke->m_uUpdates;
+        // One live particle of the smoke: its life shows whether the smoke was updated.
+        CParticlesEmitter* smoke = rear->m_SfxSmoke->m_Wheel;
+        smoke->Reset();
+        smoke->m_pParticlePool[0].uiLifeCounter = 10;
+        smoke->m_fParticlesCurrentNumber = 1.0f;
         rear->m_CollisionResult.material = c.material;
         rear->susCompression = c.compression;
         rear->touchGroundPos = MAv3(1.5f, 0.25f, -2.0f);
         car->cp.wheelspin = 100;
         rear->UpdateSpecialEffects(*car, MAv3(0, 0, -1), MAv3(1, 0, 0), MAv3(0, 1, 0), c.onObject ? car->body : nullptr);
-        EXPECT_EQ(rear->m_SfxSmoke->m_bEmitting, c.smoke) << c.what;
+        EXPECT_EQ(Emitting(rear->m_SfxSmoke->m_Wheel), c.smoke) << c.what;
         for (const CSkidmark* m : {rear->m_TarmacSkidmark, rear->m_GrassSkidmark}) {
             EXPECT_EQ(m->m_uPoints, before + 1) << c.what;
             EXPECT_EQ(m->m_bLastOnGround, c.onGround) << c.what;
@@ -259,7 +270,7 @@ TEST_F(WheelEffects, MarkPointsFollowWhereTheWheelStands)
             EXPECT_NEAR(m->m_vLastPosition.z(), -2000.0f, 1e-3f) << c.what;
             EXPECT_EQ(m->m_vLastDirection.z(), -1.0f) << c.what;
         }
-        EXPECT_EQ(rear->m_SfxSmoke->m_uUpdates, smokeUpdates + 1) << c.what;
+        EXPECT_EQ(smoke->m_pParticlePool[0].uiLifeCounter, 9u) << c.what << ": updated once";
     }
 }
 
@@ -295,9 +306,9 @@ TEST_F(WheelEffects, TheCarsUpdateRunsTheEffects)
     rear->Update(*car, xf, v, w);
     front->Update(*car, xf, v, w);
     EXPECT_EQ(rear->m_TarmacSkidmark->m_uPoints, before + 1);
-    EXPECT_TRUE(rear->m_SfxSmoke->m_bEmitting);
+    EXPECT_TRUE(Emitting(rear->m_SfxSmoke->m_Wheel));
     EXPECT_TRUE(rear->m_TarmacSkidmark->m_bDrawing);
-    EXPECT_FALSE(front->m_SfxSmoke->m_bEmitting);
+    EXPECT_FALSE(Emitting(front->m_SfxSmoke->m_Wheel));
     // A loose wheel's effects are no longer updated.
     MAm4 identity = MAm4::CreateIdentity();
     rear->Detach(*car, identity, 0);
@@ -399,14 +410,22 @@ TEST_F(WheelEffects, SnowmobileTrackFrameAndEffectDrawing)
         EXPECT_EQ(seen, 1);
     }
     const int smokeWas = gs_bInGameSmoke;
+    s32 sets[2] = {0, 0};
     for (int smokeOn : {1, 0}) {
         gs_bInGameSmoke = smokeOn;
-        const unsigned marks = rear->m_TarmacSkidmark->m_uRenders, smoke = rear->m_SfxSmoke->m_uRenders,
-                       dust = rear->m_SfxDust->m_uRenders;
+        // Each wheel's smoke and dust queue their particle sets (one and three) only with smoke on.
+        int wheelSets = 0;
+        for (int i = 0; i < car->wheelCount; ++i)
+            wheelSets += (car->wheels[i]->m_SfxSmoke ? 1 : 0) + (car->wheels[i]->m_SfxDust ? 3 : 0) +
+                         (car->wheels[i]->m_SfxSnow ? 3 : 0);
+        const unsigned marks = rear->m_TarmacSkidmark->m_uRenders;
+        const s32 queuedBefore = addedInstances;
         car->Render();
+        sets[smokeOn] = addedInstances - queuedBefore;
         EXPECT_EQ(rear->m_TarmacSkidmark->m_uRenders, marks + 1);
-        EXPECT_EQ(rear->m_SfxSmoke->m_uRenders, smoke + (smokeOn ? 1u : 0u));
-        EXPECT_EQ(rear->m_SfxDust->m_uRenders, dust + (smokeOn ? 1u : 0u));
+        if (!smokeOn) {
+            EXPECT_EQ(sets[1] - sets[0], wheelSets);
+        }
     }
     gs_bInGameSmoke = smokeWas;
 }

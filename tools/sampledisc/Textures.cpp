@@ -11,6 +11,7 @@
 #include "gps/GpsWriter.h"
 #include "tsc/HudOverlaySet.h"
 #include "tsc/OverlaySet.h"
+#include "tsc/SfxSet.h"
 #include "tsc/TaskIconSet.h"
 #include "tsc/TscWriter.h"
 
@@ -83,9 +84,15 @@ bool WriteTextures(const kvdisc::DiscBuild& build) {
         !WriteSet(build, "winfloor.png", tsc::Format::Compressed, 0, "WinFloor.tsc") ||
         !WriteSet(build, "sample.png", tsc::Format::T4, 0, "Sample.tsc"))
         return false;
-    // The effects' sets, loaded by the renderer's start-up (placeholder pictures until the
-    // effects have their own).
-    if (!WriteSet(build, "overlays.png", tsc::Format::T8, 1, "sfx.tsc") ||
+    // The effects' sets, loaded by the renderer's start-up: the particles' eight pictures drawn
+    // in code; the others placeholder pictures until their effects have their own.
+    std::vector<uint8_t> sfx;
+    std::string error;
+    if (!tsc::WriteTsc(tsc::SfxSet(), sfx, error)) {
+        std::fprintf(stderr, "Textures: sfx.tsc: %s\n", error.c_str());
+        return false;
+    }
+    if (!Save(build.archiveDir / "Media" / "sfx.tsc", sfx) ||
         !WriteSet(build, "taskicon.png", tsc::Format::CT32, 1, "pedshad.tsc") ||
         !WriteSet(build, "winfloor.png", tsc::Format::T8, 1, "skidmark.tsc") ||
         !WriteSet(build, "sample.png", tsc::Format::T4, 0, "cardebri.tsc"))

@@ -20,6 +20,8 @@
 #include "Mission/Base.h"
 #include "Mission/HandleApi.h"
 #include "Mission/Mission.h"
+#include "Sfx/SfxBursts.h"
+#include "Sfx/SfxDriver.h"
 #include "Sfx/SfxShadow.h"
 #include "Renderer/BasicRenderer.h"
 #include "Renderer/FrontEnd.h"
@@ -66,7 +68,7 @@ DWORD CBasicGameState::OnInitialise(void*, DWORD) {
         pRenderer->EnableShadows(InGameShadowsEnabled());
         pRenderer->EnableEnvMap(IsEnviroMappingEnabled());
     }
-    // The effects (debris, explosions, water) come with their own subsystem; nothing to set up yet.
+    InitialiseSfx();
     UpdatePlayerCarPtr();
     OnMissionBegin();
     ResumeInGameSound(true);
@@ -83,6 +85,7 @@ void CBasicGameState::OnUpdate() {
     CMission* pMission = CMission::GetInstance();
     pMission->OnUpdate();
     if (CCameraList::m_bFollowInPlay) GetCameraList()->OnUpdate();
+    UpdateSfx();
     m_Sound.Update();
     if (IsRumbleActive() && !pMission->IsReplay()) Rumbler.Update();
     _tagJOYPADSCAN scan;
@@ -101,11 +104,18 @@ void CBasicGameState::OnUpdate() {
 void CBasicGameState::OnRender3D(CBasicRenderer* pRenderer) {
     g_pSystem->m_GameWorld.OnRender3D(pRenderer);
     CMission::GetInstance()->OnRender3D(pRenderer);
-    EndPedShadowFrame();
     if (m_bUpateSfx) {
         m_bUpateSfx = false;
         hw::trace::Record("UpdateOnRenderSfx");
+        UpdateOnRenderSfx();
     }
+    RenderSfx();
+}
+
+// Puffs and splashes of an earlier play do not hang in this one's air.
+void CBasicGameState::InitialiseSfx() {
+    if (gSfxDebrisSmoke) gSfxDebrisSmoke->Reset();
+    if (gSfxSplash) gSfxSplash->Reset();
 }
 
 void CBasicGameState::OnRender2D(CBasicRenderer* pRenderer) {

@@ -35,6 +35,8 @@ public:
     void CreateMissionCameras();
     void DeleteMissionCameras();
     void UnloadGameData();
+    // The shared effects made ready for this play.
+    void InitialiseSfx();
     static void UpdatePlayerCarPtr();
     void ResumeInGameSound(bool bStream);
 

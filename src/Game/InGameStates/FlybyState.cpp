@@ -8,6 +8,7 @@
 #include "Renderer/BasicRenderer.h"
 #include "Renderer/FrontEnd.h"
 #include "Renderer/GsSetup.h"
+#include "Sfx/SfxDriver.h"
 #include "Sound/ee/SoundAdmin.h"
 #include "System/Input.h"
 #include "System/PhysicsSetup.h"
@@ -55,6 +56,7 @@ void CFlybyState::OnUpdate() {
     if (g_pPhysicsEngine) phEngineRun(g_pPhysicsEngine, 0.02f);
     CMission* pMission = CMission::GetInstance();
     pMission->OnUpdate();
+    UpdateSfx();
     if (m_iExitReason == 0 && ((GetMenuInput(PST_PAD1) & kMenuStart) || pMission->IsComplete())) {
         m_iExitReason = 1;
         DisableSounds();
@@ -67,6 +69,7 @@ void CFlybyState::OnRender3D(CBasicRenderer* pRenderer) {
     if (!Drawing()) return;
     g_pSystem->m_GameWorld.OnRender3D(pRenderer);
     CMission::GetInstance()->OnRender3D(pRenderer);
+    RenderSfx();
 }
 
 void CFlybyState::OnRender2D(CBasicRenderer* pRenderer) {

@@ -8,6 +8,7 @@
 #include "Mission/Base.h"
 #include "Mission/Mission.h"
 #include "Renderer/BasicRenderer.h"
+#include "Sfx/SfxDriver.h"
 #include "System/PhysicsSetup.h"
 #include "System/System.h"
 #include "physics/interface/phEngine.h"
@@ -38,7 +39,13 @@ void CTrailerGameState::OnUpdate() {
     if (!pMission->IsTrailerActive()) return;
     if (g_pPhysicsEngine) phEngineRun(g_pPhysicsEngine, 0.02f);
     pMission->OnUpdate();
+    UpdateSfx();
     CBase::IncreaseGameFrame();
+}
+
+void CTrailerGameState::OnRender3D(CBasicRenderer* pRenderer) {
+    CNormalState::OnRender3D(pRenderer);
+    RenderSfx();
 }
 
 DWORD CTrailerGameState::OnFinish() {

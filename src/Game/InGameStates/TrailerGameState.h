@@ -14,5 +14,6 @@ public:
     // The prepared clip begins: its objects take their snapshot state, the chase camera follows.
     void OnBegin();
     void OnUpdate() override;
+    void OnRender3D(CBasicRenderer* pRenderer) override;
     DWORD OnFinish() override;
 };

@@ -14,6 +14,7 @@
 #include "Renderer/CompiledTextureSet.h"
 #include "Renderer/FrontEnd.h"
 #include "Renderer/Shadow.h"
+#include "Sfx/SfxDriver.h"
 #include "System/File.h"
 #include "System/Heap/Heap.h"
 #include "System/Input.h"
@@ -170,6 +171,7 @@ void CWinToyState::OnUpdate() {
     CInput* pInput = GetInput();
     const bool bPad = pInput && pInput->IsPresent(PST_PAD1);
     UpdateWithInput(bPad, bPad ? GetMenuInput(PST_PAD1) : 0);
+    UpdateSfx();
 }
 
 void CWinToyState::UpdateWithInput(bool bPadPresent, unsigned uPad) {
@@ -279,6 +281,7 @@ void CWinToyState::OnRender3D(CBasicRenderer*) {
     GetItemPosition(p, iItem);
     RenderItem(p, iItem);
     RenderFloor(p[2]);
+    RenderSfx();
 }
 
 void CWinToyState::RenderItem(const MAv3& p, int iItem) {

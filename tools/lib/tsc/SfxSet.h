@@ -1,0 +1,28 @@
+// The particle effects' texture set ("media\sfx.tsc"): eight materials, each one 64 x 64 32-bit
+// picture drawn in code, so that a texture rectangle of 0 to 1024 (sixteenths of a texel) spans
+// a whole picture. The pictures are white (128, the colour a vertex colour is multiplied by to
+// stay itself) and their alpha draws the shape, so each particle's own colour tints them.
+#pragma once
+
+#include "tsc/TscWriter.h"
+
+namespace tsc {
+
+enum SfxMaterial : uint32_t {
+    kSfxSmoke = 0,
+    kSfxMuzzleFlash = 1,
+    kSfxSparks = 2,
+    kSfxClods = 3,
+    kSfxFire = 4,
+    kSfxDenseFire = 5,
+    kSfxGlare = 6,
+    kSfxFlare = 7,
+    kSfxMaterials = 8,
+};
+constexpr uint32_t kSfxPictureSize = 64;
+
+Image SfxPicture(SfxMaterial m);
+// Every picture blended, in the blended bin.
+SetDesc SfxSet();
+
+} // namespace tsc
