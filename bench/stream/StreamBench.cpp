@@ -1,7 +1,7 @@
 // A 10-second 640 x 448 movie played end to end on the host: the streamer's updates over the
-// stream player, the frame queue and the mixer, with the placeholder picture side (pictures are
-// paced, not decoded). Reports pictures shown per wall second (25 is real time) and the mixer's
-// underruns: gaps of 10 ms or more without the movie's sound while it plays.
+// stream player, the frame queue, the picture decoder and the movie display on the GS, and the
+// mixer. Reports pictures shown per wall second (25 is real time) and the mixer's underruns: gaps
+// of 10 ms or more without the movie's sound while it plays.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -11,6 +11,7 @@
 #include "hw/sound.h"
 #include "iop/xavstrm/XavFormat.h"
 #include "sce/sif.h"
+#include "xav/XavPictures.h"
 #include "xav/XavWriter.h"
 #include "xavstr/ee/XAVStr.h"
 
@@ -20,12 +21,9 @@ std::vector<uint8_t> TenSecondMovie() {
     kvxav::XavDesc d;
     d.width = 640;
     d.height = 448;
-    // Pictures of a size a decoder meets at a typical rate (about 40 KB).
-    for (uint32_t i = 0; i < 250; ++i) {
-        std::vector<uint8_t> block = kvxav::PlaceholderPicture(i);
-        block.resize(40000, static_cast<uint8_t>(i));
-        d.pictures.push_back(std::move(block));
-    }
+    // 25 different drawn pictures, over and over (encoding 250 would take longer than the run).
+    const auto pictures = kvxav::DrawnPictures(640, 448, 25);
+    for (uint32_t i = 0; i < 250; ++i) d.pictures.push_back(pictures[i % 25]);
     d.sound.push_back(kvxav::Tone(440.0, 10 * hw::xav::kSampleRate, 8000));
     return kvxav::WriteXav(d);
 }

@@ -8,6 +8,7 @@
 
 #include "hw/clock.h"
 #include "iop/xavstrm/XavFormat.h"
+#include "xav/XavPictures.h"
 #include "xav/XavWriter.h"
 
 namespace kvtest {
@@ -26,11 +27,11 @@ inline std::vector<uint8_t> MusicStream(uint32_t pictures, int streams = 1) {
     return Written(d);
 }
 
-// A movie of `pictures` placeholder pictures of 32 x 32, one a chunk, with one sound stream.
+// A movie of `pictures` drawn pictures of 32 x 32, one a chunk, with one sound stream.
 inline std::vector<uint8_t> MovieStream(uint32_t pictures) {
     kvxav::XavDesc d;
     d.width = d.height = 32;
-    for (uint32_t i = 0; i < pictures; ++i) d.pictures.push_back(kvxav::PlaceholderPicture(i));
+    d.pictures = kvxav::DrawnPictures(32, 32, pictures);
     d.sound.push_back(kvxav::Tone(440.0, pictures * hw::xav::kFramesPerPicture, 8000));
     return Written(d);
 }

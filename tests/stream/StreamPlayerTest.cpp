@@ -4,6 +4,8 @@
 // cut short, and the selected sound stream reaching the mix at its level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -97,12 +99,20 @@ kvxav::XavDesc SmallMovie() {
     kvxav::XavDesc d;
     d.width = 32;
     d.height = 16;
-    for (uint32_t i = 0; i < 4; ++i) d.pictures.push_back(kvxav::PlaceholderPicture(100 + i));
+    d.pictures = kvxav::DrawnPictures(32, 16, 4);
     d.sound.push_back(kvxav::Tone(440.0, 4 * hw::xav::kFramesPerPicture, 8000));
     d.sound.push_back(kvxav::Tone(220.0, 4 * hw::xav::kFramesPerPicture, 8000));
     d.clockChanges.push_back({2, 3});
     d.pictureStates.push_back({3, false});
     return d;
+}
+
+// The receive buffers the player asks for: its largest chunk (one picture each here), rounded up
+// to 64 bytes.
+uint32_t LargestPictureRounded(const kvxav::XavDesc& d) {
+    size_t largest = 0;
+    for (const auto& p : d.pictures) largest = std::max(largest, p.size());
+    return static_cast<uint32_t>((largest + 63) / 64 * 64);
 }
 
 TEST_F(StreamPlayerTest, OpensLooseFilesAndArchiveSpansAndDescribesThem) {
@@ -120,12 +130,13 @@ TEST_F(StreamPlayerTest, OpensLooseFilesAndArchiveSpansAndDescribesThem) {
 
     EXPECT_EQ(Call(0, 0), 257);
     EXPECT_EQ(Call(1, 2), 1);
+    const uint32_t buffer = LargestPictureRounded(SmallMovie());
     const struct {
         std::string record;
         std::vector<uint32_t> reply;
     } cases[] = {
-        {"cdrom0:\\MOVIES\\SMALL.XAV;1", {64, 32, 16, 0, 2}},
-        {"cdrom0:\\PACK.BIN;1:3:" + std::to_string(movie.size()), {64, 32, 16, 0, 2}},
+        {"cdrom0:\\MOVIES\\SMALL.XAV;1", {buffer, 32, 16, 0, 2}},
+        {"cdrom0:\\PACK.BIN;1:3:" + std::to_string(movie.size()), {buffer, 32, 16, 0, 2}},
         {"cdrom0:\\AUDIO\\TUNE.XAV;1", {16, 0, 0, 0, 3}},
         {"cdrom0:\\MOVIES\\NONE.XAV;1", {0, 0, 0, 0, 0}},
         {"cdrom0:\\MOVIES\\BAD.XAV;1", {0, 0, 0, 0, 0}},
@@ -142,7 +153,7 @@ TEST_F(StreamPlayerTest, ChunksAndEventsArePushedWhenDueIntoAlternateBuffersThen
     const kvtest::TempDisc disc;
     const auto desc = SmallMovie();
     Place(disc.Path() / "MOVIES/SMALL.XAV", kvtest::Written(desc));
-    ASSERT_EQ(Open("cdrom0:\\MOVIES\\SMALL.XAV;1")[0], 64u);
+    ASSERT_EQ(Open("cdrom0:\\MOVIES\\SMALL.XAV;1")[0], LargestPictureRounded(desc));
     Announce();
     const uint64_t start = hw::NowNs();
     PlayToEnd();
@@ -179,7 +190,13 @@ TEST_F(StreamPlayerTest, WhatHoldsThePicturesBack) {
     auto cut = kvtest::Written(SmallMovie());
     Place(disc.Path() / "MOVIES/SMALL.XAV", cut);
     // Cut inside the third chunk's payload: the stream ends after what can be read.
-    const size_t third = 32 + 2 * (12 + 8) + 12 + 2 * (12 + 4 * 1920) + 12 + 2 + 12 + 4;
+    hw::xav::Stream whole;
+    ASSERT_TRUE(hw::xav::ReadStream(cut.data(), cut.size(), whole));
+    size_t third = 0;
+    int seen = 0;
+    for (const hw::xav::Packet& p : whole.packets)
+        if (p.kind == hw::xav::Kind::Pictures && ++seen == 3) third = p.offset + p.bytes / 2;
+    ASSERT_NE(third, 0u);
     cut.resize(third);
     Place(disc.Path() / "MOVIES/CUT.XAV", cut);
     const struct {

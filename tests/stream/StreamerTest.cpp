@@ -5,6 +5,7 @@
 // sound in the mix.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -33,7 +34,7 @@ using kvtest::Log;
 kvxav::XavDesc Movie(uint32_t pictures, int perChunk = 1) {
     kvxav::XavDesc d;
     d.width = d.height = 32;
-    for (uint32_t i = 0; i < pictures; ++i) d.pictures.push_back(kvxav::PlaceholderPicture(i));
+    d.pictures = kvxav::DrawnPictures(32, 32, pictures);
     d.picturesPerChunk = perChunk;
     d.sound.push_back(kvxav::Tone(440.0, pictures * hw::xav::kFramesPerPicture, 8000));
     d.sound.push_back(kvxav::Tone(220.0, pictures * hw::xav::kFramesPerPicture, 8000));
@@ -248,22 +249,26 @@ TEST_F(StreamerTest, AChunkOfSeveralPicturesIsDecodedWholeAndShownOnce) {
 
 TEST_F(StreamerTest, PushedChunksBeyondTheQueueOrTheBufferOrWithPicturesOffAreDropped) {
     const kvtest::TempDisc disc({{"MOVIES/M32.XAV", kvtest::Written(Movie(8))}});
-    char* chunk = static_cast<char*>(HeapAllocate(256, 64));
-    std::memset(chunk, 0x5A, 256);
-    const int placeholder = static_cast<int>(kvxav::PlaceholderPicture(0).size());
+    const auto pictures = kvxav::DrawnPictures(32, 32, 8);
+    size_t largest = 0;
+    for (const auto& p : pictures) largest = std::max(largest, p.size());
+    const int buffer = static_cast<int>((largest + 63) / 64 * 64); // what the player asked for
+    char* chunk = static_cast<char*>(HeapAllocate(static_cast<unsigned>(buffer) + 64, 64));
+    std::memset(chunk, 0x5A, static_cast<size_t>(buffer) + 64);
+    const int first = static_cast<int>(pictures[0].size());
 
     // Four nodes at most: the one the player pushed and three more.
     XAVStr& s = OpenPaused(disc);
     for (int i = 0; i < 4; ++i) Push(1, 48, chunk);
     for (int i = 0; i < 6; ++i) s.update();
-    EXPECT_EQ(Log().inputSizes, (std::vector<int>{placeholder, 48, 48, 48}));
+    EXPECT_EQ(Log().inputSizes, (std::vector<int>{first, 48, 48, 48}));
 
-    // Longer than the receive buffer the player was given (64 bytes here).
+    // Longer than the receive buffer the player was given.
     Log().inputSizes.clear();
-    Push(1, 65, chunk);
-    Push(1, 64, chunk);
+    Push(1, static_cast<unsigned>(buffer) + 1, chunk);
+    Push(1, static_cast<unsigned>(buffer), chunk);
     for (int i = 0; i < 3; ++i) s.update();
-    EXPECT_EQ(Log().inputSizes, std::vector<int>{64});
+    EXPECT_EQ(Log().inputSizes, std::vector<int>{buffer});
 
     // Pictures off: the queue is emptied and nothing is taken until they are back on.
     Log().inputSizes.clear();

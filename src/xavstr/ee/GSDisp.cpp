@@ -26,7 +26,11 @@ unsigned int Physical(const void* p) { return hw::ToGuest(p) & 0x0FFFFFFF; }
 GSDisp::GSDisp(int mode) : drawid(0) {
     MAX_HEIGHT = mode == MODE_PAL ? 512 : 448;
     // Frame mode: the picture's buffer is shown whole, every line of it, in both video modes.
+    // The vertical-blank rate stays what start-up chose from the boot file's video mode: the
+    // streamer is always made for PAL, and the game's timing must not follow it.
+    const bool bPal = hw::IsPalMode();
     sceGsResetGraph(0, SCE_GS_INTERLACE, (short)(mode == MODE_PAL ? SCE_GS_PAL : SCE_GS_NTSC), SCE_GS_FRAME);
+    hw::SetPalMode(bPal);
     sceGsResetPath();
     cls();
     sceGsSetDefDBuff(&db, SCE_GS_PSMCT32, 640, (short)MAX_HEIGHT, SCE_GS_ZNOUSE, 0, SCE_GS_CLEAR);

@@ -1,77 +1,62 @@
-// Placeholder picture side: every picture block is taken as one picture and "shown" by waiting
-// for the vertical blank, so a movie keeps its length and its sound while no picture is drawn.
+// The game's picture side: the movie display (GSDisp) and the picture decoder (IPUDecoder).
 #include "xavstr/ee/XAVStrPictures.h"
 
-#include "System/Heap/Heap.h"
-#include "hw/clock.h"
+#include "xavstr/ee/GSDisp.h"
+#include "xavstr/ee/IPUDecoder.h"
 
 namespace {
 
-struct PlaceholderDisplay {
-    int iMaxHeight;
-};
-struct PlaceholderDecoder {
-    int iQueued;
-};
-
-PlaceholderDisplay* AsDisplay(GSDisp* p) { return reinterpret_cast<PlaceholderDisplay*>(p); }
-PlaceholderDecoder* AsDecoder(IPUDecoder* p) { return reinterpret_cast<PlaceholderDecoder*>(p); }
-
-void WaitVBlank(GSDisp*) {
-    const uint64_t uStart = hw::VBlankCount();
-    hw::RetryGuard guard("waiting for the vertical blank");
-    while (hw::VBlankCount() == uStart) {
-        hw::Idle();
-        if (hw::VBlankCount() == uStart) guard.Failed();
-    }
+GSDisp* NewDisplay(int iMode) { return new GSDisp(iMode); }
+void DeleteDisplay(GSDisp* p) { delete p; }
+int MaxHeight(GSDisp* p) { return p ? p->MAX_HEIGHT : 448; }
+void LoadSubtitles(GSDisp* p, const char* pszFile) {
+    if (p) p->loadSubtitles(pszFile);
+}
+void Init(GSDisp* p, const char* pszFile, sceIpuRGB32* pMb, int iWidth, int iHeight) {
+    if (p) p->init(pszFile, pMb, iWidth, iHeight);
+}
+void End(GSDisp* p) {
+    if (p) p->end();
+}
+void Cls(GSDisp* p) {
+    if (p) p->cls();
+}
+void Display(GSDisp* p, bool bWait, int iFrames) {
+    if (p) p->display(bWait, iFrames);
+}
+void VSync(GSDisp* p) {
+    if (p) p->vsync();
+}
+void SetVramAddr(GSDisp* p, unsigned int uAddr) {
+    if (p) p->set_vram_addr(uAddr);
+}
+void FrameSkip(GSDisp* p, int n) {
+    if (p) p->frameSkip(n);
+}
+void UpdateSubtitles(GSDisp* p, CGSWrapper* r) {
+    if (p) p->updateSubtitles(r);
 }
 
-GSDisp* NewDisplay(int iMode) {
-    auto* p = static_cast<PlaceholderDisplay*>(HeapAllocate(sizeof(PlaceholderDisplay), 16, __LINE__, "GSDisp"));
-    if (p) p->iMaxHeight = iMode == 3 ? 512 : 448;
-    return reinterpret_cast<GSDisp*>(p);
-}
-void DeleteDisplay(GSDisp* p) { HeapFree(p, __LINE__, "GSDisp"); }
-int MaxHeight(GSDisp* p) { return p ? AsDisplay(p)->iMaxHeight : 448; }
-void NoName(GSDisp*, const char*) {}
-void Init(GSDisp*, const char*, sceIpuRGB32*, int, int) {}
-void NoArgs(GSDisp*) {}
-void Display(GSDisp* p, bool, int) { WaitVBlank(p); }
-void SetVramAddr(GSDisp*, unsigned int) {}
-void FrameSkip(GSDisp*, int) {}
-void UpdateSubtitles(GSDisp*, CGSWrapper*) {}
+IPUDecoder* NewDecoder(int iWidth, int iHeight) { return new IPUDecoder(iWidth, iHeight); }
+void DeleteDecoder(IPUDecoder* p) { delete p; }
+bool Input(IPUDecoder* p, char* pData, int iSize, int iFrames) { return p && p->input(pData, iSize, iFrames); }
+int Queued(IPUDecoder* p) { return p ? p->queued_frames : 0; }
+bool Decode(IPUDecoder* p, GSDisp* pDisplay, sceIpuRGB32* pMb) { return p && pDisplay && p->decode(pDisplay, pMb); }
 
-IPUDecoder* NewDecoder(int, int) {
-    auto* p = static_cast<PlaceholderDecoder*>(HeapAllocate(sizeof(PlaceholderDecoder), 16, __LINE__, "IPUDecoder"));
-    if (p) p->iQueued = 0;
-    return reinterpret_cast<IPUDecoder*>(p);
-}
-void DeleteDecoder(IPUDecoder* p) { HeapFree(p, __LINE__, "IPUDecoder"); }
-bool Input(IPUDecoder* p, char*, int, int iFrames) {
-    AsDecoder(p)->iQueued += iFrames;
-    return true;
-}
-int Queued(IPUDecoder* p) { return AsDecoder(p)->iQueued; }
-bool Decode(IPUDecoder* p, GSDisp*, sceIpuRGB32*) {
-    if (AsDecoder(p)->iQueued <= 0) return false;
-    --AsDecoder(p)->iQueued;
-    return true;
-}
-
-const XAVStrPictures kPlaceholder = {
-    &NewDisplay, &DeleteDisplay, &MaxHeight,  &NoName,  &Init,          &NoArgs,     &NoArgs,  &Display, &WaitVBlank,
+const XAVStrPictures kGame = {
+    &NewDisplay, &DeleteDisplay, &MaxHeight, &LoadSubtitles, &Init,   &End,    &Cls,   &Display, &VSync,
     &SetVramAddr, &FrameSkip,    &UpdateSubtitles, &NewDecoder, &DeleteDecoder, &Input, &Queued, &Decode,
 };
 
-const XAVStrPictures* g_pPictures = &kPlaceholder;
+const XAVStrPictures* g_pPictures = &kGame;
 
 } // namespace
 
-const XAVStrPictures& XAVStrPlaceholderPictures() { return kPlaceholder; }
+const XAVStrPictures& XAVStrGamePictures() { return kGame; }
 const XAVStrPictures& XAVStrGetPictures() { return *g_pPictures; }
 
 const XAVStrPictures* XAVStrSetPictures(const XAVStrPictures* pTable) {
     const XAVStrPictures* pOld = g_pPictures;
-    g_pPictures = pTable ? pTable : &kPlaceholder;
+    g_pPictures = pTable ? pTable : &kGame;
     return pOld;
 }

@@ -1,7 +1,7 @@
-// The streamer's picture side: the movie display and the picture decoder, reached through this
-// one table so that the streamer's behaviour can be shown with a recording display in tests. The
-// game's table calls GSDisp and IPUDecoder; until those are in, a placeholder table (below) counts
-// pictures without decoding them and paces them on the vertical blank as the display would.
+// The streamer's picture side: the movie display and the picture decoder. The streamer reaches
+// them through this one table so that its own behaviour (pacing, queue limits, deferred state
+// changes, a failed decode) can be shown with a recording display in tests; the game's table,
+// the one in use unless a test installs another, calls GSDisp and IPUDecoder.
 #pragma once
 
 class GSDisp;
@@ -32,7 +32,8 @@ struct XAVStrPictures {
 };
 
 // The table in use (the game's unless a test installed another); returns the previous one.
+// Installing null puts the game's table back.
 const XAVStrPictures& XAVStrGetPictures();
 const XAVStrPictures* XAVStrSetPictures(const XAVStrPictures* pTable);
-// The placeholder table.
-const XAVStrPictures& XAVStrPlaceholderPictures();
+// The game's table.
+const XAVStrPictures& XAVStrGamePictures();

@@ -38,7 +38,8 @@ std::vector<uint8_t> WriteXav(const XavDesc& desc, std::string* error = nullptr)
 std::vector<int16_t> Tone(double hz, uint32_t frames, int amplitude);
 // A short tune of notes (Hz, 0 = rest), each one beat long, as stereo frames.
 std::vector<int16_t> Tune(const std::vector<double>& notes, uint32_t beatFrames, int amplitude);
-// A picture block the streamer's placeholder picture side takes (it never decodes pictures).
+// A block that stands where a picture would, for checks of the container alone: it is not a
+// picture, and the game's decoder stalls on it (real pictures: XavPictures.h).
 std::vector<uint8_t> PlaceholderPicture(uint32_t index);
 
 } // namespace kvxav
