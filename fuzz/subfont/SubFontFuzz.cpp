@@ -3,12 +3,31 @@
 // from the input's exact-size buffer, so AddressSanitizer sees a short file the check let by.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "Subtitles/SubFontFile.h"
-#include "font/FontWriter.h"
 
 namespace {
+
+// A valid font: one glyph on one 4-bit page with one palette.
+std::vector<uint8_t> ValidFont() {
+    std::vector<uint8_t> f(16, 0);
+    const uint16_t header[6] = {1, 1, 20, 6, 24, 0};
+    const uint32_t magic = SUBFONT_MAGIC;
+    std::memcpy(f.data(), &magic, 4);
+    std::memcpy(f.data() + 4, header, 10);
+    f[14] = 10;
+    f[15] = 4;
+    const uint8_t glyph[8] = {'A', 0, 1 << 3, 2, 0, 0, 12, 14};
+    f.insert(f.end(), glyph, glyph + 8);
+    f.resize(f.size() + SUBFONT_KERNING_BYTES, 0);
+    f.resize((f.size() + 15) & ~size_t{15}, 0);
+    const uint8_t palette[8] = {0, 0, 0, 0, 255, 255, 255, 255};
+    f.insert(f.end(), palette, palette + 8);
+    f.resize(f.size() + 56 + 32768, 0x11);
+    return f;
+}
 
 void Load(const uint8_t* data, size_t size) {
     SUBFONT_LAYOUT l{};
@@ -23,7 +42,7 @@ void Load(const uint8_t* data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::vector<uint8_t> valid = kvfont::BuildFontBlock(kvfont::DrawnFont());
+    static const std::vector<uint8_t> valid = ValidFont();
     if (size > (1u << 20)) return 0;
     std::vector<uint8_t> exact(data, data + size);
     Load(exact.data(), exact.size());

@@ -11,6 +11,14 @@
 #include "RendererRig.h"
 #include "SubtitleFixture.h"
 #include "subfont/SubFontWriter.h"
+#include "hw/dmac.h"
+#include "hw/gs.h"
+#include "hw/memory.h"
+#include "movie/MovieTestUtil.h"
+#include "mpic/PicEncoder.h"
+#include "sce/kernel.h"
+#include "xavstr/ee/GSDisp.h"
+#include "xavstr/ee/IPUDecoder.h"
 
 using namespace subtest;
 
@@ -149,6 +157,92 @@ TEST_F(SubtitlePixels, GlyphsShowWhereTheFontsMetricsPutThemOnTheShadedBox) {
     // Once the subtitle's span has passed, nothing is drawn.
     const std::vector<uint32_t> later = Frame(subs, 200);
     ExpectNear(At(later, x + 7, mid), background, "after the subtitle", x + 7);
+}
+
+} // namespace
+
+namespace {
+
+// The same subtitle over a movie: the movie display uploads the font's 4-bit page and palettes
+// to the font's blocks and draws the box and glyphs into its packet space, over a picture of one
+// colour that fills the 640 x 512 PAL screen. Screen pixels are user pixels here.
+class MovieSubtitlePixels : public SubtitleDisc {
+protected:
+    void SetUp() override {
+        SubtitleDisc::SetUp();
+        hw::kernel::Reset();
+        hw::ResetMainMemory();
+        HeapInit();
+        hw::dmac::Reset();
+        hw::gs::Reset();
+        hw::sif::Reset();
+        const std::vector<uint8_t> file = FixtureFontFile();
+        sbn::SbnDesc desc;
+        sbn::Record r;
+        r.end = 5;
+        r.style = sbn::CENTRE;
+        r.line = 2;
+        std::memcpy(r.colour, "\x80\x80\x80\x80", 4);
+        std::memcpy(r.box, "\x08\x10\x20\x40", 4);
+        r.text = u"AV W";
+        desc.groups = {{2, {r}}};
+        Disc(&file, {{"MOVIES\\TEST.SBN", Sbn(desc)}});
+    }
+};
+
+TEST_F(MovieSubtitlePixels, TheMovieDisplayShowsTheGlyphsFromTheFontsPageOverThePicture) {
+    const movietest::Image src = movietest::Blocks(4, 3, {0x2040C0});
+    const std::vector<uint8_t> picture = mpic::EncodePicture(src.rgba.data(), src.rgba.size(), 64, 48, mpic::PicDesc{});
+    auto* d = new GSDisp(GSDisp::MODE_PAL);
+    ASSERT_TRUE(d->init("MOVIES\\TEST.XAV", nullptr, 64, 48));
+    CSubtitles subs(true, 25);
+    ASSERT_TRUE(subs.LoadSubtitles("MOVIES\\TEST.SBN"));
+    ASSERT_TRUE(subs.LoadFont(nullptr));
+    auto* dec = new IPUDecoder(64, 48);
+    auto* mb = static_cast<sceIpuRGB32*>(HeapAllocateZeroed(1024, 64));
+    char* chunk = static_cast<char*>(HeapAllocate(unsigned(picture.size() + 16), 16));
+    std::memcpy(chunk, picture.data(), picture.size());
+    for (int shown = 0; shown < 2; ++shown) {
+        // As the display does for each picture: the font to its blocks, then the subtitles.
+        d->setBuffer(d->drawid);
+        subs.SetRenderer(d);
+        subs.UploadFont(d->fontbp);
+        subs.Update(10);
+        subs.SetRenderer(nullptr);
+        d->terminateBuffer();
+        ASSERT_TRUE(dec->input(chunk, int(picture.size()), 1));
+        ASSERT_TRUE(dec->decode(d, mb));
+        d->display(false, 1);
+    }
+    EXPECT_EQ(d->droppedPackets(), 0);
+    const hw::gs::Picture screen = hw::gs::DisplayedPicture();
+    auto at = [&](int x, int y) {
+        const uint32_t v = screen.rgba[size_t(y) * size_t(screen.width) + size_t(x)];
+        return Rgb{int(v & 0xFF), int(v >> 8 & 0xFF), int(v >> 16 & 0xFF)};
+    };
+    const Rgb movie{0x20, 0x40, 0xC0};
+    auto blend = [](int src, int dst) { return ((src - dst) * 80 >> 7) + dst; };
+    const Rgb box{blend(0x10, movie.r), blend(0x20, movie.g), blend(0x40, movie.b)};
+    const Rgb white{255, 255, 255};
+    // "AV W" centred from 300 on slot 2 (y 56); glyphs as the metrics place them, the box from
+    // x - 3 to x + 44 and 20 lines down.
+    const int x = 300, y = 56, mid = y + 2 + 7;
+    struct Column {
+        int x;
+        const char* what;
+        Rgb want;
+    };
+    const Column columns[] = {{x - 6, "picture left of the box", movie}, {x - 1, "box before 'A'", box},
+                              {x + 4, "'A'", white},                     {x + 11, "'A' over 'V'", white},
+                              {x + 17, "'V'", white},                    {x + 23, "box at the space", box},
+                              {x + 34, "'W'", white},                    {x + 43, "box after 'W'", box},
+                              {x + 48, "picture right of the box", movie}};
+    for (const Column& c : columns) ExpectNear(at(c.x, mid), c.want, c.what, c.x);
+    ExpectNear(at(x + 4, y + 1), box, "box above 'A'", x + 4);
+    ExpectNear(at(x + 4, y - 2), movie, "picture above the box", x + 4);
+    ExpectNear(at(x + 4, y + 21), movie, "picture below the box", x + 4);
+    delete dec;
+    delete d;
 }
 
 } // namespace
