@@ -13,6 +13,7 @@
 #include "../BenchDisc.h"
 #include "Sound/ee/CarSound.h"
 #include "SoundObj/SoundObj.h"
+#include "System/IOPHeap/RemoteHeap.h"
 #include "blk/BlkWriter.h"
 #include "hw/clock.h"
 #include "sce/sif.h"
@@ -96,6 +97,8 @@ void BM_TwelveCarSoundsPerFrame(benchmark::State& state) {
         SoundObjBase::list_purge();
         SoundObjBase::snd()->camera_set_pos(nullptr);
     }
+    // The heap server's client is bound to this run's console: the next run binds afresh.
+    CRemoteHeap::release();
     hw::sif::Reset();
 }
 BENCHMARK(BM_TwelveCarSoundsPerFrame)->Unit(benchmark::kMicrosecond);

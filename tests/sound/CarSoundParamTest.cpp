@@ -5,6 +5,7 @@
 
 #include "CarSoundFixture.h"
 #include "Sound/ee/CarSoundManager.h"
+#include "blk/Manifest.h"
 
 namespace {
 
@@ -177,6 +178,49 @@ TEST_F(CarSoundBanks, AnEntryThatIsNotOnTheDiscLeavesTheVehicleWithoutParameters
     EXPECT_EQ(pMan->reg(Npc(1), 40), IDB_NONPLAYER_CAR0);
     EXPECT_EQ(pMan->get_sound_param(Npc(1)), nullptr);
     EXPECT_EQ(pMan->get_handling_param(Npc(1)), nullptr);
+}
+
+} // namespace
+
+// ---- The writer's engine tones -------------------------------------------------------------------
+
+namespace {
+
+double Level(const std::vector<int16_t>& pcm, double hz, int rate) {
+    double re = 0, im = 0;
+    for (size_t i = 0; i < pcm.size(); ++i) {
+        re += pcm[i] * std::cos(2 * M_PI * hz * double(i) / rate);
+        im += pcm[i] * std::sin(2 * M_PI * hz * double(i) / rate);
+    }
+    return 2 * std::sqrt(re * re + im * im) / double(pcm.size());
+}
+
+TEST(HarmonicTone, HoldsTheFundamentalAndEachHarmonicAtOneOverItsNumber) {
+    const std::vector<int16_t> pcm = kvblk::Harmonic(150, 4, 1.0, 22050, 0.5);
+    ASSERT_EQ(pcm.size(), 22050u);
+    const double f = Level(pcm, 150, 22050);
+    EXPECT_GT(f, 0.5 * 32767 / (1 + 1 / 2.0 + 1 / 3.0 + 1 / 4.0) * 0.95);
+    for (int k = 2; k <= 4; ++k) EXPECT_NEAR(Level(pcm, 150.0 * k, 22050) / f, 1.0 / k, 0.01) << k;
+    EXPECT_LT(Level(pcm, 750, 22050) / f, 0.01) << "no 5th harmonic";
+    EXPECT_LT(Level(pcm, 225, 22050) / f, 0.01) << "nothing between harmonics";
+    // Whole periods: the loop's end meets its start.
+    EXPECT_LT(std::abs(pcm.back() - pcm.front()), 2000);
+}
+
+TEST(HarmonicTone, TheManifestNamesItsCountAndRefusesNone) {
+    std::vector<kvblk::NamedBlock> blocks;
+    std::string why;
+    ASSERT_TRUE(kvblk::ParseManifest("block audio\\cars.blk 50\nbank 20 CAR\nsample harmonic 150 4 0.5 rate 22050 loop\n"
+                                     "record N 1 0 0 0 0\n",
+                                     ".", blocks, why))
+        << why;
+    const kvblk::SampleDesc& s = blocks[0].block.banks[20]->samples[0];
+    EXPECT_TRUE(s.loop);
+    EXPECT_EQ(s.pcm, kvblk::Harmonic(150, 4, 0.5, 22050));
+    for (const char* bad : {"sample harmonic 150 0 0.5", "sample harmonic 150 40 0.5", "sample harmonic 150 0.5"}) {
+        EXPECT_FALSE(kvblk::ParseManifest(std::string("block a 1\nbank 0\n") + bad + "\n", ".", blocks, why)) << bad;
+        EXPECT_NE(why.find("harmonic needs HZ COUNT"), std::string::npos) << why;
+    }
 }
 
 } // namespace

@@ -344,4 +344,25 @@ TEST_F(CarSoundRunning, TheCarsReplayRecordCarriesTheGearboxSoTheReplaySoundsThe
     EXPECT_EQ(cs->trans->engine_rpm(), revs);
 }
 
+TEST_F(CarSoundRunning, TheCarsSnapshotCarriesTheGearboxAfterItsFixedPart) {
+    car->cp.thrust = 1.0f;
+    car->m_fAccelPressureForSound = 40;
+    for (int i = 0; i < 12; ++i) SoundObjBase::list_update();
+    CMemoryStream without, with, gearbox;
+    ASSERT_TRUE(without.Open(MEMSTREAM_DATA, 4096));
+    ASSERT_TRUE(with.Open(MEMSTREAM_DATA, 4096));
+    ASSERT_TRUE(gearbox.Open(MEMSTREAM_DATA, 64));
+    SerialiseOut a(&without), b(&with), g(&gearbox);
+    car->OnSerialise(a);
+    car->car_snd = cs.get();
+    car->OnSerialise(b);
+    cs->Serialise(g);
+    ASSERT_EQ(with.GetPosition(), without.GetPosition() + 40);
+    // The fixed part is the last 268 + 144 bytes before the body and parts, which a bare car has none of.
+    const size_t fixedEnd = without.GetPosition() - 144;
+    EXPECT_EQ(std::memcmp(with.GetRawBuffer(), without.GetRawBuffer(), fixedEnd), 0);
+    EXPECT_EQ(std::memcmp(with.GetRawBuffer() + fixedEnd, gearbox.GetRawBuffer(), 40), 0);
+    EXPECT_EQ(std::memcmp(with.GetRawBuffer() + fixedEnd + 40, without.GetRawBuffer() + fixedEnd, 144), 0);
+}
+
 } // namespace

@@ -13,6 +13,7 @@
 #include "Mission/ObjectApi.h"
 #include "Mission/PropStreamIn.h"
 #include "Actors/Wheel.h"
+#include "SoundObj/SoundObj.h"
 #include "physics/objects/obObject.h"
 
 #include <cmath>
@@ -213,6 +214,9 @@ TEST_F(CarTree, DestroyFreesEveryNodeOnce)
     Disc(van::Write(van::CanonicalCar()));
     garage.Get(0, nullptr); // the archive's directory is read once, on the first open
     garage.Release(0);
+    // The car's engine sound brings the sound driver up; the driver's loader and its heap client
+    // stay for the program's life, so they come up before the count.
+    SoundHack driver;
     const unsigned used = totalUsed;
     const int blocks = numUsedBlocks;
     HOBJECT h = nullptr;
