@@ -42,7 +42,7 @@ class TrailerRunTest : public kvtest::GameRunTest {};
 
 TEST_F(TrailerRunTest, TheReplayAndTheTrailerClipDriveTheCarAsTheLiveRunDid) {
     const std::string script = std::string(KV_SOURCE_DIR) + "/data/scripts/WonStuntReplay.txt";
-    Child live = Run({"--card", (root / "card").string(), "--input", script, "--frames", "1800", "--clip", "1,60,300",
+    Child live = Run({"--card", (root / "card").string(), "--input", script, "--frames", "1900", "--clip", "1,60,300",
                       "--watch-play"});
     ASSERT_EQ(live.Wait(), 0) << live.Err();
     EXPECT_NE(live.Out().find("trailer: clip 1 recorded to game frame"), std::string::npos) << live.Out();
@@ -64,7 +64,7 @@ TEST_F(TrailerRunTest, TheReplayAndTheTrailerClipDriveTheCarAsTheLiveRunDid) {
     EXPECT_NE(check.Out().find(", 1 clips (the film has 6 slots)\nclip 1: "), std::string::npos) << check.Out();
 
     // The trailer plays the clip from the odd frame it began on to its end.
-    Child trailer = Run({"--trailer", file.string(), "--frames", "600", "--log-states"});
+    Child trailer = Run({"--trailer", file.string(), "--frames", "700", "--log-states"});
     ASSERT_EQ(trailer.Wait(), 0) << trailer.Err();
     // The clip plays in the trailer's world part, on top of the front end, which draws its scene;
     // the front end is back on top once the clips are played.
