@@ -30,27 +30,28 @@ double Brightness(uint32_t index) {
 
 std::vector<uint8_t> LicencePicture(uint32_t index) {
     const int w = kLicenceWidth, h = kLicenceHeight;
-    const double cx = w / 2.0, cy = 100.0, ring = 58.0;
+    const double k = w / 320.0; // the card is laid out on 320 x 240
+    const double cx = w / 2.0, cy = 100.0 * k, ring = 58.0 * k;
     const double fade = Brightness(index);
     std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const double px = x + 0.5, py = y + 0.5;
             // A dark blue field, lighter towards the emblem.
-            const double glow = std::max(0.0, 1.0 - std::hypot(px - cx, py - cy) / 220.0);
+            const double glow = std::max(0.0, 1.0 - std::hypot(px - cx, py - cy) / (220.0 * k));
             double c[3] = {12 + 30 * glow, 20 + 40 * glow, 48 + 70 * glow};
             // The ring and, inside it, the emblem's three strokes (a letter K).
-            double ink = std::clamp(4.5 - std::abs(std::hypot(px - cx, py - cy) - ring), 0.0, 1.0);
-            ink = std::max(ink, Stroke(px, py, cx - 22, cy - 32, cx - 22, cy + 32, 6));
-            ink = std::max(ink, Stroke(px, py, cx - 16, cy + 2, cx + 22, cy - 32, 5.5));
-            ink = std::max(ink, Stroke(px, py, cx - 8, cy - 4, cx + 24, cy + 32, 5.5));
+            double ink = std::clamp(4.5 * k - std::abs(std::hypot(px - cx, py - cy) - ring), 0.0, 1.0);
+            ink = std::max(ink, Stroke(px, py, cx - 22 * k, cy - 32 * k, cx - 22 * k, cy + 32 * k, 6 * k));
+            ink = std::max(ink, Stroke(px, py, cx - 16 * k, cy + 2 * k, cx + 22 * k, cy - 32 * k, 5.5 * k));
+            ink = std::max(ink, Stroke(px, py, cx - 8 * k, cy - 4 * k, cx + 24 * k, cy + 32 * k, 5.5 * k));
             const double gold[3] = {236, 196, 72};
             for (int k = 0; k < 3; ++k) c[k] += (gold[k] - c[k]) * ink;
             // Three lines of small print under it, shorter each line.
             for (int line = 0; line < 3; ++line) {
-                const double top = 180 + line * 16, half = 110 - line * 30;
-                if (py >= top && py < top + 6 && std::abs(px - cx) < half) {
-                    const double grey = 150 + 40 * (((x / 6) + line) % 3 == 0);
+                const double top = (180 + line * 16) * k, half = (110 - line * 30) * k;
+                if (py >= top && py < top + 6 * k && std::abs(px - cx) < half) {
+                    const double grey = 150 + 40 * ((static_cast<int>(x / (6 * k)) + line) % 3 == 0);
                     for (double& v : c) v = grey;
                 }
             }

@@ -10,7 +10,8 @@
 
 namespace kvxav {
 
-constexpr int kLicenceWidth = 320, kLicenceHeight = 240; // 4:3: the display's whole screen
+constexpr int kLicenceWidth = 192, kLicenceHeight = 144; // 4:3: the display's whole screen, from
+                                                         // few macroblocks (each run decodes it)
 constexpr uint32_t kLicencePictures = 101;               // four seconds at 25 a second
 
 // Picture `index` (0 .. kLicencePictures - 1), RGBA.
