@@ -10,6 +10,6 @@ cmake --build --preset release -j "$(nproc)" --target kestrava
 # fresh card folder, printing the stack of game states as it changes.
 if [ $# -eq 0 ]; then
   rm -rf build/release/play-card
-  set -- --card build/release/play-card --input data/scripts/MainMenuToScoreScreen.txt --frames 1000 --log-states
+  set -- --card build/release/play-card --input data/scripts/MainMenuToScoreScreen.txt --frames 1100 --log-states
 fi
 exec build/release/app/kestrava "$@"

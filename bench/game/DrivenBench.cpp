@@ -41,7 +41,7 @@
 namespace {
 
 // The tick after the score screen is confirmed, as the whole-game test stops.
-constexpr long kTicks = 845;
+constexpr long kTicks = 945;
 
 struct RunFigures {
     bool ok = false;

@@ -34,7 +34,7 @@ fs::path CardFolder(const fs::path& card, const std::string& suffix) {
 TEST_F(CareerRoadTest, ANewCareerOnAnEmptyCardWinsItsFirstStuntAndTheCardKeepsTheResult) {
     const std::string script = std::string(KV_SOURCE_DIR) + "/data/scripts/NewCareer.txt";
     std::filesystem::create_directories(root / "card");
-    Child game = Run({"--card", (root / "card").string(), "--input", script, "--frames", "1500", "--log-states"});
+    Child game = Run({"--card", (root / "card").string(), "--input", script, "--frames", "1600", "--log-states"});
     ASSERT_EQ(game.Wait(), 0) << game.Err();
     const std::vector<std::string> stacks = StateStacks(game.Out());
     // Start-up, the card check, the licence movie, the main menu; the career hub for a new career

@@ -78,7 +78,7 @@ TEST_P(ContentFaultTest, TheRunStopsWithExit1NamingTheFileAndTheReason) {
     const Case& c = GetParam();
     DamageArchive(c);
     // Well within these ticks the stunt is being played when nothing is wrong.
-    kvtest::Child game = Run({"--mission", "London/stunt1.mps", "--frames", "600", "--log-states"});
+    kvtest::Child game = Run({"--mission", "London/stunt1.mps", "--frames", "700", "--log-states"});
     ASSERT_TRUE(game.Started());
     EXPECT_EQ(game.Wait(), 1) << game.Err();
     const std::string out = game.Out(), err = game.Err();

@@ -32,7 +32,7 @@ TEST_F(FireJumpRun, TheCarFliesThroughTheHoopSmashesTheGateAndScattersTheCrates)
     std::fclose(f);
     std::string logs[2];
     for (std::string& log : logs) {
-        kvtest::Child game = Run({"--mission", "London/stunt3.mps", "--input", pad, "--frames", "500"});
+        kvtest::Child game = Run({"--mission", "London/stunt3.mps", "--input", pad, "--frames", "600"});
         ASSERT_EQ(game.Wait(), 0) << game.Err();
         log = game.Out();
     }

@@ -129,14 +129,14 @@ TEST_F(KestravaTest, AStopSignalEndsTheRunAfterTheTickWithItsLogComplete) {
 
 TEST_F(KestravaTest, ACountedRunCompletesWithExit0) {
     // Enough ticks for the card check and the licence movie to pass on to the front end.
-    Child game = Run({"--frames", "60"});
+    Child game = Run({"--frames", "160"});
     EXPECT_EQ(game.Wait(), 0) << game.Err();
     EXPECT_EQ(game.Out().find("no front end is built yet"), std::string::npos) << game.Out();
     EXPECT_NE(game.Out().find("Program completed"), std::string::npos);
 }
 
 TEST_F(KestravaTest, TheMissionSwitchLooksThroughTheChaseCamera) {
-    Child game = Run({"--mission", "London/stunt1.mps", "--frames", "600", "--log-states"});
+    Child game = Run({"--mission", "London/stunt1.mps", "--frames", "700", "--log-states"});
     ASSERT_EQ(game.Wait(), 0) << game.Err();
     EXPECT_NE(game.Out().find("mission: looking through the chase camera"), std::string::npos) << game.Out();
     // A stunt in the level list is played as one chosen from the main menu: the front end ends and
@@ -174,7 +174,7 @@ TEST_F(KestravaTest, UnderTheMissionSwitchThePadsDriveTheCarTheSameWayEveryRun) 
     std::ofstream(root / "pad.txt") << "0 1 plug dualshock2\n0 1 hold cross\n";
     std::vector<std::string> runs[2];
     for (auto& lines : runs) {
-        Child game = Run({"--mission", "London/stunt1.mps", "--input", (root / "pad.txt").string(), "--frames", "450"});
+        Child game = Run({"--mission", "London/stunt1.mps", "--input", (root / "pad.txt").string(), "--frames", "550"});
         ASSERT_EQ(game.Wait(), 0) << game.Err();
         lines = MissionLines(game.Out());
     }
@@ -216,7 +216,7 @@ TEST_F(KestravaTest, UnderTheMissionSwitchTheCarLeftAloneFailsTheSampleStuntOnTi
     // A pad plugged in and nothing pressed: the car never reaches the ramp, the jump node never
     // reports, and the 30 seconds run out (reason 3).
     std::ofstream(root / "pad.txt") << "0 1 plug dualshock2\n";
-    Child game = Run({"--mission", "London/stunt1.mps", "--input", (root / "pad.txt").string(), "--frames", "1800"});
+    Child game = Run({"--mission", "London/stunt1.mps", "--input", (root / "pad.txt").string(), "--frames", "1900"});
     ASSERT_EQ(game.Wait(), 0) << game.Err();
     const std::vector<std::string> lines = MissionLines(game.Out());
     const auto failed = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("mission: stunt failed at game frame ", 0) == 0; });
@@ -237,7 +237,7 @@ TEST_F(KestravaTest, TheWholeGameGoesFromStartUpThroughTheMainMenuToTheScoreScre
         std::error_code ec;
         fs::remove_all(root / "card", ec);
         fs::remove_all(root / "out", ec);
-        Child game = Run({"--card", (root / "card").string(), "--input", script, "--frames", "1000", "--log-states"});
+        Child game = Run({"--card", (root / "card").string(), "--input", script, "--frames", "1100", "--log-states"});
         ASSERT_EQ(game.Wait(), 0) << game.Err();
         EXPECT_NE(game.Out().find("Program completed"), std::string::npos);
         stacks = StateStacks(game.Out());

@@ -26,7 +26,7 @@ protected:
 };
 
 TEST_F(NitroBlastRun, DrivenOverTheGapTheLandingBlowsUpAndTheStuntCompletes) {
-    const std::string log = Play({"--input", KV_SOURCE_DIR "/data/scripts/NitroBlastJump.txt", "--frames", "420"});
+    const std::string log = Play({"--input", KV_SOURCE_DIR "/data/scripts/NitroBlastJump.txt", "--frames", "520"});
     ExpectInOrder(log, {
                            "node 7 (ObjectActivityNode) succeeded at game frame 50", // the marker shown
                            "node 8 (CTriggerNode) succeeded",                        // the take-off
@@ -44,7 +44,7 @@ TEST_F(NitroBlastRun, DrivenOverTheGapTheLandingBlowsUpAndTheStuntCompletes) {
 // the lap line's second pass ends the race through its failure output, which completes it.
 TEST_F(NitroBlastRun, TheSpeedTestsSecondPassOfTheLapLineEndsTheRace) {
     kvtest::Child game = Run({"--mission", "Minigame/speed1.mps", "--no-draw", "--input",
-                              KV_SOURCE_DIR "/data/scripts/SpeedTestLaps.txt", "--frames", "1000"});
+                              KV_SOURCE_DIR "/data/scripts/SpeedTestLaps.txt", "--frames", "1100"});
     EXPECT_EQ(game.Wait(), 0) << game.Err();
     ExpectInOrder(game.Out(), {
                                   "Mission intro: GO!",

@@ -37,8 +37,8 @@ TEST_F(NoDrawTest, RunsWithAndWithoutDrawingLogAndSaveTheSame) {
         const char* folder;  // a save folder the run leaves on the card
     };
     const Script scripts[] = {
-        {"MainMenuStuntDriven.txt", "845", "1 141179 700001 17102001", "KVCONFIG"},
-        {"NewCareer.txt", "1300", "1 141179 700001 260402", "CULO"},
+        {"MainMenuStuntDriven.txt", "945", "1 141179 700001 17102001", "KVCONFIG"},
+        {"NewCareer.txt", "1400", "1 141179 700001 260402", "CULO"},
     };
     // All four runs side by side, each with its own card and output folders.
     auto start = [&](const Script& s, Drawing drawing) {

@@ -17,7 +17,7 @@ class NonPlayerCarRun : public kvtest::GameRunTest {};
 
 TEST_F(NonPlayerCarRun, TheStuntsCarDrivesItsRouteAndTheLogFollowsIt) {
     kvtest::Child game = Run({"--mission", "London/stunt2.mps", "--input",
-                              std::string(KV_SOURCE_DIR) + "/data/scripts/StandAndWatch.txt", "--frames", "800"});
+                              std::string(KV_SOURCE_DIR) + "/data/scripts/StandAndWatch.txt", "--frames", "900"});
     ASSERT_EQ(game.Wait(), 0) << game.Err();
     std::istringstream out(game.Out());
     std::vector<std::string> events;

@@ -53,12 +53,12 @@ std::vector<Window> Windows(const backend::WavData& wav) {
 
 class SoundRunTest : public kvtest::GameRunTest {
 protected:
-    // The main menu comes up, START (script frame 200) leaves it for the stunt. Each run starts
+    // The licence movie plays, the main menu comes up, START (script frame 300) leaves it for the stunt. Each run starts
     // from a card folder of its own, as a fresh machine would.
     backend::WavData RunTo(const std::string& name, std::vector<uint8_t>* bytes = nullptr) {
         const std::filesystem::path wav = root / name;
         Child game = Run({"--input", KV_SOURCE_DIR "/data/scripts/MainMenuToScoreScreen.txt", "--card",
-                          (root / (name + ".card")).string(), "--frames", "300", "--wav", wav.string(), "--no-draw"});
+                          (root / (name + ".card")).string(), "--frames", "400", "--wav", wav.string(), "--no-draw"});
         EXPECT_EQ(game.Wait(), 0) << game.Err();
         backend::WavData data;
         std::string why;
@@ -79,10 +79,21 @@ TEST_F(SoundRunTest, TheMenuMusicIsHeardVoiceBySideThenTheOkSoundAsStartLeavesTh
     const std::vector<Window> windows = Windows(wav);
     ASSERT_FALSE(windows.empty());
 
-    // Silence until the menu; then the music, each voice on its own side, until the ok sound.
-    size_t music = 0;
+    // Silence until the licence movie, whose chord (the same on both sides) lasts its four
+    // seconds of pictures (200 windows), fading in and out; silence again until the menu.
+    size_t movie = 0;
+    while (movie < windows.size() && windows[movie].rmsLeft == 0 && windows[movie].rmsRight == 0) ++movie;
+    ASSERT_LT(movie, windows.size()) << "the run is silent";
+    size_t movieEnd = movie;
+    while (movieEnd < windows.size() && (windows[movieEnd].rmsLeft > 0 || windows[movieEnd].rmsRight > 0)) {
+        EXPECT_TRUE(windows[movieEnd].sameInBoth) << "window " << movieEnd;
+        ++movieEnd;
+    }
+    EXPECT_NEAR(static_cast<double>(movieEnd - movie), 200.0, 4.0) << "the movie's sound";
+    // Then the music, each voice on its own side, until the ok sound.
+    size_t music = movieEnd;
     while (music < windows.size() && windows[music].rmsLeft == 0 && windows[music].rmsRight == 0) ++music;
-    ASSERT_LT(music, windows.size()) << "the run is silent";
+    ASSERT_LT(music, windows.size()) << "no music after the movie";
     size_t ok = music;
     while (ok < windows.size() && windows[ok].hzLeft < 1000) ++ok;
     ASSERT_LT(ok, windows.size()) << "no ok sound";
@@ -132,7 +143,7 @@ TEST_F(SoundRunTest, TheWindowsSpeakersLeaveTheRunsSoundAsItIs) {
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     const std::filesystem::path wav = root / "window.wav";
     Child game = Run({"--window", "--input", KV_SOURCE_DIR "/data/scripts/MainMenuToScoreScreen.txt", "--card",
-                      (root / "window.card").string(), "--frames", "300", "--wav", wav.string()});
+                      (root / "window.card").string(), "--frames", "400", "--wav", wav.string()});
     const int status = game.Wait();
     ::unsetenv("SDL_VIDEODRIVER");
     ::unsetenv("SDL_AUDIODRIVER");

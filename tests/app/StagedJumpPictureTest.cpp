@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 using kvtest::Child;
 using namespace kvtest::playview;
 
-constexpr int kTicks = 470, kEvery = 2;
+constexpr int kTicks = 570, kEvery = 2;
 // The task icon: its place and size on the 640 x 448 overlay, its texture 64 texels square read
 // from the last row up, and the normal status's colour.
 constexpr int kIconX = 485, kIconY = 70, kIconW = 42, kIconH = 64;

@@ -24,7 +24,7 @@ protected:
         if (!f) return {};
         std::fputs(script.c_str(), f);
         std::fclose(f);
-        kvtest::Child game = Run({"--mission", "London/stunt4.mps", "--input", pad, "--frames", "900", "--no-draw"});
+        kvtest::Child game = Run({"--mission", "London/stunt4.mps", "--input", pad, "--frames", "1000", "--no-draw"});
         EXPECT_EQ(game.Wait(), 0) << game.Err();
         return game.Out();
     }
@@ -51,7 +51,7 @@ TEST_F(StagedJumpRun, TheIntroCountsInTheCameraCutsAndTheLandingWins) {
 }
 
 TEST_F(StagedJumpRun, ThrottleLetGoOnTheRampDropsTheCarIntoThePitAndFailsTheStunt) {
-    const std::string log = Play("0 1 plug dualshock2\n0 1 hold cross\n410 1 release cross\n");
+    const std::string log = Play("0 1 plug dualshock2\n0 1 hold cross\n510 1 release cross\n");
     ExpectInOrder(log, {
                            "node 7 (CAreaWatchNode) succeeded",
                            "node 8 (CStuntFailNode) failed",

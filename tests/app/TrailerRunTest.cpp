@@ -24,6 +24,7 @@
 #include "saves/SaveFileWriter.h"
 #include "snap/SnapWriter.h"
 #include "tsc/TscWriter.h"
+#include "xav/XavPictures.h"
 #include "xav/XavWriter.h"
 
 namespace {
@@ -54,7 +55,7 @@ class TrailerRunTest : public kvtest::GameRunTest {};
 
 TEST_F(TrailerRunTest, TheReplayAndTheTrailerClipDriveTheCarAsTheLiveRunDid) {
     const std::string script = std::string(KV_SOURCE_DIR) + "/data/scripts/WonStuntReplay.txt";
-    Child live = Run({"--card", (root / "card").string(), "--input", script, "--frames", "1800", "--clip", "1,60,300",
+    Child live = Run({"--card", (root / "card").string(), "--input", script, "--frames", "1900", "--clip", "1,60,300",
                       "--watch-play"});
     ASSERT_EQ(live.Wait(), 0) << live.Err();
     EXPECT_NE(live.Out().find("trailer: clip 1 recorded to game frame"), std::string::npos) << live.Out();
@@ -76,7 +77,7 @@ TEST_F(TrailerRunTest, TheReplayAndTheTrailerClipDriveTheCarAsTheLiveRunDid) {
     EXPECT_NE(check.Out().find(", 1 clips (the film has 6 slots)\nclip 1: "), std::string::npos) << check.Out();
 
     // The trailer plays the clip from the odd frame it began on to its end.
-    Child trailer = Run({"--trailer", file.string(), "--frames", "600", "--log-states"});
+    Child trailer = Run({"--trailer", file.string(), "--frames", "700", "--log-states"});
     ASSERT_EQ(trailer.Wait(), 0) << trailer.Err();
     // The clip plays in the trailer's world part, on top of the front end, which draws its scene;
     // the front end is back on top once the clips are played.
@@ -127,7 +128,7 @@ TEST_F(TrailerRunTest, TheReplayAndTheTrailerClipDriveTheCarAsTheLiveRunDid) {
         .write(reinterpret_cast<const char*>(careerFile.data()), std::streamsize(careerFile.size()));
     kvxav::XavDesc movie;
     movie.width = movie.height = 32;
-    for (uint32_t i = 0; i < 500; ++i) movie.pictures.push_back(kvxav::PlaceholderPicture(i));
+    movie.pictures = kvxav::DrawnPictures(32, 32, 500);
     movie.sound.push_back(kvxav::Tone(440.0, 500 * hw::xav::kFramesPerPicture, 8000));
     for (uint32_t k = 0; k < 6; ++k) {
         movie.pictureStates.push_back({25 + 75 * k, false});
@@ -141,7 +142,7 @@ TEST_F(TrailerRunTest, TheReplayAndTheTrailerClipDriveTheCarAsTheLiveRunDid) {
         .write(reinterpret_cast<const char*>(xav.data()), std::streamsize(xav.size()));
 
     const std::string menus = std::string(KV_SOURCE_DIR) + "/data/scripts/LoadCareerTrailer.txt";
-    Child menu = Run({"--card", (root / "card").string(), "--input", menus, "--frames", "1300", "--log-states", "--screenshots",
+    Child menu = Run({"--card", (root / "card").string(), "--input", menus, "--frames", "1400", "--log-states", "--screenshots",
                       (root / "shots").string(), "--screenshot-every", "10"});
     ASSERT_EQ(menu.Wait(), 0) << menu.Err();
     const std::string& out = menu.Out();

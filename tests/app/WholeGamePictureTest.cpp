@@ -2,7 +2,8 @@
 // stunt, left alone until it fails, to the score screen, with a screenshot every other tick. Each
 // moment's picture is checked against what the sample disc's own sources say must be there: the
 // main menu project's textures at its layout's places, the loading picture stretched over the
-// screen, the clock's digit strip at the HUD's place, the score screen's text in its row. Colours
+// screen, the clock's digit strip at the HUD's place, the score screen's text in its row; before
+// them the licence movie, its pictures against the ones the sample disc's movie was made of. Colours
 // are checked against the range the texels around each point allow, so neither the bilinear
 // filter nor the field a picture was drawn for decides the outcome.
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +26,7 @@
 #include "frontend/TextPlacement.h"
 #include "tsc/LoadingPictures.h"
 #include "tsc/TscWriter.h"
+#include "xav/LicenceMovie.h"
 
 namespace {
 
@@ -31,7 +34,7 @@ namespace fs = std::filesystem;
 using kvtest::Child;
 
 constexpr int kEvery = 2;       // ticks between screenshots
-constexpr int kFrames = 700;    // the score screen is up from tick 648
+constexpr int kFrames = 800;    // the score screen is up from tick 748
 constexpr int kTolerance = 3;   // the display's blend rounding on top of the texels' range
 constexpr int kW = 640, kH = 512; // the displayed picture
 
@@ -145,6 +148,59 @@ protected:
     void SetUp() override { ASSERT_TRUE(g_run->error.empty()) << g_run->error; }
     const RecordedRun& run() const { return *g_run; }
 };
+
+// ---- The licence movie --------------------------------------------------------------------------
+
+// PSNR of a screenshot against a licence picture that fills the screen (4:3 on the display's 640 x
+// 512), sampled bilinearly where the movie's sprite maps each pixel: texel centres 0.5 .. size -
+// 0.5 spread over the screen.
+double LicencePsnr(const Shot& shot, const std::vector<uint8_t>& src) {
+    const int w = kvxav::kLicenceWidth, h = kvxav::kLicenceHeight;
+    auto at = [&](int x, int y, int c) { return double(src[(size_t(y) * size_t(w) + size_t(x)) * 4 + size_t(c)]); };
+    double se = 0;
+    size_t n = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const double u = (x + 0.5) / kW * (w - 1), v = (y + 0.5) / kH * (h - 1);
+            const int u0 = std::min(int(u), w - 2), v0 = std::min(int(v), h - 2);
+            const double fu = u - u0, fv = v - v0;
+            const uint32_t px = shot.At(x, y);
+            for (int c = 0; c < 3; ++c) {
+                const double e = (at(u0, v0, c) * (1 - fu) + at(u0 + 1, v0, c) * fu) * (1 - fv) +
+                                 (at(u0, v0 + 1, c) * (1 - fu) + at(u0 + 1, v0 + 1, c) * fu) * fv;
+                const double d = double(px >> (8 * c) & 0xFF) - e;
+                se += d * d;
+                ++n;
+            }
+        }
+    return se == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / (se / double(n)));
+}
+
+double MeanBrightness(const Shot& shot) {
+    double sum = 0;
+    for (int y = 0; y < kH; y += 4)
+        for (int x = 0; x < kW; x += 4) {
+            const uint32_t px = shot.At(x, y);
+            sum += double(px & 0xFF) + double(px >> 8 & 0xFF) + double(px >> 16 & 0xFF);
+        }
+    return sum / (3.0 * (kH / 4) * (kW / 4));
+}
+
+// After the card check the licence movie fills the screen for its four seconds, one picture a
+// tick: in its middle the steady licence card within the coding's and the scaling's tolerance,
+// at its start the card still fading in from black.
+TEST_F(WholeGamePictureTest, TheLicenceMovieShowsItsPicturesFullScreenBeforeTheMenu) {
+    const auto [from, to] = run().Span("1 f0e1d2c3");
+    ASSERT_GE(from, 0) << "no licence movie";
+    EXPECT_NEAR(to - from, int(kvxav::kLicencePictures), 2) << "a picture a tick";
+    const Shot middle = run().Load(run().LastShot((from + to) / 2));
+    const std::vector<uint8_t> card = kvxav::LicencePicture(kvxav::kLicencePictures / 2);
+    EXPECT_GE(LicencePsnr(middle, card), 30.0) << "tick " << middle.tick;
+    // The first picture of the film fades in from black: against the card it is far off, and dark.
+    const Shot early = run().Load(run().LastShot(from + 4));
+    EXPECT_LT(LicencePsnr(early, card), LicencePsnr(middle, card) - 6.0) << "tick " << early.tick;
+    EXPECT_LT(MeanBrightness(early), 0.6 * MeanBrightness(middle)) << "tick " << early.tick;
+}
 
 // ---- The main menu ------------------------------------------------------------------------------
 

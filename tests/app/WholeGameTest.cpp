@@ -68,15 +68,15 @@ TEST_F(WholeGameTest, LeftAloneTheStuntFailsOnTimeAndTwoRunsDrawTheSamePictures)
     for (int run = 0; run < 2; ++run) {
         const fs::path shots = root / ("shots" + std::to_string(run));
         Child game = Run({"--card", (root / ("card" + std::to_string(run))).string(), "--input", Script("MainMenuToScoreScreen.txt"),
-                          "--frames", "1100", "--log-states", "--screenshots", shots.string()});
+                          "--frames", "1200", "--log-states", "--screenshots", shots.string()});
         ASSERT_EQ(game.Wait(), 0) << game.Err();
         EXPECT_EQ(StateStacks(game.Out()), ToTheEndMenuAndOut());
         screens[run] = ScoreScreen(game.Out());
     }
-    // The end menu at tick 1000, over the failed stunt: its heading, RESTART highlighted.
+    // The end menu at tick 1100, over the failed stunt: its heading, RESTART highlighted.
     tsc::Image endMenu;
     std::string why;
-    ASSERT_TRUE(tsc::ReadPng((root / "shots0" / "frame-001000.png").string(), endMenu, why)) << why;
+    ASSERT_TRUE(tsc::ReadPng((root / "shots0" / "frame-001100.png").string(), endMenu, why)) << why;
     using M = kvfep::MessageLayout;
     EXPECT_TRUE(kvtest::ShowsText(endMenu, u"STUNT OVER", M::left, M::top, M::right, M::bottom));
     EXPECT_TRUE(kvtest::ShowsPlate(endMenu, 0, 2));
@@ -105,8 +105,8 @@ TEST_F(WholeGameTest, LeftAloneTheStuntFailsOnTimeAndTwoRunsDrawTheSamePictures)
 unsigned CeilTen(unsigned pay) { return (pay + 9) / 10 * 10; }
 
 TEST_F(WholeGameTest, DrivenOverTheGapTheStuntIsWonAndPaidAsTheRulesSay) {
-    // The run stops a few ticks after the score screen is confirmed (tick 842).
-    Child game = Run({"--card", (root / "card").string(), "--input", Script("MainMenuStuntDriven.txt"), "--frames", "845",
+    // The run stops a few ticks after the score screen is confirmed (tick 942).
+    Child game = Run({"--card", (root / "card").string(), "--input", Script("MainMenuStuntDriven.txt"), "--frames", "945",
                       "--log-states"});
     ASSERT_EQ(game.Wait(), 0) << game.Err();
     EXPECT_EQ(StateStacks(game.Out()), kToTheScoreScreenAndPast);
@@ -138,7 +138,7 @@ TEST_F(WholeGameTest, DrivenOverTheGapTheStuntIsWonAndPaidAsTheRulesSay) {
 // list's chain beyond it; a picture that ran past the spare buffer's end once overwrote that
 // chain and the program crashed in the handler.
 TEST_F(WholeGameTest, AfterAWonStuntTheReplayLoadsWithoutACrash) {
-    Child game = Run({"--card", (root / "card").string(), "--input", Script("MainMenuStuntDriven.txt"), "--frames", "1000",
+    Child game = Run({"--card", (root / "card").string(), "--input", Script("MainMenuStuntDriven.txt"), "--frames", "1100",
                       "--log-states"});
     EXPECT_EQ(game.Wait(), 0) << game.Err();
 }

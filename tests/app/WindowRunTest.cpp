@@ -65,15 +65,15 @@ protected:
 
 TEST_F(WindowRunTest, KeysTypedIntoTheWindowPlayTheMainMenusStuntAsTheScriptedPadDoes) {
     // As data/scripts/MainMenuStuntDriven.txt, on the keyboard: X is cross, plugged by the window.
-    const std::string keys = Write("keys.txt", "200 tap X       # START on the main menu\n"
-                                               "210 press X     # the throttle\n"
-                                               "700 release X\n");
+    const std::string keys = Write("keys.txt", "300 tap X       # START on the main menu\n"
+                                               "310 press X     # the throttle\n"
+                                               "800 release X\n");
     const std::string pad = std::string(KV_SOURCE_DIR) + "/data/scripts/MainMenuStuntDriven.txt";
-    // The stunt is won at tick 402, when the scoring state comes up over the play.
-    Child scripted = RunIn("scripted", {"--input", pad, "--frames", "410", "--log-states"});
+    // The stunt is won at tick 502, when the scoring state comes up over the play.
+    Child scripted = RunIn("scripted", {"--input", pad, "--frames", "510", "--log-states"});
     Environment env;
     env.Set("SDL_VIDEODRIVER", "dummy");
-    Child typed = RunIn("typed", {"--window", "--window-keys", keys, "--frames", "410", "--log-states"});
+    Child typed = RunIn("typed", {"--window", "--window-keys", keys, "--frames", "510", "--log-states"});
     ASSERT_EQ(typed.Wait(), 0) << typed.Err();
     ASSERT_EQ(scripted.Wait(), 0) << scripted.Err();
 
@@ -87,10 +87,10 @@ TEST_F(WindowRunTest, KeysTypedIntoTheWindowPlayTheMainMenusStuntAsTheScriptedPa
 TEST_F(WindowRunTest, WithAPadScriptTheScriptHoldsThePadAndTheKeysDoNothing) {
     // The script plugs the pad and presses nothing; X typed at the main menu would start the stunt.
     const std::string pad = Write("pad.txt", "0 1 plug dualshock2\n");
-    const std::string keys = Write("keys.txt", "200 tap X\n");
+    const std::string keys = Write("keys.txt", "300 tap X\n");
     Environment env;
     env.Set("SDL_VIDEODRIVER", "dummy");
-    Child game = RunIn("both", {"--input", pad, "--window", "--window-keys", keys, "--frames", "220", "--log-states"});
+    Child game = RunIn("both", {"--input", pad, "--window", "--window-keys", keys, "--frames", "320", "--log-states"});
     ASSERT_EQ(game.Wait(), 0) << game.Err();
     const std::vector<std::string> stacks = StateStacks(game.Out());
     ASSERT_FALSE(stacks.empty());
@@ -100,7 +100,7 @@ TEST_F(WindowRunTest, WithAPadScriptTheScriptHoldsThePadAndTheKeysDoNothing) {
 TEST_F(WindowRunTest, EscapeClosesTheWindowAndTheGameEndsCleanly) {
     Environment env;
     env.Set("SDL_VIDEODRIVER", "dummy");
-    Child game = RunIn("escape", {"--window", "--window-keys", Write("keys.txt", "150 tap Escape\n"), "--log-states"});
+    Child game = RunIn("escape", {"--window", "--window-keys", Write("keys.txt", "250 tap Escape\n"), "--log-states"});
     ASSERT_EQ(game.Wait(), 0) << game.Err();
     EXPECT_NE(game.Out().find("Program completed"), std::string::npos) << game.Out();
     const std::vector<std::string> stacks = StateStacks(game.Out());

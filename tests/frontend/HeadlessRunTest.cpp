@@ -36,7 +36,7 @@ protected:
 
 TEST_F(HeadlessRun, AnEmptyCardFolderGetsTheOptionsFile) {
     const fs::path card = root / "card";
-    Child game = Run({"--card", card.string(), "--frames", "120"});
+    Child game = Run({"--card", card.string(), "--frames", "220"});
     ASSERT_EQ(game.Wait(), 0) << game.Err();
     EXPECT_NE(game.Out().find("Program completed"), std::string::npos);
     bool found = false;
@@ -51,14 +51,14 @@ TEST_F(HeadlessRun, WithoutACardContinuingReachesTheMenusAndTheRunEndsCleanly) {
     std::ofstream(root / "pad.txt") << "0 1 plug dualshock2\n"
                                        "80 1 tap down\n"
                                        "+10 1 tap cross\n";
-    Child game = Run({"--no-card", "--input", (root / "pad.txt").string(), "--frames", "200"});
+    Child game = Run({"--no-card", "--input", (root / "pad.txt").string(), "--frames", "300"});
     ASSERT_EQ(game.Wait(), 0) << game.Err();
     EXPECT_NE(game.Out().find("Program completed"), std::string::npos);
 }
 
 TEST_F(HeadlessRun, StartUpChecksTheCardBeforeTheLicenceMovieAndTheMainMenu) {
     const fs::path card = root / "card";
-    Child game = Run({"--card", card.string(), "--frames", "60", "--log-states"});
+    Child game = Run({"--card", card.string(), "--frames", "160", "--log-states"});
     ASSERT_EQ(game.Wait(), 0) << game.Err();
     // The stack after each change: start-up, the card check over it, the licence movie in its
     // place, then the front end.

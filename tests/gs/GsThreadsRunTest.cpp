@@ -39,7 +39,7 @@ TEST_F(GsThreadsRunTest, OneAndFourDrawingThreadsGiveTheSamePicturesAndCard) {
         // The score screen is confirmed at tick 842: the run covers start-up, menus, loading, the
         // play, the scoring and the card's save.
         Child game = Run({"--gs-threads", n, "--card", card.string(), "--input",
-                          std::string(KV_SOURCE_DIR) + "/data/scripts/MainMenuStuntDriven.txt", "--frames", "845",
+                          std::string(KV_SOURCE_DIR) + "/data/scripts/MainMenuStuntDriven.txt", "--frames", "945",
                           "--screenshots", pictures.string(), "--screenshot-every", "5"});
         ASSERT_EQ(game.Wait(), 0) << game.Err();
         shots[run] = Files(pictures);

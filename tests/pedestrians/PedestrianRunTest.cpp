@@ -18,7 +18,7 @@ class PedestrianRun : public kvtest::GameRunTest {};
 TEST_F(PedestrianRun, DrivenAtThePedestriansJumpClearAndTheirLogFollowsThem)
 {
     kvtest::Child game = Run({"--mission", "London/stunt2.mps", "--input",
-                              std::string(KV_SOURCE_DIR) + "/data/scripts/DriveAtPedestrians.txt", "--frames", "450"});
+                              std::string(KV_SOURCE_DIR) + "/data/scripts/DriveAtPedestrians.txt", "--frames", "550"});
     ASSERT_EQ(game.Wait(), 0) << game.Err();
     // "CCharacter N: FROM -> TO at game frame F"
     std::map<int, std::vector<std::string>> states;

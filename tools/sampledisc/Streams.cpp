@@ -1,11 +1,12 @@
 // The streamed files: the in-play music, short generated tunes with one sound stream for each
-// "^N" the stunts name.
+// "^N" the stunts name, and the licence movie played before the menus.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Contributor.h"
 #include "iop/xavstrm/XavFormat.h"
+#include "xav/LicenceMovie.h"
 #include "xav/XavWriter.h"
 
 namespace {
@@ -43,7 +44,7 @@ bool Music(const kvdisc::DiscBuild& build, const char* name, int streams, int se
 
 bool WriteStreams(const kvdisc::DiscBuild& build) {
     return Music(build, "AUDIO\\LONDON.XAV", 3, 1) && Music(build, "AUDIO\\LOUISIAN.XAV", 2, 5) &&
-           Music(build, "AUDIO\\PLACEHLD.XAV", 1, 9);
+           Music(build, "AUDIO\\PLACEHLD.XAV", 1, 9) && Stage(build, "MOVIES\\LICENSE.XAV", kvxav::LicenceMovie());
 }
 
 kvdisc::Register s_register("Streams", 45, &WriteStreams);
