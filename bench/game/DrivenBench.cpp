@@ -178,6 +178,8 @@ void ReportDrawing(benchmark::State& state, const RunFigures& f) {
     state.counters["j_touching/frame"] = double(s.joinsTouching) / frames;
     state.counters["j_read/frame"] = double(s.joinsRead) / frames;
     state.counters["partial_waits/frame"] = double(s.partialWaits) / frames;
+    state.counters["sliced/frame"] = double(s.sliced) / frames;
+    state.counters["sliced_area"] = double(s.slicedArea) / double(std::max<uint64_t>(s.queuedArea, 1));
     state.counters["barriers/frame"] = double(s.barriers) / frames;
     state.counters["ring_full/frame"] = double(s.ringFull) / frames;
     state.counters["spins/wait"] = waits > 0 ? double(s.gameSpins) / waits : 0.0;

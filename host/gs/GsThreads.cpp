@@ -1,5 +1,7 @@
-// Drawing on worker threads. The window's rows are cut into bands of 16 (32 left a third of the
-// work to one of three workers on a 512-row frame); band b is drawn by worker b % n, which takes
+// Drawing on worker threads. The window's rows are cut into bands of 32, a page of the 32- and
+// 24-bit frame and depth formats, so that no two workers write into one page of them (with bands
+// of 16 rows two workers took turns every 2 KB of each page, and the drawing took a quarter more
+// CPU time and ran slower than with whole pages). Band b is drawn by worker b % n, which takes
 // the queued primitives in order and draws each one's rows of its bands (the primitive with its
 // scissor narrowed to the band). Every worker's pixels are therefore drawn in primitive order, as
 // on one thread, and the result is the same if no two workers' parts reach the same memory.
@@ -40,8 +42,8 @@ namespace {
 
 using namespace gslayout;
 
-constexpr int kBandShift = 4;              // bands of 16 rows: whole blocks in every format
-constexpr int kBands = 2048 >> kBandShift; // 128
+constexpr int kBandShift = 5;              // bands of 32 rows: whole pages of 32-bit formats
+constexpr int kBands = 2048 >> kBandShift; // 64
 constexpr size_t kRing = 512;              // queued primitives
 constexpr size_t kWakeEvery = 64;          // primitives queued before sleeping workers are woken,
 constexpr int64_t kWakeArea = 1 << 18;     // or pixels of their rectangles (a whole pass is 327,680)
@@ -469,6 +471,11 @@ public:
         ++m_queued;
         ++m_stats.queued;
         const int64_t area = int64_t(a.x1 - a.x0 + 1) * (a.y1 - a.y0 + 1);
+        m_stats.queuedArea += uint64_t(area);
+        if (cut.sliceW > 0) {
+            ++m_stats.sliced;
+            m_stats.slicedArea += uint64_t(area);
+        }
         m_areaSinceWake += area;
         if (m_queued - m_published >= kPublishEvery || area >= 4096) Publish(m_areaSinceWake >= kWakeArea);
     }
