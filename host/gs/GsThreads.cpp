@@ -510,11 +510,15 @@ public:
     }
 
     // The next slot of the ring, once every worker is past the command queued kRing ago.
+    // What the slowest worker had drawn when last looked at is kept, since it only grows: reading
+    // every worker's progress for each primitive queued took a cache line from each of them.
     Command& FreeSlot() {
-        if (m_queued - Slowest() >= kRing) {
+        if (m_queued - m_slowestSeen >= kRing) m_slowestSeen = Slowest();
+        if (m_queued - m_slowestSeen >= kRing) {
             ++m_stats.ringFull;
             Publish(true);
             WaitUntil([&] { return m_queued - Slowest() < kRing; });
+            m_slowestSeen = Slowest();
         }
         return m_ring[m_queued % kRing];
     }
@@ -648,7 +652,7 @@ private:
         if (!m_threads.empty()) return;
         m_ring.resize(kRing);
         m_stop = false;
-        m_queued = m_published = m_woken = m_joinedAt = 0;
+        m_queued = m_published = m_woken = m_joinedAt = m_slowestSeen = 0;
         m_areaSinceWake = 0;
         m_visible.store(0);
         m_state.clear();
@@ -790,6 +794,7 @@ private:
     std::vector<Command> m_ring;
     size_t m_queued = 0, m_published = 0, m_woken = 0;
     size_t m_joinedAt = 0; // m_queued at the last join
+    size_t m_slowestSeen = 0; // Slowest() when FreeSlot last looked
     hw::gs::DrawingStats m_stats;
     int64_t m_areaSinceWake = 0;
     std::atomic<size_t> m_visible{0};
