@@ -306,14 +306,6 @@ private:
         uint32_t touchStamp = 0;
     };
     static constexpr uint8_t kTouchWritten = 1, kTouchRead = 2;
-    void MarkTouched(Block& b, uint8_t how) {
-        if (b.touchStamp != m_queueEpoch) {
-            b.touchStamp = m_queueEpoch;
-            b.touched = 0;
-        }
-        b.touched = uint8_t(b.touched | how);
-        m_any = m_segmentAny = true;
-    }
     // A block's state before a primitive's claim, put back when the claim fails.
     struct Touch {
         uint32_t index;
@@ -338,57 +330,58 @@ private:
         if (r.x0 > r.x1 || r.y0 > r.y1) return true;
         keep = keep && p.band >= 0;
         if (keep && m_regions[size_t(p.band)].Holds(r)) return true;
-        const int w = p.owner;
-        const bool ok = r.written ? ForBlocks(r.psm, r.bp, r.bw, r.x0, r.x1, r.y0, r.y1, [&](uint32_t block) { return Write(block, w); })
-                                  : ForBlocks(r.psm, r.bp, r.bw, r.x0, r.x1, r.y0, r.y1, [&](uint32_t block) { return Read(block, w); });
+        const bool ok = r.written ? ClaimBlocks<true>(r, p.owner) : ClaimBlocks<false>(r, p.owner);
         if (ok && keep) m_added.push_back({p.band, r});
         return ok;
     }
 
-    // A band's rows are claimed again after every drain of the queue, hundreds of blocks at a
-    // time: a block untouched since then, or one the worker holds already, is settled at once.
-    bool Write(uint32_t index, int worker) {
-        Block& b = m_blocks[index];
-        if (b.stamp != m_epoch) {
-            Log(index, b);
-            b.stamp = m_epoch;
-            b.writer = int8_t(worker);
-            b.readers = 0;
-            MarkTouched(b, kTouchWritten);
-            return true;
-        }
-        if ((b.writer >= 0 && b.writer != worker) || (b.readers & ~(1u << worker))) return false;
-        if (b.writer != worker) {
-            Log(index, b);
-            b.writer = int8_t(worker);
-            MarkTouched(b, kTouchWritten);
-        }
-        return true;
-    }
-    bool Read(uint32_t index, int worker) {
-        Block& b = m_blocks[index];
+    // Claims each block of a region for a worker, writing or reading, and logs its state before
+    // it changes. A band's rows are claimed again after every barrier, hundreds of blocks at a
+    // time: a block untouched since, or one the worker holds already, is settled at once. The
+    // claim's state stays in locals while the blocks are visited: as members, each store to a
+    // block or to the log could have changed them, and they were read again for every block.
+    template <bool kWrite>
+    bool ClaimBlocks(const Region& r, int worker) {
+        const Geometry g = GeometryOf(r.psm);
+        const size_t most = size_t((r.y1 - r.y0) / int(g.blockH) + 2) * size_t((r.x1 - r.x0) / int(g.blockW) + 2);
+        // The log only grows (rarely): a vector's push_back for each block was most of a claim.
+        if (m_undo.size() < m_undoCount + most) m_undo.resize(std::max({size_t(4096), m_undo.size() * 2, m_undoCount + most}));
+        Touch* const log = m_undo.data();
+        Block* const blocks = m_blocks.data();
+        size_t logged = m_undoCount;
+        const uint64_t epoch = m_epoch;
+        const uint32_t queueEpoch = m_queueEpoch;
         const uint8_t bit = uint8_t(1u << worker);
-        if (b.stamp != m_epoch) {
-            Log(index, b);
-            b.stamp = m_epoch;
-            b.writer = -1;
-            b.readers = bit;
-            MarkTouched(b, kTouchRead);
+        bool changed = false;
+        const bool ok = ForBlocks(r.psm, r.bp, r.bw, r.x0, r.x1, r.y0, r.y1, [&](uint32_t index) {
+            Block& b = blocks[index];
+            Block now = b;
+            if (now.stamp != epoch) {
+                now.stamp = epoch;
+                now.writer = kWrite ? int8_t(worker) : int8_t(-1);
+                now.readers = kWrite ? 0 : bit;
+            } else if constexpr (kWrite) {
+                if ((now.writer >= 0 && now.writer != worker) || (now.readers & ~bit)) return false;
+                if (now.writer == worker) return true;
+                now.writer = int8_t(worker);
+            } else {
+                if (now.writer >= 0 && now.writer != worker) return false;
+                if (now.readers & bit) return true;
+                now.readers = uint8_t(now.readers | bit);
+            }
+            if (now.touchStamp != queueEpoch) {
+                now.touchStamp = queueEpoch;
+                now.touched = 0;
+            }
+            now.touched = uint8_t(now.touched | (kWrite ? kTouchWritten : kTouchRead));
+            log[logged++] = {index, b};
+            b = now;
+            changed = true;
             return true;
-        }
-        if (b.writer >= 0 && b.writer != worker) return false;
-        if (!(b.readers & bit)) {
-            Log(index, b);
-            b.readers = uint8_t(b.readers | bit);
-            MarkTouched(b, kTouchRead);
-        }
-        return true;
-    }
-    // Records a block's state before a claim changes it. The log only grows (rarely): a claim
-    // logs each block's changes, hundreds a primitive, and a vector's push_back was most of it.
-    void Log(uint32_t index, const Block& was) {
-        if (m_undoCount == m_undo.size()) m_undo.resize(std::max<size_t>(4096, m_undo.size() * 2));
-        m_undo[m_undoCount++] = {index, was};
+        });
+        m_undoCount = logged;
+        if (changed) m_any = m_segmentAny = true;
+        return ok;
     }
     // Puts back every block the failed claim touched, latest first.
     void Undo() {
