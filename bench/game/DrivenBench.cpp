@@ -11,8 +11,12 @@
 // drawing workers (ms/frame), the share of pixels the game's thread drew itself (here_share), how
 // often it waited for the workers (joins/frame, and why: overlap, transfer, touching, read), the
 // pauses it spun per wait (spins/wait) and how often it slept, how often workers went to sleep and
-// were woken, and the largest worker's share of the workers' pixels (largest_share: 1 / threads
-// is an even split).
+// were woken, the largest worker's share of the workers' pixels (largest_share: 1 / threads is an
+// even split), and the primitives cut in slices of columns instead of bands (sliced/frame, and
+// sliced_area: their share of the queued rectangles' pixels).
+//
+// On a machine busy with other work, `chrt -f 1 taskset -c 0-3 kv_bench_driven` gives the runs
+// the four cores whenever they can run; even so, compare figures only between runs taken in turn.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -178,6 +182,8 @@ void ReportDrawing(benchmark::State& state, const RunFigures& f) {
     state.counters["j_touching/frame"] = double(s.joinsTouching) / frames;
     state.counters["j_read/frame"] = double(s.joinsRead) / frames;
     state.counters["partial_waits/frame"] = double(s.partialWaits) / frames;
+    state.counters["sliced/frame"] = double(s.sliced) / frames;
+    state.counters["sliced_area"] = double(s.slicedArea) / double(std::max<uint64_t>(s.queuedArea, 1));
     state.counters["barriers/frame"] = double(s.barriers) / frames;
     state.counters["ring_full/frame"] = double(s.ringFull) / frames;
     state.counters["spins/wait"] = waits > 0 ? double(s.gameSpins) / waits : 0.0;

@@ -19,6 +19,9 @@ struct DrawingStats {
     uint64_t joinsTouching = 0; // ... because a transfer or CLUT load touched queued blocks
     uint64_t joinsRead = 0;    // ... because local memory or the pixel count was read
     uint64_t partialWaits = 0; // waits, for a transfer or CLUT load, only for the segments before a barrier
+    uint64_t sliced = 0;       // primitives cut in slices of columns, not bands of rows
+    uint64_t slicedArea = 0;   // the pixels of their rectangles
+    uint64_t queuedArea = 0;   // the pixels of every queued primitive's rectangle
     uint64_t barriers = 0;     // barriers queued instead of joins: the workers wait for each other
     uint64_t ringFull = 0;     // times the game's thread waited for a free slot in the queue
     uint64_t gameSpins = 0;    // pauses of the game's thread in those waits

@@ -317,20 +317,32 @@ void DrawSprite(const Draw& d, const Vertex& a, const Vertex& b) {
             r = DrawSpriteBlocks(d, blocks);
         }
     }
-    // Rows eight pixels at a time take every pixel's U from a table, the same on every row.
-    static thread_local std::vector<int32_t> uOfPixel;
+    // Rows eight pixels at a time take every pixel's U from a table, the same on every row. A
+    // drawing thread draws a full-screen pass band by band, in as many calls: the table of the
+    // last call is kept while the sprite's columns are the same.
+    struct UTable {
+        std::vector<int32_t> u;
+        int64_t u0 = 0, u1 = 0;
+        int32_t x0 = 0, x1 = 0;
+        int px0 = 0, px1 = -1;
+    };
+    static thread_local UTable uOfPixel;
     SpriteLanes lanes;
     bool useLanes = false;
     if (fmt.kind != TexelFormat::None) {
         const int ux0 = px0 & ~7;
-        uOfPixel.resize(size_t(px1 - ux0 + 1 + 8));
-        Stepper s = su;
-        for (size_t i = 0; i < uOfPixel.size(); ++i) {
-            uOfPixel[i] = int32_t(s.q);
-            if (ux0 + int(i) >= px0) s.Next();
+        UTable& t = uOfPixel;
+        if (t.u0 != u0 || t.u1 != u1 || t.x0 != x0 || t.x1 != x1 || t.px0 != px0 || t.px1 != px1) {
+            t.u.resize(size_t(px1 - ux0 + 1 + 8));
+            Stepper s = su;
+            for (size_t i = 0; i < t.u.size(); ++i) {
+                t.u[i] = int32_t(s.q);
+                if (ux0 + int(i) >= px0) s.Next();
+            }
+            t.u0 = u0, t.u1 = u1, t.x0 = x0, t.x1 = x1, t.px0 = px0, t.px1 = px1;
         }
         const int32_t vLast = int32_t(Stepper(v0, v1 - v0, y0, y1 - y0, py1).q);
-        useLanes = PrepareSpriteLanes(d, lod, fmt, col, z, px0, px1, py0, py1, uOfPixel.data(), ux0, int32_t(sv.q), vLast, lanes);
+        useLanes = PrepareSpriteLanes(d, lod, fmt, col, z, px0, px1, py0, py1, t.u.data(), ux0, int32_t(sv.q), vLast, lanes);
     }
     const Stepper suRight = r.x1 <= px1 && r.x0 < r.x1 ? Stepper(u0, u1 - u0, x0, x1 - x0, r.x1) : su;
     const bool sides = px0 < r.x0 || r.x1 <= px1;

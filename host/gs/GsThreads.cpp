@@ -1,5 +1,7 @@
-// Drawing on worker threads. The window's rows are cut into bands of 16 (32 left a third of the
-// work to one of three workers on a 512-row frame); band b is drawn by worker b % n, which takes
+// Drawing on worker threads. The window's rows are cut into bands of 32, a page of the 32- and
+// 24-bit frame and depth formats, so that no two workers write into one page of them (with bands
+// of 16 rows two workers took turns every 2 KB of each page, and the drawing took a quarter more
+// CPU time and ran slower than with whole pages). Band b is drawn by worker b % n, which takes
 // the queued primitives in order and draws each one's rows of its bands (the primitive with its
 // scissor narrowed to the band). Every worker's pixels are therefore drawn in primitive order, as
 // on one thread, and the result is the same if no two workers' parts reach the same memory.
@@ -40,8 +42,8 @@ namespace {
 
 using namespace gslayout;
 
-constexpr int kBandShift = 4;              // bands of 16 rows: whole blocks in every format
-constexpr int kBands = 2048 >> kBandShift; // 128
+constexpr int kBandShift = 5;              // bands of 32 rows: whole pages of 32-bit formats
+constexpr int kBands = 2048 >> kBandShift; // 64
 constexpr size_t kRing = 512;              // queued primitives
 constexpr size_t kWakeEvery = 64;          // primitives queued before sleeping workers are woken,
 constexpr int64_t kWakeArea = 1 << 18;     // or pixels of their rectangles (a whole pass is 327,680)
@@ -304,14 +306,6 @@ private:
         uint32_t touchStamp = 0;
     };
     static constexpr uint8_t kTouchWritten = 1, kTouchRead = 2;
-    void MarkTouched(Block& b, uint8_t how) {
-        if (b.touchStamp != m_queueEpoch) {
-            b.touchStamp = m_queueEpoch;
-            b.touched = 0;
-        }
-        b.touched = uint8_t(b.touched | how);
-        m_any = m_segmentAny = true;
-    }
     // A block's state before a primitive's claim, put back when the claim fails.
     struct Touch {
         uint32_t index;
@@ -336,57 +330,58 @@ private:
         if (r.x0 > r.x1 || r.y0 > r.y1) return true;
         keep = keep && p.band >= 0;
         if (keep && m_regions[size_t(p.band)].Holds(r)) return true;
-        const int w = p.owner;
-        const bool ok = r.written ? ForBlocks(r.psm, r.bp, r.bw, r.x0, r.x1, r.y0, r.y1, [&](uint32_t block) { return Write(block, w); })
-                                  : ForBlocks(r.psm, r.bp, r.bw, r.x0, r.x1, r.y0, r.y1, [&](uint32_t block) { return Read(block, w); });
+        const bool ok = r.written ? ClaimBlocks<true>(r, p.owner) : ClaimBlocks<false>(r, p.owner);
         if (ok && keep) m_added.push_back({p.band, r});
         return ok;
     }
 
-    // A band's rows are claimed again after every drain of the queue, hundreds of blocks at a
-    // time: a block untouched since then, or one the worker holds already, is settled at once.
-    bool Write(uint32_t index, int worker) {
-        Block& b = m_blocks[index];
-        if (b.stamp != m_epoch) {
-            Log(index, b);
-            b.stamp = m_epoch;
-            b.writer = int8_t(worker);
-            b.readers = 0;
-            MarkTouched(b, kTouchWritten);
-            return true;
-        }
-        if ((b.writer >= 0 && b.writer != worker) || (b.readers & ~(1u << worker))) return false;
-        if (b.writer != worker) {
-            Log(index, b);
-            b.writer = int8_t(worker);
-            MarkTouched(b, kTouchWritten);
-        }
-        return true;
-    }
-    bool Read(uint32_t index, int worker) {
-        Block& b = m_blocks[index];
+    // Claims each block of a region for a worker, writing or reading, and logs its state before
+    // it changes. A band's rows are claimed again after every barrier, hundreds of blocks at a
+    // time: a block untouched since, or one the worker holds already, is settled at once. The
+    // claim's state stays in locals while the blocks are visited: as members, each store to a
+    // block or to the log could have changed them, and they were read again for every block.
+    template <bool kWrite>
+    bool ClaimBlocks(const Region& r, int worker) {
+        const Geometry g = GeometryOf(r.psm);
+        const size_t most = size_t((r.y1 - r.y0) / int(g.blockH) + 2) * size_t((r.x1 - r.x0) / int(g.blockW) + 2);
+        // The log only grows (rarely): a vector's push_back for each block was most of a claim.
+        if (m_undo.size() < m_undoCount + most) m_undo.resize(std::max({size_t(4096), m_undo.size() * 2, m_undoCount + most}));
+        Touch* const log = m_undo.data();
+        Block* const blocks = m_blocks.data();
+        size_t logged = m_undoCount;
+        const uint64_t epoch = m_epoch;
+        const uint32_t queueEpoch = m_queueEpoch;
         const uint8_t bit = uint8_t(1u << worker);
-        if (b.stamp != m_epoch) {
-            Log(index, b);
-            b.stamp = m_epoch;
-            b.writer = -1;
-            b.readers = bit;
-            MarkTouched(b, kTouchRead);
+        bool changed = false;
+        const bool ok = ForBlocks(r.psm, r.bp, r.bw, r.x0, r.x1, r.y0, r.y1, [&](uint32_t index) {
+            Block& b = blocks[index];
+            Block now = b;
+            if (now.stamp != epoch) {
+                now.stamp = epoch;
+                now.writer = kWrite ? int8_t(worker) : int8_t(-1);
+                now.readers = kWrite ? 0 : bit;
+            } else if constexpr (kWrite) {
+                if ((now.writer >= 0 && now.writer != worker) || (now.readers & ~bit)) return false;
+                if (now.writer == worker) return true;
+                now.writer = int8_t(worker);
+            } else {
+                if (now.writer >= 0 && now.writer != worker) return false;
+                if (now.readers & bit) return true;
+                now.readers = uint8_t(now.readers | bit);
+            }
+            if (now.touchStamp != queueEpoch) {
+                now.touchStamp = queueEpoch;
+                now.touched = 0;
+            }
+            now.touched = uint8_t(now.touched | (kWrite ? kTouchWritten : kTouchRead));
+            log[logged++] = {index, b};
+            b = now;
+            changed = true;
             return true;
-        }
-        if (b.writer >= 0 && b.writer != worker) return false;
-        if (!(b.readers & bit)) {
-            Log(index, b);
-            b.readers = uint8_t(b.readers | bit);
-            MarkTouched(b, kTouchRead);
-        }
-        return true;
-    }
-    // Records a block's state before a claim changes it. The log only grows (rarely): a claim
-    // logs each block's changes, hundreds a primitive, and a vector's push_back was most of it.
-    void Log(uint32_t index, const Block& was) {
-        if (m_undoCount == m_undo.size()) m_undo.resize(std::max<size_t>(4096, m_undo.size() * 2));
-        m_undo[m_undoCount++] = {index, was};
+        });
+        m_undoCount = logged;
+        if (changed) m_any = m_segmentAny = true;
+        return ok;
     }
     // Puts back every block the failed claim touched, latest first.
     void Undo() {
@@ -469,6 +464,11 @@ public:
         ++m_queued;
         ++m_stats.queued;
         const int64_t area = int64_t(a.x1 - a.x0 + 1) * (a.y1 - a.y0 + 1);
+        m_stats.queuedArea += uint64_t(area);
+        if (cut.sliceW > 0) {
+            ++m_stats.sliced;
+            m_stats.slicedArea += uint64_t(area);
+        }
         m_areaSinceWake += area;
         if (m_queued - m_published >= kPublishEvery || area >= 4096) Publish(m_areaSinceWake >= kWakeArea);
     }
@@ -503,11 +503,15 @@ public:
     }
 
     // The next slot of the ring, once every worker is past the command queued kRing ago.
+    // What the slowest worker had drawn when last looked at is kept, since it only grows: reading
+    // every worker's progress for each primitive queued took a cache line from each of them.
     Command& FreeSlot() {
-        if (m_queued - Slowest() >= kRing) {
+        if (m_queued - m_slowestSeen >= kRing) m_slowestSeen = Slowest();
+        if (m_queued - m_slowestSeen >= kRing) {
             ++m_stats.ringFull;
             Publish(true);
             WaitUntil([&] { return m_queued - Slowest() < kRing; });
+            m_slowestSeen = Slowest();
         }
         return m_ring[m_queued % kRing];
     }
@@ -641,7 +645,7 @@ private:
         if (!m_threads.empty()) return;
         m_ring.resize(kRing);
         m_stop = false;
-        m_queued = m_published = m_woken = m_joinedAt = 0;
+        m_queued = m_published = m_woken = m_joinedAt = m_slowestSeen = 0;
         m_areaSinceWake = 0;
         m_visible.store(0);
         m_state.clear();
@@ -783,6 +787,7 @@ private:
     std::vector<Command> m_ring;
     size_t m_queued = 0, m_published = 0, m_woken = 0;
     size_t m_joinedAt = 0; // m_queued at the last join
+    size_t m_slowestSeen = 0; // Slowest() when FreeSlot last looked
     hw::gs::DrawingStats m_stats;
     int64_t m_areaSinceWake = 0;
     std::atomic<size_t> m_visible{0};
