@@ -18,6 +18,8 @@ extern CSfxDebrisSmoke* gSfxDebrisSmoke;
 extern CSfxSplash* gSfxSplash;
 
 void InitSfx();
+// Reads the particles' texture set once, as the first level loads.
+void SfxLoadTextureSets();
 void TerminateSfx();
 // Once per game update.
 void UpdateSfx();

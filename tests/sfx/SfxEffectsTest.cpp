@@ -3,6 +3,7 @@
 // the owners' settings aim, speed and fade them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -38,6 +39,28 @@ protected:
     }
     SCompiledTsdHeader* m_set = nullptr;
 };
+
+// Every material an effect names is in the particle set, its picture white (so the particle's
+// colour shows as it is) with its shape in the alpha: solid or glowing at the middle, clear at
+// the corners, where a sprite's square would otherwise show.
+TEST_F(SfxEffectsTest, TheParticleSetHasEightWhitePicturesShapedByTheirAlpha) {
+    for (uint32_t m = 0; m < tsc::kSfxMaterials; ++m) {
+        EXPECT_NE(materialFromTsc(m_set, m), nullptr) << m;
+        const tsc::Image img = tsc::SfxPicture(static_cast<tsc::SfxMaterial>(m));
+        ASSERT_EQ(img.width, 64u);
+        ASSERT_EQ(img.height, 64u);
+        uint32_t brightest = 0;
+        for (uint32_t p : img.pixels) {
+            EXPECT_EQ(p & 0xFFFFFFu, 0x808080u) << m;
+            EXPECT_LE(p >> 24, 0x80u) << m;
+            brightest = std::max(brightest, p >> 24);
+        }
+        EXPECT_GE(brightest, 0x40u) << m << ": something shows";
+        for (uint32_t corner : {img.At(0, 0), img.At(63, 0), img.At(0, 63), img.At(63, 63)})
+            EXPECT_EQ(corner >> 24, 0u) << m;
+    }
+    EXPECT_EQ(materialFromTsc(m_set, tsc::kSfxMaterials), nullptr);
+}
 
 TEST_F(SfxEffectsTest, EachEmitterHasItsPoolMaterialAndAimFromItsTable) {
     CSfxDust dust(m_set);

@@ -8,6 +8,7 @@
 #include "Mission/Mission.h"
 #include "Renderer/FrontEnd.h"
 #include "Renderer/Renderer.h"
+#include "Sfx/SfxDriver.h"
 #include "System/ContentFault.h"
 #include "System/System.h"
 
@@ -39,6 +40,7 @@ DWORD CLoadLevelState::OnInitialise(void* pParam, DWORD dwParam) {
     m_Retry = hw::RetryGuard("starting the read of a level");
     g_pSystem->UnloadWorld();
     g_pSystem->OnPreLoadWorld();
+    SfxLoadTextureSets();
     SetSunDirection(static_cast<_SUN_DIRECTION>(gs_LevelList.GetSunID()));
     return 1;
 }

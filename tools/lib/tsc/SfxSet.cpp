@@ -7,9 +7,11 @@ namespace tsc {
 
 namespace {
 
-// A white texel of alpha a (0 to 1; the GS's opaque is 0x80).
+// A white texel of alpha a (0 to 1; the GS's opaque is 0x80), in one of 16 steps: each picture
+// is stored in 4 bits, a sixteenth of the start-up read it would cost in 32.
 uint32_t White(float a) {
-    const uint32_t alpha = static_cast<uint32_t>(std::lround(std::clamp(a, 0.0f, 1.0f) * 128.0f));
+    const long step = std::lround(std::clamp(a, 0.0f, 1.0f) * 15.0f);
+    const uint32_t alpha = static_cast<uint32_t>((step * 128 + 7) / 15);
     return alpha << 24 | 0x808080u;
 }
 
@@ -41,7 +43,7 @@ Image SfxPicture(SfxMaterial m) {
     case kSfxSmoke: // a soft puff with a little grain
         return Draw([](float u, float v, uint32_t x, uint32_t y) {
             const float r = std::sqrt(u * u + v * v);
-            return (1.0f - r) * (1.0f - r) * (0.8f + 0.2f * Grain(x / 4, y / 4)) * 1.2f;
+            return r < 1.0f ? (1.0f - r) * (1.0f - r) * (0.8f + 0.2f * Grain(x / 4, y / 4)) * 1.2f : 0.0f;
         });
     case kSfxMuzzleFlash: // a six-pointed burst
         return Draw([](float u, float v, uint32_t, uint32_t) {
@@ -89,7 +91,7 @@ SetDesc SfxSet() {
     SetDesc set;
     set.bin = 1;
     for (uint32_t m = 0; m < kSfxMaterials; ++m) {
-        set.textures.push_back({SfxPicture(static_cast<SfxMaterial>(m)), Format::CT32});
+        set.textures.push_back({SfxPicture(static_cast<SfxMaterial>(m)), Format::T4});
         SubstanceDesc s;
         s.texture = static_cast<int>(m);
         s.blend = true;

@@ -1,7 +1,8 @@
-// The particle effects' texture set ("media\sfx.tsc"): eight materials, each one 64 x 64 32-bit
+// The particle effects' texture set ("media\sfx.tsc"): eight materials, each one 64 x 64
 // picture drawn in code, so that a texture rectangle of 0 to 1024 (sixteenths of a texel) spans
 // a whole picture. The pictures are white (128, the colour a vertex colour is multiplied by to
-// stay itself) and their alpha draws the shape, so each particle's own colour tints them.
+// stay itself) and their alpha, in 16 steps, draws the shape, so each particle's own colour tints
+// them; 4 bits a texel keep the set small (the first level reads it).
 #pragma once
 
 #include "tsc/TscWriter.h"
