@@ -175,7 +175,7 @@ TEST_F(TrailerRunTest, TheReplayAndTheTrailerClipDriveTheCarAsTheLiveRunDid) {
             if (std::abs(int((p >> (8 * c)) & 0xFF) - sky[c]) > 6) return false;
         return true;
     };
-    const tsc::Image before = shot(begun - 10), early = shot(begun + 70), late = shot(begun + 130);
+    const tsc::Image before = shot(begun - 10), early = shot(begun + 70), late = shot(begun + 110);
     EXPECT_FALSE(isSky(before.At(10, 10)));
     EXPECT_TRUE(isSky(early.At(10, 10)));
     EXPECT_TRUE(isSky(late.At(630, 10)));
