@@ -3,6 +3,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "Frontend/FEArenaTables.h"
 #include "Frontend/FECommands.h"
 #include "Frontend/FEMemCardData.h"
 #include "Frontend/FEReply.h"
@@ -293,6 +294,7 @@ namespace {
 
 // Items from 10 up: the card and name-entry services and the career stunts.
 void HandleMenuItem(CFEViewerState* pState, unsigned short message, unsigned short id, unsigned short* pData) {
+    if (HandleTrainingItem(message, id, pData) || HandleArenaTableItem(message, id, pData)) return;
     if (message == 128) {
         const char* pszText = nullptr;
         if (id == FEI_TEXT_PLAYER_NAME) pszText = GetPlayerName();

@@ -11,6 +11,7 @@
 #include "Game/ArenaGameTable.h"
 #include "Game/Career.h"
 #include "Game/GameStateIds.h"
+#include "Game/InGameStates/TrainingGameState.h"
 #include "Mission/Mission.h"
 #include "Renderer/CompiledTextureSet.h"
 #include "Renderer/DmaChain.h"
@@ -235,6 +236,7 @@ void InGameMenuDrawPoly(POLY*, externalTextureInfo*) {}
 unsigned short InGameMenuTexturePosRequest() { return 0; }
 
 void DemoPauseMessageHandler(unsigned short message, unsigned short item, unsigned short* pData) {
+    if (TrainingMenuMessage(message, item, pData)) return;
     if (message == FECM_REQUEST_VALUE) {
         if (!pData) return;
         if (item == IGI_TEXT_MUSIC) ReplyPercentage(GetMusicVolume(), pData);
