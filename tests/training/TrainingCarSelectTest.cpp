@@ -149,7 +149,7 @@ TEST_F(TrainingCarSelectTest, TheSpriteSetIsFoundBesideTheProjectAndBoundsTheDra
         TrainingCarDrawMenuSprite(&sprite, &info);
     }
     EXPECT_EQ(drawn, 3);
-    info.textID = kvfep::kTrainingCarSlots + 1;
+    info.textID = kvfep::kTrainingCarFontMaterial + 1;
     TrainingCarDrawMenuSprite(&sprite, &info);
     EXPECT_EQ(drawn, 3) << "a picture past the set draws nothing";
 }

@@ -228,7 +228,9 @@ IFrontend* InitaliseMenuSystem(const char* pszProject, const char* pszSprites, F
 void InGameMenuDrawSprite(FE_SPRITE* pSprite, externalTextureInfo* pInfo) {
     // Without the menu's texture set there is nothing to draw the sprite with.
     if (!CInGameMenuState::spriteTSC || !pSprite) return;
-    FEDrawSprite(pSprite, pInfo, materialFromTsc(CInGameMenuState::spriteTSC, pInfo ? pInfo->textID : pSprite->texID));
+    const unsigned id = pInfo ? pInfo->textID : pSprite->texID;
+    if (id >= tsm(CInGameMenuState::spriteTSC)->numMaterials) return; // a glyph the font lacks (a line break) has no picture
+    FEDrawSprite(pSprite, pInfo, materialFromTsc(CInGameMenuState::spriteTSC, id));
 }
 
 void InGameMenuDrawPoly(POLY*, externalTextureInfo*) {}

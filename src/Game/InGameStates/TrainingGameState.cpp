@@ -189,6 +189,11 @@ bool TrainingMenuMessage(unsigned short message, unsigned short item, unsigned s
         }
         return true;
     }
+    if (message == 131 && (item == IGI_TABLE_NEXT_LETTER || item == IGI_TABLE_PREV_LETTER)) {
+        if (item == IGI_TABLE_NEXT_LETTER) arenaGameTable.NextLetter();
+        else arenaGameTable.PrevLetter();
+        return true;
+    }
     if (message != 131 || (item != IGI_TABLE_ACCEPT && item != IGI_CHOOSE_CAR)) return false;
     // Commands act only while the menu runs over a training play.
     const CGameState* pMenu = g_pCurrentState;

@@ -42,7 +42,7 @@ public:
     bool m_bPaused = false;
 };
 
-// The in-game project's training items: the results table's texts (128) and the entry of the
-// typed name (131) on a mini-game's score screen, and the car choice (131) of the training play's
-// menus. False for any other item.
+// The in-game project's training items: the results table's texts (128), the offered letter
+// turned and the typed name entered (131) on a mini-game's score screen, and the car choice (131)
+// of the training play's menus. False for any other item.
 bool TrainingMenuMessage(unsigned short message, unsigned short item, unsigned short* pData);

@@ -15,6 +15,7 @@ uint16_t TrainingCarItem(int slot) {
 }
 
 uint32_t TrainingCarColour(int slot) {
+    if (slot == kTrainingCarLockedMaterial) return 0x505050u;
     // Hues round the wheel, so neighbours differ.
     const int h = (slot * 97) % 360;
     auto channel = [&](int offset) {
@@ -46,12 +47,15 @@ tsc::Image TrainingCarImage(int slot) {
 Project TrainingCarProject() {
     Project p;
     p.fonts.push_back(kvfont::BuildFontBlock(kvfont::DrawnFont(2)));
-    // The project's textures only number the pictures; the game draws them from its sprite set.
-    for (int s = 0; s < kTrainingCarSlots; ++s) {
+    // The project's textures number the pictures and give the library their size, from which it
+    // takes the pictures' texture coordinates; the game draws them from its sprite set.
+    for (int s = 0; s <= kTrainingCarLockedMaterial; ++s) {
         Texture t;
-        t.width = t.height = 8;
-        t.bpp = 32;
-        t.pixels.assign(8 * 8 * 4, 128);
+        t.width = TrainingCarPicture::width;
+        t.height = TrainingCarPicture::height;
+        t.bpp = 4;
+        t.pixels.assign(static_cast<size_t>(t.width * t.height), 0);
+        t.palette.assign(16 * 4, 0);
         p.textures.push_back(t);
     }
     p.texts = {u"CHOOSE A CAR", u"LEFT AND RIGHT TO CHOOSE", u"DRIVE", u"PLEASE CONNECT A CONTROLLER"};
@@ -89,15 +93,16 @@ Project TrainingCarProject() {
     cars.buttons.push_back(drive);
 
     // The cars: the game answers each one's place, size and fade (129) and whether it may be
-    // chosen (130); a car not yet won is shown by its disabled group, darkened.
+    // chosen (130); a car not yet won is shown by its disabled group, the grey car (the place
+    // reply sets every picture's colour, so a tint would not last).
     for (int s = 0; s < kTrainingCarSlots; ++s) {
         Button car;
         const uint16_t item = TrainingCarItem(s);
         car.lists[kDraw] = {{129, item}, {130, item}};
         for (int state = 0; state < 3; ++state) {
-            Icon picture = Picture(0, 0, TrainingCarPicture::width, TrainingCarPicture::height, static_cast<uint16_t>(s), 1.5f);
-            if (state == 2) picture.rgba[0] = picture.rgba[1] = picture.rgba[2] = 40;
-            car.groups[state].push_back(picture);
+            const int texture = state == 2 ? kTrainingCarLockedMaterial : s;
+            car.groups[state].push_back(
+                Picture(0, 0, TrainingCarPicture::width, TrainingCarPicture::height, static_cast<uint16_t>(texture), 1.5f));
         }
         cars.buttons.push_back(car);
     }
@@ -106,10 +111,22 @@ Project TrainingCarProject() {
 }
 
 std::vector<uint8_t> TrainingCarSpriteSet(int materials) {
-    return MenuSpriteSet(materials, kTrainingCarFontMaterial, [](int i) {
-        if (i == kTrainingCarFontMaterial) return FontPageImage(kvfont::DrawnFont(2), 0);
-        return TrainingCarImage(i);
-    });
+    tsc::SetDesc desc;
+    desc.bin = tsc::kFieldBin; // drawn into the displayed field, as the other game-drawn menus
+    for (int i = 0; i < materials; ++i) {
+        desc.textures.push_back(
+            {i == kTrainingCarFontMaterial ? FontPageImage(kvfont::DrawnFont(2), 0) : TrainingCarImage(i), tsc::Format::CT32});
+        tsc::SubstanceDesc sub;
+        sub.texture = i;
+        sub.sprite = true;
+        sub.blend = true;
+        desc.substances.push_back(sub);
+        desc.materials.push_back({0, 0, {static_cast<uint32_t>(i)}});
+    }
+    std::vector<uint8_t> out;
+    std::string error;
+    if (!tsc::WriteTsc(desc, out, error)) out.clear();
+    return out;
 }
 
 } // namespace kvfep

@@ -14,10 +14,11 @@ namespace kvfep {
 constexpr const char* kTrainingCarName = "FRONTEND\\MEDIA\\ARENA\\ARENAB.FEP";
 constexpr const char* kTrainingCarSpriteSet = "FRONTEND\\MEDIA\\ARENA\\GRAPHICS\\ARENAB.TSC";
 
-// The picker's cars: slot s is project texture s and material s of the sprite set; the font page
-// follows them.
+// The picker's cars: slot s is project texture s and material s of the sprite set; a grey car
+// stands for every car not yet won; the font page follows them.
 constexpr int kTrainingCarSlots = 37;
-constexpr int kTrainingCarFontMaterial = kTrainingCarSlots;
+constexpr int kTrainingCarLockedMaterial = kTrainingCarSlots;
+constexpr int kTrainingCarFontMaterial = kTrainingCarSlots + 1;
 // The item the project gives slot s (the game's table, read back).
 uint16_t TrainingCarItem(int slot);
 // A car's picture: a body of the slot's colour on two dark wheels, clear round it.
@@ -25,7 +26,7 @@ struct TrainingCarPicture {
     static constexpr int width = 64, height = 32;
     static constexpr int bodyTop = 8, bodyBottom = 24, wheelTop = 20;
 };
-uint32_t TrainingCarColour(int slot); // r | g << 8 | b << 16
+uint32_t TrainingCarColour(int slot); // r | g << 8 | b << 16; the locked car's grey
 tsc::Image TrainingCarImage(int slot);
 
 // The screen's controls: the row (left and right choose, cross decides, triangle cancels) and,
@@ -37,6 +38,7 @@ struct TrainingCarLayout {
 };
 
 Project TrainingCarProject();
-std::vector<uint8_t> TrainingCarSpriteSet(int materials = kTrainingCarSlots + 1);
+// Every picture blended over the level, so the clear texels round a car show the world.
+std::vector<uint8_t> TrainingCarSpriteSet(int materials = kTrainingCarFontMaterial + 1);
 
 } // namespace kvfep

@@ -679,6 +679,8 @@ Project InGameMenuProject() {
         r.icons.push_back(name);
         Button go = MenuButton(0, T(u"CONTINUE"), onward, 1);
         go.y = static_cast<uint16_t>(L.buttonY);
+        go.lists[kLeft] = cmd(IGI_TABLE_PREV_LETTER);
+        go.lists[kRight] = cmd(IGI_TABLE_NEXT_LETTER);
         r.buttons.push_back(go);
         p.screens.push_back(r);
     }
