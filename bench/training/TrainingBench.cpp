@@ -1,6 +1,6 @@
 // A training test's restart on the sample disc: from the end menu's RESTART (the menu's result
-// reaching the play) to the first frame of the fresh play, which keeps the loaded level and
-// mission; and one frame of that play, for comparison.
+// reaching the play) to the first frame of the fresh play, which loads no level; and one frame of
+// that play, for comparison.
 #include <benchmark/benchmark.h>
 
 #include "Game/GameStateIds.h"
@@ -23,13 +23,22 @@ void UnwindStates() {
 CTrainingGameState* StartPlay() {
     kvbench::EnsureGame("kv_bench_training_out");
     gs_LevelList.SetLevel(gs_LevelList.GetMinigameSpeedLevel(0));
-    // The loop loads the speed test's level and mission as from the front end.
+    // The play over the loop as the loop leaves it once the test has loaded; as in the in-game
+    // benchmarks, no level or mission is loaded here: a restart keeps whatever is loaded, so what
+    // is measured is the states' own work (tearing the play down, the menus, the physics engine,
+    // and making them again).
+    CMission::GetInstance()->SetMissionTypeForTests(EMS_MT_ArenaGame);
+    CMission::GetInstance()->SetMissionSubTypeForTests(EMS_MST_ArenaGame_RaceTrack);
     SetGameState(GS_CInitTrainingGameState, nullptr, 0);
-    for (int step = 0; step < 100000; ++step) {
-        g_pSystem->ManageGameState();
-        if (!g_pCurrentState || g_pCurrentState->GetStateID() == GS_CTrainingGameState) break;
-        g_pCurrentState->OnUpdate();
+    g_pSystem->ManageGameState();
+    while (g_pCurrentState && g_pCurrentState->GetStateID() != GS_CInitTrainingGameState) {
+        g_pSystem->RemoveGameState();
+        gs_dwPendingGameState = 0;
     }
+    g_bRemoveGameState = 0;
+    gs_dwPendingGameState = 0;
+    SetGameState(GS_CTrainingGameState, nullptr, 0);
+    g_pSystem->ManageGameState();
     return g_pCurrentState && g_pCurrentState->GetStateID() == GS_CTrainingGameState
                ? static_cast<CTrainingGameState*>(g_pCurrentState)
                : nullptr;
