@@ -58,6 +58,8 @@ enum FE_MAINMENU_ITEM : unsigned short {
     FEI_TEXT_SCORE_EARNINGS_0 = 180,
     FEI_TEXT_SCORE_CODE_0 = 185,
     FEI_TEXT_SCORE_ROWS = 5,
+    FEI_ARENA_TABLE_NEXT = 260, FEI_ARENA_TABLE_PREV = 261, FEI_ARENA_TABLE_SHOW_1 = 262, FEI_TEXT_ARENA_TABLE_NAME = 265, FEI_TEXT_ARENA_ROW_0 = 266, // arena scores: 131 next/previous course, show table 1-3 (262-264); 128 its name, row r column c at 266 + 4r + c
+    FEI_TRAINING_PRECISION_1 = 240, FEI_TRAINING_SPEED_1 = 245, FEI_TRAINING_SKILL_1 = 252, FEI_TRAINING_LAST = 254, // tests (131 play, 130 lock)
 };
 
 constexpr unsigned short FECareerStuntItem(int film, int stunt) {
@@ -92,6 +94,7 @@ enum FE_INGAME_ITEM : unsigned short {
     IGI_CARD_AUTOSAVE_OFF = 70,
     // "SAVE REPLAY" on the replay and end menus (131): the career play's replay save menu.
     IGI_SAVE_REPLAY = 80,
+    IGI_TABLE_ACCEPT = 90, IGI_CHOOSE_CAR = 91, IGI_TEXT_TABLE_NEW_NAME = 92, IGI_TEXT_TABLE_SCORE_INFO = 93, IGI_TEXT_TABLE_ROW_0 = 94, IGI_TABLE_NEXT_LETTER = 106, IGI_TABLE_PREV_LETTER = 107, // training: 131 enter the result's name, pick a car, turn the offered letter; 128 the results table (row r column c: 94 + 4r + c, name time gates pens)
 
     // The replay save menu: 131 commands...
     SRI_OVERWRITE_NAME = 19, // yes, overwrite: type the new name

@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "Frontend/FECareerServices.h"
+#include "Frontend/FEArenaTables.h"
 #include "Frontend/FECommands.h"
 #include "Frontend/FEMemCardData.h"
 #include "Frontend/FEReply.h"
@@ -294,7 +295,9 @@ namespace {
 
 // Items from 10 up: the card and name-entry services and the career stunts.
 void HandleMenuItem(CFEViewerState* pState, unsigned short message, unsigned short id, unsigned short* pData) {
-    if (HandleCareerServiceItem(message, id, pData)) return;
+    if (HandleCareerServiceItem(message, id, pData) || HandleTrainingItem(message, id, pData) ||
+        HandleArenaTableItem(message, id, pData))
+        return;
     if (message == 128) {
         const char* pszText = nullptr;
         if (id == FEI_TEXT_PLAYER_NAME) pszText = GetPlayerName();

@@ -173,6 +173,12 @@ void PlayTrailer();
 void PlayPrecisionTest(int n);
 void PlaySkillTest(int n);
 void PlaySpeedTest(int n);
+// Test n of a training game from the front end: the level list moved by the launcher, replays
+// recorded and the front end left for the training loop; false (nothing changed) when the launcher
+// names no test or the disc lacks its files.
+bool PlayTrainingTest(void (*pfnLaunch)(int), int n);
+// The training buttons' items (131 play, 130 lock state); false for any other item.
+bool HandleTrainingItem(unsigned short message, unsigned short id, unsigned short* pData);
 // The renderer's clipped-green debug switch (renderer switch bit 4).
 void ToggleGreenClip();
 bool IsGreenClipOn();

@@ -4,14 +4,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Frontend/FECommands.h"
 #include "Frontend/FEMemCardData.h"
 #include "Frontend/FEReply.h"
 #include "Frontend/FEStateLinks.h"
 #include "Frontend/FEViewerState.h"
+#include "Game/Arena/ArenaServices.h"
 #include "Game/Career.h"
 #include "Game/LevelList.h"
 #include "Game/SaveGameFiles.h"
 #include "Renderer/FrontEnd.h"
+#include "System/FileName.h"
 #include "System/SystemUtilities.h"
 #include "System/language/LocalText.h"
 #include "felib/Source/IFrontend.h"
@@ -254,3 +257,58 @@ void ToggleGreenClip() {
 }
 
 bool IsGreenClipOn() { return (s_iRendererCheats & 4) != 0; }
+
+// ---- The front end's training choices ----------------------------------------------------------
+
+namespace {
+
+struct TrainingTests {
+    unsigned subtype; // the lock tables' game type
+    unsigned short firstItem;
+    int count;
+    void (*pfnLaunch)(int);
+};
+constexpr TrainingTests kTrainingTests[3] = {
+    {AG_AUTO_TEST, FEI_TRAINING_PRECISION_1, 5, &PlayPrecisionTest},
+    {AG_RACE_TRACK, FEI_TRAINING_SPEED_1, 7, &PlaySpeedTest},
+    {AG_BARREL_CHASE, FEI_TRAINING_SKILL_1, 3, &PlaySkillTest},
+};
+
+bool CurrentMissionOnDisc() {
+    const char* pszLevel = gs_LevelList.GetLevelFilename();
+    const char* pszMission = gs_LevelList.GetMissionFilename();
+    if (!pszLevel || !pszMission) return false;
+    char acLevel[64], acMission[64];
+    std::snprintf(acLevel, sizeof acLevel, "levels\\%s", pszLevel);
+    std::snprintf(acMission, sizeof acMission, "stunts\\%s", pszMission);
+    return GetFileLength(acLevel) > 0 && GetFileLength(acMission) > 0;
+}
+
+} // namespace
+
+bool PlayTrainingTest(void (*pfnLaunch)(int), int n) {
+    const int level = gs_LevelList.GetLevelIndex(), mission = gs_LevelList.GetMissionIndex();
+    pfnLaunch(n);
+    // A test whose files the disc lacks would end the run at its load: the choice is refused and
+    // the level list left where it was.
+    if ((gs_LevelList.GetLevelIndex() == level && gs_LevelList.GetMissionIndex() == mission) || !CurrentMissionOnDisc()) {
+        gs_LevelList.SetLevel(level);
+        gs_LevelList.SetMission(mission);
+        return false;
+    }
+    SetRecordReplayMode(1);
+    exitReason = FE_EXIT_PLAY_ARENA_GAME;
+    g_bRemoveGameState = 1;
+    return true;
+}
+
+bool HandleTrainingItem(unsigned short message, unsigned short id, unsigned short* pData) {
+    for (const TrainingTests& t : kTrainingTests) {
+        if (id < t.firstItem || id >= t.firstItem + t.count) continue;
+        const int n = id - t.firstItem + 1;
+        if (message == 130) GetTrainingGameLockStatus(static_cast<int>(t.subtype), n - 1, pData);
+        else if (message == 131 && !PlayTrainingTest(t.pfnLaunch, n)) PlaySound(IDS_FE_CANCEL);
+        return true;
+    }
+    return false;
+}

@@ -39,25 +39,37 @@ Clock Pretty(u32 frames) {
 // The one filter of letters a typed name may hold, the front end's and the save menu's too.
 bool CArenaGameTable::CheckLetter(char c) { return CheckLetterOk(c); }
 
-void CArenaGameTable::BuildScoreRecord(u8* r) const {
+void CArenaGameTable::setCurrentBarrelChaseScoreRank(u8* r) {
     const ArenaGamesStandIn& g = agGetArenaGames();
     std::memset(r, 0, 8);
+    Put32(r, g.timeFrames);
+    r[4] = static_cast<u8>(static_cast<s8>(g.barrelsHit));
+}
+
+void CArenaGameTable::setCurrentAutoTestScoreRank(u8* r) {
+    const ArenaGamesStandIn& g = agGetArenaGames();
+    std::memset(r, 0, 8);
+    Put32(r, g.timeFrames ? g.timeFrames + static_cast<u32>(g.penaltySeconds) * 50 : 0);
+    Put16(r + 4, static_cast<u16>(g.gatesPassed));
+    Put16(r + 6, static_cast<u16>(g.penaltySeconds));
+}
+
+void CArenaGameTable::setCurrentRaceTrackScoreRank(u8* r) {
+    const ArenaGamesStandIn& g = agGetArenaGames();
+    std::memset(r, 0, 8);
+    Put32(r, g.timeFrames);
+    // The race's own gate count: the auto test's counter stays 0 in a race, and a row whose count
+    // is 0 is shown as empty.
+    Put16(r + 4, static_cast<u16>(g.raceGatesPassed));
+}
+
+void CArenaGameTable::BuildScoreRecord(u8* r) const {
+    std::memset(r, 0, 8);
     switch (m_gameType) {
-    case AG_BARREL_CHASE:
-        Put32(r, g.timeFrames);
-        r[4] = static_cast<u8>(static_cast<s8>(g.barrelsHit));
-        break;
-    case AG_AUTO_TEST:
-        Put32(r, g.timeFrames ? g.timeFrames + static_cast<u32>(g.penaltySeconds) * 50 : 0);
-        Put16(r + 4, static_cast<u16>(g.gatesPassed));
-        Put16(r + 6, static_cast<u16>(g.penaltySeconds));
-        break;
-    case AG_RACE_TRACK:
-        Put32(r, g.timeFrames);
-        Put16(r + 4, static_cast<u16>(g.gatesPassed));
-        break;
-    default:
-        break;
+    case AG_BARREL_CHASE: setCurrentBarrelChaseScoreRank(r); break;
+    case AG_AUTO_TEST: setCurrentAutoTestScoreRank(r); break;
+    case AG_RACE_TRACK: setCurrentRaceTrackScoreRank(r); break;
+    default: break;
     }
 }
 

@@ -34,6 +34,11 @@ public:
     void SetArenaTableName();
     void AddScoreToScoreboard(const char* pszName);
 
+    // The running game's result (CArenaGames) as the course's table stores it, 8 bytes.
+    static void setCurrentBarrelChaseScoreRank(u8* pRecord);
+    static void setCurrentAutoTestScoreRank(u8* pRecord);
+    static void setCurrentRaceTrackScoreRank(u8* pRecord);
+
     s32 m_isScoreEligible = -1;
     bool m_bIsLapEligible = false;
     unsigned m_gameType = 0;
@@ -48,7 +53,7 @@ public:
     bool m_miniGameUnlocked = false;
 
 private:
-    // The running game's result as the table stores it.
+    // The record of this table's game type.
     void BuildScoreRecord(u8* pRecord) const;
     int FindPlace(const u8* pRecord) const;
 };

@@ -49,7 +49,8 @@ TEST_F(ArenaTable, EqualToSecondButBetterThanThirdTakesTheThirdRow) {
     PutEntry(AG_RACE_TRACK, 2, 1, "BBB", 3500, 10);
     PutEntry(AG_RACE_TRACK, 2, 2, "CCC", 3600, 10);
     ArenaGamesStandIn& g = agGetArenaGames();
-    g = {AG_RACE_TRACK, 2, 3500, 0, 10, 0, 0, 7};
+    g = {AG_RACE_TRACK, 2, 3500, 0, 0, 0, 0, 7};
+    g.raceGatesPassed = 10; // a race's result stores the race's own gate count
     table.Initalise(AG_RACE_TRACK, 2, true);
     EXPECT_EQ(table.m_isScoreEligible, 2);
     table.AddScoreToScoreboard("NEW");

@@ -199,10 +199,12 @@ TEST_F(InGameMenuTest, ArenaScoreScreensTakeSquareAndCircleForTheName) {
         menu->UpdateWithInput(0x8 | 0x1);
         EXPECT_STREQ(arenaGameTable.m_newName, "K");
         EXPECT_FALSE(g_bRemoveGameState);
-        // Square takes it off and the input goes on to the screen: cross with it continues.
+        // Square takes it off and the input goes on to the screen: cross with it continues to the
+        // end menu.
         menu->UpdateWithInput(0x4 | 0x1);
         EXPECT_STREQ(arenaGameTable.m_newName, "");
-        EXPECT_TRUE(g_bRemoveGameState);
+        menu->UpdateWithInput(0);
+        EXPECT_EQ(Screen(), "Endg");
         kvtest::UnwindStates();
         SetGameState(GS_CCareerGameState, nullptr, 0);
         g_pSystem->ManageGameState();

@@ -5,6 +5,8 @@
 // the game never refuses a layout here beyond its size.
 #pragma once
 
+#include "System/Director/GameState.h"
+
 #include "system/Types.h"
 
 class IFrontend;
@@ -51,8 +53,24 @@ bool saIsArenaCarVehicle(u32 vehicle);
 // The vehicle of the last arena replay loaded from the card.
 extern int MemcardVehicleId;
 
-// The arena editor's save and load menus' library instance (the replay save menu borrows it in its
-// arena modes); none until the editor lands.
-struct CArenaEditState {
+// TEMPORARY placeholder of the arena editor's state, which the stunt-arena hub starts: it ends on
+// its first update with a log line, back to the hub. Its save and load menus' library instance
+// (the replay save menu borrows it in its arena modes) is none until the editor lands.
+class CArenaEditState : public CGameState {
+    DECLARE_GAMESTATE(CArenaEditState, 126)
+public:
+    ~CArenaEditState() override;
+    void OnUpdate() override;
+    void OnRender3D(CBasicRenderer*) override {}
+    void OnRender2D(CBasicRenderer*) override {}
     static IFrontend* m_piSaveLoadMenus;
 };
+
+// TEMPORARY: the arena's run-time data for a mode (SAEAM_ArenaMode: 0 new, 1 load, 2 preset,
+// 3 replay), its teardown and the mode asked for, until the arena lands.
+enum SAEAM_ArenaMode { SAEAM_enterArenaMode_New = 0, SAEAM_enterArenaMode_Load = 1, SAEAM_enterArenaMode_Preset = 2,
+                       SAEAM_enterArenaMode_Replay = 3 };
+void ArenaCreate(SAEAM_ArenaMode eMode);
+void ArenaDestroy();
+SAEAM_ArenaMode saGetArenaMode();
+bool saArenaExists();

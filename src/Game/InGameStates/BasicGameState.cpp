@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Actors/Car.h"
+#include "Actors/VehicleManager.h"
 #include "Frontend/FrontendGlobals.h"
 #include "Frontend/UserOptions.h"
 #include "Actors/CameraList.h"
@@ -233,6 +234,7 @@ void CBasicGameState::UnloadGameData() {
     g_pSystem->SetCamera(nullptr);
     g_pSystem->ResetWorld();
     defaultBackgroundColour_g = 0;
+    if (CMission::GetInstance()->IsPlayerSelectable()) garage.DeleteAll(); // the next run may take another car
     g_pSystem->DestroyPhysicsEngine();
     m_bUnloaded = true;
 }

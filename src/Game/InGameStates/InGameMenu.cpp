@@ -11,6 +11,7 @@
 #include "Game/ArenaGameTable.h"
 #include "Game/Career.h"
 #include "Game/GameStateIds.h"
+#include "Game/InGameStates/TrainingGameState.h"
 #include "Mission/Mission.h"
 #include "Renderer/CompiledTextureSet.h"
 #include "Renderer/DmaChain.h"
@@ -227,7 +228,9 @@ IFrontend* InitaliseMenuSystem(const char* pszProject, const char* pszSprites, F
 void InGameMenuDrawSprite(FE_SPRITE* pSprite, externalTextureInfo* pInfo) {
     // Without the menu's texture set there is nothing to draw the sprite with.
     if (!CInGameMenuState::spriteTSC || !pSprite) return;
-    FEDrawSprite(pSprite, pInfo, materialFromTsc(CInGameMenuState::spriteTSC, pInfo ? pInfo->textID : pSprite->texID));
+    const unsigned id = pInfo ? pInfo->textID : pSprite->texID;
+    if (id >= tsm(CInGameMenuState::spriteTSC)->numMaterials) return; // a glyph the font lacks (a line break) has no picture
+    FEDrawSprite(pSprite, pInfo, materialFromTsc(CInGameMenuState::spriteTSC, id));
 }
 
 void InGameMenuDrawPoly(POLY*, externalTextureInfo*) {}
@@ -235,6 +238,7 @@ void InGameMenuDrawPoly(POLY*, externalTextureInfo*) {}
 unsigned short InGameMenuTexturePosRequest() { return 0; }
 
 void DemoPauseMessageHandler(unsigned short message, unsigned short item, unsigned short* pData) {
+    if (TrainingMenuMessage(message, item, pData)) return;
     if (message == FECM_REQUEST_VALUE) {
         if (!pData) return;
         if (item == IGI_TEXT_MUSIC) ReplyPercentage(GetMusicVolume(), pData);

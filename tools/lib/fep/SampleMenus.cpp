@@ -544,6 +544,67 @@ Project MainMenuProject(const std::vector<std::u16string>& texts) {
 
     AddCareerScreens(p, T, kGame, kCareer);
 
+    // TRAINING and ARENA SCORES side by side under TRAILER (the buttons above keep their cycle):
+    // the arena's tests, and the arena's high-score tables, each a screen of its own.
+    const uint16_t kTraining = static_cast<uint16_t>(p.screens.size()), kArenaScores = static_cast<uint16_t>(kTraining + 1);
+    Screen training;
+    training.label = "TRAI";
+    training.background = 0;
+    training.dropBack = 1;
+    training.icons.push_back(Text(0, 60, 640, 120, T(u"TRAINING"), 0, 2));
+    const std::pair<std::u16string, uint16_t> tests[] = {{u"PRECISION TEST 1", FEI_TRAINING_PRECISION_1},
+                                                         {u"SPEED TEST 1", FEI_TRAINING_SPEED_1},
+                                                         {u"SKILL TEST 1", FEI_TRAINING_SKILL_1}};
+    for (int i = 0; i < 3; ++i) training.buttons.push_back(MenuButton(i, T(tests[i].first), {{131, tests[i].second}}, 4));
+    training.buttons.push_back(MenuButton(3, T(u"BACK"), {{136, 0}}, 4));
+    for (Button& b : training.buttons) b.lists[kCancel] = {{136, 0}};
+    p.screens.push_back(training);
+
+    Screen scores;
+    scores.label = "ASCO";
+    scores.background = 0;
+    scores.dropBack = 1;
+    scores.icons.push_back(Text(0, 40, 640, 80, T(u"ARENA SCORES"), 0, 2));
+    Icon tableName = Text(0, 90, 640, 120, T(u" "), 0, 2);
+    tableName.draw = {{128, FEI_TEXT_ARENA_TABLE_NAME}};
+    scores.icons.push_back(tableName);
+    const ArenaScoresLayout L{};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) {
+            Icon cell = Text(L.columns[c], L.rowTop + r * L.rowStep, L.columns[c + 1], L.rowTop + r * L.rowStep + L.rowH, T(u" "), 0, 2);
+            cell.draw = {{128, static_cast<uint16_t>(FEI_TEXT_ARENA_ROW_0 + 4 * r + c)}};
+            scores.icons.push_back(cell);
+        }
+    // Left and right step the course; the buttons choose the table.
+    const std::pair<std::u16string, uint16_t> tables[] = {{u"SPEED", FEI_ARENA_TABLE_SHOW_1 + 2},
+                                                          {u"PRECISION", FEI_ARENA_TABLE_SHOW_1 + 1},
+                                                          {u"SKILL", FEI_ARENA_TABLE_SHOW_1}};
+    for (int i = 0; i < 4; ++i) {
+        Button b = i < 3 ? MenuButton(0, T(tables[i].first), {{131, tables[i].second}}, 4) : MenuButton(0, T(u"BACK"), {{136, 0}}, 4);
+        b.x = static_cast<uint16_t>(L.buttonX + i * L.buttonStep);
+        b.y = static_cast<uint16_t>(L.buttonY);
+        b.lists[kUp] = b.lists[kDown] = {};
+        b.lists[kLeft] = {{131, FEI_ARENA_TABLE_PREV}};
+        b.lists[kRight] = {{131, FEI_ARENA_TABLE_NEXT}};
+        b.lists[kDown] = {{135, static_cast<uint16_t>((i + 1) % 4)}};
+        b.lists[kUp] = {{135, static_cast<uint16_t>((i + 3) % 4)}};
+        b.lists[kCancel] = {{136, 0}};
+        scores.buttons.push_back(b);
+    }
+    p.screens.push_back(scores);
+
+    Button toTraining = MenuButton(4, T(u"TRAINING"), {{130, kTraining}}, 5);
+    Button toScores = MenuButton(4, T(u"ARENA SCORES"), {{131, FEI_ARENA_TABLE_SHOW_1 + 2}, {130, kArenaScores}}, 5);
+    toTraining.x = static_cast<uint16_t>(MenuLayout::x - MenuLayout::w / 2 - 8);
+    toScores.x = static_cast<uint16_t>(MenuLayout::x + MenuLayout::w / 2 + 8);
+    toTraining.lists[kUp] = toScores.lists[kUp] = {{135, 3}};
+    toTraining.lists[kDown] = toScores.lists[kDown] = {{135, 0}};
+    toTraining.lists[kRight] = toTraining.lists[kLeft] = {{135, 5}};
+    toScores.lists[kRight] = toScores.lists[kLeft] = {{135, 4}};
+    p.screens[kScreenMain].buttons[3].lists[kDown] = {{135, 4}};
+    p.screens[kScreenMain].buttons.push_back(toTraining);
+    p.screens[kScreenMain].buttons.push_back(toScores);
+
     T(u"PLEASE CONNECT A CONTROLLER"); // the controller-removed notice: always the last text
     p.texts = texts.empty() ? T.texts : texts;
     return p;
@@ -657,6 +718,9 @@ Project InGameMenuProject() {
            {{u"CONTINUE", cont}, {u"RESTART REPLAY", restartReplay}, {u"SAVE REPLAY", saveReplay}, {u"EXIT", leave}}, cont,
            true);
     p.screens.back().buttons[2].lists[kDraw] = mayItSave;
+    // The library finds screens by label whatever the case: "ENDG", a training test's end menu,
+    // is this screen too; its CHOOSE CAR, after EXIT, is open only over a training play.
+    const uint16_t kEndMenu = static_cast<uint16_t>(p.screens.size());
     screen("Endg", u"STUNT OVER",
            {{u"RESTART", restart}, {u"WATCH REPLAY", watchReplay}, {u"SAVE REPLAY", saveReplay}, {u"EXIT", leave}});
     p.screens.back().buttons[2].lists[kDraw] = mayItSave;
@@ -670,11 +734,41 @@ Project InGameMenuProject() {
     // An arena show's own pause and replay menus.
     screen("FPAU", u"PAUSED", {{u"CONTINUE", cont}, {u"RESTART", restart}, {u"SETUP", toSetup}, {u"EXIT", leave}}, cont, true);
     screen("FREP", u"REPLAY", {{u"CONTINUE", cont}, {u"RESTART REPLAY", restartReplay}, {u"EXIT", leave}}, cont, true);
-    // The arena mini-games' results: barrel chase, auto test, race track.
+    // The arena mini-games' results: barrel chase, auto test, race track. The game fills the
+    // table, the player's time and the name being typed (circle adds the offered letter, square
+    // takes one off, left and right turn the letter); CONTINUE enters the name and goes on to the
+    // training's end menu.
     const std::vector<Command> onward = cmd(IGI_CONTINUE_TOO);
-    screen("STTA", u"BARREL CHASE RESULTS", {{u"CONTINUE", onward}});
-    screen("TABL", u"AUTO TEST RESULTS", {{u"CONTINUE", onward}});
-    screen("SPTA", u"RACE TRACK RESULTS", {{u"CONTINUE", onward}});
+    std::vector<size_t> results;
+    for (const auto& [label, title] : {std::pair{"STTA", u"BARREL CHASE RESULTS"}, std::pair{"TABL", u"AUTO TEST RESULTS"},
+                                       std::pair{"SPTA", u"RACE TRACK RESULTS"}}) {
+        results.push_back(p.screens.size());
+        Screen r;
+        r.label = label;
+        r.background = kNoBackground;
+        const ResultsLayout L{};
+        r.icons.push_back(Text(0, L.titleTop, 640, L.titleTop + 30, T(title), 0, 2));
+        Icon info = Text(0, L.infoTop, 640, L.infoTop + 24, T(u" "), 0, 2);
+        info.draw = {{128, IGI_TEXT_TABLE_SCORE_INFO}};
+        r.icons.push_back(info);
+        for (int row = 0; row < 3; ++row)
+            for (int c = 0; c < 4; ++c) {
+                const int top = L.rowTop + row * L.rowStep;
+                Icon cell = Text(L.columns[c], top, L.columns[c + 1], top + L.rowH, T(u" "), 0, 2);
+                cell.draw = {{128, static_cast<uint16_t>(IGI_TEXT_TABLE_ROW_0 + 4 * row + c)}};
+                r.icons.push_back(cell);
+            }
+        Icon name = Text(0, L.nameTop, 640, L.nameTop + 30, T(u" "), 0, 2);
+        name.draw = {{128, IGI_TEXT_TABLE_NEW_NAME}};
+        name.scaleX = name.scaleY = 1.5f;
+        r.icons.push_back(name);
+        Button go = MenuButton(0, T(u"CONTINUE"), onward, 1);
+        go.y = static_cast<uint16_t>(L.buttonY);
+        go.lists[kLeft] = cmd(IGI_TABLE_PREV_LETTER);
+        go.lists[kRight] = cmd(IGI_TABLE_NEXT_LETTER);
+        r.buttons.push_back(go);
+        p.screens.push_back(r);
+    }
 
     // The autosave's screens; its "SAVI" is the save menu's too, which puts its own text in.
     AddSaveMenuScreens(p, T, kNoBackground, true, false);
@@ -682,6 +776,20 @@ Project InGameMenuProject() {
     screen("WRON", u"THIS IS NOT THE CAREER'S MEMORY CARD", {{u"RETRY", retry}, {u"SWITCH AUTOSAVE OFF", disable}});
     screen("SAFA", u"THE CAREER COULD NOT BE SAVED", {{u"RETRY", retry}, {u"DO NOT SAVE", giveUp}});
     screen("DISA", u"AUTOSAVE IS OFF", {{u"OK", giveUp}});
+    // A training test's car choice, last on the pause and end menus after EXIT (whose down leads
+    // to it; the buttons above keep their cycle), open only over a training play (the game's state
+    // reply). A results screen goes on to the end menu.
+    const std::vector<Command> chooseCar = cmd(IGI_CHOOSE_CAR);
+    for (size_t r : results) p.screens[r].buttons[0].lists[kSelect] = {{131, IGI_TABLE_ACCEPT}, {130, kEndMenu}};
+    for (Screen* menu : {&p.screens[0], &p.screens[kEndMenu]}) {
+        Button car = MenuButton(4, T(u"CHOOSE CAR"), chooseCar, 5);
+        car.lists[kDraw] = {{130, IGI_CHOOSE_CAR}};
+        car.lists[kUp] = {{135, 3}};
+        car.lists[kDown] = {{135, 0}};
+        car.lists[kCancel] = menu->buttons[3].lists[kCancel];
+        menu->buttons[3].lists[kDown] = {{135, 4}};
+        menu->buttons.push_back(car);
+    }
     T(u"PLEASE CONNECT A CONTROLLER");
     p.texts = T.texts;
     return p;

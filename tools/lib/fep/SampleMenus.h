@@ -15,8 +15,9 @@ constexpr const char* kCardName = "FRONTEND\\CARD\\CARD.FEP";
 // SOUND, BACK, ...), the controller-removed notice always last; data/frontend/MAINFE.txt holds
 // the same lines.
 std::vector<std::u16string> DefaultMainMenuTexts();
-// The main menu: "MAIN" (start button 131/1, options, extras), "OPTS" (sound, back, screen
-// centring, options load and save), the career's screens (name entry, career files, "CARE": one
+// The main menu: "MAIN" (start button 131/1, options, extras, trailer; training and arena scores
+// side by side under them), "TRAI" (the training tests), "ASCO" (the arena's tables), "OPTS"
+// (sound, back, screen centring, options load and save), the career's screens (name entry, career files, "CARE": one
 // labelled button per career stunt, marked locked while disabled) and one screen per label the
 // card requests and name entry show. The buttons send the item ids of Frontend/FECommands.h.
 // Empty texts: the default texts.
@@ -25,8 +26,9 @@ Project CardProject();
 // The in-game menus ("FRONTEND\\INGAME\\DEMOP.FEP", drawn by the game over play, so no screen has
 // a background): the pause menu "MAIN" and its volumes "SETU", the replay menu "REPL", the end
 // menu "Endg", an arena show's "FPAU" and "FREP", the arena mini-games' results "STTA", "TABL",
-// "SPTA", and the autosave's screens ("SAVI", "NOCA", "WRON", "SAFA", "DISA"). The buttons send
-// the item ids of Frontend/FECommands.h.
+// "SPTA" (going on to "Endg", which is also a training test's "ENDG" and, like "MAIN", ends with
+// the training's CHOOSE CAR), and the autosave's screens ("SAVI", "NOCA", "WRON", "SAFA", "DISA").
+// The buttons send the item ids of Frontend/FECommands.h.
 Project InGameMenuProject();
 // A stand-in for the arena editor's menus, which the replay save menu borrows in its arena modes:
 // an "EDIT" screen and the save menu's screens for saving ("SARE") and loading ("LOAR").
@@ -64,6 +66,21 @@ struct CareerScoreLayout {
 // plate).
 struct InGameSetupLayout {
     static constexpr int valueLeft = 140, valueRight = 200;
+};
+// The arena scores screen: row r's columns (name, time, gates, penalties) between columns[c] and
+// columns[c + 1], from rowTop + r * rowStep; the table buttons in a row under them.
+struct ArenaScoresLayout {
+    int columns[5] = {96, 256, 384, 464, 544};
+    int rowTop = 150, rowStep = 40, rowH = 30;
+    int buttonX = 40, buttonY = 400, buttonStep = 144;
+};
+// The arena mini-games' results screens: the title, the player's time, the table's three rows
+// (columns as ArenaScoresLayout's) and the name being typed, CONTINUE under them.
+struct ResultsLayout {
+    int titleTop = 40, infoTop = 84;
+    int columns[5] = {96, 256, 384, 464, 544};
+    int rowTop = 130, rowStep = 36, rowH = 28;
+    int nameTop = 250, buttonY = 330;
 };
 // The career screen's grid: film f's stunt s at (x + s * stepX, y + f * stepY), w x h, the film's
 // name just above its row.
