@@ -572,8 +572,9 @@ int CScoringState::ScoreItemState(int item) {
     case 18: return failedReason == failed_not && !bFailed ? 1 : 0;
     case 22:
         if (!s_bStuntOver) return 2;
-        // The stunt is over: its effects fall silent under the screen.
-        SoundBusVolume()(2, 0.0f);
+        // The stunt is over: its effects fall silent under the screen (on the driver the game
+        // holds; a query never brings it up).
+        if (Sound* s = SoundObjBase::snd()) s->bus_set_vol(2, 0.0f);
         return 1;
     default: return -1;
     }

@@ -58,26 +58,30 @@ void SoundAdmin::Serialise(ISerialise& ar) {
     if (ar.IsReading()) SetReverbSettings(&s);
 }
 
+// Both act on the driver only while something holds it (in the game, always: the permanent
+// samples' loader does); they never bring it up for themselves.
 void DisableSounds(bool bStream) {
-    SoundBusVolume bus;
-    bus(1, 0.0f);
-    bus(2, 0.0f);
+    if (Sound* s = SoundObjBase::snd()) {
+        s->bus_set_vol(1, 0.0f);
+        s->bus_set_vol(2, 0.0f);
+    }
     if (bStream && gs_pXAVStr) gs_pXAVStr->pause(true);
     Updateable::pause(true);
-    SoundPause()(true);
+    if (Sound* s = SoundObjBase::snd()) s->state_push();
     SoundObjBase::list_delete_self_deletes();
 }
 
 void EnableSounds(bool bStream) {
-    SoundBusVolume bus;
-    bus(1, GetVoiceVolume());
-    bus(2, GetEffectsVolume());
+    if (Sound* s = SoundObjBase::snd()) {
+        s->bus_set_vol(1, GetVoiceVolume());
+        s->bus_set_vol(2, GetEffectsVolume());
+    }
     if (bStream && gs_pXAVStr) {
         gs_pXAVStr->set_vol(GetMusicVolume());
         gs_pXAVStr->pause(false);
     }
     Updateable::pause(false);
-    SoundPause()(false);
+    if (Sound* s = SoundObjBase::snd()) s->state_pop();
 }
 
 void CSoundCamera::Update() {
