@@ -68,6 +68,8 @@ TEST_F(ScoreScreen, OutOfTimeShowsOnlyTitlesAndTheReason) {
     EXPECT_EQ(State(17), 0);
     EXPECT_EQ(State(18), 0);
     EXPECT_EQ(State(14), 1);
+    HeapInit(); // the sound driver lives on the game heap
+    hw::sif::Reset(); // the sound module, fresh
     kvtest::SoundProbe sound;
     SoundObjBase::snd()->bus_set_vol(2, 1.0f);
     EXPECT_EQ(State(22), 2);
@@ -78,6 +80,8 @@ TEST_F(ScoreScreen, OutOfTimeShowsOnlyTitlesAndTheReason) {
 }
 
 TEST_F(ScoreScreen, TakingTheEndSilencesTheGamesSoundsAndTheStateEndStopsTheMusic) {
+    HeapInit(); // the sound driver lives on the game heap
+    hw::sif::Reset(); // the sound module, fresh
     kvtest::SoundProbe sound;
     state.OnInitialise(nullptr, 100);
     SoundObjBase::snd()->bus_set_vol(1, 1.0f);

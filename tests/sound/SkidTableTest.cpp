@@ -9,6 +9,7 @@
 
 #include "SoundFixture.h"
 #include "SoundObj/SkidSound.h"
+#include "System/Heap/Heap.h"
 #include "blk/BlkWriter.h"
 
 namespace {
@@ -18,6 +19,7 @@ using Rec = kvblk::RecordDesc;
 struct Table {
     SkidSoundManager::Data d;
     explicit Table(const std::vector<Rec>& records) {
+        HeapInit(); // the tables come from the game heap
         kvblk::BankDesc bank;
         bank.name = "SKIDS";
         bank.records = records;
@@ -82,6 +84,7 @@ TEST(SkidTable, ATableThatBreaksItsRulesLeavesEverySurfaceSilent) {
 }
 
 TEST(SkidTable, ABankWithoutUserDataOrWithAHugeTableHasNoSurfaces) {
+    HeapInit();
     SkidSoundManager::Data d;
     SkidSoundManager::data_cback(0, nullptr, &d);
     EXPECT_EQ(d.num, 0);
