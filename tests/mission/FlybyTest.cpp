@@ -17,6 +17,9 @@
 #include "mps/MpsText.h"
 #include "SoundObj/SoundObj.h"
 #include "System/PhysicsSetup.h"
+#include "Sound/ee/CrashSound.h"
+#include "Sound/ee/PedSound.h"
+#include "Sound/ee/SoundAdmin.h"
 #include "skin/SkinWriter.h"
 #include "tsc/TscWriter.h"
 
@@ -202,6 +205,9 @@ TEST_F(Flyby, TheStateRunsTheMissionDrawsSubtitlesFromFrameFiftyAndEndsWithOneWh
     EXPECT_NE(g_pPhysicsEngine, nullptr);
     ASSERT_NE(state->pFBSubs, nullptr);
     EXPECT_FALSE(Updateable::paused);
+    ASSERT_NE(SoundAdmin::me, nullptr) << "the fly-by's sound administrator";
+    EXPECT_NE(CrashSoundManager::me, nullptr);
+    EXPECT_EQ(PedSoundManager::me, nullptr) << "a fly-by has no pedestrians' voices";
     CFlybySubtitles::Activate(); // the briefing starts at once
     CSubtitles::Calls().clear();
     // Frame by frame: the mission runs, and nothing is drawn before frame 50.
@@ -224,6 +230,8 @@ TEST_F(Flyby, TheStateRunsTheMissionDrawsSubtitlesFromFrameFiftyAndEndsWithOneWh
     EXPECT_EQ(state->OnFinish(), 1u);
     EXPECT_EQ(g_pPhysicsEngine, nullptr);
     EXPECT_EQ(state->pFBSubs, nullptr);
+    EXPECT_EQ(SoundAdmin::me, nullptr) << "released at the fly-by's end";
+    EXPECT_EQ(CrashSoundManager::me, nullptr);
     EXPECT_EQ(CSubtitles::Calls(), Calls{"delete"});
 }
 
