@@ -6,6 +6,7 @@
 #include "Frontend/UserOptions.h"
 #include "Game/LevelList.h"
 #include "Mission/Mission.h"
+#include "Sound/ee/SoundAdmin.h"
 #include "SoundObj/SoundObj.h"
 #include "System/FileName.h"
 #include "xavstr/ee/XAVStr.h"
@@ -14,13 +15,17 @@ const char* const CGameStateSound::ms_szPlaceholder = "audio\\placehld.xav";
 
 void CGameStateSound::Initialise(bool bTrailer) {
     m_bTrailer = bTrailer;
+    // The buses are set through a holder of the driver made for the call: a state made without
+    // a disc (as tests make them) then holds no driver.
     SoundBusVolume()(2, GetEffectsVolume());
     SoundBusVolume()(1, GetVoiceVolume());
     if (gs_pXAVStr) gs_pXAVStr->set_vol(GetMusicVolume());
-    if (m_bTrailer) return;
-    SelectMusicTrack();
-    // A missing music file is harmless: the play goes on in silence.
-    if (gs_pXAVStr && gs_pXAVStr->set_file(m_szMusicFilename, 0, 12288)) gs_pXAVStr->set_audio_stream(m_iMusicStream);
+    if (!m_bTrailer) {
+        SelectMusicTrack();
+        // A missing music file is harmless: the play goes on in silence.
+        if (gs_pXAVStr && gs_pXAVStr->set_file(m_szMusicFilename, 0, 12288)) gs_pXAVStr->set_audio_stream(m_iMusicStream);
+    }
+    SoundAdmin::get(SoundAdmin::IN_GAME);
 }
 
 void CGameStateSound::SelectMusicTrack() {
@@ -45,6 +50,7 @@ void CGameStateSound::SelectMusicTrack() {
 }
 
 void CGameStateSound::Update() {
+    sndCamera.Update();
     if (m_bTrailer || !gs_pXAVStr) return;
     if (gs_pXAVStr->playing(nullptr)) return;
     // The music loops by restart.
@@ -57,4 +63,6 @@ void CGameStateSound::Update() {
 
 void CGameStateSound::Shutdown() {
     if (!m_bTrailer && gs_pXAVStr) gs_pXAVStr->stop();
+    SoundObjBase::list_delete_self_deletes();
+    SoundAdmin::release();
 }

@@ -272,8 +272,6 @@ void SpecialEffect::ReleaseShared() {
 
 void SpecialEffect::DistributeMessage(DWORD dwMessage) {
     if (dwMessage == MSG_DESTROY) {
-        // Sounds still playing stop following this actor's storage before it goes.
-        sound_forget_position(&m_v3TmpVector);
         delete m_pSfx;
         m_pSfx = nullptr;
         ReleaseShared();

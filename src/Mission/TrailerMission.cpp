@@ -8,6 +8,7 @@
 #include "Mission/Mission.h"
 #include "Mission/ObjectApi.h"
 #include "Mission/Trailer.h"
+#include "Sound/ee/SoundAdmin.h"
 #include "System/Serialise.h"
 #include "System/System.h"
 
@@ -19,8 +20,7 @@ const s32* ClipIndexes(const _tagTRAILER_CLIP* pClip) { return reinterpret_cast<
 
 enum : DWORD { MSG_CLIPRECORDING = 322, MSG_SPAWNWITHOUTSNAPSHOT = 323 };
 
-// TEMPORARY: the sound administrator's reverb settings {on, mode, intensity}, a fixed record
-// until the sound administrator keeps its own: reverb on, room, 0.125.
+// The reverb record when no sound administrator is up: on, room, 0.125, as it would set.
 constexpr u32 kReverbOn = 1, kReverbRoom = 1;
 constexpr float kReverbIntensity = 0.125f;
 
@@ -104,9 +104,13 @@ BOOL CMission::Serialise(ISerialise& s) {
         u32 uZones = g_pSystem ? g_pSystem->m_GameWorld.GetVisibleZones() : ~0u;
         s.Serialise(&uZones, 4);
         CBase::SerialiseBase(s);
-        u32 reverb[3] = {kReverbOn, kReverbRoom, 0};
-        std::memcpy(&reverb[2], &kReverbIntensity, 4);
-        s.Serialise(reverb, 12);
+        if (SoundAdmin::me) {
+            SoundAdmin::me->Serialise(s);
+        } else {
+            u32 reverb[3] = {kReverbOn, kReverbRoom, 0};
+            std::memcpy(&reverb[2], &kReverbIntensity, 4);
+            s.Serialise(reverb, 12);
+        }
         return 1;
     }
     // A short record restores nothing.
@@ -128,6 +132,7 @@ BOOL CMission::Serialise(ISerialise& s) {
     in.Serialise(&uZones, 4);
     if (g_pSystem) g_pSystem->m_GameWorld.SetVisibleZones(uZones);
     CBase::SerialiseBase(in);
+    if (SoundAdmin::me) SoundAdmin::me->Serialise(in);
     if (key[0] || key[1])
         if (HOBJECT h = FindObjectFromKey(key[0], key[1])) m_hChaseCar = h;
     return 1;

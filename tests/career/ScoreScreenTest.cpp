@@ -22,6 +22,7 @@
 #include "felib/Source/IFrontend.h"
 #include "fep/ScoreProject.h"
 #include "files/DiscFixture.h"
+#include "sound/SoundProbe.h"
 #include "career/StuntFixture.h"
 #include "frontend/TextPlacement.h"
 
@@ -67,9 +68,34 @@ TEST_F(ScoreScreen, OutOfTimeShowsOnlyTitlesAndTheReason) {
     EXPECT_EQ(State(17), 0);
     EXPECT_EQ(State(18), 0);
     EXPECT_EQ(State(14), 1);
+    HeapInit(); // the sound driver lives on the game heap
+    hw::sif::Reset(); // the sound module, fresh
+    kvtest::SoundProbe sound;
+    SoundObjBase::snd()->bus_set_vol(2, 1.0f);
     EXPECT_EQ(State(22), 2);
+    EXPECT_EQ(kvtest::SoundProbe::BusVolume(2), 1.0f) << "the effects play on while the stunt runs";
     CScoringState::s_bStuntOver = true;
     EXPECT_EQ(State(22), 1);
+    EXPECT_EQ(kvtest::SoundProbe::BusVolume(2), 0.0f) << "and fall silent once it is over";
+}
+
+TEST_F(ScoreScreen, TakingTheEndSilencesTheGamesSoundsAndTheStateEndStopsTheMusic) {
+    HeapInit(); // the sound driver lives on the game heap
+    hw::sif::Reset(); // the sound module, fresh
+    kvtest::SoundProbe sound;
+    state.OnInitialise(nullptr, 100);
+    SoundObjBase::snd()->bus_set_vol(1, 1.0f);
+    SoundObjBase::snd()->bus_set_vol(2, 1.0f);
+    CScoringState::s_bStuntOver = true;
+    g_bRemoveGameState = FALSE;
+    state.OnUpdate(); // no screen: the end is taken at once, as a confirm would take it
+    EXPECT_TRUE(g_bRemoveGameState);
+    EXPECT_EQ(kvtest::SoundProbe::BusVolume(1), 0.0f);
+    EXPECT_EQ(kvtest::SoundProbe::BusVolume(2), 0.0f);
+    EXPECT_TRUE(Updateable::paused);
+    state.OnFinish();
+    EXPECT_FALSE(Updateable::paused);
+    g_bRemoveGameState = FALSE;
 }
 
 TEST_F(ScoreScreen, PassedStuntShowsPayLines) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "AnimSceneFixture.h"
+#include "sound/ImpactProbe.h"
 #include "nodes/MessageTap.h"
 #include "Actors/Character.h"
 #include "Level/Level.h"
@@ -220,11 +221,11 @@ TEST_F(AnimPropTest, ARocketExplodesOnceAtItsEndAndPushesWhatIsNear) {
     for (const Case& c : cases) {
         SCOPED_TRACE("flags " + std::to_string(c.flags));
         ResetSfxRecords();
-        ExplosionSoundsMade() = {};
         CCharacter::explosionFrame = -1000;
         CCharacter::explosionRange = 0.0f;
         // The rocket ends 2 m from a crate resting on the ground.
         Start(Slide(0, c.flags) + "clutter 0 6,0.5,0 flags=8\n");
+        kvtest::ImpactProbe sounds;
         Frame(20);
         if (c.flags & 0x40) {
             ASSERT_NE(P(0)->GetTrail(), nullptr);
@@ -236,7 +237,7 @@ TEST_F(AnimPropTest, ARocketExplodesOnceAtItsEndAndPushesWhatIsNear) {
         Frame(81);
         ASSERT_TRUE(P(0)->GetAnimation().m_bAnimOver);
         EXPECT_EQ(gSfxExplosion.m_uBursts, c.explosions);
-        EXPECT_EQ(ExplosionSoundsMade().nCalls, c.explosions);
+        ASSERT_EQ(kvtest::ImpactProbe::Explosions().size(), c.explosions);
         if (c.flags & 0x40) {
             EXPECT_FALSE(P(0)->GetTrail()->m_bEmitterIsEmitting);
         }
@@ -244,7 +245,7 @@ TEST_F(AnimPropTest, ARocketExplodesOnceAtItsEndAndPushesWhatIsNear) {
             EXPECT_EQ(gSfxExplosion.m_eType, CSFXEXPLOSION_NORMAL);
             EXPECT_NEAR(gSfxExplosion.m_vLastPoint.x, 4.0f, 1e-4f);
             EXPECT_NEAR(gSfxExplosion.m_vLastPoint.y, 1.0f, 1e-4f);
-            EXPECT_NEAR(ExplosionSoundsMade().lastPoint[0], 4.0f, 1e-4f);
+            EXPECT_NEAR(kvtest::ImpactProbe::Explosions()[0].at[0], 4.0f, 1e-4f);
             // Pedestrians within 30 m are warned, from the same point.
             EXPECT_TRUE(CCharacter::isExplosionActive());
             EXPECT_EQ(CCharacter::explosionRange, 30.0f);

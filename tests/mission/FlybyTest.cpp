@@ -19,6 +19,9 @@
 #include "mps/MpsText.h"
 #include "SoundObj/SoundObj.h"
 #include "System/PhysicsSetup.h"
+#include "Sound/ee/CrashSound.h"
+#include "Sound/ee/PedSound.h"
+#include "Sound/ee/SoundAdmin.h"
 #include "skin/SkinWriter.h"
 #include "tsc/TscWriter.h"
 
@@ -211,6 +214,9 @@ TEST_F(Flyby, TheStateRunsTheMissionDrawsSubtitlesFromFrameFiftyAndEndsWithOneWh
     EXPECT_NE(g_pPhysicsEngine, nullptr);
     ASSERT_NE(state->pFBSubs, nullptr);
     EXPECT_FALSE(Updateable::paused);
+    ASSERT_NE(SoundAdmin::me, nullptr) << "the fly-by's sound administrator";
+    EXPECT_NE(CrashSoundManager::me, nullptr);
+    EXPECT_EQ(PedSoundManager::me, nullptr) << "a fly-by has no pedestrians' voices";
     CFlybySubtitles::Activate(); // the briefing starts at once
     CSubtitles* subtitles = state->pFBSubs->pSubtitles;
     ASSERT_NE(subtitles, nullptr);
@@ -234,6 +240,8 @@ TEST_F(Flyby, TheStateRunsTheMissionDrawsSubtitlesFromFrameFiftyAndEndsWithOneWh
     EXPECT_EQ(g_pPhysicsEngine, nullptr);
     EXPECT_EQ(state->pFBSubs, nullptr);
     EXPECT_EQ(CSubFont::me, nullptr) << "the subtitles and their font go with the fly-by";
+    EXPECT_EQ(SoundAdmin::me, nullptr) << "released at the fly-by's end";
+    EXPECT_EQ(CrashSoundManager::me, nullptr);
 }
 
 // A fly-by as a disc describes it: a mission camera riding a camera path over 5 s.

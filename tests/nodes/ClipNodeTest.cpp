@@ -130,7 +130,13 @@ class AudioEffectTest : public NodeBench {
 protected:
     void SetUp() override {
         NodeBench::SetUp();
+        // The administrator holds the sound driver, which opens its block files from the disc.
+        WriteArchive({{"MEDIA/NOTHING.BIN", {1, 2, 3, 4}}});
         SoundAdmin::get(SoundAdmin::IN_GAME)->SetReverbSettings(&kBefore);
+    }
+    void TearDown() override {
+        SoundAdmin::release();
+        NodeBench::TearDown();
     }
     static REVERB_SETTINGS Now() { return *SoundAdmin::get(SoundAdmin::IN_GAME)->GetReverbSettings(); }
     static std::string Text(const REVERB_SETTINGS& r) {

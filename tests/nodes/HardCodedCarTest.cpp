@@ -11,6 +11,7 @@
 #include "Mission/ObjectApi.h"
 #include "Sfx/SfxServices.h"
 #include "Sound/ee/CrashSound.h"
+#include "sound/ImpactProbe.h"
 #include "System/Director/GameState.h"
 #include "mps/MpsText.h"
 #include "CarMissionFixture.h"
@@ -58,15 +59,16 @@ protected:
 
 TEST_F(HardCodedCar, TheCannonBlowsUpBesideTheCarAndRollsIt) {
     Begin(kCar + Hcn(1));
-    ExplosionSoundsMade() = {};
+    kvtest::ImpactProbe sounds;
     const unsigned bursts = gSfxExplosion.m_uBursts;
     const MAv3 at = GetObjectPosition(mission()->GetPlayer());
+    sounds.Listen(at);
     EXPECT_EQ(Enable(0), 0u);
     EXPECT_EQ(gSfxExplosion.m_uBursts, bursts + 1);
     const MAv3 blast(gSfxExplosion.m_vLastPoint.x, gSfxExplosion.m_vLastPoint.y, gSfxExplosion.m_vLastPoint.z);
     EXPECT_LT((blast - at).length(), 4.0f) << "at a point of the car";
-    EXPECT_EQ(ExplosionSoundsMade().pLastPosition, &CHardCodedNode::s_v3CannonPosition)
-        << "the sound follows storage that outlives the node";
+    ASSERT_EQ(kvtest::ImpactProbe::Explosions().size(), 1u);
+    EXPECT_TRUE(kvtest::ImpactProbe::Explosions()[0].at.approxEqual(blast, 1e-4f)) << "heard where it went off";
     const float upBefore = GetObjectOrientation(mission()->GetPlayer())[1][1];
     float lowest = upBefore;
     for (int f = 0; f < 50; ++f) {

@@ -4,9 +4,11 @@
 // fit their creation context, and the sounds that must let go of a deleted actor.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "NodeBench.h"
+#include "sound/ImpactProbe.h"
 #include "Actors/Character.h"
 #include "Mission/ObjectApi.h"
 #include "Mission/SpecialEffect.h"
@@ -33,17 +35,21 @@ class SpecialEffectTest : public NodeBench {
 protected:
     void SetUp() override {
         NodeBench::SetUp();
+        // The sound driver opens its block files from this test's disc as it starts.
+        WriteArchive({{"MEDIA/NOTHING.BIN", {1, 2, 3, 4}}});
+        m_pSounds = std::make_unique<kvtest::ImpactProbe>();
         ASSERT_TRUE(g_pSystem->CreatePhysicsEngine(16, 8, false));
         Reset();
     }
     void TearDown() override {
         NodeBench::TearDown();
         g_pSystem->DestroyPhysicsEngine();
+        m_pSounds.reset();
     }
+    std::unique_ptr<kvtest::ImpactProbe> m_pSounds;
     // Forgets what the shared effects, sounds and pedestrians were told.
     static void Reset() {
-        ExplosionSoundsMade() = {};
-        BulletSoundsMade() = {};
+        kvtest::ImpactProbe::Forget();
         gSfxExplosion = CSfxExplosion();
         CCharacter::explosionFrame = -1000;
         CCharacter::explosionRange = 0.0f;
@@ -119,9 +125,8 @@ TEST_F(SpecialEffectTest, PlacesItsBurstsWhereTheKindSays) {
     EXPECT_EQ(flash->m_vLastPoint[1], 4.0f);
     EXPECT_NEAR(flash->m_vLastOther[0], 1.0f, 1e-5f) << "turned 90 degrees: forward is +x";
     EXPECT_NEAR(flash->m_vLastOther[2], 0.0f, 1e-5f);
-    EXPECT_EQ(BulletSoundsMade().nCalls, 1u);
-    EXPECT_EQ(BulletSoundsMade().pLastPosition, &Fx(3)->m_v3TmpVector);
-    EXPECT_EQ(BulletSoundsMade().lastPoint[0], 10.0f);
+    ASSERT_EQ(kvtest::ImpactProbe::Bullets().size(), 1u);
+    EXPECT_EQ(kvtest::ImpactProbe::Bullets()[0].at[0], 10.0f);
 }
 
 TEST_F(SpecialEffectTest, ExplosionsSetTheTypeSoundBlastAndAlertByTheirFlags) {
@@ -147,10 +152,9 @@ TEST_F(SpecialEffectTest, ExplosionsSetTheTypeSoundBlastAndAlertByTheirFlags) {
         EXPECT_EQ(gSfxExplosion.m_eType, c.expected);
         EXPECT_EQ(gSfxExplosion.m_uBursts, 1u);
         EXPECT_EQ(gSfxExplosion.m_vLastPoint.x, 10.0f);
-        EXPECT_EQ(ExplosionSoundsMade().nCalls, c.sound ? 1u : 0u);
+        ASSERT_EQ(kvtest::ImpactProbe::Explosions().size(), c.sound ? 1u : 0u);
         if (c.sound) {
-            EXPECT_EQ(ExplosionSoundsMade().pLastPosition, &Fx(0)->m_v3TmpVector) << "the sound follows the actor's own storage";
-            EXPECT_EQ(ExplosionSoundsMade().lastPoint[2], -4.0f);
+            EXPECT_EQ(kvtest::ImpactProbe::Explosions()[0].at[2], -4.0f);
         }
         EXPECT_EQ(BlastRange(), c.range);
         EXPECT_EQ(BlastForce(), c.force);
@@ -158,12 +162,12 @@ TEST_F(SpecialEffectTest, ExplosionsSetTheTypeSoundBlastAndAlertByTheirFlags) {
         if (c.blast) {
             EXPECT_EQ(CCharacter::explosionRange, c.range);
         }
-        const ExplosionSoundRecord before = ExplosionSoundsMade();
         End();
+        // The sound keeps its own copy of the point: it plays on where it started.
+        ASSERT_EQ(kvtest::ImpactProbe::Explosions().size(), c.sound ? 1u : 0u);
         if (c.sound) {
-            EXPECT_EQ(ExplosionSoundsMade().pLastPosition, nullptr) << "a deleted actor's sound stops following it";
+            EXPECT_EQ(kvtest::ImpactProbe::Explosions()[0].at[2], -4.0f);
         }
-        EXPECT_EQ(ExplosionSoundsMade().nCalls, before.nCalls);
     }
 }
 
@@ -173,7 +177,7 @@ TEST_F(SpecialEffectTest, TheDrainExplosionUsesItsOwnPlaceAndTheGlobalExplosionW
     Send(1, SpecialEffect::MSG_ACTIVATE);
     EXPECT_EQ(gSfxExplosion.m_uBursts, 1u);
     EXPECT_EQ(gSfxExplosion.m_vLastPoint.y, 0.0f);
-    EXPECT_EQ(ExplosionSoundsMade().nCalls, 0u);
+    EXPECT_EQ(kvtest::ImpactProbe::Explosions().size(), 0u);
     EXPECT_TRUE(Fx(1)->m_pSfx->m_bEmitting);
     EXPECT_EQ(BlastRange(), 30.0f);
 }
@@ -235,7 +239,7 @@ TEST_F(SpecialEffectTest, AnImpactSeriesFiresItsPointsInTurnThroughTenSharedItem
     EXPECT_EQ(bank[2].pSfx->m_uBursts, 1u);
     EXPECT_EQ(bank[1].pSfx->m_vLastPoint[0], 11.0f);
     EXPECT_EQ(bank[0].pSfx->m_uUpdates, 20u) << "one update a frame however many actors run";
-    EXPECT_EQ(BulletSoundsMade().nCalls, 12u) << "the empty series fires nothing";
+    EXPECT_EQ(kvtest::ImpactProbe::Bullets().size(), 12u) << "the empty series fires nothing";
     EXPECT_EQ(Fx(2)->m_iCount, 0);
 
     // The shorter series' deletion leaves the bank to the longer one.
@@ -265,7 +269,7 @@ TEST_F(SpecialEffectTest, TheSeriesIntervalIsTheTimeValueInFrames) {
         ASSERT_GE(fired.size(), 2u);
         EXPECT_EQ(fired[0], c.firstAt);
         EXPECT_EQ(fired[1], c.secondAt);
-        EXPECT_EQ(BulletSoundsMade().nCalls, 0u) << "flag 2 silences the impacts";
+        EXPECT_EQ(kvtest::ImpactProbe::Bullets().size(), 0u) << "flag 2 silences the impacts";
     }
 }
 
@@ -290,7 +294,7 @@ TEST_F(SpecialEffectTest, PointListsThatRunPastTheirContextLeaveTheActorWithoutI
         for (int f = 0; f < 5; ++f) Frame();
         Send(0, SpecialEffect::MSG_DRAW3D);
         Send(0, SpecialEffect::MSG_DEACTIVATE);
-        EXPECT_EQ(BulletSoundsMade().nCalls, 0u);
+        EXPECT_EQ(kvtest::ImpactProbe::Bullets().size(), 0u);
         EXPECT_EQ(Fx(0)->m_iCount, 0);
     }
 }

@@ -5,9 +5,27 @@
 
 #include "System/MemoryStream.h"
 #include "System/Serialise.h"
+#include "Mission/PropSeams.h"
 
 namespace kvtest {
 namespace {
+
+// The character's next shout is certain to pick a vocal: every choice of its table is one and
+// the game's random numbers are seeded so that the pick falls on the eight choices (of twelve)
+// that sound. A shout then holds the next one off for kRetriggerDelay frames.
+void ArmShout(CCharacter* ch)
+{
+    for (auto& group : ch->sound.CurrentVocals)
+        for (signed char& v : group) v = 0;
+    for (u32 seed = 1;; ++seed) {
+        GameSrand(seed);
+        if ((GameRand() & 255) % 12 < CPedSound::CHOICES) {
+            GameSrand(seed);
+            return;
+        }
+    }
+}
+bool Shouted(const CCharacter* ch) { return ch->sound.delay == CPedSound::kRetriggerDelay; }
 
 constexpr float kFirstDraw = 0.22432685f; // the first value after the seed 27
 
@@ -182,6 +200,7 @@ TEST_F(PedestrianTest, EachStateReactsToItsEventsInOrder)
         ch->animation.looped = c.before.looped;
         ch->m_fallingflag = c.before.falling;
         ch->sound.delay = 0;
+        ArmShout(ch);
         SetScene(world, *ch, c.scene);
         ch->PreCalculateAIInfo();
         ch->CalculateAIInfo();
@@ -190,7 +209,7 @@ TEST_F(PedestrianTest, EachStateReactsToItsEventsInOrder)
         if (c.jumpTimerAfter >= 0) {
             EXPECT_EQ(ch->jumpTimer, c.jumpTimerAfter) << c.what;
         }
-        EXPECT_EQ(ch->sound.m_nShouts, c.shouts) << c.what;
+        EXPECT_EQ(Shouted(ch), c.shouts == 1) << c.what;
         EXPECT_FALSE(ch->animation.looped) << c.what << ": the loop's end is read once";
     }
 }
@@ -404,9 +423,10 @@ TEST_F(PedestrianTest, OneWalkerOnAPathOfOnePointStaysOnIt)
 
 // The states a character goes through as a car drives at it at `speed` along +z from 30 away.
 std::vector<e_AIState> DodgeStates(PedestrianTest& t, ScriptedWorld& world, CCharacter* ch, float speed,
-                                   std::vector<float>* track = nullptr)
+                                   std::vector<float>* track = nullptr, unsigned* shouts = nullptr)
 {
     std::vector<e_AIState> states{ch->currentState};
+    ArmShout(ch);
     MAv3 car(0, 0, -30);
     for (int f = 0; f < 1500; ++f) {
         // It drives past and stops 30 beyond the character.
@@ -416,6 +436,7 @@ std::vector<e_AIState> DodgeStates(PedestrianTest& t, ScriptedWorld& world, CCha
         CBase::IncreaseGameFrame();
         SendMessage(ch->GetThisObject(), MSG_UPDATE);
         if (ch->currentState != states.back()) states.push_back(ch->currentState);
+        if (shouts && Shouted(ch)) ++*shouts;
         if (track) {
             const MAv3 p = ch->animation.current_position;
             track->insert(track->end(), {p.x(), p.y(), p.z()});
@@ -428,9 +449,10 @@ std::vector<e_AIState> DodgeStates(PedestrianTest& t, ScriptedWorld& world, CCha
 TEST_F(PedestrianTest, ACarFasterThanTheDangerSpeedMakesItJumpRunStrollAndStand)
 {
     CCharacter* ch = Make({.twitchiness = 1.0f}, MAv3(0.5f, 0, 0));
-    const std::vector<e_AIState> states = DodgeStates(*this, world, ch, 10.0f);
+    unsigned shouts = 0;
+    const std::vector<e_AIState> states = DodgeStates(*this, world, ch, 10.0f, nullptr, &shouts);
     EXPECT_EQ(states, (std::vector<e_AIState>{IDLE_STATE, JUMP_STATE, RUN_STATE, STROLL_STATE, IDLE_STATE}));
-    EXPECT_EQ(ch->sound.m_nShouts, 1u);
+    EXPECT_EQ(shouts, 1u);
     // It got out of the car's line, to the side it stood on.
     EXPECT_GT(ch->animation.current_position.x(), 1.5f);
 

@@ -56,7 +56,6 @@ protected:
         PropSeam().Queue = [](const PropRenderInstance& i) { Seen().instances.push_back(i); };
         PropSeam().RenderShadow = [](const MAm4& w, const ShadowModel*, ModifiableModel* const*, MAv4*, MAv4*,
                                      int c) { Seen().shadows.push_back({w, c, shadowDepthHack_g}); };
-        CrashSoundsMade() = CrashSoundRecord{};
         // The system's engine, so snapshots can make bodies too; no level, so nothing but props.
         kvtest::ForgetLevelWorld();
         ASSERT_EQ(g_pSystem->CreatePhysicsEngine(64, 1, false), 1);

@@ -162,20 +162,20 @@ TEST_F(CarSoundParts, TheSirenTogglesOnEachPressAndTheHornSoundsWhileHeld) {
 }
 
 TEST_F(CarSoundParts, TwoCrunchesWithinTwentyUpdatesMakeOneSuspensionSound) {
+    // A crunch that makes a sound starts the shared hold-off; one inside it, or one too soft for
+    // a sound, leaves it as it is (which knock makes which sample is the impact sounds' own test).
     Car car;
     CarSound silent(&car); // no parameters: only the shared hold-off counts down
     CarSound::crunchDelay = 0;
-    const unsigned before = SuspensionSoundsMade().nMade;
     CarSound::crunchCB(3.0f, nullptr);
-    EXPECT_EQ(SuspensionSoundsMade().nMade, before + 1);
-    for (int i = 0; i < 19; ++i) silent.update();
+    EXPECT_EQ(CarSound::crunchDelay, CarSound::CRUNCH_HOLD);
+    for (int i = 0; i < CarSound::CRUNCH_HOLD - 1; ++i) silent.update();
     CarSound::crunchCB(3.0f, nullptr);
-    EXPECT_EQ(SuspensionSoundsMade().nMade, before + 1) << "held off";
+    EXPECT_EQ(CarSound::crunchDelay, 1) << "held off";
     silent.update();
     CarSound::crunchCB(0.5f, nullptr);
-    EXPECT_EQ(SuspensionSoundsMade().nMade, before + 1) << "too soft for a sound";
+    EXPECT_EQ(CarSound::crunchDelay, 0) << "too soft for a sound";
     CarSound::crunchCB(3.0f, nullptr);
-    EXPECT_EQ(SuspensionSoundsMade().nMade, before + 2);
     EXPECT_EQ(CarSound::crunchDelay, CarSound::CRUNCH_HOLD);
 }
 

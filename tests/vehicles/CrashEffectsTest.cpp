@@ -3,6 +3,7 @@
 // its rumble from the ground under a driving car), the splash and the momentum impulse of a car falling into water, the debris a spinning car sheds,
 // and the debris effect's spin steps that flying pieces turn by.
 #include "CarFixture.h"
+#include "sound/ImpactProbe.h"
 
 #include "Actors/Wheel.h"
 #include "Frontend/UserOptions.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -61,9 +63,9 @@ protected:
         m_usb = g_IUSBGamepad;
         userOptions.m_bVibrationOn = 0;
         ResetSfxRecords();
-        CrashSoundsMade() = CrashSoundRecord{};
         Disc(van::Write(van::SampleCar()));
         InitSfx(); // the shared splash and debris smoke, on this test's heap
+        m_pImpacts = std::make_unique<kvtest::ImpactProbe>();
         Ground();
         car = Place(MAv3(0, 1, 0));
         ASSERT_NE(car, nullptr);
@@ -94,6 +96,7 @@ protected:
         CarFrictionRestore();
         CMission::GetInstance()->Reset();
         CBase::ResetGameFrame();
+        m_pImpacts.reset();
         CarScene::TearDown();
     }
     // A post-collision contact at the car's top (far from every dent box, on the x = z = 0 line).
@@ -109,6 +112,7 @@ protected:
     Car* car = nullptr;
     BOOL m_vibration = 0, m_recording = 0;
     IGamepad* m_usb = nullptr;
+    std::unique_ptr<kvtest::ImpactProbe> m_pImpacts;
 };
 
 TEST_F(CrashEffects, SparksFromFifteenHundredDebrisAndSmokeFromTwentyFiveHundred)
@@ -133,7 +137,8 @@ TEST_F(CrashEffects, SparksFromFifteenHundredDebrisAndSmokeFromTwentyFiveHundred
         car->m_SfxSparks->Reset();
         gSfxDebrisSmoke->Reset();
         car->vid = c.player ? vid : (vid | 0x80);
-        const unsigned sounds = CrashSoundsMade().nCalls;
+        const size_t sounds = kvtest::ImpactProbe::Started().size();
+        kvtest::ImpactProbe::Quiet();
         *phObjectVelocity(car->body) = MAv3(3, 0, 4);
         // Into the ground and sideways: the sparks fly up, never into it.
         COLLISIONINFO ci = Contact(MAv3(0.6f, -0.8f, 0.0f) * c.j);
@@ -157,11 +162,10 @@ TEST_F(CrashEffects, SparksFromFifteenHundredDebrisAndSmokeFromTwentyFiveHundred
             EXPECT_EQ(gSfxDebris.m_pLastCode, &gSfxCarDebrisCode[SpinDebrisCode(ModelIndex(vid))]);
             EXPECT_EQ(gSfxDebrisSmoke->m_Smoke->GetEmitterPosition().y, 2.0f);
         }
-        // Every contact sounds, whatever its strength; the flag tells a player's car.
-        EXPECT_EQ(CrashSoundsMade().nCalls, sounds + 1u);
-        EXPECT_EQ(CrashSoundsMade().pLastBody, car->body);
-        EXPECT_EQ(CrashSoundsMade().bLastFlag, c.player);
-        EXPECT_TRUE(CrashSoundsMade().lastImpulse.approxEqual(ci.impulse, 0.0f));
+        // Every contact out of the hold-off sounds, whatever its strength, where the car is.
+        const std::vector<kvtest::ImpactProbe::Made> made = kvtest::ImpactProbe::Started();
+        ASSERT_EQ(made.size(), sounds + 1u) << c.j << " " << c.player;
+        EXPECT_TRUE(made.back().at.approxEqual(*phObjectPosition(&car->body->head), 0.0f));
     }
     car->vid = vid;
 }
@@ -265,7 +269,8 @@ TEST_F(CrashEffects, FallingIntoWaterSplashesAndTheImpulseIsThePairsMomentum)
     for (const Case& c : cases) {
         ResetSfxRecords();
         gSfxSplash->Reset();
-        CrashSoundsMade() = CrashSoundRecord{};
+        kvtest::ImpactProbe::Quiet();
+        const size_t sounds = kvtest::ImpactProbe::Started().size();
         car->vid = c.player ? vid : (vid | 0x80);
         const MAv3 v(2.0f, c.vy, 0.0f);
         *phObjectVelocity(car->body) = v;
@@ -279,7 +284,7 @@ TEST_F(CrashEffects, FallingIntoWaterSplashesAndTheImpulseIsThePairsMomentum)
         }
         car->BeforeCollision(&ci);
         EXPECT_EQ(gSfxSplash->m_bRunning, c.splash) << c.material << " " << c.vy << " " << c.player;
-        EXPECT_EQ(CrashSoundsMade().nCalls, c.splash ? 1u : 0u);
+        EXPECT_EQ(kvtest::ImpactProbe::Started().size(), sounds + (c.splash ? 1u : 0u));
         if (!c.splash) {
             EXPECT_TRUE(ci.impulse.approxEqual(MAv3(7, 7, 7), 0.0f));
             continue;
@@ -289,8 +294,6 @@ TEST_F(CrashEffects, FallingIntoWaterSplashesAndTheImpulseIsThePairsMomentum)
         // Without an object of its own the water is still and adds no mass.
         const MAv3 expected = c.withOther ? (v - otherVelocity) * (m + mOther) : v * m;
         EXPECT_TRUE(ci.impulse.approxEqual(expected, 1e-2f)) << c.withOther;
-        EXPECT_TRUE(CrashSoundsMade().bLastFlag);
-        EXPECT_TRUE(CrashSoundsMade().lastImpulse.approxEqual(expected, 1e-2f));
     }
     car->vid = vid;
 }

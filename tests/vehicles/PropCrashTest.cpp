@@ -3,9 +3,11 @@
 // physics engine's contacts reach the props through their host, the crate is knocked away, the
 // fence's board breaks off as a body of its own and the crashes sound.
 #include "CarFixture.h"
+#include "sound/ImpactProbe.h"
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,7 +46,6 @@ protected:
         }();
         (void)registered;
         m_saved = PropSeam();
-        CrashSoundsMade() = CrashSoundRecord{};
     }
     void TearDown() override {
         for (auto& [h, p] : m_props) {
@@ -52,6 +53,7 @@ protected:
             g_pSystem->DeleteObject(h);
         }
         PropSeam() = m_saved;
+        m_pImpacts.reset();
         CarScene::TearDown();
     }
     CProp* Place(_tagPROP* record, MAv3 at) {
@@ -70,6 +72,7 @@ protected:
     }
     std::vector<std::pair<HOBJECT, CProp*>> m_props;
     PropSeams m_saved{};
+    std::unique_ptr<kvtest::ImpactProbe> m_pImpacts;
 };
 
 TEST_F(PropCrash, TheCarTumblesCratesAndBreaksTheFencesBoardOff) {
@@ -87,6 +90,8 @@ TEST_F(PropCrash, TheCarTumblesCratesAndBreaksTheFencesBoardOff) {
     std::memcpy(table, bytes.data(), bytes.size());
     ASSERT_TRUE(PropTableResolve(table, static_cast<u32>(bytes.size()), 0)) << PropTableLastError();
 
+    m_pImpacts = std::make_unique<kvtest::ImpactProbe>();
+    m_pImpacts->Listen(MAv3(0.0f, 1.0f, 14.0f));
     kvtest::ScriptedInput input(kFullThrottle);
     VEHICLE_INIT_POS start{MAv3(0, 1, 0), MAq(MAm4::CreateIdentity()), &input};
     HOBJECT hCar = CreateVehicle(0, start, 0);
@@ -126,7 +131,7 @@ TEST_F(PropCrash, TheCarTumblesCratesAndBreaksTheFencesBoardOff) {
     EXPECT_GT(crateTravel, 1.0f) << "the crate was pushed along; the car reached z " << carAt.z();
     EXPECT_TRUE(boardOff) << "the car reached z " << carAt.z();
     EXPECT_NE(fence->m_pRoot->m_pChild->m_pPhysicsObject, nullptr) << "the board flies as a body";
-    EXPECT_GT(CrashSoundsMade().nCalls, 0u) << "crash sounds were started";
+    EXPECT_FALSE(kvtest::ImpactProbe::Started().empty()) << "crash sounds were started";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "System/Input.h"
 #include "System/SystemUtilities.h"
 #include "felib/Source/IFrontend.h"
+#include "xavstr/ee/XAVStr.h"
 
 IMPLEMENT_GAMESTATE(CAutoSaveState)
 
@@ -53,6 +54,7 @@ DWORD CAutoSaveState::OnInitialise(void*, DWORD) {
         g_bRemoveGameState = TRUE;
         return 1;
     }
+    if (gs_pXAVStr) gs_pXAVStr->stop();
     currentMode = ASS_MC_OK;
     SettleDevice();
     CheckCard();

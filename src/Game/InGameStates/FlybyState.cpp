@@ -88,6 +88,7 @@ DWORD CFlybyState::OnFinish() {
     startFrame_renderer();
     sceGsSyncPath(0, 0);
     clearFrameBuffer();
+    SoundAdmin::release();
     g_pSystem->DestroyPhysicsEngine();
     startFrame_renderer();
     delete pFBSubs;

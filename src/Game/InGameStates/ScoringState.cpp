@@ -12,10 +12,12 @@
 #include "Game/GameStateIds.h"
 #include "Game/LevelList.h"
 #include "Mission/Mission.h"
+#include "Sound/ee/SoundAdmin.h"
 #include "SoundObj/SoundObj.h"
 #include "System/Rumble.h"
 #include "System/Input.h"
 #include "felib/Source/IFrontend.h"
+#include "xavstr/ee/XAVStr.h"
 #include "System/SystemUtilities.h"
 #include "System/TextCopy.h"
 #include "System/language/LocalText.h"
@@ -510,7 +512,11 @@ void CScoringState::OnUpdate() {
     unsigned pad = bPad ? GetMenuInput(PST_PAD1) : 0x8000;
     if (piMenus) piMenus->Update(pad);
     // Without a screen there is nothing to confirm: the stunt's end is taken at once.
-    if (!piMenus || (bPad && (pad & MENU_SELECT))) g_bRemoveGameState = TRUE;
+    if (!piMenus || (bPad && (pad & MENU_SELECT))) {
+        // The game's sounds go with the screen; the music plays on until the state ends.
+        DisableSounds(false);
+        g_bRemoveGameState = TRUE;
+    }
 }
 
 void CScoringState::OnRender2D(CBasicRenderer*) {
@@ -527,6 +533,7 @@ CScoringState::~CScoringState() { SetScoreScreenState(nullptr); }
 
 DWORD CScoringState::OnFinish() {
     SetScoreScreenState(nullptr);
+    if (gs_pXAVStr) gs_pXAVStr->stop();
     Updateable::paused = false;
     // The career step: a live career stunt's result goes into the career before the play below
     // pushes the autosave.
@@ -584,7 +591,12 @@ int CScoringState::ScoreItemState(int item) {
     case 15: return 1;
     case 17:
     case 18: return failedReason == failed_not && !bFailed ? 1 : 0;
-    case 22: return s_bStuntOver ? 1 : 2;
+    case 22:
+        if (!s_bStuntOver) return 2;
+        // The stunt is over: its effects fall silent under the screen (on the driver the game
+        // holds; a query never brings it up).
+        if (Sound* s = SoundObjBase::snd()) s->bus_set_vol(2, 0.0f);
+        return 1;
     default: return -1;
     }
 }

@@ -1,58 +1,166 @@
-// TEMPORARY stand-in for the impact sounds, until the sound subsystem's crash-sound manager
-// lands: make_crash_sound plays nothing and keeps what it was asked (how many contacts, and the
-// last one's body, impulse, materials and flag), which is all its callers can observe of it.
-// The real one has a hold-off of a few frames; the stand-in answers every call so that tests see
-// each contact that asked for a sound.
+// Impact, explosion, bullet and suspension sounds. CrashSoundManager builds, from the user data
+// of up to four chained crash banks, a table from every pair of sound materials to up to six
+// samples ordered by impulse, and a map from the physics materials to sound materials;
+// make_crash_sound turns one collision into a positional one-shot with a randomised pitch and
+// volume and then holds further impact sounds off for 2 to 7 frames.
 #pragma once
 
+#include "SoundObj/Elision.h"
+#include "SoundObj/SoundObj.h"
 #include "system/Maths.h"
+#include "system/Types.h"
 
 struct COLLISIONINFO;
 struct OBobject;
 
-// A positional impact sound for a body's contact; b: the car player's contact (or a splash),
-// heard from the sound camera.
+// A seedable generator of floats in min..max.
+template <typename T>
+struct Random {
+    Random(u32 uSeed, u32 uGen, T tMin, T tMax) : seed(uSeed), gen(uGen), min(tMin), max(tMax) { out = value(); }
+    // The current output, then a step: the first call answers the seed itself.
+    T operator()() {
+        const T r = out;
+        seed = (seed + 2u) * gen;
+        gen ^= seed;
+        out = value();
+        return r;
+    }
+    T value() const { return min + (max - min) * static_cast<T>(seed) / static_cast<T>(4294967296.0); }
+
+    T out;
+    u32 seed;
+    u32 gen;
+    T min, max;
+};
+
+struct CrashItem {
+    int bank;
+    int sample;
+    float pitch;
+    float vol;
+    float impulse; // the smallest impulse that chooses it
+};
+
+class CrashSoundTable {
+    KV_HEAP_NEW
+public:
+    enum { MAX_ITEMS = 6 };
+    struct Entry {
+        int count;
+        CrashItem item[MAX_ITEMS];
+    };
+
+    // n sound materials: n(n+1)/2 empty entries from the game heap (none when that fails).
+    explicit CrashSoundTable(int n);
+    ~CrashSoundTable();
+    CrashSoundTable(const CrashSoundTable&) = delete;
+    CrashSoundTable& operator=(const CrashSoundTable&) = delete;
+
+    // The entry of an unordered pair; null for a material outside 0..n-1.
+    Entry* entry_of(int a, int b) const;
+    // Keeps the entry's items in ascending impulse; a full entry takes no more (false).
+    bool insert(int a, int b, const CrashItem& i);
+    // The last item whose impulse is at most the given one, else the softest; null for an empty
+    // entry or a pair outside the table.
+    const CrashItem* item_query(int a, int b, float impulse) const;
+
+    int num_materials;
+    Entry* ptr;
+};
+
+// One crash bank's records, decoded: "N" physics materials, sound materials, samples, inputs;
+// "M" sound material, physics materials...; "C" sample, material, material, pitch, volume,
+// impulse; "D" sample; "X" next bank.
+struct CrashSBData {
+    KV_HEAP_NEW
+public:
+    enum { MAX_PHYS = 256, MAX_SOUND = 64, MAX_INPUTS = 1024 };
+    struct MaterialEntry {
+        int out_val;
+        int in_val_cnt;
+        int in_val[15];
+    };
+    struct TableInput {
+        int m0, m1;
+        CrashItem i;
+    };
+
+    CrashSBData() = default;
+    ~CrashSBData() { free(); }
+    CrashSBData(const CrashSBData&) = delete;
+    CrashSBData& operator=(const CrashSBData&) = delete;
+
+    // Reads the records of one bank loaded into driver bank curr_bank. A bank that breaks the
+    // records' rules ("M" or "C" before "N", more entries than "N" declared, sizes no table holds)
+    // is marked broken: its materials and pairs are not used.
+    void decode(int size, const char* data, int curr_bank);
+    void free();
+
+    int default_sample = -1;
+    int num_samples = 0, num_inputs = 0, num_phys_materials = 0, num_sound_materials = 0;
+    int num_entries = 0, num_read_inputs = 0;
+    MaterialEntry* entry = nullptr;
+    TableInput* input = nullptr;
+    int curr_bank = -1;
+    int next_bank = -1;
+    bool has_n = false;
+    bool broken = false;
+};
+
+class CrashSoundManager : public Updateable {
+public:
+    enum { MAX_BANKS = 4 };
+
+    static CrashSoundManager* get();
+    static void release();
+    static CrashSoundManager* me;
+    // The bank being decoded, and the crash banks' numbers in "audio\\stunts.blk" by driver bank.
+    static CrashSBData* csbd;
+    static int crashBanks[MAX_BANKS];
+    static void data_cback(int size, const char* data, void* param);
+
+    // Adds a decoded bank: the first one sizes the material map and the table.
+    void add_bank(const CrashSBData& d, int iBankNumber);
+    // The material map and pair table part of add_bank: made from the first bank (when both are
+    // null), then the bank's entries and items, unless it is broken.
+    static void add_tables(const CrashSBData& d, Elision*& elide, CrashSoundTable*& cst);
+
+    const CrashItem* item_query(int physA, int physB, float impulse) const;
+    void query_pitch_vol(float* pitch, float* vol);
+    void query_defaults(int* bank, int* sample) const;
+    void time_out(int frames) { timeout = frames; }
+    bool timed_out() const { return timeout > 0; }
+    void update() override;
+
+    Elision* elide = nullptr;
+    CrashSoundTable* cst = nullptr;
+    Random<float> pvar;
+    Random<float> vvar;
+    int default_bank = -1;
+    int default_sample = -1;
+    int timeout = 0;
+
+    // A manager with no banks, for building from decoded data without a disc.
+    CrashSoundManager();
+    ~CrashSoundManager() override;
+    // Loads the chain of crash banks from "audio\\stunts.blk".
+    void load_banks();
+};
+
+// A positional impact sound for a body's contact; b: heard from the sound camera when the camera
+// is a car camera (the player's contact, a splash).
 void make_crash_sound(OBobject* obj, COLLISIONINFO* ci, bool b);
-
-struct CrashSoundRecord {
-    unsigned nCalls = 0;
-    OBobject* pLastBody = nullptr;
-    MAv3 lastImpulse = MAv3(0.0f, 0.0f, 0.0f);
-    int lastMaterial[2] = {0, 0};
-    bool bLastFlag = false;
-};
-
-CrashSoundRecord& CrashSoundsMade();
-
-// The explosion sound at a point (bank 20, sample 0, when audible). The real sound keeps the
-// pointer as its position while it plays, so callers pass storage that outlives the call. The
-// stand-in keeps how many were asked for and the last point.
+// One-shots of the permanent banks at a point; the sounds keep their own copy of it.
 void make_explosion_sound(MAv3* pPosition);
-
-struct ExplosionSoundRecord {
-    unsigned nCalls = 0;
-    const MAv3* pLastPosition = nullptr;
-    MAv3 lastPoint = MAv3(0.0f, 0.0f, 0.0f);
-};
-
-ExplosionSoundRecord& ExplosionSoundsMade();
-
-// A bullet or impact sound at a point; the same pointer contract as the explosion sound.
 void make_bullet_sound(MAv3* pPosition);
-ExplosionSoundRecord& BulletSoundsMade();
-
-// The owner of a position that positional sounds may still follow is going away: every sound
-// following it stops doing so (keeps its last place) and never reads the storage again.
-void sound_forget_position(const MAv3* pPosition);
-
-// A suspension thump of the given force at a point: the real one picks one of three samples by
-// force and makes nothing at or below 1.0, and says whether it made one. The stand-in answers
-// the same and keeps how many were made and the last force.
+// A suspension knock by force (above 1, 2.5, 4: samples 0, 1, 2); false when too soft.
 bool make_suspension_sound(float force, MAv3& pos, MAv3& vel);
 
-struct SuspensionSoundRecord {
-    unsigned nMade = 0;
-    float lastForce = 0.0f;
+// A self-deleting positional one-shot that stays where it started, on its own copy of the point
+// and the velocity, so that it outlives whatever made it.
+class PointSound : public SoundObj3D {
+public:
+    PointSound(int iBank, int iSample, const MAv3& at, const MAv3& velocity, float fPitch, float fVol, bool bLowPri);
+    MAv3 m_At;
+    MAv3 m_Velocity;
 };
-
-SuspensionSoundRecord& SuspensionSoundsMade();

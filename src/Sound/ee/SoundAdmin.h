@@ -1,9 +1,14 @@
-// TEMPORARY stand-in for the sound administrator, as far as the reverb goes: the settings in
-// force, applied to the sound module through the driver and kept so that a node can put back
-// what it found. Replaced by the sound administrator's own code.
+// The sound of a level or flyby while it plays: SoundAdmin brings up the impact, skid and (in
+// game levels) pedestrian sound managers and keeps the reverb; DisableSounds and EnableSounds
+// switch all game sound off and on around the score and flyby screens; CSoundCamera is the game
+// camera's position as the sounds read it.
 #pragma once
 
+#include "SoundObj/SoundObj.h"
+#include "system/Maths.h"
 #include "system/Types.h"
+
+class ISerialise;
 
 enum eRevMode {
     eReverb_Room = 1,
@@ -23,17 +28,41 @@ struct REVERB_SETTINGS {
 };
 static_assert(sizeof(REVERB_SETTINGS) == 12);
 
-class SoundAdmin {
+class SoundAdmin : public SoundObjBase {
 public:
     enum CreateParam { FLYBY = 0, IN_GAME = 1 };
 
-    // The one administrator; the stand-in keeps one for the whole program, on the room reverb.
+    // The one administrator, made with p on first use (p is ignored when it exists).
     static SoundAdmin* get(int iCreateParam);
+    static void release();
+    static SoundAdmin* me;
 
     REVERB_SETTINGS* GetReverbSettings() { return &reverbSettings; }
     // Sends mode and intensity to the sound module, switches the reverb on or off, and keeps them.
     bool SetReverbSettings(const REVERB_SETTINGS* pSettings);
+    // The 12-byte settings; reading them applies them.
+    void Serialise(ISerialise& ar);
+
+    REVERB_SETTINGS reverbSettings{0, eReverb_Room, 0.0f};
 
 private:
-    REVERB_SETTINGS reverbSettings{1, eReverb_Room, 0.125f};
+    explicit SoundAdmin(int iCreateParam);
+    ~SoundAdmin() override;
 };
+
+// Buses 1 and 2 silent, the sound objects paused, the driver's state pushed (every channel not
+// marked unpausable pauses) and the self-deleting sounds gone; the streamer paused too when
+// bStream is set, else it plays on.
+void DisableSounds(bool bStream);
+// The buses back to the options' volumes, and the streamer's too (and resumed) with bStream.
+void EnableSounds(bool bStream);
+
+class CSoundCamera {
+public:
+    // The current camera object's position, or the origin when there is none.
+    void Update();
+    const MAv3* GetPosition() const { return &camerapos; }
+    MAv3 camerapos = MAv3(0.0f, 0.0f, 0.0f);
+};
+
+extern CSoundCamera sndCamera;
