@@ -30,7 +30,7 @@ bool EnginePartial::playback() {
 
 EnginePops::EnginePops(int iBank, int iSampleBase, int iNumPops, const EnginePopParam& p, const EngineHandlingParam* pEhp)
     : num_pops(iNumPops), bank(iBank), sample_base(iSampleBase), thresh(p.thresh_rpm), freq(p.frequency),
-      gen1{0.0f, 0xFFFEE5E8u, 0x11B76u, 0.0f, 1.0f}, gen2{0.0f, 0xFFFDF9BDu, 0x207F0u, 0.0f, 1.0f}, ehp(pEhp),
+      gen1(0xFFFEE5E8u, 0x11B76u, 0.0f, 1.0f), gen2(0xFFFDF9BDu, 0x207F0u, 0.0f, 1.0f), ehp(pEhp),
       state(STANDSTILL) {}
 
 float EnginePops::pop_vol(float x) { return x <= 0.9f ? (x > 0.1f ? x : 0.1f) * 0.2857143f : 0.2571429f; }

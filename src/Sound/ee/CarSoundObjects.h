@@ -4,23 +4,10 @@
 #pragma once
 
 #include "Sound/ee/CarSoundParam.h"
+#include "Sound/ee/SoundRandom.h"
 #include "SoundObj/SoundObj.h"
 
 class Car;
-
-// A 32-bit sequence: seed = (seed + 2) x gen, gen ^= seed; out spreads seed over [min, max).
-template <class T>
-struct Random {
-    T out;
-    unsigned seed, gen;
-    T min, max;
-    T operator()() {
-        seed = (seed + 2u) * gen;
-        gen ^= seed;
-        out = min + (max - min) * static_cast<T>(seed) / static_cast<T>(4294967296.0);
-        return out;
-    }
-};
 
 class EnginePartial : public SoundObj3D {
 public:

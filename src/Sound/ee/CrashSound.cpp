@@ -329,16 +329,3 @@ bool make_suspension_sound(float force, MAv3& pos, MAv3& vel) {
     if (Audible(pos)) PlayAt(IDB_SUSPENSION, sample, pos, vel, 1.0f, 1.0f, false);
     return true;
 }
-
-SuspensionSoundRecord& SuspensionSoundsMade() {
-    static SuspensionSoundRecord s;
-    return s;
-}
-
-bool make_suspension_sound(float force, MAv3&, MAv3&) {
-    if (!(force > 1.0f)) return false;
-    SuspensionSoundRecord& r = SuspensionSoundsMade();
-    ++r.nMade;
-    r.lastForce = force;
-    return true;
-}

@@ -6,32 +6,13 @@
 #pragma once
 
 #include "SoundObj/Elision.h"
+#include "Sound/ee/SoundRandom.h"
 #include "SoundObj/SoundObj.h"
 #include "system/Maths.h"
 #include "system/Types.h"
 
 struct COLLISIONINFO;
 struct OBobject;
-
-// A seedable generator of floats in min..max.
-template <typename T>
-struct Random {
-    Random(u32 uSeed, u32 uGen, T tMin, T tMax) : seed(uSeed), gen(uGen), min(tMin), max(tMax) { out = value(); }
-    // The current output, then a step: the first call answers the seed itself.
-    T operator()() {
-        const T r = out;
-        seed = (seed + 2u) * gen;
-        gen ^= seed;
-        out = value();
-        return r;
-    }
-    T value() const { return min + (max - min) * static_cast<T>(seed) / static_cast<T>(4294967296.0); }
-
-    T out;
-    u32 seed;
-    u32 gen;
-    T min, max;
-};
 
 struct CrashItem {
     int bank;
