@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "GameRun.h"
+#include "Screenshots.h"
 #include "TextCells.h"
 #include "fep/SampleMenus.h"
 #include "font/FontWriter.h"
@@ -33,32 +34,9 @@ using kvtest::Child;
 constexpr int kFrames = 2550, kEvery = 10;
 constexpr const char* kCode = "BESLES-12345";
 
-struct Stack {
-    int tick;
-    std::string states;
-};
-
-std::vector<Stack> Stacks(const std::string& out) {
-    std::vector<Stack> stacks;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) {
-        const size_t colon = line.find(": ");
-        if (line.rfind("states ", 0) == 0 && colon != std::string::npos)
-            stacks.push_back({std::atoi(line.c_str() + 7), line.substr(colon + 2)});
-    }
-    return stacks;
-}
-
 class GallerySaveReplayRunTest : public kvtest::GameRunTest {
 protected:
-    tsc::Image Shot(int tick) {
-        char name[32];
-        std::snprintf(name, sizeof name, "frame-%06d.png", tick - tick % kEvery);
-        tsc::Image image;
-        std::string why;
-        EXPECT_TRUE(tsc::ReadPng((root / "shots" / name).string(), image, why)) << why;
-        return image;
-    }
+    tsc::Image Shot(int tick) { return kvtest::ShotAt(root / "shots", tick, kEvery); }
     // A text of the main menu's project, placed in its box with the alignment (0 left, 2 centred).
     static Cells Read(const tsc::Image& shot, const std::string& text, int left, int top, int right, int bottom, int align) {
         const kvfont::FontDesc font = kvfont::DrawnFont(2);
@@ -86,7 +64,7 @@ TEST_F(GallerySaveReplayRunTest, TheEndMenuOverTheGallerySavesTheReplayAndTheSco
     // hub, play, gallery, menu, save menu), back to the end menu, and its EXIT to the main menu.
     const std::string gallery = "1 141179 700001 8732b", menu = gallery + " 1612", save = menu + " 270402";
     std::vector<std::string> after;
-    for (const Stack& s : Stacks(game.Out()))
+    for (const kvtest::TimedStack& s : kvtest::TimedStateStacks(game.Out()))
         if (s.states == gallery || !after.empty()) after.push_back(s.states);
     const std::vector<std::string> expected = {gallery, menu, save, menu, "1 90"};
     ASSERT_EQ(after, expected) << game.Out();

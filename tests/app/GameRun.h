@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -68,6 +69,23 @@ inline std::vector<std::string> StateStacks(const std::string& out) {
     for (std::string line; std::getline(in, line);) {
         line.erase(0, line.find_first_not_of(' '));
         if (line.rfind("states ", 0) == 0 && line.find(": ") != std::string::npos) stacks.push_back(line.substr(line.find(": ") + 2));
+    }
+    return stacks;
+}
+
+// The same with the tick of each change, for runs that look at the screenshots around it.
+struct TimedStack {
+    int tick;
+    std::string states;
+};
+
+inline std::vector<TimedStack> TimedStateStacks(const std::string& out) {
+    std::vector<TimedStack> stacks;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        const size_t colon = line.find(": ");
+        if (line.rfind("states ", 0) == 0 && colon != std::string::npos)
+            stacks.push_back({std::atoi(line.c_str() + 7), line.substr(colon + 2)});
     }
     return stacks;
 }

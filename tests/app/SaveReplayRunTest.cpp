@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "GameRun.h"
+#include "Screenshots.h"
 #include "MenuPicture.h"
 #include "fep/SampleMenus.h"
 
@@ -36,32 +37,9 @@ std::vector<std::vector<std::string>> CarRuns(const std::string& out) {
     return runs;
 }
 
-struct Stack {
-    int tick;
-    std::string states;
-};
-
-std::vector<Stack> Stacks(const std::string& out) {
-    std::vector<Stack> stacks;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) {
-        const size_t colon = line.find(": ");
-        if (line.rfind("states ", 0) == 0 && colon != std::string::npos)
-            stacks.push_back({std::atoi(line.c_str() + 7), line.substr(colon + 2)});
-    }
-    return stacks;
-}
-
 class SaveReplayRunTest : public kvtest::GameRunTest {
 protected:
-    tsc::Image Shot(int tick) {
-        char name[32];
-        std::snprintf(name, sizeof name, "frame-%06d.png", tick - tick % kEvery);
-        tsc::Image image;
-        std::string why;
-        EXPECT_TRUE(tsc::ReadPng((root / "shots" / name).string(), image, why)) << why;
-        return image;
-    }
+    tsc::Image Shot(int tick) { return kvtest::ShotAt(root / "shots", tick, kEvery); }
 };
 
 TEST_F(SaveReplayRunTest, AReplaySavedFromTheReplayMenuIsListedAndPlaysAgainFromTheMainMenu) {
@@ -70,7 +48,7 @@ TEST_F(SaveReplayRunTest, AReplaySavedFromTheReplayMenuIsListedAndPlaysAgainFrom
                       "--log-states", "--watch-play", "--screenshots", (root / "shots").string(), "--screenshot-every",
                       std::to_string(kEvery)});
     ASSERT_EQ(game.Wait(), 0) << game.Err();
-    const std::vector<Stack> stacks = Stacks(game.Out());
+    const std::vector<kvtest::TimedStack> stacks = kvtest::TimedStateStacks(game.Out());
 
     // From the won stunt's replay: the replay menu, the save menu over it (the deepest stack of a
     // career: hub, career hub, play, menu, save menu), back to the menu, the replay to its end
@@ -80,7 +58,7 @@ TEST_F(SaveReplayRunTest, AReplaySavedFromTheReplayMenuIsListedAndPlaysAgainFrom
     std::vector<std::string> after;
     bool saved = false;
     int saveTick = -1, loadedTick = -1;
-    for (const Stack& s : stacks) {
+    for (const kvtest::TimedStack& s : stacks) {
         if (s.states == save && saveTick < 0) saveTick = s.tick, saved = true;
         if (saved) after.push_back(s.states);
         if (saved && s.states == "1 141179 3") loadedTick = s.tick;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "GameRun.h"
+#include "Screenshots.h"
 #include "iop/xavstrm/XavFormat.h"
 #include "saves/SaveFileWriter.h"
 #include "snap/SnapWriter.h"
@@ -161,14 +162,7 @@ TEST_F(TrailerRunTest, TheReplayAndTheTrailerClipDriveTheCarAsTheLiveRunDid) {
     const size_t at = out.find(": 1 27fb\n");
     ASSERT_NE(at, std::string::npos);
     const int begun = std::atoi(out.c_str() + out.rfind("states ", at) + 7);
-    const auto shot = [&](int tick) {
-        char name[32];
-        std::snprintf(name, sizeof name, "frame-%06d.png", tick - tick % 10);
-        tsc::Image image;
-        std::string why;
-        EXPECT_TRUE(tsc::ReadPng((root / "shots" / name).string(), image, why)) << why;
-        return image;
-    };
+    const auto shot = [&](int tick) { return kvtest::ShotAt(root / "shots", tick, 10); };
     const auto isSky = [](uint32_t p) {
         const int sky[3] = {120, 170, 225};
         for (int c = 0; c < 3; ++c)

@@ -9,9 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace tsc {
-struct SetDesc;
-}
+#include "tsc/TscWriter.h"
 
 namespace kvdisc {
 
@@ -40,6 +38,9 @@ struct Register {
 bool WriteFile(std::filesystem::path path, const std::vector<uint8_t>& bytes, const char* who);
 // A texture set written to `path`; a set the writer refuses is reported under `who`.
 bool WriteTscFile(const std::filesystem::path& path, const tsc::SetDesc& desc, const char* who);
+// A set of one blended sprite material per picture, in order, drawn into the displayed field
+// (splash pictures, the subtitle font's pages).
+tsc::SetDesc SpriteSet(std::vector<std::pair<tsc::Image, tsc::Format>> images);
 // The same for a file named as the game names it ("Media\\cmat.dat"), staged for the archive.
 bool StageFile(const DiscBuild& build, std::string gameName, const std::vector<uint8_t>& bytes, const char* who);
 

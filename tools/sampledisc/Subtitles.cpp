@@ -16,25 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-tsc::SetDesc SpriteSet(std::vector<std::pair<tsc::Image, tsc::Format>> images) {
-    tsc::SetDesc desc;
-    desc.bin = tsc::kFieldBin;
-    for (auto& [image, format] : images) {
-        const int i = static_cast<int>(desc.textures.size());
-        tsc::TextureDesc texture;
-        texture.image = std::move(image);
-        texture.format = format;
-        desc.textures.push_back(std::move(texture));
-        tsc::SubstanceDesc substance;
-        substance.texture = i;
-        substance.sprite = true;
-        substance.blend = true;
-        desc.substances.push_back(substance);
-        desc.materials.push_back({0, 0, {static_cast<uint32_t>(i)}});
-    }
-    return desc;
-}
-
 bool WriteFont(const kvdisc::DiscBuild& build) {
     kvfont::FontDesc font;
     std::string error;
@@ -50,7 +31,7 @@ bool WriteFont(const kvdisc::DiscBuild& build) {
     images.emplace_back(std::move(blank), tsc::Format::CT32);
     images.emplace_back(subfont::PageImage(font, 0), tsc::Format::T8);
     return kvdisc::StageFile(build, "MEDIA\\SUBS.BNK", subfont::Write(font), "Subtitles") &&
-           kvdisc::WriteTscFile(build.archiveDir / "MEDIA" / "SUBS.TSC", SpriteSet(std::move(images)), "Subtitles");
+           kvdisc::WriteTscFile(build.archiveDir / "MEDIA" / "SUBS.TSC", kvdisc::SpriteSet(std::move(images)), "Subtitles");
 }
 
 bool WriteFlybySubtitles(const kvdisc::DiscBuild& build) {

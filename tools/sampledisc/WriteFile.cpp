@@ -16,6 +16,25 @@ bool WriteFile(std::filesystem::path path, const std::vector<uint8_t>& bytes, co
     return static_cast<bool>(out);
 }
 
+tsc::SetDesc SpriteSet(std::vector<std::pair<tsc::Image, tsc::Format>> images) {
+    tsc::SetDesc desc;
+    desc.bin = tsc::kFieldBin;
+    for (auto& [image, format] : images) {
+        const int i = static_cast<int>(desc.textures.size());
+        tsc::TextureDesc texture;
+        texture.image = std::move(image);
+        texture.format = format;
+        desc.textures.push_back(std::move(texture));
+        tsc::SubstanceDesc substance;
+        substance.texture = i;
+        substance.sprite = true;
+        substance.blend = true;
+        desc.substances.push_back(substance);
+        desc.materials.push_back({0, 0, {static_cast<uint32_t>(i)}});
+    }
+    return desc;
+}
+
 bool WriteTscFile(const std::filesystem::path& path, const tsc::SetDesc& desc, const char* who) {
     std::vector<uint8_t> bytes;
     std::string error;
