@@ -198,6 +198,16 @@ void CBasicGameState::CreateMissionCameras() {
     }
 }
 
+void CBasicGameState::BeginMissionInPlayersCamera() {
+    CreateMissionCameras();
+    CMission::GetInstance()->Begin();
+    const int choice = PlayerCameraChoice;
+    if (choice == ECamId_CarrigDriver || choice == ECamId_CarrigBonnet || choice == ECamId_Chase)
+        CCameraManager::SetCamera(static_cast<ECamId>(choice));
+    else
+        CCameraManager::SetCamera(ECamId_Chase);
+}
+
 void CBasicGameState::DeleteMissionCameras() { CCameraManager::DeleteAllCameras(); }
 
 void CBasicGameState::SetNextGameCamera() {

@@ -33,6 +33,9 @@ public:
     // Requests the in-game menu over the play on the screen with this 4-character label.
     void SetInGameMenuState(const char* pszScreen);
     void CreateMissionCameras();
+    // The mission's cameras made, the mission begun, and the player's last choice of the chase,
+    // driver's or bonnet view taken up (the chase for any other), as a driven play starts.
+    void BeginMissionInPlayersCamera();
     void DeleteMissionCameras();
     void UnloadGameData();
     // The shared effects made ready for this play.

@@ -53,13 +53,7 @@ void CCareerGameState::SetPauseMenu(int iFilm) {
 }
 
 void CCareerGameState::OnMissionBegin() {
-    CreateMissionCameras();
-    CMission::GetInstance()->Begin();
-    const int choice = PlayerCameraChoice;
-    if (choice == ECamId_CarrigDriver || choice == ECamId_CarrigBonnet || choice == ECamId_Chase)
-        CCameraManager::SetCamera(static_cast<ECamId>(choice));
-    else
-        CCameraManager::SetCamera(ECamId_Chase);
+    BeginMissionInPlayersCamera();
 }
 
 void CCareerGameState::OnRender3D(CBasicRenderer* pRenderer) {

@@ -66,13 +66,7 @@ DWORD CTrainingGameState::OnInitialise(void* pParam, DWORD dwParam) {
 
 void CTrainingGameState::OnMissionBegin() {
     CArenaGames::initGame();
-    CreateMissionCameras();
-    CMission::GetInstance()->Begin();
-    const int choice = PlayerCameraChoice;
-    if (choice == ECamId_CarrigDriver || choice == ECamId_CarrigBonnet || choice == ECamId_Chase)
-        CCameraManager::SetCamera(static_cast<ECamId>(choice));
-    else
-        CCameraManager::SetCamera(ECamId_Chase);
+    BeginMissionInPlayersCamera();
 }
 
 void CTrainingGameState::OnUpdate_PadHandle(_tagJOYPADSCAN* pScan) {
