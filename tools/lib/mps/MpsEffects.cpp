@@ -9,8 +9,10 @@ namespace mps {
 namespace {
 
 void Put(Bytes& out, const void* p, size_t n) {
-    const auto* b = static_cast<const uint8_t*>(p);
-    out.insert(out.end(), b, b + n);
+    // Grown, then copied into: g++ 12 at -O3 warns falsely on inserting a range at the end.
+    const size_t at = out.size();
+    out.resize(at + n);
+    std::memcpy(out.data() + at, p, n);
 }
 void PutU32(Bytes& out, uint32_t v) { Put(out, &v, 4); }
 void PutF(Bytes& out, float v) { Put(out, &v, 4); }

@@ -16,7 +16,10 @@ void AddFloat(Bytes& v, float f) {
     std::memcpy(&b, &f, 4);
     Add32(v, b);
 }
-void AddTag(Bytes& v, const char* tag) { v.insert(v.end(), tag, tag + 4); }
+// Byte by byte: g++ 12 at -O3 warns falsely on inserting a range at the end of a new vector.
+void AddTag(Bytes& v, const char* tag) {
+    for (int k = 0; k < 4; ++k) v.push_back(static_cast<uint8_t>(tag[k]));
+}
 void Put32(Bytes& v, size_t at, uint32_t x) {
     for (int k = 0; k < 4; ++k) v[at + k] = static_cast<uint8_t>(x >> (8 * k));
 }
