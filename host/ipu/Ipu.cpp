@@ -4,6 +4,7 @@
 
 #include "PicCode.h"
 #include "PicDecode.h"
+#include "hw/gsraster.h"
 #include "hw/memory.h"
 #include "sce/libipu.h"
 
@@ -122,6 +123,9 @@ void RunChannel3(Unit& u) {
     }
     BitReader bits = Bits(u);
     YuvMacroblock mb;
+    // A movie's pictures are only ever shown: without rasterising, nothing would look at them.
+    const bool bPixels = hw::gs::Rasterising();
+    u.decoder.SetSamples(bPixels);
     for (uint32_t i = 0; i < u.qwc3 / 64; ++i) {
         if (u.ended || !u.decoder.Next(bits, mb)) {
             u.failed = true;
@@ -135,7 +139,7 @@ void RunChannel3(Unit& u) {
             return;
         }
         u.ended = after == IntraDecoder::After::End;
-        ToRgba(mb, static_cast<uint8_t*>(hw::ToHostRaw(madr + i * 1024)));
+        if (bPixels) ToRgba(mb, static_cast<uint8_t*>(hw::ToHostRaw(madr + i * 1024)));
         u.bitPos = bits.Position();
     }
     u.madr3 += u.qwc3 * 16;

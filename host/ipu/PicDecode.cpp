@@ -172,6 +172,7 @@ bool IntraDecoder::Next(BitReader& bits, YuvMacroblock& out) {
     for (int b = 0; b < 6; ++b) {
         const int component = b < 4 ? 0 : b - 3;
         if (!Block(bits, component, coef)) return false;
+        if (!m_bSamples) continue;
         pic::InverseDct(coef, pixels);
         if (b < 4) {
             const int x0 = (b & 1) * 8;

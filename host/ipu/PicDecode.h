@@ -59,6 +59,9 @@ public:
     enum class After { More, End, Error };
     After Lookahead(BitReader& bits);
     const char* Error() const { return m_error; }
+    // Off: Next reads and checks every code but makes no samples (a run that draws no picture
+    // needs only where the picture ends and whether it is sound).
+    void SetSamples(bool on) { m_bSamples = on; }
 
 private:
     bool Block(BitReader& bits, int component, int16_t coef[64]);
@@ -71,6 +74,7 @@ private:
     int m_quantiserCode = 1;
     int m_dcPredictor[3] = {0, 0, 0};
     const char* m_error = "";
+    bool m_bSamples = true;
 };
 
 // RGBA of a macroblock, 16 rows of 16 pixels (bytes R, G, B, A): 1,024 bytes.

@@ -3,6 +3,7 @@
 // after the poll limit.
 #include "MovieFixture.h"
 
+#include "hw/gsraster.h"
 #include "hw/registers.h"
 #include "ipu/PicCode.h"
 #include "mpic/PicEncoder.h"
@@ -162,6 +163,38 @@ TEST_F(IpuDecoderTest, StalledUnitIsAbandonedAfterThePollLimit) {
     EXPECT_EQ(display->calls.size(), 8u);
     delete dec;
     delete display;
+}
+
+// A run that rasterises nothing shows no movie picture, so the unit reads and checks every code
+// but makes no pixel: the same macroblocks reach the display (the buffer as it was), and a
+// picture cut short stalls at the same macroblock.
+TEST_F(IpuDecoderTest, WithoutRasterisingTheUnitChecksEveryCodeAndMakesNoPixel) {
+    struct Rasterising {
+        Rasterising() { hw::gs::SetRasterising(false); }
+        ~Rasterising() { hw::gs::SetRasterising(true); }
+    } off;
+    const Image src = Blocks(4, 2, Palette(8));
+    const std::vector<uint8_t> good = Encode(src);
+    std::vector<uint8_t> cut = good;
+    cut.resize(cut.size() - 4);
+    auto* display = new RecordingDisplay(GSDisp::MODE_PAL);
+    sceIpuRGB32* mb = MacroblockBuffer();
+    std::memset(mb, 0x5A, 1024);
+    auto* dec = new IPUDecoder(64, 32);
+    ASSERT_TRUE(dec->input(Guest(good), int(good.size()), 1));
+    EXPECT_TRUE(dec->decode(display, mb)) << hw::ipu::LastError();
+    ASSERT_EQ(display->calls.size(), 8u);
+    for (const RecordingDisplay::Call& c : display->calls) EXPECT_EQ(c.centre[0], 0x5A);
+    delete dec;
+
+    display->calls.clear();
+    dec = new IPUDecoder(64, 32);
+    ASSERT_TRUE(dec->input(Guest(cut), int(cut.size()), 1));
+    EXPECT_FALSE(dec->decode(display, mb));
+    EXPECT_EQ(display->calls.size(), 7u);
+    delete dec;
+    delete display;
+    sceDmaReset(1);
 }
 
 // A chunk the tag array cannot describe is refused before the unit is touched.
