@@ -19,9 +19,7 @@ namespace {
 constexpr uint32_t kBackground = 0x302010;
 constexpr float kFov = 1.04719758f;
 
-struct Rect {
-    float x0, y0, x1, y1;
-};
+using Rect = kvtest::ScreenRect;
 
 class SfxDrawTest : public ::testing::Test {
 protected:
@@ -58,21 +56,11 @@ protected:
         const MAv4 one(1.0f, 1.0f, 1.0f, 0.0f);
         setPerFrameData_renderer(kFov, &identity, one, one, one);
         e.Render();
-        startFrame_renderer();
-        startFrame_renderer();
-        for (int i = 0; i < 20 && !isFinished(&renderer_m().sending->vif1Chain); ++i) hw::Idle();
-        std::vector<uint32_t> frame(512 * 512);
-        for (int y = 0; y < 512; ++y)
-            for (int x = 0; x < 512; ++x) frame[512 * y + x] = hw::gs::ReadPixel(0, 0, 8, x, y) & 0xFFFFFF;
-        return frame;
+        return kvtest::SendFrameAndRead();
     }
 
     // Where a particle of world size w x h at (x, y, z) lands, in pixels.
-    static Rect project(float x, float y, float z, float w, float h) {
-        const float s = 256.0f / std::tan(kFov / 2.0f), sy = s * 4.0f / 3.0f;
-        const float cx = 256.0f - s * x / z, cy = 256.0f - sy * y / z;
-        return {cx - 0.5f * w * s / z, cy - 0.5f * h * sy / z, cx + 0.5f * w * s / z, cy + 0.5f * h * sy / z};
-    }
+    static Rect project(float x, float y, float z, float w, float h) { return kvtest::ProjectedSprite(kFov, x, y, z, w, h); }
 
     // Pixels of the lower half (the half the frame's end does not shrink) inside the rectangle
     // (one pixel in from its edges) that are not the colour, and outside it (one pixel out) that

@@ -30,9 +30,7 @@ namespace {
 constexpr uint32_t kBackground = 0x302010;
 constexpr float kFov = 1.04719758f;
 
-struct Rect {
-    float x0, y0, x1, y1;
-};
+using Rect = kvtest::ScreenRect;
 
 class ParticleDrawTest : public ::testing::Test {
 protected:
@@ -68,21 +66,11 @@ protected:
         setPerFrameData_renderer(kFov, &identity, one, one, one);
         ParticleInstanceData d{0.0f, 1, maxX, maxY};
         addParticleInstance_renderer(particles, &d);
-        startFrame_renderer();
-        startFrame_renderer();
-        for (int i = 0; i < 20 && !isFinished(&renderer_m().sending->vif1Chain); ++i) hw::Idle();
-        std::vector<uint32_t> frame(512 * 512);
-        for (int y = 0; y < 512; ++y)
-            for (int x = 0; x < 512; ++x) frame[512 * y + x] = hw::gs::ReadPixel(0, 0, 8, x, y) & 0xFFFFFF;
-        return frame;
+        return kvtest::SendFrameAndRead();
     }
 
-    // Where a particle of width w and height h at (x, y, z) lands, in pixels.
-    static Rect project(float x, float y, float z, float w, float h) {
-        const float s = 256.0f / std::tan(kFov / 2.0f), sy = s * 4.0f / 3.0f;
-        const float cx = 256.0f - s * x / z, cy = 256.0f - sy * y / z;
-        return {cx - 0.5f * w * s / z, cy - 0.5f * h * sy / z, cx + 0.5f * w * s / z, cy + 0.5f * h * sy / z};
-    }
+    // Where a particle of world size w x h at (x, y, z) lands, in pixels.
+    static Rect project(float x, float y, float z, float w, float h) { return kvtest::ProjectedSprite(kFov, x, y, z, w, h); }
 
     static void place(Particles& p, unsigned i, float x, float y, float z, float w, float h, Pps2BatchFormat::Rgba c) {
         p.setPosition(i, Vector3_32{x, y, z});

@@ -93,13 +93,7 @@ protected:
         subs.SetRenderer(game);
         subs.Update(frame);
         subs.SetRenderer(nullptr);
-        startFrame_renderer();
-        startFrame_renderer();
-        for (int i = 0; i < 20 && !isFinished(&renderer_m().sending->vif1Chain); ++i) hw::Idle();
-        std::vector<uint32_t> out(512 * 512);
-        for (int y = 0; y < 512; ++y)
-            for (int x = 0; x < 512; ++x) out[512 * y + x] = hw::gs::ReadPixel(0, 0, 8, x, y) & 0xFFFFFF;
-        return out;
+        return kvtest::SendFrameAndRead();
     }
     // The pixel at a user-screen point. The subtitle set's bin draws into the displayed field,
     // where sprite rows are halved: 448 user lines on 256 rows of the frame.
