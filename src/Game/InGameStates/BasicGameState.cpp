@@ -23,7 +23,6 @@
 #include "Mission/Mission.h"
 #include "Sfx/SfxBursts.h"
 #include "Sfx/SfxDriver.h"
-#include "Sfx/SfxShadow.h"
 #include "Renderer/BasicRenderer.h"
 #include "Renderer/FrontEnd.h"
 #include "Renderer/GsSetup.h"
