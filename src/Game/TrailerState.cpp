@@ -181,6 +181,7 @@ void CTrailerState::OnRender3D(CBasicRenderer* pRenderer) {
 
 void CTrailerState::OnRender2D(CBasicRenderer* pRenderer) {
     if (m_bInGame && m_pInGameState) m_pInGameState->OnRender2D(pRenderer);
+    if (gs_pXAVStr) gs_pXAVStr->UpdateUsingGameRenderer(&m_gameSubtitles);
 }
 
 DWORD CTrailerState::OnFinish() {

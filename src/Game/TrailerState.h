@@ -7,6 +7,7 @@
 
 #include "Game/GameStateIds.h"
 #include "Game/GameStateSound.h"
+#include "Game/GameSubtitles.h"
 #include "Game/InGameStates/TrailerGameState.h"
 #include "System/Director/GameState.h"
 
@@ -38,6 +39,7 @@ public:
     int m_TrailerID = -1;
     CGameStateSound m_Sound;
     CTrailerGameState* m_pInGameState = nullptr;
+    CGameSubtitles m_gameSubtitles; // the movie's subtitles while the game has the picture
     // Updates since the movie was asked to play (-1: not asked).
     int m_iStartWait = -1;
 

@@ -1,8 +1,9 @@
 // The subtitles: the subtitle font "MEDIA\SUBS.BNK" (from data/subtitles/subfont.png and its
 // metrics, see subfont-source.txt), the texture set the game's renderer draws subtitles with
 // ("MEDIA\SUBS.TSC": material 0 the blank box, a white 8 x 8 texture; material 1 the font's
-// page) and the fly-bys' briefing subtitles ("MOVIES\FLYBYS\FLYBYnn.SBN" from the scripts in
-// data/subtitles/flybys).
+// page), the fly-bys' briefing subtitles ("MOVIES\FLYBYS\FLYBYnn.SBN" from the scripts in
+// data/subtitles/flybys) and the movies' ("MOVIES\NAME.SBN" beside "MOVIES\NAME.XAV", from
+// data/subtitles/movies).
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -34,8 +35,9 @@ bool WriteFont(const kvdisc::DiscBuild& build) {
            kvdisc::WriteTscFile(build.archiveDir / "MEDIA" / "SUBS.TSC", kvdisc::SpriteSet(std::move(images)), "Subtitles");
 }
 
-bool WriteFlybySubtitles(const kvdisc::DiscBuild& build) {
-    const fs::path dir = build.dataDir / "subtitles" / "flybys";
+// Every script NAME.txt of the folder as "<disc folder>\\NAME.SBN".
+bool WriteScripts(const kvdisc::DiscBuild& build, const char* folder, const std::string& discFolder) {
+    const fs::path dir = build.dataDir / "subtitles" / folder;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(dir, ec)) {
         if (entry.path().extension() != ".txt") continue;
@@ -49,14 +51,16 @@ bool WriteFlybySubtitles(const kvdisc::DiscBuild& build) {
             std::fprintf(stderr, "Subtitles: %s: %s\n", entry.path().string().c_str(), error.c_str());
             return false;
         }
-        const std::string name = "MOVIES\\FLYBYS\\" + entry.path().stem().string() + ".SBN";
+        const std::string name = discFolder + "\\" + entry.path().stem().string() + ".SBN";
         if (!kvdisc::StageFile(build, name, bytes, "Subtitles")) return false;
     }
     if (ec) std::fprintf(stderr, "Subtitles: cannot list %s\n", dir.string().c_str());
     return !ec;
 }
 
-bool WriteSubtitles(const kvdisc::DiscBuild& build) { return WriteFont(build) && WriteFlybySubtitles(build); }
+bool WriteSubtitles(const kvdisc::DiscBuild& build) {
+    return WriteFont(build) && WriteScripts(build, "flybys", "MOVIES\\FLYBYS") && WriteScripts(build, "movies", "MOVIES");
+}
 
 const kvdisc::Register kRegister("Subtitles", 41, WriteSubtitles);
 

@@ -7,6 +7,8 @@
 #include "hw/registers.h"
 #include "sce/kernel.h"
 
+#include "Subtitles/Subtitles.h"
+#include "System/File.h"
 #include "System/FileName.h"
 
 #include <cctype>
@@ -23,7 +25,7 @@ unsigned int Physical(const void* p) { return hw::ToGuest(p) & 0x0FFFFFFF; }
 
 } // namespace
 
-GSDisp::GSDisp(int mode) : drawid(0) {
+GSDisp::GSDisp(int mode) : drawid(0), pSubtitles(nullptr), m_bSubtitles(false) {
     MAX_HEIGHT = mode == MODE_PAL ? 512 : 448;
     // Frame mode: the picture's buffer is shown whole, every line of it, in both video modes.
     // The vertical-blank rate stays what start-up chose from the boot file's video mode: the
@@ -62,7 +64,10 @@ GSDisp::GSDisp(int mode) : drawid(0) {
     dbp = fontbp + 512;
 }
 
-GSDisp::~GSDisp() { RemoveIntcHandler(INTC_VBLANK_S, vsync_handler_id); }
+GSDisp::~GSDisp() {
+    delete pSubtitles;
+    RemoveIntcHandler(INTC_VBLANK_S, vsync_handler_id);
+}
 
 bool GSDisp::init(const char*, sceIpuRGB32*, int width, int height) {
     if (width < 16 || width > 640 || height < 16 || height > MAX_HEIGHT) {
@@ -73,6 +78,7 @@ bool GSDisp::init(const char*, sceIpuRGB32*, int width, int height) {
     video_height = (unsigned int)height;
     for (int i = 0; i < 2; ++i) draw_tag_setup(draw_tags[i], dbp, MAX_HEIGHT, width, height);
     iFrame = 0;
+    if (pSubtitles) pSubtitles->Enable(SubtitlesEnabled() != 0);
     int x = 0, y = 0;
     GetScreenOffset(x, y);
     for (int i = 0; i < 2; ++i) {
@@ -155,8 +161,13 @@ void GSDisp::send_mb(sceIpuRGB32* mb, int x, int y, int last) {
 }
 
 void GSDisp::display(bool wait, int frames) {
-    // The subtitles draw behind the picture chain of this half; until a movie has any, the
-    // chain's own END tag closes it.
+    // The subtitles draw behind the picture chain of this half; a movie without any keeps the
+    // chain's own END tag.
+    if (m_bSubtitles) {
+        setBuffer(drawid);
+        drawSubtitles(this, iFrame);
+        terminateBuffer();
+    }
     gameFrame = 0;
     iFrame += frames;
     dma_to_gs(draw_tags[drawid]);
@@ -319,11 +330,56 @@ bool GSDisp::subtitleName(const char* file, char* out, int size) {
 }
 
 void GSDisp::loadSubtitles(const char* file) {
-    if (!subtitleName(file, m_szSubtitles, (int)sizeof m_szSubtitles)) m_szSubtitles[0] = 0;
+    m_bSubtitles = false;
+    if (!subtitleName(file, m_szSubtitles, (int)sizeof m_szSubtitles)) {
+        m_szSubtitles[0] = 0;
+        return;
+    }
+    // Most movies have no subtitle file: they play as they are, without a word about it, and
+    // without the font ever being parked for them.
+    CFile probe;
+    if (!probe.Open(m_szSubtitles, CFILE_READ)) return;
+    probe.Close();
+    if (!pSubtitles) pSubtitles = new CSubtitles(MAX_HEIGHT == 512, 25);
+    if (!pSubtitles) return;
+    if (!pSubtitles->LoadFont(nullptr)) {
+        printf("GSDisp: no subtitle font for %s; the movie plays without subtitles\n", m_szSubtitles);
+        return;
+    }
+    if (!pSubtitles->LoadSubtitles(m_szSubtitles)) {
+        printf("GSDisp: %s does not load; the movie plays without subtitles\n", m_szSubtitles);
+        pSubtitles->ReleaseFont();
+        return;
+    }
+    m_bSubtitles = true;
 }
 
-void GSDisp::end() { m_szSubtitles[0] = 0; }
+void GSDisp::end() {
+    if (pSubtitles) {
+        pSubtitles->ReleaseFont();
+        pSubtitles->ReleaseSubtitles();
+    }
+    m_bSubtitles = false;
+    m_szSubtitles[0] = 0;
+    // The halves' subtitle packets point into the font just released: both chains end at their
+    // pictures again until the next movie draws its own.
+    for (int i = 0; i < 2; ++i) {
+        GSQword* p = pBuf[i];
+        addDMAscTag(p, 0, DMA_END, 0);
+    }
+}
 
-void GSDisp::updateSubtitles(CGSWrapper*) {
-    // Nothing to draw until the subtitle layer loads the file loadSubtitles found.
+void GSDisp::drawSubtitles(CGSWrapper* r, int frame) {
+    pSubtitles->SetRenderer(r);
+    // Over the movie the font goes to its blocks for every picture; the game's renderer has the
+    // font's page in its own texture set.
+    if (r == this) pSubtitles->UploadFont(fontbp);
+    // A clock correction may take the counter below the movie's start: no subtitle is due there.
+    pSubtitles->Update(frame > 0 ? (unsigned int)frame : 0u);
+    pSubtitles->SetRenderer(nullptr);
+}
+
+void GSDisp::updateSubtitles(CGSWrapper* r) {
+    if (!m_bSubtitles || !r) return;
+    drawSubtitles(r, iFrame + gameFrame++);
 }

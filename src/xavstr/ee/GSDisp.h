@@ -10,6 +10,8 @@
 #include "xavstr/ee/GSPackets.h"
 #include "xavstr/ee/GSWrapper.h"
 
+class CSubtitles;
+
 class GSDisp : public CGSWrapper {
     KV_HEAP_NEW
 public:
@@ -24,16 +26,20 @@ public:
     explicit GSDisp(int mode);
     virtual ~GSDisp();
 
-    // Finds a movie's subtitles: the name without its disc prefix, upper-cased, cut at ".XAV",
-    // with ".SBN" appended; music ("AUDIO\\" in the name) has none. The subtitle layer loads
-    // the file it names; until it exists the movie plays without subtitles.
+    // Finds and loads a movie's subtitles: the name without its disc prefix, upper-cased, cut at
+    // ".XAV", with ".SBN" appended; music ("AUDIO\\" in the name) has none. The subtitle player
+    // is made by the first movie that has a subtitle file and kept for the next ones; a movie
+    // without one plays as it is, and one whose file or font does not load plays without them.
     void loadSubtitles(const char* file);
     // The subtitle file of a stream name, false for music or a name that does not fit.
     static bool subtitleName(const char* file, char* out, int size);
     const char* subtitleFile() const { return m_szSubtitles; }
+    // The movie being shown has subtitles to draw.
+    bool hasSubtitles() const { return m_bSubtitles; }
     // Releases the subtitle font and the subtitles.
     void end();
-    // Draws the subtitles through the game's renderer while the movie's pictures are off.
+    // Draws the subtitles through the game's renderer while the movie's pictures are off, one
+    // frame on from the last picture's for every call.
     void updateSubtitles(CGSWrapper* r);
     // Prepares a movie of width x height pictures. False (nothing changed) for a size the picture
     // area cannot hold: narrower than one macroblock, wider than 640, taller than the display.
@@ -74,6 +80,7 @@ public:
     unsigned int video_height;
     unsigned int dbp;
     sceGsDBuff db;
+    CSubtitles* pSubtitles;
     GSQword* pBuf[2];
     GSQword* pBufferBase;
     GSQword* pBuffer;
@@ -91,6 +98,9 @@ public:
 private:
     // Room for qw quadwords and the closing END tag; counts a refusal.
     bool reserve(int qw);
+    // The subtitles of `frame` through r (this display: the font uploaded first).
+    void drawSubtitles(CGSWrapper* r, int frame);
     int m_iDropped;
+    bool m_bSubtitles;
     char m_szSubtitles[64];
 };
