@@ -2,7 +2,7 @@
 // player pushes its pictures, the decoder uploads them and the movie display shows each picture
 // with the subtitles of its frame. On screen the glyphs stand where the font's metrics put them,
 // on their shaded box over the picture, while the subtitle's span holds the picture's time; before
-// it the picture is untouched.
+// it the picture is untouched. With the pictures switched off the game's renderer draws them.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -145,6 +145,18 @@ TEST_F(MovieSubtitleRun, TheSubtitleShowsOverThePlayingMovieWhereTheFontsMetrics
     ExpectNear(At(screen, x + 4, y - 2), movie, "picture above the box", x + 4);
     ExpectNear(At(screen, x + 4, y + 21), movie, "picture below the box", x + 4);
     EXPECT_EQ(g_pDisplay->droppedPackets(), 0);
+
+    // The game takes the picture (a trailer's world window): its renderer draws the subtitles, a
+    // frame on for each of its frames, until the span is over.
+    EXPECT_TRUE(gs_pXAVStr->video(false));
+    subtest::RecordingWrapper game;
+    gs_pXAVStr->UpdateUsingGameRenderer(&game);
+    EXPECT_EQ(game.draws.size(), 4u) << "frame 15: the box and 'A', 'V', 'W'";
+    for (int frame = 16; frame <= 25; ++frame) {
+        game.draws.clear();
+        gs_pXAVStr->UpdateUsingGameRenderer(&game);
+    }
+    EXPECT_TRUE(game.draws.empty()) << "frame 25 is past the subtitle";
 
     // The end of the movie lets go of the font's main-memory copy.
     gs_pXAVStr->stop();
