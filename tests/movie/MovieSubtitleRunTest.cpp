@@ -86,6 +86,7 @@ protected:
         g_pDisplay = nullptr;
         XAVStrSetPictures(nullptr);
         userOptions.m_bSubtitlesEnabled = 0;
+        SetFilePrefix("");
         kvtest::UnwindStates();
     }
     const XAVStrPictures table = SeenPictures();

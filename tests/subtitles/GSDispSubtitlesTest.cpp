@@ -80,6 +80,7 @@ protected:
     void TearDown() override {
         delete d;
         userOptions.m_bSubtitlesEnabled = 0;
+        SetFilePrefix("");
         SubtitleDisc::TearDown();
     }
     // A PAL display with "MOVIES\TEST.XAV" (64 x 48) opened, its subtitles sought.
