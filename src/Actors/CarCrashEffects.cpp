@@ -37,7 +37,7 @@ void Car::SpinDebris()
     r = r2 < 1e-10f ? MAv3(0.0f, 1.0f, 0.0f) : r / std::sqrt(r2);
     const MAv3 position = *phObjectPosition(&body->head);
     const MAv3 velocity = *phObjectVelocity(body) * 0.022f + r * 0.085f;
-    gSfxDebris.Spin(&position, &velocity, DebrisCode());
+    if (gSfxDebris) gSfxDebris->Spin(&position, &velocity, DebrisCode());
     m_uiSpinDebrisCounter = 3;
 }
 
@@ -52,7 +52,8 @@ void Car::CrashEffects(const COLLISIONINFO& ci, float j)
     }
     if (j >= kDebrisImpulse && body) {
         const MAv3 velocity = *phObjectVelocity(body) * -0.101f;
-        gSfxDebris.Smash(&ci.worldImpactPoint, &velocity, std::min((j - kDebrisImpulse) / 30000.0f, 1.0f), DebrisCode());
+        if (gSfxDebris)
+            gSfxDebris->Smash(&ci.worldImpactPoint, &velocity, std::min((j - kDebrisImpulse) / 30000.0f, 1.0f), DebrisCode());
         if (gSfxDebrisSmoke) gSfxDebrisSmoke->Booom(SfxVector(ci.worldImpactPoint));
     }
     // Live play only: a replay does not shake the pad.

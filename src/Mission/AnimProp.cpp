@@ -158,8 +158,10 @@ void AnimProp::Explode() {
     MAv3 at(m_m4ObjectTransform[3][0], m_m4ObjectTransform[3][1], m_m4ObjectTransform[3][2]);
     std::printf("AnimProp: the rocket explodes at (%.2f, %.2f, %.2f) at game frame %u\n", at[0], at[1], at[2],
                 static_cast<unsigned>(CBase::GetGameFrame()));
-    gSfxExplosion.SetType(CSFXEXPLOSION_NORMAL);
-    gSfxExplosion.Booom(Vector3_32(at[0], at[1], at[2]));
+    if (gSfxExplosion) {
+        gSfxExplosion->SetType(CSFXEXPLOSION_NORMAL);
+        gSfxExplosion->Booom(Vector3_32(at[0], at[1], at[2]));
+    }
     s_ExplosionPoint = at;
     make_explosion_sound(&s_ExplosionPoint);
     if (g_pPhysicsEngine) phSetExplosion(g_pPhysicsEngine, &at, kAnimPropExplosionRange, kAnimPropExplosionForce);

@@ -225,7 +225,7 @@ void CHardCodedNode::CannonRoll(float fImpulse, const MAv3& offset, bool bUseOff
     MAv3 point = MAv3(orientation[0]) * local[0] + MAv3(orientation[1]) * local[1] + MAv3(orientation[2]) * local[2];
     // The explosion's sound follows its position while it plays: the storage outlives the call.
     s_v3CannonPosition = position + point;
-    gSfxExplosion.Booom(Vector3_32(s_v3CannonPosition[0], s_v3CannonPosition[1], s_v3CannonPosition[2]));
+    if (gSfxExplosion) gSfxExplosion->Booom(Vector3_32(s_v3CannonPosition[0], s_v3CannonPosition[1], s_v3CannonPosition[2]));
     make_explosion_sound(&s_v3CannonPosition);
     if (pBody) phObjectApplyImpulse(pBody, &impulse, &point);
 }

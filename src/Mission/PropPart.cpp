@@ -256,7 +256,7 @@ void CPart::OnUpdate(CProp* pProp, const MAm4& L) {
         }
     } else if (!(GetPanelFlag() & PANEL_BREAKABLE2) && m_stillAlive > 0) {
         m_detachVel[1] -= kDebrisGravity;
-        m_detachTransform = PropThen(gSfxDebris.GetSpinMatrix(m_spinIndex), m_detachTransform);
+        if (gSfxDebris) m_detachTransform = PropThen(gSfxDebris->GetSpinMatrix(m_spinIndex), m_detachTransform);
         m_detachTransform[3][0] += m_detachVel[0];
         m_detachTransform[3][1] += m_detachVel[1];
         m_detachTransform[3][2] += m_detachVel[2];

@@ -77,16 +77,16 @@ int PointsOf(int t) {
 
 CSfxMissionEffect* NewEffect(int t, const MAv3* pPoints, int nPoints) {
     switch (t) {
-    case SFX_SHEDFIRE: return new CSfxShedFire(gSfxTsc, pPoints, nPoints);
-    case SFX_PETROLSTATIONFIRE: return new CSfxPetrolStationFire(gSfxTsc, pPoints, nPoints);
-    case SFX_DRAINEXPLOSIONANDFIRE: return new CSfxDrainFire(gSfxTsc, pPoints, nPoints);
+    case SFX_SHEDFIRE: return new CSfxMissionFire<CSfxShedFire>(gSfxTsc, pPoints, nPoints);
+    case SFX_PETROLSTATIONFIRE: return new CSfxMissionFire<CSfxPetrolStationFire>(gSfxTsc, pPoints, nPoints);
+    case SFX_DRAINEXPLOSIONANDFIRE: return new CSfxMissionFire<CSfxDrainFire>(gSfxTsc, pPoints, nPoints);
     case SFX_DUSTCLOUD: return new CSfxMissionBurst<CSfxDustCloud>(gSfxTsc, pPoints, nPoints);
-    case SFX_TANKMUZZLEFLASH: return new CSfxTankFire(gSfxTsc, pPoints, nPoints);
+    case SFX_TANKMUZZLEFLASH: return new CSfxMissionFire<CSfxTankFire>(gSfxTsc, pPoints, nPoints);
     case SFX_SMOKECLOUD: return new CSfxMissionBurst<CSfxSmokeCloud>(gSfxTsc, pPoints, nPoints);
     case SFX_SNOWIMPACT: return new CSfxMissionBurst<CSfxSnowImpact>(gSfxTsc, pPoints, nPoints);
     case SFX_DUSTIMPACT: return new CSfxMissionBurst<CSfxDustImpact>(gSfxTsc, pPoints, nPoints);
-    case SFX_FIRELINE: return new CSfxFireLine(gSfxTsc, pPoints, nPoints);
-    case SFX_CHIMNEYSMOKE: return new CSfxChimneySmoke(gSfxTsc, pPoints, nPoints);
+    case SFX_FIRELINE: return new CSfxMissionFire<CSfxFireLine>(gSfxTsc, pPoints, nPoints);
+    case SFX_CHIMNEYSMOKE: return new CSfxMissionFire<CSfxChimneySmoke>(gSfxTsc, pPoints, nPoints);
     case SFX_SNOWCLOUD: return new CSfxMissionBurst<CSfxSnowCloud>(gSfxTsc, pPoints, nPoints);
     case SFX_SNOWCLOUDLINE: return new CSfxMissionBurst<CSfxSnowCloudLine>(gSfxTsc, pPoints, nPoints);
     case SFX_ROADIMPACT: return new CSfxMissionBurst<CSfxRoadImpact>(gSfxTsc, pPoints, nPoints);
@@ -225,7 +225,7 @@ bool SpecialEffect::Point(int i, MAv3& v) const {
 void SpecialEffect::Build() {
     if (IsExplosion(m_iType)) {
         if (!(m_iFlags & SFXFLAG_SECONDARY) || m_bUsesShared) return;
-        if (!s_pSfxSecondaryExplosion) s_pSfxSecondaryExplosion = new CSfxExplosion;
+        if (!s_pSfxSecondaryExplosion) s_pSfxSecondaryExplosion = new CSfxExplosion(gSfxTsc);
         ++s_iSecondaryUsers;
         m_bUsesShared = 1;
         return;
@@ -303,7 +303,7 @@ void SpecialEffect::DistributeMessage(DWORD dwMessage) {
     case SFX_DRAINEXPLOSIONANDFIRE:
         if (!bOn) return pSfx->StopEmitting();
         m_v3TmpVector = GetObjectPosition(m_hThisObject);
-        gSfxExplosion.Booom(Vector3_32(m_v3TmpVector[0], m_v3TmpVector[1], m_v3TmpVector[2]));
+        if (gSfxExplosion) gSfxExplosion->Booom(Vector3_32(m_v3TmpVector[0], m_v3TmpVector[1], m_v3TmpVector[2]));
         if (!(m_iFlags & SFXFLAG_NO_BLAST)) Blast(m_v3TmpVector);
         pSfx->StartEmitting();
         return;
@@ -339,7 +339,7 @@ void SpecialEffect::Blast(const MAv3& at) {
 
 void SpecialEffect::Explosion(DWORD dwMessage) {
     const bool bSecondary = (m_iFlags & SFXFLAG_SECONDARY) != 0;
-    CSfxExplosion* pTarget = bSecondary ? s_pSfxSecondaryExplosion : &gSfxExplosion;
+    CSfxExplosion* pTarget = bSecondary ? s_pSfxSecondaryExplosion : gSfxExplosion;
     const u32 uFrame = CBase::GetGameFrame();
     switch (dwMessage) {
     case MSG_UPDATE:

@@ -2,6 +2,8 @@
 
 #include "Renderer/CompiledTextureSet.h"
 #include "Sfx/SfxBursts.h"
+#include "Sfx/SfxDebris.h"
+#include "Sfx/SfxExplosion.h"
 #include "Sfx/SfxShadow.h"
 
 SCompiledTsdHeader* gSfxTsc = nullptr;
@@ -14,6 +16,14 @@ CSfxSplash* gSfxSplash = nullptr;
 
 namespace {
 bool s_bTextureSetsRead = false; // tried once per start-up, found or not
+
+// The paints are materials 1 to 13 of the debris set, both fragment kinds material 0.
+void NewDebris() {
+    tCSfxDebrisMaterials materials;
+    for (u32 i = 0; i < CSFXDEBRIS_PAINT_LAST; ++i) materials.DebrisMaterial[i] = i + 1;
+    materials.DebrisMaterial[CSFXDEBRIS_FRAGMENT_BIG] = materials.DebrisMaterial[CSFXDEBRIS_FRAGMENT_SMALL] = 0;
+    gSfxDebris = new CSfxDebris(gCarDebrisTsc, &materials);
+}
 } // namespace
 
 // The renderer's start-up makes the shared effects without their texture set: reading it there
@@ -24,29 +34,43 @@ bool s_bTextureSetsRead = false; // tried once per start-up, found or not
 void InitSfx() {
     s_bTextureSetsRead = false;
     gSfxTsc = gPedShadowTsc = gSkidmarkTsc = gCarDebrisTsc = nullptr;
+    NewDebris();
     gSfxDebrisSmoke = new CSfxDebrisSmoke(gSfxTsc);
+    gSfxExplosion = new CSfxExplosion(gSfxTsc);
     gSfxSplash = new CSfxSplash(gSfxTsc);
 }
 
-// Once per run, before the first level's cars are made: the particle set, and the shared effects
-// made again with it (they are idle until a play sets them off). A missing set is the renderer's
-// to report (loadTsc names the file); the effects then draw nothing.
+// Once per run, before the first level's cars are made: the particle and debris sets, and the
+// shared effects made again with them (they are idle until a play sets them off). A missing set
+// is the renderer's to report (loadTsc names the file); the effects then draw nothing.
 void SfxLoadTextureSets() {
     if (s_bTextureSetsRead) return;
     s_bTextureSetsRead = true;
     gSfxTsc = loadTsc("media\\sfx.tsc");
-    if (!gSfxTsc) return;
-    delete gSfxSplash;
-    delete gSfxDebrisSmoke;
-    gSfxDebrisSmoke = new CSfxDebrisSmoke(gSfxTsc);
-    gSfxSplash = new CSfxSplash(gSfxTsc);
+    if (gSfxTsc) {
+        delete gSfxSplash;
+        delete gSfxExplosion;
+        delete gSfxDebrisSmoke;
+        gSfxDebrisSmoke = new CSfxDebrisSmoke(gSfxTsc);
+        gSfxExplosion = new CSfxExplosion(gSfxTsc);
+        gSfxSplash = new CSfxSplash(gSfxTsc);
+    }
+    gCarDebrisTsc = loadTsc("media\\cardebri.tsc");
+    if (gCarDebrisTsc) {
+        delete gSfxDebris;
+        NewDebris();
+    }
 }
 
 void TerminateSfx() {
     delete gSfxSplash;
     gSfxSplash = nullptr;
+    delete gSfxExplosion;
+    gSfxExplosion = nullptr;
     delete gSfxDebrisSmoke;
     gSfxDebrisSmoke = nullptr;
+    delete gSfxDebris;
+    gSfxDebris = nullptr;
     releaseTsc(gCarDebrisTsc);
     releaseTsc(gSkidmarkTsc);
     releaseTsc(gPedShadowTsc);
@@ -56,14 +80,18 @@ void TerminateSfx() {
 }
 
 void UpdateSfx() {
+    if (gSfxDebris) gSfxDebris->Update();
     if (gSfxDebrisSmoke) gSfxDebrisSmoke->Update();
+    if (gSfxExplosion) gSfxExplosion->Update();
     if (gSfxSplash) gSfxSplash->Update();
 }
 
 void UpdateOnRenderSfx() {}
 
 void RenderSfx() {
+    if (gSfxDebris) gSfxDebris->Render();
     if (gSfxDebrisSmoke) gSfxDebrisSmoke->Render();
+    if (gSfxExplosion) gSfxExplosion->Render();
     EndPedShadowFrame();
     if (gSfxSplash) gSfxSplash->Render();
 }

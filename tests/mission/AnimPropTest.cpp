@@ -207,6 +207,15 @@ TEST_F(AnimPropTest, ContactsAreAnsweredAndMayKnockThePropLoose) {
 }
 
 TEST_F(AnimPropTest, ARocketExplodesOnceAtItsEndAndPushesWhatIsNear) {
+    // The shared explosion, on this test's heap.
+    struct SharedExplosion {
+        SharedExplosion() { gSfxExplosion = new CSfxExplosion(nullptr); }
+        ~SharedExplosion()
+        {
+            delete gSfxExplosion;
+            gSfxExplosion = nullptr;
+        }
+    } explosion;
     struct Case {
         int flags;
         unsigned explosions;
@@ -220,7 +229,7 @@ TEST_F(AnimPropTest, ARocketExplodesOnceAtItsEndAndPushesWhatIsNear) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("flags " + std::to_string(c.flags));
-        ResetSfxRecords();
+        gSfxExplosion->Reset();
         CCharacter::explosionFrame = -1000;
         CCharacter::explosionRange = 0.0f;
         // The rocket ends 2 m from a crate resting on the ground.
@@ -229,22 +238,22 @@ TEST_F(AnimPropTest, ARocketExplodesOnceAtItsEndAndPushesWhatIsNear) {
         Frame(20);
         if (c.flags & 0x40) {
             ASSERT_NE(P(0)->GetTrail(), nullptr);
-            EXPECT_TRUE(P(0)->GetTrail()->m_bEmitterIsEmitting);
-            EXPECT_NEAR(P(0)->GetTrail()->m_vPosition.x, BodyAt(0)[0], 1e-5f) << "the trail follows the rocket";
+            EXPECT_TRUE(P(0)->GetTrail()->m_Smoke->m_bEmitterIsEmitting);
+            EXPECT_NEAR(P(0)->GetTrail()->m_OldEmitterPosition.x, BodyAt(0)[0], 1e-5f) << "the trail follows the rocket";
         } else {
             EXPECT_EQ(P(0)->GetTrail(), nullptr);
         }
         Frame(81);
         ASSERT_TRUE(P(0)->GetAnimation().m_bAnimOver);
-        EXPECT_EQ(gSfxExplosion.m_uBursts, c.explosions);
+        EXPECT_EQ(gSfxExplosion->m_bExploding != 0, c.explosions != 0);
         ASSERT_EQ(kvtest::ImpactProbe::Explosions().size(), c.explosions);
         if (c.flags & 0x40) {
-            EXPECT_FALSE(P(0)->GetTrail()->m_bEmitterIsEmitting);
+            EXPECT_FALSE(P(0)->GetTrail()->m_Smoke->m_bEmitterIsEmitting);
         }
         if (c.explosions) {
-            EXPECT_EQ(gSfxExplosion.m_eType, CSFXEXPLOSION_NORMAL);
-            EXPECT_NEAR(gSfxExplosion.m_vLastPoint.x, 4.0f, 1e-4f);
-            EXPECT_NEAR(gSfxExplosion.m_vLastPoint.y, 1.0f, 1e-4f);
+            EXPECT_EQ(gSfxExplosion->m_ExplosionType, CSFXEXPLOSION_NORMAL);
+            EXPECT_NEAR(gSfxExplosion->m_vExplosionPosition.x, 4.0f, 1e-4f);
+            EXPECT_NEAR(gSfxExplosion->m_vExplosionPosition.y, 1.0f, 1e-4f);
             EXPECT_NEAR(kvtest::ImpactProbe::Explosions()[0].at[0], 4.0f, 1e-4f);
             // Pedestrians within 30 m are warned, from the same point.
             EXPECT_TRUE(CCharacter::isExplosionActive());
@@ -253,6 +262,7 @@ TEST_F(AnimPropTest, ARocketExplodesOnceAtItsEndAndPushesWhatIsNear) {
         } else {
             EXPECT_FALSE(CCharacter::isExplosionActive());
         }
+        gSfxExplosion->Reset();
         // The physics explosion acts at the next step: the crate is thrown away from the rocket.
         Frame(1);
         const MAv3 v = *phObjectVelocity(Body(1));
@@ -265,7 +275,7 @@ TEST_F(AnimPropTest, ARocketExplodesOnceAtItsEndAndPushesWhatIsNear) {
         // A stop after the end explodes nothing more.
         SendMessage(H(0), MSG_ANIM_STOP);
         Frame(5);
-        EXPECT_EQ(gSfxExplosion.m_uBursts, c.explosions);
+        EXPECT_FALSE(gSfxExplosion->m_bExploding);
         mission()->Reset();
     }
 }

@@ -60,12 +60,21 @@ protected:
 TEST_F(HardCodedCar, TheCannonBlowsUpBesideTheCarAndRollsIt) {
     Begin(kCar + Hcn(1));
     kvtest::ImpactProbe sounds;
-    const unsigned bursts = gSfxExplosion.m_uBursts;
+    // The shared explosion, on this test's heap.
+    struct SharedExplosion {
+        SharedExplosion() { gSfxExplosion = new CSfxExplosion(nullptr); }
+        ~SharedExplosion()
+        {
+            delete gSfxExplosion;
+            gSfxExplosion = nullptr;
+        }
+    } explosion;
     const MAv3 at = GetObjectPosition(mission()->GetPlayer());
     sounds.Listen(at);
     EXPECT_EQ(Enable(0), 0u);
-    EXPECT_EQ(gSfxExplosion.m_uBursts, bursts + 1);
-    const MAv3 blast(gSfxExplosion.m_vLastPoint.x, gSfxExplosion.m_vLastPoint.y, gSfxExplosion.m_vLastPoint.z);
+    EXPECT_TRUE(gSfxExplosion->m_bExploding);
+    const Vector3_32 p = gSfxExplosion->m_vExplosionPosition;
+    const MAv3 blast(p.x, p.y, p.z);
     EXPECT_LT((blast - at).length(), 4.0f) << "at a point of the car";
     ASSERT_EQ(kvtest::ImpactProbe::Explosions().size(), 1u);
     EXPECT_TRUE(kvtest::ImpactProbe::Explosions()[0].at.approxEqual(blast, 1e-4f)) << "heard where it went off";

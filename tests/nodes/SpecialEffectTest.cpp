@@ -12,6 +12,7 @@
 #include "Actors/Character.h"
 #include "Mission/ObjectApi.h"
 #include "Mission/SpecialEffect.h"
+#include "Renderer/FrontEnd.h"
 #include "Sfx/SfxMissionEffects.h"
 #include "Sound/ee/CrashSound.h"
 #include "System/MemoryStream.h"
@@ -38,10 +39,13 @@ protected:
         // The sound driver opens its block files from this test's disc as it starts.
         WriteArchive({{"MEDIA/NOTHING.BIN", {1, 2, 3, 4}}});
         m_pSounds = std::make_unique<kvtest::ImpactProbe>();
+        gSfxExplosion = new CSfxExplosion(nullptr); // the shared one, on this test's heap
         ASSERT_TRUE(g_pSystem->CreatePhysicsEngine(16, 8, false));
         Reset();
     }
     void TearDown() override {
+        delete gSfxExplosion;
+        gSfxExplosion = nullptr;
         NodeBench::TearDown();
         g_pSystem->DestroyPhysicsEngine();
         m_pSounds.reset();
@@ -50,7 +54,7 @@ protected:
     // Forgets what the shared effects, sounds and pedestrians were told.
     static void Reset() {
         kvtest::ImpactProbe::Forget();
-        gSfxExplosion = CSfxExplosion();
+        gSfxExplosion->Reset();
         CCharacter::explosionFrame = -1000;
         CCharacter::explosionRange = 0.0f;
         g_pPhysicsEngine->objects->explosionRadius = 0.0f;
@@ -149,9 +153,9 @@ TEST_F(SpecialEffectTest, ExplosionsSetTheTypeSoundBlastAndAlertByTheirFlags) {
         Reset();
         Begin(kHead + Effect(c.type, c.flags, "10,2,-4", "prop float pExplosionRange 12.5\nprop float pExplosionForce 400\n"));
         Send(0, SpecialEffect::MSG_ACTIVATE);
-        EXPECT_EQ(gSfxExplosion.m_eType, c.expected);
-        EXPECT_EQ(gSfxExplosion.m_uBursts, 1u);
-        EXPECT_EQ(gSfxExplosion.m_vLastPoint.x, 10.0f);
+        EXPECT_EQ(gSfxExplosion->m_ExplosionType, c.expected);
+        EXPECT_TRUE(gSfxExplosion->m_bExploding);
+        EXPECT_EQ(gSfxExplosion->m_vExplosionPosition.x, 10.0f);
         ASSERT_EQ(kvtest::ImpactProbe::Explosions().size(), c.sound ? 1u : 0u);
         if (c.sound) {
             EXPECT_EQ(kvtest::ImpactProbe::Explosions()[0].at[2], -4.0f);
@@ -175,8 +179,8 @@ TEST_F(SpecialEffectTest, TheDrainExplosionUsesItsOwnPlaceAndTheGlobalExplosionW
     // A parent 5 up moves the parent-relative position, not the drain's.
     Begin(kHead + "instance class=22 key=1,1 pos=0,5,0\n" + Effect(4, 0, "1,0,1", "prop ref pParent 0\n"));
     Send(1, SpecialEffect::MSG_ACTIVATE);
-    EXPECT_EQ(gSfxExplosion.m_uBursts, 1u);
-    EXPECT_EQ(gSfxExplosion.m_vLastPoint.y, 0.0f);
+    EXPECT_TRUE(gSfxExplosion->m_bExploding);
+    EXPECT_EQ(gSfxExplosion->m_vExplosionPosition.y, 0.0f);
     EXPECT_EQ(kvtest::ImpactProbe::Explosions().size(), 0u);
     EXPECT_TRUE(Fx(1)->m_pSfx->m_bEmitting);
     EXPECT_EQ(BlastRange(), 30.0f);
@@ -186,9 +190,9 @@ TEST_F(SpecialEffectTest, AParentedEffectGoesOffWhereTheParentIsAtTheTrigger) {
     Begin(kHead + "instance class=22 key=1,1 pos=0,5,0\n" + Effect(13, 3, "1,0,1", "prop ref pParent 0\n"));
     SetObjectPosition(Actor(0), MAv3(20.0f, 5.0f, 0.0f));
     Send(1, SpecialEffect::MSG_ACTIVATE);
-    EXPECT_EQ(gSfxExplosion.m_vLastPoint.x, 21.0f);
-    EXPECT_EQ(gSfxExplosion.m_vLastPoint.y, 5.0f);
-    EXPECT_EQ(gSfxExplosion.m_vLastPoint.z, 1.0f);
+    EXPECT_EQ(gSfxExplosion->m_vExplosionPosition.x, 21.0f);
+    EXPECT_EQ(gSfxExplosion->m_vExplosionPosition.y, 5.0f);
+    EXPECT_EQ(gSfxExplosion->m_vExplosionPosition.z, 1.0f);
 }
 
 TEST_F(SpecialEffectTest, TheSecondaryExplosionIsSharedDrivenOncePerFrameAndOutlivesOneUser) {
@@ -196,15 +200,16 @@ TEST_F(SpecialEffectTest, TheSecondaryExplosionIsSharedDrivenOncePerFrameAndOutl
     CSfxExplosion* shared = SpecialEffect::SecondaryExplosion();
     ASSERT_NE(shared, nullptr);
     Send(0, SpecialEffect::MSG_ACTIVATE);
-    EXPECT_EQ(shared->m_uBursts, 1u);
-    EXPECT_EQ(gSfxExplosion.m_uBursts, 0u) << "the global one is left alone";
+    EXPECT_TRUE(shared->m_bExploding);
+    EXPECT_FALSE(gSfxExplosion->m_bExploding) << "the global one is left alone";
     Send(1, SpecialEffect::MSG_ACTIVATE);
-    EXPECT_EQ(shared->m_eType, CSFXEXPLOSION_SMALL);
+    EXPECT_EQ(shared->m_ExplosionType, CSFXEXPLOSION_SMALL);
     Frame();
+    const s32 queued = addedInstances;
     Send(0, SpecialEffect::MSG_DRAW3D);
     Send(1, SpecialEffect::MSG_DRAW3D);
-    EXPECT_EQ(shared->m_uUpdates, 1u);
-    EXPECT_EQ(shared->m_uRenders, 1u);
+    EXPECT_EQ(shared->m_iFrameCounter, 1) << "one update for the frame";
+    EXPECT_EQ(addedInstances - queued, 41) << "drawn once: its 41 particle models";
 
     // An effect made mid-mission (trailer playback) leaves the shared one in place, and deleting
     // one user leaves it to the other.
@@ -217,7 +222,7 @@ TEST_F(SpecialEffectTest, TheSecondaryExplosionIsSharedDrivenOncePerFrameAndOutl
     GetObjectWorld().pHandles->DeleteObject(Actor(0));
     ASSERT_EQ(SpecialEffect::SecondaryExplosion(), shared);
     Frame();
-    EXPECT_EQ(shared->m_uUpdates, 2u);
+    EXPECT_EQ(shared->m_iFrameCounter, 2);
     End();
     EXPECT_EQ(SpecialEffect::SecondaryExplosion(), nullptr) << "the last user takes it away";
 }

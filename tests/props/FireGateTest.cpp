@@ -7,6 +7,7 @@
 
 #include "Mission/FireGate.h"
 #include "PropFixture.h"
+#include "Renderer/FrontEnd.h"
 #include "Sfx/SfxServices.h"
 #include "SoundObj/SoundObj.h"
 #include "physics/objects/obObject.h"
@@ -32,6 +33,19 @@ MAv3 Placed(MAv3 p, float deg, MAv3 at) {
 
 void ExpectNear(const Vector3_32& got, const MAv3& want, const char* what, int k) {
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(got.element[i], want[i], 1e-4f) << what << " " << k << " axis " << i;
+}
+
+// A long-lived particle planted in an emitter's last slot: its life counter tells how many
+// updates the emitter has had since.
+constexpr u32 kProbeLife = 1000;
+void PlantProbe(CParticlesEmitter* e) {
+    const u32 last = static_cast<u32>(e->m_fParticlesMaximumNumber) - 1;
+    e->m_pParticlePool[last].uiLifeCounter = kProbeLife;
+    e->m_fParticlesCurrentNumber += 1.0f;
+}
+unsigned UpdatesSinceProbe(const CParticlesEmitter* e) {
+    const u32 last = static_cast<u32>(e->m_fParticlesMaximumNumber) - 1;
+    return kProbeLife - e->m_pParticlePool[last].uiLifeCounter;
 }
 
 class FireGateTest : public PropTest {
@@ -70,8 +84,10 @@ protected:
         const auto panels = kvprop::GatePanelPositions();
         for (int k = 0; k < 7; ++k) {
             const auto& c = panels[kBars[k]];
-            ExpectNear(fire->m_vStart[k], Placed(MAv3(c[0] + 0.8f, c[1], c[2]), yaw, at), "start", k);
-            ExpectNear(fire->m_vEnd[k], Placed(MAv3(c[0] - 0.8f, c[1], c[2]), yaw, at), "end", k);
+            ExpectNear(fire->m_Fire[k]->m_vEmitterPosition[0], Placed(MAv3(c[0] + 0.8f, c[1], c[2]), yaw, at), "start", k);
+            ExpectNear(fire->m_Fire[k]->m_vEmitterPosition[1], Placed(MAv3(c[0] - 0.8f, c[1], c[2]), yaw, at), "end", k);
+            // The smoke 0.2 above the flames.
+            ExpectNear(fire->m_Smoke[k]->m_vEmitterPosition[1], Placed(MAv3(c[0] - 0.8f, c[1] + 0.2f, c[2]), yaw, at), "smoke", k);
         }
     }
 
@@ -93,15 +109,21 @@ TEST_F(FireGateTest, TheHoopBurnsAboveItsPropWithItsRingTurnedAsThePropIs) {
         ASSERT_NE(hoop, nullptr) << c.yaw;
         ASSERT_NE(hoop->sfxHoopFire, nullptr);
         const CSfxHoopFire& fire = *hoop->sfxHoopFire;
-        ExpectNear(fire.m_vPosition, MAv3(3.0f, 1.0f + kvprop::kHoopHeight, -2.0f), "hoop", 0);
-        float angle = fire.m_fOrientation * 180.0f / kPi;
-        EXPECT_GE(fire.m_fOrientation, 0.0f) << c.yaw;
-        EXPECT_LT(fire.m_fOrientation, 2.0f * kPi) << c.yaw;
+        ExpectNear(fire.m_Fire->GetEmitterPosition(), MAv3(3.0f, 1.0f + kvprop::kHoopHeight, -2.0f), "hoop", 0);
+        ExpectNear(fire.m_Smoke->GetEmitterPosition(), MAv3(3.0f, 1.4f + kvprop::kHoopHeight, -2.0f), "smoke", 0);
+        const float orientation = fire.m_Fire->m_fEmitterOrientation;
+        EXPECT_EQ(fire.m_Smoke->m_fEmitterOrientation, orientation);
+        EXPECT_EQ(fire.m_Fire->m_EmitterType, PARTICLES_EMITTER_CIRCLE);
+        EXPECT_EQ(fire.m_Fire->m_fEmitterDiameter, 3.0f);
+        float angle = orientation * 180.0f / kPi;
+        EXPECT_GE(orientation, 0.0f) << c.yaw;
+        EXPECT_LT(orientation, 2.0f * kPi) << c.yaw;
         // 0 and 360 are the same turn; an angle just below 2 pi may round either way.
         if (c.angle == 0.0f && angle > 359.99f) angle -= 360.0f;
         EXPECT_NEAR(angle, c.angle, 1e-3f) << c.yaw;
-        EXPECT_TRUE(fire.m_bEmitting);
-        EXPECT_EQ(fire.m_pTsc, gSfxTsc);
+        EXPECT_EQ(fire.m_Fire->m_bEmitterIsEmitting, 1);
+        EXPECT_EQ(fire.m_Smoke->m_bEmitterIsEmitting, 1);
+        EXPECT_EQ(fire.m_Fire->tsc_m, gSfxTsc);
         // The sound stands at the prop itself, not at the ring.
         EXPECT_NEAR(hoop->m_vecPos[1], 1.0f, 1e-6f);
         ExpectFireSound(hoop->m_pFireSound, &hoop->m_vecPos, &hoop->m_vecVel);
@@ -115,19 +137,20 @@ TEST_F(FireGateTest, TheHoopsFlamesStayWhereTheyWereMadeAndAreDrawnBeforeItsPart
     const CSfxHoopFire& fire = *Hoop(p)->sfxHoopFire;
     MAv3 moved(10.0f, 0.0f, 0.0f);
     phObjectPositionSet(&p->m_pPhysicsObject->head, &moved);
+    PlantProbe(fire.m_Fire);
     for (int f = 0; f < 3; ++f) p->OnUpdate();
-    EXPECT_EQ(fire.m_uUpdates, 3u);
-    ExpectNear(fire.m_vPosition, MAv3(0.0f, kvprop::kHoopHeight, 0.0f), "hoop", 0);
+    EXPECT_EQ(UpdatesSinceProbe(fire.m_Fire), 3u);
+    ExpectNear(fire.m_Fire->GetEmitterPosition(), MAv3(0.0f, kvprop::kHoopHeight, 0.0f), "hoop", 0);
 
-    // The flames are drawn first: when the hoop's own panel is queued they already are.
-    static const CSfxHoopFire* s_fire;
-    static unsigned s_rendersAtPanel;
-    s_fire = &fire;
-    s_rendersAtPanel = ~0u;
-    PropSeam().Queue = [](const PropRenderInstance&) { s_rendersAtPanel = s_fire->m_uRenders; };
+    // The flames (fire, sparks, smoke) are drawn first: when the hoop's own panel is queued they
+    // already are.
+    static s32 s_queuedAtPanel;
+    s_queuedAtPanel = -1;
+    const s32 queued = addedInstances;
+    PropSeam().Queue = [](const PropRenderInstance&) { s_queuedAtPanel = addedInstances; };
     p->OnRender(nullptr, nullptr);
-    EXPECT_EQ(fire.m_uRenders, 1u);
-    EXPECT_EQ(s_rendersAtPanel, 1u);
+    EXPECT_EQ(addedInstances - queued, 3);
+    EXPECT_EQ(s_queuedAtPanel - queued, 3);
 }
 
 TEST_F(FireGateTest, TheGatesFlamesRunAlongItsBarsAndFollowTheProp) {
@@ -139,8 +162,10 @@ TEST_F(FireGateTest, TheGatesFlamesRunAlongItsBarsAndFollowTheProp) {
     ASSERT_NE(gate, nullptr);
     EXPECT_EQ(gate->m_hProp, p);
     ASSERT_NE(gate->m_pGfxFire, nullptr);
-    EXPECT_TRUE(gate->m_pGfxFire->m_bEmitting);
+    EXPECT_EQ(gate->m_pGfxFire->m_Fire[6]->m_bEmitterIsEmitting, 1);
+    EXPECT_EQ(gate->m_pGfxFire->m_Smoke[6]->m_bEmitterIsEmitting, 1);
     ExpectFireSound(gate->m_pFireSound, &gate->m_vecPos, &gate->m_vecVel);
+    PlantProbe(gate->m_pGfxFire->m_Fire[3]);
 
     Vector3_32 a[7], b[7];
     EXPECT_EQ(gate->setGateFireArray(a, b), 9);
@@ -155,9 +180,10 @@ TEST_F(FireGateTest, TheGatesFlamesRunAlongItsBarsAndFollowTheProp) {
     ExpectSegmentsOnBars(gate->m_pGfxFire, 90, there);
     EXPECT_NEAR(gate->m_vecPos[0], -3.0f, 1e-5f);
     EXPECT_NEAR(gate->m_vecPos[1], 2.0f, 1e-5f);
-    EXPECT_EQ(gate->m_pGfxFire->m_uUpdates, 2u);
+    EXPECT_EQ(UpdatesSinceProbe(gate->m_pGfxFire->m_Fire[3]), 2u);
+    const s32 queued = addedInstances;
     p->OnRender(nullptr, nullptr);
-    EXPECT_EQ(gate->m_pGfxFire->m_uRenders, 1u);
+    EXPECT_EQ(addedInstances - queued, 14) << "seven flames and seven smokes, once";
 }
 
 TEST_F(FireGateTest, TheFlamesOfABrokenGateFollowItsFlyingBars) {
@@ -187,8 +213,8 @@ TEST_F(FireGateTest, TheFlamesOfABrokenGateFollowItsFlyingBars) {
         ASSERT_NE(bar->m_pPhysicsObject, nullptr) << k;
         const MAm4 world = *phObjectTransform(&bar->m_pPhysicsObject->head);
         EXPECT_LT(world[3][1], rest[kBars[k]][1] - 0.1f) << "bar " << k << " has fallen";
-        ExpectNear(gate->m_pGfxFire->m_vStart[k], world * MAv3(0.8f, 0, 0), "start", k);
-        ExpectNear(gate->m_pGfxFire->m_vEnd[k], world * MAv3(-0.8f, 0, 0), "end", k);
+        ExpectNear(gate->m_pGfxFire->m_Fire[k]->m_vEmitterPosition[0], world * MAv3(0.8f, 0, 0), "start", k);
+        ExpectNear(gate->m_pGfxFire->m_Fire[k]->m_vEmitterPosition[1], world * MAv3(-0.8f, 0, 0), "end", k);
     }
 }
 
@@ -215,8 +241,8 @@ TEST_F(FireGateTest, AGateShortOfPanelsBurnsOnlyAlongTheBarsItHas) {
             const auto& q = panels[kBars[k]];
             const MAv3 start = burns ? at + MAv3(q[0] + 0.8f, q[1], q[2]) : at;
             const MAv3 end = burns ? at + MAv3(q[0] - 0.8f, q[1], q[2]) : at;
-            ExpectNear(gate->m_pGfxFire->m_vStart[k], start, "start", k);
-            ExpectNear(gate->m_pGfxFire->m_vEnd[k], end, "end", k);
+            ExpectNear(gate->m_pGfxFire->m_Fire[k]->m_vEmitterPosition[0], start, "start", k);
+            ExpectNear(gate->m_pGfxFire->m_Fire[k]->m_vEmitterPosition[1], end, "end", k);
         }
     }
 }
@@ -238,10 +264,11 @@ TEST_F(FireGateTest, TheFirstHardContactSilencesTheGateAndItsFlamesGoOn) {
         EXPECT_EQ(gate->m_pFireSound == nullptr, c.silenced) << c.impulse;
         // A second contact finds nothing left to delete.
         p->OnPostCollision(&touch);
-        p->OnUpdate();
         ASSERT_NE(gate->m_pGfxFire, nullptr);
-        EXPECT_TRUE(gate->m_pGfxFire->m_bEmitting);
-        EXPECT_EQ(gate->m_pGfxFire->m_uUpdates, 1u);
+        PlantProbe(gate->m_pGfxFire->m_Fire[0]);
+        p->OnUpdate();
+        EXPECT_EQ(gate->m_pGfxFire->m_Fire[0]->m_bEmitterIsEmitting, 1);
+        EXPECT_EQ(UpdatesSinceProbe(gate->m_pGfxFire->m_Fire[0]), 1u);
     }
     // A hoop keeps its sound whatever hits it.
     CProp* hoop = Make(1);

@@ -9,6 +9,7 @@
 #include "Frontend/UserOptions.h"
 #include "Mission/PropSeams.h"
 #include "Renderer/FrontEnd.h"
+#include "Sfx/SfxRand.h"
 #include "Sfx/SfxServices.h"
 #include "Sound/ee/CrashSound.h"
 #include "System/PhysicsSetup.h"
@@ -22,6 +23,15 @@
 #include <memory>
 
 namespace {
+
+// Pieces of the shared debris pool in the air.
+int FlyingDebris()
+{
+    int n = 0;
+    for (const tCSfxDebrisInstance& piece : gSfxDebris->m_DebrisInstance)
+        n += piece.life > 0;
+    return n;
+}
 
 // A console pad that is always plugged in and does nothing: the rumbler shakes only a usable pad.
 class PluggedPad : public IGamepad {
@@ -62,7 +72,6 @@ protected:
         m_recording = CMission::GetInstance()->m_bRecording;
         m_usb = g_IUSBGamepad;
         userOptions.m_bVibrationOn = 0;
-        ResetSfxRecords();
         Disc(van::Write(van::SampleCar()));
         InitSfx(); // the shared splash and debris smoke, on this test's heap
         m_pImpacts = std::make_unique<kvtest::ImpactProbe>();
@@ -133,9 +142,12 @@ TEST_F(CrashEffects, SparksFromFifteenHundredDebrisAndSmokeFromTwentyFiveHundred
     };
     const VEHICLE_ID vid = car->vid;
     for (const Case& c : cases) {
-        ResetSfxRecords();
         car->m_SfxSparks->Reset();
         gSfxDebrisSmoke->Reset();
+        gSfxDebris->Reset();
+        CSfxDebris::currentDebrisTag = 0;
+        const unsigned seed = 500u + static_cast<unsigned>(c.j);
+        SfxSeedRand(seed);
         car->vid = c.player ? vid : (vid | 0x80);
         const size_t sounds = kvtest::ImpactProbe::Started().size();
         kvtest::ImpactProbe::Quiet();
@@ -153,13 +165,25 @@ TEST_F(CrashEffects, SparksFromFifteenHundredDebrisAndSmokeFromTwentyFiveHundred
             EXPECT_NEAR(e->m_fParticlesYaw, std::atan2(-0.6f, 0.0f), 1e-5f) << c.j;
             EXPECT_NEAR(e->m_fParticlesStartSpeed, c.j * 0.0001f * 0.05f, 1e-6f);
         }
-        EXPECT_EQ(gSfxDebris.m_uSmashes, c.debris ? 1u : 0u) << c.j << " " << c.player;
+        // A smash of amount a throws int(42 a) + 6 pieces from the contact, in the car's paint
+        // row, each with the car's velocity x -0.101 plus the spray, scaled by 0.07 a.
+        const int pieces = c.debris ? static_cast<int>(c.amount * 42.0f) + 6 : 0;
+        EXPECT_EQ(FlyingDebris(), pieces) << c.j << " " << c.player;
         EXPECT_EQ(gSfxDebrisSmoke->m_bRunning, c.debris) << c.j << " " << c.player;
         if (c.debris) {
-            EXPECT_TRUE(gSfxDebris.m_vLastPosition.approxEqual(MAv3(1, 2, 3), 0.0f));
-            EXPECT_TRUE(gSfxDebris.m_vLastVelocity.approxEqual(MAv3(-0.303f, 0.0f, -0.404f), 1e-5f));
-            EXPECT_NEAR(gSfxDebris.m_fLastAmount, c.amount, 1e-6f) << c.j;
-            EXPECT_EQ(gSfxDebris.m_pLastCode, &gSfxCarDebrisCode[SpinDebrisCode(ModelIndex(vid))]);
+            const tCSfxDebrisCode& code = gSfxCarDebrisCode[SpinDebrisCode(ModelIndex(vid))];
+            SfxSeedRand(seed);
+            for (int k = 0; k < pieces; ++k) {
+                const tCSfxDebrisInstance& piece = gSfxDebris->m_DebrisInstance[k];
+                EXPECT_EQ(piece.debrisType, code.tag[k % code.nTags]) << k;
+                EXPECT_TRUE(MAv3(piece.matrix[3][0], piece.matrix[3][1], piece.matrix[3][2]).approxEqual(MAv3(1, 2, 3), 0.0f));
+                for (int a = 0; a < 3; ++a)
+                    SfxRand(); // the piece's turn
+                const float rx = (SfxRand() & 0xfff) * 0.0004151404f, ry = (SfxRand() & 0xfff) * 0.0002197802f,
+                            rz = (SfxRand() & 0xfff) * 0.0004151404f;
+                const MAv3 v = MAv3(-0.303f - 0.85f + rx, 0.7f + ry, -0.404f - 0.85f + rz) * (c.amount * 0.014f * 5.0f);
+                EXPECT_TRUE(piece.velocity.approxEqual(v, 1e-5f)) << c.j << " piece " << k;
+            }
             EXPECT_EQ(gSfxDebrisSmoke->m_Smoke->GetEmitterPosition().y, 2.0f);
         }
         // Every contact out of the hold-off sounds, whatever its strength, where the car is.
@@ -267,7 +291,6 @@ TEST_F(CrashEffects, FallingIntoWaterSplashesAndTheImpulseIsThePairsMomentum)
     };
     const VEHICLE_ID vid = car->vid;
     for (const Case& c : cases) {
-        ResetSfxRecords();
         gSfxSplash->Reset();
         kvtest::ImpactProbe::Quiet();
         const size_t sounds = kvtest::ImpactProbe::Started().size();
@@ -322,8 +345,10 @@ TEST_F(CrashEffects, AFastSpinningCarShedsAPieceEveryFourthUpdate)
     *phObjectVelocity(car->body) = MAv3(10, 0, 0);
     *phObjectAngularVelocity(car->body) = MAv3(0, 3.5f, 0); // not above 3.5
     car->m_uiSpinDebrisCounter = 0;
+    gSfxDebris->Reset();
+    CSfxDebris::currentDebrisTag = 0;
     car->SpinDebris();
-    EXPECT_EQ(gSfxDebris.m_uSpins, 0u);
+    EXPECT_EQ(FlyingDebris(), 0);
 
     *phObjectAngularVelocity(car->body) = MAv3(0, 2.5f, 2.5f); // 3.54
     GameSrand(77);
@@ -338,16 +363,19 @@ TEST_F(CrashEffects, AFastSpinningCarShedsAPieceEveryFourthUpdate)
     };
     const bool shed[] = {true, false, false, false, true};
     unsigned spins = 0;
+    // A shed piece flies at its own velocity x 0.5, in the car's paint row (34: fragments, then white).
+    const tCSfxDebrisCode& code = gSfxCarDebrisCode[34];
     for (int i = 0; i < 5; ++i) {
         car->SpinDebris();
         spins += shed[i];
-        EXPECT_EQ(gSfxDebris.m_uSpins, spins) << i;
+        ASSERT_EQ(FlyingDebris(), static_cast<int>(spins)) << i;
         if (shed[i]) {
-            EXPECT_TRUE(gSfxDebris.m_vLastVelocity.approxEqual(velocity(static_cast<int>(spins) - 1), 1e-5f)) << i;
+            const tCSfxDebrisInstance& piece = gSfxDebris->m_DebrisInstance[spins - 1];
+            EXPECT_TRUE(piece.velocity.approxEqual(velocity(static_cast<int>(spins) - 1) * 0.5f, 1e-5f)) << i;
+            EXPECT_EQ(piece.debrisType, code.tag[(spins - 1) % code.nTags]) << i;
+            EXPECT_TRUE(MAv3(piece.matrix[3][0], piece.matrix[3][1], piece.matrix[3][2]).approxEqual(At(*car), 0.0f));
         }
     }
-    EXPECT_TRUE(gSfxDebris.m_vLastPosition.approxEqual(At(*car), 0.0f));
-    EXPECT_EQ(gSfxDebris.m_pLastCode, &gSfxCarDebrisCode[34]);
 }
 
 } // namespace
@@ -364,7 +392,8 @@ TEST(DebrisSpinSteps, TurnAboutXThenYThenZ)
     };
     const MAv3 p(0.3f, -0.7f, 1.1f);
     for (int i = 0; i < 6; ++i) {
-        const MAm4& m = gSfxDebris.GetSpinMatrix(i);
+        MAm4 m;
+        CSfxDebris::SetSpinMatrix(&m, angles[i][0], angles[i][1], angles[i][2]);
         MAv3 turned(0, 0, 0);
         for (int row = 0; row < 3; ++row)
             turned += MAv3(m[row][0], m[row][1], m[row][2]) * p[row]; // p as a row vector times m

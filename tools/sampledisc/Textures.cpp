@@ -9,6 +9,7 @@
 
 #include "Contributor.h"
 #include "gps/GpsWriter.h"
+#include "tsc/CarDebrisSet.h"
 #include "tsc/HudOverlaySet.h"
 #include "tsc/OverlaySet.h"
 #include "tsc/SfxSet.h"
@@ -94,8 +95,15 @@ bool WriteTextures(const kvdisc::DiscBuild& build) {
     }
     if (!Save(build.archiveDir / "Media" / "sfx.tsc", sfx) ||
         !WriteSet(build, "taskicon.png", tsc::Format::CT32, 1, "pedshad.tsc") ||
-        !WriteSet(build, "winfloor.png", tsc::Format::T8, 1, "skidmark.tsc") ||
-        !WriteSet(build, "sample.png", tsc::Format::T4, 0, "cardebri.tsc"))
+        !WriteSet(build, "winfloor.png", tsc::Format::T8, 1, "skidmark.tsc"))
+        return false;
+    // The car debris: the fragments' metal and the thirteen paints, drawn in code.
+    std::vector<uint8_t> debris;
+    if (!tsc::WriteTsc(tsc::CarDebrisSet(), debris, error)) {
+        std::fprintf(stderr, "Textures: cardebri.tsc: %s\n", error.c_str());
+        return false;
+    }
+    if (!Save(build.archiveDir / "Media" / "cardebri.tsc", debris))
         return false;
     gps::ModelDesc floor;
     floor.buffers.push_back({0, gps::Box(8.0f, 0.1f, 8.0f)});

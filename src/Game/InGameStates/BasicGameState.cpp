@@ -22,6 +22,8 @@
 #include "Mission/HandleApi.h"
 #include "Mission/Mission.h"
 #include "Sfx/SfxBursts.h"
+#include "Sfx/SfxDebris.h"
+#include "Sfx/SfxExplosion.h"
 #include "Sfx/SfxDriver.h"
 #include "Renderer/BasicRenderer.h"
 #include "Renderer/FrontEnd.h"
@@ -114,6 +116,14 @@ void CBasicGameState::OnRender3D(CBasicRenderer* pRenderer) {
 
 // Puffs and splashes of an earlier play do not hang in this one's air.
 void CBasicGameState::InitialiseSfx() {
+    if (gSfxDebris) {
+        gSfxDebris->Initialise(g_pSystem->m_GameWorld.m_pTerrainGrid);
+        gSfxDebris->Reset();
+    }
+    if (gSfxExplosion) {
+        gSfxExplosion->Initialise(g_pSystem->m_GameWorld.m_pTerrainGrid);
+        gSfxExplosion->Reset();
+    }
     if (gSfxDebrisSmoke) gSfxDebrisSmoke->Reset();
     if (gSfxSplash) gSfxSplash->Reset();
 }
