@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Frontend/FEViewerState.h"
+#include "Frontend/FrontendGlobals.h"
 #include "Game/Career.h"
 #include "Game/GameStateIds.h"
 #include "Game/InGameStates/ScoringState.h"
@@ -77,7 +78,8 @@ void CCareerState::OnFocusState(DWORD dwStateLost, DWORD dwParam) {
         SetGameState(GS_CLoadLevelState, nullptr, 0);
         return;
     case GS_CLoadLevelState:
-        SetGameState(gs_LevelList.HasFlyby() ? GS_CLoadFlyby : GS_CLoadMission, nullptr, 0);
+        // A replay loaded from the card goes straight to its mission: the briefing is live play's.
+        SetGameState(gs_LevelList.HasFlyby() && RecordReplay() ? GS_CLoadFlyby : GS_CLoadMission, nullptr, 0);
         return;
     case GS_CLoadFlyby:
         SetGameState(dwParam ? GS_CFlybyState : GS_CLoadMission, nullptr, 0);

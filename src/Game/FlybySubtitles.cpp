@@ -30,6 +30,7 @@ CFlybySubtitles::CFlybySubtitles() : pSubtitles(nullptr) {
     }
     pSubtitles = new CSubtitles(true, 25);
     if (!pSubtitles) return;
+    CGameSubtitles::PlaceOnScreen(*pSubtitles);
     if (pSubtitles->LoadSubtitles(szName)) {
         pSubtitles->Enable(true);
         pSubtitles->LoadFont("MEDIA\\SUBS.BNK");

@@ -2,6 +2,7 @@
 
 #include "Frontend/UserOptions.h"
 #include "Renderer/CompiledTextureSet.h"
+#include "Subtitles/Subtitles.h"
 #include "System/Heap/Heap.h"
 
 namespace {
@@ -38,6 +39,8 @@ Sprite CGameSubtitles::MakeSprite(const SUBSPRITE& s, Material* pBlankMaterial, 
     out.vertex[1].uv = {Texel(s.u1), Texel(s.v1)};
     return out;
 }
+
+void CGameSubtitles::PlaceOnScreen(CSubtitles& subtitles) { subtitles.botPos = SCREEN_LINES - BOTTOM_MARGIN; }
 
 SUBSPRITE CGameSubtitles::SpriteFromPoly(const SUBPOLY& p) {
     SUBSPRITE s{};

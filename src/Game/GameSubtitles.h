@@ -8,6 +8,7 @@
 
 struct SCompiledTsdHeader;
 struct Material;
+class CSubtitles;
 
 class CGameSubtitles : public CGSWrapper {
 public:
@@ -27,6 +28,12 @@ public:
     static Sprite MakeSprite(const SUBSPRITE& s, Material* pBlank, Material* pFont);
     // The sprite standing for a quad: its top-left corner and the bottom of its second column.
     static SUBSPRITE SpriteFromPoly(const SUBPOLY& p);
+
+    // The subtitle module lays its bottom lines out on PAL's 512-line screen (16 lines from its
+    // foot); the renderer's user screen has 448 lines, so they would fall below it. Subtitles
+    // drawn here keep the same margin from this screen's foot.
+    enum { SCREEN_LINES = 448, BOTTOM_MARGIN = 16 };
+    static void PlaceOnScreen(CSubtitles& subtitles);
 
     SCompiledTsdHeader* pTsc;
     Material* pBlank;

@@ -48,7 +48,7 @@ TEST_F(CardSavesTest, AStopSignalWhileTheCareerIsSavedLetsTheSaveFinish) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         fs::remove_all(root / "card");
         fs::create_directories(root / "card");
-        Child game = Run({"--card", (root / "card").string(), "--input", script, "--frames", "1400", "--log-states"});
+        Child game = Run({"--card", (root / "card").string(), "--input", script, "--frames", "1703", "--log-states"});
         // Watched for as long as the game runs: CTest's timeout is the only limit.
         bool seen = false;
         while (!seen && game.Running()) {
@@ -67,14 +67,14 @@ TEST_F(CardSavesTest, AStopSignalWhileTheCareerIsSavedLetsTheSaveFinish) {
     ASSERT_NE(err.find("SIGTERM: stopping once the card write now due has run"), std::string::npos)
         << "the signal never came while the save was due: " << err;
     // The run stopped once the autosave had run its twelve updates (the first in the tick that
-    // pushed it, the save in the last), well short of its 1400 ticks.
+    // pushed it, the save in the last), well short of its 1703 ticks.
     const size_t autosave = out.rfind("states ", out.find(kAutoSave));
     const size_t stopped = err.find("stopped by SIGTERM after ");
     ASSERT_NE(autosave, std::string::npos);
     ASSERT_NE(stopped, std::string::npos) << err;
     const long autosaveTick = std::stol(out.substr(autosave + 7)), stopTick = std::stol(err.substr(stopped + 25));
     EXPECT_GE(stopTick, autosaveTick + 11);
-    EXPECT_LT(stopTick, 1400);
+    EXPECT_LT(stopTick, 1703);
 
     const std::string record = CareerRecord(root / "card" / (std::string(kCode) + "CULO") / "Career", root);
     EXPECT_NE(record.find("London percentages: 100 0 0 0 0\n"), std::string::npos) << record;

@@ -34,16 +34,17 @@ fs::path CardFolder(const fs::path& card, const std::string& suffix) {
 TEST_F(CareerRoadTest, ANewCareerOnAnEmptyCardWinsItsFirstStuntAndTheCardKeepsTheResult) {
     const std::string script = std::string(KV_SOURCE_DIR) + "/data/scripts/NewCareer.txt";
     std::filesystem::create_directories(root / "card");
-    Child game = Run({"--card", (root / "card").string(), "--input", script, "--frames", "1600", "--log-states"});
+    Child game = Run({"--card", (root / "card").string(), "--input", script, "--frames", "1903", "--log-states"});
     ASSERT_EQ(game.Wait(), 0) << game.Err();
     const std::vector<std::string> stacks = StateStacks(game.Out());
     // Start-up, the card check, the licence movie, the main menu; the career hub for a new career
     // with its opening movie, back to the front end; then the hub for a chosen stunt, its level
-    // and mission loads, the play, the scoring state once the stunt is won, the autosave, the
+    // load, its fly-by's load and flight, the mission load, the play, the scoring state once the stunt is won, the autosave, the
     // gallery of the car and toys won, the end menu over it, and EXIT back to the front end.
-    const std::vector<std::string> opening = {"1 5112001",         "1 f0e1d2c3",      "1 90",
-                                              "1 141179 f0e1d2c3", "1 90",            "1 141179 3",
-                                              "1 141179 33100",    "1 141179 700001", "1 141179 700001 17102001",
+    const std::vector<std::string> opening = {"1 5112001",         "1 f0e1d2c3",       "1 90",
+                                              "1 141179 f0e1d2c3", "1 90",             "1 141179 3",
+                                              "1 141179 330ff",    "1 141179 202ec1",  "1 141179 33100",
+                                              "1 141179 700001",   "1 141179 700001 17102001",
                                               "1 141179 700001 260402", "1 141179 700001 8732b",
                                               "1 141179 700001 8732b 1612", "1 90"};
     ASSERT_GE(stacks.size(), opening.size()) << game.Out();

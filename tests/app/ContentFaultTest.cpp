@@ -40,6 +40,7 @@ struct Case {
     Damage damage;
     const char* error;  // the program's last words on its error stream
     const char* log;    // a line the game's log holds ("" for none)
+    const char* alsoRemoved = ""; // another file the disc goes without
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -66,6 +67,7 @@ protected:
                 found = true;
                 c.damage(entry.data, keep);
             }
+            if (e.name == c.alsoRemoved) keep = false;
             if (keep) entries.push_back(std::move(entry));
         }
         ASSERT_TRUE(found) << c.file << " is not on the sample disc";
@@ -105,14 +107,17 @@ INSTANTIATE_TEST_SUITE_P(
              "CLevel: level refused: levels\\London.lvl: not a version 9 \"SET*\" file\n"},
         Case{"LevelWithoutItsHeader", "LEVELS\\LONDON.LVL", CutTo(10),
              "content fault: levels\\London.lvl: the file is shorter than its 16-byte header\n", ""},
+        // On a disc without the stunt's fly-by either: the loss of the fly-by alone is no fault.
         Case{"MissionMissing", "STUNTS\\LONDON\\STUNT1.MPS", Remove(),
-             "content fault: stunts\\London\\stunt1.mps: the file is not in the disc archive\n", kFlybySkipped},
+             "content fault: stunts\\London\\stunt1.mps: the file is not in the disc archive\n", kFlybySkipped,
+             "FLYBYS\\LONDON\\STUNT1.MPS"},
         Case{"MissionOfVersion20", "STUNTS\\LONDON\\STUNT1.MPS", Put32(4, 20),
              "content fault: stunts\\London\\stunt1.mps: the version is not 21\n",
              "CMission: mission refused: stunts\\London\\stunt1.mps: the version is not 21\n"},
         Case{"MissionCutShort", "STUNTS\\LONDON\\STUNT1.MPS", CutTo(900),
              "content fault: stunts\\London\\stunt1.mps: an instance's creation data runs past the end of the file\n",
-             kFlybySkipped},
+             "CMission: mission refused: stunts\\London\\stunt1.mps: an instance's creation data runs past the end of the "
+             "file\n"},
         Case{"CarMissing", "VEHICLES\\000\\MODEL001.VAN", Remove(),
              "content fault: vehicles\\000\\Model001.van: the file is not in the disc archive\n", ""},
         Case{"CarCutShort", "VEHICLES\\000\\MODEL001.VAN", CutTo(5000),

@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 using kvtest::Child;
 using kvtest::PlacedGlyph;
 
-constexpr int kFrames = 1850, kEvery = 2, kH = 512;
+constexpr int kFrames = 2153, kEvery = 2, kH = 512;
 
 using kvtest::Cells;
 using kvtest::Luma;
@@ -186,7 +186,7 @@ TEST_F(FrontendScreens, SavingTheCareerShowsOnlyItsLine) {
 // mark; the second, reached by the career but not on the sample disc, dark and marked locked; the
 // film's name above its row.
 TEST_F(FrontendScreens, TheCareerStuntsGridShowsEachStuntAndWhichAreOpen) {
-    const auto [from, to] = run().Span("1 90", 1100);
+    const auto [from, to] = run().Span("1 90", 1403);
     ASSERT_GE(from, 0) << "no return to the menus";
     ASSERT_GE(to - from, 120);
     const tsc::Image shot = run().Shot(to - 2);

@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 using kvtest::Cells;
 using kvtest::Child;
 
-constexpr int kFrames = 2550, kEvery = 10;
+constexpr int kFrames = 2853, kEvery = 10;
 constexpr const char* kCode = "BESLES-12345";
 
 class GallerySaveReplayRunTest : public kvtest::GameRunTest {
@@ -80,7 +80,7 @@ TEST_F(GallerySaveReplayRunTest, TheEndMenuOverTheGallerySavesTheReplayAndTheSco
     // The film list: London's STUNTS and SCORES both open after the won stunt. An open button
     // stands on its plate; a closed one has none, only its grey label on the background.
     using M = kvfep::MenuLayout;
-    const tsc::Image films = Shot(2300);
+    const tsc::Image films = Shot(2603);
     // The colour distance of two pixels, channel by channel.
     const auto distance = [&](int x0, int y0, int x1, int y1) {
         const uint32_t a = films.At(uint32_t(x0), uint32_t(y0)), b = films.At(uint32_t(x1), uint32_t(y1));

@@ -136,14 +136,15 @@ TEST_F(KestravaTest, ACountedRunCompletesWithExit0) {
 }
 
 TEST_F(KestravaTest, TheMissionSwitchLooksThroughTheChaseCamera) {
-    Child game = Run({"--mission", "London/stunt1.mps", "--frames", "700", "--log-states"});
+    Child game = Run({"--mission", "London/stunt1.mps", "--frames", "1003", "--log-states"});
     ASSERT_EQ(game.Wait(), 0) << game.Err();
     EXPECT_NE(game.Out().find("mission: looking through the chase camera"), std::string::npos) << game.Out();
     // A stunt in the level list is played as one chosen from the main menu: the front end ends and
     // the career hub replaces it. Left below the hub, the front end would stay on screen and its
-    // state would outlive the play.
-    const std::vector<std::string> expected = {"1 5112001", "1 f0e1d2c3", "1 90", "1 141179 3", "1 141179 33100",
-                                               "1 141179 700001"};
+    // state would outlive the play. The stunt's fly-by plays before it, as before any live stunt.
+    const std::vector<std::string> expected = {"1 5112001",      "1 f0e1d2c3",      "1 90",
+                                               "1 141179 3",     "1 141179 330ff",  "1 141179 202ec1",
+                                               "1 141179 33100", "1 141179 700001"};
     const std::vector<std::string> stacks = StateStacks(game.Out());
     ASSERT_GE(stacks.size(), expected.size()) << ::testing::PrintToString(stacks);
     EXPECT_EQ(std::vector<std::string>(stacks.begin(), stacks.begin() + std::ptrdiff_t(expected.size())), expected);
@@ -174,7 +175,7 @@ TEST_F(KestravaTest, UnderTheMissionSwitchThePadsDriveTheCarTheSameWayEveryRun) 
     std::ofstream(root / "pad.txt") << "0 1 plug dualshock2\n0 1 hold cross\n";
     std::vector<std::string> runs[2];
     for (auto& lines : runs) {
-        Child game = Run({"--mission", "London/stunt1.mps", "--input", (root / "pad.txt").string(), "--frames", "550"});
+        Child game = Run({"--mission", "London/stunt1.mps", "--input", (root / "pad.txt").string(), "--frames", "853"});
         ASSERT_EQ(game.Wait(), 0) << game.Err();
         lines = MissionLines(game.Out());
     }
@@ -216,7 +217,7 @@ TEST_F(KestravaTest, UnderTheMissionSwitchTheCarLeftAloneFailsTheSampleStuntOnTi
     // A pad plugged in and nothing pressed: the car never reaches the ramp, the jump node never
     // reports, and the 30 seconds run out (reason 3).
     std::ofstream(root / "pad.txt") << "0 1 plug dualshock2\n";
-    Child game = Run({"--mission", "London/stunt1.mps", "--input", (root / "pad.txt").string(), "--frames", "1900"});
+    Child game = Run({"--mission", "London/stunt1.mps", "--input", (root / "pad.txt").string(), "--frames", "2203"});
     ASSERT_EQ(game.Wait(), 0) << game.Err();
     const std::vector<std::string> lines = MissionLines(game.Out());
     const auto failed = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("mission: stunt failed at game frame ", 0) == 0; });

@@ -38,7 +38,7 @@ TEST_F(NoDrawTest, RunsWithAndWithoutDrawingLogAndSaveTheSame) {
     };
     const Script scripts[] = {
         {"MainMenuStuntDriven.txt", "945", "1 141179 700001 17102001", "KVCONFIG"},
-        {"NewCareer.txt", "1400", "1 141179 700001 260402", "CULO"},
+        {"NewCareer.txt", "1703", "1 141179 700001 260402", "CULO"},
     };
     // All four runs side by side, each with its own card and output folders.
     auto start = [&](const Script& s, Drawing drawing) {

@@ -23,7 +23,7 @@ using kvtest::Child;
 using kvtest::ShowsPlate;
 using kvtest::ShowsText;
 
-constexpr int kFrames = 1160, kEvery = 10;
+constexpr int kFrames = 1463, kEvery = 10;
 
 // What the run logged, in order: the state stacks with the tick each began, the game frames of
 // the car's once-a-second lines and the "begun" lines, each after the stack it came under.
@@ -83,8 +83,8 @@ TEST_F(PauseMenuTest, StartPausesTheStuntUnderTheMenuAndEachChoiceLeadsOn) {
     for (const Event& e : events)
         if (e.tick >= 0) stacks.push_back(e.stack), ticks.push_back(e.tick);
     const std::string play = "1 141179 700001", menu = "1 141179 700001 1612";
-    const std::vector<std::string> expected = {"1 5112001", "1 f0e1d2c3", "1 90", "1 141179 3", "1 141179 33100",
-                                               play, menu, play, menu, play, menu, play, menu, "1 90"};
+    const std::vector<std::string> expected = {"1 5112001", "1 f0e1d2c3", "1 90", "1 141179 3", "1 141179 330ff",
+                                               "1 141179 202ec1", "1 141179 33100", play, menu, play, menu, play, menu, play, menu, "1 90"};
     ASSERT_EQ(stacks, expected);
 
     // Under each pause no game frame passes: the car's once-a-second line stops, and after the
@@ -111,8 +111,8 @@ TEST_F(PauseMenuTest, StartPausesTheStuntUnderTheMenuAndEachChoiceLeadsOn) {
 
     // The pause menu over the play: its heading, CONTINUE highlighted and RESTART not.
     using M = kvfep::MessageLayout;
-    ASSERT_LT(ticks[6], 250);
-    const tsc::Image paused1 = Shot(250);
+    ASSERT_LT(ticks[8], 560);
+    const tsc::Image paused1 = Shot(560);
     EXPECT_TRUE(ShowsText(paused1, u"PAUSED", M::left, M::top, M::right, M::bottom));
     EXPECT_TRUE(ShowsPlate(paused1, 0, 2));
     EXPECT_TRUE(ShowsPlate(paused1, 1, 1));
@@ -120,15 +120,15 @@ TEST_F(PauseMenuTest, StartPausesTheStuntUnderTheMenuAndEachChoiceLeadsOn) {
     using L = kvfep::MenuLayout;
     using S = kvfep::InGameSetupLayout;
     const int valueLeft = L::x + S::valueLeft, valueRight = L::x + S::valueRight;
-    const tsc::Image setup = Shot(330), stepped = Shot(360);
-    ASSERT_LT(360, ticks[7]);
+    const tsc::Image setup = Shot(630), stepped = Shot(660);
+    ASSERT_LT(660, ticks[9]);
     EXPECT_TRUE(ShowsText(setup, u"SETUP", M::left, M::top, M::right, M::bottom));
     EXPECT_TRUE(ShowsText(setup, u"70", valueLeft, L::y, valueRight, L::y + L::h));
     EXPECT_TRUE(ShowsText(stepped, u"71", valueLeft, L::y, valueRight, L::y + L::h));
     EXPECT_FALSE(ShowsText(stepped, u"70", valueLeft, L::y, valueRight, L::y + L::h));
     // The last pause, on EXIT (the fourth button) just before it is chosen.
-    ASSERT_LT(ticks[12], 1100);
-    const tsc::Image leaving = Shot(1100);
+    ASSERT_LT(ticks[14], 1410);
+    const tsc::Image leaving = Shot(1410);
     EXPECT_TRUE(ShowsPlate(leaving, 3, 2));
     EXPECT_TRUE(ShowsPlate(leaving, 0, 1));
 }

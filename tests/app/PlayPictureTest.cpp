@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 using kvtest::Child;
 using namespace kvtest::playview;
 
-constexpr int kTicks = 500; // the car has long come to rest
+constexpr int kTicks = 803; // past the fly-by, the car has long come to rest
 
 class PlayPictureTest : public ::testing::Test {
 protected:

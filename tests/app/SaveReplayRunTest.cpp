@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 using kvtest::Child;
 using kvtest::ShowsText;
 
-constexpr int kFrames = 3200, kEvery = 10;
+constexpr int kFrames = 3503, kEvery = 10;
 
 // The car lines of each run the log shows, a run from its "begun" line.
 std::vector<std::vector<std::string>> CarRuns(const std::string& out) {

@@ -56,7 +56,7 @@ class TrailerRunTest : public kvtest::GameRunTest {};
 
 TEST_F(TrailerRunTest, TheReplayAndTheTrailerClipDriveTheCarAsTheLiveRunDid) {
     const std::string script = std::string(KV_SOURCE_DIR) + "/data/scripts/WonStuntReplay.txt";
-    Child live = Run({"--card", (root / "card").string(), "--input", script, "--frames", "1900", "--clip", "1,60,300",
+    Child live = Run({"--card", (root / "card").string(), "--input", script, "--frames", "2203", "--clip", "1,60,300",
                       "--watch-play"});
     ASSERT_EQ(live.Wait(), 0) << live.Err();
     EXPECT_NE(live.Out().find("trailer: clip 1 recorded to game frame"), std::string::npos) << live.Out();

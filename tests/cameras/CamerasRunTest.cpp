@@ -76,7 +76,7 @@ class CamerasRun : public kvtest::GameRunTest {};
 
 TEST_F(CamerasRun, SelectCyclesChaseDriverBonnetAndEachViewRidesWhereItsMountSays) {
     Child game = Run({"--mission", "London/stunt1.mps", "--input", std::string(KV_SOURCE_DIR) + "/data/scripts/Cameras.txt",
-                      "--frames", "820"});
+                      "--frames", "1123"});
     ASSERT_EQ(game.Wait(), 0) << game.Err();
     const std::string out = game.Out();
     std::vector<std::string> switches;
@@ -123,7 +123,7 @@ namespace {
 
 TEST_F(CamerasRun, WithAllCamerasSelectStepsThroughEveryCameraInIdOrder) {
     Child game = Run({"--mission", "London/stunt1.mps", "--input", std::string(KV_SOURCE_DIR) + "/data/scripts/Cameras.txt",
-                      "--frames", "820", "--all-cameras"});
+                      "--frames", "1123", "--all-cameras"});
     ASSERT_EQ(game.Wait(), 0) << game.Err();
     const std::string out = game.Out();
     std::vector<std::string> switches;
@@ -158,7 +158,7 @@ TEST_F(CamerasRun, ACameraListCutsAtItsEntriesFramesToTheirPosesAndABrokenOneIsR
     const auto file = root / "cuts.cam";
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     Child game = Run({"--mission", "London/stunt1.mps", "--input", std::string(KV_SOURCE_DIR) + "/data/scripts/CameraList.txt",
-                      "--camera-list", file.string(), "--frames", "400"});
+                      "--camera-list", file.string(), "--frames", "703"});
     ASSERT_EQ(game.Wait(), 0) << game.Err();
     const std::string out = game.Out();
     std::vector<std::string> cuts;
@@ -191,7 +191,7 @@ TEST_F(CamerasRun, ACameraListCutsAtItsEntriesFramesToTheirPosesAndABrokenOneIsR
     const std::vector<uint8_t> broken = camlist::BreakList(bytes, camlist::Break::BadMagicInEntry2);
     std::ofstream(file, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(broken.data()), static_cast<std::streamsize>(broken.size()));
-    Child refused = Run({"--mission", "London/stunt1.mps", "--camera-list", file.string(), "--frames", "140"});
+    Child refused = Run({"--mission", "London/stunt1.mps", "--camera-list", file.string(), "--frames", "443"});
     ASSERT_EQ(refused.Wait(), 0) << refused.Err();
     EXPECT_NE(refused.Out().find("mission: camera list " + file.string() + " refused: entry 2 has no magic"), std::string::npos)
         << refused.Out();
@@ -199,7 +199,7 @@ TEST_F(CamerasRun, ACameraListCutsAtItsEntriesFramesToTheirPosesAndABrokenOneIsR
 
 TEST_F(CamerasRun, AStuntLostOnTimeWithTheCarStillDrivingCutsToTheDropZoomCamera) {
     Child game = Run({"--mission", "London/stunt1.mps", "--input",
-                      std::string(KV_SOURCE_DIR) + "/data/scripts/CamerasOutOfTime.txt", "--frames", "1820"});
+                      std::string(KV_SOURCE_DIR) + "/data/scripts/CamerasOutOfTime.txt", "--frames", "2123"});
     ASSERT_EQ(game.Wait(), 0) << game.Err();
     const std::string out = game.Out();
     std::vector<std::string> switches;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Frontend/FEViewerState.h"
+#include "Frontend/FrontendGlobals.h"
 #include "Game/Career.h"
 #include "Game/CareerState.h"
 #include "Game/GameStateIds.h"
@@ -157,6 +158,13 @@ TEST_F(CareerStateTest, RoutingOfEveryEndedState) {
         EXPECT_EQ(g_bRemoveGameState != 0, c.ends);
         EXPECT_EQ(gs_LevelList.GetLevelIndex(), c.levelAfter);
     }
+    // A replay loaded from the card skips the level's fly-by.
+    gs_LevelList.SetLevel(2);
+    gs_dwPendingGameState = 0;
+    SetRecordReplayMode(0);
+    state.OnFocusState(GS_CLoadLevelState, 0);
+    SetRecordReplayMode(1);
+    EXPECT_EQ(gs_dwPendingGameState, GS_CLoadMission) << "a replay";
     gs_dwPendingGameState = 0;
     g_bRemoveGameState = 0;
 }

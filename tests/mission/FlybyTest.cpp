@@ -120,6 +120,13 @@ TEST_F(Flyby, SubtitlesLoadOnlyWhenSwitchedOnAndTheirFileIsGood) {
             EXPECT_TRUE(subs->pSubtitles->bFontLoaded) << c.what;
             ASSERT_NE(CSubFont::me, nullptr);
             EXPECT_TRUE(CSubFont::me->bFontIOPLoaded && CSubFont::me->bFontEELoaded) << c.what;
+            // Every line slot lies on the renderer's 448-line user screen, the bottom ones too.
+            const int h = CSubFont::me->GetFontHeight();
+            ASSERT_GT(h, 0);
+            for (int slot = 0; slot < 6; ++slot) {
+                EXPECT_GE(subs->pSubtitles->GetY(slot), 0) << "slot " << slot;
+                EXPECT_LE(subs->pSubtitles->GetY(slot) + h, 448) << "slot " << slot;
+            }
         }
         // Without subtitles an active briefing draws nothing (and does not fail).
         CFlybySubtitles::Activate();
