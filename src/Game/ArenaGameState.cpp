@@ -232,15 +232,24 @@ DWORD CArenaGameState::OnFinish() {
 // ---- The arena's menu commands -----------------------------------------------------------------
 
 bool ArenaMenuMessage(unsigned short message, unsigned short item, unsigned short* pData) {
-    if (message != FECM_SEND_MESSAGE) return false;
+    const int result = static_cast<int>(item) - static_cast<int>(IGI_ARENA_RESULT_0);
+    const bool bArenaItem = result >= PARAM_OUT_ARENA_DRIVE_RETURN && result <= PARAM_OUT_ARENA_END_REPLAY_EXIT;
     const CGameState* pMenu = g_pCurrentState;
-    if (!pMenu || pMenu->GetStateID() != GS_CInGameMenuState) return false;
-    const CGameState* pPlay = pMenu->GetPreviousState();
-    if (!pPlay || pPlay->GetStateID() != GS_CArenaGameState) return false;
+    const CGameState* pPlay =
+        pMenu && pMenu->GetStateID() == GS_CInGameMenuState ? pMenu->GetPreviousState() : nullptr;
+    const bool bOverArena = pPlay && pPlay->GetStateID() == GS_CArenaGameState;
+    if (message == FECM_REQUEST_STATE && bArenaItem) {
+        // The arena's buttons on the shared pause screen are open (4) only over an arena play.
+        if (pData) {
+            pData[0] = FE_RETURN_STATE;
+            pData[2] = bOverArena ? 4 : 2;
+        }
+        return true;
+    }
+    if (message != FECM_SEND_MESSAGE || !bOverArena) return false;
     const bool bReplay = CMission::GetInstance()->IsReplay();
     PAUSE_EXIT_REASON reason;
-    const int result = static_cast<int>(item) - static_cast<int>(IGI_ARENA_RESULT_0);
-    if (result >= PARAM_OUT_ARENA_DRIVE_RETURN && result <= PARAM_OUT_ARENA_END_REPLAY_EXIT) {
+    if (bArenaItem) {
         reason = static_cast<PAUSE_EXIT_REASON>(result);
     } else {
         // The pause screens shared with the other plays: their buttons mean the arena's results
@@ -255,7 +264,6 @@ bool ArenaMenuMessage(unsigned short message, unsigned short item, unsigned shor
         default: return false;
         }
     }
-    (void)pData;
     CInGameMenuState::LeaveWith(reason);
     return true;
 }

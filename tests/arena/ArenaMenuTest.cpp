@@ -66,8 +66,11 @@ TEST_F(ArenaMenuTest, EveryButtonOverTheArenaGivesAnArenaResult) {
     const Case cases[] = {
         {"EndB", false, {PARAM_OUT_ARENA_DRIVE_RESET_AND_RESTART, PARAM_OUT_ARENA_DRIVE_REPLAY, PARAM_OUT_ARENA_DRIVE_EXIT}},
         {"REPF", true, {PARAM_OUT_ARENA_END_REPLAY_RESTART, PARAM_OUT_ARENA_END_REPLAY_DRIVE, PARAM_OUT_ARENA_END_REPLAY_EXIT}},
-        // The pause screens the plays share: SETUP goes to its screen and CHOOSE CAR is training's.
-        {"MAIN", false, {PARAM_OUT_ARENA_DRIVE_RETURN, PARAM_OUT_ARENA_DRIVE_RESET_AND_RESTART, 0, PARAM_OUT_ARENA_DRIVE_EXIT, 0}},
+        // The pause screens the plays share: SETUP goes to its screen and CHOOSE CAR is training's;
+        // WATCH REPLAY, the last, is the arena's.
+        {"MAIN", false,
+         {PARAM_OUT_ARENA_DRIVE_RETURN, PARAM_OUT_ARENA_DRIVE_RESET_AND_RESTART, 0, PARAM_OUT_ARENA_DRIVE_EXIT, 0,
+          PARAM_OUT_ARENA_DRIVE_REPLAY}},
         {"REPL", true, {PARAM_OUT_ARENA_REPLAY_RETURN, PARAM_OUT_ARENA_REPLAY_RESTART, 0, PARAM_OUT_ARENA_REPLAY_EXIT}},
     };
     for (const Case& c : cases) {
@@ -96,12 +99,26 @@ TEST_F(ArenaMenuTest, EveryButtonOverTheArenaGivesAnArenaResult) {
     }
 }
 
-TEST_F(ArenaMenuTest, TheSharedButtonsAreLeftAloneOverAnyOtherPlay) {
+TEST_F(ArenaMenuTest, TheArenasButtonsAreOpenOnlyOverTheArenaAndTheSharedOnesLeftAloneElsewhere) {
+    const auto watch = static_cast<unsigned short>(int(IGI_ARENA_RESULT_0) + int(PARAM_OUT_ARENA_DRIVE_REPLAY));
+    auto state = [&] {
+        unsigned short data[4] = {};
+        DemoPauseMessageHandler(FECM_REQUEST_STATE, watch, data);
+        return data[2];
+    };
+    CArenaGameState* play = PushPlay();
+    ASSERT_NE(play, nullptr);
+    play->SetInGameMenuState("MAIN");
+    g_pSystem->ManageGameState();
+    EXPECT_EQ(state(), 4) << "open over the arena";
+    kvtest::UnwindStates();
+
     SetGameState(GS_CCareerGameState, nullptr, 0);
     g_pSystem->ManageGameState();
     SetGameState(GS_CInGameMenuState, CBasicGameState::m_pFrontendInterface, 0);
     g_pSystem->ManageGameState();
     ASSERT_EQ(Top(), static_cast<DWORD>(GS_CInGameMenuState));
+    EXPECT_EQ(state(), 2) << "disabled over a career stunt";
     for (int item : {int(IGI_CONTINUE), int(IGI_RESTART), int(IGI_EXIT), IGI_ARENA_RESULT_0 + 15})
         EXPECT_FALSE(ArenaMenuMessage(FECM_SEND_MESSAGE, static_cast<unsigned short>(item), nullptr)) << item;
 }

@@ -805,6 +805,17 @@ Project InGameMenuProject() {
         menu->buttons[3].lists[kDown] = {{135, 4}};
         menu->buttons.push_back(car);
     }
+    // An arena drive's WATCH REPLAY, last on the pause menu, beside CHOOSE CAR (down from it; a
+    // disabled button is passed over), open only over an arena play.
+    const std::vector<Command> watchDrive = arena(kArenaDriveReplay);
+    Button watch = MenuButton(4, T(u"WATCH REPLAY"), watchDrive, 6);
+    watch.x = static_cast<uint16_t>(MenuLayout::x + MenuLayout::w + 32);
+    watch.lists[kDraw] = {{130, watchDrive[0].arg}};
+    watch.lists[kUp] = {{135, 4}};
+    watch.lists[kDown] = {{135, 0}};
+    watch.lists[kCancel] = p.screens[0].buttons[3].lists[kCancel];
+    p.screens[0].buttons[4].lists[kDown] = {{135, 5}};
+    p.screens[0].buttons.push_back(watch);
     T(u"PLEASE CONNECT A CONTROLLER");
     p.texts = T.texts;
     return p;
