@@ -1,7 +1,8 @@
 // One frame of the arena play on the sample disc, beside one frame of the basic play (a career
-// play state, whose frame is the basic one): the difference is the arena's own per-frame work
-// (its frame hook, the pad's camera handling, the replay cameras' answer). As in the training
-// benchmarks no level or mission is loaded: the arena car stands on its podium in an empty world.
+// play state, whose frame is the basic one), and the arena's own share of its frame alone (the
+// pad's start and select handling, the arena's frame hook and the replay cameras' answer). As in
+// the training benchmarks no level or mission is loaded: the arena play's car stands on its
+// podium in an empty world (its physics is in the arena frame's figure), the basic play has none.
 #include <benchmark/benchmark.h>
 
 #include "Frontend/FrontendGlobals.h"
@@ -56,6 +57,20 @@ BENCHMARK(BM_ArenaPlayFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_BasicPlayFrame(benchmark::State& state) { RunFrames(state, GS_CCareerGameState, 0); }
 BENCHMARK(BM_BasicPlayFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_ArenaOwnFrameWork(benchmark::State& state) {
+    auto* play = static_cast<CArenaGameState*>(StartPlay(GS_CArenaGameState, 3));
+    if (!play) {
+        state.SkipWithError("the arena play did not start");
+        UnwindStates();
+        return;
+    }
+    _tagJOYPADSCAN idle{};
+    for (auto _ : state) play->OnUpdate_PadHandle(&idle);
+    UnwindStates();
+    CMission::GetInstance()->SetMissionTypeForTests(0);
+}
+BENCHMARK(BM_ArenaOwnFrameWork)->Unit(benchmark::kNanosecond);
 
 // A restart from the arena's menu (drive again) to the first frame of the fresh play.
 void BM_ArenaRestart(benchmark::State& state) {
