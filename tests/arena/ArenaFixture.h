@@ -25,6 +25,7 @@
 #include "felib/Source/IFrontend.h"
 #include "fep/SampleMenus.h"
 #include "fep/ScoreProject.h"
+#include "mc/IconFiles.h"
 #include "van/VanWriter.h"
 
 namespace kvtest {
@@ -53,6 +54,8 @@ protected:
         const std::vector<uint8_t> car = van::Write(van::SampleCar());
         add("vehicles/000/Model001.van", car);
         add("vehicles/000/Model000.van", car);
+        // The card icon an arena save copies into its folder.
+        add("MEDIA/ARENA.ICO", kvmc::MakeIcon("arena.ico", 640));
         m_disc = std::make_unique<kvtest::TempDisc>(files);
         CMission::GetInstance()->SetMissionTypeForTests(3);
     }
