@@ -265,7 +265,7 @@ void LogBegun(CMission* m) {
 
 bool PlayOnStack() {
     for (const CGameState* p = g_pCurrentState; p; p = p->GetPreviousState())
-        if (p->GetStateID() == GS_CCareerGameState) return true;
+        if (p->GetStateID() == GS_CCareerGameState || p->GetStateID() == GS_CArenaGameState) return true;
     return false;
 }
 
@@ -289,6 +289,7 @@ void StatesTick() {
         case GS_CLoadLevelState: Log(std::string("loading level ") + gs_LevelList.GetLevelFilename()); break;
         case GS_CLoadMission: Log(s_name.empty() ? std::string("loading the stunt") : "loading stunts\\" + s_name); break;
         case GS_CCareerGameState:
+        case GS_CArenaGameState:
             if (!s_begun) {
                 if (!m->HasLoaded()) return Fail(std::string("refused: ") + m->GetLoadRefusal());
                 LogBegun(m);
@@ -298,7 +299,7 @@ void StatesTick() {
         default: break;
         }
     }
-    if (s_begun && top == GS_CCareerGameState && frame < s_lastFrame) {
+    if (s_begun && (top == GS_CCareerGameState || top == GS_CArenaGameState) && frame < s_lastFrame) {
         NewRun();
         LogBegun(m);
     }
@@ -406,11 +407,13 @@ void MissionTick(long) {
         s_useStates = SelectInLevelList(s_name);
         if (s_useStates) {
             Log("stunts\\" + s_name + " is stunt " + std::to_string(gs_LevelList.GetMissionIndex()) + " of " +
-                gs_LevelList.GetLevelName() + "; played through the career's states");
+                gs_LevelList.GetLevelName() + "; played through the " + (gs_LevelList.IsArena() ? "arena's" : "career's") +
+                " states");
             // As the front end's "play this stunt": the front end ends with its play reason and
             // the start-up state routes that to the career hub in its mode 3. Pushing the hub
             // over the front end instead would leave the front end below the play, still shown.
-            exitReason = FE_EXIT_PLAY_GAME;
+            // The stunt arena's mission is the arena's: entered as the front end's arena choice.
+            exitReason = gs_LevelList.IsArena() ? FE_EXIT_NEW_ARENA : FE_EXIT_PLAY_GAME;
             SetRecordReplayMode(1);
             g_bRemoveGameState = 1;
             s_step = Step::Play;

@@ -95,6 +95,7 @@ enum FE_INGAME_ITEM : unsigned short {
     // "SAVE REPLAY" on the replay and end menus (131): the career play's replay save menu.
     IGI_SAVE_REPLAY = 80,
     IGI_TABLE_ACCEPT = 90, IGI_CHOOSE_CAR = 91, IGI_TEXT_TABLE_NEW_NAME = 92, IGI_TEXT_TABLE_SCORE_INFO = 93, IGI_TEXT_TABLE_ROW_0 = 94, IGI_TABLE_NEXT_LETTER = 106, IGI_TABLE_PREV_LETTER = 107, // training: 131 enter the result's name, pick a car, turn the offered letter; 128 the results table (row r column c: 94 + 4r + c, name time gates pens)
+    IGI_ARENA_RESULT_0 = 110, // the arena's menus (131): item 110 + r ends the menu with the arena's result r (11-22)
 
     // The replay save menu: 131 commands...
     SRI_OVERWRITE_NAME = 19, // yes, overwrite: type the new name

@@ -34,7 +34,7 @@ enum : DWORD {
     GS_CScoringState = 386932737,
     GS_CInitTrainingGameState = 620896258,
     GS_MoviePlayerState = 4041331395u,
-    // Requested for a recorded replay on the stunt-arena level; no state of its own.
+    // Requested once an arena mission has loaded with recording on: the arena play answers it.
     GS_ArenaRecordedReplay = 125,
 };
 

@@ -1,7 +1,5 @@
 #include "Game/InitialiseState.h"
 
-#include <cstdio>
-
 #include "Frontend/FrontendGlobals.h"
 #include "Game/GameInitialisation.h"
 #include "Game/GameStateIds.h"
@@ -51,13 +49,8 @@ SGameStateRequest RouteEndedState(DWORD dwEnded, DWORD dwResult) {
         if (dwResult == 2) return {GS_CFlybyState, 0};
         return frontEnd;
     case GS_CLoadMission:
-        if (gs_LevelList.IsArena() && gs_LevelList.GetMissionFilename()) {
-            if (!RecordReplay()) return {GS_CArenaGameState, 0};
-            // A recorded arena replay has no state of its own until the arena's play state can
-            // take it; rather than stall on an id nothing answers, the player returns to the menus.
-            std::printf("CInitialiseState: a recorded replay on the stunt arena cannot be played yet; back to the front end\n");
-            return frontEnd;
-        }
+        if (gs_LevelList.IsArena() && gs_LevelList.GetMissionFilename())
+            return {RecordReplay() ? GS_ArenaRecordedReplay : GS_CArenaGameState, 0};
         return {GS_CTrainingGameState, 0};
     case GS_CMemoryCardState:
         return {GS_MoviePlayerState, MOVIE_LICENSE};

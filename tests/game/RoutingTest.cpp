@@ -57,7 +57,7 @@ TEST_F(RoutingTest, EveryRowOfTheTable) {
         {GS_CFlybyState, 2, 1, 0, 0, GS_CFlybyState, 0},
         {GS_CFlybyState, 3, 1, 0, 0, GS_CFEViewerState, 0},
         {GS_CLoadMission, 0, 0, 29, 0, GS_CArenaGameState, 0},
-        {GS_CLoadMission, 0, 1, 29, 0, GS_CFEViewerState, 0}, // a recorded arena replay: no state yet
+        {GS_CLoadMission, 0, 1, 29, 0, GS_ArenaRecordedReplay, 0}, // taken by the arena play
         {GS_CLoadMission, 0, 0, 29, 1, GS_CTrainingGameState, 0}, // the arena's empty position
         {GS_CLoadMission, 0, 0, 20, 0, GS_CTrainingGameState, 0},
         {GS_CLoadMission, 0, 1, 2, 0, GS_CTrainingGameState, 0},

@@ -1,7 +1,8 @@
 // The stunt-arena hub, pushed as the routing hub will push it: the level list moved to the arena
 // level and the arena made in the mode asked for, the editor started after the loads (new and
-// preset), the load and replay modes closing after the mission's load, a refused mode, and the
-// list back at its start with the arena gone when the hub ends.
+// preset) and handing the arena to one drive, the load and replay modes closing after the
+// mission's load, a refused mode, and the list back at its start with the arena gone when the
+// hub ends.
 #include <gtest/gtest.h>
 
 #include "Game/Arena/ArenaLayoutPack.h"
@@ -88,13 +89,20 @@ TEST_F(StuntArenaHubTest, AModeOutsideTheFourIsRefusedAtOnce) {
     EXPECT_FALSE(saArenaExists());
 }
 
-TEST_F(StuntArenaHubTest, ThePlaceholderEditorEndsOnItsFirstUpdate) {
+TEST_F(StuntArenaHubTest, ThePlaceholderEditorHandsTheArenaToOneDriveAndThenEnds) {
     SetGameState(GS_CArenaEditState, nullptr, 0);
     g_pSystem->ManageGameState();
     ASSERT_TRUE(g_pCurrentState && g_pCurrentState->GetStateID() == GS_CArenaEditState);
     g_bRemoveGameState = 0;
+    gs_dwPendingGameState = 0;
+    g_pCurrentState->OnUpdate();
+    EXPECT_EQ(gs_dwPendingGameState, static_cast<DWORD>(GS_CArenaGameState));
+    EXPECT_EQ(g_bRemoveGameState, 0);
+    gs_dwPendingGameState = 0;
+    // Back on top once the drive has gone.
     g_pCurrentState->OnUpdate();
     EXPECT_NE(g_bRemoveGameState, 0);
+    EXPECT_EQ(gs_dwPendingGameState, 0u);
     g_bRemoveGameState = 0;
 }
 

@@ -28,8 +28,9 @@ bool WriteLevel(const kvdisc::DiscBuild& build) {
         std::fprintf(stderr, "Level: %s: %s\n", source.string().c_str(), e.what());
         return false;
     }
-    // The same level also stands in for the main menu's stunt, which plays on "Louis2.lvl".
-    for (const char* name : {"London.lvl", "Louis2.lvl"}) {
+    // The same level also stands in for the main menu's stunt, which plays on "Louis2.lvl", and
+    // for the stunt arena's floor until the arena's own level.
+    for (const char* name : {"London.lvl", "Louis2.lvl", "Arena.lvl"}) {
         if (!kvdisc::WriteFile(build.archiveDir / "levels" / name, file, "Level")) return false;
     }
     return true;

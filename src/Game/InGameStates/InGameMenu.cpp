@@ -8,6 +8,7 @@
 #include "Frontend/FEViewerState.h"
 #include "Frontend/UserOptions.h"
 #include "Game/Arena/ArenaServices.h"
+#include "Game/ArenaGameState.h"
 #include "Game/ArenaGameTable.h"
 #include "Game/Career.h"
 #include "Game/GameStateIds.h"
@@ -180,6 +181,7 @@ int CInGameMenuState::RestartLevel() { return Leave(PAUSE_RESTART_LEVEL); }
 int CInGameMenuState::RestartReplay() { return Leave(PAUSE_RESTART_REPLAY); }
 int CInGameMenuState::ExitLevel() { return Leave(PAUSE_EXIT_LEVEL); }
 int CInGameMenuState::ReplayLevel() { return Leave(PAUSE_SHOW_REPLAY); }
+int CInGameMenuState::LeaveWith(PAUSE_EXIT_REASON reason) { return Leave(reason); }
 
 int CInGameMenuState::ContinueLevel() {
     IFrontend* pFE = GetIngameMenuInterface();
@@ -238,7 +240,7 @@ void InGameMenuDrawPoly(POLY*, externalTextureInfo*) {}
 unsigned short InGameMenuTexturePosRequest() { return 0; }
 
 void DemoPauseMessageHandler(unsigned short message, unsigned short item, unsigned short* pData) {
-    if (TrainingMenuMessage(message, item, pData)) return;
+    if (ArenaMenuMessage(message, item, pData) || TrainingMenuMessage(message, item, pData)) return;
     if (message == FECM_REQUEST_VALUE) {
         if (!pData) return;
         if (item == IGI_TEXT_MUSIC) ReplyPercentage(GetMusicVolume(), pData);

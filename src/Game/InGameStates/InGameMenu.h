@@ -72,6 +72,8 @@ public:
     // Continue the play (11 in an arena-drive mission, else 1); from a "SETU..." screen the menu
     // first drops back one screen, so the next pause opens where the player came from.
     static int ContinueLevel();
+    // Ends the menu with this result (the arena's menus).
+    static int LeaveWith(PAUSE_EXIT_REASON reason);
     // The arena mini-game's score screen by its type ("STTA", "TABL", "SPTA") with its table.
     static void SetArenaScoreScreen();
     static PAUSE_EXIT_REASON GetExitReason();

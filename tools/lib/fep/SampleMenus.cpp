@@ -734,6 +734,21 @@ Project InGameMenuProject() {
     // An arena show's own pause and replay menus.
     screen("FPAU", u"PAUSED", {{u"CONTINUE", cont}, {u"RESTART", restart}, {u"SETUP", toSetup}, {u"EXIT", leave}}, cont, true);
     screen("FREP", u"REPLAY", {{u"CONTINUE", cont}, {u"RESTART REPLAY", restartReplay}, {u"EXIT", leave}}, cont, true);
+    // The arena play's end menus: after a drive has been scored ("EndB": drive again, watch the
+    // drive, leave), and when a replay has played to its end ("REPF": watch it again, drive the
+    // layout, leave). Each button ends the menu with the arena's own result.
+    // The arena's results, as the game numbers its menus' exit reasons.
+    enum : uint16_t {
+        kArenaDriveResetAndRestart = 13, kArenaDriveReplay = 14, kArenaDriveExit = 15,
+        kArenaEndReplayRestart = 20, kArenaEndReplayDrive = 21, kArenaEndReplayExit = 22,
+    };
+    auto arena = [&](uint16_t r) { return cmd(static_cast<uint16_t>(IGI_ARENA_RESULT_0 + r)); };
+    screen("EndB", u"DRIVE OVER",
+           {{u"DRIVE AGAIN", arena(kArenaDriveResetAndRestart)}, {u"WATCH REPLAY", arena(kArenaDriveReplay)},
+            {u"EXIT", arena(kArenaDriveExit)}});
+    screen("REPF", u"REPLAY OVER",
+           {{u"RESTART REPLAY", arena(kArenaEndReplayRestart)}, {u"DRIVE", arena(kArenaEndReplayDrive)},
+            {u"EXIT", arena(kArenaEndReplayExit)}});
     // The arena mini-games' results: barrel chase, auto test, race track. The game fills the
     // table, the player's time and the name being typed (circle adds the offered letter, square
     // takes one off, left and right turn the letter); CONTINUE enters the name and goes on to the
@@ -790,6 +805,17 @@ Project InGameMenuProject() {
         menu->buttons[3].lists[kDown] = {{135, 4}};
         menu->buttons.push_back(car);
     }
+    // An arena drive's WATCH REPLAY, last on the pause menu, beside CHOOSE CAR (down from it; a
+    // disabled button is passed over), open only over an arena play.
+    const std::vector<Command> watchDrive = arena(kArenaDriveReplay);
+    Button watch = MenuButton(4, T(u"WATCH REPLAY"), watchDrive, 6);
+    watch.x = static_cast<uint16_t>(MenuLayout::x + MenuLayout::w + 32);
+    watch.lists[kDraw] = {{130, watchDrive[0].arg}};
+    watch.lists[kUp] = {{135, 4}};
+    watch.lists[kDown] = {{135, 0}};
+    watch.lists[kCancel] = p.screens[0].buttons[3].lists[kCancel];
+    p.screens[0].buttons[4].lists[kDown] = {{135, 5}};
+    p.screens[0].buttons.push_back(watch);
     T(u"PLEASE CONNECT A CONTROLLER");
     p.texts = T.texts;
     return p;

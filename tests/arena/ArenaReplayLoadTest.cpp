@@ -1,0 +1,67 @@
+// An arena replay saved to the card and loaded back through the arena's saver, then pushed as the
+// arena editor pushes a replay: the play drives the car the replay was recorded with, whatever car
+// the layout names now.
+#include "ArenaFixture.h"
+
+#include "Game/Arena/ArenaCars.h"
+#include "Game/ArenaSavers.h"
+#include "System/IOPHeap/RemoteHeap.h"
+#include "System/Memory.h"
+#include "System/MemorySettings.h"
+#include "sce/sif.h"
+
+namespace kvtest {
+namespace {
+
+class ArenaReplayLoadTest : public ArenaPlayTest {
+protected:
+    void SetUp() override {
+        ArenaPlayTest::SetUp();
+        // The card layer as start-up makes it, on a formatted empty card in slot 1.
+        hw::sif::Reset();
+        CreateMemorySettings();
+        CreateMemory();
+        ASSERT_TRUE(g_IMemorySettings->Initialise());
+        ASSERT_TRUE(g_IMemorySettings->SetProductCode("BESLES-12345"));
+        ASSERT_TRUE(g_IMemorySettings->SetDirectory("ZAREDE01"));
+        ASSERT_TRUE(g_IMemory->Initialise());
+        ASSERT_TRUE(g_IMemory->SetDevice(0));
+        g_IMemory->WaitForCompletion();
+        ASSERT_TRUE(g_IMemory->IsDevicePresent());
+        g_IMemory->HasDeviceChanged(false);
+        CMemCardSaver::ForgetCardSettings();
+    }
+    void TearDown() override {
+        ArenaPlayTest::TearDown();
+        delete g_IMemory;
+        delete g_IMemorySettings;
+        g_IMemory = nullptr;
+        g_IMemorySettings = nullptr;
+        CRemoteHeap::release();
+    }
+};
+
+TEST_F(ArenaReplayLoadTest, AReplayFromTheCardPlaysInTheCarItWasRecordedWith) {
+    // A drive in the second wreck (vehicle 105) over a small layout, saved.
+    CMission::GetInstance()->Initialize(1);
+    const std::vector<uint8_t> layout(40, 3);
+    std::copy(layout.begin(), layout.end(), g_pArenaLayoutPack->getBufferStart(CArenaLayoutPack::EBuffer_General));
+    g_pArenaLayoutPack->setBufferDataSize(CArenaLayoutPack::EBuffer_General, 40);
+    saArenaCarType = 33;
+    ASSERT_EQ(g_arenaSaver.CreateReplay("LOOP"), mcOK);
+
+    // The layout names another car by the time the replay is loaded and watched.
+    saArenaCarType = 5;
+    MemcardVehicleId = -1;
+    ASSERT_EQ(g_arenaSaver.LoadReplay("LOOP"), mcOK);
+    gs_LevelList.SetLevel(kArenaLevel);
+    SetRecordReplayMode(0);
+    CArenaGameState* play = PushPlay();
+    ASSERT_NE(play, nullptr);
+    EXPECT_TRUE(CMission::GetInstance()->IsReplay());
+    ASSERT_NE(CarOf(play), nullptr);
+    EXPECT_EQ(CarOf(play)->getVehicleId(), static_cast<VEHICLE_ID>(saCars[33]));
+}
+
+} // namespace
+} // namespace kvtest

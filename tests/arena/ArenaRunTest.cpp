@@ -1,0 +1,64 @@
+// A drive in the stunt arena through the program, headless, with its pad script: the arena's hub
+// loads the level and the mission, the editor's placeholder hands the arena to a drive that the
+// pads drive off the podium and whose views select steps through, RESTART drives again in a fresh
+// arena play, WATCH REPLAY plays that drive back car position for car position, and EXIT at the
+// replay's end closes the arena back to the main menu.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/GameRun.h"
+#include "Process.h"
+
+namespace {
+
+using ArenaRun = kvtest::GameRunTest;
+
+// The car's logged positions of each run of the play, in order.
+std::vector<std::vector<std::string>> CarLinesByRun(const std::string& log) {
+    std::vector<std::vector<std::string>> runs;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("mission: begun:", 0) == 0) runs.emplace_back();
+        else if (line.rfind("mission: car at ", 0) == 0 && !runs.empty()) runs.back().push_back(line);
+    }
+    return runs;
+}
+
+TEST_F(ArenaRun, ADriveRestartsPlaysBackAndLeavesForTheMainMenu) {
+    kvtest::Child game = Run({"--mission", "Arena/Arena.mps", "--input", KV_SOURCE_DIR "/data/scripts/ArenaDrive.txt",
+                              "--frames", "1300", "--log-states", "--no-draw"});
+    ASSERT_EQ(game.Wait(), 0) << game.Err();
+    const std::string log = game.Out();
+    kvtest::ExpectInOrder(log, {
+                                   ": 1 90\n",
+                                   ": 1 10101 3\n",
+                                   ": 1 10101 33100\n",
+                                   ": 1 10101 7e\n",
+                                   ": 1 10101 7e 700000\n",
+                                   "mission: car at 11.000 0.021 16.000 at game frame 50\n", // on the podium
+                                   "looking through CCarRigCamera (camera id 1)",
+                                   "looking through CCarRigCamera (camera id 2)",
+                                   "looking through CDropCamera (camera id 9)",
+                                   "looking through CDropZoomCamera (camera id 10)",
+                                   "looking through CChaseCamera (camera id 8)",
+                                   ": 1 10101 7e 700000 1612\n", // paused
+                                   ": 1 10101 7e 700000\n",      // RESTART
+                                   ": 1 10101 7e 700000 1612\n", // paused
+                                   ": 1 10101 7e 700000\n",      // WATCH REPLAY
+                                   ": 1 10101 7e 700000 1612\n", // the replay over
+                                   "the arena closes",           // EXIT
+                                   ": 1 10101 7e\n",
+                                   ": 1 90\n",
+                               });
+    const auto runs = CarLinesByRun(log);
+    ASSERT_EQ(runs.size(), 3u) << log;
+    // Driven: off the podium and up the run-up's ramp before the pause.
+    EXPECT_NE(log.find("mission: car at 21."), std::string::npos) << log;
+    ASSERT_FALSE(runs[1].empty());
+    EXPECT_EQ(runs[2], runs[1]) << "the replay is the drive just made";
+}
+
+} // namespace
