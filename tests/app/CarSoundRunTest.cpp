@@ -83,9 +83,11 @@ TEST_F(CarSoundRunTest, TheEngineIdlesRisesAsTheCarSetsOffHoldsAtItsLimitAndFall
     for (size_t i = climb >= 10 ? climb - 10 : 0; i < climb; ++i) idle += near(i, 448);
     EXPECT_GE(idle, 5) << "no idle before the car set off";
 
-    // After the limit and the flight's overrun, the throttle let go: the engine falls away.
+    // After the limit and the flight's overrun, the throttle let go: the engine falls away, for
+    // good (the landing's crash may take one window's peak on its own).
     size_t after = limit;
-    while (after < band.size() && heard(after) && band[after].hz >= 700) ++after;
+    auto below = [&](size_t i) { return !heard(i) || band[i].hz < 700; };
+    while (after + 3 < band.size() && !(below(after) && below(after + 1) && below(after + 2))) ++after;
     ASSERT_LT(after + 2, band.size());
     EXPECT_GT(after - limit, 20u) << "the engine left its limit before the landing";
     EXPECT_TRUE(heard(after)) << "window " << after;
