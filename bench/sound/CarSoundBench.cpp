@@ -1,6 +1,7 @@
 // Twelve cars' engine sounds for one 50 Hz frame: each car sound's update (throttle, wheel speeds,
-// gearbox, group volumes, pops) and its partials' and gearbox's updates, as the sound list runs
-// them, then the driver's frame (levels of every sounding partial and the packet to the module).
+// gearbox, group volumes, pops, the tyres' slide and surface) and its partials', tyres' and
+// gearbox's updates, as the sound list runs them, then the driver's frame (levels of every
+// sounding partial and the packet to the module).
 // One player car on the sample car's entry and eleven non-player cars on two other entries, all
 // in earshot, throttles varied so that the gearboxes change gear during the run.
 #include <benchmark/benchmark.h>

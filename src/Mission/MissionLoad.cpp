@@ -10,6 +10,8 @@
 
 #include "Actors/NPCRand.h"
 #include "Actors/VehicleManager.h"
+#include "Sound/ee/BankLoader.h"
+#include "Sound/ee/CarSoundManager.h"
 #include "Renderer/CompiledTextureSet.h"
 #include "Renderer/Geometry.h"
 #include "Renderer/Shadow.h"
@@ -189,6 +191,7 @@ BOOL CMission::FinishLoad() {
         for (s32 i = 0; i < nIds; ++i) {
             const VEHICLE_ID id = static_cast<VEHICLE_ID>(Load32(hw::ToHost<u8>(uTable) + 4 + 4 * i));
             if (garage.Get(id, nullptr)) m_HeldVehicles.push_back(id);
+            CacheCarFiles(id);
         }
     }
     m_bLoaded = 1;
@@ -224,6 +227,7 @@ void CMission::Unload() {
     m_pMissionSounds = nullptr;
     m_StringTable.Shutdown();
     FlushFileCache();
+    if (CSoundLoader::me) CSoundLoader::me->flush_cache();
     if (m_pMission && m_bPropTable) PropTableForget(reinterpret_cast<_tagPROPTABLE*>(m_pMission + m_Header.uiProps), m_Layout.uPropBytes);
     if (m_pSkins) *m_pSkins = a_ASSkinBank{};
     freeShadowCache();

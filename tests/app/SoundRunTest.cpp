@@ -124,7 +124,9 @@ TEST_F(SoundRunTest, TheMenuMusicIsHeardVoiceBySideThenTheOkSoundAsStartLeavesTh
     size_t tune = end;
     while (tune < windows.size() && windows[tune].rmsLeft == 0 && windows[tune].rmsRight == 0) ++tune;
     ASSERT_LT(tune, windows.size()) << "the stunt's music is not heard";
-    for (size_t i = tune; i < windows.size(); ++i) EXPECT_TRUE(windows[i].sameInBoth) << "window " << i;
+    // Only as the stunt begins, while the car settles onto its wheels, its tyres roll for a moment
+    // each at its own side.
+    for (size_t i = tune + 75; i < windows.size(); ++i) EXPECT_TRUE(windows[i].sameInBoth) << "window " << i;
 
     // The same disc, script and card give the same sound, byte for byte.
     RunTo("second.wav", &second);

@@ -4,6 +4,7 @@
 
 #include "Actors/BaseCamera.h"
 #include "Actors/Car.h"
+#include "Actors/Wheel.h"
 #include "Sound/ee/CarSoundManager.h"
 #include "Sound/ee/CrashSound.h"
 #include "System/System.h"
@@ -21,6 +22,8 @@ constexpr float kRpmPerRadianPerSecond = 9.549296f; // 60 / 2 pi
 constexpr float kMostAirborneWheelRpm = 2000.0f;
 constexpr float kIdleAirborneWheelRpm = 100.0f;
 constexpr int kLeastAirborneThrottle = 31;
+constexpr float kLockedSkidSpeed = 80.0f; // faster than this a locked wheel slides at full
+constexpr float kMostSkid = 3.0f;
 
 template <class T>
 void Delete(T*& p) {
@@ -71,6 +74,7 @@ CarSound::CarSound(Car* car) : pcar(car) {
     sample += csp->num_pops;
     if (csp->siren) horn = new SirenSound(bank, sample, &carsndpos, &carsndvel, car);
     else horn = new HornSound(bank, sample, &carsndpos, &carsndvel, car);
+    const int trackSample = sample + 1;
 
     for (int i = 0; i < csp->eng_graph.num_points; ++i) eng_graph.add(csp->eng_graph.in[i], csp->eng_graph.out[i]);
     for (int i = 0; i < csp->exh_graph.num_points; ++i) exh_graph.add(csp->exh_graph.in[i], csp->exh_graph.out[i]);
@@ -79,6 +83,24 @@ CarSound::CarSound(Car* car) : pcar(car) {
     exh_rest_vol = csp->whatever.exh_level;
     res_rest_vol = csp->whatever.res_level;
     hack_vol = csp->whatever.volumething;
+
+    // The tyres: the player's two driven wheels each skid and roll by their surface; another
+    // vehicle only skids, where its engine is, unless it runs on tracks.
+    if (!IsNonPlayerVehicle(vid)) {
+        for (int i = 0; i < WHEELS; ++i) {
+            skid[i] = new SkidSound(IDB_SKID, &wheel_pos[i], &carsndvel, &skid_val[i], &surface[i]);
+            wnoise[i] = new WheelSound(IDB_WHEELNOISE, 0, &wheel_pos[i], &carsndvel, &surface[i]);
+        }
+        if (skid[1]) skid[1]->adjust_startpos();
+        if (wnoise[0]) wnoise[0]->adjust_startpos();
+    } else {
+        skid[0] = new SkidSound(IDB_SKID, &carsndpos, &carsndvel, &skid_val[0], &surface[0]);
+        const int number = static_cast<int>(ModelIndex(vid));
+        if (number == VEHICLE_PANZERIII || number == VEHICLE_SDKFZ2511) {
+            for (int i = 0; i < WHEELS; ++i) wnoise[i] = new WheelSound(bank, trackSample, &wheel_pos[i], &carsndvel, nullptr);
+            if (wnoise[0]) wnoise[0]->adjust_startpos();
+        }
+    }
 
     car->setCrunchCallback(&crunchCB);
     crunchDelay = 0;
@@ -91,6 +113,10 @@ CarSound::~CarSound() {
     for (int i = 0; i < num_eng; ++i) Delete(eng[i]);
     for (int i = 0; i < num_exh; ++i) Delete(exh[i]);
     for (int i = 0; i < num_res; ++i) Delete(res[i]);
+    for (int i = 0; i < WHEELS; ++i) {
+        Delete(skid[i]);
+        Delete(wnoise[i]);
+    }
     Delete(pops);
     Delete(horn);
     Delete(trans);
@@ -148,6 +174,27 @@ void CarSound::update() {
         wheel_rpm = locked ? 0.0f : car.query_speed() * perRadius;
     } else {
         wheel_rpm = gear_rpm;
+    }
+
+    // The tyres: a wheel slides by the car's wheelspin or its own skid, at most 3; a locked
+    // wheel at speed slides fully; in the air nothing slides.
+    const bool fast = car.query_speed() > kLockedSkidSpeed;
+    for (int i = 0; i < WHEELS; ++i) {
+        if (const Wheel* w = car.GetDrivingWheel(i)) wheel_pos[i] = w->GetGroundPos();
+        float slide = 0.0f;
+        if (on_ground) {
+            if (fast && car.is_wheel_locked(i)) {
+                slide = kMostSkid;
+            } else {
+                slide = kMostSkid * wspin;
+                const float own = car.query_wheel_skid_amount(i);
+                if (own > slide) slide = own;
+                if (slide > kMostSkid) slide = kMostSkid;
+            }
+        }
+        skid_val[i] = slide;
+        const int under = car.query_wheel_on_surface(i);
+        surface[i] = under > 0 ? under : 0;
     }
 
     const bool decoupled = trans->is_decoupled();

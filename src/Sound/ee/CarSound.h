@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Sound/ee/CarSoundObjects.h"
+#include "Sound/ee/CarWheelSounds.h"
 #include "Sound/ee/Transmission.h"
 
 class Car;
@@ -16,6 +17,9 @@ class CarSound : public Updateable {
 public:
     enum { MAX_ENGINES = 6, MAX_EXHAUSTS = 6, MAX_RESONANCES = 1 };
     enum { CRUNCH_HOLD = 20 };
+    enum { WHEELS = 2 }; // the driven wheels whose tyres sound
+    // The tracked vehicles, which roll on their own track sample.
+    enum { VEHICLE_PANZERIII = 72, VEHICLE_SDKFZ2511 = 73 };
 
     explicit CarSound(Car* car);
     ~CarSound() override;
@@ -34,6 +38,8 @@ public:
     EnginePartial* exh[MAX_EXHAUSTS] = {};
     EnginePartial* res[MAX_RESONANCES] = {};
     int num_eng = 0, num_exh = 0, num_res = 0; // the partials made
+    SkidSound* skid[WHEELS] = {};
+    WheelSound* wnoise[WHEELS] = {};
     HornSound* horn = nullptr;
     EnginePops* pops = nullptr;
     float min_rpm = 0.0f, max_rpm = 0.0f;
@@ -42,6 +48,9 @@ public:
     float hack_vol = 0.0f;
     CarVolumeGraph eng_graph, exh_graph, res_graph;
     float clutch_out = 0.0f;
+    float skid_val[WHEELS] = {};
+    int surface[WHEELS] = {-1, -1};
+    MAv3 wheel_pos[WHEELS] = {MAv3(0.0f, 0.0f, 0.0f), MAv3(0.0f, 0.0f, 0.0f)};
     float wheel_rpm = 0.0f, gear_rpm = 0.0f, wspin = 0.0f;
     bool on_ground = false;
     MAv3 carsndpos = MAv3(0.0f, 0.0f, 0.0f);

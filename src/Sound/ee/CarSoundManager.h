@@ -43,3 +43,7 @@ private:
     int npc_slot_of(VEHICLE_ID v) const;
     static void free_store();
 };
+
+// Keeps a vehicle's car-block entry in the sound loader's cache and its driver's and passenger's
+// skin banks in the file cache, so the car starts without reading the disc.
+void CacheCarFiles(VEHICLE_ID v);
