@@ -1,8 +1,8 @@
 // TEMPORARY stand-in for what the stunt arena gives the arena savers and the replay save menu,
 // until the arena lands: the layout pack's three buffers of layout bytes (kept opaque: the arena's
-// own image and its verification come with it), the car type in use,
-// the vehicle a loaded replay names, and the editor's menus. Tests set the verification's answer;
-// the game never refuses a layout here beyond its size.
+// own image and its verification come with it), the car type in use, the vehicle a loaded replay
+// names, and the editor's menus. Tests set the verification's answer; the game never refuses a
+// layout here beyond its size. The arena instance and its start variables are ArenaInstance.h's.
 #pragma once
 
 #include "Game/Arena/ArenaInstance.h"
