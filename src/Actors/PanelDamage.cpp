@@ -7,6 +7,7 @@
 
 #include "Actors/Car.h"
 #include "Actors/VehiclePresets.h"
+#include "Game/Arena/ArenaSpectator.h"
 #include "Game/LevelList.h"
 #include "System/PhysicsSetup.h"
 #include "physics/interface/phEngine.h"
@@ -98,7 +99,6 @@ void Panel::Detach(Car& car, MAm4& parentXF, int recursive)
             sibling->Detach(car, parentXF, 1);
         return;
     }
-    // The arena's crowd hears of it once the arena exists.
     if (child)
         child->Detach(car, panel2Car, 1);
     if (PHcollisionModel* model = panel->collision.get()) {
@@ -109,6 +109,7 @@ void Panel::Detach(Car& car, MAm4& parentXF, int recursive)
         if (!body)
             return; // the pool is full: the panel stays on, and so do its following siblings
         state |= PART_DETACHED;
+        saArenaPanelOff(part ? part->subType : 0);
         const MAv3 o(panel->transform[12], panel->transform[13], panel->transform[14]);
         MAv3 v = car.pastCarData[0].vel + o.cross(car.pastCarData[0].angvel);
         phObjectVelocitySet(body, &v);

@@ -9,6 +9,7 @@
 #include "Frontend/FrontendGlobals.h"
 #include "Actors/Panel.h"
 #include "Actors/VehiclePresets.h"
+#include "Game/Arena/ArenaSpectator.h"
 #include "Game/LevelList.h"
 #include "Renderer/Geometry.h"
 #include "Renderer/Shadow.h"
@@ -189,13 +190,13 @@ MAm4 CalcWheelTurnTransform(const Wheel& w, const Car& car, const VEHICLE_PART& 
 void Wheel::Detach(Car& car, MAm4& parentXF, int recursive)
 {
     if (!(state & PART_DETACHED) && wheel->collision) {
-        // The arena's spectators hear of it once the arena exists.
         const MAm4 carWorld = car.body ? *phObjectTransform(&car.body->head) : MAm4::CreateIdentity();
         const MAm4 W = carWorld * parentXF * VehicleMatrix(wheel->transform) * CalcWheelTurnTransform(*this, car, *part) *
                        VehicleMatrix(wheel->wheelTransform).invertRotateTranslate();
         if (OBobject* b = PartMakeLooseBody(W, wheel->collision.get(), 0, wheel->mass, wheel->moments_of_inertia)) {
             body = b;
             state |= PART_DETACHED;
+            if (g_pArenaSpectator) g_pArenaSpectator->TriggerWheelOff(); // the arena's crowd
             MAm4 rotation = W;
             rotation[3] = MAv4(0.0f, 0.0f, 0.0f, 1.0f);
             MAv3 spin = MAv3(rotation * MAv3(rollRate * wheel->moments_of_inertia[0], 0.0f, 0.0f));

@@ -2,6 +2,7 @@
 // and the wires that carry a node's success, failure or message to other nodes.
 #include <cstring>
 
+#include "Game/Arena/ArenaToyTables.h"
 #include "Mission/HandleApi.h"
 #include "Mission/Mission.h"
 #include "Mission/MissionPlaceholders.h"
@@ -116,6 +117,7 @@ HOBJECT CMission::CreateObject(const _tagACTOR_INSTANCE* pInstance, int iIndex) 
         }
     } else if (pInstance->type == 19 && pInstance->iSize >= 2) {
         saSetMissionTableIdForVehicleId(pData[0] & 0x7F, pData[1]);
+        saSetMissionTableIdForVehicleId(static_cast<short>(pData[0] & 0x7F), static_cast<short>(pData[1])); // the arena's toy cars
     } else if (pInstance->type == 1 && pInstance->iSize >= 12) {
         const s32 w0 = Load32(pData), w1 = Load32(pData + 4), w2 = Load32(pData + 8);
         if (w1 >= 0 && w1 < MAX_ARENA_TOYS) {

@@ -67,7 +67,7 @@ PHcollisionModel* CStaticToysCache::GetCollisionModel(int iToy, int k) {
 }
 
 bool CStaticToysCache::IsToyStatic(int iGroup) {
-    if (iGroup < 0 || iGroup >= SA_ETG__Group_Count) return false;
+    if (iGroup < 0 || iGroup >= SA_ETG__Final_Group_Variety) return false;
     const SAStoyGroupType& group = saToyGroups[iGroup];
     return group.nToyModelInstances > 0 && group.aToyModelInstances && (group.aToyModelInstances[0].bfFlags & SA_TMI_STATIC);
 }

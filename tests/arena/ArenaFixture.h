@@ -12,6 +12,7 @@
 
 #include "Actors/Car.h"
 #include "Frontend/FrontendGlobals.h"
+#include "Game/Arena/ArenaInstance.h"
 #include "Game/Arena/ArenaLayoutPack.h"
 #include "Game/Arena/ArenaPlayStandIns.h"
 #include "Game/ArenaGameState.h"

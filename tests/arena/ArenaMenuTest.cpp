@@ -129,11 +129,12 @@ TEST_F(ArenaMenuTest, RestartFromThePauseMenuDrivesAgainInAFreshPlay) {
     play->SetInGameMenuState("MAIN");
     g_pSystem->ManageGameState();
     ASSERT_EQ(Top(), static_cast<DWORD>(GS_CInGameMenuState));
+    const u32 seedBefore = saArenaStartVars.startSeed;
     DemoPauseMessageHandler(FECM_SEND_MESSAGE, IGI_RESTART, nullptr);
     g_pSystem->ManageGameState();
     ASSERT_EQ(Top(), static_cast<DWORD>(GS_CArenaGameState));
     EXPECT_EQ(g_pCurrentState->GetPreviousState(), nullptr) << "the old play went";
-    EXPECT_EQ(saArenaPlayStandInLog().inits, 2);
+    EXPECT_NE(saArenaStartVars.startSeed, seedBefore) << "the fresh drive starts from a new seed";
     EXPECT_FALSE(CMission::GetInstance()->IsReplay());
 
     // EXIT from the pause menu: the play goes and nothing follows it.

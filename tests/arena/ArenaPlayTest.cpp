@@ -15,6 +15,7 @@ namespace {
 
 TEST_F(ArenaPlayTest, ADriveStartsOnThePodiumInTheLayoutsCar) {
     saArenaCarType = 5;
+    const u32 seedBefore = saArenaStartVars.startSeed;
     CArenaGameState* play = PushPlay();
     ASSERT_NE(play, nullptr);
     EXPECT_EQ(play->m_iExtraDynamicPhObj, 400);
@@ -34,8 +35,8 @@ TEST_F(ArenaPlayTest, ADriveStartsOnThePodiumInTheLayoutsCar) {
     EXPECT_NEAR(at.y(), podium.y(), 1e-4f);
     EXPECT_NEAR(at.z(), podium.z(), 1e-4f);
     EXPECT_EQ(MemcardVehicleId, saCars[5]) << "the drive's own replay plays the same car";
-    EXPECT_TRUE(saArenaPlayStandInLog().effectsOn);
-    EXPECT_EQ(saArenaPlayStandInLog().inits, 1);
+    EXPECT_TRUE(saArenaEffectsOn());
+    EXPECT_NE(saArenaStartVars.startSeed, seedBefore) << "a live drive starts from a new seed";
     EXPECT_EQ(saArenaPlayStandInLog().toyBuilds, 1);
     EXPECT_EQ(CCameraManager::GetCurrentCameraId(), ECamId_Chase);
     ASSERT_NE(play->m_pFrontendInterface, nullptr);
@@ -45,14 +46,13 @@ TEST_F(ArenaPlayTest, ADriveStartsOnThePodiumInTheLayoutsCar) {
     // The show stops under a menu.
     play->SetInGameMenuState("MAIN");
     g_pSystem->ManageGameState();
-    EXPECT_FALSE(saArenaPlayStandInLog().effectsOn);
+    EXPECT_FALSE(saArenaEffectsOn());
 
     // Leaving takes the car and the toys with it and clears the mission's player.
     const int deletes = saArenaPlayStandInLog().toyDeletes;
     kvtest::UnwindStates();
     EXPECT_EQ(CMission::GetInstance()->GetPlayer(), nullptr);
     EXPECT_EQ(gs_pPlayerCar, nullptr);
-    EXPECT_EQ(saArenaPlayStandInLog().cleanups, 1);
     EXPECT_GT(saArenaPlayStandInLog().toyDeletes, deletes);
 }
 
@@ -219,7 +219,7 @@ TEST_F(ArenaPlayTest, EachMenuResultSetsRecordingAndRestart) {
             EXPECT_EQ(play->m_bRestart, c.restart) << c.code;
             EXPECT_EQ(g_bRemoveGameState != 0, c.ends) << c.code;
             const bool back = c.code == PARAM_OUT_ARENA_DRIVE_RETURN || c.code == PARAM_OUT_ARENA_REPLAY_RETURN;
-            EXPECT_EQ(saArenaPlayStandInLog().effectsOn, back) << "the show goes on only when the drive does: " << c.code;
+            EXPECT_EQ(saArenaEffectsOn(), back) << "the show goes on only when the drive does: " << c.code;
         }
     }
     g_bRemoveGameState = 0;
@@ -230,6 +230,7 @@ TEST_F(ArenaPlayTest, DriveReplayPlaysBackWhatWasJustDrivenInAFreshInstance) {
     saArenaCarType = 5;
     CArenaGameState* play = PushPlay();
     ASSERT_NE(play, nullptr);
+    const u32 driveSeed = saArenaStartVars.startSeed;
     // The player picks another car for later; the replay is of the drive just made.
     saArenaCarType = 7;
     play->OnFocusState(GS_CInGameMenuState, PARAM_OUT_ARENA_DRIVE_REPLAY);
@@ -239,8 +240,7 @@ TEST_F(ArenaPlayTest, DriveReplayPlaysBackWhatWasJustDrivenInAFreshInstance) {
     EXPECT_TRUE(CMission::GetInstance()->IsReplay());
     ASSERT_NE(CarOf(replay), nullptr);
     EXPECT_EQ(CarOf(replay)->getVehicleId(), static_cast<VEHICLE_ID>(saCars[5]));
-    EXPECT_EQ(saArenaPlayStandInLog().inits, 2);
-    EXPECT_EQ(saArenaPlayStandInLog().cleanups, 1);
+    EXPECT_EQ(saArenaStartVars.startSeed, driveSeed) << "the replay keeps the drive's seed";
 
     // From the replay, DRIVE: live again, in the car chosen since.
     replay->OnFocusState(GS_CInGameMenuState, PARAM_OUT_ARENA_END_REPLAY_DRIVE);

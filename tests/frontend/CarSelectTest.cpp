@@ -135,13 +135,13 @@ TEST(CarSelect, ExtraShiftEasesToItsModesTarget) {
 
 TEST(CarSelect, AvailabilityAnswersOnlyForArenaCars) {
     for (int n = 0; n < 36; ++n) {
-        SAECTcarTypeId type = -1;
+        SAECTcarTypeId type = SA_ECT__Final;
         EXPECT_TRUE(saGetCarTypeIdFromVEHICLEID(&type, CCarSelectUI::VEHICLE_ID_MAPPING[n])) << n;
         EXPECT_EQ(saCars[type], CCarSelectUI::VEHICLE_ID_MAPPING[n]);
     }
-    SAECTcarTypeId type = 7;
+    SAECTcarTypeId type = SA_ECT_Skyline;
     EXPECT_FALSE(saGetCarTypeIdFromVEHICLEID(&type, 125));
-    EXPECT_EQ(type, 0);
+    EXPECT_EQ(type, SA_ECT_Cutlass);
 
     CCarSelectUI ui;
     ui.Init(288, 360);

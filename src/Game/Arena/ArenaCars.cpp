@@ -10,9 +10,9 @@ const short saCars[SA_ECT__Final] = {
 bool saGetCarTypeIdFromVEHICLEID(SAECTcarTypeId* pOut, int iVehicleId) {
     for (int i = 0; i < SA_ECT__Final; ++i)
         if (saCars[i] == iVehicleId) {
-            if (pOut) *pOut = i;
+            if (pOut) *pOut = static_cast<SAECTcarTypeId>(i);
             return true;
         }
-    if (pOut) *pOut = 0;
+    if (pOut) *pOut = SA_ECT_Cutlass;
     return false;
 }

@@ -1,5 +1,4 @@
-// TEMPORARY: the arena editor's placeholder state and the arena's run-time data; see
-// ArenaLayoutPack.h.
+// TEMPORARY: the arena editor's placeholder state; see ArenaLayoutPack.h.
 #include <cstdio>
 
 #include "Game/Arena/ArenaLayoutPack.h"
@@ -8,8 +7,6 @@
 IMPLEMENT_GAMESTATE(CArenaEditState)
 
 namespace {
-bool s_bArena = false;
-SAEAM_ArenaMode s_eMode = SAEAM_enterArenaMode_New;
 // The placeholder has handed the arena to one drive, and ends when it is back on top.
 bool s_bDriven = false;
 } // namespace
@@ -30,14 +27,3 @@ void CArenaEditState::OnUpdate() {
     std::printf("CArenaEditState: the arena editor is not built yet; the arena closes\n");
     g_bRemoveGameState = 1;
 }
-
-void ArenaCreate(SAEAM_ArenaMode eMode) {
-    s_eMode = eMode;
-    s_bArena = true;
-}
-
-void ArenaDestroy() { s_bArena = false; }
-
-SAEAM_ArenaMode saGetArenaMode() { return s_eMode; }
-
-bool saArenaExists() { return s_bArena; }

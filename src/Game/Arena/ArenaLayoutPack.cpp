@@ -10,7 +10,6 @@ CArenaLayoutPack s_layoutPack;
 } // namespace
 
 CArenaLayoutPack* g_pArenaLayoutPack = &s_layoutPack;
-SArenaStartVars saArenaStartVars;
 int saArenaCarType = 0;
 int MemcardVehicleId = -1;
 IFrontend* CArenaEditState::m_piSaveLoadMenus = nullptr;

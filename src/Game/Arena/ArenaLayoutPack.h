@@ -1,10 +1,11 @@
 // TEMPORARY stand-in for what the stunt arena gives the arena savers and the replay save menu,
 // until the arena lands: the layout pack's three buffers of layout bytes (kept opaque: the arena's
-// own image and its verification come with it), the drive's start variables, the car type in use,
-// the vehicle a loaded replay names, and the editor's menus. Tests set the verification's answer;
-// the game never refuses a layout here beyond its size.
+// own image and its verification come with it), the car type in use, the vehicle a loaded replay
+// names, and the editor's menus. Tests set the verification's answer; the game never refuses a
+// layout here beyond its size. The arena instance and its start variables are ArenaInstance.h's.
 #pragma once
 
+#include "Game/Arena/ArenaInstance.h"
 #include "System/Director/GameState.h"
 
 #include "system/Types.h"
@@ -40,11 +41,6 @@ private:
 
 extern CArenaLayoutPack* g_pArenaLayoutPack;
 
-struct SArenaStartVars {
-    u32 startSeed = 0;
-};
-extern SArenaStartVars saArenaStartVars;
-
 // The arena car type of the drive (an index of saCars), and the vehicle it is.
 extern int saArenaCarType;
 u32 saArenaCarVehicle();
@@ -65,12 +61,3 @@ public:
     void OnRender2D(CBasicRenderer*) override {}
     static IFrontend* m_piSaveLoadMenus;
 };
-
-// TEMPORARY: the arena's run-time data for a mode (SAEAM_ArenaMode: 0 new, 1 load, 2 preset,
-// 3 replay), its teardown and the mode asked for, until the arena lands.
-enum SAEAM_ArenaMode { SAEAM_enterArenaMode_New = 0, SAEAM_enterArenaMode_Load = 1, SAEAM_enterArenaMode_Preset = 2,
-                       SAEAM_enterArenaMode_Replay = 3 };
-void ArenaCreate(SAEAM_ArenaMode eMode);
-void ArenaDestroy();
-SAEAM_ArenaMode saGetArenaMode();
-bool saArenaExists();

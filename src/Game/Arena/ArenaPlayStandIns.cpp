@@ -1,7 +1,6 @@
 // TEMPORARY: see ArenaPlayStandIns.h.
 #include "Game/Arena/ArenaPlayStandIns.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "Frontend/FrontendGlobals.h"
@@ -21,36 +20,16 @@ constexpr float kCarHeight = 4.2f;
 
 SArenaPlayStandInLog& saArenaPlayStandInLog() { return s_log; }
 
-void saArenaEffectsSwitch(unsigned int on) { s_log.effectsOn = on > 0; }
-
-void saArenaInit() {
-    ++s_log.inits;
-    s_bAutoCamShown = false;
-}
-
-SAArenaUpdateReturn saArenaUpdate(SAArenaUpdateParams* pParams, IFrontend*) {
-    ++s_log.updates;
-    SAArenaUpdateReturn result;
-    // The replay cameras choose the view only while a replay plays under the automatic camera;
-    // this stand-in's one camera is asked for once each time the automatic camera takes over.
-    const bool bAuto = pParams && pParams->replayCam.bAutoCam && !RecordReplay();
-    if (bAuto && !s_bAutoCamShown) {
-        result.replayCam.bNewCamera = true;
-        result.replayCam.setCamParams.cameraType = ECamId_Track;
-        result.replayCam.setCamParams.bitFlags = SA_SETCAM_POSITION;
-        result.replayCam.setCamParams.cameraPos = MAv3(kPodium.x() + 12.0f, kPodium.y() + 8.0f, kPodium.z() - 12.0f);
+SReplayCamReturn saReplayCamerasStandIn(const SReplayCamParams& params) {
+    SReplayCamReturn result;
+    if (params.bAutoCam && !s_bAutoCamShown) {
+        result.bNewCamera = true;
+        result.setCamParams.cameraType = ECamId_Track;
+        result.setCamParams.bitFlags = SA_SETCAM_POSITION;
+        result.setCamParams.cameraPos = MAv3(kPodium.x() + 12.0f, kPodium.y() + 8.0f, kPodium.z() - 12.0f);
     }
-    s_bAutoCamShown = bAuto;
+    s_bAutoCamShown = params.bAutoCam;
     return result;
-}
-
-void saArenaRender() { ++s_log.renders; }
-
-void saArenaCleanupAfterGame() { ++s_log.cleanups; }
-
-MAq saGetMAqFromOrientY(float orientY) {
-    const float half = 3.14159265f * (1.0f - orientY);
-    return MAq(0.0f, std::sin(half), 0.0f, std::cos(half));
 }
 
 void CArenaObjects::initialise() { deleteAllToyGroups(); }
@@ -77,6 +56,5 @@ bool saPlayBufferToObjects() {
 }
 
 HOBJECT saCreateArenaPlayerCar(VEHICLE_ID vehicle, VEHICLE_INIT_POS& start) {
-    if (HOBJECT h = CreateVehicle(vehicle, start, VCREATE_ARENA_CAR)) return h;
-    return CreateVehicle(vehicle, start, 0);
+    return CreateVehicle(vehicle, start, VCREATE_ARENA_CAR);
 }

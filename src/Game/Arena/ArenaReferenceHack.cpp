@@ -1,6 +1,6 @@
-// TEMPORARY: see ArenaReferenceHack.h.
 #include "Game/Arena/ArenaReferenceHack.h"
 
 #include "hw/trace.h"
 
+// Only the trace of the start-up order sees it.
 void saArenaReferenceHack() { hw::trace::Record("saArenaReferenceHack"); }

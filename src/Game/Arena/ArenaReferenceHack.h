@@ -1,5 +1,5 @@
-// TEMPORARY home of the arena's reference hook, which start-up calls and which has no effect.
-// Replaced by the arena's own source when it lands.
+// The arena's start-up hook: the engine's start-up calls it so that the arena's code is linked
+// and its place in the start-up order is seen; it changes nothing.
 #pragma once
 
 void saArenaReferenceHack();

@@ -10,33 +10,10 @@
 
 namespace {
 
-const int g_aFreeToys[9] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
-const int g_aPrizeToys[25] = {9, 10, 11, 12, 13, 14, 15, 16, 33, 17, 18, 19, 20,
-                              21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
 constexpr int kHighscoresSize = 1012;
 u8 s_HighScores[kHighscoresSize];
 
 } // namespace
-
-int saGetNumFreeToys() { return 9; }
-int saGetFreeToy(int i) { return i >= 0 && i < 9 ? g_aFreeToys[i] : 0; }
-
-const int* saGetWhichToyPrizeForMission(unsigned int mission, unsigned int* pCount) {
-    static int s_List[2];
-    if (mission > 23) {
-        if (pCount) *pCount = 0;
-        return nullptr;
-    }
-    if (mission == 0) {
-        s_List[0] = g_aPrizeToys[0];
-        s_List[1] = g_aPrizeToys[1];
-        if (pCount) *pCount = 2;
-    } else {
-        s_List[0] = g_aPrizeToys[mission + 1];
-        if (pCount) *pCount = 1;
-    }
-    return s_List;
-}
 
 namespace {
 
@@ -123,57 +100,6 @@ u32* agCourseLock(unsigned gameType, unsigned course) {
     default: return nullptr;
     }
 }
-
-namespace {
-
-using I = SAStoyModelInstance;
-const I kOne[] = {{nullptr, MAv3(0.0f, 0.0f, 0.0f), SA_TMI_STATIC}};
-const I kCrate[] = {{nullptr, MAv3(0.0f, 0.4f, 0.0f), 0}};
-const I kBarrel[] = {{nullptr, MAv3(0.0f, 0.386f, 0.0f), 0}};
-const I kCrateStack[] = {{nullptr, MAv3(0.0f, 0.4f, 0.0f), 0},
-                             {nullptr, MAv3(0.03f, 1.2f, -0.07f), 0},
-                             {nullptr, MAv3(-0.02f, 2.0f, 0.04f), 0},
-                             {nullptr, MAv3(0.0f, 2.8f, -0.02f), 0},
-                             {nullptr, MAv3(-0.06f, 3.6f, -0.06f), 0}};
-const I kBarrelStack[] = {{nullptr, MAv3(-0.6f, 0.386f, 0.0f), 0}, {nullptr, MAv3(0.0f, 0.386f, 0.0f), 0},
-                              {nullptr, MAv3(0.6f, 0.386f, 0.0f), 0},  {nullptr, MAv3(-0.3f, 1.158f, 0.0f), 0},
-                              {nullptr, MAv3(0.3f, 1.158f, 0.0f), 0},  {nullptr, MAv3(0.0f, 1.93f, 0.0f), 0}};
-const I kVan[] = {{nullptr, MAv3(0.0f, 1.05f, 0.0f), 0}};
-const I kBus[] = {{nullptr, MAv3(0.0f, 1.52f, 0.0f), 0}};
-const I kCarStack[] = {{nullptr, MAv3(0.0f, 0.48f, 0.0f), 0},
-                           {nullptr, MAv3(0.0f, 1.313f, 0.0f), 0x40},
-                           {nullptr, MAv3(0.0f, 2.332f, 0.0f), 0x40},
-                           {nullptr, MAv3(0.0f, 3.165f, 0.0f), 0x40}};
-const I kGate[] = {{nullptr, MAv3(0.0f, 0.0f, 0.0f), 0}};
-const I kTrailerPyro[] = {{nullptr, MAv3(0.0f, 1.465f, 0.0f), SA_TMI_STATIC}};
-const I kBillboard[] = {{nullptr, MAv3(0.0f, 1.825f, 0.0f), 0x10}, {nullptr, MAv3(0.0f, 4.104f, -1.921f), 0x20}};
-const I kTrailer[] = {{nullptr, MAv3(0.0f, 1.476f, 0.0f), SA_TMI_STATIC},
-                          {nullptr, MAv3(0.0f, 3.386f, 6.528f), SA_TMI_SLEEPING}};
-const I kLauncher[] = {{nullptr, MAv3(0.0f, 0.575f, 0.0f), SA_TMI_LAUNCHER}, {nullptr, MAv3(0.0f, 0.575f, 0.0f), 0x31}};
-const I kCarH1[] = {{nullptr, MAv3(0.0f, 0.575f, 0.0f), 0}};
-const I kCarH2[] = {{nullptr, MAv3(0.0f, 0.807f, 0.0f), 0}};
-const I kCarH3[] = {{nullptr, MAv3(0.0f, 0.622f, 0.0f), 0}};
-const I kCarV1[] = {{nullptr, MAv3(0.0f, 2.196f, 0.0f), SA_TMI_ON_END}};
-const I kCarV2[] = {{nullptr, MAv3(0.0f, 2.493f, 0.0f), SA_TMI_ON_END}};
-const I kCarV3[] = {{nullptr, MAv3(0.0f, 2.036f, 0.0f), SA_TMI_ON_END}};
-
-template <size_t N> SAStoyGroupType Group(const I (&a)[N], u8 extra = 0) {
-    return {static_cast<u8>(N), a, 0, 0, extra};
-}
-const SAStoyGroupType kNone = {0, nullptr, 0, 0, 0};
-
-} // namespace
-
-SAStoyGroupType saToyGroups[SA_ETG__Group_Count] = {
-    Group(kOne),         Group(kOne),       Group(kOne),       Group(kCrate),        Group(kBarrel),
-    Group(kOne),         Group(kCrateStack), kNone,            Group(kOne),          Group(kOne),
-    Group(kOne),         Group(kBarrelStack), Group(kOne),     Group(kOne),          kNone,
-    Group(kVan),         Group(kOne),       Group(kOne),       Group(kBus),          Group(kOne, 1),
-    Group(kCarStack),    Group(kOne, 1),    Group(kGate),      Group(kTrailerPyro, 1), Group(kOne, 1),
-    Group(kOne),         Group(kOne, 1),    Group(kOne, 2),    Group(kOne, 1),       Group(kBillboard),
-    Group(kOne, 1),      Group(kTrailer),   Group(kOne, 2),    Group(kLauncher),     Group(kCarH1),
-    Group(kCarH2),       Group(kCarH3),     Group(kCarV1),     Group(kCarV2),        Group(kCarV3),
-};
 
 IMPLEMENT_CREATECLASS(CArenaPropActor, "CBaseObject", 0)
 

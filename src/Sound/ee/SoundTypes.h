@@ -76,6 +76,7 @@ enum SoundBankID {
     IDB_FRONTEND_MUSIC_L = 1,
     IDB_FRONTEND_MUSIC_R = 2,
     IDB_NONPLAYER_CAR0 = 2,
+    IDB_CROWDSOUND = 5, // the arena crowd, over a non-player car's slot
     IDB_CRASH0 = 10,
     IDB_SKID = 14,
     IDB_WHEELNOISE = 15,

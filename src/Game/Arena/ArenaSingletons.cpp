@@ -1,0 +1,65 @@
+#include "Game/Arena/ArenaSingletons.h"
+
+#include "Game/Arena/ArenaCrowdSound.h"
+#include "Game/Arena/ArenaRand.h"
+#include "Game/Arena/ArenaSoundbank.h"
+#include "Game/Arena/ArenaSpectator.h"
+#include "SoundObj/SoundObj.h"
+
+namespace {
+
+template <class T, T*& G> void Destroy() {
+    delete G;
+    G = nullptr;
+}
+
+// The game holds the sound driver for its whole run (the permanent banks); a program running the
+// arena without one (a tool, a test of the flow) gets a silent arena rather than a driver that
+// waits for a disc.
+bool SoundIsUp() { return SoundObjBase::snd() != nullptr; }
+
+void CreateSpectator() { g_pArenaSpectator = new CArenaSpectator; }
+void CreateSoundbank() {
+    if (SoundIsUp()) g_pArenaSoundbank = new CArenaSoundbank;
+}
+void CreateSoundbankFx() { g_pArenaSoundbankFx = new CArenaSoundbankFx; }
+
+void CreateRand() { g_pArenaRand = new CArenaRand(0); }
+void DestroyRand() {
+    delete g_pArenaRand;
+    g_pArenaRand = nullptr;
+}
+
+const SArenaSingleton kSingletons[] = {
+    {"effects", nullptr, nullptr},
+    {"cursor", nullptr, nullptr},
+    {"camera", nullptr, nullptr},
+    {"access status", nullptr, nullptr},
+    {"objects", nullptr, nullptr},
+    {"camera flashes", nullptr, nullptr},
+    {"spectator", CreateSpectator, Destroy<CArenaSpectator, g_pArenaSpectator>},
+    {"sound bank", CreateSoundbank, Destroy<CArenaSoundbank, g_pArenaSoundbank>},
+    {"effect sound bank", CreateSoundbankFx, Destroy<CArenaSoundbankFx, g_pArenaSoundbankFx>},
+    {"trigger planes", nullptr, nullptr},
+    {"layout pack", nullptr, nullptr},
+    {"trigger volumes", nullptr, nullptr},
+    {"boundary boxes", nullptr, nullptr},
+    {"boundary lines", nullptr, nullptr},
+    {"replay cameras", nullptr, nullptr},
+    {"random generator", CreateRand, DestroyRand},
+    {"toy allowances", nullptr, nullptr},
+};
+
+} // namespace
+
+std::span<const SArenaSingleton> saArenaSingletons() { return kSingletons; }
+
+void saCreateArenaCrowdSound() {
+    if (!g_pArenaSpectator || !SoundIsUp()) return;
+    l_hArenaCrowdSound = new ArenaCrowdSound<CArenaSpectator>(g_pArenaSpectator, &CArenaSpectator::GetCrowdExcitement);
+}
+
+void saDestroyArenaCrowdSound() {
+    delete l_hArenaCrowdSound;
+    l_hArenaCrowdSound = nullptr;
+}
