@@ -128,7 +128,7 @@ TEST_F(CarSoundRunTest, TheEngineIdlesRisesAsTheCarSetsOffHoldsAtItsLimitAndFall
 TEST_F(CarSoundRunTest, TheTyresSquealWhileTheWheelsSpinAndNotInTheAirOrStandingStill) {
     const std::filesystem::path wav = root / "skid.wav";
     Child game = Run({"--mission", "London/stunt1.mps", "--input", KV_SOURCE_DIR "/data/scripts/WheelspinRampStop.txt", "--card",
-                      (root / "card").string(), "--frames", "800", "--wav", wav.string(), "--no-draw"});
+                      (root / "card").string(), "--frames", "1110", "--wav", wav.string(), "--no-draw"});
     ASSERT_EQ(game.Wait(), 0) << game.Err();
     backend::WavData data;
     std::string why;
