@@ -2,7 +2,9 @@
 
 #include "Renderer/CompiledTextureSet.h"
 #include "Sfx/SfxBursts.h"
-#include "Sfx/SfxShadow.h"
+#include "Sfx/SfxPedShadow.h"
+#include "Sfx/SfxShadowPools.h"
+#include "Sfx/SfxSun.h"
 
 SCompiledTsdHeader* gSfxTsc = nullptr;
 SCompiledTsdHeader* gPedShadowTsc = nullptr;
@@ -26,15 +28,22 @@ void InitSfx() {
     gSfxTsc = gPedShadowTsc = gSkidmarkTsc = gCarDebrisTsc = nullptr;
     gSfxDebrisSmoke = new CSfxDebrisSmoke(gSfxTsc);
     gSfxSplash = new CSfxSplash(gSfxTsc);
+    SfxCreateShadowPools(true);
+    gSfxSun = new CSfxSun(gSfxTsc);
 }
 
-// Once per run, before the first level's cars are made: the particle set, and the shared effects
-// made again with it (they are idle until a play sets them off). A missing set is the renderer's
-// to report (loadTsc names the file); the effects then draw nothing.
+// Once per run, before the first level's cars are made: the particle, blob-shadow and skid-mark
+// sets, and the shared effects made again with them (they are idle until a play sets them off).
+// A missing set is the renderer's to report (loadTsc names the file); the effects then draw
+// nothing.
 void SfxLoadTextureSets() {
     if (s_bTextureSetsRead) return;
     s_bTextureSetsRead = true;
     gSfxTsc = loadTsc("media\\sfx.tsc");
+    gPedShadowTsc = loadTsc("media\\pedshad.tsc");
+    gSkidmarkTsc = loadTsc("media\\skidmark.tsc");
+    SfxCreateShadowPools();
+    if (gSfxSun) gSfxSun->m_pTSC = gSfxTsc;
     if (!gSfxTsc) return;
     delete gSfxSplash;
     delete gSfxDebrisSmoke;
@@ -43,6 +52,9 @@ void SfxLoadTextureSets() {
 }
 
 void TerminateSfx() {
+    delete gSfxSun;
+    gSfxSun = nullptr;
+    SfxDeleteShadowPools();
     delete gSfxSplash;
     gSfxSplash = nullptr;
     delete gSfxDebrisSmoke;
@@ -64,6 +76,7 @@ void UpdateOnRenderSfx() {}
 
 void RenderSfx() {
     if (gSfxDebrisSmoke) gSfxDebrisSmoke->Render();
-    EndPedShadowFrame();
+    SfxRenderShadowPools();
     if (gSfxSplash) gSfxSplash->Render();
+    if (gSfxSun) gSfxSun->Render();
 }

@@ -1,8 +1,8 @@
 // TEMPORARY: the effects not built yet, which the renderer's start-up, the level and the cars
-// already call: the water surface (it keeps the level's water model numbers), the skid marks,
-// the car debris, the burning props' fires (hoop, gate), the rocket's smoke trail and the shared
-// explosion. Each is silent and keeps what it was last asked (emitting or not, position,
-// direction, mark width, each burst and where) and counts its updates and draws, which is all
+// already call: the water surface (it keeps the level's water model numbers), the car debris,
+// the burning props' fires (hoop, gate), the rocket's smoke trail and the shared explosion.
+// Each is silent and keeps what it was last asked (emitting or not, position, direction, each
+// burst and where) and counts its updates and draws, which is all
 // an owner can observe of it and what tests read; the debris keeps its six real spin steps,
 // which flying prop parts turn by. The particle effects themselves (wheel spray, car smoke,
 // bursts, sparks) and the driver are real: Sfx/SfxDriver.h.
@@ -10,6 +10,7 @@
 
 #include "Sfx/SfxBursts.h"
 #include "Sfx/SfxCarSmoke.h"
+#include "Sfx/SfxSkidmark.h"
 #include "Sfx/SfxWheelSpray.h"
 #include "System/Heap/HeapNew.h"
 #include "system/Maths.h"
@@ -42,27 +43,6 @@ public:
     unsigned m_uRenders = 0;
 
     KV_HEAP_NEW
-};
-
-// A skid-mark trail of one mark type.
-enum { SKIDMARK_TARMAC = 0, SKIDMARK_GRASS = 1, SKIDMARK_SNOW = 2 };
-class CSkidmark : public CSfxEffect {
-public:
-    CSkidmark(SCompiledTsdHeader* tsc, int iMarkType) : m_pTsc(tsc), m_iMarkType(iMarkType) {}
-    // A point of the trail: the position in millimetres, the side direction, and whether the
-    // wheel is on the ground itself (rather than on an object).
-    using CSfxEffect::Update;
-    void Update(const MAv3& vPositionMm, const MAv3& vDirection, bool bOnGround);
-
-    SCompiledTsdHeader* m_pTsc;
-    int m_iMarkType;
-    unsigned m_uiMarkWidth = 0;
-    bool m_bDrawing = false;
-    MAv3 m_vLastPosition = MAv3(0.0f, 0.0f, 0.0f);
-    MAv3 m_vLastDirection = MAv3(0.0f, 0.0f, 0.0f);
-    bool m_bLastOnGround = false;
-    unsigned m_uPoints = 0;
-    unsigned m_uDrawnPoints = 0; // points laid while drawing
 };
 
 // How debris looks: the first nTags tags (debris kinds) are used in turn.
