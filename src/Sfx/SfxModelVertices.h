@@ -59,6 +59,12 @@ inline u16 GetU16(const unsigned char* p, int k) {
     return v;
 }
 
+// The three bytes before the ADC byte. The console's microcode read them as the vertex normal
+// (128 = 0, 255 = +1, so 128, 255, 128 is straight up); this renderer's lit routines read them as
+// the vertex colour that the picture is multiplied by (128 = as it is) and take the normal from
+// the model's up axis. The marks are flat on the ground, so the neutral colour loses nothing.
+constexpr u8 kNeutral[3] = {128, 128, 128};
+
 // The ADC byte: 128 when no triangle ends at the vertex.
 constexpr u8 kAdcSet = 128, kAdcClear = 0;
 

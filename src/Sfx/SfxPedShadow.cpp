@@ -44,7 +44,7 @@ CSfxPedShadow::CSfxPedShadow(SCompiledTsdHeader* pTsc, unsigned int uiMaterial, 
         const u32 e = b % sfxv::kBatchEntries;
         sfxv::PutFloats(sfxv::HiGps2::Position(raw, e), 0.0f, 1.0f, 0.0f);
         unsigned char* nrm = sfxv::HiGps2::Normal(raw, e);
-        nrm[0] = 128, nrm[1] = 255, nrm[2] = 128, nrm[3] = sfxv::kAdcSet;
+        nrm[0] = sfxv::kNeutral[0], nrm[1] = sfxv::kNeutral[1], nrm[2] = sfxv::kNeutral[2], nrm[3] = sfxv::kAdcSet;
         sfxv::PutU16(sfxv::HiGps2::St(raw, e), 0, 0);
     }
 }
@@ -103,7 +103,7 @@ void CSfxPedShadow::SetShadow(int pedIndex, const MAv3& v_a, const MAv3& v_b, co
                         v[2] * kUnitsPerWorld);
         sfxv::PutU16(sfxv::HiGps2::St(raw, e), kSt[k][0], kSt[k][1]);
         unsigned char* nrm = sfxv::HiGps2::Normal(raw, e);
-        nrm[0] = 128, nrm[1] = 255, nrm[2] = 128;
+        nrm[0] = sfxv::kNeutral[0], nrm[1] = sfxv::kNeutral[1], nrm[2] = sfxv::kNeutral[2];
         nrm[3] = (k < 2 || !show) ? sfxv::kAdcSet : sfxv::kAdcClear;
     }
 }

@@ -23,7 +23,7 @@ CSkidmark::CSkidmark(SCompiledTsdHeader* tsc, unsigned int material) : m_pTsc(ts
             const u32 e = i % sfxv::kBatchEntries;
             sfxv::PutFloats(HiGps2::Position(raw, e), 0.0f, 1000.0f, 0.0f);
             unsigned char* n = HiGps2::Normal(raw, e);
-            n[0] = 128, n[1] = 255, n[2] = 128, n[3] = sfxv::kAdcSet;
+            n[0] = sfxv::kNeutral[0], n[1] = sfxv::kNeutral[1], n[2] = sfxv::kNeutral[2], n[3] = sfxv::kAdcSet;
             sfxv::PutU16(HiGps2::St(raw, e), 0, 0);
         }
     }

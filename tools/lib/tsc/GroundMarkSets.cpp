@@ -31,12 +31,11 @@ template <typename F> Image Draw(uint32_t colour, F strength) {
 
 SetDesc Decals(std::vector<Image> pictures) {
     SetDesc set;
-    set.bin = 1;
+    set.bin = 0;
     for (uint32_t m = 0; m < pictures.size(); ++m) {
         set.textures.push_back({std::move(pictures[m]), Format::CT32});
         SubstanceDesc s;
         s.texture = static_cast<int>(m);
-        s.tfx = 1;
         s.blend = true;
         set.substances.push_back(s);
         set.materials.push_back({0, 0, {m}});

@@ -1,8 +1,7 @@
 // The texture sets of the marks laid on the ground, pictures drawn in code: the blob shadows
 // ("media\pedshad.tsc": 0 pedestrian, 1 car) and the tyre marks ("media\skidmark.tsc": 0
-// tarmac, 1 grass, 2 snow). Each picture is drawn as it is (decal) and blended by its alpha, so
-// a mark's colour on screen is the picture's, whatever the lighting; the colours below are what
-// a test looks for.
+// tarmac, 1 grass, 2 snow). Each picture is blended over the ground by its alpha, lit as the
+// ground is; the colours below are what a test looks for.
 #pragma once
 
 #include "tsc/TscWriter.h"
