@@ -49,7 +49,7 @@ Image PedShadowPicture(PedShadowMaterial m) {
     if (m == kPedShadowCar) // a rounded box, solid to near its edges
         return Draw(kShadowColour, [](float u, float v, uint32_t) {
             const float e = std::max(std::fabs(u), std::fabs(v));
-            return e < 0.8f ? 1.0f : (1.0f - e) * 5.0f;
+            return e < 0.75f ? 1.0f : (0.95f - e) * 5.0f; // clear on the outermost texels
         });
     return Draw(kShadowColour, [](float u, float v, uint32_t) { // a round blob, soft at its rim
         const float r = std::sqrt(u * u + v * v);
