@@ -38,10 +38,10 @@ CSfxPedShadow::CSfxPedShadow(SCompiledTsdHeader* pTsc, unsigned int uiMaterial, 
     const unsigned batches = (n + kQuadsPerBatch - 1) / kQuadsPerBatch;
     if (batches) m_pRendererModel = CreateNewRenderModel(batches * sfxv::kBatchEntries, uiMaterial, pTsc);
     if (m_pRendererModel) m_pModifiableModel = newModifiableModel(m_pRendererModel);
-    for (unsigned b = 0; b < batches * sfxv::kBatchEntries; ++b) {
-        unsigned char* raw = sfxv::Batch(m_pModifiableModel, b);
+    for (unsigned v = 0; v < batches * sfxv::kBatchEntries; ++v) {
+        unsigned char* raw = sfxv::Batch(m_pModifiableModel, v);
         if (!raw) break;
-        const u32 e = b % sfxv::kBatchEntries;
+        const u32 e = v % sfxv::kBatchEntries;
         sfxv::PutFloats(sfxv::HiGps2::Position(raw, e), 0.0f, 1.0f, 0.0f);
         unsigned char* nrm = sfxv::HiGps2::Normal(raw, e);
         nrm[0] = sfxv::kNeutral[0], nrm[1] = sfxv::kNeutral[1], nrm[2] = sfxv::kNeutral[2], nrm[3] = sfxv::kAdcSet;
@@ -56,11 +56,12 @@ CSfxPedShadow::~CSfxPedShadow() {
     HeapFree(usedThisFrame);
 }
 
+// Quad i is quad i mod 10 of batch i / 10: the batch holding corner k of a slot, or null.
 unsigned char* CSfxPedShadow::Vertex(int slot, int k, unsigned char** ppBatch) const {
     const u32 s = static_cast<u32>(slot);
     const u32 index = (s / kQuadsPerBatch) * sfxv::kBatchEntries + 4 * (s % kQuadsPerBatch) + static_cast<u32>(k);
     *ppBatch = sfxv::Batch(m_pModifiableModel, index);
-    return *ppBatch ? *ppBatch : nullptr;
+    return *ppBatch;
 }
 
 void CSfxPedShadow::Hide(int slot) {
