@@ -23,7 +23,9 @@ constexpr float kUnitsPerWorld = 1000.0f; // drawn with scale 0.001
 RendererModel* CSfxPedShadow::CreateNewRenderModel(unsigned int uiNumberOfVertices, unsigned int uiMaterial,
                                                    SCompiledTsdHeader* pTsc) {
     const MAv4 scale(1.0f, 1.0f, 1.0f, 0.0f);
-    const ModelBufferDescription buffer{materialFromTsc(pTsc, uiMaterial), {uiNumberOfVertices, HIGPS2_FORMAT}};
+    // Before the set is read (start-up) the model has no material: nothing to look up or report.
+    Material* material = pTsc ? materialFromTsc(pTsc, uiMaterial) : nullptr;
+    const ModelBufferDescription buffer{material, {uiNumberOfVertices, HIGPS2_FORMAT}};
     const ModelDescription d{&scale, 1, &buffer};
     return newModel(&d);
 }

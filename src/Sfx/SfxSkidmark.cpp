@@ -8,7 +8,8 @@ using sfxv::HiGps2;
 
 RendererModel* CSkidmark::CreateNewRenderModel(unsigned int numEntries, unsigned int material, SCompiledTsdHeader* tsc) {
     const MAv4 scale(1.0f, 1.0f, 1.0f, 0.0f);
-    const ModelBufferDescription buffer{materialFromTsc(tsc, material), {numEntries, HIGPS2_FORMAT}};
+    // Without the set (the disc lacks it, which the renderer has reported) no material is looked up.
+    const ModelBufferDescription buffer{tsc ? materialFromTsc(tsc, material) : nullptr, {numEntries, HIGPS2_FORMAT}};
     const ModelDescription d{&scale, 1, &buffer};
     return newModel(&d);
 }

@@ -24,6 +24,7 @@ float HaloAlpha(float fX, float fY) {
 } // namespace
 
 int CSfxSun::MakeSprites(OccludedSprite* out) const {
+    if (!m_pTSC) return 0; // the particle set is not read yet, or the disc lacks it
     const FrameData& f = renderer_m().frameData;
     const MAv4& d = f.globalLightDirection;
     const MAv4 world(1000.0f * d[0], 1000.0f * 0.7f * d[1], 1000.0f * d[2], 1.0f);
@@ -66,7 +67,7 @@ int CSfxSun::MakeSprites(OccludedSprite* out) const {
 void CSfxSun::Render() {
     OccludedSprite sprites[kSprites];
     const int n = MakeSprites(sprites);
-    // Without the particle set (the renderer has named the missing file) there is nothing to draw.
+    // A set without the glare's materials has been reported by the lookup: nothing to draw.
     for (int i = 0; i < n; ++i)
         if (sprites[i].material) addOccludedSprite_renderer(&sprites[i]);
 }

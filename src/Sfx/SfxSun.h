@@ -21,7 +21,8 @@ public:
     // Queues this frame's sprites.
     void Render();
     // This frame's sprites from the renderer's frame data (light, camera, projection): the
-    // glare then the halo's four quadrants; 0 when the sun is behind the camera or off the grid.
+    // glare then the halo's four quadrants; 0 when the sun is behind the camera or off the grid,
+    // or there is no texture set to draw with.
     int MakeSprites(OccludedSprite* out) const;
 
     SCompiledTsdHeader* m_pTSC;

@@ -6,12 +6,15 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "RendererRig.h"
+#include "SfxTestSet.h"
 #include "Renderer/Camera.h"
 #include "Renderer/FrontEnd.h"
 #include "Renderer/Substance.h"
 #include "Sfx/SfxSun.h"
+#include "tsc/SfxSet.h"
 
 namespace {
 
@@ -24,6 +27,9 @@ protected:
         FrameData& f = renderer_m().frameData;
         f.worldToCamera = MAm4::CreateIdentity(); // at the origin looking along +z
         calculateCameraToScreen(&f.cameraToScreen, kFov, 4.0f / 3.0f, 512, 512);
+        std::string error;
+        m_sun.m_pTSC = kvtest::LoadTestSet(tsc::SfxSet(), error);
+        ASSERT_NE(m_sun.m_pTSC, nullptr) << error;
     }
     // The light direction whose sun point lands at (fX, fY) on the grid, in front of the camera
     // (or behind it, ahead = -1).
@@ -51,6 +57,8 @@ TEST_F(SfxSunTest, TheHaloFadesTowardsTheEdgesAndTheGlareNever) {
         Aim(c.fX, c.fY);
         OccludedSprite s[CSfxSun::kSprites];
         ASSERT_EQ(m_sun.MakeSprites(s), CSfxSun::kSprites) << c.what;
+        EXPECT_EQ(s[0].material, materialFromTsc(m_sun.m_pTSC, tsc::kSfxGlare));
+        EXPECT_EQ(s[1].material, materialFromTsc(m_sun.m_pTSC, tsc::kSfxFlare));
         EXPECT_EQ(s[0].colour.alpha, 114) << c.what;
         EXPECT_EQ(s[0].colour.red, 238);
         EXPECT_EQ(s[0].colour.green, 123);
@@ -104,6 +112,11 @@ TEST_F(SfxSunTest, ASunBehindTheCameraOrOffTheGridDrawsNothing) {
         OccludedSprite s[CSfxSun::kSprites];
         EXPECT_EQ(m_sun.MakeSprites(s), 0) << c.what;
     }
+    // Without its texture set (not read yet, or not on the disc) the sun draws nothing either.
+    Aim(256, 256);
+    m_sun.m_pTSC = nullptr;
+    OccludedSprite s[CSfxSun::kSprites];
+    EXPECT_EQ(m_sun.MakeSprites(s), 0);
 }
 
 } // namespace

@@ -9,10 +9,12 @@ namespace {
 
 constexpr uint32_t N = kGroundMarkPictureSize;
 
-// The colour with its alpha scaled by f (0 to 1).
+// The colour with its alpha scaled by f (0 to 1) in one of 16 steps: each picture is stored in
+// 4 bits, a small read with the first level.
 uint32_t Faded(uint32_t colour, float f) {
-    const float a = static_cast<float>(colour >> 24) * std::clamp(f, 0.0f, 1.0f);
-    return static_cast<uint32_t>(std::lround(a)) << 24 | (colour & 0xFFFFFFu);
+    const long step = std::lround(std::clamp(f, 0.0f, 1.0f) * 15.0f);
+    const long a = (step * static_cast<long>(colour >> 24) + 7) / 15;
+    return static_cast<uint32_t>(a) << 24 | (colour & 0xFFFFFFu);
 }
 
 template <typename F> Image Draw(uint32_t colour, F strength) {
@@ -33,7 +35,7 @@ SetDesc Decals(std::vector<Image> pictures) {
     SetDesc set;
     set.bin = 0;
     for (uint32_t m = 0; m < pictures.size(); ++m) {
-        set.textures.push_back({std::move(pictures[m]), Format::CT32});
+        set.textures.push_back({std::move(pictures[m]), Format::T4});
         SubstanceDesc s;
         s.texture = static_cast<int>(m);
         s.blend = true;
