@@ -8,7 +8,8 @@
 #include "Level/BoundingSphere.h"
 #include "Renderer/Camera.h"
 #include "Renderer/FrontEnd.h"
-#include "Sfx/SfxShadow.h"
+#include "Renderer/Renderer.h"
+#include "Sfx/SfxPedShadow.h"
 #include "System/Heap/Heap.h"
 #include "System/Serialise.h"
 #include "System/SystemUtilities.h"
@@ -344,6 +345,24 @@ bool CAnimatedNPC::UpdateMotionTime(float frames)
     return false;
 }
 
+namespace {
+
+// The light a pedestrian's blob shadow is cast by: the sun's bearing at the fixed height
+// pedShadowSunHeight_g, so the blob always falls away from the sun with the same length and
+// width, however high the level's sun stands (an overhead sun would cast a blob of no size).
+MAv3 PedShadowLight()
+{
+    MAv3 sun(0.0f, 0.0f, 0.0f);
+    GetSunDirection(sun);
+    MAv3 bearing(sun[0], 0.0f, sun[2]);
+    if (bearing.dot(bearing) < 1e-6f)
+        bearing = MAv3(0.0f, 0.0f, 1.0f);
+    bearing.Normalize();
+    return MAv3(bearing[0], pedShadowSunHeight_g, bearing[2]);
+}
+
+} // namespace
+
 void CAnimatedNPC::Render(const MAm4& toWorld)
 {
     const MAv3 toCamera = current_position - MAv3(renderer_m().frameData.cameraPosition);
@@ -356,8 +375,9 @@ void CAnimatedNPC::Render(const MAm4& toWorld)
         return;
     const e_Skeleton skeleton = GetSkeleton();
     if (shadowEnables_g[skeleton])
-        gSfxPedShadow[currentPedShadow].AddShadow(current_position, current_direction, shadowHeights_g[skeleton],
-                                                  shadowWidths_g[skeleton], current_groundNormal);
+        if (CSfxPedShadow* pool = gSfxPedShadow[currentPedShadow])
+            pool->AddShadow(current_position, current_groundNormal, shadowHeights_g[skeleton],
+                            shadowWidths_g[skeleton], PedShadowLight());
     const float phase = LoopPhase(animation_offset);
     if (current_motion_pointer) {
         if (m_blending && next_motion_pointer)

@@ -18,7 +18,7 @@
 #include "Mission/ObjectApi.h"
 #include "Renderer/FrontEnd.h"
 #include "Renderer/Shadow.h"
-#include "Sfx/SfxShadow.h"
+#include "Sfx/SfxPedShadow.h"
 #include "System/Input.h"
 #include "System/FontManager.h"
 #include "System/InputStream.h"
@@ -104,7 +104,7 @@ void Car::ReadProperties(IPropStreamIn* in)
         pInput = stream;
 }
 
-Car::Car() : shadowIndex(gSfxCarShadow.requestIndex()) {}
+Car::Car() : shadowIndex(gSfxCarShadow ? gSfxCarShadow->requestIndex() : -1) {}
 
 Car::~Car()
 {
@@ -112,7 +112,8 @@ Car::~Car()
     delete car_snd;
     delete m_SfxSparks;
     DeleteShadowVolumes();
-    gSfxCarShadow.freeIndex(shadowIndex);
+    if (gSfxCarShadow)
+        gSfxCarShadow->freeIndex(shadowIndex);
 }
 
 bool Car::IsATukTuk() const

@@ -6,7 +6,7 @@
 #include "Mission/Base.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/Shadow.h"
-#include "Sfx/SfxShadow.h"
+#include "Sfx/SfxPedShadow.h"
 #include "physics/interface/phEngine.h"
 #include "physics/model/mmModels.h"
 #include "physics/objects/obObject.h"
@@ -168,7 +168,9 @@ void Car::RenderFakeShadow(const MAm4& world)
     const MAv3 x = side * (std::fabs(box[0]) * carShadowSizeCorrection);
     const MAv3 z = ahead * (std::fabs(box[2]) * carShadowSizeCorrection);
     const MAv3 centre = at + q.direction * hit.intercept + MAv3(0.0f, kCarBlobShadowLift, 0.0f);
-    gSfxCarShadow.SetShadow(shadowIndex, centre - x - z, centre + x - z, centre + x + z, centre - x + z);
+    // Back left, back right, front left, front right: the order of the pool's four-vertex strip.
+    if (gSfxCarShadow)
+        gSfxCarShadow->SetShadow(shadowIndex, centre - x - z, centre + x - z, centre - x + z, centre + x + z, true);
 }
 
 void Car::DisableFakeShadow()
@@ -176,5 +178,6 @@ void Car::DisableFakeShadow()
     if (shadowIndex < 0)
         return;
     const MAv3 nowhere(0.0f, 0.0f, 0.0f);
-    gSfxCarShadow.SetShadow(shadowIndex, nowhere, nowhere, nowhere, nowhere);
+    if (gSfxCarShadow)
+        gSfxCarShadow->SetShadow(shadowIndex, nowhere, nowhere, nowhere, nowhere, false);
 }

@@ -45,7 +45,7 @@ void Wheel::CreateEffects(Car& car)
 {
     DeleteEffects();
     auto mark = [this](int type) {
-        CSkidmark* m = new CSkidmark(gSkidmarkTsc, type);
+        CSkidmark* m = new CSkidmark(gSkidmarkTsc, static_cast<unsigned>(type));
         if (m)
             m->m_uiMarkWidth = static_cast<unsigned>(GetWidth());
         return m;
@@ -185,7 +185,7 @@ void Wheel::UpdateSpecialEffects(Car& car, const MAv3& side, const MAv3& forward
     markPos[1] += onOwnGround ? 10.0f : 5.0f;
     for (CSkidmark* m : {m_TarmacSkidmark, m_SnowSkidmark, m_GrassSkidmark})
         if (m)
-            m->Update(markPos, side, onOwnGround);
+            m->Update(SfxVector(markPos), SfxVector(side), onOwnGround);
     if (m_SfxSmoke)
         m_SfxSmoke->Update();
     if (m_SfxSnow)

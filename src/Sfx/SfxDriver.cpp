@@ -4,7 +4,9 @@
 #include "Sfx/SfxBursts.h"
 #include "Sfx/SfxDebris.h"
 #include "Sfx/SfxExplosion.h"
-#include "Sfx/SfxShadow.h"
+#include "Sfx/SfxPedShadow.h"
+#include "Sfx/SfxShadowPools.h"
+#include "Sfx/SfxSun.h"
 
 SCompiledTsdHeader* gSfxTsc = nullptr;
 SCompiledTsdHeader* gPedShadowTsc = nullptr;
@@ -38,15 +40,22 @@ void InitSfx() {
     gSfxDebrisSmoke = new CSfxDebrisSmoke(gSfxTsc);
     gSfxExplosion = new CSfxExplosion(gSfxTsc);
     gSfxSplash = new CSfxSplash(gSfxTsc);
+    SfxCreateShadowPools(true);
+    gSfxSun = new CSfxSun(gSfxTsc);
 }
 
-// Once per run, before the first level's cars are made: the particle and debris sets, and the
-// shared effects made again with them (they are idle until a play sets them off). A missing set
-// is the renderer's to report (loadTsc names the file); the effects then draw nothing.
+// Once per run, before the first level's cars are made: the particle, blob-shadow, skid-mark and
+// debris sets, and the shared effects made again with them (they are idle until a play sets them
+// off). A missing set is the renderer's to report (loadTsc names the file); the effects then draw
+// nothing.
 void SfxLoadTextureSets() {
     if (s_bTextureSetsRead) return;
     s_bTextureSetsRead = true;
     gSfxTsc = loadTsc("media\\sfx.tsc");
+    gPedShadowTsc = loadTsc("media\\pedshad.tsc");
+    gSkidmarkTsc = loadTsc("media\\skidmark.tsc");
+    SfxCreateShadowPools();
+    if (gSfxSun) gSfxSun->m_pTSC = gSfxTsc;
     if (gSfxTsc) {
         delete gSfxSplash;
         delete gSfxExplosion;
@@ -63,6 +72,9 @@ void SfxLoadTextureSets() {
 }
 
 void TerminateSfx() {
+    delete gSfxSun;
+    gSfxSun = nullptr;
+    SfxDeleteShadowPools();
     delete gSfxSplash;
     gSfxSplash = nullptr;
     delete gSfxExplosion;
@@ -92,6 +104,7 @@ void RenderSfx() {
     if (gSfxDebris) gSfxDebris->Render();
     if (gSfxDebrisSmoke) gSfxDebrisSmoke->Render();
     if (gSfxExplosion) gSfxExplosion->Render();
-    EndPedShadowFrame();
+    SfxRenderShadowPools();
     if (gSfxSplash) gSfxSplash->Render();
+    if (gSfxSun) gSfxSun->Render();
 }

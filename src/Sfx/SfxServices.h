@@ -1,9 +1,8 @@
-// TEMPORARY: the effects not built yet, which the renderer's start-up, the level and the cars
-// already call: the water surface (it keeps the level's water model numbers) and the skid marks.
-// Each is silent and keeps what it was last asked (position, direction, mark width) and counts
-// its updates and draws, which is all an owner can observe of it and what tests read. The
-// particle effects themselves (wheel spray, car smoke, bursts, sparks, smoke trails), the car
-// debris, the explosion, the burning props and the driver are real: Sfx/SfxDriver.h.
+// TEMPORARY: the one effect not built yet, which the level already calls: the water surface. It
+// is silent and keeps the level's water model numbers, which is all an owner can observe of it
+// and what tests read. The particle effects themselves (wheel spray, car smoke, bursts, sparks,
+// smoke trails), the car debris, the explosion, the burning props, the blob shadows, the tyre
+// marks, the sun and the driver are real: Sfx/SfxDriver.h.
 #pragma once
 
 #include "Sfx/SfxBursts.h"
@@ -11,6 +10,7 @@
 #include "Sfx/SfxDebris.h"
 #include "Sfx/SfxExplosion.h"
 #include "Sfx/SfxFires.h"
+#include "Sfx/SfxSkidmark.h"
 #include "Sfx/SfxSmokeTrails.h"
 #include "Sfx/SfxWheelSpray.h"
 #include "System/Heap/HeapNew.h"
@@ -45,25 +45,3 @@ public:
 
     KV_HEAP_NEW
 };
-
-// A skid-mark trail of one mark type.
-enum { SKIDMARK_TARMAC = 0, SKIDMARK_GRASS = 1, SKIDMARK_SNOW = 2 };
-class CSkidmark : public CSfxEffect {
-public:
-    CSkidmark(SCompiledTsdHeader* tsc, int iMarkType) : m_pTsc(tsc), m_iMarkType(iMarkType) {}
-    // A point of the trail: the position in millimetres, the side direction, and whether the
-    // wheel is on the ground itself (rather than on an object).
-    using CSfxEffect::Update;
-    void Update(const MAv3& vPositionMm, const MAv3& vDirection, bool bOnGround);
-
-    SCompiledTsdHeader* m_pTsc;
-    int m_iMarkType;
-    unsigned m_uiMarkWidth = 0;
-    bool m_bDrawing = false;
-    MAv3 m_vLastPosition = MAv3(0.0f, 0.0f, 0.0f);
-    MAv3 m_vLastDirection = MAv3(0.0f, 0.0f, 0.0f);
-    bool m_bLastOnGround = false;
-    unsigned m_uPoints = 0;
-    unsigned m_uDrawnPoints = 0; // points laid while drawing
-};
-

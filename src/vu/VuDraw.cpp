@@ -62,8 +62,13 @@ uint32_t BatchVertexCount(uint32_t top) { return std::min(Qw(top)->u[0], kMaxBat
 Vec4 BatchPosition(uint32_t top, uint32_t i, uint32_t positionSet, const float* scale) {
     const uint32_t k = BatchVertexCount(top);
     const hw::vu1::Quadword* q = Qw(top + 1 + 3 * (positionSet * k + i));
-    // x and y arrive as integers, z as the float 2^23 + z (the offset-mode ROW trick).
-    float x = static_cast<float>(q->u[0]), y = static_cast<float>(q->u[1]), z = q->f[2] - 8388608.0f;
+    // x and y arrive as integers, z as the float 2^23 + z (the offset-mode ROW trick). HiGps2
+    // positions are floats carrying 2^23 + 32768 on every axis, so x and y read as floats too:
+    // a quantised coordinate never reaches the bits of 2^22.
+    auto axis = [](const hw::vu1::Quadword* w, int c) {
+        return w->u[c] >= 0x4A800000u ? w->f[c] - 8388608.0f : static_cast<float>(w->u[c]);
+    };
+    float x = axis(q, 0), y = axis(q, 1), z = q->f[2] - 8388608.0f;
     return Vec4{{(x - 32768.0f) * scale[0], (y - 32768.0f) * scale[1], (z - 32768.0f) * scale[2], 1.0f}};
 }
 

@@ -16,7 +16,7 @@
 #include "Game/GameInitialisation.h"
 #include "Mission/Base.h"
 #include "Renderer/Renderer.h"
-#include "Sfx/SfxShadow.h"
+#include "Sfx/SfxPedShadow.h"
 #include "mdb/MdbWriter.h"
 #include "ped/PedFigures.h"
 #include "skin/SkinWriter.h"
@@ -147,12 +147,16 @@ TEST_F(BodyPicture, BeyondTheDrawDistanceNothingIsDrawnAndBirdsCastNoShadow)
         body.current_position = MAv3(0.0f, -0.5f * c.z, c.z);
         MAm4 place = MAm4::CreateIdentity();
         place[3] = MAv4(0.0f, -0.5f * c.z, c.z, 1.0f);
-        CSfxPedShadow& pool = gSfxPedShadow[currentPedShadow];
-        pool.m_nAdded = 0;
+        // The frame's pedestrian pool, the test's own.
+        CSfxPedShadow own(nullptr, 0, 50);
+        CSfxPedShadow* const pool = &own;
+        CSfxPedShadow* const was = gSfxPedShadow[currentPedShadow];
+        gSfxPedShadow[currentPedShadow] = pool;
         const std::vector<uint32_t> frame = Draw(body, place);
         const bool drawn = std::any_of(frame.begin() + 512 * 256, frame.end(), [](uint32_t p) { return p != kBackground; });
         EXPECT_EQ(drawn, c.drawn) << c.skin << " at " << c.z;
-        EXPECT_EQ(pool.m_nAdded, c.shadow ? 1 : 0) << c.skin << " at " << c.z;
+        EXPECT_EQ(pool->shadowCounter, c.shadow ? 1 : 0) << c.skin << " at " << c.z;
+        gSfxPedShadow[currentPedShadow] = was;
     }
 }
 

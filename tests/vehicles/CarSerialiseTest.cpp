@@ -1,7 +1,7 @@
 // The car's snapshot records: the fixed part of 268 bytes and the control state of 144, with
 // their stored offsets, and a write-read round trip.
 #include "Actors/Car.h"
-#include "Sfx/SfxShadow.h"
+#include "Sfx/SfxPedShadow.h"
 #include "System/Heap/Heap.h"
 #include "System/MemoryStream.h"
 #include "System/SerialiseFields.h"
@@ -133,7 +133,16 @@ TEST_F(CarSnapshot, RoundTripRebuildsThePreset)
 // (or from this car in another session) must neither take it over nor leave it taken.
 TEST_F(CarSnapshot, ReadingKeepsTheCarsOwnBlobShadowSlot)
 {
-    const int before = gSfxCarShadow.TakenSlots();
+    CSfxPedShadow pool(nullptr, 1, 50);
+    CSfxPedShadow* const was = gSfxCarShadow;
+    gSfxCarShadow = &pool;
+    auto taken = [&] {
+        int n = 0;
+        for (int i = 0; i < pool.maxNumberShadows; ++i)
+            n += pool.allocatedIndices[i] != 0;
+        return n;
+    };
+    const int before = taken();
     {
         Car saved;
         ASSERT_GE(saved.shadowIndex, 0);
@@ -151,10 +160,11 @@ TEST_F(CarSnapshot, ReadingKeepsTheCarsOwnBlobShadowSlot)
             EXPECT_EQ(restored.SerialiseFixed(in), 268u) << "the stored slot still takes its 4 bytes";
             EXPECT_EQ(restored.shadowIndex, own);
         }
-        EXPECT_TRUE(gSfxCarShadow.Slot(saved.shadowIndex).bTaken) << "the restored car freed the saved car's slot";
-        EXPECT_EQ(gSfxCarShadow.TakenSlots(), before + 1) << "the restored car's own slot leaked";
+        EXPECT_TRUE(pool.allocatedIndices[saved.shadowIndex]) << "the restored car freed the saved car's slot";
+        EXPECT_EQ(taken(), before + 1) << "the restored car's own slot leaked";
     }
-    EXPECT_EQ(gSfxCarShadow.TakenSlots(), before);
+    EXPECT_EQ(taken(), before);
+    gSfxCarShadow = was;
 }
 
 } // namespace

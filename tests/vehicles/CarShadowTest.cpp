@@ -2,6 +2,8 @@
 // rebuild and queue; the car's rebuild counter at rest and on the move; which cars cast the
 // projected shadow, which the blob shadow and which none; the blob quad's place and size on the
 // ground; and the volumes of the body, wheels and panels made at set-up and freed with the car.
+#include <array>
+
 #include "CarFixture.h"
 #include "VehicleFixture.h"
 
@@ -16,7 +18,7 @@
 #include "Renderer/FrontEnd.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/Shadow.h"
-#include "Sfx/SfxShadow.h"
+#include "Sfx/SfxPedShadow.h"
 #include "System/Heap/Heap.h"
 #include "physics/objects/obObject.h"
 #include "physics/objects/phObject.h"
@@ -49,6 +51,9 @@ protected:
     void SetUp() override
     {
         CarScene::SetUp();
+        // The cars' blob shadows go to a pool of the test's own.
+        m_savedPool = gSfxCarShadow;
+        gSfxCarShadow = new CSfxPedShadow(nullptr, 1, 50);
         Calls().clear();
         m_uFrame = CBase::m_uCurrentFrame;
         m_sun = GetSunID();
@@ -65,8 +70,24 @@ protected:
         CBase::m_uCurrentFrame = m_uFrame;
         SetSunDirection(m_sun);
         SetInGameShadowsEnabled(1);
-        CarScene::TearDown();
+        CarScene::TearDown(); // the cars give their slots back, then the game heap is made anew
+        gSfxCarShadow = m_savedPool;
     }
+    // The quad of a slot as the pool's model holds it: back left, back right, front left,
+    // front right.
+    static std::array<MAv3, 4> Corners(int slot)
+    {
+        return {gSfxCarShadow->GetCorner(slot, 0), gSfxCarShadow->GetCorner(slot, 1), gSfxCarShadow->GetCorner(slot, 2),
+                gSfxCarShadow->GetCorner(slot, 3)};
+    }
+    static int TakenSlots()
+    {
+        int n = 0;
+        for (int i = 0; i < gSfxCarShadow->maxNumberShadows; ++i)
+            n += gSfxCarShadow->allocatedIndices[i] != 0;
+        return n;
+    }
+    CSfxPedShadow* m_savedPool = nullptr;
 
     // The calls about one set of volumes.
     static std::vector<ShadowCall> For(ModifiableModel* const* volumes)
@@ -278,7 +299,7 @@ TEST_F(CarShadows, NearCarsCastTheirShapeFarOnesABlobAndTheFarthestNone)
         if (!c.projected) {
             EXPECT_TRUE(Calls().empty()) << "no part casts a shadow the car does not: " << c.closestZ;
         }
-        EXPECT_EQ(gSfxCarShadow.IsShown(car->shadowIndex), c.blob) << c.isNpc << " at " << c.closestZ;
+        EXPECT_EQ(gSfxCarShadow->IsDrawn(car->shadowIndex), c.blob) << c.isNpc << " at " << c.closestZ;
     }
 
     // The blob lies 0.06 above the ground under the car, the body's collision box half as big
@@ -287,9 +308,8 @@ TEST_F(CarShadows, NearCarsCastTheirShapeFarOnesABlobAndTheFarthestNone)
     SetInGameShadowsEnabled(1);
     DrawFrames(hNpc, frame, frame + 1);
     const MAv3 at = GetObjectPosition(hNpc);
-    const CSfxPedShadow::Quad& q = gSfxCarShadow.Slot(npc->shadowIndex);
     float minX = 1e9f, maxX = -1e9f, minZ = 1e9f, maxZ = -1e9f;
-    for (const MAv3& c : q.corners) {
+    for (const MAv3& c : Corners(npc->shadowIndex)) {
         EXPECT_NEAR(c[1], 0.06f, 1e-4f);
         minX = std::min(minX, c[0] - at[0]);
         maxX = std::max(maxX, c[0] - at[0]);
@@ -302,11 +322,11 @@ TEST_F(CarShadows, NearCarsCastTheirShapeFarOnesABlobAndTheFarthestNone)
     EXPECT_NEAR(maxZ, v.body[2] * 1.5f, 1e-3f);
 
     // Destroying a car gives its slot back.
-    const int slots = gSfxCarShadow.TakenSlots();
+    const int slots = TakenSlots();
     g_pSystem->DeleteObject(hNpc);
     g_pSystem->DeleteObject(hPlayer);
     m_cars.clear();
-    EXPECT_EQ(gSfxCarShadow.TakenSlots(), slots - 2);
+    EXPECT_EQ(TakenSlots(), slots - 2);
     CMission::GetInstance()->Unload();
 }
 
@@ -409,7 +429,7 @@ TEST_F(CarShadows, AMissionCarsDepthComesFromTheCamera)
         for (const ShadowCall& k : Calls())
             body = body || (!k.make && (k.volume == npc->shadowVolumes[0] || k.volume == npc->shadowVolumes[1]));
         EXPECT_EQ(body, c.projected) << c.back;
-        EXPECT_EQ(gSfxCarShadow.IsShown(npc->shadowIndex), c.blob) << c.back;
+        EXPECT_EQ(gSfxCarShadow->IsDrawn(npc->shadowIndex), c.blob) << c.back;
     }
     g_pSystem->DeleteObject(h);
     m_cars.clear();
@@ -498,19 +518,19 @@ TEST_F(CarShadows, TheBlobStaysAFiniteQuadOnTheGroundHoweverTheCarLies)
     };
     for (const Case& c : cases) {
         car->RenderFakeShadow(MAm4(c.turn, MAv3(2.0f, c.height, -1.0f)));
-        const CSfxPedShadow::Quad& q = gSfxCarShadow.Slot(car->shadowIndex);
-        EXPECT_EQ(gSfxCarShadow.IsShown(car->shadowIndex), c.shown) << c.what;
+        const std::array<MAv3, 4> q = Corners(car->shadowIndex);
+        EXPECT_EQ(gSfxCarShadow->IsDrawn(car->shadowIndex), c.shown) << c.what;
         if (!c.shown)
             continue;
-        for (const MAv3& k : q.corners) {
+        for (const MAv3& k : q) {
             EXPECT_TRUE(std::isfinite(k[0]) && std::isfinite(k[2])) << c.what;
             EXPECT_NEAR(k[1], 0.06f, 1e-4f) << c.what;
         }
-        const MAv3 d1 = q.corners[2] - q.corners[0], d2 = q.corners[3] - q.corners[1];
+        const MAv3 d1 = q[3] - q[0], d2 = q[2] - q[1];
         EXPECT_NEAR(d1.cross(d2).length() * 0.5f, area, 1e-2f) << c.what;
-        const MAv3 mid = (q.corners[0] + q.corners[2]) * 0.5f;
-        EXPECT_NEAR(mid[0], 2.0f, 1e-4f) << c.what;
-        EXPECT_NEAR(mid[2], -1.0f, 1e-4f) << c.what;
+        const MAv3 mid = (q[0] + q[3]) * 0.5f;
+        EXPECT_NEAR(mid[0], 2.0f, 1e-3f) << c.what << ": the model keeps millimetres";
+        EXPECT_NEAR(mid[2], -1.0f, 1e-3f) << c.what << ": the model keeps millimetres";
     }
 }
 

@@ -106,7 +106,8 @@ TEST_F(WheelEffects, EachCarAndLevelGetsItsEffects)
                 if (!m.mark)
                     continue;
                 EXPECT_EQ(m.mark->m_uiMarkWidth, 200u) << c.what;
-                EXPECT_EQ(m.mark->m_iMarkType, m.type) << c.what;
+                EXPECT_EQ(m.mark->m_pRendererModel[0]->buffer[0].material.get(), materialFromTsc(gSkidmarkTsc, m.type))
+                    << c.what;
             }
             if (w->m_SfxDust) {
                 // Non-player cars throw fainter dust and mud; grass keeps its own.
@@ -250,7 +251,8 @@ TEST_F(WheelEffects, MarkPointsFollowWhereTheWheelStands)
         {"tarmac, in the air", TARMAC, 0.0f, false, 5, false, false},
     };
     for (const Case& c : cases) {
-        const unsigned before = rear->m_TarmacSkidmark->m_uPoints;
+        for (CSkidmark* m : {rear->m_TarmacSkidmark, rear->m_GrassSkidmark})
+            m->m_vLastPosition = Vector3_32(0, 0, 0);
         // One live particle of the smoke: its life shows whether the smoke was updated.
         CParticlesEmitter* smoke = rear->m_SfxSmoke->m_Wheel;
         smoke->Reset();
@@ -263,12 +265,11 @@ TEST_F(WheelEffects, MarkPointsFollowWhereTheWheelStands)
         rear->UpdateSpecialEffects(*car, MAv3(0, 0, -1), MAv3(1, 0, 0), MAv3(0, 1, 0), c.onObject ? car->body : nullptr);
         EXPECT_EQ(Emitting(rear->m_SfxSmoke->m_Wheel), c.smoke) << c.what;
         for (const CSkidmark* m : {rear->m_TarmacSkidmark, rear->m_GrassSkidmark}) {
-            EXPECT_EQ(m->m_uPoints, before + 1) << c.what;
-            EXPECT_EQ(m->m_bLastOnGround, c.onGround) << c.what;
-            EXPECT_NEAR(m->m_vLastPosition.x(), 1500.0f, 1e-3f) << c.what;
-            EXPECT_NEAR(m->m_vLastPosition.y(), 250.0f + c.raise, 1e-3f) << c.what;
-            EXPECT_NEAR(m->m_vLastPosition.z(), -2000.0f, 1e-3f) << c.what;
-            EXPECT_EQ(m->m_vLastDirection.z(), -1.0f) << c.what;
+            EXPECT_EQ(m->m_bLastPositionIsOnTheGround, c.onGround) << c.what;
+            EXPECT_NEAR(m->m_vLastPosition.x, 1500.0f, 1e-3f) << c.what;
+            EXPECT_NEAR(m->m_vLastPosition.y, 250.0f + c.raise, 1e-3f) << c.what;
+            EXPECT_NEAR(m->m_vLastPosition.z, -2000.0f, 1e-3f) << c.what;
+            EXPECT_EQ(m->m_vLastAxis.z, -1.0f) << c.what;
         }
         EXPECT_EQ(smoke->m_pParticlePool[0].uiLifeCounter, 9u) << c.what << ": updated once";
     }
@@ -296,7 +297,7 @@ TEST_F(WheelEffects, TheCarsUpdateRunsTheEffects)
         ASSERT_TRUE(car->wheels[i]->IsTouchingGround()) << i;
     for (int i = 0; i < car->wheelCount; ++i)
         car->wheels[i]->m_CollisionResult.material = TARMAC; // the guess keeps it on even frames
-    const unsigned before = rear->m_TarmacSkidmark->m_uPoints;
+    rear->m_TarmacSkidmark->m_vLastPosition = Vector3_32(0, -99999, 0);
     car->cp.wheelspin = 100;
     MAm4 xf = *phObjectTransform(&car->body->head);
     MAv3 v(0, 0, 0), w(0, 0, 0);
@@ -305,7 +306,7 @@ TEST_F(WheelEffects, TheCarsUpdateRunsTheEffects)
         CBase::IncreaseGameFrame(); // an even frame: the material stays what was set
     rear->Update(*car, xf, v, w);
     front->Update(*car, xf, v, w);
-    EXPECT_EQ(rear->m_TarmacSkidmark->m_uPoints, before + 1);
+    EXPECT_NE(rear->m_TarmacSkidmark->m_vLastPosition.y, -99999.0f) << "sampled";
     EXPECT_TRUE(Emitting(rear->m_SfxSmoke->m_Wheel));
     EXPECT_TRUE(rear->m_TarmacSkidmark->m_bDrawing);
     EXPECT_FALSE(Emitting(front->m_SfxSmoke->m_Wheel));
@@ -313,9 +314,9 @@ TEST_F(WheelEffects, TheCarsUpdateRunsTheEffects)
     MAm4 identity = MAm4::CreateIdentity();
     rear->Detach(*car, identity, 0);
     ASSERT_TRUE(rear->state & PART_DETACHED);
-    const unsigned points = rear->m_TarmacSkidmark->m_uPoints;
+    rear->m_TarmacSkidmark->m_vLastPosition = Vector3_32(0, -99999, 0);
     rear->Update(*car, xf, v, w);
-    EXPECT_EQ(rear->m_TarmacSkidmark->m_uPoints, points);
+    EXPECT_EQ(rear->m_TarmacSkidmark->m_vLastPosition.y, -99999.0f) << "not sampled";
 }
 
 // The drawn wheel hangs `max` below its mount at zero compression, less what it is compressed,
@@ -418,11 +419,11 @@ TEST_F(WheelEffects, SnowmobileTrackFrameAndEffectDrawing)
         for (int i = 0; i < car->wheelCount; ++i)
             wheelSets += (car->wheels[i]->m_SfxSmoke ? 1 : 0) + (car->wheels[i]->m_SfxDust ? 3 : 0) +
                          (car->wheels[i]->m_SfxSnow ? 3 : 0);
-        const unsigned marks = rear->m_TarmacSkidmark->m_uRenders;
+        const u32 drawBuffer = rear->m_TarmacSkidmark->m_uiDrawBuffer;
         const s32 queuedBefore = addedInstances;
         car->Render();
         sets[smokeOn] = addedInstances - queuedBefore;
-        EXPECT_EQ(rear->m_TarmacSkidmark->m_uRenders, marks + 1);
+        EXPECT_EQ(rear->m_TarmacSkidmark->m_uiDrawBuffer, 1 - drawBuffer) << "the mark drew once";
         if (!smokeOn) {
             EXPECT_EQ(sets[1] - sets[0], wheelSets);
         }

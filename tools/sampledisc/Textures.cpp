@@ -10,6 +10,7 @@
 #include "Contributor.h"
 #include "gps/GpsWriter.h"
 #include "tsc/CarDebrisSet.h"
+#include "tsc/GroundMarkSets.h"
 #include "tsc/HudOverlaySet.h"
 #include "tsc/OverlaySet.h"
 #include "tsc/SfxSet.h"
@@ -85,17 +86,21 @@ bool WriteTextures(const kvdisc::DiscBuild& build) {
         !WriteSet(build, "winfloor.png", tsc::Format::Compressed, 0, "WinFloor.tsc") ||
         !WriteSet(build, "sample.png", tsc::Format::T4, 0, "Sample.tsc"))
         return false;
-    // The effects' sets, loaded by the renderer's start-up: the particles' eight pictures drawn
-    // in code; the others placeholder pictures until their effects have their own.
+    // The effects' sets, read with the first level, all drawn in code: the particles' eight
+    // pictures, the blob shadows' two, the tyre marks' three and the debris' fourteen.
     std::vector<uint8_t> sfx;
     std::string error;
     if (!tsc::WriteTsc(tsc::SfxSet(), sfx, error)) {
         std::fprintf(stderr, "Textures: sfx.tsc: %s\n", error.c_str());
         return false;
     }
-    if (!Save(build.archiveDir / "Media" / "sfx.tsc", sfx) ||
-        !WriteSet(build, "taskicon.png", tsc::Format::CT32, 1, "pedshad.tsc") ||
-        !WriteSet(build, "winfloor.png", tsc::Format::T8, 1, "skidmark.tsc"))
+    std::vector<uint8_t> pedshad, skidmark;
+    if (!tsc::WriteTsc(tsc::PedShadowSet(), pedshad, error) || !tsc::WriteTsc(tsc::SkidmarkSet(), skidmark, error)) {
+        std::fprintf(stderr, "Textures: ground marks: %s\n", error.c_str());
+        return false;
+    }
+    if (!Save(build.archiveDir / "Media" / "sfx.tsc", sfx) || !Save(build.archiveDir / "Media" / "pedshad.tsc", pedshad) ||
+        !Save(build.archiveDir / "Media" / "skidmark.tsc", skidmark))
         return false;
     // The car debris: the fragments' metal and the thirteen paints, drawn in code.
     std::vector<uint8_t> debris;

@@ -1,0 +1,122 @@
+// Sun glare: where the sun's point lands on the 512 x 512 grid decides whether anything is drawn
+// and how strongly the halo shows; the glare and the halo's four mirrored quadrants sit around
+// that point in 1/16 pixel of the 640 x 448 screen. The light directions are made here from the
+// grid point each case wants, through the camera the renderer uses.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "RendererRig.h"
+#include "SfxTestSet.h"
+#include "Renderer/Camera.h"
+#include "Renderer/FrontEnd.h"
+#include "Renderer/Substance.h"
+#include "Sfx/SfxSun.h"
+#include "tsc/SfxSet.h"
+
+namespace {
+
+constexpr float kFov = 1.04719758f;
+
+class SfxSunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kvtest::StartRendererOnGs(0);
+        FrameData& f = renderer_m().frameData;
+        f.worldToCamera = MAm4::CreateIdentity(); // at the origin looking along +z
+        calculateCameraToScreen(&f.cameraToScreen, kFov, 4.0f / 3.0f, 512, 512);
+        std::string error;
+        m_sun.m_pTSC = kvtest::LoadTestSet(tsc::SfxSet(), error);
+        ASSERT_NE(m_sun.m_pTSC, nullptr) << error;
+    }
+    // The light direction whose sun point lands at (fX, fY) on the grid, in front of the camera
+    // (or behind it, ahead = -1).
+    static void Aim(float fX, float fY, float ahead = 1.0f) {
+        const float s = 256.0f / std::tan(kFov / 2.0f);
+        const float dx = (256.0f - fX) / s, dy = (256.0f - fY) / (s * 4.0f / 3.0f) / 0.7f;
+        renderer_m().frameData.globalLightDirection = MAv4(dx * ahead, dy * ahead, ahead, 0.0f);
+    }
+    CSfxSun m_sun{nullptr};
+};
+
+TEST_F(SfxSunTest, TheHaloFadesTowardsTheEdgesAndTheGlareNever) {
+    struct Case {
+        const char* what;
+        float fX, fY;
+        int alpha;
+    };
+    const Case cases[] = {
+        {"centre", 256, 256, 128},          {"left edge, upper half", 1, 100, 80},
+        {"right edge, upper half", 511, 100, 0}, {"left edge, lower half", 1, 400, 0},
+        {"right edge, lower half", 511, 400, 0}, {"bottom edge", 256, 511, 0},
+        {"lower half, nearer the bottom", 256, 300, 106}, {"upper half, right of centre", 384, 50, 64},
+    };
+    for (const Case& c : cases) {
+        Aim(c.fX, c.fY);
+        OccludedSprite s[CSfxSun::kSprites];
+        ASSERT_EQ(m_sun.MakeSprites(s), CSfxSun::kSprites) << c.what;
+        EXPECT_EQ(s[0].material, materialFromTsc(m_sun.m_pTSC, tsc::kSfxGlare));
+        EXPECT_EQ(s[1].material, materialFromTsc(m_sun.m_pTSC, tsc::kSfxFlare));
+        EXPECT_EQ(s[0].colour.alpha, 114) << c.what;
+        EXPECT_EQ(s[0].colour.red, 238);
+        EXPECT_EQ(s[0].colour.green, 123);
+        EXPECT_EQ(s[0].colour.blue, 60);
+        for (int q = 1; q < 5; ++q) {
+            EXPECT_NEAR(s[q].colour.alpha, c.alpha, 1) << c.what << " quadrant " << q;
+            EXPECT_EQ(s[q].colour.red, 115);
+            EXPECT_EQ(s[q].colour.green, 80);
+            EXPECT_EQ(s[q].colour.blue, 16);
+        }
+    }
+}
+
+// The sun at grid (200, 160) is at screen pixel (250, 140): the glare a 19.2-pixel square
+// centred there, each halo quadrant 128 pixels out from it, with the texture's corner (8, 8) at
+// the sun; every sprite tests the sun's own point.
+TEST_F(SfxSunTest, TheSpritesSitAroundTheSunsScreenPoint) {
+    Aim(200.0f, 160.0f);
+    OccludedSprite s[CSfxSun::kSprites];
+    ASSERT_EQ(m_sun.MakeSprites(s), CSfxSun::kSprites);
+    const int cx = 16 * 250, cy = 16 * 140;
+    auto near = [](int got, int want) { return std::abs(got - want) <= 1; };
+    EXPECT_TRUE(near(s[0].vertex[0].xyz.x, cx - 154) && near(s[0].vertex[0].xyz.y, cy - 154));
+    EXPECT_TRUE(near(s[0].vertex[1].xyz.x, cx + 153) && near(s[0].vertex[1].xyz.y, cy + 153));
+    EXPECT_EQ(s[0].vertex[1].uv.u, 1024);
+    const int dir[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+    for (int q = 0; q < 4; ++q) {
+        const OccludedSprite& h = s[1 + q];
+        EXPECT_TRUE(near(h.vertex[0].xyz.x, cx) && near(h.vertex[0].xyz.y, cy)) << q;
+        EXPECT_TRUE(near(h.vertex[1].xyz.x, cx + 2048 * dir[q][0]) && near(h.vertex[1].xyz.y, cy + 2048 * dir[q][1])) << q;
+        EXPECT_EQ(h.vertex[0].uv.u, 8);
+        EXPECT_EQ(h.vertex[1].uv.v, 2040);
+    }
+    for (const OccludedSprite& o : s) {
+        EXPECT_TRUE(near(o.occluder.x, cx) && near(o.occluder.y, cy));
+        EXPECT_EQ(o.occluder.z, s[0].occluder.z);
+        EXPECT_GT(o.occluder.z, 0u);
+    }
+}
+
+TEST_F(SfxSunTest, ASunBehindTheCameraOrOffTheGridDrawsNothing) {
+    struct Case {
+        const char* what;
+        float fX, fY, ahead;
+    };
+    const Case cases[] = {{"behind", 256, 256, -1.0f}, {"in the camera's plane", 256, 256, 0.0f}, {"left of the grid", -5, 256, 1.0f},
+                          {"right of the grid", 520, 256, 1.0f},  {"below the grid", 256, 530, 1.0f}};
+    for (const Case& c : cases) {
+        Aim(c.fX, c.fY, c.ahead);
+        if (c.ahead == 0.0f) renderer_m().frameData.globalLightDirection = MAv4(0.3f, 0.0f, 0.0f, 0.0f);
+        OccludedSprite s[CSfxSun::kSprites];
+        EXPECT_EQ(m_sun.MakeSprites(s), 0) << c.what;
+    }
+    // Without its texture set (not read yet, or not on the disc) the sun draws nothing either.
+    Aim(256, 256);
+    m_sun.m_pTSC = nullptr;
+    OccludedSprite s[CSfxSun::kSprites];
+    EXPECT_EQ(m_sun.MakeSprites(s), 0);
+}
+
+} // namespace
