@@ -7,6 +7,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <initializer_list>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "Mission/PropSeams.h"
 #include "Sound/ee/MissionSound.h"
 #include "System/Heap/Heap.h"
+#include "blk/Manifest.h"
 
 namespace {
 
@@ -78,6 +81,42 @@ TEST(MissionSoundPlan, TheBanksNameSaysGeneralOrMission) {
     }
 }
 
+// The sample disc's director block as data/sound/banks.txt describes it: the general banks hold
+// every prompt the mission plays (the failure prompts go up to 19) and say "general", London's
+// fifth stunt's bank says "mission", and the stunt's own bank in the common block is a loop.
+TEST(MissionSoundPlan, TheSampleDiscsDirectorBanksAreNamedAndHoldEveryPrompt) {
+    HeapInit();
+    std::ifstream in(std::string(KV_SOURCE_DIR) + "/data/sound/banks.txt");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<kvblk::NamedBlock> blocks;
+    std::string why;
+    ASSERT_TRUE(kvblk::ParseManifest(text, std::string(KV_SOURCE_DIR) + "/data", blocks, why)) << why;
+    auto block = [&](const char* name) -> const kvblk::BlockDesc* {
+        for (const kvblk::NamedBlock& b : blocks)
+            if (b.name == name) return &b.block;
+        return nullptr;
+    };
+    const kvblk::BlockDesc* director = block("audio\\eng_dir.blk");
+    const kvblk::BlockDesc* common = block("audio\\stunts.blk");
+    ASSERT_TRUE(director && common);
+    ASSERT_EQ(director->banks.size(), 41u);
+    auto flags = [](const kvblk::BankDesc& bank) {
+        const std::vector<uint8_t> u = kvblk::UserData(bank);
+        bool f[2] = {false, false};
+        MissionSound::data_cback(static_cast<int>(u.size()), reinterpret_cast<const char*>(u.data()), f);
+        return std::pair{f[0], f[1]};
+    };
+    for (int g = 0; g < 4; ++g) {
+        ASSERT_TRUE(director->banks[static_cast<size_t>(g)]) << g;
+        EXPECT_GE(director->banks[static_cast<size_t>(g)]->samples.size(), 20u) << g;
+        EXPECT_EQ(flags(*director->banks[static_cast<size_t>(g)]), std::pair(true, false)) << g;
+    }
+    ASSERT_TRUE(director->banks[16]);
+    EXPECT_EQ(flags(*director->banks[16]), std::pair(false, true));
+    ASSERT_TRUE(common->banks[14]);
+    EXPECT_TRUE(common->banks[14]->samples.at(0).loop);
+}
+
 // The director's block: four general banks told apart by their sample count (bank g has g + 3
 // samples), this stunt's prompts in bank 16 ("mission"), and another bank in 20; the common
 // block's bank 14 holds a loop.
@@ -111,7 +150,7 @@ protected:
         mission()->SetMissionTypeForTests(EMS_MT_Career);
         mission()->m_bRecording = 1;
         MissionSound::pseudo_random = -1;
-        GameSrand(7);
+        MissionSound::random_state = 7;
     }
     void TearDown() override {
         mission()->SetMissionTypeForTests(EMS_MT_None);
@@ -179,6 +218,12 @@ TEST_F(MissionSoundTest, EachRunLoadsAGeneralBankOtherThanTheLastOne) {
         }
     }
     for (int g = 0; g < 4; ++g) EXPECT_NE(std::find(chosen.begin(), chosen.end(), g), chosen.end()) << g;
+    // The choice leaves the game's own sequence where it was (pedestrians and impacts draw from it).
+    GameSrand(5);
+    const int next = GameRand();
+    GameSrand(5);
+    sound.LoadRandomDirector();
+    EXPECT_EQ(GameRand(), next);
 
     // Nothing is chosen for a fly-by or in the arena editor.
     for (int type : {EMS_MT_FlyThrough, EMS_MT_ArenaEditor}) {

@@ -4,12 +4,19 @@
 
 #include "Game/FlybySubtitles.h"
 #include "Mission/Mission.h"
-#include "Mission/PropSeams.h"
 #include "Sound/ee/CVFDecoder.h"
 #include "SoundObj/SoundLoader.h"
 
 // None chosen yet, so the first run may pick any of the four.
 int MissionSound::pseudo_random = -1;
+unsigned MissionSound::random_state = 1;
+
+// The director draws from a generator of his own: choosing a bank at each stunt's start must not
+// move the game's shared sequence, from which pedestrians, impacts and debris draw in play.
+int MissionSound::NextRandom() {
+    random_state = random_state * 1103515245u + 12345u;
+    return static_cast<int>((random_state >> 16) & 0x7FFF);
+}
 
 namespace {
 
@@ -78,7 +85,7 @@ void MissionSound::LoadRandomDirector() {
     general_bank = general_slot;
     SoundLoader<BLK_FILE_DIRECTOR> load;
     load.snd()->bank_clear(Slot(general_bank));
-    int r = GameRand() & 3;
+    int r = NextRandom() & 3;
     if (r == pseudo_random) r = (r + 1) & 3;
     pseudo_random = r;
     load(Slot(general_bank), r);

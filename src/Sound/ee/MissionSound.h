@@ -60,6 +60,9 @@ public:
     int vocals_started = 0;
 
     static int pseudo_random; // the general bank chosen last time (-1: none yet)
+    // The director's own random sequence (15-bit results); seedable for tests.
+    static unsigned random_state;
+    static int NextRandom();
 
 private:
     void StartVocal(int driverBank, int sample);
