@@ -61,6 +61,9 @@ MissionSound::MissionSound(const MissionSoundBankRequest* pRequests) {
     const Plan plan = PlanRequests(pRequests);
     std::memcpy(map, plan.map, sizeof map);
     general_slot = plan.general_slot;
+    // The game holds the driver from start-up to the end (the permanent samples); a mission made
+    // without it (a tool, a test without a disc) loads nothing rather than bring it up here.
+    if (!SoundObjBase::snd()) return;
     bool flags[2] = {false, false};
     SoundLoader<BLK_FILE_ANY> load(&MissionSound::data_cback, flags);
     for (int i = 0; i < SLOTS; ++i) {
@@ -74,6 +77,7 @@ MissionSound::MissionSound(const MissionSoundBankRequest* pRequests) {
 MissionSound::~MissionSound() {
     // A prompt still playing reads a bank cleared below and points back here: it goes first.
     delete pLastVocal;
+    if (!SoundObjBase::snd()) return;
     SoundHack hold;
     for (int i = 0; i < SLOTS; ++i)
         if (map[i] != -1 || i == general_bank || i == director_bank) hold.snd()->bank_clear(Slot(i));
@@ -83,6 +87,7 @@ void MissionSound::LoadRandomDirector() {
     CMission* pMission = CMission::GetInstance();
     if (pMission->GetMissionType() == EMS_MT_ArenaEditor || pMission->IsFlyBy() || general_slot < 0) return;
     general_bank = general_slot;
+    if (!SoundObjBase::snd()) return;
     SoundLoader<BLK_FILE_DIRECTOR> load;
     load.snd()->bank_clear(Slot(general_bank));
     int r = NextRandom() & 3;
