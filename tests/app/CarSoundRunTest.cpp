@@ -85,7 +85,11 @@ TEST_F(CarSoundRunTest, TheEngineIdlesRisesAsTheCarSetsOffHoldsAtItsLimitAndFall
 
     // After the limit and the flight's overrun, the throttle let go: the engine falls away.
     size_t after = limit;
-    while (after < band.size() && heard(after) && band[after].hz >= 700) ++after;
+    // One window that another sound outshouts (an impact's or a skid's sweep below 700 Hz) with the
+    // engine back at its limit in the next is not the fall: where the windows cut the run moves
+    // with how long the stunt took to load.
+    auto high = [&](size_t i) { return heard(i) && band[i].hz >= 700; };
+    while (after + 1 < band.size() && (high(after) || (heard(after) && high(after + 1)))) ++after;
     ASSERT_LT(after + 2, band.size());
     EXPECT_GT(after - limit, 20u) << "the engine left its limit before the landing";
     EXPECT_TRUE(heard(after)) << "window " << after;
