@@ -35,7 +35,7 @@ enum class Step { Off, WaitStart, Minimal, LoadMission, LoadLevel, Play, Over };
 
 Step s_step = Step::Off;
 std::string s_name;
-size_t s_prompts = 0;
+int s_prompts = 0; // director prompts of the mission's sound already logged
 DWORD s_lastState = 0;
 DWORD s_lastTop = 0;
 bool s_begun = false, s_ended = false, s_over = false;
@@ -241,8 +241,14 @@ void LogOutcome(CMission* m) {
             std::to_string(CBase::GetGameFrame()) + ", status " + std::to_string(m->GetEndStatus()) +
             ", score " + std::to_string(m->GetScore()) + "; message 66 broadcast with " + (m->IsSuccess() ? "1" : "0") + ", nodes disabled");
     }
-    const std::vector<int>& prompts = MissionSound::PlayedPrompts();
-    for (; s_prompts < prompts.size(); ++s_prompts) Log("prompt " + std::to_string(prompts[s_prompts]));
+    if (const MissionSound* pSound = m->GetMissionSound()) {
+        // A mission loaded again has a new sound object counting from 0.
+        if (pSound->vocals_started < s_prompts) s_prompts = 0;
+        if (pSound->vocals_started != s_prompts && pSound->pLastVocal)
+            Log("prompt " + std::to_string(pSound->pLastVocal->sample) + " of bank " +
+                std::to_string(pSound->pLastVocal->bank));
+        s_prompts = pSound->vocals_started;
+    }
     if (gs_dwPendingGameState && gs_dwPendingGameState != s_lastState) {
         s_lastState = gs_dwPendingGameState;
         Log("state " + Hex(gs_dwPendingGameState) + " requested with " + std::to_string(static_cast<int>(gs_dwStateParam)));

@@ -193,7 +193,7 @@ void CMission::Initialize(unsigned bRecording) {
     setShadowDrawDistance(m_fShadowDistance);
     setPedDrawDistance(m_fPedestrianDistance);
     setDrawDistance(m_fDrawDistance);
-    if (m_pMissionSounds && !IsTrailer()) m_pMissionSounds->LoadRandomDirectorVoiceSet();
+    if (m_pMissionSounds && !IsTrailer()) m_pMissionSounds->LoadRandomDirector();
 }
 
 void CMission::Begin() {
@@ -329,11 +329,11 @@ void CMission::PlayFailurePrompt(unsigned uReason) {
     default: iPrompt = r < 4 ? 11 : r <= 6 ? 12 : 13; break;
     }
     m_iLastPromptR = r;
-    if (m_pMissionSounds) m_pMissionSounds->PlayGeneralPrompt(iPrompt);
+    if (m_pMissionSounds) m_pMissionSounds->PlayGeneralDirectorPrompt(iPrompt);
 }
 
 void CMission::PlaySound(const _tagAUDIOCLIP& clip, BOOL bFlag) {
-    if (m_pMissionSounds) m_pMissionSounds->play(clip.bankIndex, clip.sampleIndex, bFlag);
+    if (m_pMissionSounds) m_pMissionSounds->play(clip.bankIndex, clip.sampleIndex, bFlag != 0);
 }
 
 // ---- Drawing ------------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "Mission/MissionFile.h"
 #include "Mission/Countdown.h"
 #include "Mission/MissionStandIns.h"
+#include "Sound/ee/MissionSound.h"
 #include "Mission/ScoreBar.h"
 #include "Mission/Speedo.h"
 #include "Mission/Timer.h"

@@ -7,27 +7,6 @@
 #include "Game/FlybySubtitles.h"
 #include "Mission/Mission.h"
 
-MissionSound::MissionSound(const MissionSoundBankRequest* pRequests) {
-    std::memcpy(m_Requests, pRequests, sizeof m_Requests);
-}
-
-void MissionSound::PlayGeneralPrompt(int iPrompt) { PlayedPrompts().push_back(iPrompt); }
-
-void MissionSound::play(int iBank, int iSample, BOOL bFlag) {
-    PlayedSamples().push_back({iBank, iSample, bFlag});
-    CFlybySubtitles::Activate(); // a fly-by's subtitles run from its briefing's first word
-}
-
-std::vector<MissionSound::Sample>& MissionSound::PlayedSamples() {
-    static std::vector<Sample> s_Samples;
-    return s_Samples;
-}
-
-std::vector<int>& MissionSound::PlayedPrompts() {
-    static std::vector<int> s_Prompts;
-    return s_Prompts;
-}
-
 ArenaCalls& GetArenaCalls() {
     static ArenaCalls s_Calls;
     return s_Calls;

@@ -1,7 +1,6 @@
-// TEMPORARY stand-ins of what the mission calls in its neighbours until they land: the mission
-// sound object and the arena games. Each keeps the least state the mission's behaviour depends on
-// and notes its calls for tests. Replaced by the logic-node,
-// sound and arena work; delete this file pair then.
+// TEMPORARY stand-in of what the mission calls in its neighbours until they land: the arena games.
+// It keeps the least state the mission's behaviour depends on and notes its calls for tests.
+// Replaced by the arena work; delete this file pair then.
 #pragma once
 
 #include <vector>
@@ -11,27 +10,6 @@
 #include "Mission/TaskManager.h" // the task manager has landed
 #include "system/Types.h"
 
-
-// The mission's sound object: made from the file's four bank requests; plays director prompts.
-class MissionSound {
-public:
-    explicit MissionSound(const MissionSoundBankRequest* pRequests);
-    void PlayGeneralPrompt(int iPrompt);
-    void LoadRandomDirectorVoiceSet() { ++m_nVoiceSets; }
-    // A sample of a mapped bank; bFlag is the play flag the caller passes through.
-    void play(int iBank, int iSample, BOOL bFlag);
-    MissionSoundBankRequest m_Requests[4];
-    int m_nVoiceSets = 0;
-    // Every prompt played by any mission sound object, in order.
-    static std::vector<int>& PlayedPrompts();
-    struct Sample {
-        int iBank, iSample;
-        BOOL bFlag;
-        bool operator==(const Sample&) const = default;
-    };
-    // Every sample played by any mission sound object, in order.
-    static std::vector<Sample>& PlayedSamples();
-};
 
 #include "Mission/MemPool.h" // the memory pool has landed
 

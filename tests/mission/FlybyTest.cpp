@@ -12,7 +12,7 @@
 #include "Game/GameStateIds.h"
 #include "Game/InGameStates/FlybyState.h"
 #include "Game/LevelList.h"
-#include "Mission/MissionStandIns.h"
+#include "Sound/ee/MissionSound.h"
 #include "DescriptionErrors.h"
 #include "MissionFixture.h"
 #include "mps/MpsCameras.h"
@@ -143,11 +143,14 @@ TEST_F(Flyby, SubtitleTimeRunsFromTheBriefingsFirstWordAtTwentyFiveStepsASecond)
     CBase::m_uGameFrame = 90;
     subs.Update();
     EXPECT_EQ(subs.pSubtitles->fCurrentTime, 0.0f) << "nothing before the briefing starts";
-    // The mission's spoken prompt starts the subtitles.
-    const MissionSoundBankRequest none[4] = {};
-    MissionSound sound(none);
+    // The mission's spoken prompt starts the subtitles (a fly-by's director bank, its first request).
+    const MissionSoundBankRequest briefing[4] = {{BLK_FILE_DIRECTOR, 19}, {-1, -1}};
+    const int type = mission()->GetMissionType();
+    mission()->SetMissionTypeForTests(EMS_MT_FlyThrough);
+    MissionSound sound(briefing);
     CBase::m_uGameFrame = 100;
-    sound.play(19, 0, 0);
+    sound.play(19, 0, true);
+    mission()->SetMissionTypeForTests(type);
     EXPECT_TRUE(CFlybySubtitles::bActive);
     struct Step {
         u32 frame;

@@ -370,7 +370,9 @@ TEST(MissionText, ADescriptionBecomesTheMissionItNames) {
         "node class=6 key=9,0 wire=1:1 wire=11:0\n"
         "prop float pTimeInterval 2.5\n"
         "node class=9 key=10,0\n"
-        "player-vehicles 3 4\n");
+        "player-vehicles 3 4\n"
+        "soundbank 0 14\n"
+        "soundbank 3 16\n");
     EXPECT_EQ(m.settings.type, 2);
     EXPECT_EQ(m.settings.level, 7);
     EXPECT_EQ(m.settings.timeLimit, 45u);
@@ -385,7 +387,12 @@ TEST(MissionText, ADescriptionBecomesTheMissionItNames) {
     EXPECT_EQ(m.playerVehicles, (std::vector<int32_t>{3, 4}));
     const mps::Bytes bytes = mps::Write(m);
     const char* why = nullptr;
-    EXPECT_TRUE(MissionCheckImage(bytes.data(), static_cast<unsigned>(bytes.size()), nullptr, &why)) << why;
+    MissionLayout layout{};
+    ASSERT_TRUE(MissionCheckImage(bytes.data(), static_cast<unsigned>(bytes.size()), &layout, &why)) << why;
+    // The requests as the mission's sound reads them: the two given, then the list's end.
+    std::vector<int32_t> requests(8);
+    std::memcpy(requests.data(), bytes.data() + layout.uChain, 32);
+    EXPECT_EQ(requests, (std::vector<int32_t>{0, 14, 3, 16, -1, -1, -1, -1}));
 }
 
 TEST(MissionText, BlocksAreEmbeddedWholeFromFilesBesideTheDescription) {
@@ -415,6 +422,13 @@ TEST(MissionText, ABadLineIsNamed) {
         {"node class=13\nprop image pTaskIcon 4\n", "line 2: prop image NAME GROUP IDENT"},
         {"settings level=1\nprops no-such-table.prop\n", "line 2: cannot read no-such-table.prop"},
         {"skins\n", "line 1: skins FILE"},
+        {"soundbank 3\n", "line 1: soundbank BLOCK BANK"},
+        {"soundbank 5 1\n", "line 1: a sound block is 0 to 4"},
+        {"soundbank 0 -1\n", "line 1: a sound bank is 0 or more"},
+        {"soundbank 0 1\nsoundbank 0 2\nsoundbank 0 3\nsoundbank 1 4\n",
+         "line 4: four sound banks leave no slot for the director's general bank (block 3, bank 0 to 3)"},
+        {"soundbank 3 0\nsoundbank 0 2\nsoundbank 0 3\nsoundbank 1 4\nsoundbank 1 5\n",
+         "line 5: a mission asks for four sound banks at most"},
     };
     kvtest::ExpectDescriptionErrors(cases);
 }

@@ -53,7 +53,6 @@ protected:
         CBase::m_uGameFrame = 0;
         gs_dwPendingGameState = 0;
         gs_dwStateParam = 0;
-        MissionSound::PlayedPrompts().clear();
         userOptions.m_bWrongWayLock = 0;
         mission()->m_iLastPromptR = 0;
         static bool registered = [] {
@@ -76,6 +75,18 @@ protected:
     }
 
     static CMission* mission() { return CMission::GetInstance(); }
+
+    // The director prompts the mission's sound has started, and the sample of the last one (-1: none).
+    struct Prompts {
+        int started = 0;
+        int last = -1;
+        bool operator==(const Prompts&) const = default;
+    };
+    static Prompts PromptsStarted() {
+        const MissionSound* p = mission()->GetMissionSound();
+        if (!p) return {};
+        return {p->vocals_started, p->pLastVocal ? p->pLastVocal->sample : -1};
+    }
 
     // The mission as "stunts\\NAME" in the disc's archive.
     void PutMissions(const std::vector<std::pair<std::string, mps::Bytes>>& files) {

@@ -225,7 +225,7 @@ TEST_F(MissionTest, LeftAloneTheStuntFailsOnTimeWithPrompt15) {
     }
     EXPECT_EQ(n, 50) << "the first update on which the remaining time is 0";
     EXPECT_EQ(mission()->GetEndStatus(), 3u);
-    EXPECT_EQ(MissionSound::PlayedPrompts(), std::vector<int>{15});
+    EXPECT_EQ(PromptsStarted(), (Prompts{1, 15})) << "one director prompt, sample 15 of the general bank";
     EXPECT_EQ(gs_dwPendingGameState, CMission::STATE_SCORING);
     EXPECT_EQ(gs_dwStateParam, static_cast<DWORD>(-3));
 }
@@ -249,11 +249,10 @@ TEST_F(MissionTest, FailurePromptsFollowTheReasonAndTheStoredFrame) {
         SCOPED_TRACE(testing::Message() << "frame " << c.frame << " reason " << c.reason);
         ASSERT_TRUE(Load(mps::Drive()));
         mission()->Initialize(1);
-        MissionSound::PlayedPrompts().clear();
         mission()->m_iLastPromptR = c.lastR;
         CBase::m_uGameFrame = c.frame;
         mission()->StuntFailed(c.reason);
-        EXPECT_EQ(MissionSound::PlayedPrompts(), c.prompt < 0 ? std::vector<int>{} : std::vector<int>{c.prompt});
+        EXPECT_EQ(PromptsStarted(), (c.prompt < 0 ? Prompts{} : Prompts{1, c.prompt}));
         EXPECT_EQ(mission()->m_iLastPromptR, c.storedR);
         mission()->Unload();
     }
@@ -268,7 +267,7 @@ TEST_F(MissionTest, FailuresThatAreIgnored) {
     mission()->StuntFailed(2);
     EXPECT_TRUE(mission()->IsComplete());
     EXPECT_EQ(gs_dwPendingGameState, 0u) << "a replay requests no scoring";
-    EXPECT_TRUE(MissionSound::PlayedPrompts().empty()) << "and plays no prompt";
+    EXPECT_EQ(PromptsStarted(), Prompts{}) << "and plays no prompt";
 }
 
 TEST_F(MissionTest, GoingTheWrongWayFailsUnderThePlayersLock) {

@@ -48,7 +48,8 @@ protected:
         const std::vector<std::string> taken = hw::trace::Take();
         hw::trace::Enable(false);
         for (const std::string& s : taken)
-            if (s != "CMission::OnUpdate") r.trace.push_back(s);
+            // The sound driver's own calls (it comes up with the first prompt) are not the mission's.
+            if (s != "CMission::OnUpdate" && s.rfind("sceSif", 0) != 0) r.trace.push_back(s);
         return r;
     }
 };
@@ -62,12 +63,11 @@ TEST_F(SampleMission, LeftAloneItFailsOnTime) {
     EXPECT_EQ(first.failedAt, 30 * 50 - 1) << "the 1500th update finds no time left";
     EXPECT_EQ(first.overAt - first.failedAt, 201);
     EXPECT_EQ(mission()->GetEndStatus(), 3u);
-    EXPECT_EQ(MissionSound::PlayedPrompts(), std::vector<int>{15});
+    EXPECT_EQ(PromptsStarted(), (Prompts{1, 15}));
     EXPECT_EQ(gs_dwPendingGameState, CMission::STATE_SCORING);
     EXPECT_EQ(gs_dwStateParam, static_cast<DWORD>(-3));
     EXPECT_EQ(first.trace, (std::vector<std::string>{"CMission::StuntFailed", "CMission::StuntOver"}));
     mission()->Unload();
-    MissionSound::PlayedPrompts().clear();
     const Outcome second = Play();
     EXPECT_EQ(second.failedAt, first.failedAt);
     EXPECT_EQ(second.overAt, first.overAt);

@@ -1,5 +1,6 @@
 #include "mps/MpsText.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -153,6 +154,17 @@ Mission ParseText(const std::string& text, const std::string& folder) {
         } else if (verb == "player-vehicles" || verb == "npc-vehicles") {
             auto& ids = verb == "player-vehicles" ? m.playerVehicles : m.npcVehicles;
             for (const std::string& a : args) ids.push_back(static_cast<int32_t>(Number(a, line)));
+        } else if (verb == "soundbank") {
+            if (args.size() != 2) Fail(line, "soundbank BLOCK BANK");
+            const auto block = static_cast<int32_t>(Number(args[0], line)), bank = static_cast<int32_t>(Number(args[1], line));
+            if (block < 0 || block > 4) Fail(line, "a sound block is 0 to 4");
+            if (bank < 0) Fail(line, "a sound bank is 0 or more");
+            if (m.soundBanks.size() == 4) Fail(line, "a mission asks for four sound banks at most");
+            m.soundBanks.emplace_back(block, bank);
+            // The director's general bank needs a slot: a fourth bank must leave it one, or be it.
+            const auto general = [](const std::pair<int32_t, int32_t>& b) { return b.first == 3 && b.second < 4; };
+            if (m.soundBanks.size() == 4 && std::none_of(m.soundBanks.begin(), m.soundBanks.end(), general))
+                Fail(line, "four sound banks leave no slot for the director's general bank (block 3, bank 0 to 3)");
         } else if (verb == "score") {
             for (const std::string& a : args) m.scorePercents.push_back(static_cast<int32_t>(Number(a, line)));
         } else if (verb == "textures" || verb == "skins" || verb == "props") {

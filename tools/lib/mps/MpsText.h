@@ -18,6 +18,10 @@
 //   clutter PROP X,Y,Z ... / clutter-stack PROP X,Y,Z COUNT STEP  (loose props: MpsClutter.h)
 //   clip ID actors=I,J nodes=K   trailer-slot ID...   (trailer clips and slots: MpsTrailer.h)
 //   player-vehicles ID...   npc-vehicles ID...   score PERCENT...   volumes N
+//   soundbank BLOCK BANK                               (a sound bank the mission loads, four at most, in
+//                                                       the driver's mission slots in order; three at most
+//                                                       unless one is a general director bank, block 3
+//                                                       banks 0 to 3, which keeps a slot for itself)
 //   textures FILE   skins FILE   props FILE               (a compiled texture set, a skin bank or a
 //                                                          prop table file embedded whole; a relative
 //                                                          FILE is taken from `folder`)
