@@ -28,7 +28,6 @@ tCSfxDebrisCode gSfxCarDebrisCode[kNumCarDebrisCodes] = {
 
 namespace {
 
-constexpr float kNoGround = -999999.0f;
 constexpr float kGroundLift = 0.04f;
 constexpr float kGravity = 0.003f;
 constexpr float kRestSpeed = -0.0175f;
@@ -209,16 +208,17 @@ int CSfxDebris::spawnDebris(const MAv3* pPosition, const MAv3* pVelocity, float 
     return iCount;
 }
 
-// The ground is the terrain face's plane; without a grid, off it, or on a face that stands
-// upright (b = 0, which would divide by zero) there is no ground and the piece falls on.
-float CSfxDebris::GetHeightOfGround(float fX, float fZ) const {
-    if (!cvhTerrainGrid) return kNoGround;
+float SfxGroundHeight(TCworldGrid* pGrid, float fX, float fZ) {
+    if (!pGrid) return kSfxNoGround;
     TCface* pFace = nullptr;
-    if (tcQueryFace(cvhTerrainGrid, fX, fZ, &pFace) != 0 || !pFace) return kNoGround;
+    if (tcQueryFace(pGrid, fX, fZ, &pFace) != 0 || !pFace) return kSfxNoGround;
     const float* e = pFace->equation;
-    if (e[1] == 0.0f) return kNoGround;
+    if (e[1] == 0.0f) return kSfxNoGround;
     return -(e[0] * fX + e[2] * fZ + e[3]) / e[1];
 }
+
+// Where there is no ground the piece falls on.
+float CSfxDebris::GetHeightOfGround(float fX, float fZ) const { return SfxGroundHeight(cvhTerrainGrid, fX, fZ); }
 
 void CSfxDebris::Update() {
     for (tCSfxDebrisInstance& piece : m_DebrisInstance) {

@@ -14,6 +14,12 @@ struct RendererModel;
 class ModifiableModel;
 struct TCworldGrid;
 
+// The height of a terrain grid's ground under (fX, fZ), the plane of the face there: no ground
+// (kSfxNoGround) without a grid, off it, or over a face that stands upright (b = 0, which would
+// divide by zero). The debris and the explosion's trail heads bounce on it.
+constexpr float kSfxNoGround = -999999.0f;
+float SfxGroundHeight(TCworldGrid* pGrid, float fX, float fZ);
+
 enum tCSfxDebrisBaseType {
     CSFXDEBRISBASE_QUAD = 0,       // square panel piece
     CSFXDEBRISBASE_QUAD_SMALL = 1, // small square

@@ -11,7 +11,6 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 constexpr float kTwoPi = 2.0f * kPi;
-constexpr float kNoGround = -999999.0f;
 
 // clang-format off
 const float kFireColours[CSfxExplosion::NUM_FIRES][3] = {
@@ -230,16 +229,8 @@ void CSfxExplosion::Booom(Vector3_32 position) {
     m_bExploding = 1;
 }
 
-// Without a grid, off it, or over a face standing on its edge (b = 0, which would divide by
-// zero) there is no ground and the trail heads never bounce.
-float CSfxExplosion::GetHeightOfGround(float fX, float fZ) const {
-    if (!cvhTerrainGrid) return kNoGround;
-    TCface* pFace = nullptr;
-    if (tcQueryFace(cvhTerrainGrid, fX, fZ, &pFace) != 0 || !pFace) return kNoGround;
-    const float* e = pFace->equation;
-    if (e[1] == 0.0f) return kNoGround;
-    return -(e[0] * fX + e[2] * fZ + e[3]) / e[1];
-}
+// Where there is no ground the trail heads never bounce.
+float CSfxExplosion::GetHeightOfGround(float fX, float fZ) const { return SfxGroundHeight(cvhTerrainGrid, fX, fZ); }
 
 void CSfxExplosion::Timeline(int c) {
     const MAv3 debrisAt(m_vExplosionPosition.x, m_vExplosionPosition.y - 0.75f, m_vExplosionPosition.z);

@@ -5,10 +5,7 @@
 
 #include "Game/Arena/ArenaCars.h"
 #include "Game/ArenaSavers.h"
-#include "System/IOPHeap/RemoteHeap.h"
-#include "System/Memory.h"
-#include "System/MemorySettings.h"
-#include "sce/sif.h"
+#include "memcard/CardLayer.h"
 
 namespace kvtest {
 namespace {
@@ -18,26 +15,11 @@ protected:
     void SetUp() override {
         ArenaPlayTest::SetUp();
         // The card layer as start-up makes it, on a formatted empty card in slot 1.
-        hw::sif::Reset();
-        CreateMemorySettings();
-        CreateMemory();
-        ASSERT_TRUE(g_IMemorySettings->Initialise());
-        ASSERT_TRUE(g_IMemorySettings->SetProductCode("BESLES-12345"));
-        ASSERT_TRUE(g_IMemorySettings->SetDirectory("ZAREDE01"));
-        ASSERT_TRUE(g_IMemory->Initialise());
-        ASSERT_TRUE(g_IMemory->SetDevice(0));
-        g_IMemory->WaitForCompletion();
-        ASSERT_TRUE(g_IMemory->IsDevicePresent());
-        g_IMemory->HasDeviceChanged(false);
-        CMemCardSaver::ForgetCardSettings();
+        ASSERT_NO_FATAL_FAILURE(StartCardLayer());
     }
     void TearDown() override {
         ArenaPlayTest::TearDown();
-        delete g_IMemory;
-        delete g_IMemorySettings;
-        g_IMemory = nullptr;
-        g_IMemorySettings = nullptr;
-        CRemoteHeap::release();
+        StopCardLayer();
     }
 };
 

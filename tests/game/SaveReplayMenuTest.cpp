@@ -11,16 +11,13 @@
 #include "Frontend/FEViewerState.h"
 #include "Game/Arena/ArenaLayoutPack.h"
 #include "Game/ArenaSavers.h"
+#include "memcard/CardLayer.h"
 #include "Game/Career.h"
 #include "Game/InGameStates/SaveCareerReplayState.h"
 #include "Game/Savers.h"
-#include "System/IOPHeap/RemoteHeap.h"
-#include "System/Memory.h"
-#include "System/MemorySettings.h"
 #include "hw/mc.h"
 #include "mc/IconFiles.h"
 #include "sce/libmc.h"
-#include "sce/sif.h"
 
 namespace {
 
@@ -51,18 +48,7 @@ protected:
     void SetUp() override {
         InGameMenuTest::SetUp();
         // The card layer as start-up makes it, on a formatted empty card in slot 1.
-        hw::sif::Reset();
-        CreateMemorySettings();
-        CreateMemory();
-        ASSERT_TRUE(g_IMemorySettings->Initialise());
-        ASSERT_TRUE(g_IMemorySettings->SetProductCode("BESLES-12345"));
-        ASSERT_TRUE(g_IMemorySettings->SetDirectory("ZAREDE01"));
-        ASSERT_TRUE(g_IMemory->Initialise());
-        ASSERT_TRUE(g_IMemory->SetDevice(0));
-        g_IMemory->WaitForCompletion();
-        ASSERT_TRUE(g_IMemory->IsDevicePresent());
-        g_IMemory->HasDeviceChanged(false);
-        CMemCardSaver::ForgetCardSettings();
+        ASSERT_NO_FATAL_FAILURE(StartCardLayer());
         Career = CCareer();
         std::strcpy(Career.PlayerName, "ALICE");
         g_careerSaver.careerInfo = MUEntry{};
@@ -74,11 +60,7 @@ protected:
     void TearDown() override {
         CArenaEditState::m_piSaveLoadMenus = nullptr;
         InGameMenuTest::TearDown();
-        delete g_IMemory;
-        delete g_IMemorySettings;
-        g_IMemory = nullptr;
-        g_IMemorySettings = nullptr;
-        CRemoteHeap::release();
+        StopCardLayer();
     }
     // The save menu over the pause menu's replay screen, reached as the player reaches it.
     State* OpenSaveMenu() {

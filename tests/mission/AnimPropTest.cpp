@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "ScopedExplosion.h"
 #include "AnimSceneFixture.h"
 #include "sound/ImpactProbe.h"
 #include "nodes/MessageTap.h"
@@ -207,15 +208,7 @@ TEST_F(AnimPropTest, ContactsAreAnsweredAndMayKnockThePropLoose) {
 }
 
 TEST_F(AnimPropTest, ARocketExplodesOnceAtItsEndAndPushesWhatIsNear) {
-    // The shared explosion, on this test's heap.
-    struct SharedExplosion {
-        SharedExplosion() { gSfxExplosion = new CSfxExplosion(nullptr); }
-        ~SharedExplosion()
-        {
-            delete gSfxExplosion;
-            gSfxExplosion = nullptr;
-        }
-    } explosion;
+    const kvtest::ScopedExplosion explosion; // on this test's heap
     struct Case {
         int flags;
         unsigned explosions;

@@ -21,11 +21,9 @@
 
 namespace {
 
-constexpr uint8_t kMovie[3] = {0x20, 0x40, 0xC0};
+using subtest::Rgb;
 
-struct Rgb {
-    int r, g, b;
-};
+constexpr uint8_t kMovie[3] = {0x20, 0x40, 0xC0};
 
 // 30 pictures of one colour, 64 x 48, one a chunk.
 std::vector<uint8_t> FlatMovie() {
@@ -101,11 +99,7 @@ protected:
     }
 };
 
-void ExpectNear(Rgb got, Rgb want, const char* what, int x) {
-    EXPECT_NEAR(got.r, want.r, 3) << what << " at x " << x;
-    EXPECT_NEAR(got.g, want.g, 3) << what << " at x " << x;
-    EXPECT_NEAR(got.b, want.b, 3) << what << " at x " << x;
-}
+void ExpectNear(Rgb got, Rgb want, const char* what, int x) { subtest::ExpectNear(got, want, 3, what, x); }
 
 TEST_F(MovieSubtitleRun, TheSubtitleShowsOverThePlayingMovieWhereTheFontsMetricsPutIt) {
     const std::vector<uint8_t> font = subtest::FixtureFontFile();
@@ -119,29 +113,18 @@ TEST_F(MovieSubtitleRun, TheSubtitleShowsOverThePlayingMovieWhereTheFontsMetrics
     // lines from 2 below its top.
     const int x = 300, y = 56, mid = y + 2 + 7;
     const Rgb movie{kMovie[0], kMovie[1], kMovie[2]};
-    auto blend = [](int src, int dst) { return ((src - dst) * 80 >> 7) + dst; };
-    const Rgb box{blend(0x10, movie.r), blend(0x20, movie.g), blend(0x40, movie.b)};
-    const Rgb white{255, 255, 255};
-    struct Column {
-        int x;
-        const char* what;
-        Rgb want;
-    };
-    const Column columns[] = {{x - 6, "picture left of the box", movie}, {x - 1, "box before 'A'", box},
-                              {x + 4, "'A'", white},                     {x + 11, "'A' over 'V'", white},
-                              {x + 17, "'V'", white},                    {x + 23, "box at the space", box},
-                              {x + 34, "'W'", white},                    {x + 43, "box after 'W'", box},
-                              {x + 48, "picture right of the box", movie}};
+    const Rgb box = subtest::MovieSubtitleBox(movie);
+    const std::vector<subtest::SubtitleColumn> columns = subtest::MovieSubtitleColumns(x, movie);
 
     // Picture 8 shows frame 8 (0.32 s): before the subtitle, the picture alone.
     PlayTo(9);
     const hw::gs::Picture before = hw::gs::DisplayedPicture();
-    for (const Column& c : columns) ExpectNear(At(before, c.x, mid), movie, "before the subtitle", c.x);
+    for (const subtest::SubtitleColumn& c : columns) ExpectNear(At(before, c.x, mid), movie, "before the subtitle", c.x);
 
     // Picture 14 shows frame 14 (0.56 s).
     PlayTo(15);
     const hw::gs::Picture screen = hw::gs::DisplayedPicture();
-    for (const Column& c : columns) ExpectNear(At(screen, c.x, mid), c.want, c.what, c.x);
+    for (const subtest::SubtitleColumn& c : columns) ExpectNear(At(screen, c.x, mid), c.want, c.what, c.x);
     ExpectNear(At(screen, x + 4, y + 1), box, "box above 'A'", x + 4);
     ExpectNear(At(screen, x + 4, y - 2), movie, "picture above the box", x + 4);
     ExpectNear(At(screen, x + 4, y + 21), movie, "picture below the box", x + 4);

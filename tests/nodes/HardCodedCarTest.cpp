@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "ScopedExplosion.h"
 #include "Game/InGameStates/PlayerCar.h"
 #include "Mission/HardCodedNode.h"
 #include "Mission/ObjectApi.h"
@@ -60,15 +61,7 @@ protected:
 TEST_F(HardCodedCar, TheCannonBlowsUpBesideTheCarAndRollsIt) {
     Begin(kCar + Hcn(1));
     kvtest::ImpactProbe sounds;
-    // The shared explosion, on this test's heap.
-    struct SharedExplosion {
-        SharedExplosion() { gSfxExplosion = new CSfxExplosion(nullptr); }
-        ~SharedExplosion()
-        {
-            delete gSfxExplosion;
-            gSfxExplosion = nullptr;
-        }
-    } explosion;
+    const kvtest::ScopedExplosion explosion; // on this test's heap
     const MAv3 at = GetObjectPosition(mission()->GetPlayer());
     sounds.Listen(at);
     EXPECT_EQ(Enable(0), 0u);

@@ -6,35 +6,20 @@
 #include <string>
 #include <vector>
 
-#include "RendererRig.h"
+#include "SfxDiscFixture.h"
 #include "Sfx/SfxBursts.h"
 #include "Sfx/SfxDriver.h"
-#include "files/DiscFixture.h"
 #include "tsc/SfxSet.h"
 
 namespace {
 
-class SfxDriverTest : public kvtest::DiscTest {
+class SfxDriverTest : public kvtest::SfxDiscTest {
 protected:
-    void SetUp() override {
-        DiscTest::SetUp();
-        kvtest::StartRendererOnGs(0);
-    }
-    void TearDown() override {
-        TerminateSfx();
-        DiscTest::TearDown();
-    }
     static const Material* MaterialOf(const CParticlesEmitter* e) { return e->rendererModel_m->buffer[0].material.get(); }
-    static std::vector<uint8_t> ParticleSet() {
-        std::vector<uint8_t> bytes;
-        std::string error;
-        EXPECT_TRUE(tsc::WriteTsc(tsc::SfxSet(), bytes, error)) << error;
-        return bytes;
-    }
 };
 
 TEST_F(SfxDriverTest, TheParticleSetIsReadOnceAndTheSharedEffectsDrawWithIt) {
-    WriteArchive({{"media/sfx.tsc", ParticleSet()}});
+    WriteArchive({{"media/sfx.tsc", TscBytes(tsc::SfxSet())}});
     InitSfx();
     ASSERT_NE(gSfxSplash, nullptr);
     ASSERT_NE(gSfxDebrisSmoke, nullptr);
@@ -53,11 +38,11 @@ TEST_F(SfxDriverTest, TheParticleSetIsReadOnceAndTheSharedEffectsDrawWithIt) {
 }
 
 TEST_F(SfxDriverTest, ASetTheDiscLacksIsLookedForOnceAndTheEffectsRunWithoutIt) {
-    WriteArchive({{"media/other.tsc", ParticleSet()}});
+    WriteArchive({{"media/other.tsc", TscBytes(tsc::SfxSet())}});
     InitSfx();
     testing::internal::CaptureStdout();
     SfxLoadTextureSets();
-    WriteArchive({{"media/sfx.tsc", ParticleSet()}});
+    WriteArchive({{"media/sfx.tsc", TscBytes(tsc::SfxSet())}});
     SfxLoadTextureSets();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(gSfxTsc, nullptr) << "not looked for again in the same run";

@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "RendererRig.h"
 #include "Renderer/CompiledTextureSet.h"
+#include "SfxDiscFixture.h"
 #include "Sfx/SfxDriver.h"
 #include "Sfx/SfxPedShadow.h"
-#include "files/DiscFixture.h"
 #include "tsc/GroundMarkSets.h"
 
 namespace {
@@ -45,27 +44,13 @@ TEST(GroundMarkSets, EachPictureHasItsColourAtTheMiddleAndIsClearAtItsRims) {
     }
 }
 
-class SfxGroundMarkDriverTest : public kvtest::DiscTest {
+class SfxGroundMarkDriverTest : public kvtest::SfxDiscTest {
 protected:
-    void SetUp() override {
-        DiscTest::SetUp();
-        kvtest::StartRendererOnGs(0);
-    }
-    void TearDown() override {
-        TerminateSfx();
-        DiscTest::TearDown();
-    }
-    static std::vector<uint8_t> Bytes(const tsc::SetDesc& d) {
-        std::vector<uint8_t> b;
-        std::string error;
-        EXPECT_TRUE(tsc::WriteTsc(d, b, error)) << error;
-        return b;
-    }
     static const Material* MaterialOf(const CSfxPedShadow* p) { return p->m_pRendererModel->buffer[0].material.get(); }
 };
 
 TEST_F(SfxGroundMarkDriverTest, ThePoolsTakeUpTheShadowSetAndKeepTheCarsSlots) {
-    WriteArchive({{"media/pedshad.tsc", Bytes(tsc::PedShadowSet())}, {"media/skidmark.tsc", Bytes(tsc::SkidmarkSet())}});
+    WriteArchive({{"media/pedshad.tsc", TscBytes(tsc::PedShadowSet())}, {"media/skidmark.tsc", TscBytes(tsc::SkidmarkSet())}});
     InitSfx();
     ASSERT_NE(gSfxCarShadow, nullptr);
     EXPECT_EQ(MaterialOf(gSfxCarShadow), nullptr) << "start-up reads nothing";

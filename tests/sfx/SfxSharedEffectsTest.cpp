@@ -8,36 +8,19 @@
 #include <vector>
 
 #include "Renderer/FrontEnd.h"
-#include "RendererRig.h"
+#include "SfxDiscFixture.h"
 #include "Sfx/SfxDebris.h"
 #include "Sfx/SfxDriver.h"
 #include "Sfx/SfxExplosion.h"
-#include "files/DiscFixture.h"
 #include "tsc/CarDebrisSet.h"
 #include "tsc/SfxSet.h"
 
 namespace {
 
-class SfxSharedEffectsTest : public kvtest::DiscTest {
-protected:
-    void SetUp() override {
-        DiscTest::SetUp();
-        kvtest::StartRendererOnGs(0);
-    }
-    void TearDown() override {
-        TerminateSfx();
-        DiscTest::TearDown();
-    }
-    static std::vector<uint8_t> Bytes(const tsc::SetDesc& desc) {
-        std::vector<uint8_t> bytes;
-        std::string error;
-        EXPECT_TRUE(tsc::WriteTsc(desc, bytes, error)) << error;
-        return bytes;
-    }
-};
+using SfxSharedEffectsTest = kvtest::SfxDiscTest;
 
 TEST_F(SfxSharedEffectsTest, TheDebrisAndExplosionDrawWithTheirSetsAndRunWithThePlay) {
-    WriteArchive({{"media/sfx.tsc", Bytes(tsc::SfxSet())}, {"media/cardebri.tsc", Bytes(tsc::CarDebrisSet())}});
+    WriteArchive({{"media/sfx.tsc", TscBytes(tsc::SfxSet())}, {"media/cardebri.tsc", TscBytes(tsc::CarDebrisSet())}});
     InitSfx();
     ASSERT_NE(gSfxDebris, nullptr);
     ASSERT_NE(gSfxExplosion, nullptr);

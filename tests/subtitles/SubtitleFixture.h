@@ -19,6 +19,37 @@
 
 namespace subtest {
 
+struct Rgb {
+    int r, g, b;
+};
+
+inline void ExpectNear(Rgb got, Rgb want, int tolerance, const char* what, double x) {
+    EXPECT_NEAR(got.r, want.r, tolerance) << what << " at x " << x;
+    EXPECT_NEAR(got.g, want.g, tolerance) << what << " at x " << x;
+    EXPECT_NEAR(got.b, want.b, tolerance) << what << " at x " << x;
+}
+
+// "AV W" in the fixture font, white on its (0x10, 0x20, 0x40) box at alpha 80, drawn by the movie
+// display over a picture of one colour, centred from x: the columns across the middle of its ink
+// line and what each shows. The box runs from x - 3 to x + 44.
+struct SubtitleColumn {
+    int x;
+    const char* what;
+    Rgb want;
+};
+inline Rgb MovieSubtitleBox(Rgb picture) {
+    auto blend = [](int src, int dst) { return ((src - dst) * 80 >> 7) + dst; };
+    return {blend(0x10, picture.r), blend(0x20, picture.g), blend(0x40, picture.b)};
+}
+inline std::vector<SubtitleColumn> MovieSubtitleColumns(int x, Rgb picture) {
+    const Rgb box = MovieSubtitleBox(picture), white{255, 255, 255};
+    return {{x - 6, "picture left of the box", picture}, {x - 1, "box before 'A'", box},
+            {x + 4, "'A'", white},                       {x + 11, "'A' over 'V'", white},
+            {x + 17, "'V'", white},                      {x + 23, "box at the space", box},
+            {x + 34, "'W'", white},                      {x + 43, "box after 'W'", box},
+            {x + 48, "picture right of the box", picture}};
+}
+
 // The fixture font: line height 20, space 6, tab 24, full-width forms 10 wide; one 4-bit page
 // whose glyph rectangles are solid ink (palette entry 1, white), the rest transparent.
 //   'A' bearing 1, 12 x 14 at (0, 0), 2 below the line's top

@@ -26,10 +26,6 @@ namespace {
 
 constexpr uint32_t kBackground = 0x302010; // r 0x10, g 0x20, b 0x30
 
-struct Rgb {
-    int r, g, b;
-};
-
 class SubtitlePixels : public SubtitleDisc {
 protected:
     void SetUp() override {
@@ -104,11 +100,7 @@ protected:
     CGameSubtitles* game = nullptr;
 };
 
-void ExpectNear(Rgb got, Rgb want, const char* what, double x) {
-    EXPECT_NEAR(got.r, want.r, 2) << what << " at x " << x;
-    EXPECT_NEAR(got.g, want.g, 2) << what << " at x " << x;
-    EXPECT_NEAR(got.b, want.b, 2) << what << " at x " << x;
-}
+void ExpectNear(Rgb got, Rgb want, const char* what, double x) { subtest::ExpectNear(got, want, 2, what, x); }
 
 TEST_F(SubtitlePixels, GlyphsShowWhereTheFontsMetricsPutThemOnTheShadedBox) {
     CSubtitles subs(true, 25);
@@ -215,23 +207,11 @@ TEST_F(MovieSubtitlePixels, TheMovieDisplayShowsTheGlyphsFromTheFontsPageOverThe
         return Rgb{int(v & 0xFF), int(v >> 8 & 0xFF), int(v >> 16 & 0xFF)};
     };
     const Rgb movie{0x20, 0x40, 0xC0};
-    auto blend = [](int src, int dst) { return ((src - dst) * 80 >> 7) + dst; };
-    const Rgb box{blend(0x10, movie.r), blend(0x20, movie.g), blend(0x40, movie.b)};
-    const Rgb white{255, 255, 255};
+    const Rgb box = MovieSubtitleBox(movie);
     // "AV W" centred from 300 on slot 2 (y 56); glyphs as the metrics place them, the box from
     // x - 3 to x + 44 and 20 lines down.
     const int x = 300, y = 56, mid = y + 2 + 7;
-    struct Column {
-        int x;
-        const char* what;
-        Rgb want;
-    };
-    const Column columns[] = {{x - 6, "picture left of the box", movie}, {x - 1, "box before 'A'", box},
-                              {x + 4, "'A'", white},                     {x + 11, "'A' over 'V'", white},
-                              {x + 17, "'V'", white},                    {x + 23, "box at the space", box},
-                              {x + 34, "'W'", white},                    {x + 43, "box after 'W'", box},
-                              {x + 48, "picture right of the box", movie}};
-    for (const Column& c : columns) ExpectNear(at(c.x, mid), c.want, c.what, c.x);
+    for (const SubtitleColumn& c : MovieSubtitleColumns(x, movie)) ExpectNear(at(c.x, mid), c.want, c.what, c.x);
     ExpectNear(at(x + 4, y + 1), box, "box above 'A'", x + 4);
     ExpectNear(at(x + 4, y - 2), movie, "picture above the box", x + 4);
     ExpectNear(at(x + 4, y + 21), movie, "picture below the box", x + 4);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tsc/SfxSet.h"
+
 namespace tsc {
 
 namespace {
@@ -31,20 +33,6 @@ template <typename F> Image Draw(uint32_t colour, F strength) {
     return img;
 }
 
-SetDesc Decals(std::vector<Image> pictures) {
-    SetDesc set;
-    set.bin = 0;
-    for (uint32_t m = 0; m < pictures.size(); ++m) {
-        set.textures.push_back({std::move(pictures[m]), Format::T4});
-        SubstanceDesc s;
-        s.texture = static_cast<int>(m);
-        s.blend = true;
-        set.substances.push_back(s);
-        set.materials.push_back({0, 0, {m}});
-    }
-    return set;
-}
-
 } // namespace
 
 Image PedShadowPicture(PedShadowMaterial m) {
@@ -69,10 +57,10 @@ Image SkidmarkPicture(SkidmarkMaterial m) {
     });
 }
 
-SetDesc PedShadowSet() { return Decals({PedShadowPicture(kPedShadowPedestrian), PedShadowPicture(kPedShadowCar)}); }
+SetDesc PedShadowSet() { return BlendedPictureSet({PedShadowPicture(kPedShadowPedestrian), PedShadowPicture(kPedShadowCar)}, 0); }
 
 SetDesc SkidmarkSet() {
-    return Decals({SkidmarkPicture(kSkidmarkTarmac), SkidmarkPicture(kSkidmarkGrass), SkidmarkPicture(kSkidmarkSnow)});
+    return BlendedPictureSet({SkidmarkPicture(kSkidmarkTarmac), SkidmarkPicture(kSkidmarkGrass), SkidmarkPicture(kSkidmarkSnow)}, 0);
 }
 
 } // namespace tsc

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tsc {
 
@@ -87,11 +88,11 @@ Image SfxPicture(SfxMaterial m) {
     }
 }
 
-SetDesc SfxSet() {
+SetDesc BlendedPictureSet(std::vector<Image> pictures, uint8_t bin) {
     SetDesc set;
-    set.bin = 1;
-    for (uint32_t m = 0; m < kSfxMaterials; ++m) {
-        set.textures.push_back({SfxPicture(static_cast<SfxMaterial>(m)), Format::T4});
+    set.bin = bin;
+    for (uint32_t m = 0; m < pictures.size(); ++m) {
+        set.textures.push_back({std::move(pictures[m]), Format::T4});
         SubstanceDesc s;
         s.texture = static_cast<int>(m);
         s.blend = true;
@@ -99,6 +100,12 @@ SetDesc SfxSet() {
         set.materials.push_back({0, 0, {m}});
     }
     return set;
+}
+
+SetDesc SfxSet() {
+    std::vector<Image> pictures;
+    for (uint32_t m = 0; m < kSfxMaterials; ++m) pictures.push_back(SfxPicture(static_cast<SfxMaterial>(m)));
+    return BlendedPictureSet(std::move(pictures), 1);
 }
 
 } // namespace tsc

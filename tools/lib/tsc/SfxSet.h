@@ -5,6 +5,8 @@
 // them; 4 bits a texel keep the set small (the first level reads it).
 #pragma once
 
+#include <vector>
+
 #include "tsc/TscWriter.h"
 
 namespace tsc {
@@ -25,5 +27,8 @@ constexpr uint32_t kSfxPictureSize = 64;
 Image SfxPicture(SfxMaterial m);
 // Every picture blended, in the blended bin.
 SetDesc SfxSet();
+// The effects' sets drawn in code: each picture stored in 4 bits with a blended substance and a
+// material of its own, in that order, every partition in the given bin.
+SetDesc BlendedPictureSet(std::vector<Image> pictures, uint8_t bin);
 
 } // namespace tsc
