@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Game/Arena/ArenaCar.h"
@@ -133,6 +134,7 @@ TEST_F(ArenaCarFixture, RampWithoutLeavingTheGroundTimesOutQuietly) {
 
 // Jumps from a ramp to an apex, then 80 frames on the ground with the given up axis.
 struct JumpCase {
+    const char* name;
     float apex, upY;
     int wheels;
     bool highJump;
@@ -180,12 +182,13 @@ TEST_P(Jumps, ApexAndLandingDecideTheRemarks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ArenaCar, Jumps,
-                         ::testing::Values(JumpCase{14.0f, 1.0f, 4, true, E::ESpeech_LandOk},
-                                           JumpCase{13.9f, 1.0f, 4, false, E::ESpeech_LandOk},
-                                           JumpCase{3.9f, 1.0f, 4, false, E::ESpeech__Null},
-                                           JumpCase{5.0f, 0.95f, 4, false, E::ESpeech__Null},
-                                           JumpCase{5.0f, 1.0f, 1, false, E::ESpeech__Null},
-                                           JumpCase{5.0f, -1.0f, 4, false, E::ESpeech_LandRoof}));
+                         ::testing::Values(JumpCase{"HighAtFourteen", 14.0f, 1.0f, 4, true, E::ESpeech_LandOk},
+                                           JumpCase{"JustBelowHigh", 13.9f, 1.0f, 4, false, E::ESpeech_LandOk},
+                                           JumpCase{"TooLowForARemark", 3.9f, 1.0f, 4, false, E::ESpeech__Null},
+                                           JumpCase{"LandedTilted", 5.0f, 0.95f, 4, false, E::ESpeech__Null},
+                                           JumpCase{"LandedOnOneWheel", 5.0f, 1.0f, 1, false, E::ESpeech__Null},
+                                           JumpCase{"LandedOnTheRoof", 5.0f, -1.0f, 4, false, E::ESpeech_LandRoof}),
+                         [](const ::testing::TestParamInfo<JumpCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ArenaCarFixture, CollisionsCancelARiseLandAFallAndAlwaysReachTheCrowd) {
     car->m_jump.eStage = CArenaCar::EStage_rise;
