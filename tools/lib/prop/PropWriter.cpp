@@ -327,13 +327,16 @@ PropDesc Hoop(float radius) {
     p.sphere = {0, top / 2, 0, top / 2 + 0.5f};
     p.inertia = {2000, 2000, 2000, 0};
     p.textures = OneColourSet(0x802040C0u);
-    const float postZ = radius + 0.15f;
-    p.collision = kvpdl::Model{{kvpdl::At(kvpdl::Box(0.2f, kHoopHeight, 0.2f), 0, kHoopHeight / 2, -postZ),
-                                kvpdl::At(kvpdl::Box(0.2f, kHoopHeight, 0.2f), 0, kHoopHeight / 2, postZ)},
+    // The posts stand either side along x, the ring between them in the x-y plane: the plane the
+    // game turns the hoop's fire ring into for the prop's heading.
+    const float postX = radius + 0.15f;
+    p.collision = kvpdl::Model{{kvpdl::At(kvpdl::Box(0.2f, kHoopHeight, 0.2f), -postX, kHoopHeight / 2, 0),
+                                kvpdl::At(kvpdl::Box(0.2f, kHoopHeight, 0.2f), postX, kHoopHeight / 2, 0)},
                                std::nullopt};
+    // Built in the y-z plane with the posts along z, then turned a quarter about y.
     std::vector<gps::Triangle> mesh;
-    Append(mesh, Placed(gps::Box(0.2f, kHoopHeight, 0.2f), 0, 0, kHoopHeight / 2, -postZ));
-    Append(mesh, Placed(gps::Box(0.2f, kHoopHeight, 0.2f), 0, 0, kHoopHeight / 2, postZ));
+    Append(mesh, Placed(gps::Box(0.2f, kHoopHeight, 0.2f), 0, 0, kHoopHeight / 2, -postX));
+    Append(mesh, Placed(gps::Box(0.2f, kHoopHeight, 0.2f), 0, 0, kHoopHeight / 2, postX));
     // The ring: sixteen short bars round the centre, each a little longer than its share so the
     // corners meet.
     constexpr int kSegments = 16;
@@ -343,6 +346,12 @@ PropDesc Hoop(float radius) {
         Append(mesh, Placed(gps::Box(0.2f, 0.2f, arc), a, 0, kHoopHeight + (radius + 0.1f) * std::cos(a),
                             (radius + 0.1f) * std::sin(a)));
     }
+    for (gps::Triangle& t : mesh)
+        for (gps::Vertex& v : t.v) {
+            const float z = v.z;
+            v.z = -v.x;
+            v.x = z;
+        }
     p.fragility = 1.0f; // never damaged
     p.toughness = 1.0f;
     PartDesc hoop;

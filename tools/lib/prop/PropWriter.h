@@ -87,8 +87,8 @@ constexpr int32_t kSubtypeHoopFire = 23;
 constexpr int32_t kSubtypeGateFire = 24;
 // The ring's centre above the prop's origin, where the hoop's fire burns.
 constexpr float kHoopHeight = 6.473f;
-// A flaming hoop: a ring of the given inner radius standing in the local y-z plane (driven
-// through along x) on two posts; only the posts collide. One panel, no body of its own.
+// A flaming hoop: a ring of the given inner radius standing in the local x-y plane (driven
+// through along z) on two posts; only the posts collide. One panel, no body of its own.
 PropDesc Hoop(float radius = 2.5f);
 // A burning gate across the local x axis, driven through along z: nine panels with collision
 // models in tree order, the bars 0-5 and 7 (1.6 long along their x, where the flames run) and the
