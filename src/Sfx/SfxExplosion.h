@@ -10,7 +10,9 @@
 struct SCompiledTsdHeader;
 struct TCworldGrid;
 
-enum tCSfxExplosionType {
+// Stored as an int: a type out of the range (from a mission or a replay) is read as it stands and
+// taken as a normal blast.
+enum tCSfxExplosionType : int {
     CSFXEXPLOSION_SMALL = 0,
     CSFXEXPLOSION_NORMAL = 1,
     CSFXEXPLOSION_BIG = 2,
