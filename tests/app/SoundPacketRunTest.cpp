@@ -1,0 +1,141 @@
+// The player's engine as the sound module is told it: kestrava --sound-packets on the sample disc,
+// driven by the stunt-winning script. The sample car's sound (data/sound/banks.txt, car block
+// entry 20, in the player's driver bank 1) numbers its samples engine partials first: sample 0 is
+// the partial recorded at 1,500 rpm (window 0 .. 3,500), sample 1 the one at 4,500 rpm
+// (2,500 .. 7,500), sample 2 the exhaust at 3,000 rpm. Each sounding partial's pitch word is
+// engine speed / its rpm x 4,096 (times the same small Doppler factor for all of them, as they
+// sound at one place), so every partial heard in a tick must tell the same engine speed, and
+// that speed moves as the transmission lets it: never below min_rpm (800), by at most the gears'
+// largest inertia (300 rpm) a tick.
+// The sample car holds its first gear on this road (it spins its wheels up the run, which keeps
+// the gearbox from changing), so no decoupled stretch is looked for here.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "GameRun.h"
+#include "backend/Wav.h"
+
+namespace {
+
+struct Command {
+    long tick = 0;
+    uint64_t ns = 0;
+    unsigned word = 0;
+    std::vector<int> args;
+};
+
+// The --sound-packets file: a header line, then "TICK TIME_NS WORD ARG..." a command.
+bool ReadPackets(const std::filesystem::path& path, std::vector<Command>& out, std::string& why) {
+    std::ifstream in(path);
+    std::string line;
+    if (!std::getline(in, line) || line != "kestrava sound packets 1") {
+        why = path.string() + ": no header line";
+        return false;
+    }
+    for (int n = 2; std::getline(in, line); ++n) {
+        std::istringstream f(line);
+        Command c;
+        std::string word;
+        if (!(f >> c.tick >> c.ns >> word) || word.rfind("0x", 0) != 0) {
+            why = path.string() + ": line " + std::to_string(n) + " is not TICK TIME_NS WORD ARG...";
+            return false;
+        }
+        c.word = static_cast<unsigned>(std::stoul(word, nullptr, 16));
+        for (int a; f >> a;) c.args.push_back(a);
+        out.push_back(std::move(c));
+    }
+    return true;
+}
+
+constexpr unsigned kPlay = 0x0310, kPitch = 0x050C;
+constexpr int kPlayerBank = 1;
+
+struct Partial {
+    int sample;
+    double rpm, lowest, highest; // its recording speed and where it is silent (min1, min2)
+};
+constexpr Partial kPartials[] = {{0, 1500, 0, 3500}, {1, 4500, 2500, 7500}, {2, 3000, 0, 8000}};
+constexpr double kMinRpm = 800, kLargestInertia = 300;
+// The Doppler factor of a car the chase camera follows stays within a few per cent of 1.
+constexpr double kDoppler = 0.03;
+
+// Per tick, the engine speed each sounding partial of the player's car tells (by sample).
+std::map<long, std::map<int, double>> EngineSpeeds(const std::vector<Command>& commands) {
+    std::map<int, int> sampleOf; // channel id -> player's bank sample it last played
+    std::map<long, std::map<int, double>> out;
+    for (const Command& c : commands) {
+        if (c.word == kPlay && c.args.size() == 3) {
+            if (c.args[1] == kPlayerBank) sampleOf[c.args[0]] = c.args[2];
+            else sampleOf.erase(c.args[0]);
+        } else if (c.word == kPitch && c.args.size() == 2) {
+            const auto it = sampleOf.find(c.args[0]);
+            if (it == sampleOf.end()) continue;
+            for (const Partial& p : kPartials)
+                if (p.sample == it->second) out[c.tick][p.sample] = c.args[1] / 4096.0 * p.rpm;
+        }
+    }
+    return out;
+}
+
+class SoundPacketRun : public kvtest::GameRunTest {};
+
+TEST_F(SoundPacketRun, TheEnginePartialsFollowTheTransmissionsEngineSpeed) {
+    const std::filesystem::path packets = root / "packets.txt", wav = root / "run.wav";
+    kvtest::Child game = Run({"--input", KV_SOURCE_DIR "/data/scripts/MainMenuStuntDriven.txt", "--frames", "1100",
+                              "--wav", wav.string(), "--sound-packets", packets.string(), "--log-states"});
+    ASSERT_EQ(game.Wait(), 0) << game.Err();
+    std::vector<Command> commands;
+    std::string why;
+    ASSERT_TRUE(ReadPackets(packets, commands, why)) << why;
+    ASSERT_FALSE(commands.empty());
+    for (size_t i = 1; i < commands.size(); ++i) {
+        ASSERT_LE(commands[i - 1].tick, commands[i].tick) << "line " << i + 2;
+        ASSERT_LE(commands[i - 1].ns, commands[i].ns) << "line " << i + 2;
+    }
+    backend::WavData data;
+    ASSERT_TRUE(backend::ReadWav(wav.string(), data, why)) << why;
+
+    const auto speeds = EngineSpeeds(commands);
+    ASSERT_GE(speeds.size(), 100u) << "the player's engine partials got few pitch words";
+    double lowest = 1e9, highest = 0, previous = -1;
+    long previousTick = -1;
+    for (const auto& [tick, bySample] : speeds) {
+        const double first = bySample.begin()->second;
+        for (const auto& [sample, rpm] : bySample) {
+            SCOPED_TRACE("tick " + std::to_string(tick) + ", sample " + std::to_string(sample));
+            // Every partial heard tells the same speed, to the truncation of its pitch word.
+            EXPECT_NEAR(rpm, first, 2 + first * 0.001);
+            // A partial sounds only inside its window.
+            const Partial& p = kPartials[sample];
+            EXPECT_GT(rpm, p.lowest * (1 - kDoppler));
+            EXPECT_LT(rpm, p.highest * (1 + kDoppler));
+        }
+        EXPECT_GE(first, kMinRpm * (1 - kDoppler)) << "tick " << tick;
+        if (previousTick == tick - 1) {
+            EXPECT_LE(std::abs(first - previous), kLargestInertia + first * 2 * kDoppler) << "tick " << tick;
+        }
+        lowest = std::min(lowest, first);
+        highest = std::max(highest, first);
+        previous = first;
+        previousTick = tick;
+    }
+    // The engine idles at min_rpm on the start, and the throttle takes it past max_rpm (7,000),
+    // where the wheels spin.
+    EXPECT_NEAR(lowest, kMinRpm, kMinRpm * kDoppler);
+    EXPECT_GT(highest, 7000);
+    // Both engine partials are heard: the low one while idling, the high one near the limit.
+    bool heard[2] = {false, false};
+    for (const auto& [tick, bySample] : speeds)
+        for (int s : {0, 1}) heard[s] |= bySample.count(s) > 0;
+    EXPECT_TRUE(heard[0] && heard[1]);
+}
+
+} // namespace
