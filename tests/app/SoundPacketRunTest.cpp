@@ -8,7 +8,9 @@
 // that speed moves as the transmission lets it: never below min_rpm (800), by at most the gears'
 // largest inertia (300 rpm) a tick.
 // The sample car holds its first gear on this road (it spins its wheels up the run, which keeps
-// the gearbox from changing), so no decoupled stretch is looked for here.
+// the gearbox from changing), so no decoupled stretch is looked for here. The same run's score
+// screen mutes buses 1 and 2 when confirmed; a second run, left alone, fails on time and hears
+// the director's out-of-time prompt.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,8 +57,9 @@ bool ReadPackets(const std::filesystem::path& path, std::vector<Command>& out, s
     return true;
 }
 
-constexpr unsigned kPlay = 0x0310, kPitch = 0x050C;
-constexpr int kPlayerBank = 1;
+constexpr unsigned kPlay = 0x0310, kPitch = 0x050C, kBusVolume = 0x0C0C;
+constexpr int kPlayerBank = 1, kMissionBank = 16, kOutOfTimePrompt = 15;
+constexpr const char* kScoring = "17102001"; // the score screen's state
 
 struct Partial {
     int sample;
@@ -136,6 +139,47 @@ TEST_F(SoundPacketRun, TheEnginePartialsFollowTheTransmissionsEngineSpeed) {
     for (const auto& [tick, bySample] : speeds)
         for (int s : {0, 1}) heard[s] |= bySample.count(s) > 0;
     EXPECT_TRUE(heard[0] && heard[1]);
+
+    // The score screen's confirm takes it off the stack (--log-states) and mutes the voice and
+    // effects buses (1 and 2) in that tick: the last level each is sent there is 0.
+    const std::vector<kvtest::TimedStack> stacks = kvtest::TimedStateStacks(game.Out());
+    long confirm = -1;
+    for (size_t i = 1; i < stacks.size() && confirm < 0; ++i)
+        if (stacks[i - 1].states.find(kScoring) != std::string::npos && stacks[i].states.find(kScoring) == std::string::npos)
+            confirm = stacks[i].tick;
+    ASSERT_GT(confirm, 0) << "the score screen was never confirmed:\n" << game.Out();
+    std::map<int, int> bus;
+    for (const Command& c : commands)
+        if (c.tick == confirm && c.word == kBusVolume && c.args.size() == 2) bus[c.args[0]] = c.args[1];
+    ASSERT_TRUE(bus.count(1) && bus.count(2)) << "no level for buses 1 and 2 in tick " << confirm;
+    EXPECT_EQ(bus[1], 0);
+    EXPECT_EQ(bus[2], 0);
+}
+
+// Left alone, the main menu's stunt runs out of time: the director says the general bank's
+// out-of-time prompt (15; the general bank sits in the first mission slot, driver bank 16) once,
+// in the tick the failure brings up the score screen that reads "OUT OF TIME".
+TEST_F(SoundPacketRun, TheOutOfTimePromptPlaysWhenTheStuntFails) {
+    const std::filesystem::path packets = root / "packets.txt";
+    kvtest::Child game = Run({"--input", KV_SOURCE_DIR "/data/scripts/MainMenuToScoreScreen.txt", "--frames", "1000",
+                              "--sound-packets", packets.string(), "--log-states", "--watch-play"});
+    ASSERT_EQ(game.Wait(), 0) << game.Err();
+    kvtest::ExpectInOrder(game.Out(), {"stunt failed", "status 3", "OUT OF TIME"});
+    long scoring = -1;
+    for (const kvtest::TimedStack& s : kvtest::TimedStateStacks(game.Out()))
+        if (scoring < 0 && s.states.find(kScoring) != std::string::npos) scoring = s.tick;
+    ASSERT_GT(scoring, 0) << game.Out();
+    std::vector<Command> commands;
+    std::string why;
+    ASSERT_TRUE(ReadPackets(packets, commands, why)) << why;
+    std::vector<long> prompts;
+    for (const Command& c : commands)
+        if (c.word == kPlay && c.args.size() == 3 && c.args[1] == kMissionBank) {
+            EXPECT_EQ(c.args[2], kOutOfTimePrompt) << "tick " << c.tick;
+            prompts.push_back(c.tick);
+        }
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0], scoring);
 }
 
 } // namespace
