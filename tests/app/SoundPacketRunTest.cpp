@@ -59,6 +59,7 @@ bool ReadPackets(const std::filesystem::path& path, std::vector<Command>& out, s
 
 constexpr unsigned kPlay = 0x0310, kPitch = 0x050C, kBusVolume = 0x0C0C;
 constexpr int kPlayerBank = 1, kMissionBank = 16, kOutOfTimePrompt = 15;
+constexpr int kCrashBanks[2] = {10, 13};
 constexpr const char* kScoring = "17102001"; // the score screen's state
 
 struct Partial {
@@ -86,6 +87,20 @@ std::map<long, std::map<int, double>> EngineSpeeds(const std::vector<Command>& c
         }
     }
     return out;
+}
+
+// The amplitude at hz over 100 ms of both sides' sum from frame at (Goertzel).
+double Level(const backend::WavData& wav, size_t at, double hz) {
+    constexpr size_t kWindow = 4800;
+    if ((at + kWindow) * 2 > wav.samples.size()) return 0;
+    const double c = 2 * std::cos(2 * M_PI * hz / 48000);
+    double s1 = 0, s2 = 0;
+    for (size_t i = at; i < at + kWindow; ++i) {
+        const double s0 = (wav.samples[2 * i] + wav.samples[2 * i + 1]) / 2.0 + c * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) * 2 / kWindow;
 }
 
 class SoundPacketRun : public kvtest::GameRunTest {};
@@ -140,9 +155,55 @@ TEST_F(SoundPacketRun, TheEnginePartialsFollowTheTransmissionsEngineSpeed) {
         for (int s : {0, 1}) heard[s] |= bySample.count(s) > 0;
     EXPECT_TRUE(heard[0] && heard[1]);
 
+    // The WAV (frame n at virtual time n / 48,000 s) sounds the engine the packets tell: over each
+    // stretch of 11 ticks in which the engine speed holds within 1 % before the landing's crash sound, the
+    // engine partials' harmonic of revs / 10 Hz that lies from 400 to 1,000 Hz stands out of its
+    // neighbours 5 % either side (the crash and skid sounds lie further off). Such stretches at idle and at the limit show the frequency
+    // rising with the speed.
+    const std::vector<kvtest::TimedStack> stacks = kvtest::TimedStateStacks(game.Out());
+    long scoring = -1;
+    for (const kvtest::TimedStack& s : stacks)
+        if (scoring < 0 && s.states.find(kScoring) != std::string::npos) scoring = s.tick;
+    ASSERT_GT(scoring, 0) << game.Out();
+    std::map<long, uint64_t> tickNs;
+    long landing = scoring; // the first crash sound: its noise covers the engine's band
+    for (const Command& c : commands) {
+        tickNs.emplace(c.tick, c.ns);
+        if (c.word == kPlay && c.args.size() == 3 && c.args[1] >= kCrashBanks[0] && c.args[1] <= kCrashBanks[1])
+            landing = std::min(landing, c.tick);
+    }
+    double lowestHeard = 1e9, highestHeard = 0;
+    for (auto it = speeds.begin(); it != speeds.end() && it->first + 10 < landing; ++it) {
+        if (it->first % 5) continue;
+        double lo = 1e9, hi = 0, sum = 0;
+        bool whole = true;
+        for (long t = it->first; t <= it->first + 10 && whole; ++t) {
+            const auto at = speeds.find(t);
+            whole = at != speeds.end();
+            if (!whole) break;
+            const double rpm = at->second.begin()->second;
+            lo = std::min(lo, rpm);
+            hi = std::max(hi, rpm);
+            sum += rpm;
+        }
+        if (!whole || hi > lo * 1.01) continue;
+        const double fundamental = sum / 11 / 10;
+        const double hz = std::ceil(400 / fundamental) * fundamental;
+        if (hz > 1000) continue;
+        const size_t frame = static_cast<size_t>(tickNs[it->first] * 48000 / 1000000000);
+        const double level = Level(data, frame, hz);
+        SCOPED_TRACE("tick " + std::to_string(it->first) + ", " + std::to_string(hz) + " Hz");
+        EXPECT_GT(level, 200);
+        EXPECT_GT(level, 3 * Level(data, frame, hz * 0.95));
+        EXPECT_GT(level, 3 * Level(data, frame, hz * 1.05));
+        lowestHeard = std::min(lowestHeard, fundamental * 10);
+        highestHeard = std::max(highestHeard, fundamental * 10);
+    }
+    EXPECT_LT(lowestHeard, 1500) << "no steady idle heard";
+    EXPECT_GT(highestHeard, 7000) << "no steady limit heard";
+
     // The score screen's confirm takes it off the stack (--log-states) and mutes the voice and
     // effects buses (1 and 2) in that tick: the last level each is sent there is 0.
-    const std::vector<kvtest::TimedStack> stacks = kvtest::TimedStateStacks(game.Out());
     long confirm = -1;
     for (size_t i = 1; i < stacks.size() && confirm < 0; ++i)
         if (stacks[i - 1].states.find(kScoring) != std::string::npos && stacks[i].states.find(kScoring) == std::string::npos)
