@@ -105,7 +105,7 @@ double Level(const backend::WavData& wav, size_t at, double hz) {
 
 class SoundPacketRun : public kvtest::GameRunTest {};
 
-TEST_F(SoundPacketRun, TheEnginePartialsFollowTheTransmissionsEngineSpeed) {
+TEST_F(SoundPacketRun, TheEngineFollowsTheTransmissionAndTheScoreScreensConfirmMutesTheBuses) {
     const std::filesystem::path packets = root / "packets.txt", wav = root / "run.wav";
     kvtest::Child game = Run({"--input", KV_SOURCE_DIR "/data/scripts/MainMenuStuntDriven.txt", "--frames", "1100",
                               "--wav", wav.string(), "--sound-packets", packets.string(), "--log-states"});
@@ -241,6 +241,14 @@ TEST_F(SoundPacketRun, TheOutOfTimePromptPlaysWhenTheStuntFails) {
         }
     ASSERT_EQ(prompts.size(), 1u);
     EXPECT_EQ(prompts[0], scoring);
+}
+
+// A packet file that cannot be created stops the run before it starts, naming the file.
+TEST_F(SoundPacketRun, AFileThatCannotBeCreatedIsNamed) {
+    const std::string path = (root / "no such folder" / "packets.txt").string();
+    kvtest::Child game = Run({"--frames", "10", "--sound-packets", path});
+    EXPECT_EQ(game.Wait(), 1);
+    EXPECT_NE(game.Err().find("cannot create the sound packet file " + path), std::string::npos) << game.Err();
 }
 
 } // namespace
