@@ -3,6 +3,7 @@
 #include "Audio.h"
 #include "Grab.h"
 #include "MissionSwitch.h"
+#include "SoundPackets.h"
 #include "StateLog.h"
 #include "TrailerSwitch.h"
 #include "backend/KeyMap.h"
@@ -85,6 +86,10 @@ const OptionRow kOptions[] = {
     {"--realtime", nullptr, "pace the virtual clock to the wall clock", &Switch<&Options::realtime>},
     {"--gs-threads", "N", "draw on N threads (default: one fewer than the cores this process may run on, from 1 to 8; 1 draws on the game's thread)", &GsThreads},
     {"--wav", "FILE", "write the run's whole sound as a 16-bit stereo 48 kHz WAV file (with --window it also plays)", &app::SetWav},
+    {"--sound-packets", "FILE",
+     "(developer switch) write every command the game sends to the sound module, with its tick, as text lines "
+     "TICK TIME_NS WORD ARG... (README)",
+     &app::SetSoundPackets},
     {"--log-states", nullptr, "print the stack of game states whenever it changes", &app::SetLogStates},
     {"--mission", "NAME", "load stunts/NAME and its level and play it, logging each step", &app::SetMission},
     {"--watch-play", nullptr, "log each play the game reaches as --mission does, starting none", &app::SetWatchPlay},

@@ -12,6 +12,7 @@
 #include "MissionSwitch.h"
 #include "InputScript.h"
 #include "Options.h"
+#include "SoundPackets.h"
 #include "StateLog.h"
 #include "StopSignals.h"
 #include "TrailerSwitch.h"
@@ -79,6 +80,7 @@ void OnTick(CSystem* pSystem) {
     app::MissionTick(g_ticks);
     app::TrailerTick(g_ticks);
     app::StateLogTick(g_ticks);
+    app::SoundPacketsTick(g_ticks);
     if (kestrava::StopDue(g_ticks, IsCardWritePending()) || (g_options.frames > 0 && g_ticks >= g_options.frames))
         pSystem->Exit(ERR_OK);
 }
@@ -113,6 +115,7 @@ int main(int argc, char** argv) {
     kestrava::InstallStopSignals();
     if (!app::StartDisplay(display)) return 1;
     if (!app::StartAudio(g_options.window)) return 1;
+    if (!app::StartSoundPackets()) return 1;
 
     // The game heap is ready before the game allocates anything, as the console's start-up code
     // leaves it.
@@ -125,12 +128,15 @@ int main(int argc, char** argv) {
     } catch (const hw::WaitNeverEnds& e) {
         // The console would hang here for ever; the PC says where and stops.
         app::FinishAudio();
+        app::FinishSoundPackets(g_ticks);
         app::FinishDisplay();
         std::fflush(stdout);
         std::fprintf(stderr, "kestrava: stopped after %ld ticks: %s\n", g_ticks, e.what());
         return 1;
     }
-    const bool heard = app::FinishAudio();
+    bool heard = app::FinishAudio();
+    // A packet file that is not whole fails the run as a WAV file does.
+    if (!app::FinishSoundPackets(g_ticks)) heard = false;
     app::FinishDisplay();
     std::fflush(stdout);
     if (completed == 1 && !heard) return 1;
