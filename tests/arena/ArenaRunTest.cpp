@@ -1,10 +1,12 @@
 // A drive in the stunt arena through the program, headless, with its pad script: the arena's hub
 // loads the level and the mission, the editor's placeholder hands the arena to a drive that the
-// pads drive off the podium and whose views select steps through, RESTART drives again in a fresh
-// arena play, WATCH REPLAY plays that drive back car position for car position, and EXIT at the
-// replay's end closes the arena back to the main menu.
+// pads drive off the podium along the floor and whose views select steps through, RESTART drives
+// again in a fresh arena play, WATCH REPLAY plays that drive back car position for car position,
+// and EXIT at the replay's end closes the arena back to the main menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,8 +57,17 @@ TEST_F(ArenaRun, ADriveRestartsPlaysBackAndLeavesForTheMainMenu) {
                                });
     const auto runs = CarLinesByRun(log);
     ASSERT_EQ(runs.size(), 3u) << log;
-    // Driven: off the podium and up the run-up's ramp before the pause.
-    EXPECT_NE(log.find("mission: car at 21."), std::string::npos) << log;
+    // Driven: off the podium and along the arena's flat floor before the pause, its wheels on the
+    // ground (the car's centre 0.02 above it) all the way.
+    ASSERT_FALSE(runs[0].empty());
+    float farthest = 0.0f;
+    for (const std::string& line : runs[0]) {
+        float x = 0.0f, y = 0.0f, z = 0.0f;
+        ASSERT_EQ(std::sscanf(line.c_str(), "mission: car at %f %f %f", &x, &y, &z), 3) << line;
+        EXPECT_NEAR(y, 0.02f, 0.01f) << line;
+        farthest = std::max(farthest, x);
+    }
+    EXPECT_GT(farthest, 40.0f) << log;
     ASSERT_FALSE(runs[1].empty());
     EXPECT_EQ(runs[2], runs[1]) << "the replay is the drive just made";
 }
