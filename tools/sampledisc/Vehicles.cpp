@@ -22,6 +22,8 @@ bool WriteVehicles(const kvdisc::DiscBuild& build)
     for (const char* name : {"Model001.van", "Model000.van"}) {
         if (!kvdisc::WriteFile(build.archiveDir / "vehicles" / "000" / name, file, "Vehicles")) return false;
     }
+    // The first arena show's prize car (vehicle 26), which the won-toy gallery shows when a career wins the show.
+    if (!kvdisc::WriteFile(build.archiveDir / "vehicles" / "090" / "Model098.van", file, "Vehicles")) return false;
     return true;
 }
 
