@@ -17,8 +17,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # The career's stunts in order: the mission, its driving script, and the moves on the career stunts
-# screen from the first box (London's first stunt) to the stunt's box ("-" for none; the screen
-# has a row per film, the arena's shows last, so "up" reaches the first show).
+# screen from the first box (London's first stunt) to the stunt's box, comma-separated ("-" for
+# none; the screen has a row per film, the arena's shows last: "right" is London's second stunt,
+# "down" Louisiana's first, "down,right" its second, "up" the first show).
 # London's second stunt has no score entry, so no drive wins it and the career stops there for
 # now; the first arena show follows London's fifth stunt (its line is below, ready).
 STUNTS=(
