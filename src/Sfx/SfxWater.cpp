@@ -10,6 +10,7 @@
 #include "Renderer/Geometry.h"
 #include "Renderer/ModifiableModel.h"
 #include "Sfx/SfxRand.h"
+#include "System/Heap/Heap.h"
 #include "System/System.h"
 
 CSfxWater* gSfxWater = nullptr;
@@ -61,10 +62,13 @@ void Cos4(const float* in, float* out) {
 u16 GridX(u32 column) { return static_cast<u16>(65535.0f - 6553.5f * static_cast<float>(column)); }
 u16 GridZ(u32 row) { return static_cast<u16>(3276.75f * static_cast<float>(row)); }
 
-// The normal's vertical byte of a vertex at stored height h: the normals of the generated
-// surface lean with its waves, and those of the middle-detail models with their phase. This
-// renderer reads the three normal bytes as the vertex colour, so the light rocks with them.
-u8 WaveNormalY(int height) { return static_cast<u8>((height - 32768) / 16 - 31); }
+// The entries of a batch the shimmer reaches: those in use, as far as the counters go (level data
+// may have longer batches than the counters).
+u32 ShimmerEntries(const GeometryBatch* b, u32 numCounters) {
+    u32 n = b->numEntries();
+    if (n > b->maxEntries_m) n = b->maxEntries_m;
+    return n < numCounters ? n : numCounters;
+}
 
 void Delete(ModifiableModel*& m) {
     delete m;
@@ -72,6 +76,19 @@ void Delete(ModifiableModel*& m) {
 }
 
 } // namespace
+
+u8 CSfxWater::WaveNormalY(int height) { return static_cast<u8>((height - 32768) / 16 - 31); }
+
+u8 CSfxWater::ShimmerNormalY(float k) { return static_cast<u8>(static_cast<int>(12.5f * std::cos(k)) - 31); }
+
+Vector3_8 CSfxWater::Lit(const u8* colour, u8 n) {
+    const float light = static_cast<float>(static_cast<int>(n) - 128) / 127.0f;
+    auto part = [light](u8 c) {
+        const int v = static_cast<int>(static_cast<float>(c) * light);
+        return static_cast<u8>(v < 0 ? 0 : v > 255 ? 255 : v);
+    };
+    return {part(colour[0]), part(colour[1]), part(colour[2])};
+}
 
 float CSfxWater::RandomNumber() { return static_cast<float>(SfxRand() - 1073741824) * 9.313226e-10f; }
 
@@ -115,6 +132,13 @@ void CSfxWater::Initialise(const CLevel* pLevel) {
         }
         if (m_pRendererModel) m_pModifiableModel = newModifiableModel(m_pRendererModel);
         if (m_pModifiableModel) {
+            u32 e = 0;
+            if (Slot(m_pWaterTopHiLodModifiableModel, 0, &e)) {
+                const Vector3_8 c = GetNormal(m_pWaterTopHiLodModifiableModel, 0);
+                m_auWaterColour[0] = c.x, m_auWaterColour[1] = c.y, m_auWaterColour[2] = c.z;
+            } else {
+                m_auWaterColour[0] = m_auWaterColour[1] = m_auWaterColour[2] = 128; // no Gps2 vertex to take it from
+            }
             CreateWaterSurfaceGeometry(m_pModifiableModel);
             std::memcpy(m_achLevelModelSavingBuffer, pTop, kSavedHeaderBytes);
             std::memcpy(static_cast<void*>(pTop), m_pRendererModel, kSavedHeaderBytes);
@@ -127,9 +151,39 @@ void CSfxWater::Initialise(const CLevel* pLevel) {
     if (RendererModel* p = model(m_iWaterTopMidLodModelNumber)) m_pWaterTopMidLodModifiableModel = newModifiableModel(p);
     if (RendererModel* p = model(m_iWaterBottomMidLodModelNumber))
         m_pWaterBottomMidLodModifiableModel = newModifiableModel(p);
+    m_pTopMidLodColours = SaveColours(m_pWaterTopMidLodModifiableModel, kTopMidCounters);
+    m_pBottomMidLodColours = SaveColours(m_pWaterBottomMidLodModifiableModel, kBottomMidCounters);
+}
+
+u8* CSfxWater::SaveColours(const ModifiableModel* m, u32 numCounters) {
+    const ModifiableGeometry* g = Gps2Geometry(m);
+    if (!g || g->numBatches_m == 0) return nullptr;
+    u8* colours = static_cast<u8*>(HeapAllocate(3 * numCounters * g->numBatches_m, 16, __LINE__, "Sfx"));
+    if (!colours) return nullptr;
+    for (u32 b = 0; b < g->numBatches_m; ++b)
+        for (u32 e = 0; e < ShimmerEntries(g->batch_m[b], numCounters); ++e)
+            std::memcpy(colours + 3 * (b * numCounters + e), NormalAt(g->batch_m[b], e), 3);
+    return colours;
+}
+
+void CSfxWater::RestoreColours(ModifiableModel* m, u8*& colours, u32 numCounters) {
+    const ModifiableGeometry* g = Gps2Geometry(m);
+    if (g && colours)
+        for (u32 b = 0; b < g->numBatches_m; ++b)
+            for (u32 e = 0; e < ShimmerEntries(g->batch_m[b], numCounters); ++e)
+                std::memcpy(NormalAt(g->batch_m[b], e), colours + 3 * (b * numCounters + e), 3);
+    HeapFree(colours);
+    colours = nullptr;
 }
 
 void CSfxWater::Release() {
+    // The wrappers over level models first: a level may name one model twice, so a middle-detail
+    // wrapper may be over the generated geometry.
+    RestoreColours(m_pWaterTopMidLodModifiableModel, m_pTopMidLodColours, kTopMidCounters);
+    RestoreColours(m_pWaterBottomMidLodModifiableModel, m_pBottomMidLodColours, kBottomMidCounters);
+    Delete(m_pWaterTopMidLodModifiableModel);
+    Delete(m_pWaterBottomMidLodModifiableModel);
+    Delete(m_pWaterBottomHiLodModifiableModel);
     // The header goes back before the geometry it names goes.
     if (m_pWaterTopHiLodModifiableModel) {
         if (m_pModifiableModel)
@@ -140,9 +194,6 @@ void CSfxWater::Release() {
     Delete(m_pModifiableModel);
     if (m_pRendererModel) deleteModel(m_pRendererModel);
     m_pRendererModel = nullptr;
-    Delete(m_pWaterBottomHiLodModifiableModel);
-    Delete(m_pWaterTopMidLodModifiableModel);
-    Delete(m_pWaterBottomMidLodModifiableModel);
 }
 
 RendererModel* CSfxWater::CreateRendererModel(unsigned int numEntries, const MAv4* scale, Material* material) {
@@ -151,7 +202,7 @@ RendererModel* CSfxWater::CreateRendererModel(unsigned int numEntries, const MAv
     return newModel(&d);
 }
 
-void CSfxWater::CreateWaterSurfaceGeometry(ModifiableModel* m) {
+void CSfxWater::CreateWaterSurfaceGeometry(ModifiableModel* m) const {
     const ModifiableGeometry* g = Gps2Geometry(m);
     if (!g) return;
     for (u32 r = 0; r < kRows && r < g->numBatches_m; ++r) g->batch_m[r]->setNumEntries(kUsedEntries);
@@ -163,7 +214,7 @@ void CSfxWater::CreateWaterSurfaceGeometry(ModifiableModel* m) {
                 const u32 i = r * kBatchEntries + 4 * c + k;
                 const u32 dc = kCorner[k][0], dr = kCorner[k][1];
                 SetPosition(m, i, {GridX(c + dc), 32768, GridZ(r + dr)});
-                SetNormal(m, i, {128, 255, 128});
+                SetNormal(m, i, Lit(m_auWaterColour, 255));
                 SetSt(m, i, {static_cast<u16>(4096 * dc), static_cast<u16>(4096 * dr)});
                 if (k < 2) SetAdc(m, i);
                 else ClearAdc(m, i);
@@ -171,7 +222,7 @@ void CSfxWater::CreateWaterSurfaceGeometry(ModifiableModel* m) {
 }
 
 void CSfxWater::SetWaterSurfaceVertexHeight(ModifiableModel* m, unsigned int row, unsigned int column,
-                                            unsigned short height) {
+                                            unsigned short height) const {
     if (row > kRows || column > kColumns) return;
     // The point is a corner of up to four quads: of row r or r - 1 and of column c or c - 1.
     for (u32 dr = 0; dr < 2; ++dr)
@@ -181,9 +232,7 @@ void CSfxWater::SetWaterSurfaceVertexHeight(ModifiableModel* m, unsigned int row
             Vector3_16 p = GetPosition(m, i);
             p.y = height;
             SetPosition(m, i, p);
-            Vector3_8 n = GetNormal(m, i);
-            n.y = WaveNormalY(height);
-            SetNormal(m, i, n);
+            SetNormal(m, i, Lit(m_auWaterColour, WaveNormalY(height)));
         }
 }
 
@@ -192,8 +241,9 @@ void CSfxWater::Update() {
         UpdateWaves();
         ScrollTexture();
     }
-    Shimmer(m_pWaterTopMidLodModifiableModel, m_fWaterTopMidLodCounter, kTopMidCounters);
-    Shimmer(m_pWaterBottomMidLodModifiableModel, m_fWaterBottomMidLodCounter, kBottomMidCounters);
+    Shimmer(m_pWaterTopMidLodModifiableModel, m_pTopMidLodColours, m_fWaterTopMidLodCounter, kTopMidCounters);
+    Shimmer(m_pWaterBottomMidLodModifiableModel, m_pBottomMidLodColours, m_fWaterBottomMidLodCounter,
+            kBottomMidCounters);
 }
 
 // Each column's heights run along the rows as cos(k + row); row 20 and column 10 repeat row 0
@@ -234,21 +284,17 @@ void CSfxWater::ScrollTexture() {
 }
 
 // The counters go by entry within a batch, so successive batches see phases 0.02 apart. Entries
-// beyond the counters (level data may have longer batches) keep their normals.
-void CSfxWater::Shimmer(ModifiableModel* m, float* counters, u32 numCounters) {
+// beyond the counters (level data may have longer batches) keep their colours.
+void CSfxWater::Shimmer(ModifiableModel* m, const u8* colours, float* counters, u32 numCounters) {
     const ModifiableGeometry* g = Gps2Geometry(m);
-    if (!g) return;
+    if (!g || !colours) return;
     for (u32 b = 0; b < g->numBatches_m; ++b) {
         const GeometryBatch* batch = g->batch_m[b];
-        u32 n = batch->numEntries();
-        if (n > batch->maxEntries_m) n = batch->maxEntries_m;
-        if (n > numCounters) n = numCounters;
-        for (u32 e = 0; e < n; ++e) {
+        for (u32 e = 0; e < ShimmerEntries(batch, numCounters); ++e) {
             const float k = counters[e];
+            const Vector3_8 c = Lit(colours + 3 * (b * numCounters + e), ShimmerNormalY(k));
             unsigned char* nrm = NormalAt(batch, e);
-            nrm[0] = 128;
-            nrm[1] = static_cast<u8>(static_cast<int>(12.5f * std::cos(k)) - 31);
-            nrm[2] = 128;
+            nrm[0] = c.x, nrm[1] = c.y, nrm[2] = c.z;
             counters[e] = k + 0.02f;
         }
     }

@@ -4,6 +4,15 @@
 // texture scrolls; the middle-detail models keep their geometry and only have their vertex
 // normals rocked so that their light shimmers. The level goes on drawing its own models: this
 // class only rewrites their vertex data, once per drawn frame, so the waves follow the drawing.
+//
+// The light. The console lit these models by their vertex normals, and the water rocked the
+// normals' vertical byte n (128 = 0, 255 = straight up). This renderer reads the three bytes
+// before the ADC byte as the vertex colour instead (the level's own colours are there) and lights
+// every vertex as if it faced up. So the water keeps n as the console computed it and writes the
+// vertex's own colour times the light a normal of that vertical part gets, (n - 128) / 127:
+// the level's water keeps its colour and its brightness rocks with the waves. The generated
+// surface takes the colour of the level model's first vertex; the middle-detail models keep a copy
+// of their colours, written back when the water is released.
 #pragma once
 
 #include "Sfx/SfxSnapshot.h"
@@ -52,11 +61,17 @@ public:
     void Release();
 
     static RendererModel* CreateRendererModel(unsigned int numEntries, const MAv4* scale, Material* material);
-    static void CreateWaterSurfaceGeometry(ModifiableModel* m);
+    // The grid at rest, every vertex in the water's colour (its normal straight up).
+    void CreateWaterSurfaceGeometry(ModifiableModel* m) const;
     // Stores the height at grid point (row 0-20, column 0-10) in every vertex sharing it, with
-    // the normal's vertical byte following it.
-    static void SetWaterSurfaceVertexHeight(ModifiableModel* m, unsigned int row, unsigned int column,
-                                            unsigned short height);
+    // the normal's vertical byte, and so the light, following it.
+    void SetWaterSurfaceVertexHeight(ModifiableModel* m, unsigned int row, unsigned int column,
+                                     unsigned short height) const;
+    // The normal's vertical byte at a stored height, and a middle-detail vertex's at phase k.
+    static u8 WaveNormalY(int height);
+    static u8 ShimmerNormalY(float k);
+    // A colour lit as by a normal of vertical byte n.
+    static Vector3_8 Lit(const u8* colour, u8 n);
     // (rand() - 2^30) x 2^-30, in [-1, 1).
     static float RandomNumber();
 
@@ -68,6 +83,7 @@ public:
     static Vector2_16 GetSt(const ModifiableModel* m, u32 i);
     static void SetPosition(ModifiableModel* m, u32 i, Vector3_16 p);
     static void SetNormal(ModifiableModel* m, u32 i, Vector3_8 n); // the ADC byte unchanged
+    // (The "normal" bytes are the vertex colour to this renderer: see the light, above.)
     static void SetAdc(ModifiableModel* m, u32 i);                 // 128: no triangle ends here
     static void ClearAdc(ModifiableModel* m, u32 i);               // 0
     static void SetSt(ModifiableModel* m, u32 i, Vector2_16 st);
@@ -86,11 +102,17 @@ public:
     float m_fWaterTopMidLodCounter[kTopMidCounters];
     float m_fWaterBottomMidLodCounter[kBottomMidCounters];
     unsigned char m_achLevelModelSavingBuffer[256];
+    u8 m_auWaterColour[3] = {128, 128, 128}; // the generated surface's, from the level model
+    // The middle-detail models' own colours of the entries their counters reach, batch by batch.
+    u8* m_pTopMidLodColours = nullptr;
+    u8* m_pBottomMidLodColours = nullptr;
 
 private:
     void UpdateWaves();
     void ScrollTexture();
-    static void Shimmer(ModifiableModel* m, float* counters, u32 numCounters);
+    static u8* SaveColours(const ModifiableModel* m, u32 numCounters);
+    static void RestoreColours(ModifiableModel* m, u8*& colours, u32 numCounters);
+    static void Shimmer(ModifiableModel* m, const u8* colours, float* counters, u32 numCounters);
 };
 
 // Owned by the effects driver; null before InitSfx and after TerminateSfx.

@@ -3,7 +3,9 @@
 // with row 20 and column 10 repeating row 0 and column 0, the texture scroll and its wrap, the
 // middle-detail shimmer and its counters (only as far as the counters reach in longer batches),
 // a level without the high-detail top model, the release giving the level model its own header
-// back (also after a second initialise and when the level goes), and the waves drawn on the GS.
+// and the middle-detail models their colours back (also after a second initialise and when the
+// level goes), and the waves drawn on the GS. The light a normal's vertical byte n gives is
+// (n - 128) / 127 of the water's own colour, which this renderer keeps where the normal was.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -29,6 +31,16 @@
 namespace {
 
 using W = CSfxWater;
+
+constexpr u8 kTopColour[3] = {40, 80, 200}, kBottomColour[3] = {30, 60, 150};
+
+// A colour as lit by a normal of vertical byte n.
+std::array<int, 3> LitBy(const u8* colour, int n) {
+    std::array<int, 3> c{};
+    for (int k = 0; k < 3; ++k) c[k] = static_cast<int>(static_cast<float>(colour[k]) * static_cast<float>(n - 128) / 127.0f);
+    return c;
+}
+bool Is(const Vector3_8& v, const std::array<int, 3>& c) { return v.x == c[0] && v.y == c[1] && v.z == c[2]; }
 
 // A 40 x 40 square on y = y0 split into n x n quads, as level description faces.
 std::string Square(int colour, float y0, int n) {
@@ -129,7 +141,7 @@ TEST_F(SfxWaterTest, TheLevelModelDrawsTheGeneratedGridWithItsOwnScaleAndMateria
         const Vector2_16 st = W::GetSt(water.m_pModifiableModel, i);
         const u32 k = i % W::kBatchEntries % 4;
         ASSERT_TRUE(p.x == kGridX[c] && p.y == 32768 && p.z == kGridZ[r]) << i;
-        ASSERT_TRUE(n.x == 128 && n.y == 255 && n.z == 128) << i;
+        ASSERT_TRUE(Is(n, LitBy(kTopColour, 255))) << i;
         ASSERT_EQ(W::GetAdc(water.m_pModifiableModel, i), k < 2 ? 128 : 0) << i;
         ASSERT_TRUE(st.s == (k < 2 ? 0 : 4096) && st.t == (k % 2 ? 4096 : 0)) << i;
     }
@@ -152,13 +164,14 @@ TEST_F(SfxWaterTest, WavesAtPhaseZeroTileAndTheirNormalsFollowTheHeights) {
         const u16 h = W::GetPosition(water.m_pModifiableModel, i).y;
         const auto [it, fresh] = height.emplace(point, h);
         ASSERT_EQ(it->second, h) << "vertex " << i << " disagrees with another vertex of its point";
-        const int expectNormal = (h - 32768) / 16 - 31;
-        ASSERT_EQ(W::GetNormal(water.m_pModifiableModel, i).y, static_cast<u8>(expectNormal)) << i;
+        const int n = static_cast<u8>((h - 32768) / 16 - 31);
+        ASSERT_TRUE(Is(W::GetNormal(water.m_pModifiableModel, i), LitBy(kTopColour, n))) << i;
     }
     ASSERT_EQ(height.size(), 11u * 21u);
     auto at = [&height](u32 c, u32 r) { return height[std::make_pair(c, r)]; };
     EXPECT_EQ(at(0, 0), 32968);
-    EXPECT_EQ(W::GetNormal(water.m_pModifiableModel, 0).y, 237);
+    EXPECT_EQ(W::WaveNormalY(32968), 237); // (200 / 16 truncated = 12) - 31 = -19
+    EXPECT_TRUE(Is(W::GetNormal(water.m_pModifiableModel, 0), LitBy(kTopColour, 237)));
     for (u32 c = 0; c <= 10; ++c)
         for (u32 r = 0; r <= 20; ++r) {
             const u32 row = r % 20;
@@ -199,9 +212,9 @@ TEST_F(SfxWaterTest, TheTextureScrollsAndWrapsKeepingEachQuadOneTextureWide) {
     }
 }
 
-// The middle-detail normals become (128, trunc(12.5 cos k) - 31, 128) with k the counter of the
-// entry, which moves on 0.02 per batch; entries beyond the 16 (top) and 40 (bottom) counters
-// keep the level's bytes, and positions never change. Batches: 42, 42 and 12 vertices.
+// The middle-detail normals' vertical byte becomes trunc(12.5 cos k) - 31 with k the counter of
+// the entry, which moves on 0.02 per batch; entries beyond the 16 (top) and 40 (bottom) counters
+// keep the level's colours, and positions never change. Batches: 42, 42 and 12 vertices.
 TEST_F(SfxWaterTest, MiddleDetailNormalsShimmerAsFarAsTheirCountersReach) {
     Load();
     W& water = *gSfxWater;
@@ -228,8 +241,8 @@ TEST_F(SfxWaterTest, MiddleDetailNormalsShimmerAsFarAsTheirCountersReach) {
             const Vector3_8 n = W::GetNormal(c.model, i);
             if (e < c.numCounters) {
                 const float k = 0.5f * static_cast<float>(e) + 0.02f * static_cast<float>(b);
-                const int y = static_cast<int>(12.5f * std::cos(k)) - 31;
-                ASSERT_TRUE(n.x == 128 && n.y == static_cast<u8>(y) && n.z == 128) << c.numCounters << " vertex " << i;
+                const int y = static_cast<u8>(static_cast<int>(12.5f * std::cos(k)) - 31);
+                ASSERT_TRUE(Is(n, LitBy(c.levelColour, y))) << c.numCounters << " vertex " << i;
             } else {
                 ASSERT_TRUE(n.x == c.levelColour[0] && n.y == c.levelColour[1] && n.z == c.levelColour[2])
                     << c.numCounters << " vertex " << i;
@@ -256,24 +269,35 @@ TEST_F(SfxWaterTest, ALevelWithoutTheHighTopModelGetsNoGridButStillShimmers) {
     water.m_fWaterTopMidLodCounter[0] = 0.0f;
     water.Update();
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(HeaderIsOriginal(i)) << i;
-    const Vector3_8 n = W::GetNormal(water.m_pWaterTopMidLodModifiableModel, 0);
-    EXPECT_TRUE(n.x == 128 && n.y == static_cast<u8>(12 - 31) && n.z == 128);
+    EXPECT_TRUE(Is(W::GetNormal(water.m_pWaterTopMidLodModifiableModel, 0), LitBy(kTopColour, 237)));
 }
 
-// The release gives the level model its own header back, byte for byte: after one initialise,
-// after two in a row (the second must not save the generated header), and when the level goes
-// while the water is set up. A release with nothing set up changes nothing.
-TEST_F(SfxWaterTest, ReleaseGivesTheLevelModelItsOwnHeaderBack) {
+// The release gives the level model its own header back, byte for byte, and the middle-detail
+// models their colours: after one initialise, after two in a row (the second must not save the
+// generated header or the shimmering colours), and when the level goes while the water is set
+// up. A release with nothing set up changes nothing.
+TEST_F(SfxWaterTest, ReleaseGivesTheLevelModelsTheirOwnHeaderAndColoursBack) {
     Load();
     W& water = *gSfxWater;
     water.Release();
     EXPECT_TRUE(HeaderIsOriginal(0));
+    auto midColoursAreTheLevels = [this] {
+        ModifiableModel* mid = newModifiableModel(Model(2));
+        bool same = true;
+        for (u32 i = 0; i < 96; ++i) same = same && Is(W::GetNormal(mid, i), {kTopColour[0], kTopColour[1], kTopColour[2]});
+        delete mid;
+        return same;
+    };
     for (int initialisations : {1, 2}) {
-        for (int i = 0; i < initialisations; ++i) water.Initialise(&level);
+        for (int i = 0; i < initialisations; ++i) {
+            water.Initialise(&level);
+            water.Update();
+        }
         EXPECT_FALSE(HeaderIsOriginal(0));
-        water.Update();
+        EXPECT_FALSE(midColoursAreTheLevels());
         water.Release();
         EXPECT_TRUE(HeaderIsOriginal(0)) << initialisations;
+        EXPECT_TRUE(midColoursAreTheLevels()) << initialisations;
         EXPECT_EQ(water.m_pRendererModel, nullptr);
         EXPECT_EQ(water.m_pWaterTopMidLodModifiableModel, nullptr);
     }
@@ -296,8 +320,8 @@ public:
 
 // The level's model, now drawing the generated surface, stood up 60 units in front of the camera
 // (model x to the world's x, model z up, model y towards the camera): the surface covers the
-// square its grid corners project to, every vertex drawn with red and blue 128 and the green of
-// its normal byte, which follows that vertex's wave height.
+// square its grid corners project to, every vertex drawn in the water's colour lit by its
+// normal byte, which follows that vertex's wave height.
 TEST_F(SfxWaterTest, TheWavesDrawWhereTheGridProjectsInTheirNormalsColours) {
     Load();
     W& water = *gSfxWater;
@@ -333,10 +357,9 @@ TEST_F(SfxWaterTest, TheWavesDrawWhereTheGridProjectsInTheirNormalsColours) {
         const auto [x, y] = screen(W::GetPosition(water.m_pModifiableModel, i));
         if (y < 258.0f) continue; // the lower half is the one the frame's end does not shrink
         const uint32_t got = frame[512 * static_cast<int>(std::lround(y)) + static_cast<int>(std::lround(x))];
-        const int green = static_cast<int>((got >> 8) & 0xFF), expect = W::GetNormal(water.m_pModifiableModel, i).y;
-        EXPECT_EQ(got & 0xFF, 128u) << "column " << c << " row " << r;
-        EXPECT_EQ((got >> 16) & 0xFF, 128u) << "column " << c << " row " << r;
-        EXPECT_NEAR(green, expect, 3) << "column " << c << " row " << r;
+        const auto expect = LitBy(kTopColour, W::WaveNormalY(W::GetPosition(water.m_pModifiableModel, i).y));
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(static_cast<int>((got >> (8 * k)) & 0xFF), expect[k], 2) << "column " << c << " row " << r << " part " << k;
         ++checked;
     }
     EXPECT_GT(checked, 0);
