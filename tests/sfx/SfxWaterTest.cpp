@@ -23,8 +23,14 @@
 #include "Renderer/Renderer.h"
 #include "SfxDiscFixture.h"
 #include "Sfx/SfxDriver.h"
+#include "SfxTestSet.h"
+#include "Sfx/SfxExplosion.h"
+#include "Sfx/SfxFires.h"
+#include "Sfx/SfxRand.h"
+#include "Sfx/SfxSmokeTrails.h"
 #include "Sfx/SfxWater.h"
 #include "backend/Png.h"
+#include "tsc/SfxSet.h"
 #include "hw/clock.h"
 #include "level/LevelWriter.h"
 
@@ -376,6 +382,78 @@ TEST_F(SfxWaterTest, TheWavesDrawWhereTheGridProjectsInTheirNormalsColours) {
             stray += outside && frame[512 * y + x] != 0;
         }
     EXPECT_EQ(stray, 0);
+}
+
+// The other effects in one scene over the water, for a person to look at: a camera at eye
+// height looks over the fixture level's water (lying flat ahead, lit by a sun ahead), an
+// explosion goes off to the right, a chimney smokes to the left and a line of fire burns in front.
+// The frames are written as sfx_scene_FRAME.png to the test's temporary folder. Run twice from
+// the same seed, the scene draws the same frames; and the water and the effects move between
+// the frames.
+class SunAhead : public CRenderer {
+    // A sun ahead of the camera and above the water.
+public:
+    void PrepareGlobalLighting(MAv4* d, MAv4* c, MAv4* a) override {
+        *d = MAv4(-0.3f, 0.45f, 1.0f, 0.0f);
+        *c = MAv4(0.75f, 0.75f, 0.63f, 0.0f);
+        *a = MAv4(0.31f, 0.35f, 0.37f, 0.0f);
+    }
+};
+
+TEST_F(SfxWaterTest, TheScriptedSceneDrawsTheSameFramesFromTheSameSeed) {
+    Load();
+    std::string error;
+    SCompiledTsdHeader* set = kvtest::LoadTestSet(tsc::SfxSet(), error);
+    ASSERT_NE(set, nullptr) << error;
+    const MAm4 ahead = MAm4::CreateTranslation(0.0f, -3.0f, 30.0f); // the water from z 10 to 50, 3 below the eye
+    const MAv4 unit(1.0f, 1.0f, 1.0f, 0.0f);
+    auto scene = [&](std::vector<std::vector<uint32_t>>& frames) {
+        SfxSeedRand(7);
+        CSfxWater water;
+        water.SetModels(0, 1, 2, 3);
+        water.Initialise(&level);
+        CSfxExplosion explosion(set);
+        explosion.Initialise(nullptr);
+        explosion.Reset();
+        explosion.Booom(Vector3_32(-7.0f, -3.0f, 32.0f));
+        CSfxChimneySmoke chimney(set, Vector3_32(8.0f, -1.0f, 36.0f));
+        chimney.StartEmittingFire();
+        CSfxFireLine fire(set, Vector3_32(-3.0f, -3.0f, 18.0f), Vector3_32(3.0f, -3.0f, 18.0f));
+        fire.StartEmittingFire();
+        SunAhead renderer;
+        renderer.SetFieldOfView(60.0f);
+        renderer.EnableLighting(1);
+        renderer.SetTransform(CBasicRenderer::TRANSFORM_WORLDTOCAMERA, MAm4::CreateIdentity());
+        for (int frame = 1; frame <= 60; ++frame) {
+            explosion.Update();
+            chimney.Update();
+            fire.Update();
+            water.Update();
+            if (frame % 20 != 0) continue;
+            clearFrameBuffer();
+            startFrame_renderer();
+            renderer.StartOfFrame();
+            const NormalInstanceData data{&ahead, &unit, 0.0f, 1};
+            addNormalInstance_renderer(Model(0), &data);
+            explosion.Render();
+            chimney.Render();
+            fire.Render();
+            frames.push_back(kvtest::SendFrameAndRead());
+        }
+    };
+    std::vector<std::vector<uint32_t>> first, second;
+    scene(first);
+    scene(second);
+    ASSERT_EQ(first.size(), 3u);
+    for (size_t i = 0; i < first.size(); ++i) {
+        EXPECT_TRUE(first[i] == second[i]) << "frame " << 20 * (i + 1);
+        if (i > 0) {
+            EXPECT_FALSE(first[i] == first[i - 1]) << "frame " << 20 * (i + 1);
+        }
+        std::vector<uint32_t> rgba(first[i].size());
+        for (size_t k = 0; k < rgba.size(); ++k) rgba[k] = first[i][k] | 0xFF000000u;
+        backend::WritePng(::testing::TempDir() + "sfx_scene_" + std::to_string(20 * (i + 1)) + ".png", 512, 512, rgba);
+    }
 }
 
 } // namespace
