@@ -193,8 +193,9 @@ BOOL CLevel::LoadLevel()
     m_pTextureInfo = h.iOffsetTextures != 0 ? pBody + h.iOffsetTextures : nullptr;
     if (!PrepareLevelData())
         return 0;
-    gSfxWater.SetModels(m_WaterInfo.iTopWaterA, m_WaterInfo.iBottomWaterA, m_WaterInfo.iTopWaterB,
-                        m_WaterInfo.iBottomWaterB);
+    if (gSfxWater != nullptr)
+        gSfxWater->SetModels(m_WaterInfo.iTopWaterA, m_WaterInfo.iBottomWaterA, m_WaterInfo.iTopWaterB,
+                             m_WaterInfo.iBottomWaterB);
     return 1;
 }
 
@@ -404,6 +405,8 @@ BOOL CLevel::Activate(BOOL bActive)
 
 void CLevel::DestroyLevel()
 {
+    if (gSfxWater != nullptr)
+        gSfxWater->Release(); // the water model gets its own header back while it still exists
     if (!m_bDestructing) {
         hw::trace::Record("CLevel::DestroyLevel");
         if (g_pSystem != nullptr && this == &g_pSystem->m_GameWorld)

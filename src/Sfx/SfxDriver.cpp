@@ -7,6 +7,7 @@
 #include "Sfx/SfxPedShadow.h"
 #include "Sfx/SfxShadowPools.h"
 #include "Sfx/SfxSun.h"
+#include "Sfx/SfxWater.h"
 
 SCompiledTsdHeader* gSfxTsc = nullptr;
 SCompiledTsdHeader* gPedShadowTsc = nullptr;
@@ -42,6 +43,7 @@ void InitSfx() {
     gSfxSplash = new CSfxSplash(gSfxTsc);
     SfxCreateShadowPools(true);
     gSfxSun = new CSfxSun(gSfxTsc);
+    SfxCreateWater();
 }
 
 // Once per run, before the first level's cars are made: the particle, blob-shadow, skid-mark and
@@ -72,6 +74,7 @@ void SfxLoadTextureSets() {
 }
 
 void TerminateSfx() {
+    SfxDeleteWater();
     delete gSfxSun;
     gSfxSun = nullptr;
     SfxDeleteShadowPools();
@@ -98,7 +101,9 @@ void UpdateSfx() {
     if (gSfxSplash) gSfxSplash->Update();
 }
 
-void UpdateOnRenderSfx() {}
+void UpdateOnRenderSfx() {
+    if (gSfxWater) gSfxWater->Update();
+}
 
 void RenderSfx() {
     if (gSfxDebris) gSfxDebris->Render();

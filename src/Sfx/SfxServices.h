@@ -1,8 +1,6 @@
-// TEMPORARY: the one effect not built yet, which the level already calls: the water surface. It
-// is silent and keeps the level's water model numbers, which is all an owner can observe of it
-// and what tests read. The particle effects themselves (wheel spray, car smoke, bursts, sparks,
-// smoke trails), the car debris, the explosion, the burning props, the blob shadows, the tyre
-// marks, the sun and the driver are real: Sfx/SfxDriver.h.
+// The effects their owners call: the particle effects (wheel spray, car smoke, bursts, sparks,
+// smoke trails), the car debris, the explosion, the burning props, the tyre marks and the water;
+// the shared ones are made and driven by the driver (Sfx/SfxDriver.h).
 #pragma once
 
 #include "Sfx/SfxBursts.h"
@@ -17,19 +15,7 @@
 #include "system/Maths.h"
 #include "system/Types.h"
 
-struct SCompiledTsdHeader;
-
-class CSfxWater {
-public:
-    void SetModels(int iTopHiLod, int iBottomHiLod, int iTopMidLod, int iBottomMidLod);
-
-    int m_iWaterTopHiLodModelNumber = -1;
-    int m_iWaterBottomHiLodModelNumber = -1;
-    int m_iWaterTopMidLodModelNumber = -1;
-    int m_iWaterBottomMidLodModelNumber = -1;
-};
-
-extern CSfxWater gSfxWater;
+#include "Sfx/SfxWater.h"
 
 #include "Sfx/SfxDriver.h"
 

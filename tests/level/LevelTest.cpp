@@ -55,11 +55,18 @@ kvlevel::Level SmallLevel()
 
 class LevelTest : public kvtest::DiscTest {
 protected:
+    void SetUp() override
+    {
+        kvtest::DiscTest::SetUp();
+        gSfxWater = &water;
+    }
     void TearDown() override
     {
         level.DestroyLevel();
+        gSfxWater = nullptr;
         kvtest::DiscTest::TearDown();
     }
+    CSfxWater water;
 
     void Publish(const Bytes& file, const char* name = "Test.lvl")
     {
@@ -93,7 +100,7 @@ TEST_F(LevelTest, AWrittenLevelLoadsAndGivesEveryByteBack)
 {
     Publish(kvlevel::Write(SmallLevel()));
     const unsigned freeBefore = totalFree;
-    gSfxWater.SetModels(9, 9, 9, 9);
+    gSfxWater->SetModels(9, 9, 9, 9);
     EXPECT_GT(Load(), 1); // OnUpdateRead is false while the body is on its way
     ASSERT_TRUE(level.AssertValid());
     ASSERT_NE(level.m_pLodTree, nullptr);
@@ -102,10 +109,10 @@ TEST_F(LevelTest, AWrittenLevelLoadsAndGivesEveryByteBack)
     EXPECT_EQ(level.m_pLodTree->root.child(1)->instance()->zoneBitmap, 0x4u);
     EXPECT_FLOAT_EQ(level.m_pLodTree->root.instance()->model()->volume()->radius_m, 12.0f);
     // Water: A pair as high detail, B pair as middle detail.
-    EXPECT_EQ(gSfxWater.m_iWaterTopHiLodModelNumber, 1);
-    EXPECT_EQ(gSfxWater.m_iWaterBottomHiLodModelNumber, 3);
-    EXPECT_EQ(gSfxWater.m_iWaterTopMidLodModelNumber, 2);
-    EXPECT_EQ(gSfxWater.m_iWaterBottomMidLodModelNumber, 4);
+    EXPECT_EQ(gSfxWater->m_iWaterTopHiLodModelNumber, 1);
+    EXPECT_EQ(gSfxWater->m_iWaterBottomHiLodModelNumber, 3);
+    EXPECT_EQ(gSfxWater->m_iWaterTopMidLodModelNumber, 2);
+    EXPECT_EQ(gSfxWater->m_iWaterBottomMidLodModelNumber, 4);
     TCface* f = nullptr;
     ASSERT_EQ(tcQueryFace(level.GetTerrain(), 5.0f, 7.0f, &f), 0);
     EXPECT_EQ(f->matRef, 2);
@@ -151,7 +158,7 @@ TEST_F(LevelTest, OptionalSectionsMayBeAbsent)
                        return m;
                    }())},
                   {"levels\\NoObjects.lvl", kvlevel::Write(l)}});
-    gSfxWater.SetModels(9, 9, 9, 9);
+    gSfxWater->SetModels(9, 9, 9, 9);
     Load("NoPhysics.lvl");
     ASSERT_TRUE(level.AssertValid());
     EXPECT_EQ(level.GetPhysicsHeader(), nullptr);
@@ -159,8 +166,8 @@ TEST_F(LevelTest, OptionalSectionsMayBeAbsent)
     EXPECT_EQ(level.GetTerrain(), nullptr);
     TCface* f = nullptr;
     EXPECT_EQ(tcQueryFace(level.GetTerrain(), 1.0f, 1.0f, &f), 1);
-    EXPECT_EQ(gSfxWater.m_iWaterTopHiLodModelNumber, -1);
-    EXPECT_EQ(gSfxWater.m_iWaterBottomMidLodModelNumber, -1);
+    EXPECT_EQ(gSfxWater->m_iWaterTopHiLodModelNumber, -1);
+    EXPECT_EQ(gSfxWater->m_iWaterBottomMidLodModelNumber, -1);
     Load("NoObjects.lvl");
     ASSERT_TRUE(level.AssertValid());
     ASSERT_NE(level.GetPhysicsHeader(), nullptr);

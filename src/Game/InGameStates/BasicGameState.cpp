@@ -25,6 +25,7 @@
 #include "Sfx/SfxDebris.h"
 #include "Sfx/SfxExplosion.h"
 #include "Sfx/SfxDriver.h"
+#include "Sfx/SfxWater.h"
 #include "Renderer/BasicRenderer.h"
 #include "Renderer/FrontEnd.h"
 #include "Renderer/GsSetup.h"
@@ -126,6 +127,7 @@ void CBasicGameState::InitialiseSfx() {
     }
     if (gSfxDebrisSmoke) gSfxDebrisSmoke->Reset();
     if (gSfxSplash) gSfxSplash->Reset();
+    if (gSfxWater) gSfxWater->Initialise();
 }
 
 void CBasicGameState::OnRender2D(CBasicRenderer* pRenderer) {
@@ -252,6 +254,7 @@ void CBasicGameState::UnloadGameData() {
     gs_pPlayerCar = nullptr;
     g_pSystem->SetCamera(nullptr);
     g_pSystem->ResetWorld();
+    if (gSfxWater) gSfxWater->Release(); // the renderer holds no frame now: the level's water is its own again
     defaultBackgroundColour_g = 0;
     if (CMission::GetInstance()->IsPlayerSelectable()) garage.DeleteAll(); // the next run may take another car
     g_pSystem->DestroyPhysicsEngine();
