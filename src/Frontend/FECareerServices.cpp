@@ -9,6 +9,7 @@
 #include "Frontend/FEStateLinks.h"
 #include "Frontend/FEViewerState.h"
 #include "Frontend/FrontendGlobals.h"
+#include "Game/Arena/ArenaAccessStatus.h"
 #include "Game/Career.h"
 #include "Game/InGameStates/ScoringState.h"
 #include "Game/SaveGameFiles.h"

@@ -8,6 +8,7 @@
 #include "Frontend/FEStateLinks.h"
 #include "Frontend/FEViewerState.h"
 #include "Frontend/UserOptions.h"
+#include "Game/Arena/ArenaAccessStatus.h"
 #include "Game/InGameStates/ScoringState.h"
 #include "Game/SaveGameFiles.h"
 #include "Game/Savers.h"

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "Frontend/FrontendGlobals.h"
+#include "Game/Arena/ArenaAccessStatus.h"
 #include "Game/Career.h"
 #include "Game/LevelList.h"
 #include "Game/Savers.h"

@@ -9,6 +9,7 @@
 #include "Frontend/FEReply.h"
 #include "Frontend/FEStateLinks.h"
 #include "Frontend/FEViewerState.h"
+#include "Game/Arena/ArenaAccessStatus.h"
 #include "Game/Arena/ArenaServices.h"
 #include "Game/Career.h"
 #include "Game/LevelList.h"
@@ -197,9 +198,17 @@ int GetCareerStuntLockStatus(int iFilm, int iStunt, unsigned short* pData) {
 
 int GetTrainingGameLockStatus(int iSubtype, int iCourse, unsigned short* pData) {
     // Barrel chase 1, auto test 2, stunt track 3; a course outside the tables is locked.
-    const u32* pLock =
-        iCourse >= 0 ? agCourseLock(static_cast<unsigned>(iSubtype), static_cast<unsigned>(iCourse)) : nullptr;
-    const bool bLocked = !pLock || *pLock == SA_ELS_Locked;
+    SAELSlockStatus status = SA_ELS_Locked;
+    const unsigned course = static_cast<unsigned>(iCourse);
+    if (iCourse >= 0) {
+        switch (iSubtype) {
+        case AG_BARREL_CHASE: status = CArenaAccessStatus::getStatusBarrelChase(course); break;
+        case AG_AUTO_TEST: status = CArenaAccessStatus::getStatusAutoTesting(course); break;
+        case AG_RACE_TRACK: status = CArenaAccessStatus::getStatusStuntTrack(course); break;
+        default: break;
+        }
+    }
+    const bool bLocked = status == SA_ELS_Locked;
     if (pData) {
         pData[0] = 0xFFFC;
         pData[2] = static_cast<unsigned short>(bLocked && IsGameLocked() ? 2 : 4);

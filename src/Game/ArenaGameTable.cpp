@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Frontend/FEViewerState.h"
+#include "Game/Arena/ArenaAccessStatus.h"
 #include "Game/Arena/ArenaServices.h"
 #include "System/SystemUtilities.h"
 #include "System/language/LocalText.h"
@@ -120,10 +121,17 @@ int CArenaGameTable::Initalise(unsigned gameType, unsigned course, bool bNewResu
     if (bNewResult && g.timeFrames > 0) {
         unsigned next = course + 1;
         bool bOpens = (gameType == AG_AUTO_TEST && next < 5) || (gameType == AG_BARREL_CHASE && next < 3);
-        u32* pLock = bOpens ? agCourseLock(gameType, next) : nullptr;
-        if (pLock && *pLock == SA_ELS_Locked) {
-            *pLock = SA_ELS_Newly_Unlocked;
-            m_miniGameUnlocked = true;
+        if (bOpens) {
+            const bool bAuto = gameType == AG_AUTO_TEST;
+            const SAELSlockStatus status = bAuto ? CArenaAccessStatus::getStatusAutoTesting(next)
+                                                 : CArenaAccessStatus::getStatusBarrelChase(next);
+            if (status == SA_ELS_Locked) {
+                if (bAuto)
+                    CArenaAccessStatus::setStatusAutoTesting(next, SA_ELS_Newly_Unlocked);
+                else
+                    CArenaAccessStatus::setStatusBarrelChase(next, SA_ELS_Newly_Unlocked);
+                m_miniGameUnlocked = true;
+            }
         }
     }
     return 1;

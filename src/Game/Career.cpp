@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Game/Arena/ArenaAccessStatus.h"
 #include "Game/LevelList.h"
 #include "Frontend/FrontendGlobals.h"
 #include "System/System.h"

@@ -4,6 +4,7 @@
 // (CareerToBytes / CareerFromBytes), and a stored image is checked field by field before use.
 #pragma once
 
+#include "Game/Arena/ArenaAccessStatus.h"
 #include "Game/Arena/ArenaServices.h"
 #include "Mission/TrailerClipList.h"
 #include "system/Types.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "Game/Arena/ArenaAccessStatus.h"
 #include "Game/Arena/ArenaServices.h"
 #include "System/System.h"
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "Game/Arena/ArenaCars.h"
+#include "Game/Arena/ArenaReplayCameras.h"
 #include "Game/CameraManager.h"
 #include "Mission/ObjectApi.h"
 
@@ -155,10 +156,12 @@ TEST_F(ArenaPlayTest, SelectCyclesTheViewsAndHandsAReplayToTheArenasCamera) {
         ECamId camera;
         bool autoCam;
     };
-    // Live, the drop cameras follow the bonnet; in a replay the arena's camera comes between.
+    // Live, the drop cameras follow the bonnet; in a replay the arena's camera comes between: the
+    // replay cameras give the dolly of the zone round the podium.
+    _saCreateArenaReplayCameras();
     const std::vector<Step> live = {{ECamId_CarrigDriver, false}, {ECamId_CarrigBonnet, false}, {ECamId_Drop, false},
                                     {ECamId_DropZoom, false},     {ECamId_Chase, false}};
-    const std::vector<Step> replay = {{ECamId_CarrigDriver, false}, {ECamId_CarrigBonnet, false}, {ECamId_Track, true},
+    const std::vector<Step> replay = {{ECamId_CarrigDriver, false}, {ECamId_CarrigBonnet, false}, {ECamId_Dolly, true},
                                       {ECamId_Drop, false},         {ECamId_DropZoom, false},     {ECamId_Velocity, false},
                                       {ECamId_Chase, false}};
     for (bool bReplay : {false, true}) {
@@ -181,6 +184,7 @@ TEST_F(ArenaPlayTest, SelectCyclesTheViewsAndHandsAReplayToTheArenasCamera) {
         EXPECT_EQ(CCameraManager::GetCurrentCameraId(), ECamId_CarrigDriver);
         kvtest::UnwindStates();
     }
+    _saDestroyArenaReplayCameras();
 }
 
 TEST_F(ArenaPlayTest, EachMenuResultSetsRecordingAndRestart) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Game/Arena/ArenaAccessStatus.h"
 #include "Game/Arena/ArenaServices.h"
 #include "Game/ArenaGameTable.h"
 #include "Game/SaveGameFiles.h"

@@ -12,6 +12,7 @@
 #include "Frontend/FEReply.h"
 #include "Frontend/FEViewerState.h"
 #include "Frontend/FrontendGlobals.h"
+#include "Game/Arena/ArenaAccessStatus.h"
 #include "Game/Arena/ArenaServices.h"
 #include "Game/InitialiseState.h"
 #include "Game/GameStateIds.h"
@@ -93,7 +94,7 @@ TEST_F(TrainingFrontendTest, ATestButtonIsDisabledWhileItsCourseIsLocked) {
     EXPECT_EQ(data[2], 4) << "the first auto test is open from the start";
     ASSERT_TRUE(HandleTrainingItem(130, FEI_TRAINING_SPEED_1 + 1, data));
     EXPECT_EQ(data[2], 2);
-    *agCourseLock(AG_RACE_TRACK, 1) = SA_ELS_Unlocked;
+    CArenaAccessStatus::setStatusStuntTrack(1, SA_ELS_Unlocked);
     ASSERT_TRUE(HandleTrainingItem(130, FEI_TRAINING_SPEED_1 + 1, data));
     EXPECT_EQ(data[2], 4);
 }

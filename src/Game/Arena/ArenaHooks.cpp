@@ -3,10 +3,11 @@
 #include "Frontend/FrontendGlobals.h"
 #include "Game/Arena/ArenaCar.h"
 #include "Game/Arena/ArenaInstance.h"
-#include "Game/Arena/ArenaPlayStandIns.h"
 #include "Game/Arena/ArenaRand.h"
+#include "Game/Arena/ArenaReplayCameras.h"
 #include "Game/Arena/ArenaSoundbank.h"
 #include "Game/Arena/ArenaSpectator.h"
+#include "Game/Arena/ArenaTriggerPlanes.h"
 #include "Mission/Base.h"
 #include "Mission/HandleApi.h"
 #include "Mission/Mission.h"
@@ -23,11 +24,12 @@ void saArenaInit() {
     if (RecordReplay() == 1) saIterateStartVars();
     if (g_pArenaRand) g_pArenaRand->setSeed(saArenaStartVars.startSeed);
     if (g_pArenaSoundbankFx) g_pArenaSoundbankFx->init();
+    if (g_pArenaReplayCameras) g_pArenaReplayCameras->init();
     if (g_pArenaSpectator) g_pArenaSpectator->Init();
     saSetArenaPlayerCar(nullptr);
 }
 
-SAArenaUpdateReturn saArenaUpdate(SAArenaUpdateParams* pParams, IFrontend*) {
+SAArenaUpdateReturn saArenaUpdate(SAArenaUpdateParams* pParams, IFrontend* pFrontend) {
     SAArenaUpdateReturn result;
     result.replayCam.bNewCamera = false;
     CMission* pMission = CMission::GetInstance();
@@ -39,12 +41,17 @@ SAArenaUpdateReturn saArenaUpdate(SAArenaUpdateParams* pParams, IFrontend*) {
     }
     saSetArenaPlayerCar(pCar);
     if (!pCar || !pCar->body) return result;
-    oldPos = *phObjectPosition(&pCar->body->head);
+    const MAv3 pos = *phObjectPosition(&pCar->body->head);
+    // The first two frames of the engine test no gate: the car's last position is not yet its own.
+    if (CBase::m_uGameFrame >= 2 && g_pArenaTriggerPlanes) g_pArenaTriggerPlanes->testAll(&oldPos, &pos);
+    oldPos = pos;
     if (g_pArenaSpectator) g_pArenaSpectator->Iterate();
-    // TEMPORARY: the replay cameras' stand-in until they land; they choose only in a replay.
-    SReplayCamParams replayCam;
-    replayCam.bAutoCam = pParams && pParams->replayCam.bAutoCam && RecordReplay() == 0;
-    result.replayCam = saReplayCamerasStandIn(replayCam);
+    // The replay cameras choose only while a replay plays back.
+    if (RecordReplay() == 0 && g_pArenaReplayCameras) {
+        SReplayCamParams replayCam;
+        replayCam.bAutoCam = pParams && pParams->replayCam.bAutoCam;
+        result.replayCam = g_pArenaReplayCameras->iterate(&replayCam, pFrontend);
+    }
     return result;
 }
 

@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "Game/SaveGameFiles.h"
 #include "Mission/HandleApi.h"
 #include "System/Heap/Heap.h"
 #include "physics/objects/phObject.h"
@@ -91,15 +90,6 @@ int agGetHighscoresSize() { return kHighscoresSize; }
 void agCopyHighscoresToBuffer(u8* pBuffer) { std::memcpy(pBuffer, s_HighScores, kHighscoresSize); }
 void agCopyBufferToHighscores(const u8* pBuffer) { std::memcpy(s_HighScores, pBuffer, kHighscoresSize); }
 u8* agHighscoreBlock() { return s_HighScores; }
-
-u32* agCourseLock(unsigned gameType, unsigned course) {
-    switch (gameType) {
-    case AG_BARREL_CHASE: return course < 3 ? &SaveGameFiles.m_aBarrelGameLockStatus[course] : nullptr;
-    case AG_AUTO_TEST: return course < 5 ? &SaveGameFiles.m_aAutoTestGameLockStatus[course] : nullptr;
-    case AG_RACE_TRACK: return course < 7 ? &SaveGameFiles.m_aTrackGameLockStatus[course] : nullptr;
-    default: return nullptr;
-    }
-}
 
 IMPLEMENT_CREATECLASS(CArenaPropActor, "CBaseObject", 0)
 

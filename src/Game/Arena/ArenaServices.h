@@ -12,8 +12,6 @@
 
 struct PHbaseObj;
 
-enum SAELSlockStatus { SA_ELS_Locked = 0, SA_ELS_Unlocked = 1, SA_ELS_Newly_Unlocked = 2 };
-
 // The mini-game high-score tables, kept as the 1,012-byte block itself: barrel chase 3 x 3 entries
 // at 0, race track 7 x 3 at 180, fastest laps 7 at 600 (16 bytes), auto test 5 x 3 at 712; an
 // entry is {u32 vehicle id, char[8] name, 8-byte score record}, best first.
@@ -58,8 +56,6 @@ struct ArenaGamesStandIn {
     void incCurrentRaceLap(float fBonusSeconds);
 };
 ArenaGamesStandIn& agGetArenaGames();
-// Lock state of the training courses (the arena's lock accessor over CSaveGameFiles).
-u32* agCourseLock(unsigned gameType, unsigned course);
 
 int agGetHighscoresSize();
 void agCopyHighscoresToBuffer(u8* pBuffer);

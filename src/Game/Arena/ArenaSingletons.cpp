@@ -1,9 +1,14 @@
 #include "Game/Arena/ArenaSingletons.h"
 
+#include "Game/Arena/ArenaAccessStatus.h"
 #include "Game/Arena/ArenaCrowdSound.h"
 #include "Game/Arena/ArenaRand.h"
+#include "Game/Arena/ArenaReplayCameras.h"
 #include "Game/Arena/ArenaSoundbank.h"
 #include "Game/Arena/ArenaSpectator.h"
+#include "Game/Arena/ArenaToyAllowances.h"
+#include "Game/Arena/ArenaTriggerPlanes.h"
+#include "Game/Arena/ArenaTriggerVolumes.h"
 #include "SoundObj/SoundObj.h"
 
 namespace {
@@ -34,20 +39,20 @@ const SArenaSingleton kSingletons[] = {
     {"effects", nullptr, nullptr},
     {"cursor", nullptr, nullptr},
     {"camera", nullptr, nullptr},
-    {"access status", nullptr, nullptr},
+    {"access status", _saCreateArenaAccessStatus, _saDestroyArenaAccessStatus},
     {"objects", nullptr, nullptr},
     {"camera flashes", nullptr, nullptr},
     {"spectator", CreateSpectator, Destroy<CArenaSpectator, g_pArenaSpectator>},
     {"sound bank", CreateSoundbank, Destroy<CArenaSoundbank, g_pArenaSoundbank>},
     {"effect sound bank", CreateSoundbankFx, Destroy<CArenaSoundbankFx, g_pArenaSoundbankFx>},
-    {"trigger planes", nullptr, nullptr},
+    {"trigger planes", _saCreateArenaTriggerPlanes, _saDestroyArenaTriggerPlanes},
     {"layout pack", nullptr, nullptr},
-    {"trigger volumes", nullptr, nullptr},
+    {"trigger volumes", _saCreateArenaTriggerVolumes, _saDestroyArenaTriggerVolumes},
     {"boundary boxes", nullptr, nullptr},
     {"boundary lines", nullptr, nullptr},
-    {"replay cameras", nullptr, nullptr},
+    {"replay cameras", _saCreateArenaReplayCameras, _saDestroyArenaReplayCameras},
     {"random generator", CreateRand, DestroyRand},
-    {"toy allowances", nullptr, nullptr},
+    {"toy allowances", _saCreateArenaToyAllowances, _saDestroyArenaToyAllowances},
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "Game/Arena/ArenaAccessStatus.h"
 #include "Game/CareerState.h"
 #include "Frontend/FrontendGlobals.h"
 #include "Game/InGameStates/InGameMenu.h"
