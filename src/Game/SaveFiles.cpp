@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "Game/Arena/ArenaHighScores.h"
 #include "Game/Arena/ArenaServices.h"
 #include "Game/LevelList.h"
 
