@@ -26,7 +26,11 @@ const MAv4 CArenaGameActor::v4ATConeColourComplete(1.0f, 1.0f, 0.0f, 1.0f);
 namespace {
 
 enum : DWORD { MSG_DRAW3D = 21, MSG_ACTIVATE = 131, MSG_DEACTIVATE = 132 };
-enum { COLLISION_GROUP_GAME_PROPS = 5, PROP_FLAGS = 1 };
+// Barrels and tokens are touched and driven through, never pushed: they share the mission
+// volumes' group, which the game's collision table lets every car touch without a response and
+// keeps apart from the level's geometry. (The group the barrels were first given, 5, never meets
+// this game's cars at all: a barrel in it could not be hit.)
+enum { COLLISION_GROUP_GAME_PROPS = 4, PROP_FLAGS = 1 };
 
 } // namespace
 
