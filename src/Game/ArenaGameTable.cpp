@@ -5,7 +5,10 @@
 
 #include "Frontend/FEViewerState.h"
 #include "Game/Arena/ArenaAccessStatus.h"
+#include "Game/Arena/ArenaGames.h"
 #include "Game/Arena/ArenaServices.h"
+#include "Game/InGameStates/PlayerCar.h"
+#include "Actors/Car.h"
 #include "System/SystemUtilities.h"
 #include "System/language/LocalText.h"
 
@@ -17,15 +20,6 @@ constexpr int kNameLetters = 6;
 constexpr int kBlinkPeriod = 24;
 constexpr int kBlinkOn = 12;
 
-void Put32(u8* p, u32 v) {
-    for (int k = 0; k < 4; ++k) p[k] = static_cast<u8>(v >> (8 * k));
-}
-void Put16(u8* p, u16 v) {
-    p[0] = static_cast<u8>(v);
-    p[1] = static_cast<u8>(v >> 8);
-}
-u32 Get32(const u8* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<u32>(p[3]) << 24); }
-
 struct Clock {
     int minutes, seconds, hundredths;
 };
@@ -35,49 +29,72 @@ Clock Pretty(u32 frames) {
     return {m, s, h};
 }
 
+u32 ResultTime() { return agGetArenaGames().getMinigameStats().timeTaken; }
+
+// One course's row i as text: name, time, count and (auto test) penalties; false for an entry
+// that is not filled.
+template <class Table>
+bool RowOf(const Table* pTable, int i, TABLE_ENTRY& e, int iCount, int iPens) {
+    if (!pTable || !pTable->isScoreValid(i)) return false;
+    const auto& score = pTable->rRefScore(i);
+    std::snprintf(e.name, sizeof e.name, "%s", score.player.name.szName);
+    const Clock t = Pretty(score.rank.raceTime);
+    std::snprintf(e.score, sizeof e.score, "%2d'%02d\"%02d", t.minutes, t.seconds, t.hundredths);
+    std::snprintf(e.gates, sizeof e.gates, "%d", iCount);
+    if (iPens >= 0) std::snprintf(e.pens, sizeof e.pens, "%d", iPens);
+    return true;
+}
+
 } // namespace
 
 // The one filter of letters a typed name may hold, the front end's and the save menu's too.
 bool CArenaGameTable::CheckLetter(char c) { return CheckLetterOk(c); }
 
-void CArenaGameTable::setCurrentBarrelChaseScoreRank(u8* r) {
-    const ArenaGamesStandIn& g = agGetArenaGames();
-    std::memset(r, 0, 8);
-    Put32(r, g.timeFrames);
-    r[4] = static_cast<u8>(static_cast<s8>(g.barrelsHit));
+void CArenaGameTable::setCurrentBarrelChaseScoreRank(SBarrelChaseScoreRank* r) {
+    *r = {};
+    r->raceTime = ResultTime();
+    r->tokensHit = static_cast<s8>(agGetArenaGames().getNumHitHuntBarrels());
 }
 
-void CArenaGameTable::setCurrentAutoTestScoreRank(u8* r) {
-    const ArenaGamesStandIn& g = agGetArenaGames();
-    std::memset(r, 0, 8);
-    Put32(r, g.timeFrames ? g.timeFrames + static_cast<u32>(g.penaltySeconds) * 50 : 0);
-    Put16(r + 4, static_cast<u16>(g.gatesPassed));
-    Put16(r + 6, static_cast<u16>(g.penaltySeconds));
+void CArenaGameTable::setCurrentAutoTestScoreRank(SAutoTestScoreRank* r) {
+    const CArenaGames& g = agGetArenaGames();
+    *r = {};
+    // The auto test's time carries its penalty frames, unless the run failed.
+    r->raceTime = ResultTime() ? ResultTime() + static_cast<u32>(g.getPenaltyFrames()) : 0;
+    r->gatesPassed = static_cast<s16>(g.getCurrentAutoTestGate());
+    r->penaltiesAwarded = static_cast<s16>(g.getPrecisionPenalties());
 }
 
-void CArenaGameTable::setCurrentRaceTrackScoreRank(u8* r) {
-    const ArenaGamesStandIn& g = agGetArenaGames();
-    std::memset(r, 0, 8);
-    Put32(r, g.timeFrames);
-    // The race's own gate count: the auto test's counter stays 0 in a race, and a row whose count
-    // is 0 is shown as empty.
-    Put16(r + 4, static_cast<u16>(g.raceGatesPassed));
+void CArenaGameTable::setCurrentRaceTrackScoreRank(SRaceTrackScoreRank* r) {
+    *r = {};
+    r->raceTime = ResultTime();
+    r->gatesPassed = static_cast<s16>(agGetArenaGames().getCurrentRaceGate());
 }
 
-void CArenaGameTable::BuildScoreRecord(u8* r) const {
-    std::memset(r, 0, 8);
+int CArenaGameTable::PlaceResult(const SScorePlayerInfo* pPlayer) const {
     switch (m_gameType) {
-    case AG_BARREL_CHASE: setCurrentBarrelChaseScoreRank(r); break;
-    case AG_AUTO_TEST: setCurrentAutoTestScoreRank(r); break;
-    case AG_RACE_TRACK: setCurrentRaceTrackScoreRank(r); break;
+    case EMS_MST_ArenaGame_BarrelChase:
+        if (CBarrelChaseHighScores* pTable = agGetHSbarrelChase(m_course)) {
+            SBarrelChaseScoreRank r;
+            setCurrentBarrelChaseScoreRank(&r);
+            return pPlayer ? pTable->tryAddingScore(*pPlayer, r) : pTable->isScoreEligible(r);
+        }
+        break;
+    case EMS_MST_ArenaGame_AutoTest:
+        if (CAutoTestHighScores* pTable = agGetHSautoTest(m_course)) {
+            SAutoTestScoreRank r;
+            setCurrentAutoTestScoreRank(&r);
+            return pPlayer ? pTable->tryAddingScore(*pPlayer, r) : pTable->isScoreEligible(r);
+        }
+        break;
+    case EMS_MST_ArenaGame_RaceTrack:
+        if (CRaceTrackHighScores* pTable = agGetHSraceTrack(m_course)) {
+            SRaceTrackScoreRank r;
+            setCurrentRaceTrackScoreRank(&r);
+            return pPlayer ? pTable->tryAddingScore(*pPlayer, r) : pTable->isScoreEligible(r);
+        }
+        break;
     default: break;
-    }
-}
-
-int CArenaGameTable::FindPlace(const u8* pRecord) const {
-    for (int i = 0; i < MAX_ENTRIES; ++i) {
-        const u8* pEntry = agHighScoreEntry(m_gameType, m_course, i);
-        if (pEntry && agCompareScores(m_gameType, pRecord, pEntry + 12) > 0) return i;
     }
     return -1;
 }
@@ -91,38 +108,37 @@ int CArenaGameTable::Initalise(unsigned gameType, unsigned course, bool bNewResu
     m_currentLetter = 'A';
     m_isScoreEligible = -1;
     m_continueFrames = 50;
-    std::snprintf(m_newName, sizeof m_newName, "%s", agGetDefaultHighScoreName());
-    const ArenaGamesStandIn& g = agGetArenaGames();
+    std::snprintf(m_newName, sizeof m_newName, "%s", agGetDefaultHighScoreName()->szName);
+    const CArenaGames& g = agGetArenaGames();
+    const u32 uTime = g.getMinigameStats().timeTaken;
+    const int iPenalties = static_cast<int>(g.getPrecisionPenalties());
     if (bNewResult) {
-        u8 record[8];
-        BuildScoreRecord(record);
-        m_isScoreEligible = FindPlace(record);
-        if (gameType == AG_RACE_TRACK && g.fastestLapFrames) {
-            const u8* pLap = agGetHSraceTrackFastLap(course);
-            u32 best = pLap ? Get32(pLap + 12) : 0;
-            m_bIsLapEligible = pLap && (best == 0 || g.fastestLapFrames < best);
-        }
+        m_isScoreEligible = PlaceResult(nullptr);
+        const SRaceTrackLap* pLap = agGetHSraceTrackFastLap(course);
+        if (gameType == EMS_MST_ArenaGame_RaceTrack && g.getRaceTrackFastLap() && pLap)
+            m_bIsLapEligible = pLap->rank.lapTime == 0 || g.getRaceTrackFastLap() < pLap->rank.lapTime;
     }
-    Clock t = Pretty(g.timeFrames);
-    if (gameType == AG_AUTO_TEST) {
-        if (g.timeFrames) {
-            Clock total = Pretty(g.timeFrames + static_cast<u32>(g.penaltySeconds) * 50);
+    Clock t = Pretty(uTime);
+    if (gameType == EMS_MST_ArenaGame_AutoTest) {
+        if (uTime) {
+            Clock total = Pretty(uTime + static_cast<u32>(g.getPenaltyFrames()));
             std::snprintf(m_extraScoreInfo, sizeof m_extraScoreInfo, "%s %2d'%02d\"%02d (+%d\") = %2d'%02d\"%02d\n",
-                          lgGetText(T_Your_Time), t.minutes, t.seconds, t.hundredths, g.penaltySeconds, total.minutes,
+                          lgGetText(T_Your_Time), t.minutes, t.seconds, t.hundredths, iPenalties, total.minutes,
                           total.seconds, total.hundredths);
         } else {
-            std::snprintf(m_extraScoreInfo, sizeof m_extraScoreInfo, "%s (+%d\")", lgGetText(T_Failed), g.penaltySeconds);
+            std::snprintf(m_extraScoreInfo, sizeof m_extraScoreInfo, "%s (+%d\")", lgGetText(T_Failed), iPenalties);
         }
     } else {
         std::snprintf(m_extraScoreInfo, sizeof m_extraScoreInfo, "%s %2d'%02d\"%02d\n", lgGetText(T_Your_Time), t.minutes,
                       t.seconds, t.hundredths);
     }
     SetupTableData();
-    if (bNewResult && g.timeFrames > 0) {
+    if (bNewResult && uTime > 0) {
         unsigned next = course + 1;
-        bool bOpens = (gameType == AG_AUTO_TEST && next < 5) || (gameType == AG_BARREL_CHASE && next < 3);
+        bool bOpens = (gameType == EMS_MST_ArenaGame_AutoTest && next < AG_AUTO_TEST_COURSES) ||
+                      (gameType == EMS_MST_ArenaGame_BarrelChase && next < AG_BARREL_CHASE_COURSES);
         if (bOpens) {
-            const bool bAuto = gameType == AG_AUTO_TEST;
+            const bool bAuto = gameType == EMS_MST_ArenaGame_AutoTest;
             const SAELSlockStatus status = bAuto ? CArenaAccessStatus::getStatusAutoTesting(next)
                                                  : CArenaAccessStatus::getStatusBarrelChase(next);
             if (status == SA_ELS_Locked) {
@@ -145,18 +161,21 @@ void CArenaGameTable::SetupTableData() {
         std::snprintf(e.pens, sizeof e.pens, "--");
     }
     for (int i = 0; i < MAX_ENTRIES; ++i) {
-        const u8* pEntry = agHighScoreEntry(m_gameType, m_course, i);
-        if (!pEntry || pEntry[16] == 0) continue;
-        TABLE_ENTRY& e = scores[i];
-        char name[8];
-        std::memcpy(name, pEntry + 4, 7);
-        name[7] = 0;
-        std::snprintf(e.name, sizeof e.name, "%s", name);
-        Clock t = Pretty(Get32(pEntry + 12));
-        std::snprintf(e.score, sizeof e.score, "%2d'%02d\"%02d", t.minutes, t.seconds, t.hundredths);
-        int count = m_gameType == AG_BARREL_CHASE ? static_cast<s8>(pEntry[16]) : pEntry[16];
-        std::snprintf(e.gates, sizeof e.gates, "%d", count);
-        if (m_gameType == AG_AUTO_TEST) std::snprintf(e.pens, sizeof e.pens, "%d", pEntry[18]);
+        switch (m_gameType) {
+        case EMS_MST_ArenaGame_BarrelChase:
+            if (const CBarrelChaseHighScores* p = agGetHSbarrelChase(m_course))
+                RowOf(p, i, scores[i], p->rRefScore(i).rank.tokensHit, -1);
+            break;
+        case EMS_MST_ArenaGame_AutoTest:
+            if (const CAutoTestHighScores* p = agGetHSautoTest(m_course))
+                RowOf(p, i, scores[i], p->rRefScore(i).rank.gatesPassed, p->rRefScore(i).rank.penaltiesAwarded);
+            break;
+        case EMS_MST_ArenaGame_RaceTrack:
+            if (const CRaceTrackHighScores* p = agGetHSraceTrack(m_course))
+                RowOf(p, i, scores[i], p->rRefScore(i).rank.gatesPassed, -1);
+            break;
+        default: break;
+        }
     }
 }
 
@@ -209,26 +228,16 @@ void CArenaGameTable::SetArenaTableName() {
 }
 
 void CArenaGameTable::AddScoreToScoreboard(const char* pszName) {
-    const ArenaGamesStandIn& g = agGetArenaGames();
-    u8 info[12];
-    Put32(info, g.playerVehicleId);
-    agSetHighScoreName(info + 4, pszName);
-    if (m_isScoreEligible >= 0) {
-        u8 record[8];
-        BuildScoreRecord(record);
-        int place = FindPlace(record);
-        if (place >= 0) {
-            for (int i = MAX_ENTRIES - 1; i > place; --i)
-                std::memcpy(agHighScoreEntry(m_gameType, m_course, i), agHighScoreEntry(m_gameType, m_course, i - 1), AG_ENTRY_SIZE);
-            u8* pEntry = agHighScoreEntry(m_gameType, m_course, place);
-            std::memcpy(pEntry, info, 12);
-            std::memcpy(pEntry + 12, record, 8);
-        }
-    }
+    const CArenaGames& g = agGetArenaGames();
+    SScorePlayerInfo player = {};
+    const Car* pCar = GetPlayerCar();
+    player.vehicleId = pCar ? static_cast<u32>(pCar->getVehicleId()) : 0;
+    agSetHighScoreName(&player.name, pszName);
+    if (m_isScoreEligible >= 0) PlaceResult(&player);
     if (m_bIsLapEligible) {
-        if (u8* pLap = agGetHSraceTrackFastLap(m_course)) {
-            std::memcpy(pLap, info, 12);
-            Put32(pLap + 12, g.fastestLapFrames);
+        if (SRaceTrackLap* pLap = agGetHSraceTrackFastLap(m_course)) {
+            pLap->player = player;
+            pLap->rank.lapTime = g.getRaceTrackFastLap();
         }
     }
 }

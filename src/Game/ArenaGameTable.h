@@ -4,6 +4,7 @@
 // arenaGameTable; the tables themselves are the arena's.
 #pragma once
 
+#include "Game/Arena/ArenaHighScores.h"
 #include "system/Types.h"
 
 struct TABLE_ENTRY {
@@ -34,10 +35,10 @@ public:
     void SetArenaTableName();
     void AddScoreToScoreboard(const char* pszName);
 
-    // The running game's result (CArenaGames) as the course's table stores it, 8 bytes.
-    static void setCurrentBarrelChaseScoreRank(u8* pRecord);
-    static void setCurrentAutoTestScoreRank(u8* pRecord);
-    static void setCurrentRaceTrackScoreRank(u8* pRecord);
+    // The running game's result (CArenaGames) as the course's table stores it.
+    static void setCurrentBarrelChaseScoreRank(SBarrelChaseScoreRank* pRank);
+    static void setCurrentAutoTestScoreRank(SAutoTestScoreRank* pRank);
+    static void setCurrentRaceTrackScoreRank(SRaceTrackScoreRank* pRank);
 
     s32 m_isScoreEligible = -1;
     bool m_bIsLapEligible = false;
@@ -53,9 +54,9 @@ public:
     bool m_miniGameUnlocked = false;
 
 private:
-    // The record of this table's game type.
-    void BuildScoreRecord(u8* pRecord) const;
-    int FindPlace(const u8* pRecord) const;
+    // The place the running game's result earns in this course's table, -1 for none; given a
+    // player, the result is also entered there under the player.
+    int PlaceResult(const SScorePlayerInfo* pPlayer) const;
 };
 
 extern CArenaGameTable arenaGameTable;

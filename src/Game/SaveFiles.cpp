@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "Game/Arena/ArenaAccessStatus.h"
+#include "Game/Arena/ArenaHighScores.h"
 #include "Game/Arena/ArenaServices.h"
 #include "Game/LevelList.h"
 

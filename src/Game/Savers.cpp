@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Frontend/UserOptions.h"
+#include "Game/Arena/ArenaHighScores.h"
 #include "Game/CareerState.h"
 #include "Game/LevelList.h"
 #include "Game/SaverSupport.h"

@@ -13,18 +13,15 @@
 
 #include "Mission/MemPool.h" // the memory pool has landed
 
-// The arena games' side.
+// The arena's side.
 struct ArenaCalls {
-    int nResets = 0;
-    int nSuccesses = 0;
-    u32 uLastSuccessFrames = 0;
-    int nFailures = 0;
     std::vector<std::pair<int, int>> vehicleTables; // {vehicle id, mission table id}
-    int iCurrentGame = 0; // the arena game being played (0: none)
 };
 ArenaCalls& GetArenaCalls();
+void saSetMissionTableIdForVehicleId(int iVehicleID, int iTableID);
+// The arena games (Game/Arena/ArenaGames.cpp): the mission's reset, its success with the clock's
+// elapsed frames, its failure; and the game being played (0: none), the car's arena game number.
 void saResetArenaGames();
 void saMiniGameSuccess(u32 uFrames);
 void saMiniGameFailure();
-void saSetMissionTableIdForVehicleId(int iVehicleID, int iTableID);
 int saGetCurrentArenaGame();

@@ -1,7 +1,7 @@
 #include "Mission/RaceTrackNodes.h"
 
 #include "Frontend/UserOptions.h"
-#include "Game/Arena/ArenaServices.h"
+#include "Game/Arena/ArenaGames.h"
 #include "Mission/HandleApi.h"
 #include "Mission/Mission.h"
 #include "Mission/ObjectApi.h"
@@ -95,7 +95,7 @@ void CRaceTrackGate::OnReadProperties(IPropStreamIn* pStream) {
 }
 
 void CRaceTrackGate::OnPassGate() {
-    ArenaGamesStandIn& arena = agGetArenaGames();
+    CArenaGames& arena = agGetArenaGames();
     const u32 uLap = arena.getCurrentRaceLap();
     if (m_iGateFlags & 1) arena.incCurrentRaceGate(m_fTimeBonus);
     Checkpoints(MSG_CHECKPOINT_OFF);
@@ -127,7 +127,7 @@ BOOL CRaceTrackLap::OnEnable(_tagMESSAGE* pMessage) {
 }
 
 void CRaceTrackLap::InitialiseRace() {
-    ArenaGamesStandIn& arena = agGetArenaGames();
+    CArenaGames& arena = agGetArenaGames();
     arena.setMissionTotalLaps(static_cast<u32>(m_iNumLaps));
     arena.setTotalRaceGatesInLap(static_cast<u32>(m_iNumGates));
     arena.resetGameStats();
@@ -143,7 +143,7 @@ void CRaceTrackLap::InitialiseRace() {
 }
 
 void CRaceTrackLap::OnPassLap() {
-    ArenaGamesStandIn& arena = agGetArenaGames();
+    CArenaGames& arena = agGetArenaGames();
     const u32 uLap = arena.getCurrentRaceLap();
     Checkpoints(MSG_CHECKPOINT_OFF);
     if (static_cast<s64>(uLap) < m_iNumLaps) {

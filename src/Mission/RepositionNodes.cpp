@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Game/Arena/ArenaServices.h"
+#include "Game/Arena/ArenaGames.h"
 #include "Mission/HandleApi.h"
 #include "Mission/Mission.h"
 #include "Mission/ObjectApi.h"

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "Game/Arena/ArenaAccessStatus.h"
+#include "Game/Arena/ArenaGames.h"
+#include "Game/Arena/ArenaHighScores.h"
 #include "Game/Arena/ArenaServices.h"
 #include "Game/ArenaGameTable.h"
 #include "Game/SaveGameFiles.h"
@@ -19,20 +21,42 @@
 namespace {
 
 void PutEntry(unsigned type, unsigned course, int i, const char* name, u32 frames, int count, int pens = 0) {
-    u8* e = agHighScoreEntry(type, course, i);
-    std::memset(e, 0, AG_ENTRY_SIZE);
-    std::strncpy(reinterpret_cast<char*>(e + 4), name, 7);
-    std::memcpy(e + 12, &frames, 4);
-    e[16] = static_cast<u8>(count);
-    if (type != AG_BARREL_CHASE) e[17] = static_cast<u8>(count >> 8);
-    e[18] = static_cast<u8>(pens);
+    SScorePlayerInfo player = {};
+    std::strncpy(player.name.szName, name, 7);
+    switch (type) {
+    case AG_BARREL_CHASE: agGetHSbarrelChase(course)->rScore(i) = {player, {frames, static_cast<s8>(count), {}}}; break;
+    case AG_RACE_TRACK: agGetHSraceTrack(course)->rScore(i) = {player, {frames, static_cast<s16>(count), {}}}; break;
+    case AG_AUTO_TEST:
+        agGetHSautoTest(course)->rScore(i) = {player, {frames, static_cast<s16>(count), static_cast<s16>(pens)}};
+        break;
+    default: break;
+    }
+}
+
+// The running game's result as the mini-game left it.
+struct Result {
+    unsigned type, course;
+    u32 frames;
+    u32 barrels = 0, gates = 0, penalties = 0, fastLap = 0;
+};
+void SetResult(const Result& r) {
+    CArenaGames& g = agGetArenaGames();
+    g = CArenaGames();
+    g.m_gameType = static_cast<EMS_MissionSubType>(r.type);
+    g.m_mission = r.course;
+    g.m_minigameStats = {r.frames != 0, r.frames};
+    g.m_barrelHunt.barrelsHit = r.barrels;
+    g.m_autoTest.currentGate = r.type == AG_AUTO_TEST ? r.gates : 0;
+    g.m_raceTrack.currentGate = r.type == AG_RACE_TRACK ? r.gates : 0;
+    g.m_autoTest.penalties = r.penalties;
+    g.m_raceTrack.fastLapTime = r.fastLap;
 }
 
 class ArenaTable : public ::testing::Test {
 protected:
     void SetUp() override {
-        agResetHighscores();
-        agGetArenaGames() = ArenaGamesStandIn{};
+        agSetDefaultHighscores();
+        agGetArenaGames() = CArenaGames();
         SaveGameFiles = CSaveGameFiles();
         if (!heap) HeapInit(); // the sound driver lives in the game heap
         m_pSound = std::make_unique<kvtest::SoundProbe>();
@@ -49,9 +73,7 @@ TEST_F(ArenaTable, EqualToSecondButBetterThanThirdTakesTheThirdRow) {
     PutEntry(AG_RACE_TRACK, 2, 0, "AAA", 3000, 10);
     PutEntry(AG_RACE_TRACK, 2, 1, "BBB", 3500, 10);
     PutEntry(AG_RACE_TRACK, 2, 2, "CCC", 3600, 10);
-    ArenaGamesStandIn& g = agGetArenaGames();
-    g = {AG_RACE_TRACK, 2, 3500, 0, 0, 0, 0, 7};
-    g.raceGatesPassed = 10; // a race's result stores the race's own gate count
+    SetResult({AG_RACE_TRACK, 2, 3500, 0, 10}); // a race's result stores the race's own gate count
     table.Initalise(AG_RACE_TRACK, 2, true);
     EXPECT_EQ(table.m_isScoreEligible, 2);
     table.AddScoreToScoreboard("NEW");
@@ -62,7 +84,7 @@ TEST_F(ArenaTable, EqualToSecondButBetterThanThirdTakesTheThirdRow) {
     EXPECT_STREQ(table.GetTime(2), " 1'10\"00");
     EXPECT_STREQ(table.GetGates(2), "10");
     EXPECT_STREQ(table.GetPens(2), "--");
-    EXPECT_STREQ(agGetDefaultHighScoreName(), "NEW");
+    EXPECT_STREQ(agGetDefaultHighScoreName()->szName, "NEW");
     EXPECT_STREQ(table.GetScoreInfo(), "Your Time  1'10\"00\n");
 }
 
@@ -70,24 +92,21 @@ TEST_F(ArenaTable, LapRecordAndNoPlace) {
     PutEntry(AG_RACE_TRACK, 0, 0, "AAA", 100, 10);
     PutEntry(AG_RACE_TRACK, 0, 1, "BBB", 200, 10);
     PutEntry(AG_RACE_TRACK, 0, 2, "CCC", 300, 10);
-    ArenaGamesStandIn& g = agGetArenaGames();
-    g = {AG_RACE_TRACK, 0, 400, 0, 10, 0, 900, 7};
+    SetResult({AG_RACE_TRACK, 0, 400, 0, 10, 0, 900});
     table.Initalise(AG_RACE_TRACK, 0, true);
     EXPECT_EQ(table.m_isScoreEligible, -1);
     EXPECT_TRUE(table.m_bIsLapEligible); // the lap record holds no time
     table.AddScoreToScoreboard("LAPPER");
-    u32 lap;
-    std::memcpy(&lap, agGetHSraceTrackFastLap(0) + 12, 4);
-    EXPECT_EQ(lap, 900u);
-    g.fastestLapFrames = 950;
+    EXPECT_EQ(agGetHSraceTrackFastLap(0)->rank.lapTime, 900u);
+    EXPECT_STREQ(agGetHSraceTrackFastLap(0)->player.name.szName, "LAPPER");
+    agGetArenaGames().m_raceTrack.fastLapTime = 950;
     table.Initalise(AG_RACE_TRACK, 0, true);
     EXPECT_FALSE(table.m_bIsLapEligible);
     EXPECT_FALSE(table.m_miniGameUnlocked); // the race track opens nothing
 }
 
 TEST_F(ArenaTable, AutoTestLinesAndTheNextCourse) {
-    ArenaGamesStandIn& g = agGetArenaGames();
-    g = {AG_AUTO_TEST, 1, 3025, 0, 12, 3, 0, 7};
+    SetResult({AG_AUTO_TEST, 1, 3025, 0, 12, 3});
     table.Initalise(AG_AUTO_TEST, 1, true);
     EXPECT_STREQ(table.GetScoreInfo(), "Your Time  1'00\"50 (+3\") =  1'03\"50\n");
     EXPECT_TRUE(table.m_miniGameUnlocked);
@@ -98,20 +117,20 @@ TEST_F(ArenaTable, AutoTestLinesAndTheNextCourse) {
     EXPECT_STREQ(table.GetTime(0), " 1'03\"50"); // penalty frames added
     EXPECT_STREQ(table.GetPens(0), "3");
     // A failed test: no time, the line says so, and no course opens.
-    g = {AG_AUTO_TEST, 2, 0, 0, 4, 5, 0, 7};
+    SetResult({AG_AUTO_TEST, 2, 0, 0, 4, 5});
     table.Initalise(AG_AUTO_TEST, 2, true);
     EXPECT_STREQ(table.GetScoreInfo(), "Failed (+5\")");
     EXPECT_FALSE(table.m_miniGameUnlocked);
     EXPECT_EQ(SaveGameFiles.m_aAutoTestGameLockStatus[3], static_cast<u32>(SA_ELS_Locked));
     // The last auto test opens nothing further.
-    g = {AG_AUTO_TEST, 4, 1000, 0, 4, 0, 0, 7};
+    SetResult({AG_AUTO_TEST, 4, 1000, 0, 4, 0});
     table.Initalise(AG_AUTO_TEST, 4, true);
     EXPECT_FALSE(table.m_miniGameUnlocked);
 }
 
 TEST_F(ArenaTable, RowsWithoutACountAndSignedBarrels) {
     PutEntry(AG_BARREL_CHASE, 0, 0, "NEG", 500, -3);
-    agGetArenaGames() = {AG_BARREL_CHASE, 0, 0, 2, 0, 0, 0, 7};
+    SetResult({AG_BARREL_CHASE, 0, 0, 2});
     table.Initalise(AG_BARREL_CHASE, 0, false);
     EXPECT_STREQ(table.GetGates(0), "-3");
     for (int i = 1; i < 3; ++i) {
@@ -150,22 +169,6 @@ TEST_F(ArenaTable, NameEntry) {
     kvtest::SoundProbe::Clear();
     table.DelLetterFromName();
     EXPECT_EQ(Sounds(), std::vector<int>{0});
-}
-
-TEST(ArenaScores, CompareOrder) {
-    auto rec = [](u32 t, int c, int p = 0) {
-        std::vector<u8> r(8, 0);
-        std::memcpy(r.data(), &t, 4);
-        r[4] = static_cast<u8>(c);
-        r[5] = static_cast<u8>(c >> 8);
-        r[6] = static_cast<u8>(p);
-        return r;
-    };
-    EXPECT_EQ(agCompareScores(AG_BARREL_CHASE, rec(100, 3).data(), rec(100, 2).data()), 1);
-    EXPECT_EQ(agCompareScores(AG_BARREL_CHASE, rec(999, 1).data(), rec(0, 9).data()), 1);
-    EXPECT_EQ(agCompareScores(AG_AUTO_TEST, rec(100, 3, 1).data(), rec(100, 3, 2).data()), 1);
-    EXPECT_EQ(agCompareScores(AG_AUTO_TEST, rec(100, 3, 1).data(), rec(100, 3, 1).data()), 0);
-    EXPECT_EQ(agCompareScores(AG_RACE_TRACK, rec(200, 3).data(), rec(100, 3).data()), -1);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Game/SaveGameFiles.h"
+#include "Game/Arena/ArenaHighScores.h"
 #include "Game/Arena/ArenaServices.h"
 
 namespace {
@@ -170,6 +171,13 @@ uint32_t OptionValue(size_t i, uint32_t salt) {
 // films in the order London, Louisiana, Bangkok, Switzerland, Egypt, Monaco, then overall), the
 // race-track (7), auto-test (5) and barrel-chase (3) course locks; the arena's 1,012 bytes at 5,328.
 constexpr size_t kSaveGameFiles = 60, kArena = 5328;
+
+// The arena block as the game holds it after loading these bytes: every name's eighth byte is a
+// NUL (entries of 20 bytes, the fastest laps' of 16 from 600 to 712; the name at 4 to 11).
+std::vector<uint8_t> NamesEnded(std::vector<uint8_t> block) {
+    for (size_t at = 0; at < block.size(); at += at >= 600 && at < 712 ? 16 : 20) block[at + 11] = 0;
+    return block;
+}
 struct Table {
     const char* name;
     size_t offset; // in CSaveGameFiles
@@ -245,7 +253,7 @@ TEST_F(StoredLayout, OptionsFileHoldsEveryFieldAtItsOffset) {
     for (size_t b = 0; b < std::size(kLocks); ++b)
         for (int k = 0; k < kLocks[b].count; ++k)
             EXPECT_EQ(Word(file, kSaveGameFiles + kLocks[b].offset + 4 * k), LockValue(b, k, 0)) << kLocks[b].name << " " << k;
-    EXPECT_EQ(std::vector<uint8_t>(file.begin() + kArena, file.end()), arena);
+    EXPECT_EQ(std::vector<uint8_t>(file.begin() + kArena, file.end()), NamesEnded(arena));
 
     // Read: other values put at the same offsets come back field by field.
     for (size_t i = 0; i < std::size(kOptions); ++i) PutWord(file, kOptions[i].offset, OptionValue(i, 1));
@@ -286,7 +294,9 @@ TEST_F(StoredLayout, OptionsFileHoldsEveryFieldAtItsOffset) {
             EXPECT_EQ(kLocks[b].field(SaveGameFiles)[k], LockValue(b, k, 1)) << kLocks[b].name << " " << k;
     std::vector<uint8_t> loaded(1012);
     agCopyHighscoresToBuffer(loaded.data());
-    for (size_t i = 0; i < loaded.size(); ++i) ASSERT_EQ(loaded[i], static_cast<uint8_t>(i * 5 + 3)) << "arena byte " << i;
+    std::vector<uint8_t> stored(1012);
+    for (size_t i = 0; i < stored.size(); ++i) stored[i] = static_cast<uint8_t>(i * 5 + 3);
+    EXPECT_EQ(loaded, NamesEnded(stored));
 
     userOptions = keptOptions;
     SaveGameFiles = keptFiles;

@@ -16,6 +16,7 @@
 #include "Frontend/FEReply.h"
 #include "Frontend/FrontendGlobals.h"
 #include "Frontend/UserOptions.h"
+#include "Game/Arena/ArenaGames.h"
 #include "Game/Arena/ArenaServices.h"
 #include "Game/ArenaGameTable.h"
 #include "Game/GameStateIds.h"
@@ -102,7 +103,7 @@ protected:
         kvtest::UnwindStates();
         m_sound.reset();
         CMission::GetInstance()->SetMissionTypeForTests(0);
-        agGetArenaGames() = ArenaGamesStandIn{};
+        agGetArenaGames() = CArenaGames();
         sysutilseam::Get() = {};
         if (m_bOwnStreamer) {
             delete gs_pXAVStr;

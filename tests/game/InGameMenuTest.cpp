@@ -187,7 +187,7 @@ TEST_F(InGameMenuTest, ArenaScoreScreensTakeSquareAndCircleForTheName) {
     CMission::GetInstance()->SetMissionTypeForTests(2);
     for (unsigned type : {1u, 2u, 3u}) {
         SCOPED_TRACE(type);
-        agGetArenaGames().gameType = type;
+        agGetArenaGames().m_gameType = static_cast<EMS_MissionSubType>(type);
         CInGameMenuState* menu = Open("MAIN");
         ASSERT_NE(menu, nullptr);
         CInGameMenuState::SetArenaScoreScreen();
@@ -235,7 +235,7 @@ TEST_F(InGameMenuTest, ARaceTracksLastLapPlaysOnUnderItsScoreScreen) {
         SCOPED_TRACE(testing::Message() << c.missionType << "/" << c.gameType << "/" << c.complete);
         pMission->Reset();
         pMission->SetMissionTypeForTests(c.missionType);
-        agGetArenaGames().gameType = c.gameType;
+        agGetArenaGames().m_gameType = static_cast<EMS_MissionSubType>(c.gameType);
         if (c.complete) pMission->StuntFailed(3);
         gs_dwPendingGameState = 0;
         const u32 frame = CBase::GetGameFrame();

@@ -9,7 +9,7 @@
 #include "MessageTap.h"
 #include "NodeBench.h"
 #include "Frontend/UserOptions.h"
-#include "Game/Arena/ArenaServices.h"
+#include "Game/Arena/ArenaGames.h"
 #include "Mission/ObjectApi.h"
 #include "Mission/RaceTrackNodes.h"
 #include "Mission/SpecialVolume.h"
@@ -41,7 +41,7 @@ protected:
         ASSERT_TRUE(g_pSystem->CreatePhysicsEngine(16, 8, false));
         m_Options = userOptions;
         userOptions.m_bCheckpointsOn = 1;
-        agGetArenaGames() = ArenaGamesStandIn();
+        agGetArenaGames() = CArenaGames();
     }
     void TearDown() override {
         userOptions = m_Options;
@@ -64,11 +64,11 @@ TEST_F(RaceTrackTest, TheLapLineSetsTheRaceUpOnAPausedCountdown) {
     EXPECT_TRUE(Countdown()->IsActive());
     EXPECT_TRUE(Countdown()->IsPaused());
     EXPECT_TRUE(Countdown()->m_bVisible);
-    const ArenaGamesStandIn& arena = agGetArenaGames();
-    EXPECT_EQ(arena.totalLaps, 3u);
-    EXPECT_EQ(arena.totalGatesInLap, 1u);
-    EXPECT_EQ(arena.totalRaceGates, 6u);
-    EXPECT_EQ(arena.currentLap, 1u);
+    const CArenaGames& arena = agGetArenaGames();
+    EXPECT_EQ(arena.m_raceTrack.totalLaps, 3u);
+    EXPECT_EQ(arena.m_raceTrack.totalGatesInLap, 1u);
+    EXPECT_EQ(arena.m_raceTrack.totalGatesInRace, 6u);
+    EXPECT_EQ(arena.m_raceTrack.currentLap, 1u);
     EXPECT_EQ(NodeObject<CRaceTrackLap>(0)->m_fTimeBonus, 25.0f) << "the first lap pays T - R2";
     EXPECT_FALSE(IsLogicNodeEnabled(Node(0)));
 
@@ -105,8 +105,8 @@ TEST_F(RaceTrackTest, GatesAndTheLapLinePayTheirScheduleAndTheLastLapEndsTheRace
         if (p.node == 0) ++lap;
     }
     EXPECT_TRUE(Countdown()->IsPaused()) << "the race's end stops the clock";
-    EXPECT_EQ(agGetArenaGames().raceGatesPassed, 6u);
-    EXPECT_EQ(agGetArenaGames().bonusSeconds, 30 + 25 + 25 + 21 + 21);
+    EXPECT_EQ(agGetArenaGames().m_raceTrack.currentGate, 6u);
+    EXPECT_EQ(agGetArenaGames().m_display.bonusTimeAmount, 30 + 25 + 25 + 21 + 21);
 }
 
 TEST_F(RaceTrackTest, OnlyThePlayersContactPassesAndEveryContactReachesTheVolume) {
@@ -135,7 +135,7 @@ TEST_F(RaceTrackTest, AGateBonusShrinksToExactlyZeroAndAnUncountedGateStillRepor
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flags);
-        agGetArenaGames() = ArenaGamesStandIn();
+        agGetArenaGames() = CArenaGames();
         Begin(Course("prop int pLapCount 2\nprop float pTimeBonus 10\n",
                      "prop int pGateFlags " + std::to_string(c.flags) + "\nprop float pTimeBonus " + std::to_string(c.bonus) +
                          "\nprop float pLap2Reduction " + std::to_string(c.reduction) + "\n"));
@@ -143,7 +143,7 @@ TEST_F(RaceTrackTest, AGateBonusShrinksToExactlyZeroAndAnUncountedGateStillRepor
         const s32 before = Frames();
         Contact(Actor(1), car);
         EXPECT_EQ(Frames() - before, c.paidFrames);
-        EXPECT_EQ(agGetArenaGames().raceGatesPassed, c.counted);
+        EXPECT_EQ(agGetArenaGames().m_raceTrack.currentGate, c.counted);
         EXPECT_EQ(NodeObject<CRaceTrackGate>(1)->m_fTimeBonus, c.left);
         EXPECT_EQ(EventLog(), Events{"success 1"});
         Enable(1);

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "SkillBench.h"
-#include "Game/Arena/ArenaServices.h"
+#include "Game/Arena/ArenaGames.h"
 #include "Mission/ObjectApi.h"
 #include "Mission/ObjectPhysics.h"
 #include "Mission/RepositionNodes.h"
@@ -28,7 +28,7 @@ class RepositionNodeTest : public SkillBench {
 protected:
     void SetUp() override {
         SkillBench::SetUp();
-        agGetArenaGames() = ArenaGamesStandIn{};
+        agGetArenaGames() = CArenaGames();
         // The car's body is only a record: what the reposition does to it is recorded instead.
         s_saved = GetObjectPhysics();
         s_pCarBody = &body;
@@ -44,7 +44,7 @@ protected:
     void TearDown() override {
         GetObjectPhysics() = s_saved;
         s_pCarBody = nullptr;
-        agGetArenaGames() = ArenaGamesStandIn{};
+        agGetArenaGames() = CArenaGames();
         SkillBench::TearDown();
     }
     static inline ObjectPhysics s_saved{};
@@ -60,7 +60,7 @@ protected:
         const MAv3 p = GetObjectPosition(car);
         return p[0] == kRef[0] && p[1] == kRef[1] && p[2] == kRef[2];
     }
-    static bool Warning() { return agGetArenaGames().wrongWayToken; }
+    static bool Warning() { return agGetArenaGames().m_display.bWrongWay; }
 };
 
 TEST_F(RepositionNodeTest, AWrongWayVolumeWarnsWhileTheCarIsInsideAndPutsItBackAsTheFlagsSay) {
@@ -81,7 +81,7 @@ TEST_F(RepositionNodeTest, AWrongWayVolumeWarnsWhileTheCarIsInsideAndPutsItBackA
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        agGetArenaGames() = ArenaGamesStandIn{}; // the arena resets its warning with each game
+        agGetArenaGames() = CArenaGames(); // the arena resets its warning with each game
         BeginSkill(kHead + Reposition(c.flags, "0.1"));
         ASSERT_EQ(Enable(0), 1u);
         EXPECT_EQ(Enable(0), 0u) << "already watching";
@@ -193,7 +193,7 @@ TEST_F(RepositionNodeTest, AnActivatedRepositionPointServesANodeWithoutAReferenc
 
 TEST_F(RepositionNodeTest, EveryEnableOfAGateCounterCountsOneGate) {
     BeginSkill(kHead + "node class=44 key=2,1\nprop int pNumGates 7\n");
-    EXPECT_EQ(agGetArenaGames().totalAutoTestGates, 7u) << "set at the initial update";
+    EXPECT_EQ(agGetArenaGames().m_autoTest.totalGates, 7u) << "set at the initial update";
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Enable(0), 0u) << "never stays enabled";
     EXPECT_EQ(agGetArenaGames().getCurrentAutoTestGate(), 3u);
     EXPECT_EQ(static_cast<ArenaGameGateCounter*>(static_cast<_tagHANDLE*>(Node(0))->pClass)->m_iGateCount, 3);

@@ -13,6 +13,8 @@
 #include "Frontend/FECommands.h"
 #include "Frontend/FEReply.h"
 #include "Frontend/FrontendGlobals.h"
+#include "Game/Arena/ArenaGames.h"
+#include "Game/Arena/ArenaHighScores.h"
 #include "Game/Arena/ArenaServices.h"
 #include "Game/GameStateIds.h"
 #include "Game/InGameStates/InGameMenu.h"
@@ -45,8 +47,8 @@ protected:
         for (LevelInfo& level : g_Levels) level.uCurrent = 0;
         gs_LevelList.SetLevel(gs_LevelList.GetMinigameSpeedLevel(0));
         SetRecordReplayMode(1);
-        agGetArenaGames() = ArenaGamesStandIn{};
-        agResetHighscores();
+        agGetArenaGames() = CArenaGames();
+        agSetDefaultHighscores();
         sysutilseam::Get().pfnBlankFrame = [] {};
         std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
         auto add = [&](std::string name, std::vector<uint8_t> bytes) {
@@ -77,8 +79,8 @@ protected:
         kvtest::UnwindStates();
         CMission::GetInstance()->SetMissionTypeForTests(0);
         CMission::GetInstance()->SetMissionSubTypeForTests(0);
-        agGetArenaGames() = ArenaGamesStandIn{};
-        agResetHighscores();
+        agGetArenaGames() = CArenaGames();
+        agSetDefaultHighscores();
         sysutilseam::Get() = {};
         for (LevelInfo& level : g_Levels) level.uCurrent = 0;
         gs_LevelList.SetLevel(0);
@@ -103,7 +105,7 @@ protected:
         CMission* pMission = CMission::GetInstance();
         pMission->StuntComplete(0, 0);
         for (int i = 0; i <= CMission::SUCCESS_DELAY + 1 && !pMission->IsStuntOver(); ++i) pMission->OnUpdate();
-        agGetArenaGames().timeFrames = frames;
+        agGetArenaGames().m_minigameStats.timeTaken = frames;
     }
 
     CTrainingGameState* play = nullptr;

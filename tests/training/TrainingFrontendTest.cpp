@@ -13,6 +13,8 @@
 #include "Frontend/FEViewerState.h"
 #include "Frontend/FrontendGlobals.h"
 #include "Game/Arena/ArenaAccessStatus.h"
+#include "Game/Arena/ArenaGames.h"
+#include "Game/Arena/ArenaHighScores.h"
 #include "Game/Arena/ArenaServices.h"
 #include "Game/InitialiseState.h"
 #include "Game/GameStateIds.h"
@@ -45,8 +47,8 @@ protected:
         exitReason = 0;
         g_bRemoveGameState = 0;
         SetRecordReplayMode(0);
-        agResetHighscores();
-        agGetArenaGames() = ArenaGamesStandIn{};
+        agSetDefaultHighscores();
+        agGetArenaGames() = CArenaGames();
     }
     void TearDown() override {
         kvtest::UnwindStates();
@@ -55,8 +57,8 @@ protected:
         exitReason = 0;
         g_bRemoveGameState = 0;
         SetRecordReplayMode(1);
-        agResetHighscores();
-        agGetArenaGames() = ArenaGamesStandIn{};
+        agSetDefaultHighscores();
+        agGetArenaGames() = CArenaGames();
         SaveGameFiles = CSaveGameFiles();
     }
 };
@@ -129,13 +131,13 @@ TEST_F(TrainingFrontendTest, TheTablesStepTheirCoursesAndNameThem) {
 }
 
 TEST_F(TrainingFrontendTest, ARaceResultShowsUnderItsTablesName) {
-    ArenaGamesStandIn& games = agGetArenaGames();
-    games.timeFrames = 3125; // 1'02"50
-    games.raceGatesPassed = 7;
+    CArenaGames& games = agGetArenaGames();
+    games.m_minigameStats.timeTaken = 3125; // 1'02"50
+    games.m_raceTrack.currentGate = 7;
     CArenaGameTable result;
     result.Initalise(AG_RACE_TRACK, 0, true);
     result.AddScoreToScoreboard("KV");
-    games = ArenaGamesStandIn{};
+    games = CArenaGames();
 
     HandleArenaTableItem(131, FEI_ARENA_TABLE_SHOW_1 + 2, nullptr);
     EXPECT_EQ(Text(FEI_TEXT_ARENA_TABLE_NAME), "LONDON");

@@ -48,8 +48,8 @@ TEST_F(TrainingPlayTest, APlayIsSetUpForTheArenaGames) {
     ASSERT_NE(play->m_pFrontendInterface, nullptr);
     EXPECT_EQ(Screen(), "MAIN") << "the pause menu stays on its first screen";
     // The race track's course is the speed test's number.
-    EXPECT_EQ(agGetArenaGames().gameType, static_cast<unsigned>(AG_RACE_TRACK));
-    EXPECT_EQ(agGetArenaGames().course, 0u);
+    EXPECT_EQ(agGetArenaGames().getGameType(), EMS_MST_ArenaGame_RaceTrack);
+    EXPECT_EQ(agGetArenaGames().getMission(), 0u);
 }
 
 TEST_F(TrainingPlayTest, EachMenuResultSetsRecordingRestartAndExit) {
@@ -147,10 +147,10 @@ TEST_F(TrainingPlayTest, StartPausesOnTheFirstFrameAndTheEndMenuIsAskedForOnce) 
 TEST_F(TrainingPlayTest, AWonRaceShowsItsTableAndTheTypedNameGoesIn) {
     ASSERT_NE(play, nullptr);
     // Two results already in London's table, both slower than the race about to be won.
-    ArenaGamesStandIn& games = agGetArenaGames();
+    CArenaGames& games = agGetArenaGames();
     auto enter = [&](const char* name, u32 frames) {
-        games.timeFrames = frames;
-        games.raceGatesPassed = 6;
+        games.m_minigameStats.timeTaken = frames;
+        games.m_raceTrack.currentGate = 6;
         CArenaGameTable t;
         t.Initalise(AG_RACE_TRACK, 0, true);
         t.AddScoreToScoreboard(name);
@@ -158,7 +158,7 @@ TEST_F(TrainingPlayTest, AWonRaceShowsItsTableAndTheTypedNameGoesIn) {
     enter("SLOW", 4000);
     enter("SLOWER", 4500);
     WinTheRace(3100); // 1'02"00
-    games.raceGatesPassed = 6;
+    games.m_raceTrack.currentGate = 6;
     _tagJOYPADSCAN idle{};
     play->OnUpdate_PadHandle(&idle);
     g_pSystem->ManageGameState();

@@ -7,6 +7,7 @@
 #include "Frontend/FEReply.h"
 #include "Frontend/FEViewerState.h"
 #include "Frontend/UserOptions.h"
+#include "Game/Arena/ArenaGames.h"
 #include "Game/Arena/ArenaServices.h"
 #include "Game/ArenaGameState.h"
 #include "Game/ArenaGameTable.h"
@@ -111,8 +112,8 @@ DWORD CInGameMenuState::OnInitialise(void* pParam, DWORD dwParam) {
 
     CMission* pMission = CMission::GetInstance();
     if (pMission->GetMissionType() == kArenaMiniGame) {
-        const ArenaGamesStandIn& games = agGetArenaGames();
-        arenaGameTable.Initalise(games.gameType, games.course, true);
+        const CArenaGames& games = agGetArenaGames();
+        arenaGameTable.Initalise(games.getGameType(), games.getMission(), true);
         if (arenaGameTable.m_isScoreEligible != -1 && pMission->IsStuntOver() && pMission->IsRecording())
             SetArenaScoreScreen();
     }
@@ -125,7 +126,7 @@ DWORD CInGameMenuState::OnInitialise(void* pParam, DWORD dwParam) {
 void CInGameMenuState::OnUpdate() {
     CMission* pMission = CMission::GetInstance();
     // The race track's last lap plays on under its score screen until the stunt is over.
-    if (pMission->GetMissionType() == kArenaMiniGame && agGetArenaGames().gameType == AG_RACE_TRACK &&
+    if (pMission->GetMissionType() == kArenaMiniGame && agGetArenaGames().getGameType() == EMS_MST_ArenaGame_RaceTrack &&
         pMission->IsComplete() && !pMission->IsStuntOver() && m_pPreviousState)
         m_pPreviousState->OnUpdate();
     CInput* pInput = GetInput();
@@ -193,7 +194,7 @@ int CInGameMenuState::ContinueLevel() {
 void CInGameMenuState::SetArenaScoreScreen() {
     IFrontend* pFE = GetIngameMenuInterface();
     static const char* const kScreens[4] = {nullptr, "STTA", "TABL", "SPTA"};
-    const unsigned type = agGetArenaGames().gameType;
+    const unsigned type = agGetArenaGames().getGameType();
     if (pFE && type >= 1 && type <= 3) {
         char label[5];
         std::snprintf(label, sizeof label, "%s", kScreens[type]);

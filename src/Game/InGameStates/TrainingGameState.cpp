@@ -65,7 +65,7 @@ DWORD CTrainingGameState::OnInitialise(void* pParam, DWORD dwParam) {
 }
 
 void CTrainingGameState::OnMissionBegin() {
-    CArenaGames::initGame();
+    agGetArenaGames().initGame();
     BeginMissionInPlayersCamera();
 }
 
@@ -78,7 +78,7 @@ void CTrainingGameState::OnUpdate_PadHandle(_tagJOYPADSCAN* pScan) {
         m_bPaused = true;
         return;
     }
-    CArenaGames::update();
+    agGetArenaGames().update();
     if (!g_bPlayerCameraSwitchInhibit) {
         const bool down = pScan->bSelect != 0;
         if (down && !m_bLastPad && RecordReplay()) {
@@ -105,7 +105,7 @@ void CTrainingGameState::OnRender3D(CBasicRenderer* pRenderer) {
 void CTrainingGameState::OnRender2D(CBasicRenderer* pRenderer) {
     if (!Settled()) return;
     CBasicGameState::OnRender2D(pRenderer);
-    CArenaGames::renderOverlays(m_pFrontendInterface);
+    agGetArenaGames().renderOverlays(m_pFrontendInterface);
 }
 
 void CTrainingGameState::OnFocusState_ReturnHandle(DWORD dwStateLost, DWORD dwParam) {
@@ -141,7 +141,7 @@ void CTrainingGameState::OnFocusState_ReturnHandle(DWORD dwStateLost, DWORD dwPa
 }
 
 DWORD CTrainingGameState::OnFinish() {
-    CArenaGames::destroyGame();
+    agGetArenaGames().destroyGame();
     CBasicGameState::OnFinish();
     if (m_bRestart) {
         hw::trace::Record("training restart");
