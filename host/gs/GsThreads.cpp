@@ -5,9 +5,9 @@
 // the queued primitives in order and draws each one's rows of its bands (the primitive with its
 // scissor narrowed to the band). Every worker's pixels are therefore drawn in primitive order, as
 // on one thread, and the result is the same if no two workers' parts reach the same memory.
-// Before queueing a primitive the game's thread checks that, block by block: what a part writes
-// (frame, depth) no other worker's queued part writes or reads, and what it reads (texels) no
-// other worker's queued part writes. A sprite whose bands meet (a pass that reads rows of its own
+// Before queueing a primitive the game's thread checks that, page by page where a part covers
+// whole pages and block by block elsewhere: what a part writes (frame, depth) no other worker's
+// queued part writes or reads, and what it reads (texels) no other worker's queued part writes. A sprite whose bands meet (a pass that reads rows of its own
 // target below those it writes) is cut in slices of columns instead, one per worker. Where that
 // fails the game's thread queues a barrier, where every worker waits until all have drawn what
 // came before, and claims afresh behind it: the game's thread itself goes on queueing. A
@@ -193,7 +193,7 @@ struct Part {
 // keep apart.
 class Claims {
 public:
-    Claims() : m_blocks(kBlockMask + 1) {}
+    Claims() : m_blocks(kBlockMask + 1), m_pages((kBlockMask + 1) / kBlocksPerPage) {}
 
     // Claims a primitive's parts; false (claiming nothing) where a part meets another worker's.
     //
@@ -201,7 +201,7 @@ public:
     // are the same for most primitives of a frame: a band keeps them while the queue lasts and
     // finds them there, instead of claiming them block by block for every primitive.
     bool Claim(const Draw& d, const Vertex* q, const Part* parts, int count) {
-        m_undoCount = 0;
+        m_undoCount = m_pageUndoCount = 0;
         m_added.clear();
         const bool segmentAny = m_segmentAny;
         const bool z = (d.zte && d.ztst >= 2) || !d.zmsk;
@@ -243,11 +243,15 @@ public:
         until = 0;
         if (!m_any) return false;
         bool hit = false;
-        ForBlocks(psm, bp, bw, x0, x1, y0, y1, [&](uint32_t index) {
-            const Block& b = m_blocks[index];
-            if (b.touchStamp != m_queueEpoch || !((b.touched & kTouchWritten) || (written && b.touched != 0))) return true;
+        // A block is touched through its own claims or its page's.
+        auto touched = [&](const auto& c) {
+            if (c.touchStamp != m_queueEpoch || !((c.touched & kTouchWritten) || (written && c.touched != 0))) return;
             hit = true;
-            until = std::max(until, SegmentEnd(b.stamp));
+            until = std::max(until, SegmentEnd(c.stamp));
+        };
+        ForBlocks(psm, bp, bw, x0, x1, y0, y1, [&](uint32_t index) {
+            touched(m_blocks[index]);
+            touched(m_pages[index / kBlocksPerPage]);
             return until != kWholeQueue;
         });
         return hit;
@@ -289,6 +293,7 @@ public:
         NewSegment(0);
         if (++m_queueEpoch == 0) {
             for (Block& b : m_blocks) b.touchStamp = 0;
+            for (Page& pg : m_pages) pg.touchStamp = 0;
             m_queueEpoch = 1;
         }
     }
@@ -306,10 +311,20 @@ private:
         uint32_t touchStamp = 0;
     };
     static constexpr uint8_t kTouchWritten = 1, kTouchRead = 2;
-    // A block's state before a primitive's claim, put back when the claim fails.
+    // A page's claims as a whole, like a block's, and which workers claimed any of its blocks in
+    // the segment of blockStamp (a bit for each worker, writing and reading).
+    struct Page : Block {
+        uint64_t blockStamp = 0;
+        uint8_t blockWriters = 0, blockReaders = 0;
+    };
+    // A block's or page's state before a primitive's claim, put back when the claim fails.
     struct Touch {
         uint32_t index;
         Block was;
+    };
+    struct PageTouch {
+        uint32_t index;
+        Page was;
     };
     // The last regions a band's parts have claimed since the queue was empty. No other worker
     // can have come to touch their blocks since in a way that meets them: that claim was refused.
@@ -335,38 +350,46 @@ private:
         return ok;
     }
 
-    // Claims each block of a region for a worker, writing or reading, and logs its state before
-    // it changes. A band's rows are claimed again after every barrier, hundreds of blocks at a
-    // time: a block untouched since, or one the worker holds already, is settled at once. The
-    // claim's state stays in locals while the blocks are visited: as members, each store to a
-    // block or to the log could have changed them, and they were read again for every block.
+    // Claims a region for a worker, writing or reading, and logs what changes. A band's rows are
+    // claimed again after every barrier, hundreds of blocks at a time: the whole pages of the
+    // region are claimed as pages (a band of 32 rows of a 32-bit frame is nothing but pages),
+    // only the rest block by block; a block untouched since, or one the worker holds already, is
+    // settled at once. The claim's state stays in locals while memory is visited: as members,
+    // each store to a block or to the log could have changed them, and they were read again for
+    // every block.
     template <bool kWrite>
     bool ClaimBlocks(const Region& r, int worker) {
         const Geometry g = GeometryOf(r.psm);
         const size_t most = size_t((r.y1 - r.y0) / int(g.blockH) + 2) * size_t((r.x1 - r.x0) / int(g.blockW) + 2);
-        // The log only grows (rarely): a vector's push_back for each block was most of a claim.
+        // The logs only grow (rarely): a vector's push_back for each block was most of a claim.
         if (m_undo.size() < m_undoCount + most) m_undo.resize(std::max({size_t(4096), m_undo.size() * 2, m_undoCount + most}));
+        if (m_pageUndo.size() < m_pageUndoCount + most)
+            m_pageUndo.resize(std::max({size_t(1024), m_pageUndo.size() * 2, m_pageUndoCount + most}));
         Touch* const log = m_undo.data();
+        PageTouch* const pageLog = m_pageUndo.data();
         Block* const blocks = m_blocks.data();
-        size_t logged = m_undoCount;
+        Page* const pages = m_pages.data();
+        size_t logged = m_undoCount, pagesLogged = m_pageUndoCount;
         const uint64_t epoch = m_epoch;
         const uint32_t queueEpoch = m_queueEpoch;
         const uint8_t bit = uint8_t(1u << worker);
+        const uint8_t others = uint8_t(~bit);
         bool changed = false;
-        const bool ok = ForBlocks(r.psm, r.bp, r.bw, r.x0, r.x1, r.y0, r.y1, [&](uint32_t index) {
-            Block& b = blocks[index];
-            Block now = b;
+        // Takes a block's or a page's own claim for the worker into `now`; false where another
+        // worker's claim meets it, or (settled) where the worker holds it already.
+        auto take = [&](Block& now, bool& settled) {
+            settled = false;
             if (now.stamp != epoch) {
                 now.stamp = epoch;
                 now.writer = kWrite ? int8_t(worker) : int8_t(-1);
                 now.readers = kWrite ? 0 : bit;
             } else if constexpr (kWrite) {
-                if ((now.writer >= 0 && now.writer != worker) || (now.readers & ~bit)) return false;
-                if (now.writer == worker) return true;
+                if ((now.writer >= 0 && now.writer != worker) || (now.readers & others)) return false;
+                if (now.writer == worker) return settled = true;
                 now.writer = int8_t(worker);
             } else {
                 if (now.writer >= 0 && now.writer != worker) return false;
-                if (now.readers & bit) return true;
+                if (now.readers & bit) return settled = true;
                 now.readers = uint8_t(now.readers | bit);
             }
             if (now.touchStamp != queueEpoch) {
@@ -374,24 +397,95 @@ private:
                 now.touched = 0;
             }
             now.touched = uint8_t(now.touched | (kWrite ? kTouchWritten : kTouchRead));
+            return true;
+        };
+        auto page = [&](uint32_t index) {
+            Page& p = pages[index];
+            Page now = p;
+            // Blocks of the page other workers claimed in this segment.
+            if (now.blockStamp == epoch && ((kWrite ? now.blockWriters | now.blockReaders : now.blockWriters) & others))
+                return false;
+            bool settled = false;
+            if (!take(now, settled)) return false;
+            if (settled) return true;
+            pageLog[pagesLogged++] = {index, p};
+            p = now;
+            changed = true;
+            return true;
+        };
+        auto block = [&](uint32_t index) {
+            Page& p = pages[index / kBlocksPerPage];
+            if (p.stamp == epoch) {
+                // The page's own claim: another worker's meets the block; the worker's own
+                // holds it (a page it writes, or reads where the block is only read).
+                if ((p.writer >= 0 && p.writer != worker) || (kWrite && (p.readers & others))) return false;
+                if (p.writer == worker || (!kWrite && (p.readers & bit))) return true;
+            }
+            Block& b = blocks[index];
+            Block now = b;
+            bool settled = false;
+            if (!take(now, settled)) return false;
+            if (settled) return true;
             log[logged++] = {index, b};
             b = now;
             changed = true;
+            // The page notes which workers claimed blocks of it, for claims of the whole page.
+            uint8_t& mine = kWrite ? p.blockWriters : p.blockReaders;
+            if (p.blockStamp != epoch || !(mine & bit)) {
+                pageLog[pagesLogged++] = {index / kBlocksPerPage, p};
+                if (p.blockStamp != epoch) {
+                    p.blockStamp = epoch;
+                    p.blockWriters = p.blockReaders = 0;
+                }
+                mine = uint8_t(mine | bit);
+            }
             return true;
-        });
+        };
+        const bool ok = ForPagesAndBlocks(r, page, block);
         m_undoCount = logged;
+        m_pageUndoCount = pagesLogged;
         if (changed) m_any = m_segmentAny = true;
         return ok;
     }
-    // Puts back every block the failed claim touched, latest first.
+
+    // Calls page(index) for each whole page of a region, block(index) for each block of the rest,
+    // until one returns false; returns whether none did. A buffer that does not start on a page
+    // has no whole pages: its pages' blocks lie in two of memory's.
+    template <class PageF, class BlockF>
+    static bool ForPagesAndBlocks(const Region& r, PageF page, BlockF block) {
+        if (r.bp % kBlocksPerPage != 0) return ForBlocks(r.psm, r.bp, r.bw, r.x0, r.x1, r.y0, r.y1, block);
+        const Geometry g = GeometryOf(r.psm);
+        const int pw = int(g.pageW), ph = int(g.pageH);
+        const int wx0 = (r.x0 + pw - 1) & ~(pw - 1), wx1 = ((r.x1 + 1) & ~(pw - 1)) - 1; // whole pages' columns
+        for (int y = r.y0; y <= r.y1;) {
+            const int top = y & ~(ph - 1), bottom = top + ph - 1, end = std::min(r.y1, bottom);
+            if (y != top || end != bottom || wx0 > wx1) {
+                if (!ForBlocks(r.psm, r.bp, r.bw, r.x0, r.x1, y, end, block)) return false;
+            } else {
+                if (r.x0 < wx0 && !ForBlocks(r.psm, r.bp, r.bw, r.x0, wx0 - 1, y, end, block)) return false;
+                for (int x = wx0; x < wx1; x += pw)
+                    if (!page(BlockNumber(r.psm, uint32_t(x), uint32_t(y), r.bp, r.bw) / kBlocksPerPage)) return false;
+                if (wx1 < r.x1 && !ForBlocks(r.psm, r.bp, r.bw, wx1 + 1, r.x1, y, end, block)) return false;
+            }
+            y = end + 1;
+        }
+        return true;
+    }
+
+    // Puts back every block and page the failed claim touched, latest first.
     void Undo() {
         while (m_undoCount > 0) {
             const Touch& t = m_undo[--m_undoCount];
             m_blocks[t.index] = t.was;
         }
+        while (m_pageUndoCount > 0) {
+            const PageTouch& t = m_pageUndo[--m_pageUndoCount];
+            m_pages[t.index] = t.was;
+        }
     }
 
     std::vector<Block> m_blocks;
+    std::vector<Page> m_pages;
     uint64_t m_epoch = 1;      // the segment's stamp: a new one for each barrier and each empty queue
     uint32_t m_queueEpoch = 1; // a new one for each time the queue is emptied
     bool m_any = false;        // a block claimed since the queue was last empty
@@ -399,6 +493,8 @@ private:
     std::deque<std::pair<uint64_t, size_t>> m_segmentEnds; // earlier segments' stamps and ends, oldest first
     std::vector<Touch> m_undo;
     size_t m_undoCount = 0;
+    std::vector<PageTouch> m_pageUndo;
+    size_t m_pageUndoCount = 0;
     std::vector<TexelArea> m_texels;
     std::array<BandRegions, kBands> m_regions;
     std::array<uint64_t, kBands> m_bandVersion{}; // the registers' version a band last claimed, 0 for none
