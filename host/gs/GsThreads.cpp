@@ -13,10 +13,13 @@
 // came before, and claims afresh behind it: the game's thread itself goes on queueing. A
 // primitive whose own parts meet is drawn on the game's thread once the queue is empty.
 //
-// The game's thread waits for the queue before it reads local memory; before a transfer writes
-// blocks the queue touches, and before a CLUT load reads blocks the queue writes, it waits only
-// for the workers to pass the barrier after the last segment touching them, or for the whole
-// queue where that is the segment still being queued. The virtual clock never sees the workers:
+// The game's thread waits for the queue before it reads local memory. A host-to-local transfer
+// into blocks the queue touches goes into the queue instead: its image data is kept, and one
+// worker writes it there, claimed like a primitive's parts (textures are sent into blocks that
+// the frame's earlier models still read, dozens of times a frame, and the game's thread waited
+// for each). Before a CLUT load reads blocks the queue writes, and before another transfer
+// reads or writes them, it waits only for the workers to pass the barrier after the last
+// segment touching them, or for the whole queue where that is the segment still being queued. The virtual clock never sees the workers:
 // they only draw.
 #include "GsDraw.h"
 #include "GsDrawingStats.h"
@@ -66,6 +69,14 @@ struct Area {
     int x0, x1, y0, y1;
 };
 
+// A queued host-to-local transfer's image data: the cursor where it starts, then its bytes in
+// pieces of one pixel size each.
+struct QueuedTransfer {
+    TransferCursor start;
+    std::vector<uint8_t> bytes;
+    std::vector<std::pair<uint32_t, size_t>> pieces; // bits, bytes
+};
+
 struct Command {
     Draw d;
     Vertex v[3];
@@ -73,6 +84,8 @@ struct Command {
     int sliceX0, sliceW; // cut in columns: slice k is [sliceX0 + k * sliceW, + sliceW); 0 wide: in bands
     std::shared_ptr<const Clut> clut;
     bool barrier; // no primitive: every worker waits here for the others
+    std::shared_ptr<const QueuedTransfer> transfer; // no primitive: worker `owner` writes the transfer
+    int owner;
 };
 
 Area AreaOf(const Draw& d, const Vertex* q) {
@@ -231,6 +244,17 @@ public:
         for (int i = 0; i < count; ++i)
             if (parts[i].band >= 0) m_bandVersion[size_t(parts[i].band)] = d.version;
         return true;
+    }
+
+    // Claims a queued transfer's rectangle for the worker writing it; false (claiming nothing)
+    // where it meets another worker's queued part.
+    bool ClaimTransfer(const Region& r, int worker) {
+        m_undoCount = m_pageUndoCount = 0;
+        const bool segmentAny = m_segmentAny;
+        if (ClaimRegion(Part{worker, -1, {}, {}}, r, false)) return true;
+        Undo();
+        m_segmentAny = segmentAny;
+        return false;
     }
 
     // Whether queued work writes any block of a buffer's rectangle, or (written) reads any: work
@@ -519,7 +543,7 @@ public:
         if (a.x0 > a.x1 || a.y0 > a.y1) return;
         Cut cut{};
         // A transfer in progress writes memory the workers cannot see yet.
-        if (s.trxDir == 0) {
+        if (s.trx.dir == 0) {
             Join(s, JoinCause::Transfer);
             DrawHere(d, q);
             return;
@@ -549,6 +573,7 @@ public:
         c.sliceX0 = cut.sliceX0;
         c.sliceW = cut.sliceW;
         c.barrier = false;
+        c.transfer.reset();
         c.clut.reset();
         if (d.tme) {
             if (!m_clut || s.clutVersion != m_clutVersion) {
@@ -571,6 +596,7 @@ public:
 
     // Waits for everything queued, and counts its pixels.
     void Join(GsState& s, JoinCause cause) {
+        QueueTransfer();
         if (m_threads.empty()) return;
         if (m_queued != m_joinedAt) {
             m_joinedAt = m_queued;
@@ -617,6 +643,7 @@ public:
         Start();
         Command& c = FreeSlot();
         c.barrier = true;
+        c.transfer.reset();
         c.clut.reset();
         ++m_queued;
         ++m_stats.barriers;
@@ -643,6 +670,7 @@ public:
     // Waits until no queued work writes the buffer's rectangle, or (written) reads it: for the
     // segments up to the one that last touched it where that one has ended, else for everything.
     void WaitTouching(GsState& s, uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1, bool written) {
+        QueueTransfer();
         size_t until = 0;
         if (!m_claims.Touches(psm, bp, bw, x0, x1, y0, y1, written, until)) return;
         if (until == Claims::kWholeQueue) {
@@ -653,7 +681,60 @@ public:
         WaitUntil([&] { return Slowest() >= until; });
     }
 
+    // A transfer into a rectangle queued work touches goes into the queue (see QueueTransferTouching).
+    bool DeferTransfer(uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1) {
+        size_t until = 0;
+        if (!m_claims.Touches(psm, bp, bw, x0, x1, y0, y1, true, until)) return false;
+        m_transferRegion = {psm, bp, bw, x0, x1, y0, y1, true};
+        ++m_stats.transfersQueued;
+        return true;
+    }
+
+    // Keeps a queued transfer's image data, and moves the cursor on; queues it once the transfer
+    // is complete, or when a few megabytes are kept.
+    void KeepImageBytes(GsState& s, uint32_t bits, const uint8_t* data, size_t bytes) {
+        QueuedTransfer& t = m_transfer;
+        if (t.pieces.empty()) t.start = s.trx;
+        t.bytes.insert(t.bytes.end(), data, data + bytes);
+        if (!t.pieces.empty() && t.pieces.back().first == bits) t.pieces.back().second += bytes;
+        else t.pieces.push_back({bits, bytes});
+        WriteImageBytes(s.trx, bits, data, bytes, false);
+        if (s.trx.dir != 0 || t.bytes.size() >= (size_t(4) << 20)) QueueTransfer();
+        if (s.trx.dir != 0) s.trxQueued = false;
+    }
+
+    // Queues the kept image data of the queued transfer, written by one worker (each in turn)
+    // after every part before it that touches the rectangle, and before every part after it.
+    void QueueTransfer() {
+        if (m_transfer.pieces.empty()) return;
+        auto t = std::make_shared<const QueuedTransfer>(std::move(m_transfer));
+        m_transfer = {};
+        Start();
+        const int owner = int(m_transfersQueued++ % uint64_t(m_wanted));
+        if (!m_claims.ClaimTransfer(m_transferRegion, owner)) {
+            // Behind a barrier nothing is claimed: the claim holds there.
+            QueueBarrier();
+            m_claims.ClaimTransfer(m_transferRegion, owner);
+        }
+        Command& c = FreeSlot();
+        c.barrier = false;
+        c.clut.reset();
+        c.transfer = std::move(t);
+        c.owner = owner;
+        ++m_queued;
+        Publish(false);
+    }
+
 private:
+    static void WriteTransfer(const QueuedTransfer& t) {
+        TransferCursor cursor = t.start;
+        size_t at = 0;
+        for (const auto& [bits, bytes] : t.pieces) {
+            WriteImageBytes(cursor, bits, t.bytes.data() + at, bytes, true);
+            at += bytes;
+        }
+    }
+
     // A cache line each: the game's thread reads every worker's `done` for each primitive it
     // queues, and each worker writes its own fields all the time.
     struct alignas(64) WorkerState {
@@ -779,6 +860,10 @@ private:
             }
             for (; next < visible; ++next) {
                 const Command& c = m_ring[next % kRing];
+                if (c.transfer) {
+                    if (c.owner == index) WriteTransfer(*c.transfer);
+                    continue;
+                }
                 if (!c.barrier) {
                     DrawParts(c, index, me);
                     continue;
@@ -897,6 +982,9 @@ private:
     std::array<Part, kBands> m_parts{};
     std::shared_ptr<const Clut> m_clut;
     uint64_t m_clutVersion = 0;
+    QueuedTransfer m_transfer; // the queued transfer's image data not yet in the queue
+    Region m_transferRegion{};  // its rectangle
+    uint64_t m_transfersQueued = 0;
 };
 
 Workers& TheWorkers() {
@@ -912,6 +1000,21 @@ bool DrawingOnWorkers() { return TheWorkers().Active(); }
 void Submit(GsState& s, const Draw& d, const Vertex* q) { TheWorkers().Submit(s, d, q); }
 
 void JoinDrawing(GsState& s) { TheWorkers().Join(s, JoinCause::Read); }
+
+bool QueueTransferTouching(uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1) {
+    Workers& w = TheWorkers();
+    return w.Active() && w.DeferTransfer(psm, bp, bw, x0, x1, y0, y1);
+}
+
+void QueueImageBytes(GsState& s, uint32_t bits, const uint8_t* data, size_t bytes) {
+    TheWorkers().KeepImageBytes(s, bits, data, bytes);
+}
+
+void EndQueuedTransfer(GsState& s) {
+    if (!s.trxQueued) return;
+    TheWorkers().QueueTransfer();
+    s.trxQueued = false;
+}
 
 void JoinDrawingTouching(GsState& s, uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1,
                          bool written) {
