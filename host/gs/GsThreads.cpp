@@ -1,14 +1,16 @@
 // Drawing on worker threads. The window's rows are cut into bands of 32, a page of the 32- and
 // 24-bit frame and depth formats, so that no two workers write into one page of them (with bands
 // of 16 rows two workers took turns every 2 KB of each page, and the drawing took a quarter more
-// CPU time and ran slower than with whole pages). Band b is drawn by worker b % n, which takes
+// CPU time and ran slower than with whole pages). Each band is drawn by one worker (band b by
+// worker b % n at first, then as ShareBands balances what they cost), which takes
 // the queued primitives in order and draws each one's rows of its bands (the primitive with its
 // scissor narrowed to the band). Every worker's pixels are therefore drawn in primitive order, as
 // on one thread, and the result is the same if no two workers' parts reach the same memory.
 // Before queueing a primitive the game's thread checks that, page by page where a part covers
 // whole pages and block by block elsewhere: what a part writes (frame, depth) no other worker's
-// queued part writes or reads, and what it reads (texels) no other worker's queued part writes. A sprite whose bands meet (a pass that reads rows of its own
-// target below those it writes) is cut in slices of columns instead, one per worker. Where that
+// queued part writes or reads, and what it reads (texels) no other worker's queued part writes.
+// A sprite whose bands meet (a pass that reads rows of its own target below those it writes) is
+// cut in slices of columns instead, one per worker. Where that
 // fails the game's thread queues a barrier, where every worker waits until all have drawn what
 // came before, and claims afresh behind it: the game's thread itself goes on queueing. A
 // primitive whose own parts meet is drawn on the game's thread once the queue is empty.
@@ -19,8 +21,8 @@
 // the frame's earlier models still read, dozens of times a frame, and the game's thread waited
 // for each). Before a CLUT load reads blocks the queue writes, and before another transfer
 // reads or writes them, it waits only for the workers to pass the barrier after the last
-// segment touching them, or for the whole queue where that is the segment still being queued. The virtual clock never sees the workers:
-// they only draw.
+// segment touching them, or for the whole queue where that is the segment still being queued.
+// The virtual clock never sees the workers: they only draw.
 #include "GsDraw.h"
 #include "GsDrawingStats.h"
 #include "GsThreads.h"
@@ -52,6 +54,7 @@ constexpr size_t kWakeEvery = 64;          // primitives queued before sleeping 
 constexpr int64_t kWakeArea = 1 << 18;     // or pixels of their rectangles (a whole pass is 327,680)
 constexpr size_t kPublishEvery = 8;        // primitives queued before they are published
 constexpr int kMaxThreads = 8; // a block's reading workers are the bits of a byte
+constexpr uint64_t kShareAfter = 20'000'000; // ticks drawn before the bands are shared again (a few frames)
 // How long a waiting thread spins before it sleeps: about what sleeping and being woken cost (a
 // system call on each side, and the sleeper's way back onto a core, tens of microseconds here),
 // so that a wait no longer than that costs no system call, and a longer one no more than twice
@@ -615,6 +618,7 @@ public:
             w.pixels = 0;
         }
         m_claims.Clear();
+        ShareBands();
     }
 
     void DrawHere(const Draw& d, const Vertex* q) {
@@ -741,7 +745,48 @@ private:
         std::atomic<size_t> done{0};
         uint64_t pixels = 0;
         std::atomic<uint64_t> spins{0}, sleeps{0}; // read by the statistics while it runs
+        std::array<uint64_t, kBands> bandCost{};    // ticks spent drawing each band since last shared
     };
+
+    // A cheap clock for the bands' costs: cycles where the processor counts them.
+    static uint64_t Ticks() {
+#if defined(__x86_64__)
+        return __builtin_ia32_rdtsc();
+#else
+        return MonotonicNs();
+#endif
+    }
+
+    // Shares the bands out again, once the queue is empty and the last share has drawn enough to
+    // go by: the costliest band first, each to the worker with the least so far. Which worker
+    // draws a band changes no pixel (every part is claimed as it is queued), only how evenly
+    // the workers are loaded: with band b on worker b % n the busiest of three drew over a third
+    // of the pixels, as bands differ in what they cost.
+    void ShareBands() {
+        for (const auto& w : m_state)
+            for (size_t b = 0; b < size_t(kBands); ++b) {
+                m_bandCost[b] += w->bandCost[b];
+                m_costSinceShare += w->bandCost[b];
+                w->bandCost[b] = 0;
+            }
+        if (m_costSinceShare < kShareAfter) return;
+        std::array<uint8_t, kBands> order;
+        for (size_t b = 0; b < order.size(); ++b) order[b] = uint8_t(b);
+        std::stable_sort(order.begin(), order.end(), [&](uint8_t a, uint8_t b) { return m_bandCost[a] > m_bandCost[b]; });
+        std::array<uint64_t, kMaxThreads> load{};
+        for (uint8_t b : order) {
+            const int least = int(std::min_element(load.begin(), load.begin() + m_wanted) - load.begin());
+            m_owner[b] = least;
+            load[size_t(least)] += m_bandCost[b];
+        }
+        m_bandCost.fill(0);
+        m_costSinceShare = 0;
+    }
+    void ShareBandsEvenly() {
+        for (size_t b = 0; b < m_owner.size(); ++b) m_owner[b] = int(b % size_t(m_wanted));
+        m_bandCost.fill(0);
+        m_costSinceShare = 0;
+    }
 
     size_t Slowest() const {
         size_t least = m_queued;
@@ -826,6 +871,7 @@ private:
         m_areaSinceWake = 0;
         m_visible.store(0);
         m_state.clear();
+        ShareBandsEvenly();
         for (int i = 0; i < m_wanted; ++i) m_state.push_back(std::make_unique<WorkerState>());
         for (int i = 0; i < m_wanted; ++i) m_threads.emplace_back([this, i] { Run(i); });
     }
@@ -920,7 +966,7 @@ private:
         for (int b = a.y0 >> kBandShift; b <= a.y1 >> kBandShift; ++b) {
             const int y0 = std::max(a.y0, b << kBandShift), y1 = std::min(a.y1, ((b + 1) << kBandShift) - 1);
             const int ry0 = std::max(d.sy0, b << kBandShift), ry1 = std::min(d.sy1, ((b + 1) << kBandShift) - 1);
-            m_parts[size_t(count++)] = {b % n, b, {a.x0, a.x1, y0, y1}, {d.sx0, d.sx1, ry0, ry1}};
+            m_parts[size_t(count++)] = {m_owner[size_t(b)], b, {a.x0, a.x1, y0, y1}, {d.sx0, d.sx1, ry0, ry1}};
         }
         cut = {};
         if (m_claims.Claim(d, q, m_parts.data(), count)) return true;
@@ -955,10 +1001,12 @@ private:
             return;
         }
         for (int b = c.y0 >> kBandShift; b <= c.y1 >> kBandShift; ++b) {
-            if (b % n != index) continue;
+            if (m_owner[size_t(b)] != index) continue;
             d.sy0 = std::max(c.d.sy0, b << kBandShift);
             d.sy1 = std::min(c.d.sy1, ((b + 1) << kBandShift) - 1);
+            const uint64_t start = Ticks();
             DrawPrimitive(d, c.v);
+            me.bandCost[size_t(b)] += Ticks() - start;
         }
     }
 
@@ -982,6 +1030,9 @@ private:
     std::array<Part, kBands> m_parts{};
     std::shared_ptr<const Clut> m_clut;
     uint64_t m_clutVersion = 0;
+    std::array<int, kBands> m_owner{};    // the worker drawing each band
+    std::array<uint64_t, kBands> m_bandCost{}; // each band's ticks since the bands were last shared
+    uint64_t m_costSinceShare = 0;
     QueuedTransfer m_transfer; // the queued transfer's image data not yet in the queue
     Region m_transferRegion{};  // its rectangle
     uint64_t m_transfersQueued = 0;
