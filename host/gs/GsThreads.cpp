@@ -1078,6 +1078,8 @@ void JoinDrawingTouching(GsState& s, uint32_t psm, uint32_t bp, uint32_t bw, int
 namespace hw::gs {
 
 void SetDrawingThreads(int n) {
+    // A transfer under way goes on writing directly, behind what was queued of it.
+    detail::EndQueuedTransfer(detail::State());
     detail::JoinDrawing(detail::State());
     detail::TheWorkers().SetCount(n);
 }
