@@ -368,8 +368,21 @@ private:
 
     // Claims a region's blocks for the part's worker, unless its band holds the region already;
     // `keep` has the band remember it once the whole primitive is claimed.
-    bool ClaimRegion(const Part& p, const Region& r, bool keep) {
+    //
+    // A band's texels are claimed by whole pages: other bands write their own whole pages of a
+    // frame, so a band reading a row of another's page meets it anyway, and a page is claimed at
+    // once where its 32 blocks took hundreds of instructions (reading texels was most of the game
+    // thread's claims once frame and depth rows went by pages). Slices of columns keep their
+    // texels by blocks: their neighbours write the other columns of the same pages.
+    bool ClaimRegion(const Part& p, Region r, bool keep) {
         if (r.x0 > r.x1 || r.y0 > r.y1) return true;
+        if (!r.written && p.band >= 0 && r.bp % kBlocksPerPage == 0) {
+            const Geometry g = GeometryOf(r.psm);
+            r.x0 &= ~int(g.pageW - 1);
+            r.x1 |= int(g.pageW - 1);
+            r.y0 &= ~int(g.pageH - 1);
+            r.y1 |= int(g.pageH - 1);
+        }
         keep = keep && p.band >= 0;
         if (keep && m_regions[size_t(p.band)].Holds(r)) return true;
         const bool ok = r.written ? ClaimBlocks<true>(r, p.owner) : ClaimBlocks<false>(r, p.owner);
