@@ -270,17 +270,27 @@ public:
         until = 0;
         if (!m_any) return false;
         bool hit = false;
+        auto meets = [&](uint8_t how) { return (how & kTouchWritten) || (written && how != 0); };
         // A block is touched through its own claims or its page's.
         auto touched = [&](const auto& c) {
-            if (c.touchStamp != m_queueEpoch || !((c.touched & kTouchWritten) || (written && c.touched != 0))) return;
+            if (c.touchStamp != m_queueEpoch || !meets(c.touched)) return;
             hit = true;
             until = std::max(until, SegmentEnd(c.stamp));
         };
-        ForBlocks(psm, bp, bw, x0, x1, y0, y1, [&](uint32_t index) {
+        // A whole page's blocks are looked at only where one of them was touched.
+        auto page = [&](uint32_t index) {
+            const Page& p = m_pages[index];
+            touched(p);
+            if (p.blockTouchStamp == m_queueEpoch && meets(p.blockTouched))
+                for (uint32_t k = 0; k < kBlocksPerPage; ++k) touched(m_blocks[index * kBlocksPerPage + k]);
+            return until != kWholeQueue;
+        };
+        auto block = [&](uint32_t index) {
             touched(m_blocks[index]);
             touched(m_pages[index / kBlocksPerPage]);
             return until != kWholeQueue;
-        });
+        };
+        ForPagesAndBlocks(Region{psm, bp, bw, x0, x1, y0, y1, written}, page, block);
         return hit;
     }
 
@@ -320,7 +330,7 @@ public:
         NewSegment(0);
         if (++m_queueEpoch == 0) {
             for (Block& b : m_blocks) b.touchStamp = 0;
-            for (Page& pg : m_pages) pg.touchStamp = 0;
+            for (Page& pg : m_pages) pg.touchStamp = pg.blockTouchStamp = 0;
             m_queueEpoch = 1;
         }
     }
@@ -340,9 +350,13 @@ private:
     static constexpr uint8_t kTouchWritten = 1, kTouchRead = 2;
     // A page's claims as a whole, like a block's, and which workers claimed any of its blocks in
     // the segment of blockStamp (a bit for each worker, writing and reading).
+    // Besides, whether any block of it was touched since the queue was last empty (as a block's
+    // touched, while blockTouchStamp is the queue's).
     struct Page : Block {
         uint64_t blockStamp = 0;
         uint8_t blockWriters = 0, blockReaders = 0;
+        uint8_t blockTouched = 0;
+        uint32_t blockTouchStamp = 0;
     };
     // A block's or page's state before a primitive's claim, put back when the claim fails.
     struct Touch {
@@ -469,15 +483,22 @@ private:
             log[logged++] = {index, b};
             b = now;
             changed = true;
-            // The page notes which workers claimed blocks of it, for claims of the whole page.
+            // The page notes which workers claimed blocks of it, for claims of the whole page, and
+            // how its blocks were touched, for Touches.
             uint8_t& mine = kWrite ? p.blockWriters : p.blockReaders;
-            if (p.blockStamp != epoch || !(mine & bit)) {
+            const uint8_t how = kWrite ? kTouchWritten : kTouchRead;
+            if (p.blockStamp != epoch || !(mine & bit) || p.blockTouchStamp != queueEpoch || !(p.blockTouched & how)) {
                 pageLog[pagesLogged++] = {index / kBlocksPerPage, p};
                 if (p.blockStamp != epoch) {
                     p.blockStamp = epoch;
                     p.blockWriters = p.blockReaders = 0;
                 }
                 mine = uint8_t(mine | bit);
+                if (p.blockTouchStamp != queueEpoch) {
+                    p.blockTouchStamp = queueEpoch;
+                    p.blockTouched = 0;
+                }
+                p.blockTouched = uint8_t(p.blockTouched | how);
             }
             return true;
         };
