@@ -1005,9 +1005,11 @@ private:
         cut = {};
         if (m_claims.Claim(d, q, m_parts.data(), count)) return true;
         if (d.type != 6 || count == 1) return false;
-        // Slices of whole blocks of the frame and depth buffers.
-        const int align = int(std::max(GeometryOf(d.fpsm).blockW, GeometryOf(d.zpsm).blockW));
+        // Slices of whole blocks of the frame and depth buffers, of whole pages where the sprite
+        // is wide enough to give each worker one: those are claimed a page at a time.
         const int width = a.x1 - a.x0 + 1;
+        const int pageW = int(std::max(GeometryOf(d.fpsm).pageW, GeometryOf(d.zpsm).pageW));
+        const int align = width >= n * pageW ? pageW : int(std::max(GeometryOf(d.fpsm).blockW, GeometryOf(d.zpsm).blockW));
         cut.sliceW = std::max(align, (width + n * align - 1) / (n * align) * align);
         cut.sliceX0 = a.x0 & ~(align - 1);
         count = 0;
