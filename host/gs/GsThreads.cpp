@@ -319,7 +319,7 @@ public:
         // A new stamp leaves every block unclaimed at once; 64 bits never wrap.
         m_segmentAny = false;
         ++m_epoch;
-        for (BandRegions& r : m_regions) r = {};
+        for (BandRegions& r : m_regions) r.count = 0; // the regions past the count are never read
         m_bandVersion.fill(0);
     }
 
