@@ -10,9 +10,10 @@
 // drawn frame of the whole run, figures that do not: the CPU time of the game's thread and of the
 // drawing workers (ms/frame), the share of pixels the game's thread drew itself (here_share), how
 // often it waited for the workers (joins/frame, and why: overlap, transfer, touching, read), the
+// transfers it queued behind the drawing they touch instead of waiting (transfers_queued/frame), the
 // pauses it spun per wait (spins/wait) and how often it slept, how often workers went to sleep and
 // were woken, the largest worker's share of the workers' pixels (largest_share: 1 / threads is an
-// even split), and the primitives cut in slices of columns instead of bands (sliced/frame, and
+// even split) and of their CPU time (largest_cpu_share), and the primitives cut in slices of columns instead of bands (sliced/frame, and
 // sliced_area: their share of the queued rectangles' pixels).
 //
 // On a machine busy with other work, `chrt -f 1 taskset -c 0-3 kv_bench_driven` gives the runs
@@ -182,6 +183,7 @@ void ReportDrawing(benchmark::State& state, const RunFigures& f) {
     state.counters["j_touching/frame"] = double(s.joinsTouching) / frames;
     state.counters["j_read/frame"] = double(s.joinsRead) / frames;
     state.counters["partial_waits/frame"] = double(s.partialWaits) / frames;
+    state.counters["transfers_queued/frame"] = double(s.transfersQueued) / frames;
     state.counters["sliced/frame"] = double(s.sliced) / frames;
     state.counters["sliced_area"] = double(s.slicedArea) / double(std::max<uint64_t>(s.queuedArea, 1));
     state.counters["barriers/frame"] = double(s.barriers) / frames;
@@ -193,6 +195,9 @@ void ReportDrawing(benchmark::State& state, const RunFigures& f) {
     state.counters["worker_spins/frame"] = double(s.workerSpins) / frames;
     state.counters["wakes/frame"] = double(s.wakes) / frames;
     state.counters["largest_share"] = workerPixels ? double(largest) / double(workerPixels) : 0.0;
+    uint64_t largestCpu = 0;
+    for (int i = 0; i < s.workers; ++i) largestCpu = std::max(largestCpu, s.workerCpuNs[i]);
+    state.counters["largest_cpu_share"] = workerCpu ? double(largestCpu) / double(workerCpu) : 0.0;
 }
 
 void BM_DrivenPlay(benchmark::State& state) {

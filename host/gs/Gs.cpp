@@ -87,9 +87,10 @@ uint32_t TransferBits(uint32_t psm) {
 
 // A transfer's rectangle and its buffers are latched when TRXDIR starts it.
 void StartTransfer(GsState& s, uint32_t dir) {
-    s.trxX = s.trxY = 0;
-    s.pending.clear();
-    s.trxDir = -1;
+    EndQueuedTransfer(s);
+    s.trx.x = s.trx.y = 0;
+    s.trx.pending.clear();
+    s.trx.dir = -1;
     const uint32_t rrw = uint32_t(Bits(s.trxreg, 0, 12)), rrh = uint32_t(Bits(s.trxreg, 32, 12));
     if (rrw == 0 || rrh == 0) return;
     uint8_t* const mem = s.mem.data();
@@ -102,20 +103,25 @@ void StartTransfer(GsState& s, uint32_t dir) {
     const AnySurface target = MakeAnySurface(mem, dpsm, dbp, dbw);
     // Queued drawing that reads what the transfer writes, or writes what it reads, finishes
     // first. Rectangles that wrap at 2048 are checked whole.
-    auto touching = [&](uint32_t psm, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, bool written) {
+    // A host-to-local transfer into drawing still queued goes into the queue behind it instead,
+    // for a drawing thread to write.
+    auto touching = [&](uint32_t psm, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, bool written, bool queue) {
         const bool wraps = x + rrw > 2048 || y + rrh > 2048;
-        JoinDrawingTouching(s, psm, bp, bw, wraps ? 0 : int(x), wraps ? 2047 : int(x + rrw - 1), wraps ? 0 : int(y),
-                            wraps ? 2047 : int(y + rrh - 1), written);
+        const int x0 = wraps ? 0 : int(x), x1 = wraps ? 2047 : int(x + rrw - 1);
+        const int y0 = wraps ? 0 : int(y), y1 = wraps ? 2047 : int(y + rrh - 1);
+        if (queue && QueueTransferTouching(psm, bp, bw, x0, x1, y0, y1)) return true;
+        JoinDrawingTouching(s, psm, bp, bw, x0, x1, y0, y1, written);
+        return false;
     };
-    if (dir == 1 || dir == 2) touching(spsm, sbp, sbw, sx, sy, false);
-    if (dir == 0 || dir == 2) touching(dpsm, dbp, dbw, dx, dy, true);
+    if (dir == 1 || dir == 2) touching(spsm, sbp, sbw, sx, sy, false, false);
+    if (dir == 0 || dir == 2) s.trxQueued = touching(dpsm, dbp, dbw, dx, dy, true, dir == 0 && Rasterising());
     if (dir == 0) {
-        s.trxDir = 0;
-        s.trxTarget = target;
-        s.trxW = rrw;
-        s.trxH = rrh;
-        s.trxDx = dx;
-        s.trxDy = dy;
+        s.trx.dir = 0;
+        s.trx.target = target;
+        s.trx.w = rrw;
+        s.trx.h = rrh;
+        s.trx.dx = dx;
+        s.trx.dy = dy;
         return;
     }
     if (dir == 1) {
@@ -144,11 +150,11 @@ void StartTransfer(GsState& s, uint32_t dir) {
                 target.Write((dx + x) & 2047, (dy + y) & 2047, source.Read((sx + x) & 2047, (sy + y) & 2047));
 }
 
-void PutTransferPixel(GsState& s, uint32_t value) {
-    if (Rasterising()) s.trxTarget.Write((s.trxDx + s.trxX) & 2047, (s.trxDy + s.trxY) & 2047, value);
-    if (++s.trxX >= s.trxW) {
-        s.trxX = 0;
-        if (++s.trxY >= s.trxH) s.trxDir = -1;
+void PutTransferPixel(TransferCursor& c, uint32_t value, bool write) {
+    if (write) c.target.Write((c.dx + c.x) & 2047, (c.dy + c.y) & 2047, value);
+    if (++c.x >= c.w) {
+        c.x = 0;
+        if (++c.y >= c.h) c.dir = -1;
     }
 }
 
@@ -248,46 +254,74 @@ void WriteTransferRowPair(const AnySurface& t, uint32_t y, uint32_t x0, const ui
 // transfer's rows, as PutTransferPixel writes them one by one. Returns the pixels taken.
 // Without drawing, a transfer only moves its place on: the pixels it would write are read by
 // nothing but drawing and a grab, and neither runs. This is most of an undrawn frame's GS work.
-size_t SkipTransferPixels(GsState& s, size_t pixels) {
-    const uint64_t done = uint64_t(s.trxY) * s.trxW + s.trxX, total = uint64_t(s.trxH) * s.trxW;
+size_t SkipTransferPixels(TransferCursor& c, size_t pixels) {
+    const uint64_t done = uint64_t(c.y) * c.w + c.x, total = uint64_t(c.h) * c.w;
     const uint64_t taken = std::min<uint64_t>(pixels, total - done);
-    s.trxY = uint32_t((done + taken) / s.trxW);
-    s.trxX = uint32_t((done + taken) % s.trxW);
-    if (s.trxY >= s.trxH) s.trxDir = -1;
+    c.y = uint32_t((done + taken) / c.w);
+    c.x = uint32_t((done + taken) % c.w);
+    if (c.y >= c.h) c.dir = -1;
     return size_t(taken);
 }
 
-size_t PutTransferPixels(GsState& s, const uint8_t* data, size_t pixels, uint32_t step) {
-    if (!Rasterising()) return s.trxDir == 0 ? SkipTransferPixels(s, pixels) : 0;
+size_t PutTransferPixels(TransferCursor& c, const uint8_t* data, size_t pixels, uint32_t step, bool write) {
+    if (!write) return c.dir == 0 ? SkipTransferPixels(c, pixels) : 0;
     size_t taken = 0;
-    const AnySurface& t = s.trxTarget;
+    const AnySurface& t = c.target;
     const bool pairs = step == 4 && !t.isSwizzled && t.plain.xo && (t.plain.psm == gslayout::PSMCT32 || t.plain.psm == gslayout::PSMZ32);
-    while (taken < pixels && s.trxDir == 0) {
-        if (pairs && s.trxX == 0 && s.trxY + 1 < s.trxH && pixels - taken >= 2 * size_t(s.trxW)) {
-            WriteTransferRowPair(t, (s.trxDy + s.trxY) & 2047, s.trxDx, data, taken, s.trxW);
-            taken += 2 * size_t(s.trxW);
-            s.trxY += 2;
-            if (s.trxY >= s.trxH) s.trxDir = -1;
+    while (taken < pixels && c.dir == 0) {
+        if (pairs && c.x == 0 && c.y + 1 < c.h && pixels - taken >= 2 * size_t(c.w)) {
+            WriteTransferRowPair(t, (c.dy + c.y) & 2047, c.dx, data, taken, c.w);
+            taken += 2 * size_t(c.w);
+            c.y += 2;
+            if (c.y >= c.h) c.dir = -1;
             continue;
         }
-        const uint32_t n = uint32_t(std::min<size_t>(pixels - taken, s.trxW - s.trxX));
-        const uint32_t y = (s.trxDy + s.trxY) & 2047, x0 = s.trxDx + s.trxX;
+        const uint32_t n = uint32_t(std::min<size_t>(pixels - taken, c.w - c.x));
+        const uint32_t y = (c.dy + c.y) & 2047, x0 = c.dx + c.x;
         switch (step) {
-        case 0: WriteTransferRow<0>(s.trxTarget, y, x0, data, taken, n); break;
-        case 1: WriteTransferRow<1>(s.trxTarget, y, x0, data, taken, n); break;
-        case 2: WriteTransferRow<2>(s.trxTarget, y, x0, data, taken, n); break;
-        case 3: WriteTransferRow<3>(s.trxTarget, y, x0, data, taken, n); break;
-        default: WriteTransferRow<4>(s.trxTarget, y, x0, data, taken, n); break;
+        case 0: WriteTransferRow<0>(c.target, y, x0, data, taken, n); break;
+        case 1: WriteTransferRow<1>(c.target, y, x0, data, taken, n); break;
+        case 2: WriteTransferRow<2>(c.target, y, x0, data, taken, n); break;
+        case 3: WriteTransferRow<3>(c.target, y, x0, data, taken, n); break;
+        default: WriteTransferRow<4>(c.target, y, x0, data, taken, n); break;
         }
         taken += n;
-        s.trxX += n;
-        if (s.trxX >= s.trxW) {
-            s.trxX = 0;
-            if (++s.trxY >= s.trxH) s.trxDir = -1;
+        c.x += n;
+        if (c.x >= c.w) {
+            c.x = 0;
+            if (++c.y >= c.h) c.dir = -1;
         }
     }
     return taken;
 }
+
+} // namespace
+
+void WriteImageBytes(TransferCursor& c, uint32_t bits, const uint8_t* data, size_t bytes, bool write) {
+    if (c.dir != 0) return;
+    if (bits == 4) {
+        PutTransferPixels(c, data, bytes * 2, 0, write);
+        return;
+    }
+    const uint32_t step = bits / 8;
+    size_t i = 0;
+    // Finish a pixel split across two calls first.
+    while (!c.pending.empty() && i < bytes) {
+        c.pending.push_back(data[i++]);
+        if (c.pending.size() == step) {
+            uint32_t v = 0;
+            for (uint32_t b = 0; b < step; ++b) v |= uint32_t(c.pending[b]) << (8 * b);
+            c.pending.clear();
+            PutTransferPixel(c, v, write);
+            if (c.dir != 0) return;
+        }
+    }
+    i += PutTransferPixels(c, data + i, (bytes - i) / step, step, write) * step;
+    if (c.dir == 0)
+        for (; i < bytes; ++i) c.pending.push_back(data[i]);
+}
+
+namespace {
 
 uint32_t DisplayColour(const uint8_t* mem, uint64_t dispfb, uint32_t x, uint32_t y) {
     uint32_t fbp = uint32_t(Bits(dispfb, 0, 9)) * 32, fbw = uint32_t(Bits(dispfb, 9, 6));
@@ -379,29 +413,13 @@ uint64_t RegisterValue(uint32_t addr) { return State().regs[addr & 0xFF]; }
 
 void WriteImageData(const uint8_t* data, size_t bytes) {
     GsState& s = State();
-    if (s.trxDir != 0) return;
-    uint32_t dpsm = uint32_t(Bits(s.bitbltbuf, 56, 6));
-    uint32_t bits = TransferBits(dpsm);
-    if (bits == 4) {
-        PutTransferPixels(s, data, bytes * 2, 0);
+    if (s.trx.dir != 0) return;
+    const uint32_t bits = TransferBits(uint32_t(Bits(s.bitbltbuf, 56, 6)));
+    if (s.trxQueued) {
+        QueueImageBytes(s, bits, data, bytes);
         return;
     }
-    const uint32_t step = bits / 8;
-    size_t i = 0;
-    // Finish a pixel split across two calls first.
-    while (!s.pending.empty() && i < bytes) {
-        s.pending.push_back(data[i++]);
-        if (s.pending.size() == step) {
-            uint32_t v = 0;
-            for (uint32_t b = 0; b < step; ++b) v |= uint32_t(s.pending[b]) << (8 * b);
-            s.pending.clear();
-            PutTransferPixel(s, v);
-            if (s.trxDir != 0) return;
-        }
-    }
-    i += PutTransferPixels(s, data + i, (bytes - i) / step, step) * step;
-    if (s.trxDir == 0)
-        for (; i < bytes; ++i) s.pending.push_back(data[i]);
+    WriteImageBytes(s.trx, bits, data, bytes, Rasterising());
 }
 
 size_t ReadBackAvailable() {

@@ -21,6 +21,16 @@ struct Vertex {
     uint32_t u = 0, v = 0; // 1/16 texel
 };
 
+// Where a host-to-local transfer writes its next pixel: its buffer and rectangle, the place in
+// it, and the bytes of a pixel split between two pieces of image data.
+struct TransferCursor {
+    int dir = -1; // -1 none, 0 host->local active
+    uint32_t x = 0, y = 0;
+    AnySurface target;
+    uint32_t w = 0, h = 0, dx = 0, dy = 0;
+    std::vector<uint8_t> pending;
+};
+
 struct Context {
     uint64_t tex0 = 0, tex1 = 0, tex2 = 0, clamp = 0, miptbp1 = 0, miptbp2 = 0;
     uint64_t xyoffset = 0, scissor = 0, alpha = 0, test = 0, fba = 0, frame = 0, zbuf = 0;
@@ -64,12 +74,8 @@ struct GsState {
 
     // Transfers.
     uint64_t bitbltbuf = 0, trxpos = 0, trxreg = 0;
-    int trxDir = -1; // -1 none, 0 host->local active
-    uint32_t trxX = 0, trxY = 0;
-    AnySurface trxTarget;                        // the active host->local transfer's buffer,
-    uint32_t trxW = 0, trxH = 0, trxDx = 0, trxDy = 0; // rectangle and position
-
-    std::vector<uint8_t> pending; // partial pixel bytes of the active host->local transfer
+    TransferCursor trx;
+    bool trxQueued = false; // the active host->local transfer goes to the drawing threads' queue
     std::vector<uint8_t> readback;
     size_t readbackPos = 0;
 
@@ -89,5 +95,9 @@ inline GsState& State() { return gState ? *gState : MakeState(); }
 // Drawing (GsDraw.cpp).
 void DrawKick(GsState& s);  // the queue is full for the current primitive: draw it
 void LoadClut(GsState& s, uint64_t tex0);
+
+// Transfers (Gs.cpp): a piece of host-to-local image data in pixels of `bits`, written at the
+// cursor (write), or only moving it on.
+void WriteImageBytes(TransferCursor& c, uint32_t bits, const uint8_t* data, size_t bytes, bool write);
 
 } // namespace hw::gs::detail

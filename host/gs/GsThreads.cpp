@@ -1,23 +1,28 @@
 // Drawing on worker threads. The window's rows are cut into bands of 32, a page of the 32- and
 // 24-bit frame and depth formats, so that no two workers write into one page of them (with bands
 // of 16 rows two workers took turns every 2 KB of each page, and the drawing took a quarter more
-// CPU time and ran slower than with whole pages). Band b is drawn by worker b % n, which takes
+// CPU time and ran slower than with whole pages). Each band is drawn by one worker (band b by
+// worker b % n at first, then as ShareBands balances what they cost), which takes
 // the queued primitives in order and draws each one's rows of its bands (the primitive with its
 // scissor narrowed to the band). Every worker's pixels are therefore drawn in primitive order, as
 // on one thread, and the result is the same if no two workers' parts reach the same memory.
-// Before queueing a primitive the game's thread checks that, block by block: what a part writes
-// (frame, depth) no other worker's queued part writes or reads, and what it reads (texels) no
-// other worker's queued part writes. A sprite whose bands meet (a pass that reads rows of its own
-// target below those it writes) is cut in slices of columns instead, one per worker. Where that
+// Before queueing a primitive the game's thread checks that, page by page where a part covers
+// whole pages and block by block elsewhere: what a part writes (frame, depth) no other worker's
+// queued part writes or reads, and what it reads (texels) no other worker's queued part writes.
+// A sprite whose bands meet (a pass that reads rows of its own target below those it writes) is
+// cut in slices of columns instead, one per worker. Where that
 // fails the game's thread queues a barrier, where every worker waits until all have drawn what
 // came before, and claims afresh behind it: the game's thread itself goes on queueing. A
 // primitive whose own parts meet is drawn on the game's thread once the queue is empty.
 //
-// The game's thread waits for the queue before it reads local memory; before a transfer writes
-// blocks the queue touches, and before a CLUT load reads blocks the queue writes, it waits only
-// for the workers to pass the barrier after the last segment touching them, or for the whole
-// queue where that is the segment still being queued. The virtual clock never sees the workers:
-// they only draw.
+// The game's thread waits for the queue before it reads local memory. A host-to-local transfer
+// into blocks the queue touches goes into the queue instead: its image data is kept, and one
+// worker writes it there, claimed like a primitive's parts (textures are sent into blocks that
+// the frame's earlier models still read, dozens of times a frame, and the game's thread waited
+// for each). Before a CLUT load reads blocks the queue writes, and before another transfer
+// reads or writes them, it waits only for the workers to pass the barrier after the last
+// segment touching them, or for the whole queue where that is the segment still being queued.
+// The virtual clock never sees the workers: they only draw.
 #include "GsDraw.h"
 #include "GsDrawingStats.h"
 #include "GsThreads.h"
@@ -49,6 +54,7 @@ constexpr size_t kWakeEvery = 64;          // primitives queued before sleeping 
 constexpr int64_t kWakeArea = 1 << 18;     // or pixels of their rectangles (a whole pass is 327,680)
 constexpr size_t kPublishEvery = 8;        // primitives queued before they are published
 constexpr int kMaxThreads = 8; // a block's reading workers are the bits of a byte
+constexpr uint64_t kShareAfter = 20'000'000; // ticks drawn before the bands are shared again (a few frames)
 // How long a waiting thread spins before it sleeps: about what sleeping and being woken cost (a
 // system call on each side, and the sleeper's way back onto a core, tens of microseconds here),
 // so that a wait no longer than that costs no system call, and a longer one no more than twice
@@ -66,6 +72,14 @@ struct Area {
     int x0, x1, y0, y1;
 };
 
+// A queued host-to-local transfer's image data: the cursor where it starts, then its bytes in
+// pieces of one pixel size each.
+struct QueuedTransfer {
+    TransferCursor start;
+    std::vector<uint8_t> bytes;
+    std::vector<std::pair<uint32_t, size_t>> pieces; // bits, bytes
+};
+
 struct Command {
     Draw d;
     Vertex v[3];
@@ -73,6 +87,8 @@ struct Command {
     int sliceX0, sliceW; // cut in columns: slice k is [sliceX0 + k * sliceW, + sliceW); 0 wide: in bands
     std::shared_ptr<const Clut> clut;
     bool barrier; // no primitive: every worker waits here for the others
+    std::shared_ptr<const QueuedTransfer> transfer; // no primitive: worker `owner` writes the transfer
+    int owner;
 };
 
 Area AreaOf(const Draw& d, const Vertex* q) {
@@ -193,7 +209,7 @@ struct Part {
 // keep apart.
 class Claims {
 public:
-    Claims() : m_blocks(kBlockMask + 1) {}
+    Claims() : m_blocks(kBlockMask + 1), m_pages((kBlockMask + 1) / kBlocksPerPage) {}
 
     // Claims a primitive's parts; false (claiming nothing) where a part meets another worker's.
     //
@@ -201,7 +217,7 @@ public:
     // are the same for most primitives of a frame: a band keeps them while the queue lasts and
     // finds them there, instead of claiming them block by block for every primitive.
     bool Claim(const Draw& d, const Vertex* q, const Part* parts, int count) {
-        m_undoCount = 0;
+        m_undoCount = m_pageUndoCount = 0;
         m_added.clear();
         const bool segmentAny = m_segmentAny;
         const bool z = (d.zte && d.ztst >= 2) || !d.zmsk;
@@ -233,6 +249,17 @@ public:
         return true;
     }
 
+    // Claims a queued transfer's rectangle for the worker writing it; false (claiming nothing)
+    // where it meets another worker's queued part.
+    bool ClaimTransfer(const Region& r, int worker) {
+        m_undoCount = m_pageUndoCount = 0;
+        const bool segmentAny = m_segmentAny;
+        if (ClaimRegion(Part{worker, -1, {}, {}}, r, false)) return true;
+        Undo();
+        m_segmentAny = segmentAny;
+        return false;
+    }
+
     // Whether queued work writes any block of a buffer's rectangle, or (written) reads any: work
     // of every segment since the queue was last empty, since earlier segments may still be drawn.
     // `until` is what the caller must wait for: the queue's position just after the barrier that
@@ -243,13 +270,27 @@ public:
         until = 0;
         if (!m_any) return false;
         bool hit = false;
-        ForBlocks(psm, bp, bw, x0, x1, y0, y1, [&](uint32_t index) {
-            const Block& b = m_blocks[index];
-            if (b.touchStamp != m_queueEpoch || !((b.touched & kTouchWritten) || (written && b.touched != 0))) return true;
+        auto meets = [&](uint8_t how) { return (how & kTouchWritten) || (written && how != 0); };
+        // A block is touched through its own claims or its page's.
+        auto touched = [&](const auto& c) {
+            if (c.touchStamp != m_queueEpoch || !meets(c.touched)) return;
             hit = true;
-            until = std::max(until, SegmentEnd(b.stamp));
+            until = std::max(until, SegmentEnd(c.stamp));
+        };
+        // A whole page's blocks are looked at only where one of them was touched.
+        auto page = [&](uint32_t index) {
+            const Page& p = m_pages[index];
+            touched(p);
+            if (p.blockTouchStamp == m_queueEpoch && meets(p.blockTouched))
+                for (uint32_t k = 0; k < kBlocksPerPage; ++k) touched(m_blocks[index * kBlocksPerPage + k]);
             return until != kWholeQueue;
-        });
+        };
+        auto block = [&](uint32_t index) {
+            touched(m_blocks[index]);
+            touched(m_pages[index / kBlocksPerPage]);
+            return until != kWholeQueue;
+        };
+        ForPagesAndBlocks(Region{psm, bp, bw, x0, x1, y0, y1, written}, page, block);
         return hit;
     }
 
@@ -278,7 +319,7 @@ public:
         // A new stamp leaves every block unclaimed at once; 64 bits never wrap.
         m_segmentAny = false;
         ++m_epoch;
-        for (BandRegions& r : m_regions) r = {};
+        for (BandRegions& r : m_regions) r.count = 0; // the regions past the count are never read
         m_bandVersion.fill(0);
     }
 
@@ -289,6 +330,7 @@ public:
         NewSegment(0);
         if (++m_queueEpoch == 0) {
             for (Block& b : m_blocks) b.touchStamp = 0;
+            for (Page& pg : m_pages) pg.touchStamp = pg.blockTouchStamp = 0;
             m_queueEpoch = 1;
         }
     }
@@ -306,10 +348,24 @@ private:
         uint32_t touchStamp = 0;
     };
     static constexpr uint8_t kTouchWritten = 1, kTouchRead = 2;
-    // A block's state before a primitive's claim, put back when the claim fails.
+    // A page's claims as a whole, like a block's, and which workers claimed any of its blocks in
+    // the segment of blockStamp (a bit for each worker, writing and reading).
+    // Besides, whether any block of it was touched since the queue was last empty (as a block's
+    // touched, while blockTouchStamp is the queue's).
+    struct Page : Block {
+        uint64_t blockStamp = 0;
+        uint8_t blockWriters = 0, blockReaders = 0;
+        uint8_t blockTouched = 0;
+        uint32_t blockTouchStamp = 0;
+    };
+    // A block's or page's state before a primitive's claim, put back when the claim fails.
     struct Touch {
         uint32_t index;
         Block was;
+    };
+    struct PageTouch {
+        uint32_t index;
+        Page was;
     };
     // The last regions a band's parts have claimed since the queue was empty. No other worker
     // can have come to touch their blocks since in a way that meets them: that claim was refused.
@@ -326,8 +382,21 @@ private:
 
     // Claims a region's blocks for the part's worker, unless its band holds the region already;
     // `keep` has the band remember it once the whole primitive is claimed.
-    bool ClaimRegion(const Part& p, const Region& r, bool keep) {
+    //
+    // A band's texels are claimed by whole pages: other bands write their own whole pages of a
+    // frame, so a band reading a row of another's page meets it anyway, and a page is claimed at
+    // once where its 32 blocks took hundreds of instructions (reading texels was most of the game
+    // thread's claims once frame and depth rows went by pages). Slices of columns keep their
+    // texels by blocks: their neighbours write the other columns of the same pages.
+    bool ClaimRegion(const Part& p, Region r, bool keep) {
         if (r.x0 > r.x1 || r.y0 > r.y1) return true;
+        if (!r.written && p.band >= 0 && r.bp % kBlocksPerPage == 0) {
+            const Geometry g = GeometryOf(r.psm);
+            r.x0 &= ~int(g.pageW - 1);
+            r.x1 |= int(g.pageW - 1);
+            r.y0 &= ~int(g.pageH - 1);
+            r.y1 |= int(g.pageH - 1);
+        }
         keep = keep && p.band >= 0;
         if (keep && m_regions[size_t(p.band)].Holds(r)) return true;
         const bool ok = r.written ? ClaimBlocks<true>(r, p.owner) : ClaimBlocks<false>(r, p.owner);
@@ -335,38 +404,46 @@ private:
         return ok;
     }
 
-    // Claims each block of a region for a worker, writing or reading, and logs its state before
-    // it changes. A band's rows are claimed again after every barrier, hundreds of blocks at a
-    // time: a block untouched since, or one the worker holds already, is settled at once. The
-    // claim's state stays in locals while the blocks are visited: as members, each store to a
-    // block or to the log could have changed them, and they were read again for every block.
+    // Claims a region for a worker, writing or reading, and logs what changes. A band's rows are
+    // claimed again after every barrier, hundreds of blocks at a time: the whole pages of the
+    // region are claimed as pages (a band of 32 rows of a 32-bit frame is nothing but pages),
+    // only the rest block by block; a block untouched since, or one the worker holds already, is
+    // settled at once. The claim's state stays in locals while memory is visited: as members,
+    // each store to a block or to the log could have changed them, and they were read again for
+    // every block.
     template <bool kWrite>
     bool ClaimBlocks(const Region& r, int worker) {
         const Geometry g = GeometryOf(r.psm);
         const size_t most = size_t((r.y1 - r.y0) / int(g.blockH) + 2) * size_t((r.x1 - r.x0) / int(g.blockW) + 2);
-        // The log only grows (rarely): a vector's push_back for each block was most of a claim.
+        // The logs only grow (rarely): a vector's push_back for each block was most of a claim.
         if (m_undo.size() < m_undoCount + most) m_undo.resize(std::max({size_t(4096), m_undo.size() * 2, m_undoCount + most}));
+        if (m_pageUndo.size() < m_pageUndoCount + most)
+            m_pageUndo.resize(std::max({size_t(1024), m_pageUndo.size() * 2, m_pageUndoCount + most}));
         Touch* const log = m_undo.data();
+        PageTouch* const pageLog = m_pageUndo.data();
         Block* const blocks = m_blocks.data();
-        size_t logged = m_undoCount;
+        Page* const pages = m_pages.data();
+        size_t logged = m_undoCount, pagesLogged = m_pageUndoCount;
         const uint64_t epoch = m_epoch;
         const uint32_t queueEpoch = m_queueEpoch;
         const uint8_t bit = uint8_t(1u << worker);
+        const uint8_t others = uint8_t(~bit);
         bool changed = false;
-        const bool ok = ForBlocks(r.psm, r.bp, r.bw, r.x0, r.x1, r.y0, r.y1, [&](uint32_t index) {
-            Block& b = blocks[index];
-            Block now = b;
+        // Takes a block's or a page's own claim for the worker into `now`; false where another
+        // worker's claim meets it, or (settled) where the worker holds it already.
+        auto take = [&](Block& now, bool& settled) {
+            settled = false;
             if (now.stamp != epoch) {
                 now.stamp = epoch;
                 now.writer = kWrite ? int8_t(worker) : int8_t(-1);
                 now.readers = kWrite ? 0 : bit;
             } else if constexpr (kWrite) {
-                if ((now.writer >= 0 && now.writer != worker) || (now.readers & ~bit)) return false;
-                if (now.writer == worker) return true;
+                if ((now.writer >= 0 && now.writer != worker) || (now.readers & others)) return false;
+                if (now.writer == worker) return settled = true;
                 now.writer = int8_t(worker);
             } else {
                 if (now.writer >= 0 && now.writer != worker) return false;
-                if (now.readers & bit) return true;
+                if (now.readers & bit) return settled = true;
                 now.readers = uint8_t(now.readers | bit);
             }
             if (now.touchStamp != queueEpoch) {
@@ -374,24 +451,102 @@ private:
                 now.touched = 0;
             }
             now.touched = uint8_t(now.touched | (kWrite ? kTouchWritten : kTouchRead));
+            return true;
+        };
+        auto page = [&](uint32_t index) {
+            Page& p = pages[index];
+            Page now = p;
+            // Blocks of the page other workers claimed in this segment.
+            if (now.blockStamp == epoch && ((kWrite ? now.blockWriters | now.blockReaders : now.blockWriters) & others))
+                return false;
+            bool settled = false;
+            if (!take(now, settled)) return false;
+            if (settled) return true;
+            pageLog[pagesLogged++] = {index, p};
+            p = now;
+            changed = true;
+            return true;
+        };
+        auto block = [&](uint32_t index) {
+            Page& p = pages[index / kBlocksPerPage];
+            if (p.stamp == epoch) {
+                // The page's own claim: another worker's meets the block; the worker's own
+                // holds it (a page it writes, or reads where the block is only read).
+                if ((p.writer >= 0 && p.writer != worker) || (kWrite && (p.readers & others))) return false;
+                if (p.writer == worker || (!kWrite && (p.readers & bit))) return true;
+            }
+            Block& b = blocks[index];
+            Block now = b;
+            bool settled = false;
+            if (!take(now, settled)) return false;
+            if (settled) return true;
             log[logged++] = {index, b};
             b = now;
             changed = true;
+            // The page notes which workers claimed blocks of it, for claims of the whole page, and
+            // how its blocks were touched, for Touches.
+            uint8_t& mine = kWrite ? p.blockWriters : p.blockReaders;
+            const uint8_t how = kWrite ? kTouchWritten : kTouchRead;
+            if (p.blockStamp != epoch || !(mine & bit) || p.blockTouchStamp != queueEpoch || !(p.blockTouched & how)) {
+                pageLog[pagesLogged++] = {index / kBlocksPerPage, p};
+                if (p.blockStamp != epoch) {
+                    p.blockStamp = epoch;
+                    p.blockWriters = p.blockReaders = 0;
+                }
+                mine = uint8_t(mine | bit);
+                if (p.blockTouchStamp != queueEpoch) {
+                    p.blockTouchStamp = queueEpoch;
+                    p.blockTouched = 0;
+                }
+                p.blockTouched = uint8_t(p.blockTouched | how);
+            }
             return true;
-        });
+        };
+        const bool ok = ForPagesAndBlocks(r, page, block);
         m_undoCount = logged;
+        m_pageUndoCount = pagesLogged;
         if (changed) m_any = m_segmentAny = true;
         return ok;
     }
-    // Puts back every block the failed claim touched, latest first.
+
+    // Calls page(index) for each whole page of a region, block(index) for each block of the rest,
+    // until one returns false; returns whether none did. A buffer that does not start on a page
+    // has no whole pages: its pages' blocks lie in two of memory's.
+    template <class PageF, class BlockF>
+    static bool ForPagesAndBlocks(const Region& r, PageF page, BlockF block) {
+        if (r.bp % kBlocksPerPage != 0) return ForBlocks(r.psm, r.bp, r.bw, r.x0, r.x1, r.y0, r.y1, block);
+        const Geometry g = GeometryOf(r.psm);
+        const int pw = int(g.pageW), ph = int(g.pageH);
+        const int wx0 = (r.x0 + pw - 1) & ~(pw - 1), wx1 = ((r.x1 + 1) & ~(pw - 1)) - 1; // whole pages' columns
+        for (int y = r.y0; y <= r.y1;) {
+            const int top = y & ~(ph - 1), bottom = top + ph - 1, end = std::min(r.y1, bottom);
+            if (y != top || end != bottom || wx0 > wx1) {
+                if (!ForBlocks(r.psm, r.bp, r.bw, r.x0, r.x1, y, end, block)) return false;
+            } else {
+                if (r.x0 < wx0 && !ForBlocks(r.psm, r.bp, r.bw, r.x0, wx0 - 1, y, end, block)) return false;
+                for (int x = wx0; x < wx1; x += pw)
+                    if (!page(BlockNumber(r.psm, uint32_t(x), uint32_t(y), r.bp, r.bw) / kBlocksPerPage)) return false;
+                if (wx1 < r.x1 && !ForBlocks(r.psm, r.bp, r.bw, wx1 + 1, r.x1, y, end, block)) return false;
+            }
+            y = end + 1;
+        }
+        return true;
+    }
+
+    // Puts back every block and page the failed claim touched, latest first.
     void Undo() {
         while (m_undoCount > 0) {
             const Touch& t = m_undo[--m_undoCount];
             m_blocks[t.index] = t.was;
         }
+        while (m_pageUndoCount > 0) {
+            const PageTouch& t = m_pageUndo[--m_pageUndoCount];
+            m_pages[t.index] = t.was;
+        }
     }
 
     std::vector<Block> m_blocks;
+    std::vector<Page> m_pages;
     uint64_t m_epoch = 1;      // the segment's stamp: a new one for each barrier and each empty queue
     uint32_t m_queueEpoch = 1; // a new one for each time the queue is emptied
     bool m_any = false;        // a block claimed since the queue was last empty
@@ -399,6 +554,8 @@ private:
     std::deque<std::pair<uint64_t, size_t>> m_segmentEnds; // earlier segments' stamps and ends, oldest first
     std::vector<Touch> m_undo;
     size_t m_undoCount = 0;
+    std::vector<PageTouch> m_pageUndo;
+    size_t m_pageUndoCount = 0;
     std::vector<TexelArea> m_texels;
     std::array<BandRegions, kBands> m_regions;
     std::array<uint64_t, kBands> m_bandVersion{}; // the registers' version a band last claimed, 0 for none
@@ -423,7 +580,7 @@ public:
         if (a.x0 > a.x1 || a.y0 > a.y1) return;
         Cut cut{};
         // A transfer in progress writes memory the workers cannot see yet.
-        if (s.trxDir == 0) {
+        if (s.trx.dir == 0) {
             Join(s, JoinCause::Transfer);
             DrawHere(d, q);
             return;
@@ -453,6 +610,7 @@ public:
         c.sliceX0 = cut.sliceX0;
         c.sliceW = cut.sliceW;
         c.barrier = false;
+        c.transfer.reset();
         c.clut.reset();
         if (d.tme) {
             if (!m_clut || s.clutVersion != m_clutVersion) {
@@ -475,6 +633,7 @@ public:
 
     // Waits for everything queued, and counts its pixels.
     void Join(GsState& s, JoinCause cause) {
+        QueueTransfer();
         if (m_threads.empty()) return;
         if (m_queued != m_joinedAt) {
             m_joinedAt = m_queued;
@@ -493,6 +652,7 @@ public:
             w.pixels = 0;
         }
         m_claims.Clear();
+        ShareBands();
     }
 
     void DrawHere(const Draw& d, const Vertex* q) {
@@ -521,6 +681,7 @@ public:
         Start();
         Command& c = FreeSlot();
         c.barrier = true;
+        c.transfer.reset();
         c.clut.reset();
         ++m_queued;
         ++m_stats.barriers;
@@ -547,6 +708,7 @@ public:
     // Waits until no queued work writes the buffer's rectangle, or (written) reads it: for the
     // segments up to the one that last touched it where that one has ended, else for everything.
     void WaitTouching(GsState& s, uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1, bool written) {
+        QueueTransfer();
         size_t until = 0;
         if (!m_claims.Touches(psm, bp, bw, x0, x1, y0, y1, written, until)) return;
         if (until == Claims::kWholeQueue) {
@@ -557,14 +719,108 @@ public:
         WaitUntil([&] { return Slowest() >= until; });
     }
 
+    // A transfer into a rectangle queued work touches goes into the queue (see QueueTransferTouching).
+    bool DeferTransfer(uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1) {
+        size_t until = 0;
+        if (!m_claims.Touches(psm, bp, bw, x0, x1, y0, y1, true, until)) return false;
+        m_transferRegion = {psm, bp, bw, x0, x1, y0, y1, true};
+        ++m_stats.transfersQueued;
+        return true;
+    }
+
+    // Keeps a queued transfer's image data, and moves the cursor on; queues it once the transfer
+    // is complete, or when a few megabytes are kept.
+    void KeepImageBytes(GsState& s, uint32_t bits, const uint8_t* data, size_t bytes) {
+        QueuedTransfer& t = m_transfer;
+        if (t.pieces.empty()) t.start = s.trx;
+        t.bytes.insert(t.bytes.end(), data, data + bytes);
+        if (!t.pieces.empty() && t.pieces.back().first == bits) t.pieces.back().second += bytes;
+        else t.pieces.push_back({bits, bytes});
+        WriteImageBytes(s.trx, bits, data, bytes, false);
+        if (s.trx.dir != 0 || t.bytes.size() >= (size_t(4) << 20)) QueueTransfer();
+        if (s.trx.dir != 0) s.trxQueued = false;
+    }
+
+    // Queues the kept image data of the queued transfer, written by one worker (each in turn)
+    // after every part before it that touches the rectangle, and before every part after it.
+    void QueueTransfer() {
+        if (m_transfer.pieces.empty()) return;
+        auto t = std::make_shared<const QueuedTransfer>(std::move(m_transfer));
+        m_transfer = {};
+        Start();
+        const int owner = int(m_transfersQueued++ % uint64_t(m_wanted));
+        if (!m_claims.ClaimTransfer(m_transferRegion, owner)) {
+            // Behind a barrier nothing is claimed: the claim holds there.
+            QueueBarrier();
+            m_claims.ClaimTransfer(m_transferRegion, owner);
+        }
+        Command& c = FreeSlot();
+        c.barrier = false;
+        c.clut.reset();
+        c.transfer = std::move(t);
+        c.owner = owner;
+        ++m_queued;
+        Publish(false);
+    }
+
 private:
+    static void WriteTransfer(const QueuedTransfer& t) {
+        TransferCursor cursor = t.start;
+        size_t at = 0;
+        for (const auto& [bits, bytes] : t.pieces) {
+            WriteImageBytes(cursor, bits, t.bytes.data() + at, bytes, true);
+            at += bytes;
+        }
+    }
+
     // A cache line each: the game's thread reads every worker's `done` for each primitive it
     // queues, and each worker writes its own fields all the time.
     struct alignas(64) WorkerState {
         std::atomic<size_t> done{0};
         uint64_t pixels = 0;
         std::atomic<uint64_t> spins{0}, sleeps{0}; // read by the statistics while it runs
+        std::array<uint64_t, kBands> bandCost{};    // ticks spent drawing each band since last shared
     };
+
+    // A cheap clock for the bands' costs: cycles where the processor counts them.
+    static uint64_t Ticks() {
+#if defined(__x86_64__)
+        return __builtin_ia32_rdtsc();
+#else
+        return MonotonicNs();
+#endif
+    }
+
+    // Shares the bands out again, once the queue is empty and the last share has drawn enough to
+    // go by: the costliest band first, each to the worker with the least so far. Which worker
+    // draws a band changes no pixel (every part is claimed as it is queued), only how evenly
+    // the workers are loaded: with band b on worker b % n the busiest of three drew over a third
+    // of the pixels, as bands differ in what they cost.
+    void ShareBands() {
+        for (const auto& w : m_state)
+            for (size_t b = 0; b < size_t(kBands); ++b) {
+                m_bandCost[b] += w->bandCost[b];
+                m_costSinceShare += w->bandCost[b];
+                w->bandCost[b] = 0;
+            }
+        if (m_costSinceShare < kShareAfter) return;
+        std::array<uint8_t, kBands> order;
+        for (size_t b = 0; b < order.size(); ++b) order[b] = uint8_t(b);
+        std::stable_sort(order.begin(), order.end(), [&](uint8_t a, uint8_t b) { return m_bandCost[a] > m_bandCost[b]; });
+        std::array<uint64_t, kMaxThreads> load{};
+        for (uint8_t b : order) {
+            const int least = int(std::min_element(load.begin(), load.begin() + m_wanted) - load.begin());
+            m_owner[b] = least;
+            load[size_t(least)] += m_bandCost[b];
+        }
+        m_bandCost.fill(0);
+        m_costSinceShare = 0;
+    }
+    void ShareBandsEvenly() {
+        for (size_t b = 0; b < m_owner.size(); ++b) m_owner[b] = int(b % size_t(m_wanted));
+        m_bandCost.fill(0);
+        m_costSinceShare = 0;
+    }
 
     size_t Slowest() const {
         size_t least = m_queued;
@@ -649,6 +905,7 @@ private:
         m_areaSinceWake = 0;
         m_visible.store(0);
         m_state.clear();
+        ShareBandsEvenly();
         for (int i = 0; i < m_wanted; ++i) m_state.push_back(std::make_unique<WorkerState>());
         for (int i = 0; i < m_wanted; ++i) m_threads.emplace_back([this, i] { Run(i); });
     }
@@ -683,6 +940,10 @@ private:
             }
             for (; next < visible; ++next) {
                 const Command& c = m_ring[next % kRing];
+                if (c.transfer) {
+                    if (c.owner == index) WriteTransfer(*c.transfer);
+                    continue;
+                }
                 if (!c.barrier) {
                     DrawParts(c, index, me);
                     continue;
@@ -739,14 +1000,16 @@ private:
         for (int b = a.y0 >> kBandShift; b <= a.y1 >> kBandShift; ++b) {
             const int y0 = std::max(a.y0, b << kBandShift), y1 = std::min(a.y1, ((b + 1) << kBandShift) - 1);
             const int ry0 = std::max(d.sy0, b << kBandShift), ry1 = std::min(d.sy1, ((b + 1) << kBandShift) - 1);
-            m_parts[size_t(count++)] = {b % n, b, {a.x0, a.x1, y0, y1}, {d.sx0, d.sx1, ry0, ry1}};
+            m_parts[size_t(count++)] = {m_owner[size_t(b)], b, {a.x0, a.x1, y0, y1}, {d.sx0, d.sx1, ry0, ry1}};
         }
         cut = {};
         if (m_claims.Claim(d, q, m_parts.data(), count)) return true;
         if (d.type != 6 || count == 1) return false;
-        // Slices of whole blocks of the frame and depth buffers.
-        const int align = int(std::max(GeometryOf(d.fpsm).blockW, GeometryOf(d.zpsm).blockW));
+        // Slices of whole blocks of the frame and depth buffers, of whole pages where the sprite
+        // is wide enough to give each worker one: those are claimed a page at a time.
         const int width = a.x1 - a.x0 + 1;
+        const int pageW = int(std::max(GeometryOf(d.fpsm).pageW, GeometryOf(d.zpsm).pageW));
+        const int align = width >= n * pageW ? pageW : int(std::max(GeometryOf(d.fpsm).blockW, GeometryOf(d.zpsm).blockW));
         cut.sliceW = std::max(align, (width + n * align - 1) / (n * align) * align);
         cut.sliceX0 = a.x0 & ~(align - 1);
         count = 0;
@@ -774,10 +1037,12 @@ private:
             return;
         }
         for (int b = c.y0 >> kBandShift; b <= c.y1 >> kBandShift; ++b) {
-            if (b % n != index) continue;
+            if (m_owner[size_t(b)] != index) continue;
             d.sy0 = std::max(c.d.sy0, b << kBandShift);
             d.sy1 = std::min(c.d.sy1, ((b + 1) << kBandShift) - 1);
+            const uint64_t start = Ticks();
             DrawPrimitive(d, c.v);
+            me.bandCost[size_t(b)] += Ticks() - start;
         }
     }
 
@@ -801,6 +1066,12 @@ private:
     std::array<Part, kBands> m_parts{};
     std::shared_ptr<const Clut> m_clut;
     uint64_t m_clutVersion = 0;
+    std::array<int, kBands> m_owner{};    // the worker drawing each band
+    std::array<uint64_t, kBands> m_bandCost{}; // each band's ticks since the bands were last shared
+    uint64_t m_costSinceShare = 0;
+    QueuedTransfer m_transfer; // the queued transfer's image data not yet in the queue
+    Region m_transferRegion{};  // its rectangle
+    uint64_t m_transfersQueued = 0;
 };
 
 Workers& TheWorkers() {
@@ -817,6 +1088,21 @@ void Submit(GsState& s, const Draw& d, const Vertex* q) { TheWorkers().Submit(s,
 
 void JoinDrawing(GsState& s) { TheWorkers().Join(s, JoinCause::Read); }
 
+bool QueueTransferTouching(uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1) {
+    Workers& w = TheWorkers();
+    return w.Active() && w.DeferTransfer(psm, bp, bw, x0, x1, y0, y1);
+}
+
+void QueueImageBytes(GsState& s, uint32_t bits, const uint8_t* data, size_t bytes) {
+    TheWorkers().KeepImageBytes(s, bits, data, bytes);
+}
+
+void EndQueuedTransfer(GsState& s) {
+    if (!s.trxQueued) return;
+    TheWorkers().QueueTransfer();
+    s.trxQueued = false;
+}
+
 void JoinDrawingTouching(GsState& s, uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1,
                          bool written) {
     Workers& w = TheWorkers();
@@ -828,6 +1114,8 @@ void JoinDrawingTouching(GsState& s, uint32_t psm, uint32_t bp, uint32_t bw, int
 namespace hw::gs {
 
 void SetDrawingThreads(int n) {
+    // A transfer under way goes on writing directly, behind what was queued of it.
+    detail::EndQueuedTransfer(detail::State());
     detail::JoinDrawing(detail::State());
     detail::TheWorkers().SetCount(n);
 }

@@ -4,6 +4,7 @@
 
 #include "GsState.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace hw::gs::detail {
@@ -14,5 +15,14 @@ void JoinDrawing(GsState& s);
 // writes it) reads one.
 void JoinDrawingTouching(GsState& s, uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1,
                          bool written);
+
+// Whether a host-to-local transfer into the buffer's rectangle, which queued drawing touches,
+// goes into the queue behind that drawing, for a drawing thread to write, instead of waiting
+// for it; its image data then goes to QueueImageBytes.
+bool QueueTransferTouching(uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1);
+// Image data of a queued transfer: kept for the queue, the cursor moved on.
+void QueueImageBytes(GsState& s, uint32_t bits, const uint8_t* data, size_t bytes);
+// Queues the image data kept so far, and ends the queued transfer (a new one starts).
+void EndQueuedTransfer(GsState& s);
 
 } // namespace hw::gs::detail

@@ -131,8 +131,8 @@ void EveryBlendEquation(Packet& p, uint32_t fpsm) {
 // into a buffer, a fill over what the copy read, the buffer stretched back over the frame, a fill
 // and a second copy of it into another buffer, then a transfer into the first buffer and a CLUT loaded from
 // the second, drawn with. Each pass reads rows that other bands wrote (or writes rows they read),
-// so threads must draw it in order after what came before; the transfer must wait for the passes
-// that read its blocks, and the CLUT load for the copy that wrote its own.
+// so threads must draw it in order after what came before; the transfer must come after the passes
+// that read its blocks, and the CLUT load wait for the copy that wrote its own.
 void PassesThroughEachOthersRows(Packet& p) {
     const uint32_t half = kTexBlock, other = kTexBlock + 0x400; // 256 x 128 each
     auto fill = [&](int y1, uint32_t r) {
@@ -423,6 +423,23 @@ const Case kCases[] = {
          for (uint64_t i = 0; i < 128; ++i) p.Ad(gs::HWREG, 0x0123456789ABCDEFull * (i + 1));
          OneToOneSprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x80), -64, 8, false);
      }},
+    {"TransferInPiecesAroundASprite", [](Packet& p) {
+         // Sprites read a texture; a 24-bit transfer into it, its pixels split between register
+         // writes, arrives in two pieces (the first ending inside a pixel) with a sprite drawn
+         // between them, then sprites read the texture again.
+         p.Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT24, 6, 6, true, 0)).Ad(gs::TEX1_1, kNearest);
+         Sprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x80), true);
+         p.Ad(gs::BITBLTBUF, uint64_t(kTexBlock) << 32 | uint64_t(1) << 48 | uint64_t(PSMCT24) << 56)
+             .Ad(gs::TRXPOS, uint64_t(5) << 32 | uint64_t(3) << 48).Ad(gs::TRXREG, 40 | uint64_t(20) << 32).Ad(gs::TRXDIR, 0);
+         auto data = [&](uint64_t from, uint64_t to) {
+             for (uint64_t i = from; i < to; ++i) p.Ad(gs::HWREG, 0x0123456789ABCDEFull * (i + 1));
+         };
+         data(0, 151);
+         p.Ad(gs::PRIM, 6).Ad(gs::RGBAQ, Rgba(1, 2, 3, 4)).Ad(gs::XYZ2, Xyz(300 * 16, 10 * 16, 0))
+             .Ad(gs::XYZ2, Xyz(340 * 16, 50 * 16, 0));
+         data(151, 300);
+         OneToOneSprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x80), -64, 8, false);
+     }},
     {"PassesThroughEachOthersRows", PassesThroughEachOthersRows},
     {"AdditiveTrianglesInto24BitFrameGequal", [](Packet& p) {
          p.Ad(gs::FRAME_1, Frame(0, 8, PSMCT24)).Ad(gs::ZBUF_1, Zbuf(kZBlock / 32, PSMZ24, true))
@@ -479,9 +496,9 @@ std::pair<std::vector<uint8_t>, uint64_t> DrawOverNoise(const Case& c, bool gene
 }
 
 // The passes above keep four threads apart with barriers in their queue, never drawing on the
-// game's thread, and the transfer waits only for the passes before the last barrier: the table's
-// comparison shows their pixels right, this that the case takes those paths.
-TEST(GsFastPath, ChainedPassesQueueBarriersAndTheTransferWaitsForTheEarlierOnes) {
+// game's thread, and the transfer into blocks they read goes into the queue behind them: the
+// table's comparison shows their pixels right, this that the case takes those paths.
+TEST(GsFastPath, ChainedPassesQueueBarriersAndTheTransferBehindThem) {
     gs::SetDrawingThreads(4);
     ResetAndSetUp();
     const gs::DrawingStats before = gs::DrawingStatsNow();
@@ -492,7 +509,7 @@ TEST(GsFastPath, ChainedPassesQueueBarriersAndTheTransferWaitsForTheEarlierOnes)
     gs::SetDrawingThreads(1);
     // Before the first copy, the fill over what it read, and the second copy.
     EXPECT_GE(after.barriers - before.barriers, 3u);
-    EXPECT_GE(after.partialWaits - before.partialWaits, 1u);
+    EXPECT_EQ(after.transfersQueued - before.transfersQueued, 1u);
     EXPECT_EQ(after.drawnHere - before.drawnHere, 0u);
 }
 
