@@ -1,11 +1,17 @@
 // Game heap throughput: allocation/free pairs for three size mixes with a window of live blocks,
 // and a first-fit search past 10,000 live blocks; the system allocator runs the same mixes as the
 // reference: malloc for HeapAllocate, which leaves the bytes as they were, and calloc for
-// HeapAllocateZeroed (what new and the game's malloc use).
+// HeapAllocateZeroed (what new and the game's malloc use). Each pair run reports the span of
+// addresses its blocks covered: the window frees its oldest block, and first fit from the lowest
+// free block carves the next one below the live blocks rather than where the freed one was, so
+// the game heap's pairs sweep the whole heap and write memory the cache no longer holds, where
+// the C library hands the block just freed straight back.
 #include "System/Heap/Heap.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -35,15 +41,20 @@ void RunPairs(benchmark::State& state, Alloc alloc, Free release) {
     std::vector<void*> window(kWindow);
     for (int i = 0; i < kWindow; ++i) window[i] = alloc(sizes[i]);
     size_t n = 0;
+    uintptr_t lowest = UINTPTR_MAX, highest = 0;
     for (auto _ : state) {
         const size_t slot = n % kWindow;
         release(window[slot]);
         window[slot] = alloc(sizes[n % kSizes]);
         benchmark::DoNotOptimize(window[slot]);
+        const auto at = reinterpret_cast<uintptr_t>(window[slot]);
+        lowest = std::min(lowest, at);
+        highest = std::max(highest, at);
         ++n;
     }
     for (void* p : window) release(p);
     state.SetItemsProcessed(int64_t(n));
+    state.counters["span_MB"] = highest > lowest ? double(highest - lowest) / 1e6 : 0.0;
     state.SetLabel(std::string(MixName(state.range(0))) + "-byte mix");
 }
 

@@ -356,6 +356,14 @@ TEST_F(LevelTest, DamagedFilesAreRefusedAndTheLevelStaysInert)
              const uint32_t instance = kvlevel::GetWord(b, o.nodes[0]) + 16;
              kvlevel::SetWord(b, instance + 80, root);
          }},
+        {"a child's instance inside a model record", [&](Bytes& b) {
+             const uint32_t instance = kvlevel::GetWord(b, o.nodes[2]) + 16;
+             kvlevel::SetWord(b, instance + 80, o.models - 16 + 4);
+         }},
+        {"a child's instance just past the model records", [&](Bytes& b) {
+             const uint32_t instance = kvlevel::GetWord(b, o.nodes[2]) + 16;
+             kvlevel::SetWord(b, instance + 80, o.models - 16 + 16 * kvlevel::GetWord(b, o.modelHeader));
+         }},
         // Without its grid the level would have no ground for a car to stand on.
         {"terrain grid of another version", [&](Bytes& b) { b[o.grid + 48] = 'X'; }},
         {"terrain grid larger than the body", [&](Bytes& b) { kvlevel::SetWord(b, o.grid + 44, 0x10000000u); }},

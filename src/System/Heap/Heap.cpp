@@ -26,6 +26,18 @@ constexpr u32 kHeaderSize = sizeof(Block);
 u32 HeapEnd() { return hw::kHeapTop; }
 
 
+// The fill of a block's data, a 16-byte boundary, over n bytes rounded up to whole quadwords: they
+// lie inside the block, and a short request is then one or two stores instead of a byte loop whose
+// length changes with every request.
+void FillBlock(void* p, u32 n) {
+    u8* const q = static_cast<u8*>(p);
+    if (n >= 256 && usedFill == 0) {
+        std::memset(q, 0, n);
+        return;
+    }
+    for (u32 i = 0; i < n; i += 16) std::memcpy(q + i, &usedFill, 16);
+}
+
 void NoteUsed(u32 uBytes) {
     totalFree -= uBytes;
     totalUsed += uBytes;
@@ -92,7 +104,7 @@ namespace {
     b->state = BLOCK_ALLOCATED;
     b->identity = static_cast<s16>(blockCount++);
     b->size = size;
-    if (bFill) QuadFill(b->Pointer(), need, &usedFill);
+    if (bFill) FillBlock(b->Pointer(), need);
     --numFreeBlocks;
     ++numUsedBlocks;
     NoteUsed(kHeaderSize + b->actualSize);
@@ -134,7 +146,7 @@ void* AllocateBlock(unsigned size, int alignment, int line, const char* owner, b
         Block* n = Block::At(static_cast<u32>(header));
         n->LinkAfter(b);
         n->Init(BLOCK_ALLOCATED, size, uActualSize, static_cast<int>(mask), line, owner);
-        if (bFill) QuadFill(n->Pointer(), size, &usedFill);
+        if (bFill) FillBlock(n->Pointer(), size);
         ++numUsedBlocks;
         NoteUsed(kHeaderSize + uActualSize);
         return n->Pointer();
