@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Game/Arena/ArenaAccessStatus.h"
 #include "Game/Arena/ArenaGames.h"
 #include "Game/Arena/ArenaServices.h"
 #include "Game/LevelList.h"
