@@ -9,7 +9,7 @@
 #include "Game/Arena/ArenaHooks.h"
 #include "Game/Arena/ArenaInstance.h"
 #include "Game/Arena/ArenaLayoutPack.h"
-#include "Game/Arena/ArenaPlayStandIns.h"
+#include "Game/Arena/ArenaObjects.h"
 #include "Game/Arena/ArenaUtils.h"
 #include "Game/GameStateIds.h"
 #include "Game/InGameStates/InGameMenu.h"
@@ -57,9 +57,12 @@ DWORD CArenaGameState::OnInitialise(void* pParam, DWORD dwParam) {
 
 void CArenaGameState::OnMissionBegin() {
     saArenaEffectsSwitch(1);
-    CArenaObjects::initialise();
-    (void)saVerifyPlayBuffer();
-    saPlayBufferToObjects();
+    // The toys of the layout handed over, built for play; a layout that does not verify builds none.
+    if (g_pArenaObjects) {
+        g_pArenaObjects->initialise();
+        if (g_pArenaLayoutPack->VerifyPlayBuffer()) g_pArenaLayoutPack->PlayBufferToObjects();
+        else std::printf("CArenaGameState: the layout to play does not verify; the arena has no toys\n");
+    }
     CMission* pMission = CMission::GetInstance();
     IInputStream* pInput = pMission->GetPlayerInput();
 
@@ -70,7 +73,7 @@ void CArenaGameState::OnMissionBegin() {
     if (!RecordReplay() && MemcardVehicleId >= 0) {
         vehicle = static_cast<VEHICLE_ID>(MemcardVehicleId);
     } else {
-        const int type = CArenaObjects::getCarType();
+        const int type = g_pArenaObjects ? g_pArenaObjects->getCarType() : saArenaCarType;
         if (type < 0 || type >= SA_ECT__Final) {
             std::printf("CArenaGameState: arena car type %d is not one of the %d\n", type, static_cast<int>(SA_ECT__Final));
             return;
@@ -81,10 +84,10 @@ void CArenaGameState::OnMissionBegin() {
 
     VEHICLE_INIT_POS start{};
     float orientY = 0.0f;
-    CArenaObjects::getCarStartPos(&start.position, &orientY, vehicle);
+    saGetArenaCarStartPos(&start.position, &orientY, vehicle);
     start.orientation = saGetMAqFromOrientY(orientY);
     start.pInputStream = pInput;
-    HOBJECT hCar = saCreateArenaPlayerCar(vehicle, start);
+    HOBJECT hCar = CreateVehicle(vehicle, start, VCREATE_ARENA_CAR);
     if (hCar && !CarHasModel(hCar)) {
         g_pSystem->DeleteObject(hCar);
         hCar = nullptr;
@@ -216,7 +219,7 @@ void CArenaGameState::OnRender2D(CBasicRenderer* pRenderer) { CBasicGameState::O
 
 DWORD CArenaGameState::OnFinish() {
     saArenaCleanupAfterGame();
-    CArenaObjects::deleteAllToyGroups();
+    if (g_pArenaObjects) g_pArenaObjects->deleteAllToyGroups();
     if (m_hArenaCar) {
         CMission* pMission = CMission::GetInstance();
         if (pMission->GetPlayer() == m_hArenaCar) pMission->SetPlayer(nullptr);

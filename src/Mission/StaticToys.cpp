@@ -1,5 +1,6 @@
 #include "Mission/StaticToys.h"
 
+#include "Game/Arena/ArenaPropActor.h"
 #include "Game/Arena/ArenaServices.h"
 #include "Mission/Mission.h"
 #include "Mission/PropTable.h"

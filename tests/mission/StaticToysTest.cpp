@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Game/Arena/ArenaPropActor.h"
 #include "Game/Arena/ArenaServices.h"
 #include "MissionFixture.h"
 #include "Mission/ObjectApi.h"

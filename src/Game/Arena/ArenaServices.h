@@ -1,7 +1,6 @@
 // TEMPORARY stand-in for the stunt arena's services that the career and its saves use: lock
-// values and the arena's 1,012-byte mini-game high-score block (kept as bytes here); and, for the
-// props placed as static toys, the prop actor's list of static bodies. The car and toy tables are
-// the arena's own (ArenaCars.h, ArenaToyTables.h). Replaced by the arena's own code.
+// values and the arena's 1,012-byte mini-game high-score block (kept as bytes here). The car and
+// toy tables are the arena's own (ArenaCars.h, ArenaToyTables.h). Replaced by the arena's own code.
 #pragma once
 
 #include "Game/Arena/ArenaCars.h"
@@ -66,23 +65,3 @@ void agCopyHighscoresToBuffer(u8* pBuffer);
 void agCopyBufferToHighscores(const u8* pBuffer);
 // The stand-in's block, for tests.
 u8* agHighscoreBlock();
-
-// The arena's actor of a placed toy, as far as the props ask of it: the list of the static bodies
-// a static toy is made of. The first is the prop's own and goes with the prop; the actor kills the
-// others when it goes.
-class CArenaPropActor : public CBaseObject {
-    DECLARE_CREATECLASS(CArenaPropActor)
-
-public:
-    ~CArenaPropActor() override;
-    // Room for n bodies; false when the heap has none or a list is already held.
-    bool AllocStaticObject(unsigned n);
-    // Appends a body; false when the list is full.
-    bool AttachGeoObject(PHbaseObj* pObject);
-
-    PHbaseObj** m_ppStaticObjects = nullptr;
-    unsigned m_nStaticObjects = 0;
-    unsigned m_nStaticRoom = 0;
-};
-// The arena prop actor behind a handle, or null for any other object.
-CArenaPropActor* saGetArenaPropActor(HOBJECT hObject);

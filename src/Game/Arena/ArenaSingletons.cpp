@@ -1,6 +1,7 @@
 #include "Game/Arena/ArenaSingletons.h"
 
 #include "Game/Arena/ArenaCrowdSound.h"
+#include "Game/Arena/ArenaObjects.h"
 #include "Game/Arena/ArenaRand.h"
 #include "Game/Arena/ArenaSoundbank.h"
 #include "Game/Arena/ArenaSpectator.h"
@@ -35,7 +36,7 @@ const SArenaSingleton kSingletons[] = {
     {"cursor", nullptr, nullptr},
     {"camera", nullptr, nullptr},
     {"access status", nullptr, nullptr},
-    {"objects", nullptr, nullptr},
+    {"objects", saCreateArenaObjects, saDestroyArenaObjects},
     {"camera flashes", nullptr, nullptr},
     {"spectator", CreateSpectator, Destroy<CArenaSpectator, g_pArenaSpectator>},
     {"sound bank", CreateSoundbank, Destroy<CArenaSoundbank, g_pArenaSoundbank>},
