@@ -60,8 +60,13 @@ void CArenaGameState::OnMissionBegin() {
     // The toys of the layout handed over, built for play; a layout that does not verify builds none.
     if (g_pArenaObjects) {
         g_pArenaObjects->initialise();
-        if (g_pArenaLayoutPack->VerifyPlayBuffer()) g_pArenaLayoutPack->PlayBufferToObjects();
-        else std::printf("CArenaGameState: the layout to play does not verify; the arena has no toys\n");
+        if (g_pArenaLayoutPack->VerifyPlayBuffer()) {
+            g_pArenaLayoutPack->PlayBufferToObjects();
+            std::printf("CArenaGameState: %u toy groups of the layout built, %u world instances\n",
+                        g_pArenaObjects->GetGroupCount(), g_pArenaObjects->GetWorldInstanceCount());
+        } else {
+            std::printf("CArenaGameState: the layout to play does not verify; the arena has no toys\n");
+        }
     }
     CMission* pMission = CMission::GetInstance();
     IInputStream* pInput = pMission->GetPlayerInput();
