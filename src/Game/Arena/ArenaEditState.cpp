@@ -4,6 +4,7 @@
 #include "Game/Arena/ArenaInstance.h"
 #include "Game/Arena/ArenaLayoutPack.h"
 #include "Game/GameStateIds.h"
+#include "Mission/StaticToys.h"
 #include "System/File.h"
 
 IMPLEMENT_GAMESTATE(CArenaEditState)
@@ -31,7 +32,9 @@ void LoadSampleLayout() {
 }
 } // namespace
 
-CArenaEditState::~CArenaEditState() = default;
+// The static toys' collision copies are the loaded arena mission's: made while the editor holds
+// the arena, freed when it lets it go, so that no later mission finds another's copies.
+CArenaEditState::~CArenaEditState() { g_PropToysCache.Finalise(); }
 
 // As the editor's "drive" hands over: the play layout from the layout in hand, then the arena
 // play over the editor. Back on top, the placeholder closes the arena.
@@ -39,12 +42,15 @@ void CArenaEditState::OnUpdate() {
     if (!s_bDriven) {
         s_bDriven = true;
         std::printf("CArenaEditState: the arena editor is not built yet; one drive of the arena\n");
+        g_PropToysCache.Finalise();
+        g_PropToysCache.Initialise();
         if (saGetArenaMode() == SAEAM_enterArenaMode_New) LoadSampleLayout();
         g_pArenaLayoutPack->GeneralBufferToPlayBuffer();
         SetGameState(GS_CArenaGameState, nullptr, 0);
         return;
     }
     s_bDriven = false;
+    g_PropToysCache.Finalise();
     std::printf("CArenaEditState: the arena editor is not built yet; the arena closes\n");
     g_bRemoveGameState = 1;
 }
