@@ -36,6 +36,20 @@ bool CarHasModel(HOBJECT hCar) {
     const Car* pCar = hCar ? dynamic_cast<Car*>(__GetClassPointer(hCar)) : nullptr;
     return pCar && pCar->GetVehicle();
 }
+// The toys the layout built, once the mission's start has given them their props: a toy model the
+// arena mission gives no prop is neither seen nor touched.
+void LogToys() {
+    unsigned nProps = 0;
+    for (unsigned i = 0; i < g_pArenaObjects->GetGroupCount(); ++i) {
+        const CArenaActorGroup* g = g_pArenaObjects->GetGroup(i);
+        for (unsigned k = 0; k < g->GetInstanceCount(); ++k) {
+            const CArenaPropActor* p = saGetArenaPropActor(g->GetInstance(k));
+            if (p && p->m_pProp) ++nProps;
+        }
+    }
+    std::printf("CArenaGameState: %u toy groups of the layout built, %u world instances, %u of them props\n",
+                g_pArenaObjects->GetGroupCount(), g_pArenaObjects->GetWorldInstanceCount(), nProps);
+}
 } // namespace
 
 CArenaGameState::~CArenaGameState() = default;
@@ -60,13 +74,8 @@ void CArenaGameState::OnMissionBegin() {
     // The toys of the layout handed over, built for play; a layout that does not verify builds none.
     if (g_pArenaObjects) {
         g_pArenaObjects->initialise();
-        if (g_pArenaLayoutPack->VerifyPlayBuffer()) {
-            g_pArenaLayoutPack->PlayBufferToObjects();
-            std::printf("CArenaGameState: %u toy groups of the layout built, %u world instances\n",
-                        g_pArenaObjects->GetGroupCount(), g_pArenaObjects->GetWorldInstanceCount());
-        } else {
-            std::printf("CArenaGameState: the layout to play does not verify; the arena has no toys\n");
-        }
+        if (g_pArenaLayoutPack->VerifyPlayBuffer()) g_pArenaLayoutPack->PlayBufferToObjects();
+        else std::printf("CArenaGameState: the layout to play does not verify; the arena has no toys\n");
     }
     CMission* pMission = CMission::GetInstance();
     IInputStream* pInput = pMission->GetPlayerInput();
@@ -109,6 +118,7 @@ void CArenaGameState::OnMissionBegin() {
 
     saArenaInit();
     BeginMissionInPlayersCamera();
+    if (g_pArenaObjects) LogToys();
 }
 
 void CArenaGameState::OnUpdate_PadHandle(_tagJOYPADSCAN* pScan) {
