@@ -10,7 +10,7 @@
 #include "Frontend/FEStateLinks.h"
 #include "Frontend/FEViewerState.h"
 #include "Game/Arena/ArenaAccessStatus.h"
-#include "Game/Arena/ArenaServices.h"
+#include "Game/Arena/ArenaHighScores.h"
 #include "Game/Career.h"
 #include "Game/LevelList.h"
 #include "Game/SaveGameFiles.h"

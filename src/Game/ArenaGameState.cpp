@@ -9,7 +9,7 @@
 #include "Game/Arena/ArenaHooks.h"
 #include "Game/Arena/ArenaInstance.h"
 #include "Game/Arena/ArenaLayoutPack.h"
-#include "Game/Arena/ArenaPlayStandIns.h"
+#include "Game/Arena/ArenaObjects.h"
 #include "Game/Arena/ArenaUtils.h"
 #include "Game/GameStateIds.h"
 #include "Game/InGameStates/InGameMenu.h"
@@ -36,6 +36,20 @@ bool CarHasModel(HOBJECT hCar) {
     const Car* pCar = hCar ? dynamic_cast<Car*>(__GetClassPointer(hCar)) : nullptr;
     return pCar && pCar->GetVehicle();
 }
+// The toys the layout built, once the mission's start has given them their props: a toy model the
+// arena mission gives no prop is neither seen nor touched.
+void LogToys() {
+    unsigned nProps = 0;
+    for (unsigned i = 0; i < g_pArenaObjects->GetGroupCount(); ++i) {
+        const CArenaActorGroup* g = g_pArenaObjects->GetGroup(i);
+        for (unsigned k = 0; k < g->GetInstanceCount(); ++k) {
+            const CArenaPropActor* p = saGetArenaPropActor(g->GetInstance(k));
+            if (p && p->m_pProp) ++nProps;
+        }
+    }
+    std::printf("CArenaGameState: %u toy groups of the layout built, %u world instances, %u of them props\n",
+                g_pArenaObjects->GetGroupCount(), g_pArenaObjects->GetWorldInstanceCount(), nProps);
+}
 } // namespace
 
 CArenaGameState::~CArenaGameState() = default;
@@ -57,9 +71,12 @@ DWORD CArenaGameState::OnInitialise(void* pParam, DWORD dwParam) {
 
 void CArenaGameState::OnMissionBegin() {
     saArenaEffectsSwitch(1);
-    CArenaObjects::initialise();
-    (void)saVerifyPlayBuffer();
-    saPlayBufferToObjects();
+    // The toys of the layout handed over, built for play; a layout that does not verify builds none.
+    if (g_pArenaObjects) {
+        g_pArenaObjects->initialise();
+        if (g_pArenaLayoutPack->VerifyPlayBuffer()) g_pArenaLayoutPack->PlayBufferToObjects();
+        else std::printf("CArenaGameState: the layout to play does not verify; the arena has no toys\n");
+    }
     CMission* pMission = CMission::GetInstance();
     IInputStream* pInput = pMission->GetPlayerInput();
 
@@ -70,7 +87,7 @@ void CArenaGameState::OnMissionBegin() {
     if (!RecordReplay() && MemcardVehicleId >= 0) {
         vehicle = static_cast<VEHICLE_ID>(MemcardVehicleId);
     } else {
-        const int type = CArenaObjects::getCarType();
+        const int type = g_pArenaObjects ? g_pArenaObjects->getCarType() : saArenaCarType;
         if (type < 0 || type >= SA_ECT__Final) {
             std::printf("CArenaGameState: arena car type %d is not one of the %d\n", type, static_cast<int>(SA_ECT__Final));
             return;
@@ -81,10 +98,10 @@ void CArenaGameState::OnMissionBegin() {
 
     VEHICLE_INIT_POS start{};
     float orientY = 0.0f;
-    CArenaObjects::getCarStartPos(&start.position, &orientY, vehicle);
+    saGetArenaCarStartPos(&start.position, &orientY, vehicle);
     start.orientation = saGetMAqFromOrientY(orientY);
     start.pInputStream = pInput;
-    HOBJECT hCar = saCreateArenaPlayerCar(vehicle, start);
+    HOBJECT hCar = CreateVehicle(vehicle, start, VCREATE_ARENA_CAR);
     if (hCar && !CarHasModel(hCar)) {
         g_pSystem->DeleteObject(hCar);
         hCar = nullptr;
@@ -101,6 +118,7 @@ void CArenaGameState::OnMissionBegin() {
 
     saArenaInit();
     BeginMissionInPlayersCamera();
+    if (g_pArenaObjects) LogToys();
 }
 
 void CArenaGameState::OnUpdate_PadHandle(_tagJOYPADSCAN* pScan) {
@@ -216,7 +234,7 @@ void CArenaGameState::OnRender2D(CBasicRenderer* pRenderer) { CBasicGameState::O
 
 DWORD CArenaGameState::OnFinish() {
     saArenaCleanupAfterGame();
-    CArenaObjects::deleteAllToyGroups();
+    if (g_pArenaObjects) g_pArenaObjects->deleteAllToyGroups();
     if (m_hArenaCar) {
         CMission* pMission = CMission::GetInstance();
         if (pMission->GetPlayer() == m_hArenaCar) pMission->SetPlayer(nullptr);

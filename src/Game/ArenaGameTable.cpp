@@ -6,7 +6,7 @@
 #include "Frontend/FEViewerState.h"
 #include "Game/Arena/ArenaAccessStatus.h"
 #include "Game/Arena/ArenaGames.h"
-#include "Game/Arena/ArenaServices.h"
+#include "Game/Arena/ArenaHighScores.h"
 #include "Game/InGameStates/PlayerCar.h"
 #include "Actors/Car.h"
 #include "System/SystemUtilities.h"

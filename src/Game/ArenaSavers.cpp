@@ -191,9 +191,7 @@ eMCStatus ArenaSaver::LoadLayoutData(const char* pszFile) {
     if (e == mcOK) e = LayoutFileParse(buffer.get(), size, view, nullptr);
     if (e != mcOK) return e;
     // A layout the arena refuses stays in the general buffer; the placed toys do not change.
-    std::memcpy(g_pArenaLayoutPack->getBufferStart(CArenaLayoutPack::EBuffer_General), view.pLayout, view.uLayoutSize);
-    g_pArenaLayoutPack->setBufferDataSize(CArenaLayoutPack::EBuffer_General, view.uLayoutSize);
-    if (!g_pArenaLayoutPack->VerifyGeneralBuffer()) return mcCorruptData;
+    if (!g_pArenaLayoutPack->LoadGeneralBuffer(view.pLayout, view.uLayoutSize)) return mcCorruptData;
     g_pArenaLayoutPack->GeneralBufferToObjects();
     return mcOK;
 }
@@ -254,9 +252,7 @@ eMCStatus ArenaSaver::LoadReplayData(const char* pszFile) {
     ArenaReplayFileView view{};
     if (e == mcOK) e = ArenaReplayFileParse(buffer.get(), size, view, nullptr);
     if (e != mcOK) return e;
-    std::memcpy(g_pArenaLayoutPack->getBufferStart(CArenaLayoutPack::EBuffer_General), view.pLayout, view.uLayoutSize);
-    g_pArenaLayoutPack->setBufferDataSize(CArenaLayoutPack::EBuffer_General, view.uLayoutSize);
-    if (!g_pArenaLayoutPack->VerifyGeneralBuffer()) return mcCorruptData;
+    if (!g_pArenaLayoutPack->LoadGeneralBuffer(view.pLayout, view.uLayoutSize)) return mcCorruptData;
     // Every check is made before the mission takes the replay: a refused file changes no play.
     e = GiveMissionTheReplay(view.pReplay, view.uReplaySize, static_cast<int>(view.uLevel), static_cast<int>(view.uMission));
     if (e != mcOK) return e;

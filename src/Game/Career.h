@@ -5,7 +5,7 @@
 #pragma once
 
 #include "Game/Arena/ArenaAccessStatus.h"
-#include "Game/Arena/ArenaServices.h"
+#include "Game/Arena/ArenaHighScores.h"
 #include "Mission/TrailerClipList.h"
 #include "system/Types.h"
 

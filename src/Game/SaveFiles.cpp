@@ -6,7 +6,6 @@
 
 #include "Game/Arena/ArenaAccessStatus.h"
 #include "Game/Arena/ArenaHighScores.h"
-#include "Game/Arena/ArenaServices.h"
 #include "Game/LevelList.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <initializer_list>
 
 #include "Game/Arena/ArenaAccessStatus.h"
-#include "Game/Arena/ArenaServices.h"
+#include "Game/Arena/ArenaHighScores.h"
 #include "System/System.h"
 
 CSaveGameFiles SaveGameFiles;

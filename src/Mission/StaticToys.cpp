@@ -1,6 +1,7 @@
 #include "Mission/StaticToys.h"
 
-#include "Game/Arena/ArenaServices.h"
+#include "Game/Arena/ArenaPropActor.h"
+#include "Game/Arena/ArenaToyTables.h"
 #include "Mission/Mission.h"
 #include "Mission/PropTable.h"
 #include "System/Heap/Heap.h"

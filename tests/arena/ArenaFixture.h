@@ -14,7 +14,7 @@
 #include "Frontend/FrontendGlobals.h"
 #include "Game/Arena/ArenaInstance.h"
 #include "Game/Arena/ArenaLayoutPack.h"
-#include "Game/Arena/ArenaPlayStandIns.h"
+#include "Game/Arena/ArenaObjects.h"
 #include "Game/ArenaGameState.h"
 #include "Game/GameStateIds.h"
 #include "Game/InGameStates/InGameMenu.h"
@@ -26,6 +26,7 @@
 #include "felib/Source/IFrontend.h"
 #include "fep/SampleMenus.h"
 #include "fep/ScoreProject.h"
+#include "layout/LayoutWriter.h"
 #include "mc/IconFiles.h"
 #include "van/VanWriter.h"
 
@@ -42,7 +43,11 @@ protected:
         SetRecordReplayMode(1);
         saArenaCarType = 0;
         MemcardVehicleId = -1;
-        saArenaPlayStandInLog() = {};
+        // The arena's placed toys, and the layout handed to the play: its podium.
+        saCreateArenaObjects();
+        const std::vector<uint8_t> layout = kvlayout::Write({{{0, 11.0f, 0.0f, 16.0f, 0.0f, 0.75f}}});
+        ASSERT_TRUE(g_pArenaLayoutPack->LoadGeneralBuffer(layout.data(), static_cast<unsigned>(layout.size())));
+        ASSERT_TRUE(g_pArenaLayoutPack->GeneralBufferToPlayBuffer());
         CBasicGameState::PlayerCameraChoice = -1;
         sysutilseam::Get().pfnBlankFrame = [] {};
         std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
@@ -62,6 +67,7 @@ protected:
     }
     void TearDown() override {
         kvtest::UnwindStates();
+        saDestroyArenaObjects();
         CMission::GetInstance()->SetMissionTypeForTests(0);
         sysutilseam::Get() = {};
         for (LevelInfo& level : g_Levels) level.uCurrent = 0;

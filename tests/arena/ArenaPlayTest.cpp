@@ -27,18 +27,16 @@ TEST_F(ArenaPlayTest, ADriveStartsOnThePodiumInTheLayoutsCar) {
     EXPECT_EQ(car->getVehicleId(), static_cast<VEHICLE_ID>(saCars[5]));
     EXPECT_EQ(CMission::GetInstance()->GetPlayer(), play->m_hArenaCar);
     EXPECT_EQ(gs_pPlayerCar, car);
-    // The car starts 4.2 above the podium.
-    MAv3 podium;
-    float orientY = 0.0f;
-    CArenaObjects::getCarStartPos(&podium, &orientY, car->getVehicleId());
+    // The layout's podium is built, and the car starts 4.2 above it.
+    ASSERT_EQ(g_pArenaObjects->GetGroupCount(), 1u);
+    EXPECT_EQ(g_pArenaObjects->GetGroup(0)->getToyGroupType(), SA_ETG_Podium);
     const MAv3 at = GetObjectPosition(play->m_hArenaCar);
-    EXPECT_NEAR(at.x(), podium.x(), 1e-4f);
-    EXPECT_NEAR(at.y(), podium.y(), 1e-4f);
-    EXPECT_NEAR(at.z(), podium.z(), 1e-4f);
+    EXPECT_NEAR(at.x(), 11.0f, 1e-4f);
+    EXPECT_NEAR(at.y(), 4.2f, 1e-4f);
+    EXPECT_NEAR(at.z(), 16.0f, 1e-4f);
     EXPECT_EQ(MemcardVehicleId, saCars[5]) << "the drive's own replay plays the same car";
     EXPECT_TRUE(saArenaEffectsOn());
     EXPECT_NE(saArenaStartVars.startSeed, seedBefore) << "a live drive starts from a new seed";
-    EXPECT_EQ(saArenaPlayStandInLog().toyBuilds, 1);
     EXPECT_EQ(CCameraManager::GetCurrentCameraId(), ECamId_Chase);
     ASSERT_NE(play->m_pFrontendInterface, nullptr);
     const char* label = play->m_pFrontendInterface->GetScreenLabel();
@@ -50,11 +48,10 @@ TEST_F(ArenaPlayTest, ADriveStartsOnThePodiumInTheLayoutsCar) {
     EXPECT_FALSE(saArenaEffectsOn());
 
     // Leaving takes the car and the toys with it and clears the mission's player.
-    const int deletes = saArenaPlayStandInLog().toyDeletes;
     kvtest::UnwindStates();
     EXPECT_EQ(CMission::GetInstance()->GetPlayer(), nullptr);
     EXPECT_EQ(gs_pPlayerCar, nullptr);
-    EXPECT_GT(saArenaPlayStandInLog().toyDeletes, deletes);
+    EXPECT_EQ(g_pArenaObjects->GetGroupCount(), 0u);
 }
 
 TEST_F(ArenaPlayTest, AReplayPlaysTheVehicleItWasRecordedWith) {

@@ -5,6 +5,7 @@
 
 #include "Game/Arena/ArenaCars.h"
 #include "Game/ArenaSavers.h"
+#include "layout/LayoutWriter.h"
 #include "memcard/CardLayer.h"
 
 namespace kvtest {
@@ -26,9 +27,9 @@ protected:
 TEST_F(ArenaReplayLoadTest, AReplayFromTheCardPlaysInTheCarItWasRecordedWith) {
     // A drive in the second wreck (vehicle 105) over a small layout, saved.
     CMission::GetInstance()->Initialize(1);
-    const std::vector<uint8_t> layout(40, 3);
-    std::copy(layout.begin(), layout.end(), g_pArenaLayoutPack->getBufferStart(CArenaLayoutPack::EBuffer_General));
-    g_pArenaLayoutPack->setBufferDataSize(CArenaLayoutPack::EBuffer_General, 40);
+    const std::vector<uint8_t> layout = kvlayout::Write({{{0, 11.0f, 0.0f, 16.0f, 0.0f, 0.75f}}});
+    ASSERT_TRUE(g_pArenaLayoutPack->LoadGeneralBuffer(layout.data(), static_cast<unsigned>(layout.size())));
+    g_pArenaLayoutPack->GeneralBufferToObjects();
     saArenaCarType = 33;
     ASSERT_EQ(g_arenaSaver.CreateReplay("LOOP"), mcOK);
 

@@ -39,6 +39,7 @@ TEST_F(ArenaRun, ADriveRestartsPlaysBackAndLeavesForTheMainMenu) {
                                    ": 1 10101 3\n",
                                    ": 1 10101 33100\n",
                                    ": 1 10101 7e\n",
+                                   "CArenaGameState: 5 toy groups of the layout built, 6 world instances, 5 of them props", // the sample layout
                                    ": 1 10101 7e 700000\n",
                                    "mission: car at 11.000 0.021 16.000 at game frame 50\n", // on the podium
                                    "looking through CCarRigCamera (camera id 1)",

@@ -9,7 +9,7 @@
 
 #include "Game/Arena/ArenaAccessStatus.h"
 #include "Game/Arena/ArenaGames.h"
-#include "Game/Arena/ArenaServices.h"
+#include "Game/Arena/ArenaHighScores.h"
 #include "Game/LevelList.h"
 #include "Game/SaveGameFiles.h"
 #include "Mission/MissionStandIns.h"

@@ -9,22 +9,28 @@
 #include <string>
 
 #include "Game/Arena/ArenaLayoutPack.h"
+#include "Game/Arena/ArenaObjects.h"
 #include "Game/ArenaSavers.h"
 #include "Game/Career.h"
 #include "Game/SaveFiles.h"
 #include "Mission/Mission.h"
 #include "System/MemoryStream.h"
 #include "career/StuntFixture.h"
+#include "layout/LayoutWriter.h"
 
 namespace kvtest {
 namespace {
 
 constexpr const char* kArenaFolder = "BESLES-12345ARENA";
 
+// A layout image of about n bytes (as many whole groups as fit, 1 to 40): crates, barrels and
+// barriers placed from the seed, within the arena's limits.
 std::vector<uint8_t> Layout(size_t n, uint8_t seed) {
-    std::vector<uint8_t> v(n);
-    for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(seed + i * 13);
-    return v;
+    kvlayout::LayoutDesc desc;
+    const size_t groups = std::clamp<size_t>(n > 12 ? (n - 12) / 48 : 1, 1, 40);
+    for (size_t i = 0; i < groups; ++i)
+        desc.groups.push_back({static_cast<uint32_t>(3 + (seed + i) % 3), float(seed) + i, 0.0f, -float(i), 0.0f, 0.25f});
+    return kvlayout::Write(desc);
 }
 
 std::vector<uint8_t> Buffer(CArenaLayoutPack::EBuffer b) {
@@ -37,6 +43,20 @@ void SetBuffer(CArenaLayoutPack::EBuffer b, const std::vector<uint8_t>& bytes) {
     g_pArenaLayoutPack->setBufferDataSize(b, static_cast<unsigned>(bytes.size()));
 }
 
+// The layout's toys placed in the arena, as the savers write them.
+void Place(const std::vector<uint8_t>& layout) {
+    SetBuffer(CArenaLayoutPack::EBuffer_General, layout);
+    ASSERT_TRUE(g_pArenaLayoutPack->VerifyGeneralBuffer());
+    g_pArenaLayoutPack->GeneralBufferToObjects();
+}
+
+// The image of the arena's placed toys.
+std::vector<uint8_t> Placed() {
+    g_pArenaLayoutPack->ObjectsToEditBuffer();
+    const u8* p = g_pArenaLayoutPack->getBufferStart(CArenaLayoutPack::EBuffer_Edit);
+    return {p, p + g_pArenaLayoutPack->getSizeofBufferData(CArenaLayoutPack::EBuffer_Edit)};
+}
+
 class ArenaSavers : public Savers {
 protected:
     void SetUp() override {
@@ -46,13 +66,14 @@ protected:
                       {"MEDIA/ARENA.ICO", kvmc::MakeIcon("arena.ico", 640)}});
         for (auto b : {CArenaLayoutPack::EBuffer_General, CArenaLayoutPack::EBuffer_Play, CArenaLayoutPack::EBuffer_Edit})
             SetBuffer(b, {});
-        g_pArenaLayoutPack->m_bRefuse = false;
+        // The arena open, as under its save and load menus: a loaded layout places its toys.
+        g_pArenaObjects = new CArenaObjects;
         saArenaStartVars.startSeed = 0;
         saArenaCarType = 0;
         MemcardVehicleId = -1;
     }
     void TearDown() override {
-        g_pArenaLayoutPack->m_bRefuse = false;
+        saDestroyArenaObjects();
         Savers::TearDown();
     }
     // A recorded run of "stunt 11" (level 7, mission 1) in the mission's replay stream.
@@ -78,7 +99,7 @@ unsigned char TrainingReplays(MUEntry* p, unsigned char max) { return g_training
 
 TEST_F(ArenaSavers, LayoutsSavedLoadedAndRefusedWhole) {
     const std::vector<uint8_t> layout = Layout(300, 5);
-    SetBuffer(CArenaLayoutPack::EBuffer_General, layout);
+    Place(layout);
     ASSERT_EQ(g_arenaSaver.CreateLayout("PARK"), mcOK);
     EXPECT_EQ(CardBytes(kArenaFolder, "a-PARK"), kvsave::LayoutFile(layout));
     EXPECT_TRUE(FindFile(hw::mc::Contents(0), kArenaFolder, "icon.sys"));
@@ -86,28 +107,29 @@ TEST_F(ArenaSavers, LayoutsSavedLoadedAndRefusedWhole) {
 
     SetBuffer(CArenaLayoutPack::EBuffer_General, {});
     ASSERT_EQ(g_arenaSaver.LoadLayout("PARK"), mcOK);
-    EXPECT_EQ(Buffer(CArenaLayoutPack::EBuffer_Edit), layout);
+    EXPECT_EQ(Placed(), layout) << "the file's groups are placed in order";
 
     // Damaged files: nothing of the arena changes.
-    const std::vector<uint8_t> placed = Layout(40, 99);
+    Place(Layout(60, 9));
+    const std::vector<uint8_t> placed = Placed();
     for (auto d : {kvsave::LayoutDamage::SizeWordOneLess, kvsave::LayoutDamage::SizeWordOneMore,
                    kvsave::LayoutDamage::LengthOverFile, kvsave::LayoutDamage::OverMaxSize,
                    kvsave::LayoutDamage::ChecksumOffByOne, kvsave::LayoutDamage::Short}) {
         SCOPED_TRACE(static_cast<int>(d));
         PutCardFile(kArenaFolder, "a-PARK", kvsave::LayoutFile(layout, d));
         SetBuffer(CArenaLayoutPack::EBuffer_General, {});
-        SetBuffer(CArenaLayoutPack::EBuffer_Edit, placed);
         EXPECT_EQ(g_arenaSaver.LoadLayout("PARK"), mcCorruptData);
-        EXPECT_EQ(Buffer(CArenaLayoutPack::EBuffer_Edit), placed);
+        EXPECT_EQ(Placed(), placed);
         EXPECT_EQ(Buffer(CArenaLayoutPack::EBuffer_General), std::vector<uint8_t>{});
     }
-    // A layout the arena refuses stays in the general buffer; the placed toys stay.
-    PutCardFile(kArenaFolder, "a-PARK", kvsave::LayoutFile(layout));
-    g_pArenaLayoutPack->m_bRefuse = true;
+    // A whole file whose layout the arena refuses (a reserved byte changed under its checksum):
+    // the layout stays in the general buffer; the placed toys stay.
+    std::vector<uint8_t> refused = layout;
+    kvlayout::FlipByte(refused, kvlayout::RecordOffset(0) + 5);
+    PutCardFile(kArenaFolder, "a-PARK", kvsave::LayoutFile(refused));
     EXPECT_EQ(g_arenaSaver.LoadLayout("PARK"), mcCorruptData);
-    EXPECT_EQ(Buffer(CArenaLayoutPack::EBuffer_General), layout);
-    EXPECT_EQ(Buffer(CArenaLayoutPack::EBuffer_Edit), placed);
-    g_pArenaLayoutPack->m_bRefuse = false;
+    EXPECT_EQ(Buffer(CArenaLayoutPack::EBuffer_General), refused);
+    EXPECT_EQ(Placed(), placed);
 
     EXPECT_EQ(g_arenaSaver.DeleteLayout("PARK"), mcOK);
     EXPECT_EQ(g_arenaSaver.LoadLayout("PARK"), mcCardRemoved);
@@ -119,7 +141,7 @@ TEST_F(ArenaSavers, LayoutsSavedLoadedAndRefusedWhole) {
 TEST_F(ArenaSavers, ArenaReplaysCarryTheLayoutSeedAndCar) {
     RecordRun();
     const std::vector<uint8_t> layout = Layout(500, 1);
-    SetBuffer(CArenaLayoutPack::EBuffer_General, layout);
+    Place(layout);
     saArenaCarType = 33; // the second wreck: vehicle 105
     saArenaStartVars.startSeed = 0xC0FFEE;
     ASSERT_EQ(g_arenaSaver.CreateReplay("LOOP"), mcOK);
@@ -133,7 +155,7 @@ TEST_F(ArenaSavers, ArenaReplaysCarryTheLayoutSeedAndCar) {
     r.stream = replay;
     r.layout = layout;
     EXPECT_EQ(CardBytes(kArenaFolder, "r-LOOP"), kvsave::ArenaReplayFile(r));
-    EXPECT_EQ(g_arenaSaver.GetReplaySize(), 32u + 51200u + 500u);
+    EXPECT_EQ(g_arenaSaver.GetReplaySize(), 32u + 51200u + layout.size());
 
     ForgetMissionReplay();
     saArenaStartVars.startSeed = 0;
@@ -200,7 +222,7 @@ TEST_F(ArenaSavers, TrainingReplaysAreCareerReplayFilesThatMoveTheCareer) {
 
 TEST_F(ArenaSavers, ListingsStripTheirPrefixAndKeepToTheCallersArray) {
     RecordRun();
-    SetBuffer(CArenaLayoutPack::EBuffer_General, Layout(20, 0));
+    Place(Layout(20, 0));
     for (const char* name : {"L1", "L2", "L3"}) ASSERT_EQ(g_arenaSaver.CreateLayout(name), mcOK);
     for (const char* name : {"R1", "R2"}) ASSERT_EQ(g_arenaSaver.CreateReplay(name), mcOK);
     ASSERT_EQ(g_trainingSaver.CreateReplay("T1"), mcOK);
@@ -217,12 +239,12 @@ TEST_F(ArenaSavers, ListingsStripTheirPrefixAndKeepToTheCallersArray) {
 }
 
 TEST_F(ArenaSavers, SpaceCountsTheFolderOnlyWhileItIsMissing) {
-    SetBuffer(CArenaLayoutPack::EBuffer_General, Layout(1000, 0));
+    Place(Layout(1932, 0));
     const unsigned layoutFirst = g_arenaSaver.CalcLayoutSpace();
     ASSERT_EQ(g_arenaSaver.CreateLayout("A"), mcOK);
     const unsigned layoutNext = g_arenaSaver.CalcLayoutSpace();
     EXPECT_GT(layoutFirst, layoutNext) << "the first save makes the folder and its system files";
-    // A 1,012-byte layout file takes one 1,024-byte cluster besides the folder's share.
+    // A layout file of 1,944 bytes (40 groups) takes 1,024-byte clusters besides the folder's share.
     EXPECT_GE(layoutNext, 1024u);
     RecordRun();
     EXPECT_GT(g_arenaSaver.CalcReplaySpace(), g_trainingSaver.CalcReplaySpace()) << "the arena replay carries the layout";
@@ -234,12 +256,12 @@ TEST_F(ArenaSavers, SpaceCountsTheFolderOnlyWhileItIsMissing) {
 TEST_F(ArenaSavers, OverwritesKeepTheOldFileUntilTheNewOneIsSaved) {
     RecordRun();
     const std::vector<uint8_t> oldLayout = Layout(64, 7), newLayout = Layout(80, 9);
-    SetBuffer(CArenaLayoutPack::EBuffer_General, oldLayout);
+    Place(oldLayout);
     ASSERT_EQ(g_arenaSaver.CreateLayout("OLD"), mcOK);
     ASSERT_EQ(g_arenaSaver.CreateReplay("OLD"), mcOK);
     const std::vector<uint8_t> oldLayoutFile = CardBytes(kArenaFolder, "a-OLD");
     const std::vector<uint8_t> oldReplayFile = CardBytes(kArenaFolder, "r-OLD");
-    SetBuffer(CArenaLayoutPack::EBuffer_General, newLayout);
+    Place(newLayout);
     for (int cmd : {sceMcFuncNoOpen, sceMcFuncNoWrite, sceMcFuncNoClose}) {
         for (bool bReplay : {false, true}) {
             SCOPED_TRACE(std::to_string(cmd) + (bReplay ? " replay" : " layout"));
@@ -249,7 +271,7 @@ TEST_F(ArenaSavers, OverwritesKeepTheOldFileUntilTheNewOneIsSaved) {
             EXPECT_EQ(CardBytes(kArenaFolder, bReplay ? "r-OLD" : "a-OLD"), bReplay ? oldReplayFile : oldLayoutFile);
             SetBuffer(CArenaLayoutPack::EBuffer_General, {});
             EXPECT_EQ(bReplay ? g_arenaSaver.LoadReplay("OLD") : g_arenaSaver.LoadLayout("OLD"), mcOK);
-            SetBuffer(CArenaLayoutPack::EBuffer_General, newLayout);
+            Place(newLayout);
         }
     }
     ASSERT_EQ(g_arenaSaver.OverwriteLayout("NEW", "OLD"), mcOK);
@@ -264,9 +286,9 @@ TEST_F(ArenaSavers, OverwritesKeepTheOldFileUntilTheNewOneIsSaved) {
 // whole file, the old or the new, under the name; no stray file is listed.
 TEST_F(ArenaSavers, ASaveOverAFileOfAnotherSizeLeavesOneWholeFile) {
     const std::vector<uint8_t> longer = Layout(200, 3), shorter = Layout(50, 4);
-    SetBuffer(CArenaLayoutPack::EBuffer_General, longer);
+    Place(longer);
     ASSERT_EQ(g_arenaSaver.CreateLayout("SAME"), mcOK);
-    SetBuffer(CArenaLayoutPack::EBuffer_General, shorter);
+    Place(shorter);
     ASSERT_EQ(g_arenaSaver.OverwriteLayout("SAME", "SAME"), mcOK);
     EXPECT_EQ(CardBytes(kArenaFolder, "a-SAME"), kvsave::LayoutFile(shorter));
     const auto files = [] {
@@ -283,7 +305,7 @@ TEST_F(ArenaSavers, ASaveOverAFileOfAnotherSizeLeavesOneWholeFile) {
         SCOPED_TRACE(cmd);
         const std::vector<uint8_t> held = CardBytes(kArenaFolder, "a-SAME");
         const bool bShortHeld = held == kvsave::LayoutFile(shorter);
-        SetBuffer(CArenaLayoutPack::EBuffer_General, bShortHeld ? longer : shorter);
+        Place(bShortHeld ? longer : shorter);
         hw::mc::FailNext(cmd, times, sceMcResFailure);
         const eMCStatus e = g_arenaSaver.CreateLayout("SAME");
         const std::vector<uint8_t> now = CardBytes(kArenaFolder, "a-SAME");
@@ -298,7 +320,7 @@ TEST_F(ArenaSavers, ASaveOverAFileOfAnotherSizeLeavesOneWholeFile) {
             EXPECT_EQ(files(), before);
         }
     }
-    SetBuffer(CArenaLayoutPack::EBuffer_General, CardBytes(kArenaFolder, "a-SAME") == kvsave::LayoutFile(longer) ? shorter : longer);
+    Place(CardBytes(kArenaFolder, "a-SAME") == kvsave::LayoutFile(longer) ? shorter : longer);
     ASSERT_EQ(g_arenaSaver.CreateLayout("SAME"), mcOK);
     EXPECT_EQ(files(), before);
     EXPECT_EQ(Names(&Layouts), (std::vector<std::string>{"SAME"}));

@@ -11,7 +11,6 @@
 #include "Game/Arena/ArenaAccessStatus.h"
 #include "Game/Arena/ArenaGames.h"
 #include "Game/Arena/ArenaHighScores.h"
-#include "Game/Arena/ArenaServices.h"
 #include "Game/ArenaGameTable.h"
 #include "Game/SaveGameFiles.h"
 #include "System/Heap/Heap.h"

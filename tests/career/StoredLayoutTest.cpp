@@ -12,7 +12,6 @@
 
 #include "Game/SaveGameFiles.h"
 #include "Game/Arena/ArenaHighScores.h"
-#include "Game/Arena/ArenaServices.h"
 
 namespace {
 

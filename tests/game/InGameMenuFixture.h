@@ -17,7 +17,7 @@
 #include "Frontend/FrontendGlobals.h"
 #include "Frontend/UserOptions.h"
 #include "Game/Arena/ArenaGames.h"
-#include "Game/Arena/ArenaServices.h"
+#include "Game/Arena/ArenaHighScores.h"
 #include "Game/ArenaGameTable.h"
 #include "Game/GameStateIds.h"
 #include "Game/InGameStates/CareerGameState.h"

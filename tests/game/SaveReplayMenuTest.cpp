@@ -16,6 +16,7 @@
 #include "Game/InGameStates/SaveCareerReplayState.h"
 #include "Game/Savers.h"
 #include "hw/mc.h"
+#include "layout/LayoutWriter.h"
 #include "mc/IconFiles.h"
 #include "sce/libmc.h"
 
@@ -369,9 +370,8 @@ TEST_F(SaveReplayMenuTest, TheTrainingModeSavesTrainingReplaysAndOnlyAnArenaRepl
         const char* label = editor->GetScreenLabel();
         return label ? std::string(label, strnlen(label, 4)) : "";
     };
-    std::vector<uint8_t> layout(40, 3);
-    std::memcpy(g_pArenaLayoutPack->getBufferStart(CArenaLayoutPack::EBuffer_General), layout.data(), layout.size());
-    g_pArenaLayoutPack->setBufferDataSize(CArenaLayoutPack::EBuffer_General, 40);
+    const std::vector<uint8_t> layout = kvlayout::Write({{{0, 11.0f, 0.0f, 16.0f, 0.0f, 0.75f}}});
+    ASSERT_TRUE(g_pArenaLayoutPack->LoadGeneralBuffer(layout.data(), static_cast<unsigned>(layout.size())));
     ASSERT_EQ(g_arenaSaver.CreateLayout("PARK"), mcOK);
     ASSERT_EQ(g_arenaSaver.CreateReplay("PARK"), mcOK);
     for (int mode : {State::MODE_LOAD_ARENA_LAYOUT, State::MODE_LOAD_ARENA_REPLAY}) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "camlist/CamlistWriter.h"
 #include "fep/SampleMenus.h"
 #include "fep/ScoreProject.h"
+#include "layout/LayoutWriter.h"
 #include "mpf/MpfWriter.h"
 #include "mps/MpsAnimCar.h"
 #include "mps/MpsCharacters.h"
@@ -148,6 +150,26 @@ kvreplay::Replay Replay(int n, int variant = 1, int level = 0, int mission = 2) 
     return kvreplay::Replay{variant, level, mission, {kvcrdp::Write(rec)}};
 }
 
+// An arena layout image of two groups (108 bytes): the podium and a ramp before it.
+Bytes Layout() {
+    kvlayout::LayoutDesc d;
+    d.groups = {{0, 11.0f, 0.0f, 16.0f, 0.0f, 0.75f}, {1, 45.0f, 0.0f, 16.0f, 0.0f, 0.75f}};
+    return kvlayout::Write(d);
+}
+
+std::vector<std::string> LayoutLines() {
+    return {"arena layout: 108 bytes, 2 toy groups", "   0 Podium                   at 11.000 0.000 16.000 heading 0.7500",
+            "   1 Ramp_Low                 at 45.000 0.000 16.000 heading 0.7500"};
+}
+
+// The layout image with its record 1 changed by `edit`, resealed unless told.
+Bytes BrokenLayout(const std::function<void(Bytes&)>& edit, bool reseal = true) {
+    Bytes b = Layout();
+    edit(b);
+    if (reseal) kvlayout::Reseal(b);
+    return b;
+}
+
 Bytes ArenaReplay(kvsave::ArenaReplayDamage damage) {
     kvsave::ArenaReplay r;
     r.level = 0;
@@ -155,7 +177,7 @@ Bytes ArenaReplay(kvsave::ArenaReplayDamage damage) {
     r.vehicle = 105;
     r.seed = 77;
     r.stream = kvreplay::Write(Replay(40));
-    r.layout = Bytes(100, 9);
+    r.layout = Layout();
     return kvsave::ArenaReplayFile(r, damage);
 }
 
@@ -291,7 +313,9 @@ TEST_F(KvcheckTest, GoodFilesGiveOneLinePerRecordAndExit0) {
          {"replay: variant 0, level 0, mission 0, 12 bytes after the header"}},
         // Card files: a layout, a career (or training) replay file and an arena replay file, the
         // stream inside each read as the stream alone is.
-        {"layout", kvsave::LayoutFile(Bytes(100, 7)), {"arena layout: 100 bytes"}},
+        // A card's layout file and the bare image list the same groups.
+        {"layout", kvsave::LayoutFile(Layout()), LayoutLines()},
+        {"layout", Layout(), LayoutLines()},
         {"replay", kvsave::ReplayFile(0, 2, kvreplay::Write(Replay(40))),
          {"replay file: " + std::to_string(kvreplay::Write(Replay(40)).size()) + " bytes of replay, level 0, mission 2",
           "replay: variant 1, level 0, mission 2, " + std::to_string(kvreplay::Write(Replay(40)).size() - 16) +
@@ -299,7 +323,7 @@ TEST_F(KvcheckTest, GoodFilesGiveOneLinePerRecordAndExit0) {
           "recording 0: flags 0x00000010, 40 frames"}},
         {"replay", ArenaReplay(kvsave::ArenaReplayDamage::None),
          {"arena replay file: " + std::to_string(kvreplay::Write(Replay(40)).size()) +
-              " bytes of replay, 100 of layout, vehicle 105, level 0, mission 2, start seed 77",
+              " bytes of replay, 108 of layout, vehicle 105, level 0, mission 2, start seed 77",
           "replay: variant 1, level 0, mission 2, " + std::to_string(kvreplay::Write(Replay(40)).size() - 16) +
               " bytes after the header",
           "recording 0: flags 0x00000010, 40 frames"}},
@@ -441,13 +465,23 @@ TEST_F(KvcheckTest, BrokenFilesGiveTheLoadersReasonAndExit1) {
         {"a wheel without a tyre", "van", van::Write(van::CanonicalCar(), van::Corruption::WheelCollisionZero),
          "the wheel has no collision block"},
         {"a vehicle file of version 4", "van", van::Write(van::CanonicalCar(), van::Corruption::BadVersion), "version 4 is not 5"},
-        {"a layout file one byte longer than it says", "layout", kvsave::LayoutFile(Bytes(100, 7), kvsave::LayoutDamage::SizeWordOneLess),
+        {"a layout file one byte longer than it says", "layout", kvsave::LayoutFile(Layout(), kvsave::LayoutDamage::SizeWordOneLess),
          "size word disagrees with the file"},
         {"a layout longer than the arena's largest", "layout", kvsave::LayoutFile({}, kvsave::LayoutDamage::OverMaxSize),
          "longer than the arena's largest"},
-        {"a layout of a wrong checksum", "layout", kvsave::LayoutFile(Bytes(100, 7), kvsave::LayoutDamage::ChecksumOffByOne),
+        {"a layout of a wrong checksum", "layout", kvsave::LayoutFile(Layout(), kvsave::LayoutDamage::ChecksumOffByOne),
          "checksum differs"},
         {"an empty layout", "layout", kvsave::LayoutFile({}), "the arena refuses the layout"},
+        {"a layout image with a reserved byte changed", "layout",
+         BrokenLayout([](Bytes& b) { kvlayout::FlipByte(b, kvlayout::RecordOffset(1) + 40); }, false), "refuses the layout image"},
+        {"a layout image placing a group at x NaN", "layout",
+         BrokenLayout([](Bytes& b) { kvlayout::PutFloat(b, kvlayout::RecordOffset(1) + kvlayout::kXAt, std::nanf("")); }),
+         "refuses the layout image"},
+        {"a layout image of group type 40", "layout",
+         BrokenLayout([](Bytes& b) { kvlayout::PutU32(b, kvlayout::RecordOffset(1), 40); }), "refuses the layout image"},
+        {"a layout file whose layout the arena refuses", "layout",
+         kvsave::LayoutFile(BrokenLayout([](Bytes& b) { kvlayout::PutFloat(b, kvlayout::RecordOffset(1) + kvlayout::kOrientAt, 1.5f); })),
+         "the arena refuses the layout"},
         {"a replay file whose stream runs past it", "replay",
          kvsave::ReplayFile(0, 2, kvreplay::Write(Replay(40)), kvsave::ReplayDamage::DataOverFile), "replay"},
         {"an arena replay without a layout", "replay", ArenaReplay(kvsave::ArenaReplayDamage::NoLayout), "without a layout"},

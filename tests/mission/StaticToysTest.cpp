@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Game/Arena/ArenaServices.h"
+#include "Game/Arena/ArenaPropActor.h"
+#include "Game/Arena/ArenaToyTables.h"
 #include "MissionFixture.h"
 #include "Mission/ObjectApi.h"
 #include "Mission/Prop.h"

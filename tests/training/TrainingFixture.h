@@ -15,7 +15,6 @@
 #include "Frontend/FrontendGlobals.h"
 #include "Game/Arena/ArenaGames.h"
 #include "Game/Arena/ArenaHighScores.h"
-#include "Game/Arena/ArenaServices.h"
 #include "Game/GameStateIds.h"
 #include "Game/InGameStates/InGameMenu.h"
 #include "Game/InGameStates/TrainingGameState.h"

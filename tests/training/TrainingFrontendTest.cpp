@@ -15,7 +15,6 @@
 #include "Game/Arena/ArenaAccessStatus.h"
 #include "Game/Arena/ArenaGames.h"
 #include "Game/Arena/ArenaHighScores.h"
-#include "Game/Arena/ArenaServices.h"
 #include "Game/InitialiseState.h"
 #include "Game/GameStateIds.h"
 #include "Game/LevelList.h"

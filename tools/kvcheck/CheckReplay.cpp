@@ -79,9 +79,7 @@ bool LoadLayoutFile(const uint8_t* data, size_t size, uint32_t& layoutSize, std:
         return false;
     }
     layoutSize = view.uLayoutSize;
-    std::memcpy(g_pArenaLayoutPack->getBufferStart(CArenaLayoutPack::EBuffer_General), view.pLayout, view.uLayoutSize);
-    g_pArenaLayoutPack->setBufferDataSize(CArenaLayoutPack::EBuffer_General, view.uLayoutSize);
-    if (!g_pArenaLayoutPack->VerifyGeneralBuffer()) {
+    if (!g_pArenaLayoutPack->LoadGeneralBuffer(view.pLayout, view.uLayoutSize)) {
         error = "the arena refuses the layout";
         return false;
     }
@@ -107,9 +105,7 @@ bool LoadCardReplay(const uint8_t* data, size_t size, CardReplayInfo& info, std:
             return false;
         }
         info = {true, view.uReplaySize, view.uLayoutSize, view.uVehicle, view.uLevel, view.uMission, view.uSeed, true, {}};
-        std::memcpy(g_pArenaLayoutPack->getBufferStart(CArenaLayoutPack::EBuffer_General), view.pLayout, view.uLayoutSize);
-        g_pArenaLayoutPack->setBufferDataSize(CArenaLayoutPack::EBuffer_General, view.uLayoutSize);
-        if (!g_pArenaLayoutPack->VerifyGeneralBuffer()) {
+        if (!g_pArenaLayoutPack->LoadGeneralBuffer(view.pLayout, view.uLayoutSize)) {
             error = "the arena refuses the replay's layout";
             return false;
         }

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Game/Arena/ArenaAccessStatus.h"
-#include "Game/Arena/ArenaServices.h"
+#include "Game/Arena/ArenaHighScores.h"
 #include "Game/LevelList.h"
 #include "Mission/Mission.h"
 #include "Mission/MissionStandIns.h"

@@ -89,6 +89,8 @@ typedef THighScoreTable<SBarrelChaseScore, SScorePlayerInfo, SBarrelChaseScoreRa
 typedef THighScoreTable<SRaceTrackScore, SScorePlayerInfo, SRaceTrackScoreRank, 3> CRaceTrackHighScores;
 typedef THighScoreTable<SAutoTestScore, SScorePlayerInfo, SAutoTestScoreRank, 3> CAutoTestHighScores;
 
+// The mini-games, numbered as the missions' subtypes, and their courses.
+enum { AG_BARREL_CHASE = 1, AG_AUTO_TEST = 2, AG_RACE_TRACK = 3 };
 enum { AG_BARREL_CHASE_COURSES = 3, AG_RACE_TRACK_COURSES = 7, AG_AUTO_TEST_COURSES = 5 };
 
 // A course's table; null for a course the game does not have.

@@ -1,8 +1,11 @@
-// TEMPORARY stand-in for what the stunt arena gives the arena savers and the replay save menu,
-// until the arena lands: the layout pack's three buffers of layout bytes (kept opaque: the arena's
-// own image and its verification come with it), the car type in use, the vehicle a loaded replay
-// names, and the editor's menus. Tests set the verification's answer; the game never refuses a
-// layout here beyond its size. The arena instance and its start variables are ArenaInstance.h's.
+// The arena layout: the placed toy groups as a self-checking byte image, "JRAL", u32 n (1 to 40),
+// n 48-byte records {u32 type, 12 reserved, f32 x, y, z, w, f32 orientY, 12 reserved}, u32
+// checksum (0x49269701 plus the byte sums of the first 8 bytes and of each record), 48n + 12
+// bytes in all. The pack holds three buffers of that image: the general one the card's layout and
+// replay files exchange, the one a game in the arena is built from, and the editor's own copy.
+// An image is verified before anything is built from it; building does not verify again.
+// The pack lives as long as the program: the card's loaders and the checking tools use it with no
+// arena open, and the arena's play finds the layout its loaders left there.
 #pragma once
 
 #include "Game/Arena/ArenaInstance.h"
@@ -12,32 +15,63 @@
 
 class IFrontend;
 
+// One toy group of a layout image.
+struct SArenaLayoutRecord {
+    u32 type = 0;
+    float x = 0.0f, y = 0.0f, z = 0.0f, w = 0.0f;
+    float orientY = 0.0f;
+};
+
 class CArenaLayoutPack {
 public:
     enum EBuffer { EBuffer_General = 0, EBuffer_Play = 1, EBuffer_Edit = 2 };
+    enum EReadMode { EReadMode_Verify = 0, EReadMode_Edit = 1, EReadMode_Play = 2 };
     static constexpr unsigned kMaxSize = 1932;
+    static constexpr unsigned kMaxGroups = 40;
+    static constexpr unsigned kRecordSize = 48;
+    static constexpr unsigned kHeaderSize = 8;
+    static constexpr u32 kChecksumSeed = 0x49269701u;
 
     static unsigned MaxSize() { return kMaxSize; }
     u8* getBufferStart(EBuffer b) { return m_layoutBuffer[b]; }
     unsigned getSizeofBufferData(EBuffer b) const { return m_sizeofBuffer[b]; }
+    // Records the size as given: verification refuses one above MaxSize.
     void setBufferDataSize(EBuffer b, unsigned size) { m_sizeofBuffer[b] = size; }
-    // The placed toys into the general buffer: the stand-in keeps what the buffer holds.
-    void ObjectsToGeneralBuffer() {}
-    // True for a general buffer of 1 to MaxSize bytes, unless a test refuses it.
-    bool VerifyGeneralBuffer() const;
-    // The toys built from the general buffer: its bytes become the edit buffer's.
-    bool GeneralBufferToObjects();
-    void GeneralBufferToPlayBuffer();
 
-    // Tests: the verification's answer for a buffer of a valid size.
-    bool m_bRefuse = false;
+    // The image of the arena's placed toys (none without an arena open).
+    void objectsToBuffer(EBuffer b);
+    void ObjectsToGeneralBuffer() { objectsToBuffer(EBuffer_General); }
+    void ObjectsToEditBuffer() { objectsToBuffer(EBuffer_Edit); }
+
+    // Verifies the buffer (nothing changes) or builds its groups in the open arena, in edit or
+    // play mode, after removing every placed toy.
+    bool readLayout(EReadMode mode, EBuffer b);
+    bool VerifyGeneralBuffer() { return readLayout(EReadMode_Verify, EBuffer_General); }
+    bool VerifyPlayBuffer() { return readLayout(EReadMode_Verify, EBuffer_Play); }
+    bool GeneralBufferToObjects() { return readLayout(EReadMode_Edit, EBuffer_General); }
+    bool EditBufferToObjects() { return readLayout(EReadMode_Edit, EBuffer_Edit); }
+    bool PlayBufferToObjects() { return readLayout(EReadMode_Play, EBuffer_Play); }
+
+    // The general buffer's image becomes the play buffer's. A recorded size above MaxSize cannot
+    // be an image: the play buffer is then emptied (no game builds from it) and false returned.
+    bool GeneralBufferToPlayBuffer();
+    // Bytes from outside (a card file, a disc file, a tool's input) into the general buffer, then
+    // its verification: more than MaxSize bytes are refused without being copied.
+    bool LoadGeneralBuffer(const u8* pBytes, unsigned size);
 
 private:
-    void Copy(EBuffer from, EBuffer to);
-
     u8 m_layoutBuffer[3][kMaxSize] = {};
     unsigned m_sizeofBuffer[3] = {};
 };
+
+// The verification of an image of `size` bytes: size, magic, group count, record values (each
+// float finite; type below 40, orientY at most 1, x within +-300, y within -20..100, z within
+// +-150) and checksum. Nothing is changed.
+bool saVerifyLayoutImage(const u8* pImage, unsigned size);
+// The group count of an image that verified.
+unsigned saLayoutGroupCount(const u8* pImage);
+// Record i of an image that verified.
+SArenaLayoutRecord saLayoutRecord(const u8* pImage, unsigned i);
 
 extern CArenaLayoutPack* g_pArenaLayoutPack;
 
@@ -49,8 +83,9 @@ bool saIsArenaCarVehicle(u32 vehicle);
 // The vehicle of the last arena replay loaded from the card.
 extern int MemcardVehicleId;
 
-// TEMPORARY placeholder of the arena editor's state, which the stunt-arena hub starts: it ends on
-// its first update with a log line, back to the hub. Its save and load menus' library instance
+// TEMPORARY placeholder of the arena editor's state, which the stunt-arena hub starts: it hands
+// the layout in hand to one drive (a new arena's is the disc's sample layout,
+// "stunts\\Arena\\Sample.lay"), and ends when back on top with a log line, back to the hub. Its save and load menus' library instance
 // (the replay save menu borrows it in its arena modes) is none until the editor lands.
 class CArenaEditState : public CGameState {
     DECLARE_GAMESTATE(CArenaEditState, 126)

@@ -2,6 +2,7 @@
 
 #include "Game/Arena/ArenaAccessStatus.h"
 #include "Game/Arena/ArenaCrowdSound.h"
+#include "Game/Arena/ArenaObjects.h"
 #include "Game/Arena/ArenaRand.h"
 #include "Game/Arena/ArenaReplayCameras.h"
 #include "Game/Arena/ArenaSoundbank.h"
@@ -40,7 +41,7 @@ const SArenaSingleton kSingletons[] = {
     {"cursor", nullptr, nullptr},
     {"camera", nullptr, nullptr},
     {"access status", _saCreateArenaAccessStatus, _saDestroyArenaAccessStatus},
-    {"objects", nullptr, nullptr},
+    {"objects", saCreateArenaObjects, saDestroyArenaObjects},
     {"camera flashes", nullptr, nullptr},
     {"spectator", CreateSpectator, Destroy<CArenaSpectator, g_pArenaSpectator>},
     {"sound bank", CreateSoundbank, Destroy<CArenaSoundbank, g_pArenaSoundbank>},

@@ -8,7 +8,7 @@
 #include "Frontend/FEViewerState.h"
 #include "Frontend/UserOptions.h"
 #include "Game/Arena/ArenaGames.h"
-#include "Game/Arena/ArenaServices.h"
+#include "Game/Arena/ArenaHighScores.h"
 #include "Game/ArenaGameState.h"
 #include "Game/ArenaGameTable.h"
 #include "Game/Career.h"

@@ -175,6 +175,17 @@ Mission ParseText(const std::string& text, const std::string& folder) {
             Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
             if (bytes.empty()) Fail(line, path.string() + " is empty");
             (verb == "textures" ? m.tsc : verb == "skins" ? m.skins : m.props) = std::move(bytes);
+        } else if (verb == "arenatoy") {
+            // An arena toy model's record: the instance of class 1 whose creation data {-1, MODEL,
+            // PROP} gives toy model MODEL of the arena's toy table the mission's prop PROP.
+            if (args.size() != 2) Fail(line, "arenatoy MODEL PROP");
+            Instance i;
+            i.classId = 1;
+            for (int32_t w : {int32_t(-1), static_cast<int32_t>(Number(args[0], line)), static_cast<int32_t>(Number(args[1], line))})
+                for (int k = 0; k < 4; ++k) i.creation.push_back(static_cast<uint8_t>(static_cast<uint32_t>(w) >> (8 * k)));
+            m.instances.push_back(i);
+            instanceProps.emplace_back();
+            last = INSTANCE;
         } else if (verb == "volumes") {
             if (args.size() != 1) Fail(line, "volumes N");
             m.nPhysicsVolumes = static_cast<int32_t>(Number(args[0], line));

@@ -18,6 +18,7 @@
 //   clutter PROP X,Y,Z ... / clutter-stack PROP X,Y,Z COUNT STEP  (loose props: MpsClutter.h)
 //   clip ID actors=I,J nodes=K   trailer-slot ID...   (trailer clips and slots: MpsTrailer.h)
 //   player-vehicles ID...   npc-vehicles ID...   score PERCENT...   volumes N
+//   arenatoy MODEL PROP                                (the arena's toy model MODEL is the mission's prop PROP)
 //   soundbank BLOCK BANK                               (a sound bank the mission loads, four at most, in
 //                                                       the driver's mission slots in order; three at most
 //                                                       unless one is a general director bank, block 3
