@@ -59,13 +59,14 @@ TEST_F(ArenaRun, ADriveRestartsPlaysBackAndLeavesForTheMainMenu) {
     const auto runs = CarLinesByRun(log);
     ASSERT_EQ(runs.size(), 3u) << log;
     // Driven: off the podium and along the arena's flat floor before the pause, its wheels on the
-    // ground (the car's centre 0.02 above it) all the way.
+    // ground (the car's centre 0.02 above it) until it meets the sample layout's low ramp, which
+    // stands at x = 45 (data/layouts/Sample.txt) and reaches back to about x = 40.
     ASSERT_FALSE(runs[0].empty());
     float farthest = 0.0f;
     for (const std::string& line : runs[0]) {
         float x = 0.0f, y = 0.0f, z = 0.0f;
         ASSERT_EQ(std::sscanf(line.c_str(), "mission: car at %f %f %f", &x, &y, &z), 3) << line;
-        EXPECT_NEAR(y, 0.02f, 0.01f) << line;
+        if (x < 40.0f) EXPECT_NEAR(y, 0.02f, 0.01f) << line;
         farthest = std::max(farthest, x);
     }
     EXPECT_GT(farthest, 40.0f) << log;
