@@ -172,7 +172,7 @@ TEST_F(PlayHudPictureTest, LeftAloneTheCarIsSeenFromBehindUnderTheSkyWithTheDama
     for (size_t i = 0; i < 16; ++i)
         ASSERT_NEAR(camera.toCamera[i], cameras[cameras.size() - 2].toCamera[i], 1e-4) << "the camera still moves at game frame " << camera.frame;
     const tsc::Image shot = Shot(kTicks);
-    const kvlevel::Level level = SampleLevel();
+    const kvlevel::Level level = SampleLevel("Louis2"); // the main menu's stunt's course
 
     // The eye stands the chase distance behind the car, which faces along the course (+x).
     const Vec eye = PixelRay(camera, 0, 0).from;
@@ -187,7 +187,7 @@ TEST_F(PlayHudPictureTest, LeftAloneTheCarIsSeenFromBehindUnderTheSkyWithTheDama
     auto underHud = [](int x, int y) {
         return (x < 360 && y < 120) || (x > 510 && y < 110) || (x < 230 && y > 430) || (x > 450 && y > 330);
     };
-    const Surface sky{{120, 170, 225}, true};
+    const Surface sky{{214, 196, 150}, true}; // Louis2's hazy sky, drawn in its own colour
     int samples = 0, carSamples = 0, hidden = 0, skySamples = 0;
     for (int y = 2; y < kH; y += 4)
         for (int x = 2; x < kW; x += 4) {

@@ -127,8 +127,9 @@ inline double Shade(const Camera& c, const Surface& s, int channel) {
     return std::min(255.0, s.colour[size_t(channel)] * factor);
 }
 
-inline kvlevel::Level SampleLevel() {
-    std::ifstream in(std::string(KV_SOURCE_DIR) + "/data/levels/London.txt");
+// A level of the sample disc from its description (data/levels/NAME.txt).
+inline kvlevel::Level SampleLevel(const std::string& name = "London") {
+    std::ifstream in(std::string(KV_SOURCE_DIR) + "/data/levels/" + name + ".txt");
     std::stringstream text;
     text << in.rdbuf();
     return kvlevel::Parse(text.str());
