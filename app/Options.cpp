@@ -8,6 +8,7 @@
 #include "TrailerSwitch.h"
 #include "backend/KeyMap.h"
 #include "hw/gs.h"
+#include "Sfx/SfxLog.h"
 
 #include <charconv>
 #include <cstring>
@@ -91,6 +92,7 @@ const OptionRow kOptions[] = {
      "TICK TIME_NS WORD ARG... (README)",
      &app::SetSoundPackets},
     {"--log-states", nullptr, "print the stack of game states whenever it changes", &app::SetLogStates},
+    {"--log-effects", nullptr, "(developer switch) print where and at which game frame each wheel, spark, debris and skidmark effect starts", [](Options&, const char*) -> const char* { g_bSfxLogEffects = true; return ""; }},
     {"--mission", "NAME", "load stunts/NAME and its level and play it, logging each step", &app::SetMission},
     {"--watch-play", nullptr, "log each play the game reaches as --mission does, starting none", &app::SetWatchPlay},
     {"--all-cameras", nullptr,

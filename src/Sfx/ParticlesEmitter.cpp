@@ -1,5 +1,7 @@
 #include "Sfx/ParticlesEmitter.h"
 
+#include "Sfx/SfxLog.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -140,6 +142,11 @@ void CParticlesEmitter::Update() {
     m_fParticlesEmissionCounter += m_fParticlesEmittingRate + m_fParticlesEmittingRateVariation * SfxRnd();
     if (!(m_fParticlesEmissionCounter > 1.0f)) return;
     const s32 births = Trunc32(m_fParticlesEmissionCounter);
+    if (m_bLogNextBirth && births > 0) {
+        m_bLogNextBirth = false;
+        const Vector3_32& at = m_vEmitterPosition[0];
+        SfxLogEffect(m_pszLogName, at.x, at.y, at.z);
+    }
     for (s32 k = 0; k < births; ++k)
         if (m_fParticlesCurrentNumber < m_fParticlesMaximumNumber) Birth();
     m_fParticlesEmissionCounter -= static_cast<float>(births);

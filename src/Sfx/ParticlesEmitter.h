@@ -36,7 +36,11 @@ public:
     CParticlesEmitter(unsigned int count, unsigned int material, const SCompiledTsdHeader* tsc);
     ~CParticlesEmitter() override;
 
-    void StartEmittingParticles() { m_bEmitterIsEmitting = 1; }
+    void StartEmittingParticles()
+    {
+        if (m_bEmitterIsEmitting != 1) m_bLogNextBirth = true;
+        m_bEmitterIsEmitting = 1;
+    }
     void StopEmittingParticles() { m_bEmitterIsEmitting = 0; }
     void StartMovingEmitter() { m_bEmitterIsMoving = 1; }
     void StopMovingEmitter() { m_bEmitterIsMoving = 0; }
@@ -170,6 +174,10 @@ public:
         m_fParticlesEndColorVariationRGB, m_fParticlesEndColorVariationA;
     float m_fParticlesEmittingRate, m_fParticlesEmittingRateVariation;
     float m_fParticlesLife, m_fParticlesLifeVariation;
+    // The effect's name in the developer's effects log (none: not logged), and whether the first
+    // birth since emission last started is still to be logged.
+    const char* m_pszLogName = nullptr;
+    bool m_bLogNextBirth = false;
 
 private:
     void Birth();

@@ -61,7 +61,7 @@ void CSfxDebrisSmoke::Booom(Vector3_32 position) {
     m_iFrameCounter = 0;
 }
 
-CSfxSparks::CSfxSparks(SCompiledTsdHeader* tsc) : m_Sparks(SfxNewEmitter(s_Tuning, tsc)) {}
+CSfxSparks::CSfxSparks(SCompiledTsdHeader* tsc) : m_Sparks(SfxNewEmitter(s_Tuning, tsc)) { SfxNameEmitter(m_Sparks, "sparks"); }
 CSfxSparks::~CSfxSparks() { SfxDeleteEmitter(m_Sparks); }
 
 void CSfxSparks::Booom(Vector3_32 position, Vector3_32 direction, float fSpeed) {

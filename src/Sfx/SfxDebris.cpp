@@ -7,6 +7,7 @@
 #include "Renderer/FrontEnd.h"
 #include "Renderer/Geometry.h"
 #include "Renderer/ModifiableModel.h"
+#include "Sfx/SfxLog.h"
 #include "Sfx/SfxRand.h"
 #include "System/Heap/Heap.h"
 
@@ -160,6 +161,7 @@ void CSfxDebris::Reset() {
 const MAm4& CSfxDebris::GetSpinMatrix(int i) const { return m_SpinMatrixTable[(i % 6 + 6) % 6]; }
 
 int CSfxDebris::Smash(const MAv3* pPosition, const MAv3* pVelocity, float fForce, const tCSfxDebrisCode* pCode) {
+    if (pPosition) SfxLogEffect("debris", pPosition->x(), pPosition->y(), pPosition->z());
     return spawnDebris(pPosition, pVelocity, fForce * 0.014f, static_cast<int>(fForce * 42.0f) + 6, pCode, true);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Renderer/CompiledTextureSet.h"
 #include "Renderer/FrontEnd.h"
+#include "Sfx/SfxLog.h"
 #include "Sfx/SfxModelVertices.h"
 
 using sfxv::HiGps2;
@@ -38,7 +39,11 @@ CSkidmark::~CSkidmark() {
 unsigned char* CSkidmark::BatchOf(u32 b, u32 i) const { return b < 2 ? sfxv::Batch(m_pModifiableModel[b], i) : nullptr; }
 
 void CSkidmark::Update(const Vector3_32& position, const Vector3_32& axis, bool onGround) {
-    if (m_bDrawing && m_bLastPositionIsOnTheGround && onGround) {
+    const bool bMarking = m_bDrawing && m_bLastPositionIsOnTheGround && onGround;
+    // Model units are thousandths of a world unit.
+    if (bMarking && !m_bMarking) SfxLogEffect(m_pszLogName, position.x * 0.001f, position.y * 0.001f, position.z * 0.001f);
+    m_bMarking = bMarking;
+    if (bMarking) {
         for (tCSkidmarkQueue& q : m_Queue) {
             // A full queue drops the segment: a gap in that model's marks only.
             if (q.NumberOfElements >= kQueueSize) continue;

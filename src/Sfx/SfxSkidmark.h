@@ -73,6 +73,9 @@ public:
     Vector3_32 m_vLastAxis{0.0f, 0.0f, 0.0f};
     bool m_bLastPositionIsOnTheGround = false;
     bool m_bDrawing = false;
+    // For the developer's effects log: the kind of mark, and whether the last sample laid one.
+    const char* m_pszLogName = "skidmark";
+    bool m_bMarking = false;
 
 private:
     unsigned char* BatchOf(u32 b, u32 i) const;

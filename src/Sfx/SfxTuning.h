@@ -26,6 +26,10 @@ void SfxApplyTuning(CParticlesEmitter* pEmitter, const SSfxEmitterTuning& t);
 CParticlesEmitter* SfxNewEmitter(const SSfxEmitterTuning& t, const SCompiledTsdHeader* tsc);
 // Deletes an emitter and nulls its pointer (effects delete theirs last created first).
 void SfxDeleteEmitter(CParticlesEmitter*& pEmitter);
+// Names an emitter in the developer's effects log (a string that outlives it); none for no emitter.
+inline void SfxNameEmitter(CParticlesEmitter* pEmitter, const char* pszName) {
+    if (pEmitter) pEmitter->m_pszLogName = pszName;
+}
 
 // This frame's random mirror image of the texture (one draw), given to each emitter for the
 // particles it bears this frame.

@@ -47,6 +47,9 @@ CSfxDust::CSfxDust(SCompiledTsdHeader* tsc) {
     m_Dust = SfxNewEmitter(s_Tuning[0], tsc);
     m_Mud = SfxNewEmitter(s_Tuning[1], tsc);
     m_Grass = SfxNewEmitter(s_Tuning[2], tsc);
+    SfxNameEmitter(m_Dust, "dust");
+    SfxNameEmitter(m_Mud, "mud");
+    SfxNameEmitter(m_Grass, "grass");
 }
 
 CSfxDust::~CSfxDust() {
@@ -137,7 +140,10 @@ void CSfxSnow::Update() {
 void CSfxSnow::Render() { SfxEach(List().p, 3, [](CParticlesEmitter& e) { e.Render(); }); }
 void CSfxSnow::Reset() { SfxEach(List().p, 3, [](CParticlesEmitter& e) { e.Reset(); }); }
 
-CSfxSmoke::CSfxSmoke(SCompiledTsdHeader* tsc) { m_Wheel = SfxNewEmitter(s_Tuning, tsc); }
+CSfxSmoke::CSfxSmoke(SCompiledTsdHeader* tsc) {
+    m_Wheel = SfxNewEmitter(s_Tuning, tsc);
+    SfxNameEmitter(m_Wheel, "tyre smoke");
+}
 CSfxSmoke::~CSfxSmoke() { SfxDeleteEmitter(m_Wheel); }
 
 void CSfxSmoke::Update() {

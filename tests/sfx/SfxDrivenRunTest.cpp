@@ -1,0 +1,180 @@
+// The sample stunt driven for its effects (data/scripts/WheelspinRampStop.txt under
+// `--mission London/stunt1.mps`), drawn, twice: the two runs give the same pictures and the same
+// effects log byte for byte; the log places each effect where the drive makes it (tyre smoke and
+// skidmarks from the wheelspin on the concrete start, dust and mud on the sand ramp, sparks and
+// debris where the car meets the end wall after the landing); and the skidmarks the wheelspin
+// laid show in the picture: the ground along each logged mark, projected with the logged camera,
+// is darker than the sample level's description says the bare ground is.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Process.h"
+#include "app/GameRun.h"
+#include "app/PlayView.h"
+#include "tsc/TscWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kvtest::playview;
+
+constexpr int kTicks = 760, kEvery = 2;
+
+struct Effect {
+    std::string name;
+    Vec at;
+    int frame = 0;
+};
+
+std::vector<Effect> Effects(const std::string& log) {
+    std::vector<Effect> out;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("effect ", 0) != 0) continue;
+        const size_t at = line.find(" at ");
+        Effect e;
+        e.name = line.substr(7, at - 7);
+        if (std::sscanf(line.c_str() + at, " at %lf %lf %lf at game frame %d", &e.at[0], &e.at[1], &e.at[2], &e.frame) == 4)
+            out.push_back(e);
+    }
+    return out;
+}
+
+// The displayed pixel a world point lands on (the inverse of PixelRay), or none behind the eye.
+std::optional<std::array<double, 2>> Project(const Camera& c, const Vec& p) {
+    const auto& w = c.toCamera;
+    const auto& s = c.toScreen;
+    Vec q{};
+    for (int i = 0; i < 3; ++i) q[size_t(i)] = p[0] * w[size_t(i)] + p[1] * w[size_t(4 + i)] + p[2] * w[size_t(8 + i)] + w[size_t(12 + i)];
+    if (q[2] <= 0.1) return std::nullopt;
+    const double gx = s[0] * q[0] / q[2] + s[8], gy = s[5] * q[1] / q[2] + s[9];
+    return std::array<double, 2>{(gx - 2048.0 + 256.0) * kW / 512.0 - 0.5, gy - 2048.0 + 256.0 - 0.5};
+}
+
+class SfxDrivenRun : public kvtest::GameRunTest {
+protected:
+    struct Result {
+        std::string out;
+        fs::path shots;
+    };
+    Result Drive(const std::string& name) {
+        const fs::path shots = root / name;
+        kvtest::Child game = Run({"--mission", "London/stunt1.mps", "--input",
+                                  std::string(KV_SOURCE_DIR) + "/data/scripts/WheelspinRampStop.txt", "--log-effects",
+                                  "--log-states", "--frames", std::to_string(kTicks), "--screenshots", shots.string(),
+                                  "--screenshot-every", std::to_string(kEvery)});
+        EXPECT_EQ(game.Wait(), 0) << game.Err();
+        return {game.Out(), shots};
+    }
+};
+
+std::string Bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST_F(SfxDrivenRun, TheDriveLaysItsEffectsWhereItMakesThemAndTwoRunsDrawTheSameFrames) {
+    const Result a = Drive("a"), b = Drive("b");
+    ASSERT_FALSE(HasFailure());
+
+    // Byte for byte: every picture, and the effects' lines.
+    std::vector<fs::path> names;
+    for (const auto& f : fs::directory_iterator(a.shots)) names.push_back(f.path().filename());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), size_t(kTicks / kEvery));
+    for (const fs::path& n : names) ASSERT_TRUE(Bytes(a.shots / n) == Bytes(b.shots / n)) << n;
+    const std::vector<Effect> effects = Effects(a.out);
+    std::ostringstream la, lb;
+    for (const Effect& e : effects) la << e.name << e.at[0] << e.at[1] << e.at[2] << e.frame << '\n';
+    for (const Effect& e : Effects(b.out)) lb << e.name << e.at[0] << e.at[1] << e.at[2] << e.frame << '\n';
+    EXPECT_EQ(la.str(), lb.str());
+
+    // Where the drive makes each effect start first (the London description): the flat start runs
+    // to x = 16, the sand ramp to 32, and the landing, where the car meets the end wall, from 40.
+    struct Expected {
+        const char* name;
+        double fromX, toX;
+    };
+    const Expected expected[] = {{"tyre smoke", 0, 16}, {"skidmark", 0, 16}, {"dust", 16, 32},
+                                 {"mud", 16, 32},       {"sparks", 40, 64},  {"debris", 40, 64}};
+    for (const Expected& x : expected) {
+        const auto first = std::find_if(effects.begin(), effects.end(), [&](const Effect& e) { return e.name == x.name; });
+        ASSERT_NE(first, effects.end()) << x.name << " never starts:\n" << a.out;
+        EXPECT_GE(first->at[0], x.fromX) << x.name;
+        EXPECT_LE(first->at[0], x.toX) << x.name;
+    }
+
+    // The skidmarks of the wheelspin, seen at the first camera logged after they start, from the
+    // tick that game frame is drawn in (the play state's first tick plus the frame).
+    int playTick = -1;
+    std::map<int, Camera> cameras;
+    std::map<int, Vec> cars;
+    {
+        std::istringstream in(a.out);
+        for (std::string line; std::getline(in, line);) {
+            int tick = 0, frame = 0;
+            Vec car{};
+            if (playTick < 0 && std::sscanf(line.c_str(), "states %d:", &tick) == 1 &&
+                line.find(" 700001") != std::string::npos)
+                playTick = tick;
+            if (auto c = ReadCamera(line)) cameras[c->frame] = *c;
+            if (std::sscanf(line.c_str(), "mission: car at %lf %lf %lf at game frame %d", &car[0], &car[1], &car[2],
+                            &frame) == 4)
+                cars[frame] = car;
+        }
+    }
+    ASSERT_GE(playTick, 0) << a.out;
+    const kvlevel::Level level = SampleLevel("London");
+    int marks = 0;
+    for (const Effect& e : effects) {
+        if (e.name != "skidmark" || e.at[0] > 16) continue;
+        const auto cam = cameras.lower_bound(e.frame);
+        ASSERT_NE(cam, cameras.end());
+        ASSERT_TRUE(cars.count(cam->first));
+        const Camera& c = cam->second;
+        const int tick = playTick + cam->first;
+        char file[32];
+        std::snprintf(file, sizeof file, "frame-%06d.png", tick - tick % kEvery);
+        tsc::Image shot;
+        std::string why;
+        ASSERT_TRUE(tsc::ReadPng((a.shots / file).string(), shot, why)) << why;
+        // From the mark's start to 2.5 m short of the car's centre (its shadow falls behind it).
+        const double toX = cars[cam->first][0] - 2.5;
+        int samples = 0, dark = 0;
+        for (double x = e.at[0] + 0.3; x < toX; x += 0.1) {
+            const auto px = Project(c, {x, e.at[1], e.at[2]});
+            if (!px) continue;
+            const int cx = int((*px)[0]), cy = int((*px)[1]);
+            if (cx < 2 || cy < 2 || cx >= kW - 2 || cy >= kH - 2) continue;
+            const Hit bare = Cast(level, PixelRay(c, cx, cy));
+            ++samples;
+            bool found = false;
+            for (int dy = -2; dy <= 2 && !found; ++dy)
+                for (int dx = -2; dx <= 2 && !found; ++dx) {
+                    const uint32_t p = shot.At(uint32_t(cx + dx), uint32_t(cy + dy));
+                    const int rgb[3] = {int(p & 0xFF), int(p >> 8 & 0xFF), int(p >> 16 & 0xFF)};
+                    found = true;
+                    for (int k = 0; k < 3; ++k) found = found && rgb[k] < 0.7 * Shade(c, bare.surface, k);
+                }
+            dark += found ? 1 : 0;
+        }
+        ASSERT_GE(samples, 10) << "the mark from " << e.at[0] << " is out of view in " << file;
+        EXPECT_GE(dark * 10, samples * 8) << dark << " of " << samples << " points along the mark at z " << e.at[2]
+                                          << " are dark in " << file;
+        ++marks;
+    }
+    EXPECT_GE(marks, 2) << "both rear tyres mark the concrete";
+}
+
+} // namespace
