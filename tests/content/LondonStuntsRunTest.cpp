@@ -54,6 +54,8 @@ struct Stunt {
     int winFrame;  // the game frame the winning drive completes it on
 };
 
+void PrintTo(const Stunt& stunt, std::ostream* os) { *os << stunt.name; }
+
 class LondonStunts : public kvtest::GameRunTest, public ::testing::WithParamInterface<Stunt> {};
 
 TEST_P(LondonStunts, FailDriveFailsRestartAndWinDriveCompletes) {
