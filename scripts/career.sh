@@ -20,11 +20,13 @@ cd "$(dirname "$0")/.."
 # screen from the first box (London's first stunt) to the stunt's box, comma-separated ("-" for
 # none; the screen has a row per film, the arena's shows last: "right" is London's second stunt,
 # "down" Louisiana's first, "down,right" its second, "up" the first show).
-# London's second stunt has no score entry, so no drive wins it and the career stops there for
-# now; the first arena show follows London's fifth stunt (its line is below, ready).
 STUNTS=(
-  "London/stunt1.mps  data/scripts/WheelspinRampStop.txt  -"
-  # "Arena/astunt1.mps  data/scripts/stunts/Arena/astunt1.txt  up"
+  "London/stunt1.mps  data/scripts/WheelspinRampStop.txt          -"
+  "London/stunt2.mps  data/scripts/stunts/London/stunt2.txt      right"
+  "London/stunt3.mps  data/scripts/stunts/London/stunt3.txt      right,right"
+  "London/stunt4.mps  data/scripts/stunts/London/stunt4.txt      right,right,right"
+  "London/stunt5.mps  data/scripts/stunts/London/stunt5.txt      right,right,right,right"
+  "Arena/astunt1.mps  data/scripts/stunts/Arena/astunt1.txt      up"
 )
 
 BUILD=${1:-build/dev}

@@ -1,5 +1,6 @@
-// The sample disc's vehicles: the sample stunt's car (id 0, "vehicles\\000\\Model001.van") and the
-// arena's fallback model ("vehicles\\000\\Model000.van"), both the vehicle writer's sample car.
+// The sample disc's vehicles: the sample stunt's car (id 0, "vehicles\\000\\Model001.van"), the
+// arena's fallback model ("vehicles\\000\\Model000.van") and the prize cars the career's stunts on
+// the disc win, all the vehicle writer's sample car.
 #include <fstream>
 #include <system_error>
 
@@ -24,6 +25,11 @@ bool WriteVehicles(const kvdisc::DiscBuild& build)
     }
     // The first arena show's prize car (vehicle 26), which the won-toy gallery shows when a career wins the show.
     if (!kvdisc::WriteFile(build.archiveDir / "vehicles" / "090" / "Model098.van", file, "Vehicles")) return false;
+    // London's prize cars for stunts 2 to 5 (vehicles 31, 35, 2 and 10), shown in the gallery as a
+    // career wins each of them.
+    for (const char* path : {"090/Model117.van", "000/Model007.van", "000/Model003.van", "030/Model048.van"}) {
+        if (!kvdisc::WriteFile(build.archiveDir / "vehicles" / path, file, "Vehicles")) return false;
+    }
     return true;
 }
 
