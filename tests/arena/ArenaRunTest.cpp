@@ -66,7 +66,9 @@ TEST_F(ArenaRun, ADriveRestartsPlaysBackAndLeavesForTheMainMenu) {
     for (const std::string& line : runs[0]) {
         float x = 0.0f, y = 0.0f, z = 0.0f;
         ASSERT_EQ(std::sscanf(line.c_str(), "mission: car at %f %f %f", &x, &y, &z), 3) << line;
-        if (x < 40.0f) EXPECT_NEAR(y, 0.02f, 0.01f) << line;
+        if (x < 40.0f) {
+            EXPECT_NEAR(y, 0.02f, 0.01f) << line;
+        }
         farthest = std::max(farthest, x);
     }
     EXPECT_GT(farthest, 40.0f) << log;
