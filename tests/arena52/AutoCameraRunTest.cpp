@@ -1,5 +1,6 @@
 // The arena replay's automatic camera through the program, headless: select in a replay steps
-// from the car's cameras to the automatic one, which takes the camera of the zone holding the car.
+// from the car's cameras to the automatic one, which takes the camera of the zone holding the car;
+// the run ends back on the main menu, after the replay's EXIT.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,7 +14,7 @@ using AutoCameraRun = kvtest::GameRunTest;
 
 TEST_F(AutoCameraRun, TheReplaysAutomaticCameraTakesTheDollyOfTheZoneHoldingTheCar) {
     kvtest::Child game = Run({"--mission", "Arena/Arena.mps", "--input",
-                              KV_SOURCE_DIR "/data/scripts/ArenaReplayAutoCam.txt", "--frames", "1100", "--log-states",
+                              KV_SOURCE_DIR "/data/scripts/ArenaReplayAutoCam.txt", "--frames", "1300", "--log-states",
                               "--no-draw"});
     ASSERT_EQ(game.Wait(), 0) << game.Err();
     const std::string log = game.Out();
