@@ -122,18 +122,24 @@ void CArenaGameActor::Spin() {
     }
 }
 
+// Barrels and tokens are touched, not hit: cars pass through them (the mission volumes' group) and
+// the line checks ignore them; they spin from rest until the first touch.
+void CArenaGameActor::StartSpinningPickUp() {
+    if (OBobject* pBody = ::GetPhysicsObject(m_hThisObject)) {
+        phObjectCollisionGroupSet(&pBody->head, COLLISION_GROUP_GAME_PROPS);
+        phObjectSetLineCheck(&pBody->head, 0);
+    }
+    m_animCycle = 0.0f;
+    m_selfDestruct = -1;
+}
+
 DWORD CArenaGameActor::BarrelChaseActor_MessageHandler(_tagMESSAGE* pMessage) {
     switch (pMessage->dwMessageID) {
     case MSG_DESTROY: FreeProp(); break;
     case MSG_INITIALUPDATE:
         CreateGameProp();
         agGetArenaGames().addHuntBarrel();
-        if (OBobject* pBody = ::GetPhysicsObject(m_hThisObject)) {
-            phObjectCollisionGroupSet(&pBody->head, COLLISION_GROUP_GAME_PROPS);
-            phObjectSetLineCheck(&pBody->head, 0);
-        }
-        m_animCycle = 0.0f;
-        m_selfDestruct = -1;
+        StartSpinningPickUp();
         break;
     case MSG_UPDATE: Spin(); break;
     case MSG_DRAW3D: DrawProp(); break;
@@ -157,12 +163,7 @@ DWORD CArenaGameActor::SecretToken_MessageHandler(_tagMESSAGE* pMessage) {
     case MSG_DESTROY: FreeProp(); break;
     case MSG_INITIALUPDATE:
         CreateGameProp();
-        if (OBobject* pBody = ::GetPhysicsObject(m_hThisObject)) {
-            phObjectCollisionGroupSet(&pBody->head, COLLISION_GROUP_GAME_PROPS);
-            phObjectSetLineCheck(&pBody->head, 0);
-        }
-        m_animCycle = 0.0f;
-        m_selfDestruct = -1;
+        StartSpinningPickUp();
         break;
     case MSG_UPDATE: Spin(); break;
     case MSG_DRAW3D: DrawProp(); break;

@@ -53,5 +53,6 @@ private:
     bool CreateGameProp();
     void FreeProp();
     void Spin();
+    void StartSpinningPickUp();
     void DrawProp();
 };
