@@ -9,6 +9,7 @@
 #include "Game/PhysMaterialManager.h"
 #include "Frontend/FrontendGlobals.h"
 #include "Frontend/UserOptions.h"
+#include "Game/Arena/ArenaGames.h"
 #include "Game/LevelList.h"
 #include "Mission/PropStreamIn.h"
 #include "Mission/PropSeams.h"

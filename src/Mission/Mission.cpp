@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Animation/Skin.h"
+#include "Game/Arena/ArenaGames.h"
 #include "Frontend/UserOptions.h"
 #include "Mission/Base.h"
 #include "Mission/CmdTarget.h"

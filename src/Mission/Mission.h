@@ -10,7 +10,9 @@
 
 #include "Mission/MissionFile.h"
 #include "Mission/Countdown.h"
-#include "Mission/MissionStandIns.h"
+#include "Mission/MemPool.h"
+#include "Mission/PropStreamIn.h"
+#include "Mission/TaskManager.h"
 #include "Sound/ee/MissionSound.h"
 #include "Mission/ScoreBar.h"
 #include "Mission/Speedo.h"

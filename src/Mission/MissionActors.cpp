@@ -116,7 +116,6 @@ HOBJECT CMission::CreateObject(const _tagACTOR_INSTANCE* pInstance, int iIndex) 
             if (pInstance->type == 2 || pInstance->type == 17) m_hPlayer = hObject;
         }
     } else if (pInstance->type == 19 && pInstance->iSize >= 2) {
-        saSetMissionTableIdForVehicleId(pData[0] & 0x7F, pData[1]);
         saSetMissionTableIdForVehicleId(static_cast<short>(pData[0] & 0x7F), static_cast<short>(pData[1])); // the arena's toy cars
     } else if (pInstance->type == 1 && pInstance->iSize >= 12) {
         const s32 w0 = Load32(pData), w1 = Load32(pData + 4), w2 = Load32(pData + 8);

@@ -12,7 +12,6 @@
 #include "Game/Arena/ArenaHighScores.h"
 #include "Game/LevelList.h"
 #include "Game/SaveGameFiles.h"
-#include "Mission/MissionStandIns.h"
 #include "Mission/Mission.h"
 #include "System/Heap/Heap.h"
 #include "fep/NullFrontend.h"

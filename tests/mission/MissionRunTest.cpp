@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include "Game/Arena/ArenaToyTables.h"
 #include "Level/LodTree.h"
 #include "Mission/MissionPlaceholders.h"
 #include "Renderer/FrontEnd.h"
@@ -342,10 +343,10 @@ TEST_F(MissionTest, ArenaRecordsComeFromTheirDataWords) {
     m.instances = {toy({-1, 3, 77}), toy({12, 4, 0}), toy({5, 50, 5}), toy({5, -1, 5}), toy({9, 6})};
     mps::Instance car;
     car.classId = 19;
-    car.creation = {0x85, 7, 0, 0};
+    car.creation = {0x80 | 106, 7, 0, 0}; // the arena's third toy car, vehicle 106, is table entry 7
     m.instances.push_back(car);
     ASSERT_TRUE(Load(m));
-    GetArenaCalls().vehicleTables.clear();
+    saSetMissionTableIdForVehicleId(106, -1);
     mission()->Initialize(1);
     EXPECT_EQ(CMission::GetArenaToy(3).iToyType, 3);
     EXPECT_EQ(CMission::GetArenaToy(3).iProp, 77);
@@ -353,7 +354,8 @@ TEST_F(MissionTest, ArenaRecordsComeFromTheirDataWords) {
     EXPECT_EQ(CMission::GetArenaToy(4).iGeometry, 12);
     EXPECT_EQ(CMission::GetArenaToy(6).iToyType, -1) << "two words are not enough";
     EXPECT_EQ(CMission::GetArenaToy(5).iToyType, -1);
-    EXPECT_EQ(GetArenaCalls().vehicleTables, (std::vector<std::pair<int, int>>{{5, 7}}));
+    EXPECT_EQ(saGetExportVehicleForExportModelId(ESAMV_car3), 7);
+    saSetMissionTableIdForVehicleId(106, -1);
     EXPECT_EQ(mission()->ResolveInstance(0), nullptr) << "no class, no handle";
 }
 

@@ -6,7 +6,6 @@
 #include "Game/Arena/ArenaHighScores.h"
 #include "Game/LevelList.h"
 #include "Mission/Mission.h"
-#include "Mission/MissionStandIns.h"
 #include "Sound/ee/SoundTypes.h"
 #include "SoundObj/SoundObj.h"
 

@@ -107,3 +107,10 @@ int getMinigameType(EMS_MissionSubType* pType, u32* pMission, int iLevel, int iM
 // The overlay's one text routine: a black drop shadow 2 pixels down and right, then the text.
 void renderText(IFrontend* pFrontend, const char* pszText, short x, short y, float fScaleX, float fScaleY, u8 r, u8 g,
                 u8 b, u8 a);
+
+// What the mission calls of the mini-games: its reset, its success with the clock's elapsed
+// frames, its failure; and the game being played (0: none), the car's arena game number.
+void saResetArenaGames();
+void saMiniGameSuccess(u32 uFrames);
+void saMiniGameFailure();
+int saGetCurrentArenaGame();
