@@ -9,6 +9,7 @@
 #include "Animation/Motion.h"
 #include "Animation/Skin.h"
 #include "Actors/VehicleManager.h"
+#include "System/Heap/HeapNew.h"
 #include "system/Maths.h"
 #include "system/Types.h"
 
@@ -71,6 +72,8 @@ struct SDriverInputs {
 
 class CDriver {
 public:
+    // The figures live with their car, on the game heap.
+    KV_HEAP_NEW
     CDriver();
     virtual ~CDriver();
 

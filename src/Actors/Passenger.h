@@ -22,6 +22,8 @@ void PassengerSkinFileName(e_PassengerSkin skin, char (&name)[48]);
 
 class CPassenger {
 public:
+    // The figures live with their car, on the game heap.
+    KV_HEAP_NEW
     CPassenger() = default;
     virtual ~CPassenger() = default;
 
