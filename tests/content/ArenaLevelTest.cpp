@@ -2,54 +2,19 @@
 // world: the floor is flat wherever an arena layout may place a toy, and the walls stand where the
 // arena's boundary table puts them: a box pushed at a stand's front, turned stands included, or at
 // the low barrier from the podium's lane stops at the front the arena's wall lines give.
-#include "../files/DiscFixture.h"
+#include "CourseFixture.h"
 
 #include "Game/Arena/ArenaUtils.h"
-#include "Level/Level.h"
-#include "System/PhysicsSetup.h"
-#include "System/System.h"
-#include "level/LevelWriter.h"
-#include "physics/objects/phObject.h"
-
-#include <gtest/gtest.h>
-
-#include <fstream>
-#include <sstream>
 
 namespace {
 
-class ArenaLevel : public kvtest::DiscTest {
+class ArenaLevel : public kvtest::CourseTest {
 protected:
-    static CLevel& World() { return g_pSystem->m_GameWorld; }
-
     void SetUp() override {
-        kvtest::DiscTest::SetUp();
-        std::ifstream in(std::string(KV_SOURCE_DIR) + "/data/levels/Arena.txt");
-        std::stringstream text;
-        text << in.rdbuf();
-        WriteArchive({{"levels\\Arena.lvl", kvlevel::Write(kvlevel::Parse(text.str()))}});
-        ASSERT_TRUE(World().OpenLevel("Arena.lvl"));
-        while (!World().OnUpdateRead()) hw::Idle();
-        ASSERT_TRUE(World().AssertValid());
-        for (PHYSMATERIAL& m : materials) m = {0.1f, 0.3f, 1.0f, 1.0f};
-        SetPhysicsMaterialTable(materials, 8);
-        ASSERT_EQ(g_pSystem->CreatePhysicsEngine(4, 0, false), 1);
+        CourseTest::SetUp();
+        WriteCourses({"Arena"});
+        Load("Arena");
     }
-    void TearDown() override {
-        World().DestroyLevel();
-        SetPhysicsMaterialTable(nullptr, 0);
-        kvtest::DiscTest::TearDown();
-    }
-
-    static OBobject* Box(MAv3 at) {
-        OBobject* o = nullptr;
-        MAq q;
-        PHcollisionModel* m = mmGetModel(kvpdl::Load({kvpdl::Model{{kvpdl::Box(1, 1, 1, 1)}, {}}}), 0);
-        EXPECT_EQ(phObjectCreate(g_pPhysicsEngine, m, &at, &q, &o), PH_succeeded);
-        return o;
-    }
-
-    PHYSMATERIAL materials[8];
 };
 
 TEST_F(ArenaLevel, TheFloorIsFlatWhereverALayoutMayPlaceAToy) {

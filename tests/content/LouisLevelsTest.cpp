@@ -3,62 +3,15 @@
 // on the sample level's course: its ground and static objects must stay London's, whatever it
 // shows around them. Louis1's bayou keeps a car that drops into it: its banks stand as static
 // objects, so nothing slides under the ramp or the far bank.
-#include "../files/DiscFixture.h"
-
-#include "Level/Level.h"
-#include "System/PhysicsSetup.h"
-#include "System/System.h"
-#include "level/LevelWriter.h"
-#include "physics/objects/phObject.h"
-
-#include <gtest/gtest.h>
-
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
+#include "CourseFixture.h"
 
 namespace {
 
-kvlevel::Level Described(const std::string& name) {
-    std::ifstream in(std::string(KV_SOURCE_DIR) + "/data/levels/" + name + ".txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    return kvlevel::Parse(text.str());
-}
-
-class LouisLevel : public kvtest::DiscTest {
+class LouisLevel : public kvtest::CourseTest {
 protected:
-    static CLevel& World() { return g_pSystem->m_GameWorld; }
-
     void SetUp() override {
-        kvtest::DiscTest::SetUp();
-        WriteArchive({{"levels\\London.lvl", kvlevel::Write(Described("London"))},
-                      {"levels\\Louis1.lvl", kvlevel::Write(Described("Louis1"))},
-                      {"levels\\Louis2.lvl", kvlevel::Write(Described("Louis2"))}});
-    }
-    // Loads the named level as the world, with a physics engine over it.
-    void Load(const std::string& name) {
-        level = Described(name);
-        ASSERT_TRUE(World().OpenLevel((name + ".lvl").c_str()));
-        while (!World().OnUpdateRead())
-            hw::Idle();
-        ASSERT_TRUE(World().AssertValid());
-        for (PHYSMATERIAL& m : materials)
-            m = {0.1f, 0.3f, 1.0f, 1.0f};
-        SetPhysicsMaterialTable(materials, 8);
-        ASSERT_EQ(g_pSystem->CreatePhysicsEngine(4, 0, false), 1);
-        loaded = true;
-    }
-    void Unload() {
-        if (!loaded) return;
-        World().DestroyLevel();
-        SetPhysicsMaterialTable(nullptr, 0);
-        loaded = false;
-    }
-    void TearDown() override {
-        Unload();
-        kvtest::DiscTest::TearDown();
+        CourseTest::SetUp();
+        WriteCourses({"London", "Louis1", "Louis2"});
     }
 
     static PHterrainData Ground(float x, float z) {
@@ -67,22 +20,11 @@ protected:
         terrainCallback(&p, &t);
         return t;
     }
-    OBobject* Box(MAv3 at) {
-        OBobject* o = nullptr;
-        MAq q;
-        PHcollisionModel* m = mmGetModel(kvpdl::Load({kvpdl::Model{{kvpdl::Box(1, 1, 1, 1)}, {}}}), 0);
-        EXPECT_EQ(phObjectCreate(g_pPhysicsEngine, m, &at, &q, &o), PH_succeeded);
-        return o;
-    }
     static MAv3 Run(OBobject* o, int frames) {
         for (int i = 0; i < frames; ++i)
             phEngineRun(g_pPhysicsEngine, 0.02f);
         return *phObjectPosition(&o->head);
     }
-
-    kvlevel::Level level;
-    PHYSMATERIAL materials[8];
-    bool loaded = false;
 };
 
 TEST_F(LouisLevel, Louis2IsTheSampleCourseToDriveOn) {
