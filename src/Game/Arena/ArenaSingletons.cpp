@@ -1,6 +1,9 @@
 #include "Game/Arena/ArenaSingletons.h"
 
 #include "Game/Arena/ArenaAccessStatus.h"
+#include "Game/Arena/ArenaBoundaries.h"
+#include "Game/Arena/ArenaCamera.h"
+#include "Game/Arena/ArenaCursor.h"
 #include "Game/Arena/ArenaCrowdSound.h"
 #include "Game/Arena/ArenaObjects.h"
 #include "Game/Arena/ArenaRand.h"
@@ -38,8 +41,8 @@ void DestroyRand() {
 
 const SArenaSingleton kSingletons[] = {
     {"effects", nullptr, nullptr},
-    {"cursor", nullptr, nullptr},
-    {"camera", nullptr, nullptr},
+    {"cursor", _saCreateArenaCursor, _saDestroyArenaCursor},
+    {"camera", _saCreateArenaCamera, _saDestroyArenaCamera},
     {"access status", _saCreateArenaAccessStatus, _saDestroyArenaAccessStatus},
     {"objects", saCreateArenaObjects, saDestroyArenaObjects},
     {"camera flashes", nullptr, nullptr},
@@ -49,8 +52,8 @@ const SArenaSingleton kSingletons[] = {
     {"trigger planes", _saCreateArenaTriggerPlanes, _saDestroyArenaTriggerPlanes},
     {"layout pack", nullptr, nullptr},
     {"trigger volumes", _saCreateArenaTriggerVolumes, _saDestroyArenaTriggerVolumes},
-    {"boundary boxes", nullptr, nullptr},
-    {"boundary lines", nullptr, nullptr},
+    {"boundary boxes", _saCreateArenaBoundaryBoxes, _saDestroyArenaBoundaryBoxes},
+    {"boundary lines", _saCreateArenaBoundaryLines, _saDestroyArenaBoundaryLines},
     {"replay cameras", _saCreateArenaReplayCameras, _saDestroyArenaReplayCameras},
     {"random generator", CreateRand, DestroyRand},
     {"toy allowances", _saCreateArenaToyAllowances, _saDestroyArenaToyAllowances},
