@@ -95,7 +95,8 @@ TEST_F(StuntArenaHubTest, ThePlaceholderEditorHandsTheArenaToOneDriveAndThenEnds
     ASSERT_TRUE(g_pCurrentState && g_pCurrentState->GetStateID() == GS_CArenaEditState);
     g_bRemoveGameState = 0;
     gs_dwPendingGameState = 0;
-    g_pCurrentState->OnUpdate();
+    // The opening show first, a bounded number of frames.
+    for (int frame = 0; frame < 1000 && !gs_dwPendingGameState; ++frame) g_pCurrentState->OnUpdate();
     EXPECT_EQ(gs_dwPendingGameState, static_cast<DWORD>(GS_CArenaGameState));
     EXPECT_EQ(g_bRemoveGameState, 0);
     gs_dwPendingGameState = 0;

@@ -92,7 +92,7 @@ class CArenaEditState : public CGameState {
 public:
     ~CArenaEditState() override;
     void OnUpdate() override;
-    void OnRender3D(CBasicRenderer*) override {}
+    void OnRender3D(CBasicRenderer* pRenderer) override;
     void OnRender2D(CBasicRenderer*) override {}
     static IFrontend* m_piSaveLoadMenus;
 };
