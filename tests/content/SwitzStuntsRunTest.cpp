@@ -67,8 +67,10 @@ TEST_P(SwitzStunts, TheDrivingScriptEndsTheStuntAsItExpects) {
 INSTANTIATE_TEST_SUITE_P(
     Switz, SwitzStunts,
     ::testing::Values(Drive{"Switz/stunt13.mps", "stunt13.txt"}, Drive{"Switz/stunt13.mps", "stunt13-fails.txt"},
+                      Drive{"Switz/stunt13.mps", "stunt13-fails-slow.txt"},
                       Drive{"Switz/stunt14.mps", "stunt14.txt"}, Drive{"Switz/stunt14.mps", "stunt14-fails.txt"},
                       Drive{"Switz/stunt16.mps", "stunt16.txt"}, Drive{"Switz/stunt16.mps", "stunt16-fails.txt"},
+                      Drive{"Switz/stunt16.mps", "stunt16-fails-stop.txt"},
                       Drive{"Minigame/speed4.mps", "speed4.txt"}, Drive{"Minigame/speed4.mps", "speed4-fails.txt"}),
     [](const ::testing::TestParamInfo<Drive>& info) {
         std::string name = info.param.script;
