@@ -42,9 +42,13 @@ bool Music(const kvdisc::DiscBuild& build, const char* name, int streams, int se
     return Stage(build, name, desc);
 }
 
+// Switzerland's music: the pass road's and the glacier road's two streams ("^0" and "^1").
+bool WriteSwitzerlandMusic(const kvdisc::DiscBuild& build) { return Music(build, "AUDIO\\ALPS.XAV", 2, 12); }
+
 bool WriteStreams(const kvdisc::DiscBuild& build) {
     return Music(build, "AUDIO\\LONDON.XAV", 3, 1) && Music(build, "AUDIO\\LOUISIAN.XAV", 2, 5) &&
-           Music(build, "AUDIO\\PLACEHLD.XAV", 1, 9) && Stage(build, "MOVIES\\LICENSE.XAV", kvxav::LicenceMovie());
+           Music(build, "AUDIO\\PLACEHLD.XAV", 1, 9) && Stage(build, "MOVIES\\LICENSE.XAV", kvxav::LicenceMovie()) &&
+           WriteSwitzerlandMusic(build);
 }
 
 kvdisc::Register s_register("Streams", 45, &WriteStreams);

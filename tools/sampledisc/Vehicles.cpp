@@ -30,6 +30,10 @@ bool WriteVehicles(const kvdisc::DiscBuild& build)
     for (const char* path : {"090/Model117.van", "000/Model007.van", "000/Model003.van", "030/Model048.van"}) {
         if (!kvdisc::WriteFile(build.archiveDir / "vehicles" / path, file, "Vehicles")) return false;
     }
+    // Switzerland's prize cars for stunts 13, 14 and 16 (vehicles 9, 48 and 11).
+    for (const char* path : {"030/Model047.van", "000/Model023.van", "030/Model049.van"}) {
+        if (!kvdisc::WriteFile(build.archiveDir / "vehicles" / path, file, "Vehicles")) return false;
+    }
     return true;
 }
 
