@@ -90,11 +90,21 @@ void CScoreBar::OnUpdate() {
     }
 }
 
+// The final score counts every entry the player won: the travelling block, and also the won
+// entries still waiting their turn to travel (a stunt often ends the frame its last goal is won,
+// and those entries would otherwise be lost from the score). Each is settled as a block that has
+// arrived, so it is never counted twice.
 void CScoreBar::OnMissionComplete() {
-    if (m_iActiveEntry < 0) return;
-    m_iSuccessPos += m_pEntries[m_iActiveEntry].iPercent;
-    m_ScoreBlock.Reset();
-    m_iActiveEntry = -1;
+    if (m_iActiveEntry >= 0) {
+        m_iSuccessPos += m_pEntries[m_iActiveEntry].iPercent;
+        m_ScoreBlock.Reset();
+        m_iActiveEntry = -1;
+    }
+    for (int i = 0; i < m_nEntries; ++i) {
+        if (m_pEntries[i].iFlags != SCORE_WON) continue;
+        m_pEntries[i].iFlags = SCORE_HIDDEN;
+        m_iSuccessPos += m_pEntries[i].iPercent;
+    }
 }
 
 RGBA CScoreBar::EntryColour(const _tagSCORE_ENTRY& e) {

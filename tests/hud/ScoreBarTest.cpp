@@ -137,6 +137,25 @@ TEST_F(ScoreBarTest, AStuntEndingWhileABlockTravelsScoresIt) {
     EXPECT_EQ(bar.GetCurrentScore(), 60) << "nothing travels any more";
 }
 
+// Goals won in the last frames of a stunt wait behind the travelling block; the final score
+// still counts each once, and a failed or unwon entry not at all.
+TEST_F(ScoreBarTest, AStuntEndingCountsEveryWonEntryOnce) {
+    Init({20, 30, 15, 35});
+    bar.ScoreSucceeded(0);
+    bar.OnUpdate(); // entry 0 travels
+    bar.ScoreSucceeded(1);
+    bar.ScoreSucceeded(3);
+    bar.ScoreFailed(2);
+    bar.OnUpdate();
+    ASSERT_EQ(bar.m_iActiveEntry, 0);
+    bar.OnMissionComplete();
+    EXPECT_EQ(bar.GetCurrentScore(), 20 + 30 + 35);
+    bar.OnMissionComplete();
+    for (int f = 0; f < 300; ++f) bar.OnUpdate();
+    EXPECT_EQ(bar.GetCurrentScore(), 20 + 30 + 35) << "nothing is counted twice";
+    EXPECT_EQ(bar.m_iActiveEntry, -1);
+}
+
 TEST_F(ScoreBarTest, RowsMarksAndBoardWhereTheLayoutPutsThem) {
     Init({10, 25, 65});
     bar.ScoreFailed(2);
