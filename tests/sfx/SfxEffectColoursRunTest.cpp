@@ -69,9 +69,8 @@ std::optional<std::array<double, 2>> Project(const Camera& c, const Vec& p) {
     return std::array<double, 2>{(gx - 2048.0 + 256.0) * kW / 512.0 - 0.5, gy - 2048.0 + 256.0 - 0.5};
 }
 
-// The colours one effect draws in: each candidate colour C, and how far towards it a pixel may
-// go from the colour behind (a particle's blend; an opaque piece's share of a pixel it only
-// partly covers).
+// The colours one effect draws in: each candidate colour C, and how far towards it a particle's
+// blend may take a pixel from the colour behind.
 struct Palette {
     std::vector<Rgb> colours;
     double maxShare = 1.0;
