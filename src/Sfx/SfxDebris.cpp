@@ -54,7 +54,7 @@ const SDebrisVertex kTriThin[3] = {
 constexpr u32 Up4(u32 x) { return (x + 3) & ~3u; }
 
 // The Gps2 batch's streams: positions (three u16) from byte 40, then after one unpack code the
-// normal-and-flag bytes, then after a row and an unpack the texture coordinates (two u16).
+// colour-and-flag bytes, then after a row and an unpack the texture coordinates (two u16).
 void WriteShape(GeometryBatch* b, const SDebrisVertex* v, u32 n) {
     const u32 k = b->softMaxEntries();
     unsigned char* pos = b->batch_m + 40;
@@ -63,7 +63,10 @@ void WriteShape(GeometryBatch* b, const SDebrisVertex* v, u32 n) {
     for (u32 i = 0; i < n && i < k; ++i) {
         const u16 p[3] = {v[i].x, v[i].y, 32768};
         std::memcpy(pos + 6 * i, p, sizeof p);
-        const unsigned char nf[4] = {128, 128, 255, static_cast<unsigned char>(v[i].adc ? 128 : 0)};
+        // The console read these bytes as the normal (+z, 128 128 255); this renderer reads them as
+        // the vertex colour that multiplies the texture, so they are neutral: a piece shows its
+        // paint, where 255 would double its blue.
+        const unsigned char nf[4] = {128, 128, 128, static_cast<unsigned char>(v[i].adc ? 128 : 0)};
         std::memcpy(nrm + 4 * i, nf, sizeof nf);
         const u16 uv[2] = {v[i].s, v[i].t};
         std::memcpy(st + 4 * i, uv, sizeof uv);

@@ -64,8 +64,9 @@ protected:
 };
 
 // Kinds 0-12 are paint squares, 13 the thin sliver, 14 the small square, each in its material;
-// positions biased by 32768 in the z = 0 plane, normals facing +z, the first two vertices
-// flagged so that no triangle ends there.
+// positions biased by 32768 in the z = 0 plane, the first two vertices flagged so that no
+// triangle ends there. The bytes the console read as the normal (+z) are this renderer's vertex
+// colour, which multiplies the texture: they are neutral (128), so a piece shows its picture.
 TEST_F(SfxDebrisTest, EachKindsModelHoldsItsShapeInItsMaterial) {
     struct Vertex {
         u16 x, y, s, t;
@@ -98,7 +99,7 @@ TEST_F(SfxDebrisTest, EachKindsModelHoldsItsShapeInItsMaterial) {
             EXPECT_EQ(st[1], shape[i].t) << i;
             EXPECT_EQ(n[0], 128);
             EXPECT_EQ(n[1], 128);
-            EXPECT_EQ(n[2], 255);
+            EXPECT_EQ(n[2], 128);
             EXPECT_EQ(n[3], shape[i].adc) << i;
         }
     }
@@ -248,48 +249,54 @@ TEST_F(SfxDebrisTest, PiecesFallBounceAndComeToRestOnTheTerrain) {
 }
 
 // A paint square turned to face the camera lands where its corners project, as large as its
-// scale makes it; only flying pieces are drawn. The lower half of the frame is looked at (the
-// half the frame's end does not shrink).
-TEST_F(SfxDebrisTest, AFlyingPieceIsDrawnWhereItsCornersProject) {
-    const MAv3 at(0.0f, -0.2f, 1.0f), v(0, 0, 0);
-    const tCSfxDebrisCode red = {1, {CSFXDEBRIS_PAINT_RED}};
-    m_debris->Spin(&at, &v, &red);
-    m_debris->Spin(&at, &v, &red);
-    m_debris->m_DebrisInstance[1].life = -1;
-    tCSfxDebrisInstance& p = m_debris->m_DebrisInstance[0];
-    // Turned half a turn about y: the face's normal (+z in the model) points back at the camera.
-    p.matrix[0] = MAv4(-1, 0, 0, 0);
-    p.matrix[1] = MAv4(0, 1, 0, 0);
-    p.matrix[2] = MAv4(0, 0, -1, 0);
-    const MAm4 identity = MAm4::CreateIdentity();
-    clearFrameBuffer();
-    startFrame_renderer();
-    const MAv4 one(1.0f, 1.0f, 1.0f, 0.0f);
-    setPerFrameData_renderer(kFov, &identity, one, one, one);
-    const s32 queued = addedInstances;
-    m_debris->Render();
-    EXPECT_EQ(addedInstances - queued, 1);
-    const std::vector<uint32_t> frame = kvtest::SendFrameAndRead();
-    // 0.09 across at scale 1.8.
-    const float side = 0.09f * p.scale;
-    const kvtest::ScreenRect r = kvtest::ProjectedSprite(kFov, 0.0f, -0.2f, 1.0f, side, side);
-    int inside = 0, insideCount = 0, outside = 0;
-    for (int y = 256; y < 512; ++y)
-        for (int x = 0; x < 512; ++x) {
-            const bool bg = frame[512 * y + x] == kBackground;
-            if (x >= r.x0 + 1 && x < r.x1 - 1 && y >= r.y0 + 1 && y < r.y1 - 1) {
-                ++insideCount;
-                inside += !bg;
-            } else if (x < r.x0 - 1 || x >= r.x1 + 1 || y < r.y0 - 1 || y >= r.y1 + 1) {
-                outside += !bg;
+// scale makes it, in its picture's colour (lit by an ambient light of 1 and no sun, which leaves
+// a vertex colour as it is); only flying pieces are drawn. The lower half of the frame is looked
+// at (the half the frame's end does not shrink).
+TEST_F(SfxDebrisTest, AFlyingPieceIsDrawnWhereItsCornersProjectInItsPaint) {
+    for (const u8 kind : {CSFXDEBRIS_PAINT_RED, CSFXDEBRIS_PAINT_BLUE, CSFXDEBRIS_PAINT_WHITE}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        m_debris->Reset();
+        const MAv3 at(0.0f, -0.2f, 1.0f), v(0, 0, 0);
+        const tCSfxDebrisCode code = {1, {kind}};
+        m_debris->Spin(&at, &v, &code);
+        m_debris->Spin(&at, &v, &code);
+        m_debris->m_DebrisInstance[1].life = -1;
+        tCSfxDebrisInstance& p = m_debris->m_DebrisInstance[0];
+        // Turned half a turn about y: the face's normal (+z in the model) points back at the camera.
+        p.matrix[0] = MAv4(-1, 0, 0, 0);
+        p.matrix[1] = MAv4(0, 1, 0, 0);
+        p.matrix[2] = MAv4(0, 0, -1, 0);
+        const MAm4 identity = MAm4::CreateIdentity();
+        clearFrameBuffer();
+        startFrame_renderer();
+        setPerFrameData_renderer(kFov, &identity, MAv4(1.0f, 1.0f, 1.0f, 0.0f), MAv4(0.0f, 0.0f, 0.0f, 0.0f),
+                                 MAv4(0.0f, 1.0f, 0.0f, 0.0f));
+        const s32 queued = addedInstances;
+        m_debris->Render();
+        EXPECT_EQ(addedInstances - queued, 1);
+        const std::vector<uint32_t> frame = kvtest::SendFrameAndRead();
+        // 0.09 across at scale 1.8.
+        const float side = 0.09f * p.scale;
+        const kvtest::ScreenRect r = kvtest::ProjectedSprite(kFov, 0.0f, -0.2f, 1.0f, side, side);
+        int inside = 0, insideCount = 0, outside = 0;
+        for (int y = 256; y < 512; ++y)
+            for (int x = 0; x < 512; ++x) {
+                const bool bg = frame[512 * y + x] == kBackground;
+                if (x >= r.x0 + 1 && x < r.x1 - 1 && y >= r.y0 + 1 && y < r.y1 - 1) {
+                    ++insideCount;
+                    inside += !bg;
+                } else if (x < r.x0 - 1 || x >= r.x1 + 1 || y < r.y0 - 1 || y >= r.y1 + 1) {
+                    outside += !bg;
+                }
             }
-        }
-    EXPECT_EQ(inside, insideCount) << "the square is filled";
-    EXPECT_EQ(outside, 0) << "nothing else is drawn";
-    // Its middle is red paint: red well above green and blue.
-    const uint32_t mid = frame[512 * static_cast<int>((r.y0 + r.y1) / 2) + 256];
-    EXPECT_GT(mid & 0xFF, 2 * ((mid >> 8) & 0xFF)) << std::hex << mid;
-    EXPECT_GT(mid & 0xFF, 2 * ((mid >> 16) & 0xFF)) << std::hex << mid;
+        EXPECT_EQ(inside, insideCount) << "the square is filled";
+        EXPECT_EQ(outside, 0) << "nothing else is drawn";
+        // Its middle is the paint's colour (material kind + 1 of the set).
+        const uint32_t mid = frame[512 * static_cast<int>((r.y0 + r.y1) / 2) + 256];
+        const auto paint = tsc::CarDebrisColour(kind + 1u);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(static_cast<int>(mid >> (8 * k) & 0xFF), paint[size_t(k)], 2) << "channel " << k << " of " << std::hex << mid;
+    }
 }
 
 } // namespace
