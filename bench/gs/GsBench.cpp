@@ -127,6 +127,7 @@ void BM_SmallTriangles(benchmark::State& state) {
             p.Ad(gs::RGBAQ, 0x80000000u | uint32_t(y * 8) << 8).Ad(gs::XYZ2, Xyz(bx + 12 * 16, by + 3 * 16, 100 + n));
             p.Ad(gs::RGBAQ, 0x80FF0000u).Ad(gs::XYZ2, Xyz(bx + 4 * 16, by + 12 * 16, 100 + n));
         }
+    WarmUp({&p});
     const uint64_t before = gs::PixelsWritten();
     for (auto _ : state) DrawIteration({&p});
     CountPixels(state, before);
@@ -181,6 +182,7 @@ void TexturedTriangles(benchmark::State& state, TexturedKind kind) {
             vertex(1.0f, 0.1f, 0.8f, 0x80A06040u, Xyz(bx + 30 * 16, by + 5 * 16, 1000 + n));
             vertex(0.2f, 1.0f, 0.6f, 0x80406080u, Xyz(bx + 6 * 16, by + 28 * 16, 1000 + n));
         }
+    WarmUp({&p});
     const uint64_t before = gs::PixelsWritten();
     for (auto _ : state) DrawIteration({&p});
     CountPixels(state, before);

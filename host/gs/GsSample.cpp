@@ -83,6 +83,29 @@ TexelFormat TexelFormatOf(const Draw& d, int level) {
     return f;
 }
 
+namespace {
+
+// The CLUT's halfwords a texel format's palette is made of, as ClutColour reads them: one or two
+// ranges [from, from + n) (the second, for 32-bit entries, their high halves), none for formats
+// without a CLUT. Comparing only these keeps a triangle from comparing a whole kilobyte.
+struct ClutRanges {
+    uint32_t from[2], n;
+    int count;
+};
+
+ClutRanges ClutRangesOf(const Draw& d) {
+    const bool four = d.tpsm == PSMT4 || d.tpsm == PSMT4HL || d.tpsm == PSMT4HH;
+    const bool eight = d.tpsm == PSMT8 || d.tpsm == PSMT8H;
+    if (!four && !eight) return {{0, 0}, 0, 0};
+    if (d.cpsm == PSMCT32 || d.cpsm == PSMCT24) {
+        const uint32_t o = four ? (d.csa & 15) * 16 : 0, n = four ? 16 : 256;
+        return {{o, o + 256}, n, 2};
+    }
+    return {{four ? d.csa * 16 : 0, 0}, four ? 16u : 256u, 1};
+}
+
+} // namespace
+
 const TexelFormat& CachedTexelFormat(const Draw& d, int level) {
     struct Cache {
         bool valid = false;
@@ -93,8 +116,13 @@ const TexelFormat& CachedTexelFormat(const Draw& d, int level) {
     };
     thread_local Cache c;
     const TexLevel& lv = d.levels[level];
-    const bool same = c.valid && c.tpsm == d.tpsm && c.cpsm == d.cpsm && c.csa == d.csa && c.tbp == lv.tbp &&
-                      c.tbw == lv.tbw && c.texa == d.texa && std::memcmp(c.clut, d.clut, sizeof c.clut) == 0;
+    bool same = c.valid && c.tpsm == d.tpsm && c.cpsm == d.cpsm && c.csa == d.csa && c.tbp == lv.tbp &&
+                c.tbw == lv.tbw && c.texa == d.texa;
+    if (same) {
+        const ClutRanges r = ClutRangesOf(d);
+        for (int i = 0; i < r.count && same; ++i)
+            same = std::memcmp(c.clut + r.from[i], d.clut + r.from[i], r.n * sizeof(uint16_t)) == 0;
+    }
     if (!same) {
         c.fmt = TexelFormatOf(d, level);
         c.tpsm = d.tpsm;

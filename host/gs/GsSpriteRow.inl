@@ -86,13 +86,14 @@ GS_VEC_FN void ColoursAs(const SpriteLanes& c, const SpriteTexelRows& rows, int 
         if (linear) {
             // Both rows share their x table except in PSMT8 and PSMT4, whose rows alternate two.
             // A texel of no weight is not read: drawing threads may be writing it.
-            const U32 fu = (U32)uu & 15u, xa = (U32)tx, xb = xa + ((U32)(fu != 0u) & 1u);
+            // Lanes outside the row may hold any column: the indices stay inside the tables.
+            const U32 fu = (U32)uu & 15u, xa = (U32)tx & 2047u, xb = (xa + ((U32)(fu != 0u) & 1u)) & 2047u;
             const U32 a0 = Gather(rows.xo0, xa), b0 = Gather(rows.xo0, xb);
             const U32 a1 = rows.xo1 == rows.xo0 ? a0 : Gather(rows.xo1, xa), b1 = rows.xo1 == rows.xo0 ? b0 : Gather(rows.xo1, xb);
             t = Lerp4(Texels<kK>(c, rows.row0, a0), Texels<kK>(c, rows.row0, b0), Texels<kK>(c, rows.row1, a1),
                       Texels<kK>(c, rows.row1, b1), fu, rows.fv);
         } else {
-            t = Texels<kK>(c, rows.row0, Gather(rows.xo0, (U32)tx));
+            t = Texels<kK>(c, rows.row0, Gather(rows.xo0, (U32)tx & 2047u));
         }
         Store(reinterpret_cast<uint8_t*>(out), CombineTexels<kMasked>(combine, c.combineKind, c.tfx, c.tcc, flat, t));
     }

@@ -75,15 +75,21 @@ struct RowWalk {
     int px0, px1;
     explicit RowWalk(const TriangleSetup& t) : w{t.walk[0], t.walk[1], t.walk[2]}, px0(t.px0), px1(t.px1) {}
     // This row's run, [x0, x1]: empty when x0 > x1.
+    // Each edge only narrows the run, so the three are taken without branches: a row edge that
+    // fails (side 0, q < 0) lowers the upper bound below px0, which empties the run as well.
     GS_ALWAYS_INLINE void Run(int& x0, int& x1) const {
         int64_t lo = px0, hi = px1;
-        for (const EdgeWalker& e : w) {
-            if (e.side > 0) lo = -e.q > lo ? -e.q : lo;
-            else if (e.side < 0) hi = e.q < hi ? e.q : hi;
-            else if (e.q < 0) hi = px0 - 1;
-        }
+        Narrow(w[0], lo, hi);
+        Narrow(w[1], lo, hi);
+        Narrow(w[2], lo, hi);
         x0 = int(lo);
         x1 = hi < lo ? int(lo) - 1 : int(hi);
+    }
+    GS_ALWAYS_INLINE void Narrow(const EdgeWalker& e, int64_t& lo, int64_t& hi) const {
+        const int64_t from = e.side > 0 ? -e.q : lo;
+        const int64_t to = e.side < 0 ? e.q : e.side == 0 && e.q < 0 ? int64_t(px0) - 1 : hi;
+        lo = from > lo ? from : lo;
+        hi = to < hi ? to : hi;
     }
     GS_ALWAYS_INLINE void Next() {
         for (EdgeWalker& e : w) e.Next();

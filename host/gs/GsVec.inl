@@ -44,9 +44,13 @@ GS_VEC_FN uint32_t Count(U32 mask) {
     return n;
 }
 GS_VEC_FN bool Any(U32 mask) {
+#if GS_VEC_AVX2
+    return !_mm256_testz_si256((__m256i)mask, (__m256i)mask);
+#else
     uint64_t w[4];
     std::memcpy(w, &mask, sizeof w);
     return (w[0] | w[1] | w[2] | w[3]) != 0;
+#endif
 }
 // table[index] per lane.
 GS_VEC_FN U32 Gather(const uint32_t* table, U32 index) {

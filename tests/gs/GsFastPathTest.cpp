@@ -315,6 +315,19 @@ const Case kCases[] = {
              .Ad(gs::CLAMP_1, 5);
          Sprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x40), true);
      }},
+    {"ClutReloadedBetweenSpritesOfOneTexture", [](Packet& p) {
+         // The same texture registers twice with the CLUT loaded from elsewhere in between: the
+         // second sprites must take the new colours, read from the entries the CLUT offset picks
+         // (4-bit texels, 32-bit entries at CSA 9) or the first 256 (8-bit texels, 16-bit entries).
+         for (uint32_t cbp : {kClutBlock, kClutBlock + 0x40}) {
+             p.Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMT4, 6, 6, true, 1, cbp, PSMCT32, 0, 9, 1)).Ad(gs::TEX1_1, kNearest);
+             Sprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x80), true);
+         }
+         for (uint32_t cbp : {kClutBlock, kClutBlock + 0x80}) {
+             p.Ad(gs::TEX0_1, Tex0(kTexBlock, 2, PSMT8, 6, 6, true, 1, cbp, PSMCT16, 0, 0, 1)).Ad(gs::TEX1_1, kLinear);
+             Sprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x80), true);
+         }
+     }},
     {"DepthInvertedInto24BitFrame", [](Packet& p) {
          // The Z buffer drawn as a 24-bit frame: white minus depth.
          p.Ad(gs::FRAME_1, Frame(kZBlock / 32, 8, PSMZ24)).Ad(gs::ZBUF_1, Zbuf(kZBlock / 32, PSMZ24, true))
