@@ -42,9 +42,13 @@ bool Music(const kvdisc::DiscBuild& build, const char* name, int streams, int se
     return Stage(build, name, desc);
 }
 
+// Egypt's music: one stream ("^0") for both of its courses.
+bool WriteEgyptMusic(const kvdisc::DiscBuild& build) { return Music(build, "AUDIO\\EGYPT.XAV", 1, 17); }
+
 bool WriteStreams(const kvdisc::DiscBuild& build) {
     return Music(build, "AUDIO\\LONDON.XAV", 3, 1) && Music(build, "AUDIO\\LOUISIAN.XAV", 2, 5) &&
-           Music(build, "AUDIO\\PLACEHLD.XAV", 1, 9) && Stage(build, "MOVIES\\LICENSE.XAV", kvxav::LicenceMovie());
+           Music(build, "AUDIO\\PLACEHLD.XAV", 1, 9) && Stage(build, "MOVIES\\LICENSE.XAV", kvxav::LicenceMovie()) &&
+           WriteEgyptMusic(build);
 }
 
 kvdisc::Register s_register("Streams", 45, &WriteStreams);
