@@ -30,6 +30,10 @@ bool WriteVehicles(const kvdisc::DiscBuild& build)
     for (const char* path : {"090/Model117.van", "000/Model007.van", "000/Model003.van", "030/Model048.van"}) {
         if (!kvdisc::WriteFile(build.archiveDir / "vehicles" / path, file, "Vehicles")) return false;
     }
+    // Egypt's prize cars for stunts 17 to 20 (vehicles 12, 30, 13 and 14).
+    for (const char* path : {"030/Model052.van", "090/Model116.van", "030/Model053.van", "030/Model054.van"}) {
+        if (!kvdisc::WriteFile(build.archiveDir / "vehicles" / path, file, "Vehicles")) return false;
+    }
     return true;
 }
 
