@@ -42,13 +42,21 @@ bool Music(const kvdisc::DiscBuild& build, const char* name, int streams, int se
     return Stage(build, name, desc);
 }
 
-// Switzerland's music: the pass road's and the glacier road's two streams ("^0" and "^1").
-bool WriteSwitzerlandMusic(const kvdisc::DiscBuild& build) { return Music(build, "AUDIO\\ALPS.XAV", 2, 12); }
+// Each film's music, as the level list names it: the file, its streams ("^0", "^1", ...) and the
+// seed of its melodies.
+struct SMusic {
+    const char* name;
+    int streams, seed;
+};
+constexpr SMusic kMusic[] = {
+    {"AUDIO\\LONDON.XAV", 3, 1}, {"AUDIO\\LOUISIAN.XAV", 2, 5}, {"AUDIO\\PLACEHLD.XAV", 1, 9},
+    {"AUDIO\\ALPS.XAV", 2, 12},  {"AUDIO\\EGYPT.XAV", 1, 17},
+};
 
 bool WriteStreams(const kvdisc::DiscBuild& build) {
-    return Music(build, "AUDIO\\LONDON.XAV", 3, 1) && Music(build, "AUDIO\\LOUISIAN.XAV", 2, 5) &&
-           Music(build, "AUDIO\\PLACEHLD.XAV", 1, 9) && Stage(build, "MOVIES\\LICENSE.XAV", kvxav::LicenceMovie()) &&
-           WriteSwitzerlandMusic(build);
+    for (const SMusic& m : kMusic)
+        if (!Music(build, m.name, m.streams, m.seed)) return false;
+    return Stage(build, "MOVIES\\LICENSE.XAV", kvxav::LicenceMovie());
 }
 
 kvdisc::Register s_register("Streams", 45, &WriteStreams);

@@ -23,15 +23,15 @@ bool WriteVehicles(const kvdisc::DiscBuild& build)
     for (const char* name : {"Model001.van", "Model000.van"}) {
         if (!kvdisc::WriteFile(build.archiveDir / "vehicles" / "000" / name, file, "Vehicles")) return false;
     }
-    // The first arena show's prize car (vehicle 26), which the won-toy gallery shows when a career wins the show.
-    if (!kvdisc::WriteFile(build.archiveDir / "vehicles" / "090" / "Model098.van", file, "Vehicles")) return false;
-    // London's prize cars for stunts 2 to 5 (vehicles 31, 35, 2 and 10), shown in the gallery as a
-    // career wins each of them.
-    for (const char* path : {"090/Model117.van", "000/Model007.van", "000/Model003.van", "030/Model048.van"}) {
-        if (!kvdisc::WriteFile(build.archiveDir / "vehicles" / path, file, "Vehicles")) return false;
-    }
-    // Switzerland's prize cars for stunts 13, 14 and 16 (vehicles 9, 48 and 11).
-    for (const char* path : {"030/Model047.van", "000/Model023.van", "030/Model049.van"}) {
+    // The prize cars the career's stunts on the disc win, shown in the won-toy gallery as a career
+    // wins each of them.
+    static const char* const kPrizeCars[] = {
+        "090/Model098.van",                                                           // the first arena show (vehicle 26)
+        "090/Model117.van", "000/Model007.van", "000/Model003.van", "030/Model048.van", // London 2 to 5 (31, 35, 2, 10)
+        "030/Model047.van", "000/Model023.van", "030/Model049.van",                   // Switzerland 13, 14, 16 (9, 48, 11)
+        "030/Model052.van", "090/Model116.van", "030/Model053.van", "030/Model054.van", // Egypt 17 to 20 (12, 30, 13, 14)
+    };
+    for (const char* path : kPrizeCars) {
         if (!kvdisc::WriteFile(build.archiveDir / "vehicles" / path, file, "Vehicles")) return false;
     }
     return true;

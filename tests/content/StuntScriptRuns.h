@@ -1,0 +1,77 @@
+// Playing a stunt through the program, headless, under a driving script (data/scripts/stunts/CITY/
+// NAME.txt), whose "# expect:" lines are what the log must show, in order: the goals' nodes, the
+// score entries and the end line with its status (the failure's reason) and score. A script whose
+// name holds "-fails" must end the stunt failed, any other one won.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "Process.h"
+#include "app/GameRun.h"
+
+namespace kvtest {
+
+struct StuntDrive {
+    const char* mission; // under stunts\, as --mission takes it
+    const char* script;  // under data/scripts/stunts/CITY/
+};
+inline void PrintTo(const StuntDrive& d, std::ostream* os) { *os << d.mission << " driven by " << d.script; }
+
+// A test name from the script's: "stunt13-fails-slow.txt" -> "stunt13_fails_slow".
+inline std::string StuntDriveName(const ::testing::TestParamInfo<StuntDrive>& info) {
+    std::string name = info.param.script;
+    name = name.substr(0, name.find('.'));
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
+
+inline std::vector<std::string> ExpectedStuntLines(const std::string& path) {
+    std::ifstream in(path);
+    EXPECT_TRUE(in) << path;
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("# expect: ", 0) == 0) lines.push_back(line.substr(10));
+    return lines;
+}
+
+// The last game frame the expected lines name: the run goes on a little beyond it.
+inline int LastExpectedFrame(const std::vector<std::string>& lines) {
+    int last = 0;
+    for (const std::string& line : lines) {
+        const size_t at = line.find("game frame ");
+        if (at != std::string::npos) last = std::max(last, std::atoi(line.c_str() + at + 11));
+    }
+    return last;
+}
+
+// Under --mission a stunt's game frame F is logged by tick F + 132 (the career's states, the loads
+// and the pads' 58 frames of lead); 60 ticks more leave room.
+constexpr int kTicksPastStuntFrame = 132 + 60;
+
+// Runs the drive with the scripts of data/scripts/stunts/CITY/ and checks its log.
+class StuntScriptRun : public GameRunTest {
+protected:
+    void Play(const std::string& city, const StuntDrive& drive) {
+        const std::string script = std::string(KV_SOURCE_DIR) + "/data/scripts/stunts/" + city + "/" + drive.script;
+        const std::vector<std::string> expected = ExpectedStuntLines(script);
+        ASSERT_FALSE(expected.empty()) << drive.script << " expects nothing";
+        const int last = LastExpectedFrame(expected);
+        ASSERT_GT(last, 0) << drive.script << " names no game frame";
+        Child game = Run({"--mission", drive.mission, "--no-draw", "--input", script, "--frames",
+                          std::to_string(last + kTicksPastStuntFrame)});
+        ASSERT_EQ(game.Wait(), 0) << game.Err();
+        ExpectInOrder(game.Out(), expected);
+        // A won stunt logs no failure and a failed one no completion.
+        const bool wins = std::string(drive.script).find("-fails") == std::string::npos;
+        EXPECT_EQ(game.Out().find(wins ? "stunt failed" : "stunt complete"), std::string::npos) << game.Out();
+    }
+};
+
+} // namespace kvtest
