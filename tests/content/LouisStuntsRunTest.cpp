@@ -1,80 +1,24 @@
 // Louisiana's stunts and speed test played through the program, headless: each by its winning and
-// its failing driving script (data/scripts/stunts/Louis/NAME.txt and NAME-fails.txt), whose
-// "# expect:" lines are what the log must show, in order: the goals' nodes, the score entries and
-// the end line with its status (the failure's reason) and score.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cstdlib>
-#include <fstream>
-#include <ostream>
-#include <string>
-#include <vector>
-
-#include "Process.h"
-#include "app/GameRun.h"
+// its failing driving script (data/scripts/stunts/Louis/NAME.txt and NAME-fails.txt).
+#include "StuntScriptRuns.h"
 
 namespace {
 
-std::string ScriptPath(const std::string& name) { return std::string(KV_SOURCE_DIR) + "/data/scripts/stunts/Louis/" + name; }
+using kvtest::StuntDrive;
 
-std::vector<std::string> ExpectedLines(const std::string& name) {
-    std::ifstream in(ScriptPath(name));
-    EXPECT_TRUE(in) << name;
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("# expect: ", 0) == 0) lines.push_back(line.substr(10));
-    return lines;
-}
+class LouisStunts : public kvtest::StuntScriptRun, public ::testing::WithParamInterface<StuntDrive> {};
 
-// The last game frame the expected lines name: the run goes on a little beyond it.
-int LastFrame(const std::vector<std::string>& lines) {
-    int last = 0;
-    for (const std::string& line : lines) {
-        const size_t at = line.find("game frame ");
-        if (at != std::string::npos) last = std::max(last, std::atoi(line.c_str() + at + 11));
-    }
-    return last;
-}
+TEST_P(LouisStunts, TheDrivingScriptEndsTheStuntAsItExpects) { Play("Louis", GetParam()); }
 
-// Under --mission a stunt's game frame F is logged by tick F + 132 (the career's states, the loads
-// and the pads' 58 frames of lead); 60 ticks more leave room.
-constexpr int kTicksPastFrame = 132 + 60;
-
-struct Drive {
-    const char* mission;
-    const char* script;
-};
-void PrintTo(const Drive& d, std::ostream* os) { *os << d.mission << " driven by " << d.script; }
-
-class LouisStunts : public kvtest::GameRunTest, public ::testing::WithParamInterface<Drive> {};
-
-TEST_P(LouisStunts, TheDrivingScriptEndsTheStuntAsItExpects) {
-    const Drive& drive = GetParam();
-    const std::vector<std::string> expected = ExpectedLines(drive.script);
-    ASSERT_FALSE(expected.empty()) << drive.script << " expects nothing";
-    const int last = LastFrame(expected);
-    ASSERT_GT(last, 0) << drive.script << " names no game frame";
-    kvtest::Child game = Run({"--mission", drive.mission, "--no-draw", "--input", ScriptPath(drive.script), "--frames",
-                              std::to_string(last + kTicksPastFrame)});
-    ASSERT_EQ(game.Wait(), 0) << game.Err();
-    kvtest::ExpectInOrder(game.Out(), expected);
-    // A won stunt logs no failure and a failed one no completion.
-    const bool wins = std::string(drive.script).find("-fails") == std::string::npos;
-    EXPECT_EQ(game.Out().find(wins ? "stunt failed" : "stunt complete"), std::string::npos) << game.Out();
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Louis, LouisStunts,
-    ::testing::Values(Drive{"Louis/stunt6.mps", "stunt6.txt"}, Drive{"Louis/stunt6.mps", "stunt6-fails.txt"},
-                      Drive{"Louis/stunt7.mps", "stunt7.txt"}, Drive{"Louis/stunt7.mps", "stunt7-fails.txt"},
-                      Drive{"Louis/stunt8.mps", "stunt8.txt"}, Drive{"Louis/stunt8.mps", "stunt8-fails.txt"},
-                      Drive{"Minigame/speed2.mps", "speed2.txt"}, Drive{"Minigame/speed2.mps", "speed2-fails.txt"}),
-    [](const ::testing::TestParamInfo<Drive>& info) {
-        std::string name = info.param.script;
-        name = name.substr(0, name.find('.'));
-        std::replace(name.begin(), name.end(), '-', '_');
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Louis, LouisStunts,
+                         ::testing::Values(StuntDrive{"Louis/stunt6.mps", "stunt6.txt"},
+                                           StuntDrive{"Louis/stunt6.mps", "stunt6-fails.txt"},
+                                           StuntDrive{"Louis/stunt7.mps", "stunt7.txt"},
+                                           StuntDrive{"Louis/stunt7.mps", "stunt7-fails.txt"},
+                                           StuntDrive{"Louis/stunt8.mps", "stunt8.txt"},
+                                           StuntDrive{"Louis/stunt8.mps", "stunt8-fails.txt"},
+                                           StuntDrive{"Minigame/speed2.mps", "speed2.txt"},
+                                           StuntDrive{"Minigame/speed2.mps", "speed2-fails.txt"}),
+                         kvtest::StuntDriveName);
 
 } // namespace
