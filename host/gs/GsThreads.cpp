@@ -81,7 +81,7 @@ struct QueuedTransfer {
 };
 
 struct Command {
-    Draw d;
+    const Draw* d; // the registers' decoded state, shared by the primitives queued with it
     Vertex v[3];
     int x0, x1, y0, y1; // the pixels it may touch
     int sliceX0, sliceW; // cut in columns: slice k is [sliceX0 + k * sliceW, + sliceW); 0 wide: in bands
@@ -243,7 +243,7 @@ public:
                 return false;
             }
         }
-        for (const auto& [band, region] : m_added) m_regions[size_t(band)].Add(region);
+        for (const auto& [band, region] : m_added) RegionsOf(band, region.written).Add(region);
         for (int i = 0; i < count; ++i)
             if (parts[i].band >= 0) m_bandVersion[size_t(parts[i].band)] = d.version;
         return true;
@@ -312,6 +312,15 @@ public:
     // Whether the current segment has claimed anything.
     bool SegmentClaimed() const { return m_segmentAny; }
 
+    // Whether a triangle, line or point of the registers' version over bands [b0, b1] needs no
+    // claim: each band has claimed what that version draws in it (Claim would pass over them all).
+    bool BandsHold(int b0, int b1, uint64_t version) const {
+        if (version == 0) return false;
+        for (int b = b0; b <= b1; ++b)
+            if (m_bandVersion[size_t(b)] != version) return false;
+        return true;
+    }
+
     // A barrier in the queue: what follows is drawn only once everything before it is, so a new
     // segment's claims start afresh. Touches still answers for the earlier segments.
     void NewSegment(size_t end) {
@@ -319,7 +328,9 @@ public:
         // A new stamp leaves every block unclaimed at once; 64 bits never wrap.
         m_segmentAny = false;
         ++m_epoch;
-        for (BandRegions& r : m_regions) r.count = 0; // the regions past the count are never read
+        // The regions past the count are never read.
+        for (BandRegions& r : m_regions) r.count = 0;
+        for (BandRegions& r : m_readRegions) r.count = 0;
         m_bandVersion.fill(0);
     }
 
@@ -370,7 +381,7 @@ private:
     // The last regions a band's parts have claimed since the queue was empty. No other worker
     // can have come to touch their blocks since in a way that meets them: that claim was refused.
     struct BandRegions {
-        std::array<Region, 8> regions;
+        std::array<Region, 16> regions;
         size_t count = 0;
         bool Holds(const Region& r) const {
             for (size_t i = 0; i < std::min(count, regions.size()); ++i)
@@ -398,7 +409,7 @@ private:
             r.y1 |= int(g.pageH - 1);
         }
         keep = keep && p.band >= 0;
-        if (keep && m_regions[size_t(p.band)].Holds(r)) return true;
+        if (keep && RegionsOf(p.band, r.written).Holds(r)) return true;
         const bool ok = r.written ? ClaimBlocks<true>(r, p.owner) : ClaimBlocks<false>(r, p.owner);
         if (ok && keep) m_added.push_back({p.band, r});
         return ok;
@@ -557,7 +568,13 @@ private:
     std::vector<PageTouch> m_pageUndo;
     size_t m_pageUndoCount = 0;
     std::vector<TexelArea> m_texels;
-    std::array<BandRegions, kBands> m_regions;
+    // What a band writes (its frame and depth rows) and what it reads (textures) are kept apart:
+    // a frame's many textures pushed its rows out of one list, and every few textures the band
+    // claimed its rows again.
+    BandRegions& RegionsOf(int band, bool written) {
+        return written ? m_regions[size_t(band)] : m_readRegions[size_t(band)];
+    }
+    std::array<BandRegions, kBands> m_regions, m_readRegions;
     std::array<uint64_t, kBands> m_bandVersion{}; // the registers' version a band last claimed, 0 for none
     std::vector<std::pair<int, Region>> m_added;
 };
@@ -599,7 +616,7 @@ public:
         }
         Start();
         Command& c = FreeSlot();
-        c.d = d;
+        c.d = Shared(d);
         c.v[0] = q[0];
         c.v[1] = q[1];
         c.v[2] = q[2];
@@ -651,8 +668,50 @@ public:
             m_stats.workerPixels[i] += w.pixels;
             w.pixels = 0;
         }
+        m_slowestSeen = m_queued;
+        ReleaseShared();
         m_claims.Clear();
         ShareBands();
+    }
+
+    // The queued primitives' decoded registers, kept once for each version rather than copied
+    // into every command: a Draw is most of a command's bytes, which the game's thread wrote and
+    // every worker read for each primitive. Primitives of one version come in runs (a model's
+    // triangles), so only the latest is looked at; one that only the slowest worker's drawn
+    // commands used is given back for reuse.
+    struct SharedDraw {
+        Draw d;
+        size_t lastUse; // the last command queued with it
+    };
+    const Draw* Shared(const Draw& d) {
+        if (!m_shared.empty()) {
+            SharedDraw& last = *m_shared.back();
+            // The shortcuts' switches change without a new version (the tests draw both ways).
+            if (d.version != 0 && last.d.version == d.version && last.d.mem == d.mem && last.d.plain == d.plain &&
+                last.d.simple == d.simple && last.d.quick == d.quick) {
+                last.lastUse = m_queued;
+                return &last.d;
+            }
+        }
+        ReleaseShared();
+        std::unique_ptr<SharedDraw> kept;
+        if (m_spare.empty()) {
+            kept = std::make_unique<SharedDraw>();
+        } else {
+            kept = std::move(m_spare.back());
+            m_spare.pop_back();
+        }
+        kept->d = d;
+        kept->lastUse = m_queued;
+        m_shared.push_back(std::move(kept));
+        return &m_shared.back()->d;
+    }
+    // Gives back the shared states of commands every worker has passed, as last seen.
+    void ReleaseShared() {
+        while (!m_shared.empty() && m_shared.front()->lastUse < m_slowestSeen) {
+            m_spare.push_back(std::move(m_shared.front()));
+            m_shared.pop_front();
+        }
     }
 
     void DrawHere(const Draw& d, const Vertex* q) {
@@ -904,6 +963,8 @@ private:
         m_queued = m_published = m_woken = m_joinedAt = m_slowestSeen = 0;
         m_areaSinceWake = 0;
         m_visible.store(0);
+        for (auto& kept : m_shared) m_spare.push_back(std::move(kept));
+        m_shared.clear();
         m_state.clear();
         ShareBandsEvenly();
         for (int i = 0; i < m_wanted; ++i) m_state.push_back(std::make_unique<WorkerState>());
@@ -996,6 +1057,9 @@ private:
     // Only sprites are cut in columns: their pixels do not depend on where a row starts.
     bool ClaimCut(const Draw& d, const Vertex* q, const Area& a, Cut& cut) {
         const int n = m_wanted;
+        cut = {};
+        // Most triangles of a model find every band they cover holding their registers' claims.
+        if (d.type != 6 && m_claims.BandsHold(a.y0 >> kBandShift, a.y1 >> kBandShift, d.version)) return true;
         int count = 0;
         for (int b = a.y0 >> kBandShift; b <= a.y1 >> kBandShift; ++b) {
             const int y0 = std::max(a.y0, b << kBandShift), y1 = std::min(a.y1, ((b + 1) << kBandShift) - 1);
@@ -1023,23 +1087,33 @@ private:
     }
 
     // This worker's parts of a queued primitive: the primitive with its scissor narrowed to each.
+    // A worker with no part in it (most primitives cover one or two bands) copies nothing.
     void DrawParts(const Command& c, int index, WorkerState& me) {
         const int n = m_wanted;
-        Draw d = c.d;
-        d.pixels = &me.pixels;
-        if (c.clut) d.clut = c.clut->data();
+        const Draw& shared = *c.d;
+        Draw d;
+        bool copied = false;
+        const auto mine = [&] {
+            if (copied) return;
+            d = shared;
+            d.pixels = &me.pixels;
+            if (c.clut) d.clut = c.clut->data();
+            copied = true;
+        };
         if (c.sliceW > 0) {
             for (int k = index; c.sliceX0 + k * c.sliceW <= c.x1; k += n) {
-                d.sx0 = std::max(c.d.sx0, c.sliceX0 + k * c.sliceW);
-                d.sx1 = std::min(c.d.sx1, c.sliceX0 + (k + 1) * c.sliceW - 1);
+                mine();
+                d.sx0 = std::max(shared.sx0, c.sliceX0 + k * c.sliceW);
+                d.sx1 = std::min(shared.sx1, c.sliceX0 + (k + 1) * c.sliceW - 1);
                 DrawPrimitive(d, c.v);
             }
             return;
         }
         for (int b = c.y0 >> kBandShift; b <= c.y1 >> kBandShift; ++b) {
             if (m_owner[size_t(b)] != index) continue;
-            d.sy0 = std::max(c.d.sy0, b << kBandShift);
-            d.sy1 = std::min(c.d.sy1, ((b + 1) << kBandShift) - 1);
+            mine();
+            d.sy0 = std::max(shared.sy0, b << kBandShift);
+            d.sy1 = std::min(shared.sy1, ((b + 1) << kBandShift) - 1);
             const uint64_t start = Ticks();
             DrawPrimitive(d, c.v);
             me.bandCost[size_t(b)] += Ticks() - start;
@@ -1050,6 +1124,8 @@ private:
     std::vector<std::thread> m_threads;
     std::vector<std::unique_ptr<WorkerState>> m_state;
     std::vector<Command> m_ring;
+    std::deque<std::unique_ptr<SharedDraw>> m_shared; // oldest first
+    std::vector<std::unique_ptr<SharedDraw>> m_spare;
     size_t m_queued = 0, m_published = 0, m_woken = 0;
     size_t m_joinedAt = 0; // m_queued at the last join
     size_t m_slowestSeen = 0; // Slowest() when FreeSlot last looked

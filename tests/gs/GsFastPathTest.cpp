@@ -478,6 +478,19 @@ const Case kCases[] = {
          p.Ad(gs::TEST_1, TestReg(false, 0, 0, 0, false, false, 3)).Ad(gs::ALPHA_1, Alpha(0, 1, 0, 1)).Ad(gs::PABE, 1);
          Triangles(p, 3 | 8 | 0x40);
      }},
+    {"ManyStatesPastTheQueue", [](Packet& p) {
+         // Over a thousand small blended triangles across the bands, two in three with a blend
+         // factor of its own, all queued at once: more states than the threads' queue has room for
+         // commands, so a state the workers still read must not be given to a later primitive.
+         p.Ad(gs::PRIM, 3 | 0x40);
+         for (int i = 0; i < 1200; ++i) {
+             if (i % 3 != 2) p.Ad(gs::ALPHA_1, Alpha(0, 1, 2, 1, uint32_t(i * 7) & 0xFF));
+             const int x = (i * 37) % 470, y = (i * 53) % 460;
+             p.Ad(gs::RGBAQ, Rgba(uint32_t(i) & 255, 255 - (uint32_t(i) & 255), 90, 0x80))
+                 .Ad(gs::XYZ2, Xyz(x * 16, y * 16, 5)).Ad(gs::XYZ2, Xyz((x + 30) * 16 + 5, (y + 8) * 16, 5))
+                 .Ad(gs::XYZ2, Xyz((x + 9) * 16, (y + 44) * 16 + 3, 5));
+         }
+     }},
     {"TexturedTrianglesScissored", [](Packet& p) {
          p.Ad(gs::SCISSOR_1, Scissor(13, 300, 7, 200)).Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT32, 6, 6, true, 0))
              .Ad(gs::TEX1_1, kLinear);
