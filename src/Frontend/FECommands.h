@@ -34,6 +34,8 @@ enum FE_MAINMENU_ITEM : unsigned short {
 
     // The trailer of the film chosen last (131).
     FEI_PLAY_TRAILER = 37,
+    // A new layout in the stunt arena (131).
+    FEI_STUNT_ARENA = 38,
 
     // Texts (128).
     FEI_TEXT_PLAYER_NAME = 40,    // the name as typed, with its blinking letter

@@ -334,6 +334,10 @@ void HandleMenuItem(CFEViewerState* pState, unsigned short message, unsigned sho
     case FEI_NAME_ACCEPT: AcceptNameEntry(); break;
     case FEI_NAME_CANCEL: CancelNameEntry(); break;
     case FEI_PLAY_TRAILER: PlayTrailer(); break;
+    case FEI_STUNT_ARENA:
+        exitReason = FE_EXIT_NEW_ARENA;
+        g_bRemoveGameState = 1;
+        break;
     default:
         if (id >= FEI_ACCEPT_FILE_0 && id <= FEI_ACCEPT_FILE_LAST) pState->HandleMemCardAccept(id - FEI_ACCEPT_FILE_0);
         break;

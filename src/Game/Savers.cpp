@@ -543,6 +543,13 @@ bool ConfigSaver::IsConfigPresent() {
     return g_IMemory->FileExists(CONFIG_FILE_NAME, &entry);
 }
 
+eMCStatus ConfigSaver::UpdateConfig() {
+    // The card check at start-up makes the file where there is room; one it could not make is not
+    // forced on the card from the middle of play.
+    if (!IsConfigPresent()) return mcCardRemoved;
+    return OverwriteConfig();
+}
+
 unsigned ConfigSaver::CalcConfigSpace() {
     if (!g_IMemory || !g_IMemorySettings) return 0;
     Setup();

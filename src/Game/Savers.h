@@ -81,6 +81,9 @@ public:
     eMCStatus OverwriteConfig();
     eMCStatus LoadConfig();
     bool IsConfigPresent();
+    // Writes the options file again where the card already holds one, so that what changed since
+    // (a new arena high score) keeps with it; a card without one is left alone (mcCardRemoved).
+    eMCStatus UpdateConfig();
     unsigned CalcConfigSpace();
     // Removes the options folder when its creation was left unfinished: an empty "Config" (or
     // none) and no other file of the game. True when it removed one.

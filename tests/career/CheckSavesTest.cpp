@@ -46,7 +46,7 @@ TEST(CheckSaves, GoodFilesPrintTheirFields) {
     c.tables[0][0] = {"ALICE", "Rookie", 4700, {0x12, 0x34}};
     Outcome config = Check("config", kvsave::ConfigFile(c));
     ASSERT_EQ(config.status, 0) << config.error;
-    ASSERT_EQ(config.records.size(), 9u);
+    ASSERT_EQ(config.records.size(), 9u + 16); // and the arena's tables
     EXPECT_EQ(config.records[0], "options: flags 0 1 0 1 1 0, volumes 0.70 1.00 1.00, vibration 0, screen 0 0, subtitles 0, camera 0");
     EXPECT_EQ(config.records[1].rfind("London: [ALICE, Rookie, $4700, 1234000000000000] [, , $0, ]", 0), 0u) << config.records[1];
     EXPECT_EQ(config.records[8], "course locks: tracks 0 0 0 0 0 0 0, auto tests 2 0 0 0 0, barrel chases 0 0 0");

@@ -1,10 +1,12 @@
 #include "Game/Arena/ArenaGames.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "Game/Arena/ArenaAccessStatus.h"
 #include "Game/Arena/ArenaHighScores.h"
 #include "Game/LevelList.h"
+#include "Mission/Base.h"
 #include "Mission/Mission.h"
 #include "Sound/ee/SoundTypes.h"
 #include "SoundObj/SoundObj.h"
@@ -113,7 +115,11 @@ void CArenaGames::addHuntBarrel() { ++m_barrelHunt.barrelsTotal; }
 void CArenaGames::hitHuntBarrel() {
     FeedbackSound(0);
     m_display.barrelHit = 1.0f;
-    if (++m_barrelHunt.barrelsHit == m_barrelHunt.barrelsTotal) CMission::GetInstance()->StuntComplete(0, 0);
+    ++m_barrelHunt.barrelsHit;
+    // The chase's progress in the log: the one trace of which barrel a driven run touched when.
+    std::printf("CArenaGames: token %u of %u hit at game frame %u\n", m_barrelHunt.barrelsHit, m_barrelHunt.barrelsTotal,
+                CBase::GetGameFrame());
+    if (m_barrelHunt.barrelsHit == m_barrelHunt.barrelsTotal) CMission::GetInstance()->StuntComplete(0, 0);
 }
 
 void CArenaGames::awardPrecisionPenalty(float fSeconds) {

@@ -10,6 +10,7 @@
 #include "Game/CameraManager.h"
 #include "Game/GameStateIds.h"
 #include "Game/InGameStates/InGameMenu.h"
+#include "Game/Savers.h"
 #include "Mission/Base.h"
 #include "Mission/Mission.h"
 #include "SoundObj/SoundLoader.h"
@@ -199,6 +200,8 @@ bool TrainingMenuMessage(unsigned short message, unsigned short item, unsigned s
             arenaGameTable.SetArenaTableName();
             arenaGameTable.m_bIsLapEligible = false;
             arenaGameTable.SetupTableData();
+            // The tables travel with the options file: written now, the entry outlives the run.
+            g_configSaver.UpdateConfig();
         }
         return true;
     }

@@ -605,6 +605,18 @@ Project MainMenuProject(const std::vector<std::u16string>& texts) {
     p.screens[kScreenMain].buttons.push_back(toTraining);
     p.screens[kScreenMain].buttons.push_back(toScores);
 
+    // STUNT ARENA under CAREER SCORES in EXTRAS' second column, the last stop of its down cycle:
+    // the presses that reach the other buttons land as before.
+    Screen& door = p.screens[kGame];
+    const uint16_t careerScores = static_cast<uint16_t>(door.buttons.size() - 1), arena = static_cast<uint16_t>(careerScores + 1);
+    Button toArena = MenuButton(2, T(u"STUNT ARENA"), {{131, FEI_STUNT_ARENA}}, 3);
+    toArena.x = door.buttons[careerScores].x;
+    toArena.lists[kUp] = {{135, careerScores}};
+    toArena.lists[kDown] = {{135, 0}};
+    toArena.lists[kLeft] = {{135, 0}};
+    door.buttons[careerScores].lists[kDown] = {{135, arena}};
+    door.buttons.push_back(toArena);
+
     T(u"PLEASE CONNECT A CONTROLLER"); // the controller-removed notice: always the last text
     p.texts = texts.empty() ? T.texts : texts;
     return p;

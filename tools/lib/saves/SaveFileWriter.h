@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "saves/ArenaScoreBlock.h"
+
 namespace kvsave {
 
 struct StuntResult {
@@ -69,7 +71,8 @@ struct ConfigRecord {
     std::array<uint32_t, 7> trackLocks{};
     std::array<uint32_t, 5> autoTestLocks{2, 0, 0, 0, 0};
     std::array<uint32_t, 3> barrelLocks{};
-    std::vector<uint8_t> arenaHighScores = std::vector<uint8_t>(1012, 0);
+    // The arena's block as stored (ArenaScoreBlock); the defaults unless a test sets its own bytes.
+    std::vector<uint8_t> arenaHighScores = ArenaScoreBlock(ArenaScores{});
 };
 
 enum class ConfigDamage { None, FlippedByte, Short, Long, NameWithoutNul };
