@@ -2,6 +2,7 @@
 
 #include "Game/Arena/ArenaAccessStatus.h"
 #include "Game/Arena/ArenaCrowdSound.h"
+#include "Game/Arena/ArenaEffects.h"
 #include "Game/Arena/ArenaObjects.h"
 #include "Game/Arena/ArenaRand.h"
 #include "Game/Arena/ArenaReplayCameras.h"
@@ -10,6 +11,7 @@
 #include "Game/Arena/ArenaToyAllowances.h"
 #include "Game/Arena/ArenaTriggerPlanes.h"
 #include "Game/Arena/ArenaTriggerVolumes.h"
+#include "Game/Arena/CameraFlashes.h"
 #include "SoundObj/SoundObj.h"
 
 namespace {
@@ -37,12 +39,12 @@ void DestroyRand() {
 }
 
 const SArenaSingleton kSingletons[] = {
-    {"effects", nullptr, nullptr},
+    {"effects", _saCreateArenaEffects, _saDestroyArenaEffects},
     {"cursor", nullptr, nullptr},
     {"camera", nullptr, nullptr},
     {"access status", _saCreateArenaAccessStatus, _saDestroyArenaAccessStatus},
     {"objects", saCreateArenaObjects, saDestroyArenaObjects},
-    {"camera flashes", nullptr, nullptr},
+    {"camera flashes", _saCreateArenaCameraFlashes, _saDestroyArenaCameraFlashes},
     {"spectator", CreateSpectator, Destroy<CArenaSpectator, g_pArenaSpectator>},
     {"sound bank", CreateSoundbank, Destroy<CArenaSoundbank, g_pArenaSoundbank>},
     {"effect sound bank", CreateSoundbankFx, Destroy<CArenaSoundbankFx, g_pArenaSoundbankFx>},
