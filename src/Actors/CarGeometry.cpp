@@ -14,6 +14,7 @@ bool Car::CreateGeometryOnly(VEHICLE_ID id)
     if (!pVehicle)
         return false;
     wheelCount = drivenWheelCount = numCarLods = 0;
+    cp.radiusOfDrivenWheels = 0.3f; // a driven wheel's own radius replaces it as the tree is built
     parts = CreatePart(pVehicle->parts.get(), nullptr);
     state |= CAR_SETUP | CAR_STATIC;
     if (!parts)

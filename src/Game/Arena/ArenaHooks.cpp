@@ -2,6 +2,7 @@
 
 #include "Frontend/FrontendGlobals.h"
 #include "Game/Arena/ArenaCar.h"
+#include "Game/Arena/ArenaEffects.h"
 #include "Game/Arena/ArenaInstance.h"
 #include "Game/Arena/ArenaRand.h"
 #include "Game/Arena/ArenaReplayCameras.h"
@@ -24,6 +25,7 @@ void saArenaInit() {
     if (RecordReplay() == 1) saIterateStartVars();
     if (g_pArenaRand) g_pArenaRand->setSeed(saArenaStartVars.startSeed);
     if (g_pArenaSoundbankFx) g_pArenaSoundbankFx->init();
+    if (g_pArenaEffects) g_pArenaEffects->init();
     if (g_pArenaReplayCameras) g_pArenaReplayCameras->init();
     if (g_pArenaSpectator) g_pArenaSpectator->Init();
     saSetArenaPlayerCar(nullptr);
@@ -46,6 +48,7 @@ SAArenaUpdateReturn saArenaUpdate(SAArenaUpdateParams* pParams, IFrontend* pFron
     if (CBase::m_uGameFrame >= 2 && g_pArenaTriggerPlanes) g_pArenaTriggerPlanes->testAll(&oldPos, &pos);
     oldPos = pos;
     if (g_pArenaSpectator) g_pArenaSpectator->Iterate();
+    if (g_pArenaEffects) g_pArenaEffects->iterate();
     // The replay cameras choose only while a replay plays back.
     if (RecordReplay() == 0 && g_pArenaReplayCameras) {
         SReplayCamParams replayCam;
@@ -61,5 +64,6 @@ void saArenaRender() {
 
 void saArenaCleanupAfterGame() {
     if (g_pArenaSpectator) g_pArenaSpectator->Quiet();
+    if (g_pArenaEffects) g_pArenaEffects->destroy();
     if (g_pArenaSoundbankFx) g_pArenaSoundbankFx->release();
 }

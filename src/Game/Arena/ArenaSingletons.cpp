@@ -5,6 +5,7 @@
 #include "Game/Arena/ArenaCamera.h"
 #include "Game/Arena/ArenaCursor.h"
 #include "Game/Arena/ArenaCrowdSound.h"
+#include "Game/Arena/ArenaEffects.h"
 #include "Game/Arena/ArenaObjects.h"
 #include "Game/Arena/ArenaRand.h"
 #include "Game/Arena/ArenaReplayCameras.h"
@@ -13,6 +14,7 @@
 #include "Game/Arena/ArenaToyAllowances.h"
 #include "Game/Arena/ArenaTriggerPlanes.h"
 #include "Game/Arena/ArenaTriggerVolumes.h"
+#include "Game/Arena/CameraFlashes.h"
 #include "SoundObj/SoundObj.h"
 
 namespace {
@@ -40,12 +42,12 @@ void DestroyRand() {
 }
 
 const SArenaSingleton kSingletons[] = {
-    {"effects", nullptr, nullptr},
+    {"effects", _saCreateArenaEffects, _saDestroyArenaEffects},
     {"cursor", _saCreateArenaCursor, _saDestroyArenaCursor},
     {"camera", _saCreateArenaCamera, _saDestroyArenaCamera},
     {"access status", _saCreateArenaAccessStatus, _saDestroyArenaAccessStatus},
     {"objects", saCreateArenaObjects, saDestroyArenaObjects},
-    {"camera flashes", nullptr, nullptr},
+    {"camera flashes", _saCreateArenaCameraFlashes, _saDestroyArenaCameraFlashes},
     {"spectator", CreateSpectator, Destroy<CArenaSpectator, g_pArenaSpectator>},
     {"sound bank", CreateSoundbank, Destroy<CArenaSoundbank, g_pArenaSoundbank>},
     {"effect sound bank", CreateSoundbankFx, Destroy<CArenaSoundbankFx, g_pArenaSoundbankFx>},

@@ -1,6 +1,8 @@
 #include "fep/SampleMenus.h"
 
 #include "Frontend/FECommands.h"
+#include "Game/Arena/arenab.h"
+#include "fep/ArenaProjects.h"
 #include "bmp/BmpWriter.h"
 
 namespace kvfep {
@@ -840,6 +842,181 @@ Project ArenaSaveLoadProject() {
     p.screens.push_back(MessageScreen(T, kNoBackground, "EDIT", u"ARENA EDITOR", {}));
     AddSaveMenuScreens(p, T, kNoBackground, true, true);
     T(u"PLEASE CONNECT A CONTROLLER");
+    p.texts = T.texts;
+    return p;
+}
+
+namespace {
+
+// A line of text as a button: grey, yellow while highlighted, dark while disabled, shadowed.
+Button TextButton(int x, int y, int w, int h, uint16_t text, std::vector<Command> select, int8_t align = 0) {
+    Button b;
+    b.x = static_cast<uint16_t>(x);
+    b.y = static_cast<uint16_t>(y);
+    b.lists[kSelect] = std::move(select);
+    static constexpr uint8_t kColours[3][3] = {{210, 210, 210}, {255, 220, 60}, {100, 100, 100}};
+    for (int state = 0; state < 3; ++state) {
+        Icon label = Text(0, 0, w, h, text, 0, align);
+        for (int c = 0; c < 3; ++c) label.rgba[c] = kColours[state][c];
+        label.shadow = 1;
+        label.shadowOffset = 2;
+        b.groups[state].push_back(label);
+    }
+    return b;
+}
+
+// A mark beside a toy that the game's answer for `item` to `message` shows (0, the button's
+// normal state) or hides (1, highlighted); never reached by the pad.
+Button Mark(int y, uint16_t text, uint16_t message, uint16_t item, const uint8_t (&rgb)[3]) {
+    using L = ArenaEditorLayout;
+    Button b;
+    b.x = L::markX;
+    b.y = static_cast<uint16_t>(y);
+    b.lists[kDraw] = {{message, item}};
+    Icon label = Text(0, 0, L::markW, L::h, text, 0, 0);
+    for (int c = 0; c < 3; ++c) label.rgba[c] = rgb[c];
+    label.shadow = 1;
+    label.shadowOffset = 2;
+    b.groups[0].push_back(label);
+    return b;
+}
+
+// A column of text buttons from the top, up and down moving round it, cancel running `cancel`.
+void AddColumn(Screen& s, const std::vector<Button>& buttons, const std::vector<Command>& cancel) {
+    const int n = static_cast<int>(buttons.size());
+    for (int i = 0; i < n; ++i) {
+        Button b = buttons[static_cast<size_t>(i)];
+        b.lists[kUp] = {{135, static_cast<uint16_t>((i + n - 1) % n)}};
+        b.lists[kDown] = {{135, static_cast<uint16_t>((i + 1) % n)}};
+        b.lists[kCancel] = cancel;
+        s.buttons.push_back(b);
+    }
+}
+
+Screen EditorScreen(TextTable& T, const char* label, const std::u16string& title) {
+    using L = ArenaEditorLayout;
+    Screen s;
+    s.label = label;
+    s.background = -1; // drawn over the arena
+    Icon caption = Text(L::x, L::titleTop, L::x + L::w + L::markW, L::titleTop + L::titleH, T(title), 0, 0);
+    caption.scaleX = caption.scaleY = 1.4f;
+    caption.shadow = 1;
+    caption.shadowOffset = 2;
+    s.icons.push_back(caption);
+    // The reason a toy was refused, or nothing.
+    Icon info = Text(0, L::infoTop, 640, L::infoTop + L::infoH, T(u" "), 0, 2);
+    info.draw = {{128, IDM_REQ_INFO_TEXT}};
+    info.shadow = 1;
+    info.shadowOffset = 2;
+    s.icons.push_back(info);
+    return s;
+}
+
+} // namespace
+
+const std::vector<ArenaToyMenu>& ArenaToyMenus() {
+    static const std::vector<ArenaToyMenu> menus = {
+        {"RAMP", "RAMPS", {{"LOW RAMP", IDM_RAMP_LOW, IDM_NEW_RAMP_LOW},
+                           {"LOW LANDING RAMP", IDM_RAMP_LOWLANDER, IDM_NEW_RAMP_LOWLANDER},
+                           {"HIGH RAMP", IDM_RAMP_HIGH, IDM_NEW_RAMP_HIGH},
+                           {"MEDIUM RAMP", IDM_RAMP_MEDIUM, IDM_NEW_RAMP_MED},
+                           {"MEDIUM LANDING RAMP", IDM_RAMP_MEDLANDER, IDM_NEW_RAMP_MEDLANDER},
+                           {"FLICK RAMP", IDM_RAMP_FLICK, IDM_NEW_RAMP_FLICK},
+                           {"UPRIGHT PYRO RAMP", IDM_RAMP_VERT_PYRO, IDM_NEW_RAMP_VERTPYRO},
+                           {"SPIRAL RAMP", IDM_TOY_SPIRAL, IDM_NEW_RAMP_SPIRAL},
+                           {"LOW PYRO RAMP", IDM_RAMP_LOW_PYRO, IDM_NEW_RAMP_LOWPYRO},
+                           {"MEDIUM PYRO RAMP", IDM_RAMP_MED_PYRO, IDM_NEW_RAMP_MEDPYRO},
+                           {"HIGH PYRO RAMP", IDM_RAMP_HIGH_PYRO, IDM_NEW_RAMP_HIGHPYRO},
+                           {"WHEELIE RAMP", IDM_TOY_WHEELIE, IDM_NEW_RAMP_WHEELIE}}},
+        {"SMAS", "SMASHABLES", {{"CRATE", IDM_TOY_CRATE, IDM_NEW_TOY_CRATE},
+                                {"CRATE STACK", IDM_TOY_CRATE_STACK, IDM_NEW_TOY_CRATE_STACK},
+                                {"BILLBOARD TRUCK", IDM_TOY_BILLBOARD, IDM_NEW_TOY_BILL},
+                                {"BARREL", IDM_TOY_BARREL, IDM_NEW_TOY_BARREL},
+                                {"BARREL STACK", IDM_TOY_BARREL_STACK, IDM_NEW_TOY_B_STACK},
+                                {"CAR", IDM_TOY_CAR, IDM_NEW_TOY_CAR},
+                                {"VAN", IDM_TOY_VAN, IDM_NEW_TOY_VAN},
+                                {"BUS", IDM_TOY_BUS, IDM_NEW_TOY_BUS},
+                                {"UPRIGHT CAR", IDM_TOY_VERT_CAR, IDM_NEW_VERT_CAR},
+                                {"CAR STACK", IDM_SMASH_CARSTACK, IDM_NEW_SMASH_CARSTACK}}},
+        {"SPEC", "SPECIAL TOYS", {{"CANNON JUMP", IDM_RAMP_CANNON, IDM_NEW_RAMP_CANNON},
+                                  {"HOOP", IDM_SPEC_HOOP, IDM_NEW_SPEC_HOOP},
+                                  {"FLAMING GATE", IDM_SPEC_GATE, IDM_NEW_SPEC_GATE},
+                                  {"PYRO FLATBED", IDM_SPEC_FLATBED, IDM_NEW_SPEC_FLATBED},
+                                  {"SMALL LOOP", IDM_SPEC_SMALL_LOOP, IDM_NEW_SPEC_SMALL_LOOP},
+                                  {"BIG LOOP", IDM_SPEC_BIG_LOOP, IDM_NEW_SPEC_BIG_LOOP},
+                                  {"TRAILER", IDM_SPEC_TRAILER, IDM_NEW_SPEC_TRAILER},
+                                  {"CAR LAUNCHER", IDM_SPEC_CAR_LAUNCHER, IDM_NEW_SPEC_CAR_LAUNCHER},
+                                  {"GROUND PYRO", IDM_SPEC_PYROTICTAC, IDM_NEW_SPEC_PYRO},
+                                  {"PIPE RAMP", IDM_RAMP_PIPE, IDM_NEW_RAMP_PIPE},
+                                  {"BARRIER", IDM_TOY_BARRIER, IDM_NEW_TOY_BARRIER}}},
+    };
+    return menus;
+}
+
+Project ArenaEditorProject() {
+    using L = ArenaEditorLayout;
+    // The car choice as the training has it: its screen, pictures, font and first three texts;
+    // the controller notice stays the last text.
+    Project p = TrainingCarProject();
+    const std::u16string notice = p.texts.back();
+    p.texts.pop_back();
+    TextTable T{p.texts};
+    auto cmd = [](uint16_t id) { return std::vector<Command>{{131, id}}; };
+    auto row = [](int i) { return L::y + i * L::step; };
+    const uint16_t screenToys = static_cast<uint16_t>(p.screens.size() + 1);
+    const std::vector<Command> pop = {{136, 0}};
+
+    Screen main = EditorScreen(T, "MAIN", u"STUNT ARENA");
+    AddColumn(main,
+              {TextButton(L::x, row(0), L::w, L::h, T(u"EDIT ARENA"), cmd(IDM_EDIT_ARENA)),
+               TextButton(L::x, row(1), L::w, L::h, T(u"ADD A TOY"), {{130, screenToys}}),
+               TextButton(L::x, row(2), L::w, L::h, T(u"DRIVE"), cmd(IDM_PLAY_ARENA)),
+               TextButton(L::x, row(3), L::w, L::h, T(u"SAVE LAYOUT"), cmd(IDM_SAVE_ARENA)),
+               TextButton(L::x, row(4), L::w, L::h, T(u"LOAD LAYOUT"), cmd(IDM_LOAD_ARENA)),
+               TextButton(L::x, row(5), L::w, L::h, T(u"LOAD REPLAY"), cmd(IDM_LOAD_REPLAY)),
+               TextButton(L::x, row(6), L::w, L::h, T(u"CLEAR ARENA"), cmd(IDM_CLEAR_ARENA)),
+               TextButton(L::x, row(7), L::w, L::h, T(u"EXIT ARENA"), cmd(IDM_EXIT_ARENA))},
+              cmd(IDM_EDIT_ARENA));
+    p.screens.push_back(main);
+
+    Screen toys = EditorScreen(T, "TOYS", u"ADD A TOY");
+    std::vector<Button> kinds;
+    for (size_t m = 0; m < ArenaToyMenus().size(); ++m)
+        kinds.push_back(TextButton(L::x, row(static_cast<int>(m)), L::w, L::h, T(Utf16(ArenaToyMenus()[m].title)),
+                                   {{130, static_cast<uint16_t>(screenToys + 1 + m)}}));
+    AddColumn(toys, kinds, pop);
+    p.screens.push_back(toys);
+
+    static constexpr uint8_t kLocked[3] = {150, 150, 150}, kNew[3] = {80, 230, 80}, kFull[3] = {230, 80, 60};
+    for (const ArenaToyMenu& menu : ArenaToyMenus()) {
+        Screen s = EditorScreen(T, menu.label, Utf16(menu.title));
+        std::vector<Button> column;
+        for (size_t i = 0; i < menu.toys.size(); ++i)
+            column.push_back(TextButton(L::x, row(static_cast<int>(i)), L::w, L::h, T(Utf16(menu.toys[i].text)),
+                                        cmd(menu.toys[i].place)));
+        AddColumn(s, column, pop);
+        // The marks after the column, so the pad never reaches them.
+        for (size_t i = 0; i < menu.toys.size(); ++i) {
+            const int y = row(static_cast<int>(i));
+            s.buttons.push_back(Mark(y, T(u"LOCKED"), 130, menu.toys[i].place, kLocked));
+            s.buttons.push_back(Mark(y, T(u"NEW"), 130, menu.toys[i].status, kNew));
+            s.buttons.push_back(Mark(y, T(u"FULL"), 128, menu.toys[i].status, kFull));
+        }
+        p.screens.push_back(s);
+    }
+
+    Screen toye = EditorScreen(T, "TOYE", u"TOY");
+    std::vector<Button> options = {TextButton(L::x, row(0), L::w, L::h, T(u"MOVE"), cmd(IDM_MOVE_TOY)),
+                                   TextButton(L::x, row(1), L::w, L::h, T(u"DUPLICATE"), cmd(IDM_DUPLICATE_TOY)),
+                                   TextButton(L::x, row(2), L::w, L::h, T(u"DELETE"), cmd(IDM_DELETE_TOY)),
+                                   TextButton(L::x, row(3), L::w, L::h, T(u"DROP"), cmd(IDM_DROP_TOY))};
+    // Duplicate and delete are disabled while the game says so.
+    options[1].lists[kDraw] = {{130, IDM_DUPLICATE_TOY}};
+    options[2].lists[kDraw] = {{130, IDM_DELETE_TOY}};
+    AddColumn(toye, options, cmd(IDM_EXIT_TOYEDIT_MENU));
+    p.screens.push_back(toye);
+
+    T(notice);
     p.texts = T.texts;
     return p;
 }

@@ -33,6 +33,33 @@ Project InGameMenuProject();
 // A stand-in for the arena editor's menus, which the replay save menu borrows in its arena modes:
 // an "EDIT" screen and the save menu's screens for saving ("SARE") and loading ("LOAR").
 Project ArenaSaveLoadProject();
+// The arena editor's project, "FRONTEND\\MEDIA\\ARENA\\ARENAB.FEP" (the training's car choice
+// shares it): the car choice "CARS" of ArenaProjects.h, the editor's "MAIN" (edit, add a toy,
+// drive, save, load, load a replay, clear, leave; the info line the game fills), "TOYS" (the
+// three toy menus), "RAMP", "SMAS" and "SPEC" (each toy's button with its LOCKED, NEW and FULL
+// marks, which the game's answers show or hide) and "TOYE" (what to do with the toy picked).
+// Texts only, drawn with the project's font from the car choice's sprite set
+// (kvfep::TrainingCarSpriteSet). The items are those of Game/Arena/arenab.h.
+Project ArenaEditorProject();
+struct ArenaEditorLayout {
+    static constexpr int titleTop = 40, titleH = 30;
+    static constexpr int x = 40, y = 84, step = 28, w = 260, h = 24;
+    static constexpr int markX = 310, markW = 80;
+    static constexpr int infoTop = 450, infoH = 24;
+};
+// The toys of each toy menu, in menu order: its screen's label and, per toy, the button's text,
+// the item that places it and the item that tells whether it is new or used up.
+struct ArenaToyItem {
+    const char* text;
+    uint16_t place, status;
+};
+struct ArenaToyMenu {
+    const char* label;
+    const char* title;
+    std::vector<ArenaToyItem> toys;
+};
+const std::vector<ArenaToyMenu>& ArenaToyMenus();
+
 constexpr const char* kInGameMenuName = "FRONTEND\\INGAME\\DEMOP.FEP";
 constexpr const char* kInGameSpriteSet = "FRONTEND\\INGAME\\GRAPHICS\\DEMOP.TSC";
 

@@ -415,6 +415,10 @@ bool ParseDescription(const std::string& text, TableDesc& desc, std::string& err
             float r = 0;
             ok = static_cast<bool>(words >> r) && r > 0;
             if (ok) desc.props.push_back(Hoop(r));
+        } else if (word == "blimp") {
+            float l = 0, d = 0;
+            ok = static_cast<bool>(words >> l >> d) && l > 0 && d > 0;
+            if (ok) desc.props.push_back(Blimp(l, d));
         } else if (word == "gate") {
             desc.props.push_back(Gate());
         } else if (word == "empty") {

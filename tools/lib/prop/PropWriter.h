@@ -97,9 +97,13 @@ PropDesc Gate();
 // The panels of a gate, in the order the game reports them, as translations from the prop origin.
 std::array<std::array<float, 3>, 9> GatePanelPositions();
 
+// The arena's blimp (Blimp.cpp): drawn only, no body, length along z, its middle at the origin.
+PropDesc Blimp(float length = 40.0f, float diameter = 12.0f);
+
 // The readable description the command reads: one statement per line, "#" comments.
 //   shared-texture RGBA            a shared 16 x 16 texture set of one colour (hex 0xAABBGGRR)
 //   crate SIZE | fence WIDTH HEIGHT | hoop RADIUS | gate | empty
+//   blimp LENGTH DIAMETER
 // false with the line's number and reason when a line is not understood.
 bool ParseDescription(const std::string& text, TableDesc& desc, std::string& error);
 
