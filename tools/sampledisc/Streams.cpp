@@ -44,7 +44,9 @@ bool Music(const kvdisc::DiscBuild& build, const char* name, int streams, int se
 
 bool WriteStreams(const kvdisc::DiscBuild& build) {
     return Music(build, "AUDIO\\LONDON.XAV", 3, 1) && Music(build, "AUDIO\\LOUISIAN.XAV", 2, 5) &&
-           Music(build, "AUDIO\\PLACEHLD.XAV", 1, 9) && Stage(build, "MOVIES\\LICENSE.XAV", kvxav::LicenceMovie());
+           Music(build, "AUDIO\\PLACEHLD.XAV", 1, 9) && Stage(build, "MOVIES\\LICENSE.XAV", kvxav::LicenceMovie()) &&
+           // Bangkok's stunts all play the first stream of the city's music.
+           Music(build, "AUDIO\\BANGKOK.XAV", 1, 13);
 }
 
 kvdisc::Register s_register("Streams", 45, &WriteStreams);
