@@ -3,7 +3,8 @@
 // "# expect:" lines are what the log must show, in order: the goals' nodes, the score entries and
 // the end line with its status (the failure's reason) and score. The failures cover each way the
 // stunts' descriptions say they are lost: too slow into a skill's volume, the chase car lost, the
-// signal missed, a drop into the river, a late arrival, a wrong-way reverse and the clock.
+// signal missed, the crates' middle pile missed, a drop into the river, a late arrival, a
+// wrong-way reverse and the clock.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,7 +19,9 @@
 
 namespace {
 
-std::string ScriptPath(const std::string& name) { return std::string(KV_SOURCE_DIR) + "/data/scripts/stunts/Bangkok/" + name; }
+std::string ScriptPath(const std::string& name) {
+    return std::string(KV_SOURCE_DIR) + "/data/scripts/stunts/Bangkok/" + name;
+}
 
 std::vector<std::string> ExpectedLines(const std::string& name) {
     std::ifstream in(ScriptPath(name));
@@ -71,6 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Drive{"Bangkok/stunt9.mps", "stunt9.txt"}, Drive{"Bangkok/stunt9.mps", "stunt9-fails.txt"},
                       Drive{"Bangkok/stunt10.mps", "stunt10.txt"}, Drive{"Bangkok/stunt10.mps", "stunt10-fails.txt"},
                       Drive{"Bangkok/stunt11.mps", "stunt11.txt"}, Drive{"Bangkok/stunt11.mps", "stunt11-fails.txt"},
+                      Drive{"Bangkok/stunt11.mps", "stunt11-crates-fails.txt"},
                       Drive{"Bangkok/stunt12.mps", "stunt12.txt"}, Drive{"Bangkok/stunt12.mps", "stunt12-fails.txt"},
                       Drive{"Bangkok/stunt12.mps", "stunt12-river-fails.txt"},
                       Drive{"Bangkok/stunt12.mps", "stunt12-late-fails.txt"},
