@@ -72,6 +72,7 @@ TEST_P(BangkokStunts, TheDrivingScriptEndsTheStuntAsItExpects) {
 INSTANTIATE_TEST_SUITE_P(
     Bangkok, BangkokStunts,
     ::testing::Values(Drive{"Bangkok/stunt9.mps", "stunt9.txt"}, Drive{"Bangkok/stunt9.mps", "stunt9-fails.txt"},
+                      Drive{"Bangkok/stunt9.mps", "stunt9-canal-fails.txt"},
                       Drive{"Bangkok/stunt10.mps", "stunt10.txt"}, Drive{"Bangkok/stunt10.mps", "stunt10-fails.txt"},
                       Drive{"Bangkok/stunt11.mps", "stunt11.txt"}, Drive{"Bangkok/stunt11.mps", "stunt11-fails.txt"},
                       Drive{"Bangkok/stunt11.mps", "stunt11-crates-fails.txt"},
