@@ -30,6 +30,11 @@ bool WriteVehicles(const kvdisc::DiscBuild& build)
     for (const char* path : {"090/Model117.van", "000/Model007.van", "000/Model003.van", "030/Model048.van"}) {
         if (!kvdisc::WriteFile(build.archiveDir / "vehicles" / path, file, "Vehicles")) return false;
     }
+    // Louisiana's prize cars for stunts 6 to 8 and the second arena show's (vehicles 5, 3, 27 and 43):
+    // without them a career that wins Louisiana's first stunt stops at the gallery for want of the car.
+    for (const char* path : {"000/Model016.van", "000/Model014.van", "090/Model100.van", "000/Model018.van"}) {
+        if (!kvdisc::WriteFile(build.archiveDir / "vehicles" / path, file, "Vehicles")) return false;
+    }
     // Bangkok's prize cars for stunts 9 to 12 (vehicles 6, 7, 8 and 58).
     for (const char* path : {"030/Model030.van", "030/Model031.van", "030/Model032.van", "030/Model036.van"}) {
         if (!kvdisc::WriteFile(build.archiveDir / "vehicles" / path, file, "Vehicles")) return false;
