@@ -24,10 +24,13 @@ bool WriteVehicles(const kvdisc::DiscBuild& build)
         if (!kvdisc::WriteFile(build.archiveDir / "vehicles" / "000" / name, file, "Vehicles")) return false;
     }
     // The prize cars the career's stunts on the disc win, shown in the won-toy gallery as a career
-    // wins each of them.
+    // wins each of them (without its car a career stops at the gallery).
     static const char* const kPrizeCars[] = {
-        "090/Model098.van",                                                           // the first arena show (vehicle 26)
         "090/Model117.van", "000/Model007.van", "000/Model003.van", "030/Model048.van", // London 2 to 5 (31, 35, 2, 10)
+        "090/Model098.van",                                                           // arena show 1 (26)
+        "000/Model016.van", "000/Model014.van", "090/Model100.van",                   // Louisiana 6 to 8 (5, 3, 27)
+        "000/Model018.van",                                                           // arena show 2 (43)
+        "030/Model030.van", "030/Model031.van", "030/Model032.van", "030/Model036.van", // Bangkok 9 to 12 (6, 7, 8, 58)
         "030/Model047.van", "000/Model023.van", "030/Model049.van",                   // Switzerland 13, 14, 16 (9, 48, 11)
         "030/Model052.van", "090/Model116.van", "030/Model053.van", "030/Model054.van", // Egypt 17 to 20 (12, 30, 13, 14)
     };
