@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -321,10 +322,9 @@ struct OrderedTreeResolve {
     const uint8_t* modelFlags;
     uint32_t fixed[2][2]; // the model array and the later section, [begin, end); either may be empty
     unsigned done = 0;    // nodes resolved, in walk order
-    // The node run: from nodeNext up to nodeLimit. The other run, once its first record is met:
-    // from recordNext up to recordLimit.
-    uint32_t nodeNext = 0, nodeLimit = 0, recordNext = 0, recordLimit = 0;
-    bool recordsStarted = false, ordered = true;
+    bool ordered = true;
+    // The node run rises from the root up to a limit; the other run (instances and child tables)
+    // from its first record up to its own limit.
 
     // The end of a run that starts at `from`: the body's end or the first fixed section above;
     // a section around `from` leaves no room at all.
@@ -342,109 +342,125 @@ struct OrderedTreeResolve {
         return limit;
     }
 
-    // An instance or a child table: the first starts the run, at or after every node so far.
-    bool Record(uint32_t offset, uint64_t size, uint32_t alignMask)
-    {
-        if (!recordsStarted) {
-            if (offset < nodeNext)
-                return false;
-            recordsStarted = true;
-            recordNext = offset;
-            recordLimit = LimitFrom(offset);
-            nodeLimit = std::min(nodeLimit, offset);
-            if (!ordered)
-                return false;
-        }
-        if ((offset & alignMask) != 0 || offset < recordNext || offset + size > recordLimit)
-            return false;
-        recordNext = static_cast<uint32_t>(offset + size);
-        return true;
-    }
-
+    // The walk keeps every value it reads or advances in locals: its stores into the body are
+    // word stores the compiler must assume may reach any member, which it would then read again
+    // after each one. Only `done` is written back, for Undo.
     bool Tree(uint32_t root)
     {
         if (root == 0)
             return false;
-        nodeNext = root;
-        nodeLimit = LimitFrom(root);
-        struct Table {
-            uint32_t* slot;
-            unsigned next, count;
-        } stack[kMaxTreeDepth];
-        uint32_t* slot = nullptr;
-        unsigned count = 0;
-        if (!ordered || !Node(root, &slot, &count))
+        uint8_t* const b = body;
+        const uint32_t rebase = base, mBegin = modelsBegin, nModels = modelsSpan / sizeof(LodModel);
+        const uint8_t* const mFlags = modelFlags;
+        uint32_t nNext = root;
+        uint32_t nLimit = LimitFrom(root);
+        if (!ordered)
             return false;
-        if (count == 0)
+        // No record yet: the first one fails the quick test below and starts the record run.
+        uint32_t rNext = 0, rLimit = 0;
+        bool started = false;
+        unsigned nDone = 0;
+
+        auto record = [&](uint32_t offset, uint64_t size, uint32_t alignMask) __attribute__((always_inline)) {
+            const uint64_t end = offset + size;
+            if (((offset & alignMask) == 0) & (offset >= rNext) & (end <= rLimit)) [[likely]] {
+                rNext = static_cast<uint32_t>(end);
+                return true;
+            }
+            if (started || offset < nNext)
+                return false;
+            // The first instance or table: its run begins here, above every node so far, and the
+            // node run may not reach it.
+            started = true;
+            rLimit = LimitFrom(offset);
+            nLimit = std::min(nLimit, offset);
+            if (!ordered || (offset & alignMask) != 0 || end > rLimit)
+                return false;
+            rNext = static_cast<uint32_t>(end);
             return true;
-        stack[0] = {slot, 0, count};
-        int depth = 1;
-        while (depth > 0) {
-            Table& t = stack[depth - 1];
-            uint32_t* const children = t.slot;
-            const unsigned n = t.count;
-            unsigned i = t.next;
-            for (;;) {
-                if (i == n) {
-                    --depth;
-                    break;
-                }
-                const uint32_t offset = children[i];
-                count = 0;
-                if (!Node(offset, &slot, &count))
+        };
+
+        // Checks the node at offset and what it places; only then relocates it, whole. Its child
+        // table and count are handed back.
+        auto node = [&](uint32_t offset, uint32_t** children, unsigned* count) __attribute__((always_inline)) {
+            if (((offset & 3u) != 0) | (offset < nNext) | (uint64_t{offset} + sizeof(LodNode) > nLimit))
+                return false;
+            nNext = offset + sizeof(LodNode);
+            LodNode* n = reinterpret_cast<LodNode*>(b + offset);
+            const uint32_t instance = n->model_m;
+            const uint32_t table = n->child_m;
+            const unsigned number = n->numChildren_m;
+            LodInstance* inst = nullptr;
+            uint8_t flags = 0;
+            if (instance != 0) {
+                if (!record(instance, sizeof(LodInstance), 15))
                     return false;
-                children[i++] = offset + base;
-                if (count != 0) {
-                    if (depth >= kMaxTreeDepth)
+                inst = reinterpret_cast<LodInstance*>(b + instance);
+                // Rotated, a model offset off a record boundary moves its low bits to the top
+                // and fails the one bound test with those outside the array.
+                const uint32_t model = std::rotr(inst->model_m - mBegin, 4);
+                if (model >= nModels)
+                    return false;
+                flags = mFlags[model];
+                if ((flags & (kFlagUsable | kFlagShadow)) != kFlagUsable)
+                    return false;
+            }
+            if (number != 0 && !record(table, 4ull * number, 3))
+                return false;
+            if (inst != nullptr) {
+                n->model_m = instance + rebase;
+                inst->model_m += rebase;
+                const uint32_t zones = inst->zoneBitmap;
+                const bool everywhere = ((flags & kFlagEverywhere) != 0) | (zones == 0) | (zones == 0xCCCCCCCCu);
+                inst->zoneBitmap = everywhere ? 0xFFFFFFFFu : zones;
+            }
+            if (table != 0)
+                n->child_m = table + rebase;
+            ++nDone;
+            *children = reinterpret_cast<uint32_t*>(b + table);
+            *count = number;
+            return true;
+        };
+
+        const bool walked = [&]() __attribute__((always_inline)) {
+            // The child tables being walked, each as its next slot and its end.
+            struct Table {
+                uint32_t *next, *end;
+            } stack[kMaxTreeDepth];
+            uint32_t* slot = nullptr;
+            unsigned count = 0;
+            if (!node(root, &slot, &count))
+                return false;
+            if (count == 0)
+                return true;
+            stack[0] = {slot, slot + count};
+            int depth = 1;
+            while (depth > 0) {
+                Table& t = stack[depth - 1];
+                uint32_t* child = t.next;
+                uint32_t* const end = t.end;
+                for (;;) {
+                    if (child == end) {
+                        --depth;
+                        break;
+                    }
+                    const uint32_t offset = *child;
+                    if (!node(offset, &slot, &count))
                         return false;
-                    t.next = i;
-                    stack[depth++] = {slot, 0, count};
-                    break;
+                    *child++ = offset + rebase;
+                    if (count != 0) {
+                        if (depth >= kMaxTreeDepth)
+                            return false;
+                        t.next = child;
+                        stack[depth++] = {slot, slot + count};
+                        break;
+                    }
                 }
             }
-        }
-        return true;
-    }
-
-    // Checks the node at offset and what it places; only then relocates it, whole. Its child
-    // table and count are handed back.
-    [[gnu::always_inline]] bool Node(uint32_t offset, uint32_t** children, unsigned* count)
-    {
-        if (((offset & 3u) != 0) | (offset < nodeNext) | (uint64_t{offset} + sizeof(LodNode) > nodeLimit))
-            return false;
-        nodeNext = offset + sizeof(LodNode);
-        LodNode* n = reinterpret_cast<LodNode*>(body + offset);
-        const uint32_t instance = n->model_m;
-        const uint32_t table = n->child_m;
-        const unsigned number = n->numChildren_m;
-        LodInstance* inst = nullptr;
-        uint8_t flags = 0;
-        if (instance != 0) {
-            if (!Record(instance, sizeof(LodInstance), 15))
-                return false;
-            inst = reinterpret_cast<LodInstance*>(body + instance);
-            const uint32_t model = inst->model_m - modelsBegin;
-            if (model >= modelsSpan || (model & 15u) != 0)
-                return false;
-            flags = modelFlags[model / sizeof(LodModel)];
-            if ((flags & (kFlagUsable | kFlagShadow)) != kFlagUsable)
-                return false;
-        }
-        if (number != 0 && !Record(table, 4ull * number, 3))
-            return false;
-        if (inst != nullptr) {
-            n->model_m = instance + base;
-            inst->model_m += base;
-            const uint32_t zones = inst->zoneBitmap;
-            const bool everywhere = ((flags & kFlagEverywhere) != 0) | (zones == 0) | (zones == 0xCCCCCCCCu);
-            inst->zoneBitmap = everywhere ? 0xFFFFFFFFu : zones;
-        }
-        if (table != 0)
-            n->child_m = table + base;
-        ++done;
-        *children = reinterpret_cast<uint32_t*>(body + table);
-        *count = number;
-        return true;
+            return true;
+        }();
+        done = nDone;
+        return walked;
     }
 
     // Gives the first `done` nodes in walk order their stored offsets back. A zone word set to
