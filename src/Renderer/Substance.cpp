@@ -334,7 +334,7 @@ void addOccludedSprite(DisplayList* list, const OccludedSprite* sprite, unsigned
     int tex0At = findRegister(sp, static_cast<int>(s->gifPacket.sizeInQuadWords), GS_TEX0_1);
     int tex1At = findRegister(sp, static_cast<int>(s->gifPacket.sizeInQuadWords), GS_TEX1_1);
     u64 occluder = gsCoordsFromUserCoords(sprite->occluder, true, bin);
-    gifTagAD(q, 23, true);
+    gifTagAD(q, 25, true);
     u64* r = q + 2;
     int i = 0;
     // (1) mark the occluder's pixel, colour kept.
@@ -350,16 +350,21 @@ void addOccludedSprite(DisplayList* list, const OccludedSprite* sprite, unsigned
     gifAD(r, i++, GS_TEST_1, 0x51001);
     gifAD(r, i++, GS_RGBAQ, 0x80000000ull);
     gifAD(r, i++, GS_XYZ2, occluder);
-    // (3) the sprite, only where the destination alpha's top bit is set.
+    // (3) the sprite, only where the destination alpha's top bit is set. It brings its own colour
+    // and the usual blend: the points left RGBAQ and a blend that keeps the frame's colour, under
+    // which the sprite would not show. Its corners are user coordinates like the occluder's (640 x
+    // 448 with no drawing offset), so they go through the same mapping.
     gifAD(r, i++, GS_TEXFLUSH, 0);
     gifAD(r, i++, GS_TEX0_1, tex0At > 0 ? sp[2 * tex0At] : 0);
     gifAD(r, i++, GS_TEX1_1, tex1At > 0 ? sp[2 * tex1At] : 0x61);
     gifAD(r, i++, GS_PRIM, 0x156);
     gifAD(r, i++, GS_TEST_1, 0x3F001);
+    gifAD(r, i++, GS_RGBAQ, rgbaq(sprite->colour));
+    gifAD(r, i++, GS_ALPHA_1, 0x44);
     gifAD(r, i++, GS_UV, uvValue(sprite->vertex[0].uv, false));
-    gifAD(r, i++, GS_XYZ2, gsXYZFromSpriteXYZ(sprite->vertex[0].xyz));
+    gifAD(r, i++, GS_XYZ2, gsCoordsFromUserCoords(sprite->vertex[0].xyz, true, bin));
     gifAD(r, i++, GS_UV, uvValue(sprite->vertex[1].uv, false));
-    gifAD(r, i++, GS_XYZ2, gsXYZFromSpriteXYZ(sprite->vertex[1].xyz));
+    gifAD(r, i++, GS_XYZ2, gsCoordsFromUserCoords(sprite->vertex[1].xyz, true, bin));
     // (4) restore.
     gifAD(r, i++, GS_TEXFLUSH, 0);
     gifAD(r, i++, GS_ALPHA_1, 0x44);

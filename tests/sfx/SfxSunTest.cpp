@@ -4,9 +4,13 @@
 // grid point each case wants, through the camera the renderer uses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "RendererRig.h"
 #include "SfxTestSet.h"
@@ -117,6 +121,88 @@ TEST_F(SfxSunTest, ASunBehindTheCameraOrOffTheGridDrawsNothing) {
     m_sun.m_pTSC = nullptr;
     OccludedSprite s[CSfxSun::kSprites];
     EXPECT_EQ(m_sun.MakeSprites(s), 0);
+}
+
+// Drawn on the GS over a grey frame, with the glare and the flare as flat opaque white pictures so
+// that every pixel a sprite covers takes its colour at its alpha: ((C - D) x A >> 7) + D per
+// channel. The sun's grid point is its pixel of the 512 x 512 frame (the 640 x 448 screen scaled
+// onto it), so the glare covers +-7.68 x +-10.97 pixels of the frame around it and the halo
+// +-102.4 x +-146.3; everything else stays grey.
+class SfxSunDrawTest : public SfxSunTest {
+protected:
+    static constexpr uint32_t kGrey = 0x404040;
+    void SetUp() override {
+        kvtest::StartRendererOnGs(kGrey);
+        tsc::Image flat;
+        flat.width = flat.height = tsc::kSfxPictureSize;
+        flat.pixels.assign(flat.width * flat.height, 0x80808080u);
+        std::string error;
+        m_sun.m_pTSC = kvtest::LoadTestSet(tsc::BlendedPictureSet(std::vector<tsc::Image>(tsc::kSfxMaterials, flat), 1), error);
+        ASSERT_NE(m_sun.m_pTSC, nullptr) << error;
+    }
+    std::vector<uint32_t> DrawSunAt(float fX, float fY) {
+        clearFrameBuffer();
+        startFrame_renderer();
+        Aim(fX, fY);
+        const MAm4 camera = MAm4::CreateIdentity();
+        const MAv4 one(1.0f, 1.0f, 1.0f, 0.0f);
+        setPerFrameData_renderer(kFov, &camera, one, one, renderer_m().frameData.globalLightDirection);
+        m_sun.Render();
+        return kvtest::SendFrameAndRead();
+    }
+};
+
+using Rgb = std::array<int, 3>;
+constexpr Rgb kGlareColour = {238, 123, 60}, kHaloColour = {115, 80, 16};
+
+Rgb Over(const Rgb& c, int alpha, const Rgb& d) {
+    Rgb out{};
+    for (int k = 0; k < 3; ++k) out[k] = std::clamp(((c[k] - d[k]) * alpha >> 7) + d[k], 0, 255);
+    return out;
+}
+Rgb RgbOf(uint32_t pixel) { return {int(pixel & 0xFF), int(pixel >> 8 & 0xFF), int(pixel >> 16 & 0xFF)}; }
+
+TEST_F(SfxSunDrawTest, TheGlareAndTheFadedHaloDrawAroundTheSunsPixelAndNowhereElse) {
+    struct Case {
+        float fX, fY;
+        int fade;
+    };
+    // Inside both the halo's square and the frame; near the edges only the part on the frame.
+    const Case cases[] = {{256, 256, 128}, {300, 200, 106}, {150, 180, 108}, {200, 300, 100},
+                          {380, 350, 66},  {20, 100, 83},   {490, 480, 11}};
+    enum Cover { kGlareAndHalo, kHalo };
+    struct Sample {
+        int dx, dy;
+        Cover cover;
+    };
+    const Sample samples[] = {
+        {3, 3, kGlareAndHalo},   {-3, 3, kGlareAndHalo}, {3, -3, kGlareAndHalo}, {-3, -3, kGlareAndHalo},
+        {6, 9, kGlareAndHalo},   {-6, -9, kGlareAndHalo},
+        {10, 3, kHalo},          {-10, -3, kHalo},       {3, 13, kHalo},         {-3, -13, kHalo},
+        {40, 50, kHalo},         {-40, 50, kHalo},       {40, -50, kHalo},       {-40, -50, kHalo},
+        {100, 143, kHalo},       {-100, 143, kHalo},     {100, -143, kHalo},     {-100, -143, kHalo},
+    };
+    const Rgb grey = RgbOf(kGrey);
+    for (const Case& c : cases) {
+        const std::vector<uint32_t> frame = DrawSunAt(c.fX, c.fY);
+        const std::string where = "sun at " + std::to_string(int(c.fX)) + ", " + std::to_string(int(c.fY));
+        for (const Sample& s : samples) {
+            const int x = int(c.fX) + s.dx, y = int(c.fY) + s.dy;
+            if (x < 0 || x >= 512 || y < 0 || y >= 512) continue;
+            const Rgb under = s.cover == kGlareAndHalo ? Over(kGlareColour, 114, grey) : grey;
+            // The fade may land one either side of a whole number: at most 2 a channel.
+            const Rgb want = Over(kHaloColour, c.fade, under), got = RgbOf(frame[512 * y + x]);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(got[k], want[k], 2) << where << ", pixel " << x << ", " << y << " channel " << k;
+        }
+        int stray = 0;
+        for (int y = 0; y < 512; ++y)
+            for (int x = 0; x < 512; ++x) {
+                const bool outside = std::fabs(x + 0.5f - c.fX) > 102.4f + 1.5f || std::fabs(y + 0.5f - c.fY) > 146.3f + 1.5f;
+                stray += outside && frame[512 * y + x] != kGrey;
+            }
+        EXPECT_EQ(stray, 0) << where;
+    }
 }
 
 } // namespace

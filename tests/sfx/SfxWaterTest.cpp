@@ -8,6 +8,7 @@
 // (n - 128) / 127 of the water's own colour, which this renderer keeps where the normal was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -28,6 +29,7 @@
 #include "Sfx/SfxFires.h"
 #include "Sfx/SfxRand.h"
 #include "Sfx/SfxSmokeTrails.h"
+#include "Sfx/SfxSun.h"
 #include "Sfx/SfxWater.h"
 #include "backend/Png.h"
 #include "tsc/SfxSet.h"
@@ -386,64 +388,72 @@ TEST_F(SfxWaterTest, TheWavesDrawWhereTheGridProjectsInTheirNormalsColours) {
 
 // The other effects in one scene over the water, for a person to look at: a camera at eye
 // height looks over the fixture level's water (lying flat ahead, lit by a sun ahead), an
-// explosion goes off to the right, a chimney smokes to the left and a line of fire burns in front.
-// The frames are written as sfx_scene_FRAME.png to the test's temporary folder. Run twice from
-// the same seed, the scene draws the same frames; and the water and the effects move between
-// the frames.
+// explosion goes off to the right, a chimney smokes to the left, a line of fire burns in front
+// and the sun glares in the sky. The frames are written as sfx_scene_FRAME.png to the test's
+// temporary folder. Run twice from the same seed, the scene draws the same frames; and the water
+// and the effects move between the frames.
 class SunAhead : public CRenderer {
     // A sun ahead of the camera and above the water.
 public:
+    static constexpr float kDirection[3] = {-0.3f, 0.45f, 1.0f};
     void PrepareGlobalLighting(MAv4* d, MAv4* c, MAv4* a) override {
-        *d = MAv4(-0.3f, 0.45f, 1.0f, 0.0f);
+        *d = MAv4(kDirection[0], kDirection[1], kDirection[2], 0.0f);
         *c = MAv4(0.75f, 0.75f, 0.63f, 0.0f);
         *a = MAv4(0.31f, 0.35f, 0.37f, 0.0f);
     }
 };
+
+using Rgb = std::array<int, 3>;
+Rgb RgbOf(uint32_t pixel) { return {int(pixel & 0xFF), int(pixel >> 8 & 0xFF), int(pixel >> 16 & 0xFF)}; }
+
+// The scene drawn from one seed, every 20th of 60 updates; the sun last, when asked for.
+std::vector<std::vector<uint32_t>> DrawScene(CLevel& level, SCompiledTsdHeader* set, bool withSun) {
+    std::vector<std::vector<uint32_t>> frames;
+    const MAm4 ahead = MAm4::CreateTranslation(0.0f, -3.0f, 30.0f); // the water from z 10 to 50, 3 below the eye
+    const MAv4 unit(1.0f, 1.0f, 1.0f, 0.0f);
+    SfxSeedRand(7);
+    CSfxWater water;
+    water.SetModels(0, 1, 2, 3);
+    water.Initialise(&level);
+    CSfxExplosion explosion(set);
+    explosion.Initialise(nullptr);
+    explosion.Reset();
+    explosion.Booom(Vector3_32(-7.0f, -3.0f, 32.0f));
+    CSfxChimneySmoke chimney(set, Vector3_32(8.0f, -1.0f, 36.0f));
+    chimney.StartEmittingFire();
+    CSfxFireLine fire(set, Vector3_32(-3.0f, -3.0f, 18.0f), Vector3_32(3.0f, -3.0f, 18.0f));
+    fire.StartEmittingFire();
+    CSfxSun sun(set);
+    SunAhead renderer;
+    renderer.SetFieldOfView(60.0f);
+    renderer.EnableLighting(1);
+    renderer.SetTransform(CBasicRenderer::TRANSFORM_WORLDTOCAMERA, MAm4::CreateIdentity());
+    for (int frame = 1; frame <= 60; ++frame) {
+        explosion.Update();
+        chimney.Update();
+        fire.Update();
+        water.Update();
+        if (frame % 20 != 0) continue;
+        clearFrameBuffer();
+        startFrame_renderer();
+        renderer.StartOfFrame();
+        const NormalInstanceData data{&ahead, &unit, 0.0f, 1};
+        addNormalInstance_renderer(level.GetModel(0)->rendererModel(), &data);
+        explosion.Render();
+        chimney.Render();
+        fire.Render();
+        if (withSun) sun.Render();
+        frames.push_back(kvtest::SendFrameAndRead());
+    }
+    return frames;
+}
 
 TEST_F(SfxWaterTest, TheScriptedSceneDrawsTheSameFramesFromTheSameSeed) {
     Load();
     std::string error;
     SCompiledTsdHeader* set = kvtest::LoadTestSet(tsc::SfxSet(), error);
     ASSERT_NE(set, nullptr) << error;
-    const MAm4 ahead = MAm4::CreateTranslation(0.0f, -3.0f, 30.0f); // the water from z 10 to 50, 3 below the eye
-    const MAv4 unit(1.0f, 1.0f, 1.0f, 0.0f);
-    auto scene = [&](std::vector<std::vector<uint32_t>>& frames) {
-        SfxSeedRand(7);
-        CSfxWater water;
-        water.SetModels(0, 1, 2, 3);
-        water.Initialise(&level);
-        CSfxExplosion explosion(set);
-        explosion.Initialise(nullptr);
-        explosion.Reset();
-        explosion.Booom(Vector3_32(-7.0f, -3.0f, 32.0f));
-        CSfxChimneySmoke chimney(set, Vector3_32(8.0f, -1.0f, 36.0f));
-        chimney.StartEmittingFire();
-        CSfxFireLine fire(set, Vector3_32(-3.0f, -3.0f, 18.0f), Vector3_32(3.0f, -3.0f, 18.0f));
-        fire.StartEmittingFire();
-        SunAhead renderer;
-        renderer.SetFieldOfView(60.0f);
-        renderer.EnableLighting(1);
-        renderer.SetTransform(CBasicRenderer::TRANSFORM_WORLDTOCAMERA, MAm4::CreateIdentity());
-        for (int frame = 1; frame <= 60; ++frame) {
-            explosion.Update();
-            chimney.Update();
-            fire.Update();
-            water.Update();
-            if (frame % 20 != 0) continue;
-            clearFrameBuffer();
-            startFrame_renderer();
-            renderer.StartOfFrame();
-            const NormalInstanceData data{&ahead, &unit, 0.0f, 1};
-            addNormalInstance_renderer(Model(0), &data);
-            explosion.Render();
-            chimney.Render();
-            fire.Render();
-            frames.push_back(kvtest::SendFrameAndRead());
-        }
-    };
-    std::vector<std::vector<uint32_t>> first, second;
-    scene(first);
-    scene(second);
+    const auto first = DrawScene(level, set, true), second = DrawScene(level, set, true);
     ASSERT_EQ(first.size(), 3u);
     for (size_t i = 0; i < first.size(); ++i) {
         EXPECT_TRUE(first[i] == second[i]) << "frame " << 20 * (i + 1);
@@ -454,6 +464,77 @@ TEST_F(SfxWaterTest, TheScriptedSceneDrawsTheSameFramesFromTheSameSeed) {
         for (size_t k = 0; k < rgba.size(); ++k) rgba[k] = first[i][k] | 0xFF000000u;
         backend::WritePng(::testing::TempDir() + "sfx_scene_" + std::to_string(20 * (i + 1)) + ".png", 512, 512, rgba);
     }
+}
+
+// The sun of the scene, found by drawing the same seeded scene without it: the light direction
+// d puts the sun's point at 1000 (d.x, 0.7 d.y, d.z) ahead of the camera at the origin, which the
+// 60-degree view puts at about (389, 70) of the drawn 512 x 512 picture, in the upper half right
+// of the centre, so the halo fades to 0.5 (512 - 389) = 61. The frame's end halves the picture
+// into its top 256 rows, the ones shown: there the sun is at (389, 35) and the halo's square
+// 204.8 x 146.3 pixels. The glare, opaque at its centre, lays its colour at alpha 114 over the
+// scene; nothing changes outside the halo's square (nor in the rows below the shown ones, which
+// the halo never reaches); and around the glare each pixel moves towards the halo's colour by at
+// most 61/128 of the way, the flare's brightest texels close to that.
+TEST_F(SfxWaterTest, TheScenesSunGlaresAndItsHaloFadesWhereTheLightPutsIt) {
+    Load();
+    std::string error;
+    SCompiledTsdHeader* set = kvtest::LoadTestSet(tsc::SfxSet(), error);
+    ASSERT_NE(set, nullptr) << error;
+    const auto lit = DrawScene(level, set, true), plain = DrawScene(level, set, false);
+    ASSERT_EQ(lit.size(), plain.size());
+
+    const float* d = SunAhead::kDirection;
+    const float px = 1000.0f * d[0], py = 1000.0f * 0.7f * d[1], pz = 1000.0f * d[2];
+    const float S = 256.0f / std::tan(1.04719758f / 2.0f);
+    const float fX = 256.0f - S * px / pz, fY = 256.0f - S * 4.0f / 3.0f * py / pz;
+    ASSERT_TRUE(fX > 256.0f && fX < 512.0f && fY > 0.0f && fY <= 256.0f);
+    const int fade = static_cast<int>(0.5f * (512.0f - fX));
+    const float shownY = 0.5f * fY; // the sun's row of the shown picture
+    const Rgb glare = {238, 123, 60}, halo = {115, 80, 16};
+    int glaresSeen = 0;
+    for (size_t i = 0; i < lit.size(); ++i) {
+        const std::string frame = "frame " + std::to_string(20 * (i + 1));
+        // The glare over the open sky (the explosion's cloud may cover it in later frames). A
+        // shown pixel mixes two drawn rows, the sun's and one a little off its centre, where the
+        // glare's picture is already fainter: most of the way to 114, never beyond.
+        const int cx = static_cast<int>(fX), cy = static_cast<int>(shownY);
+        if (plain[i][512 * cy + cx] == 0) {
+            ++glaresSeen;
+            const Rgb got = RgbOf(lit[i][512 * cy + cx]);
+            for (int k = 0; k < 3; ++k) {
+                const int full = glare[k] * 114 >> 7;
+                EXPECT_GE(got[k], full * 85 / 100) << frame << " glare channel " << k;
+                EXPECT_LE(got[k], full + 1) << frame << " glare channel " << k;
+            }
+        }
+        // The halo, where the scene without the sun shows open sky: the effects drawn after the
+        // sun's bin would blend over it elsewhere.
+        int stray = 0, haloPixels = 0, tooStrong = 0, strongest = 0;
+        for (int y = 0; y < 512; ++y)
+            for (int x = 0; x < 512; ++x) {
+                const float ax = std::fabs(x + 0.5f - fX), ay = std::fabs(y + 0.5f - shownY);
+                const uint32_t a = plain[i][512 * y + x], b = lit[i][512 * y + x];
+                if (y >= 256 || ax > 102.4f + 1.5f || ay > 73.15f + 1.5f) {
+                    stray += a != b;
+                    continue;
+                }
+                if ((ax < 9.0f && ay < 7.0f) || a != 0 || b == 0) continue; // the glare's square
+                ++haloPixels;
+                const Rgb to = RgbOf(b);
+                for (int k = 0; k < 3; ++k) {
+                    // No further than the fade lets the halo's colour go (a shown pixel mixes two
+                    // drawn ones: one more for its rounding).
+                    if (to[k] > (halo[k] * fade >> 7) + 1) ++tooStrong;
+                    if (halo[k] >= 48) strongest = std::max(strongest, to[k] * 128 / halo[k]);
+                }
+            }
+        EXPECT_EQ(stray, 0) << frame;
+        EXPECT_GT(haloPixels, 1000) << frame;
+        EXPECT_EQ(tooStrong, 0) << frame;
+        EXPECT_GE(strongest, fade - 8) << frame;
+        EXPECT_LE(strongest, fade + 2) << frame;
+    }
+    EXPECT_GT(glaresSeen, 0);
 }
 
 } // namespace
