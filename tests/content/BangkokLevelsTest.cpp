@@ -16,35 +16,10 @@ protected:
         CourseTest::SetUp();
         WriteCourses({"Bangkok1", "Bangkok2", "Bangkok3", "Bangkok4"});
     }
-
-    static PHterrainData Ground(float x, float z) {
-        MAv3 p(x, 50.0f, z);
-        PHterrainData t{};
-        terrainCallback(&p, &t);
-        return t;
-    }
-    static MAv3 Run(OBobject* o, int frames) {
-        for (int i = 0; i < frames; ++i)
-            phEngineRun(g_pPhysicsEngine, 0.02f);
-        return *phObjectPosition(&o->head);
-    }
-    // A box set down at a point and pushed along x; where it comes to rest.
-    static MAv3 Push(float x, float y, float z, float vx, int frames) {
-        OBobject* box = Box(MAv3(x, y, z));
-        MAv3 v(vx, 0.0f, 0.0f);
-        phObjectVelocitySet(box, &v);
-        const MAv3 p = Run(box, frames);
-        phObjectKill(&box->head);
-        return p;
-    }
 };
 
 TEST_F(BangkokLevel, TheStuntsGroundIsWhereTheirVolumesExpectIt) {
-    struct Case {
-        const char* course;
-        float x, z, height;
-        int material;
-    } cases[] = {
+    const GroundCase cases[] = {
         // Bangkok1: the street, the ramp's middle and lip, the canal's bed, the quay.
         {"Bangkok1", 8, 12, 0, 1},   {"Bangkok1", 24, 12, 0, 1},         {"Bangkok1", 46, 12, 2.5f, 2},
         {"Bangkok1", 51.5f, 3, 4.791667f, 2}, {"Bangkok1", 56, 12, -3, 3}, {"Bangkok1", 74, 20, 3, 1},
@@ -59,17 +34,7 @@ TEST_F(BangkokLevel, TheStuntsGroundIsWhereTheirVolumesExpectIt) {
         {"Bangkok4", 3.5f, 12, 0, 1}, {"Bangkok4", 11, 12, 0, 1},        {"Bangkok4", 30, 3, 0, 1},
         {"Bangkok4", 60, 12, 0, 1},
     };
-    std::string loaded;
-    for (const Case& c : cases) {
-        if (loaded != c.course) {
-            Unload();
-            Load(c.course);
-            loaded = c.course;
-        }
-        const PHterrainData t = Ground(c.x, c.z);
-        EXPECT_NEAR(t.height, c.height, 1e-4f) << c.course << " at " << c.x << ", " << c.z;
-        EXPECT_EQ(t.materialIndex, c.material) << c.course << " at " << c.x << ", " << c.z;
-    }
+    ExpectGround(cases);
 }
 
 TEST_F(BangkokLevel, TheTrailersCourseHasTheStreetTheClipsWereRecordedOn) {
@@ -96,7 +61,7 @@ TEST_F(BangkokLevel, TheTrailersCourseHasTheStreetTheClipsWereRecordedOn) {
     // Nothing stands in the clips' way on Bangkok3's street: a box pushed down its middle slides
     // its full 22 m or so from the start and from halfway along, short of the ramp.
     for (float from : {8.0f, 24.0f})
-        EXPECT_GT(Push(from, 0.6f, 12.0f, 12.0f, 100)[0], from + 20.0f) << "pushed from " << from;
+        EXPECT_GT(Push(MAv3(from, 0.6f, 12.0f), 12.0f, 100)[0], from + 20.0f) << "pushed from " << from;
 }
 
 TEST_F(BangkokLevel, TheMarketStallsLeaveTheLaneOpenAndStopWhatHitsThem) {
@@ -108,7 +73,7 @@ TEST_F(BangkokLevel, TheMarketStallsLeaveTheLaneOpenAndStopWhatHitsThem) {
         bool through;
     } cases[] = {{12, true}, {10, true}, {14, true}, {5, false}, {19, false}};
     for (const Case& c : cases) {
-        const MAv3 p = Push(14.0f, 0.6f, c.z, 10.0f, 150);
+        const MAv3 p = Push(MAv3(14.0f, 0.6f, c.z), 10.0f, 150);
         if (c.through)
             EXPECT_GT(p[0], 27.0f) << "lane at z " << c.z;
         else {
@@ -118,30 +83,11 @@ TEST_F(BangkokLevel, TheMarketStallsLeaveTheLaneOpenAndStopWhatHitsThem) {
     }
 }
 
+// The bulkheads 0.6 m out from under the ramps' lips, the far banks flush with their ground, the
+// beds 3 m below the street.
 TEST_F(BangkokLevel, WhatDropsIntoTheCanalOrTheRiverStaysOnItsBedBetweenItsBanks) {
-    // Thrown at either bank along the bed, it stops at the bank's face (the bulkhead 0.6 m out
-    // from under the ramp's lip; the far bank flush with its ground) and rests on the bed, 3 m
-    // below the street.
-    struct Case {
-        const char* course;
-        float middle, nearFace, farFace, vx;
-    } cases[] = {
-        {"Bangkok1", 56, 52.6f, 60, -8}, {"Bangkok1", 56, 52.6f, 60, 8},
-        {"Bangkok3", 64, 60.6f, 68, -8}, {"Bangkok3", 64, 60.6f, 68, 8},
-    };
-    std::string loaded;
-    for (const Case& c : cases) {
-        if (loaded != c.course) {
-            Unload();
-            Load(c.course);
-            loaded = c.course;
-        }
-        const MAv3 p = Push(c.middle, -1.0f, 12.0f, c.vx, 200);
-        EXPECT_GT(p[0], c.nearFace + 0.5f - 0.1f) << c.course << " thrown at " << c.vx;
-        EXPECT_LT(p[0], c.farFace - 0.5f + 0.1f) << c.course << " thrown at " << c.vx;
-        EXPECT_GT(p[1], -3.0f + 0.5f - 0.1f) << c.course << " thrown at " << c.vx;
-        EXPECT_LT(p[1], -3.0f + 0.87f) << c.course << " thrown at " << c.vx;
-    }
+    ExpectPitKeeps({"Bangkok1", 56, 12, -3, 52.6f, 60});
+    ExpectPitKeeps({"Bangkok3", 64, 12, -3, 60.6f, 68});
 }
 
 } // namespace

@@ -14,17 +14,6 @@ protected:
         WriteCourses({"London", "Louis1", "Louis2"});
     }
 
-    static PHterrainData Ground(float x, float z) {
-        MAv3 p(x, 50.0f, z);
-        PHterrainData t{};
-        terrainCallback(&p, &t);
-        return t;
-    }
-    static MAv3 Run(OBobject* o, int frames) {
-        for (int i = 0; i < frames; ++i)
-            phEngineRun(g_pPhysicsEngine, 0.02f);
-        return *phObjectPosition(&o->head);
-    }
 };
 
 TEST_F(LouisLevel, Louis2IsTheSampleCourseToDriveOn) {
@@ -54,37 +43,13 @@ TEST_F(LouisLevel, Louis2IsTheSampleCourseToDriveOn) {
 }
 
 TEST_F(LouisLevel, Louis1IsAStreetARampTheBayouAndTheFarBank) {
-    Load("Louis1");
-    struct Case {
-        float x, z, height;
-        int material;
-    } cases[] = {{8, 12, 0, 1}, {42, 12, 2.5f, 2}, {47.5f, 3, 4.791667f, 2}, {52, 12, -3, 3}, {70, 20, 3, 1}, {90, 12, 3, 1}};
-    for (const Case& c : cases) {
-        const PHterrainData t = Ground(c.x, c.z);
-        EXPECT_NEAR(t.height, c.height, 1e-4f) << c.x << ", " << c.z;
-        EXPECT_EQ(t.materialIndex, c.material) << c.x << ", " << c.z;
-    }
+    const GroundCase cases[] = {{"Louis1", 8, 12, 0, 1},  {"Louis1", 42, 12, 2.5f, 2}, {"Louis1", 47.5f, 3, 4.791667f, 2},
+                                {"Louis1", 52, 12, -3, 3}, {"Louis1", 70, 20, 3, 1},   {"Louis1", 90, 12, 3, 1}};
+    ExpectGround(cases);
 }
 
-TEST_F(LouisLevel, WhatDropsIntoTheBayouStaysOnItsBedBetweenItsBanks) {
-    Load("Louis1");
-    // Thrown at either bank along the bed: it stops at the bank's face (the bulkhead's at x = 48.6,
-    // out from under the ramp's lip; the far bank's at x = 56) and rests on the bed, 3 m below the
-    // street, not under the ramp or the far bank.
-    struct Case {
-        float vx, lo, hi;
-    } cases[] = {{-8, 48.6f + 0.5f - 0.1f, 52.0f}, {8, 52.0f, 56.0f - 0.5f + 0.1f}};
-    for (const Case& c : cases) {
-        OBobject* box = Box(MAv3(52.0f, -1.0f, 12.0f));
-        MAv3 v(c.vx, 0.0f, 0.0f);
-        phObjectVelocitySet(box, &v);
-        const MAv3 p = Run(box, 200);
-        EXPECT_GT(p[0], c.lo) << "thrown at " << c.vx;
-        EXPECT_LT(p[0], c.hi) << "thrown at " << c.vx;
-        EXPECT_GT(p[1], -3.0f + 0.5f - 0.1f) << "thrown at " << c.vx;
-        EXPECT_LT(p[1], -3.0f + 0.87f) << "thrown at " << c.vx;
-        phObjectKill(&box->head);
-    }
-}
+// The bulkhead's face at x = 48.6, out from under the ramp's lip; the far bank's at x = 56; the
+// bed 3 m below the street.
+TEST_F(LouisLevel, WhatDropsIntoTheBayouStaysOnItsBedBetweenItsBanks) { ExpectPitKeeps({"Louis1", 52, 12, -3, 48.6f, 56}); }
 
 } // namespace

@@ -12,25 +12,10 @@ protected:
         WriteCourses({"Switz1", "Switz2", "Switz3"});
     }
 
-    static PHterrainData Ground(float x, float z) {
-        MAv3 p(x, 50.0f, z);
-        PHterrainData t{};
-        terrainCallback(&p, &t);
-        return t;
-    }
-    static MAv3 Run(OBobject* o, int frames) {
-        for (int i = 0; i < frames; ++i)
-            phEngineRun(g_pPhysicsEngine, 0.02f);
-        return *phObjectPosition(&o->head);
-    }
 };
 
 TEST_F(SwitzLevel, EachCourseHasTheGroundItsStuntsAreDrivenOn) {
-    struct Case {
-        const char* course;
-        float x, z, height;
-        int material;
-    } cases[] = {
+    const GroundCase cases[] = {
         // The pass: the village road, the ramp half way and just short of its lip, the ravine's
         // floor, and the pass road beyond it up to its end rail.
         {"Switz1", 8, 12, 0, 1},
@@ -50,47 +35,14 @@ TEST_F(SwitzLevel, EachCourseHasTheGroundItsStuntsAreDrivenOn) {
         {"Switz3", 48, 12, 0, 1},
         {"Switz3", 95, 23, 0, 1},
     };
-    std::string loaded;
-    for (const Case& c : cases) {
-        if (loaded != c.course) {
-            Unload();
-            Load(c.course);
-            loaded = c.course;
-        }
-        const PHterrainData t = Ground(c.x, c.z);
-        EXPECT_NEAR(t.height, c.height, 1e-4f) << c.course << " at " << c.x << ", " << c.z;
-        EXPECT_EQ(t.materialIndex, c.material) << c.course << " at " << c.x << ", " << c.z;
-    }
+    ExpectGround(cases);
 }
 
+// The near faces 0.6 m out from under the ramps' lips, the far faces flush with the roads beyond,
+// the floors 4 m below the start.
 TEST_F(SwitzLevel, WhatDropsIntoTheRavineOrTheCrevasseStaysOnItsFloorBetweenItsFaces) {
-    // A 1 m box dropped in the middle and thrown at either face along the floor stops at the face
-    // (the near face 0.6 m out from under the ramp's lip, the far face flush with the road beyond)
-    // and rests on the floor, 4 m below the start, not under the ramp or the road beyond.
-    struct Case {
-        const char* course;
-        float middle, z, nearFace, farFace, vx;
-    } cases[] = {
-        {"Switz1", 52, 12, 48.6f, 56, -8}, {"Switz1", 52, 12, 48.6f, 56, 8},
-        {"Switz2", 36, 16, 32.6f, 40, -8}, {"Switz2", 36, 16, 32.6f, 40, 8},
-    };
-    std::string loaded;
-    for (const Case& c : cases) {
-        if (loaded != c.course) {
-            Unload();
-            Load(c.course);
-            loaded = c.course;
-        }
-        OBobject* box = Box(MAv3(c.middle, -2.0f, c.z));
-        MAv3 v(c.vx, 0.0f, 0.0f);
-        phObjectVelocitySet(box, &v);
-        const MAv3 p = Run(box, 200);
-        EXPECT_GT(p[0], c.nearFace + 0.5f - 0.1f) << c.course << " thrown at " << c.vx;
-        EXPECT_LT(p[0], c.farFace - 0.5f + 0.1f) << c.course << " thrown at " << c.vx;
-        EXPECT_GT(p[1], -4.0f + 0.5f - 0.1f) << c.course << " thrown at " << c.vx;
-        EXPECT_LT(p[1], -4.0f + 0.87f) << c.course << " thrown at " << c.vx;
-        phObjectKill(&box->head);
-    }
+    ExpectPitKeeps({"Switz1", 52, 12, -4, 48.6f, 56});
+    ExpectPitKeeps({"Switz2", 36, 16, -4, 32.6f, 40});
 }
 
 } // namespace
