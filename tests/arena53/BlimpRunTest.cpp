@@ -33,7 +33,7 @@ Vec BlimpAt(double pos, double bob) {
 struct Pixel {
     double x, y, depth;
 };
-std::optional<Pixel> Project(const Camera& c, const Vec& p) {
+std::optional<Pixel> ProjectWithDepth(const Camera& c, const Vec& p) {
     const auto& w = c.toCamera; // row vectors: camera = world x rows 0-2 + row 3
     const auto& s = c.toScreen;
     std::array<double, 3> q{};
@@ -95,7 +95,7 @@ TEST_F(BlimpRun, TheBlimpsFlyWhereTheirPathProjectsInTheReplaysPictures) {
         ASSERT_GT(shot.width, 0u);
         for (const auto& start : starts) {
             const Vec at = BlimpAt(start[0] + c.frame * 0.00007, start[1] + c.frame * 0.00073);
-            const std::optional<Pixel> p = Project(c, at);
+            const std::optional<Pixel> p = ProjectWithDepth(c, at);
             if (!p || p->x < 20 || p->y < 20 || p->x > shot.width - 20 || p->y > shot.height - 20) continue;
             ++seen;
             SCOPED_TRACE("frame " + std::to_string(c.frame) + ", blimp at " + std::to_string(p->x) + ", " + std::to_string(p->y));

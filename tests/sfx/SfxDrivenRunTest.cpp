@@ -29,37 +29,6 @@ using namespace kvtest::playview;
 
 constexpr int kTicks = 760, kEvery = 2;
 
-struct Effect {
-    std::string name;
-    Vec at;
-    int frame = 0;
-};
-
-std::vector<Effect> Effects(const std::string& log) {
-    std::vector<Effect> out;
-    std::istringstream in(log);
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("effect ", 0) != 0) continue;
-        const size_t at = line.find(" at ");
-        Effect e;
-        e.name = line.substr(7, at - 7);
-        if (std::sscanf(line.c_str() + at, " at %lf %lf %lf at game frame %d", &e.at[0], &e.at[1], &e.at[2], &e.frame) == 4)
-            out.push_back(e);
-    }
-    return out;
-}
-
-// The displayed pixel a world point lands on (the inverse of PixelRay), or none behind the eye.
-std::optional<std::array<double, 2>> Project(const Camera& c, const Vec& p) {
-    const auto& w = c.toCamera;
-    const auto& s = c.toScreen;
-    Vec q{};
-    for (int i = 0; i < 3; ++i) q[size_t(i)] = p[0] * w[size_t(i)] + p[1] * w[size_t(4 + i)] + p[2] * w[size_t(8 + i)] + w[size_t(12 + i)];
-    if (q[2] <= 0.1) return std::nullopt;
-    const double gx = s[0] * q[0] / q[2] + s[8], gy = s[5] * q[1] / q[2] + s[9];
-    return std::array<double, 2>{(gx - 2048.0 + 256.0) * kW / 512.0 - 0.5, gy - 2048.0 + 256.0 - 0.5};
-}
-
 class SfxDrivenRun : public kvtest::GameRunTest {
 protected:
     struct Result {
