@@ -1,4 +1,5 @@
 #include "Game/Arena/ArenaBlimp.h"
+#include "Game/Arena/ArenaPropActor.h"
 
 #include <cmath>
 
@@ -6,7 +7,6 @@
 #include "Mission/Mission.h"
 #include "Mission/ObjectApi.h"
 #include "Mission/Prop.h"
-#include "Mission/PropSeams.h"
 #include "Renderer/Renderer.h"
 
 IMPLEMENT_CREATECLASS(CArenaBlimp, "CBaseObject", 0)
@@ -18,9 +18,6 @@ constexpr float kTwoPi = 6.28318531f;
 constexpr float kPathSkew = 0.62831855f;
 constexpr float kPathHalfX = 276.0f, kPathHalfZ = 152.0f;
 constexpr float kCruiseHeight = 78.0f, kBobHeight = 2.0f;
-// The frame in which a blimp last gave its prop back: both blimps go together, and the renderer
-// is drained once for them.
-u32 lastFramePaused = ~0u;
 } // namespace
 
 CArenaBlimp::~CArenaBlimp() { OnDestroy(); }
@@ -57,17 +54,7 @@ void CArenaBlimp::OnInitialUpdate() {
     AddObjectFlags(m_hThisObject, OF_NOTIFYON3DRENDER);
 }
 
-void CArenaBlimp::OnDestroy() {
-    if (!m_pProp) return;
-    if (CBase::m_uCurrentFrame != lastFramePaused) {
-        // The frames in flight may still draw the prop's parts.
-        startFrame_renderer();
-        startFrame_renderer();
-        lastFramePaused = CBase::m_uCurrentFrame;
-    }
-    PropPoolDeleteProp(m_pProp);
-    m_pProp = nullptr;
-}
+void CArenaBlimp::OnDestroy() { saDeleteArenaProp(m_pProp); }
 
 float CArenaBlimp::stepPhase(float phase, float step) {
     phase += step;

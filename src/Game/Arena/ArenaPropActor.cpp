@@ -20,6 +20,18 @@ enum : DWORD { MSG_DRAW3D = 21 };
 u32 lastFramePaused = ~0u;
 } // namespace
 
+void saDeleteArenaProp(CProp*& pProp) {
+    if (!pProp) return;
+    if (CBase::m_uCurrentFrame != lastFramePaused) {
+        // The frames in flight may still draw the prop's model.
+        startFrame_renderer();
+        startFrame_renderer();
+        lastFramePaused = CBase::m_uCurrentFrame;
+    }
+    PropPoolDeleteProp(pProp);
+    pProp = nullptr;
+}
+
 MAv4 saToyTintColour(SA_ETCS_toyColourState tint) {
     switch (tint) {
     case SA_ETCS_toyColourState_selectable: return MAv4(0.5f, 0.5f, 1.5f, 0.0f);
@@ -94,16 +106,7 @@ void CArenaPropActor::OnRender() {
 }
 
 void CArenaPropActor::OnDestroy() {
-    if (m_pProp) {
-        if (CBase::m_uCurrentFrame != lastFramePaused) {
-            // The frames in flight may still draw the prop's model.
-            startFrame_renderer();
-            startFrame_renderer();
-            lastFramePaused = CBase::m_uCurrentFrame;
-        }
-        PropPoolDeleteProp(m_pProp);
-        m_pProp = nullptr;
-    }
+    saDeleteArenaProp(m_pProp);
     // The first body is the prop's, which kills it itself.
     for (unsigned i = 1; i < m_nStaticObjects; ++i)
         if (m_ppStaticObjects[i]) phObjectKill(m_ppStaticObjects[i]);

@@ -59,3 +59,6 @@ private:
 CArenaPropActor* saGetArenaPropActor(HOBJECT hObject);
 // The multipliers (red, green, blue, alpha) a tint draws with; normal draws untinted.
 MAv4 saToyTintColour(SA_ETCS_toyColourState tint);
+// Gives an arena actor's prop back to the mission's pool, after draining the frames in flight that
+// may still draw it (once a frame, however many props go), and clears the pointer.
+void saDeleteArenaProp(CProp*& pProp);
