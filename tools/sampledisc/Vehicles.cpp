@@ -1,6 +1,6 @@
 // The sample disc's vehicles: the sample stunt's car (id 0, "vehicles\\000\\Model001.van"), the
-// arena's fallback model ("vehicles\\000\\Model000.van") and the prize cars the career's stunts on
-// the disc win, all the vehicle writer's sample car.
+// arena's fallback model ("vehicles\\000\\Model000.van"), the prize cars the career's stunts on
+// the disc win and the cars its promotions win, all the vehicle writer's sample car.
 #include <fstream>
 #include <system_error>
 
@@ -34,6 +34,15 @@ bool WriteVehicles(const kvdisc::DiscBuild& build)
         "030/Model047.van", "000/Model023.van", "030/Model049.van",                   // Switzerland 13, 14, 16 (9, 48, 11)
         "030/Model052.van", "090/Model116.van", "030/Model053.van", "030/Model054.van", // Egypt 17 to 20 (12, 30, 13, 14)
     };
+    // The cars a promotion wins (Professional, then each rank after it, the last one Monaco's), which
+    // the gallery shows after the stunt whose pay crosses the rank's earnings.
+    static const char* const kPromotionCars[] = {
+        "060/Model088.van", "000/Model015.van", "090/Model090.van", // (21, 4, 23)
+        "090/Model115.van", "090/Model092.van", "060/Model065.van", // (29, 25, 77)
+    };
+    for (const char* path : kPromotionCars) {
+        if (!kvdisc::WriteFile(build.archiveDir / "vehicles" / path, file, "Vehicles")) return false;
+    }
     for (const char* path : kPrizeCars) {
         if (!kvdisc::WriteFile(build.archiveDir / "vehicles" / path, file, "Vehicles")) return false;
     }
