@@ -31,8 +31,9 @@ bool WriteVehicles(const kvdisc::DiscBuild& build)
         "000/Model016.van", "000/Model014.van", "090/Model100.van",                   // Louisiana 6 to 8 (5, 3, 27)
         "000/Model018.van",                                                           // arena show 2 (43)
         "030/Model030.van", "030/Model031.van", "030/Model032.van", "030/Model036.van", // Bangkok 9 to 12 (6, 7, 8, 58)
-        "030/Model047.van", "000/Model023.van", "030/Model049.van",                   // Switzerland 13, 14, 16 (9, 48, 11)
+        "030/Model047.van", "030/Model050.van", "030/Model049.van",                   // Switzerland 13, 14, 16 (9, 70, 11)
         "030/Model052.van", "090/Model116.van", "030/Model053.van", "030/Model054.van", // Egypt 17 to 20 (12, 30, 13, 14)
+        "030/Model039.van", "090/Model101.van", "030/Model057.van",                   // arena shows 3 to 5 (61, 28, 74)
     };
     // The cars a promotion wins (Professional, then each rank after it, the last one Monaco's), which
     // the gallery shows after the stunt whose pay crosses the rank's earnings.
