@@ -1,0 +1,161 @@
+// The whole career played headless from an empty card folder by data/scripts/Career.txt (composed
+// by scripts/career.sh from each stunt's driving script): a new career, then every stunt the
+// script names, in the career's order, each started from the career stunts screen, won, scored
+// and saved, its prizes shown and the end menu left. The card folder then holds what the career
+// earned, read by the game's own loaders through kvcheck: the career record scores exactly the
+// stunts played, film by film, and the films' trailer files hold the clips the stunts recorded.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Process.h"
+#include "app/GameRun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The composed script's own notes: how long to play and the stunts it plays, in order.
+struct CareerScript {
+    std::string path;
+    int frames = 0;
+    std::vector<std::string> stunts; // "London/stunt1.mps"
+};
+
+CareerScript ReadCareerScript() {
+    CareerScript script;
+    script.path = std::string(KV_SOURCE_DIR) + "/data/scripts/Career.txt";
+    std::ifstream in(script.path);
+    EXPECT_TRUE(in) << script.path;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("# frames: ", 0) == 0) script.frames = std::stoi(line.substr(10));
+        if (line.rfind("# stunt: ", 0) == 0) script.stunts.push_back(line.substr(9));
+    }
+    return script;
+}
+
+// The row of `kvcheck career` that holds a stunt's percentage: its film's ("London percentages:")
+// or, for an arena show, the show's own ("arena show 2 percentages:").
+std::string RowOf(const std::string& stunt) {
+    static const std::map<std::string, std::string> films = {{"London", "London"},   {"Louis", "Louisiana"},
+                                                             {"Bangkok", "Bangkok"}, {"Switz", "Switzerland"},
+                                                             {"Egypt", "Egypt"},     {"Monaco", "Monaco"}};
+    const std::string folder = stunt.substr(0, stunt.find('/'));
+    if (folder == "Arena") {
+        const std::string name = stunt.substr(stunt.find('/') + 1);
+        return "arena show " + name.substr(std::string("astunt").size(), 1);
+    }
+    const auto film = films.find(folder);
+    EXPECT_NE(film, films.end()) << stunt << " is no career stunt";
+    return film == films.end() ? folder : film->second;
+}
+
+// The percentages of each row of the career record: {"London" -> {100, 100, ...}, ...}.
+std::map<std::string, std::vector<int>> Percentages(const std::string& record) {
+    std::map<std::string, std::vector<int>> rows;
+    std::istringstream in(record);
+    static const std::regex row("^(.*) percentages:((?: [0-9]+)*)$");
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (!std::regex_match(line, m, row)) continue;
+        std::istringstream values(m[2].str());
+        for (int v; values >> v;) rows[m[1].str()].push_back(v);
+    }
+    return rows;
+}
+
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+class CareerRun : public kvtest::GameRunTest {};
+
+TEST_F(CareerRun, EveryStuntIsWonScoredAndSavedAndTheTrailerFilesReadBack) {
+    const CareerScript script = ReadCareerScript();
+    ASSERT_GT(script.frames, 0) << script.path << " names no frame count";
+    ASSERT_FALSE(script.stunts.empty()) << script.path << " names no stunt";
+    const fs::path card = root / "card";
+    fs::create_directories(card);
+    kvtest::Child game = Run({"--card", card.string(), "--log-states", "--watch-play", "--input", script.path, "--frames",
+                              std::to_string(script.frames)});
+    ASSERT_EQ(game.Wait(), 0) << game.Err();
+    const std::string log = game.Out();
+    const std::string hint = "; if the game's timing changed, compose the script again with scripts/career.sh";
+
+    // Each stunt begun from the career, won (none failed) and followed by the autosave; the career
+    // ends on the main menu.
+    const int stunts = static_cast<int>(script.stunts.size());
+    EXPECT_EQ(Count(log, "mission: begun"), stunts) << hint;
+    EXPECT_EQ(Count(log, "stunt complete"), stunts) << hint;
+    EXPECT_EQ(Count(log, "stunt failed"), 0) << hint;
+    EXPECT_EQ(Count(log, " 700001 260402\n"), stunts) << "an autosave after each stunt" << hint;
+    const std::vector<std::string> stacks = kvtest::StateStacks(log);
+    ASSERT_FALSE(stacks.empty());
+    EXPECT_EQ(stacks.back(), "1 90") << "the career does not end on the main menu" << hint;
+
+    // The career the card holds, read by the game's loader.
+    fs::path career;
+    for (const auto& entry : fs::directory_iterator(card))
+        if (entry.is_directory() && entry.path().filename().string().find("CULO") != std::string::npos) career = entry.path();
+    ASSERT_FALSE(career.empty()) << "no career folder for the name ULO";
+    kvtest::Child check(kvtest::BuiltProgram("tools/kvcheck/kvcheck"), {"career", (career / "Career").string()},
+                        root / "career.txt", root / "career-err.txt");
+    ASSERT_EQ(check.Wait(), 0) << check.Err();
+    const std::string record = check.Out();
+
+    // Every stunt played is scored in its film's row (in the row's order), and nothing else is.
+    std::map<std::string, int> played;
+    for (const std::string& stunt : script.stunts) ++played[RowOf(stunt)];
+    const std::map<std::string, std::vector<int>> rows = Percentages(record);
+    ASSERT_EQ(rows.size(), 11u) << record;
+    for (const auto& [row, values] : rows) {
+        const int n = played.count(row) ? played.at(row) : 0;
+        ASSERT_LE(n, static_cast<int>(values.size())) << row;
+        for (int i = 0; i < static_cast<int>(values.size()); ++i) {
+            if (i < n) {
+                EXPECT_GT(values[i], 0) << row << " stunt " << i + 1 << " not scored\n" << record;
+            } else {
+                EXPECT_EQ(values[i], 0) << row << " stunt " << i + 1 << " scored but not played\n" << record;
+            }
+        }
+    }
+    int scored = 0;
+    static const std::regex stuntLine("^stunt [0-9]+: ([0-9]+)%");
+    std::istringstream lines(record);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, stuntLine) && std::stoi(m[1].str()) > 0) ++scored;
+    }
+    EXPECT_EQ(scored, stunts) << record;
+
+    // Each film's trailer file reads back. A film the career has not reached has none yet; the
+    // clips the played films recorded (those of the slots the career asked for) were merged into
+    // their films' files by the autosaves.
+    const std::map<std::string, std::string> trailers = {{"sLondon", "London"},   {"sLouisiana", "Louisiana"},
+                                                         {"sBangkok", "Bangkok"}, {"sSwitzerland", "Switzerland"},
+                                                         {"sEgypt", "Egypt"},     {"sMonaco", "Monaco"}};
+    int clips = 0;
+    for (const auto& [file, film] : trailers) {
+        ASSERT_TRUE(fs::is_regular_file(career / file)) << file;
+        kvtest::Child trailer(kvtest::BuiltProgram("tools/kvcheck/kvcheck"), {"trailer", (career / file).string()},
+                              root / (file + ".txt"), root / (file + "-err.txt"));
+        ASSERT_EQ(trailer.Wait(), 0) << file << ": " << trailer.Err();
+        const std::string text = trailer.Out();
+        if (!played.count(film)) {
+            EXPECT_NE(text.find("no trailer yet"), std::string::npos) << file << ": " << text;
+        }
+        clips += Count(text, "\nclip ");
+    }
+    EXPECT_GT(clips, 0) << "no film's trailer holds a clip";
+}
+
+} // namespace
