@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Game/Arena/ArenaEditState.h"
 #include "Game/Arena/ArenaLayoutPack.h"
 #include "Game/GameStateIds.h"
 #include "Game/LevelList.h"

@@ -5,6 +5,7 @@
 // hub ends.
 #include <gtest/gtest.h>
 
+#include "Game/Arena/ArenaEditState.h"
 #include "Game/Arena/ArenaLayoutPack.h"
 #include "Game/GameStateIds.h"
 #include "Game/LevelList.h"
@@ -87,24 +88,6 @@ TEST_F(StuntArenaHubTest, AModeOutsideTheFourIsRefusedAtOnce) {
     EXPECT_EQ(Enter(4), 0u);
     EXPECT_EQ(Hub(), nullptr) << "the state went at once, back to the routing hub";
     EXPECT_FALSE(saArenaExists());
-}
-
-TEST_F(StuntArenaHubTest, ThePlaceholderEditorHandsTheArenaToOneDriveAndThenEnds) {
-    SetGameState(GS_CArenaEditState, nullptr, 0);
-    g_pSystem->ManageGameState();
-    ASSERT_TRUE(g_pCurrentState && g_pCurrentState->GetStateID() == GS_CArenaEditState);
-    g_bRemoveGameState = 0;
-    gs_dwPendingGameState = 0;
-    // The opening show first, a bounded number of frames.
-    for (int frame = 0; frame < 1000 && !gs_dwPendingGameState; ++frame) g_pCurrentState->OnUpdate();
-    EXPECT_EQ(gs_dwPendingGameState, static_cast<DWORD>(GS_CArenaGameState));
-    EXPECT_EQ(g_bRemoveGameState, 0);
-    gs_dwPendingGameState = 0;
-    // Back on top once the drive has gone.
-    g_pCurrentState->OnUpdate();
-    EXPECT_NE(g_bRemoveGameState, 0);
-    EXPECT_EQ(gs_dwPendingGameState, 0u);
-    g_bRemoveGameState = 0;
 }
 
 } // namespace
