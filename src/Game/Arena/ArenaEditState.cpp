@@ -78,7 +78,10 @@ DWORD CArenaEditState::OnInitialise(void*, DWORD dwCode) {
         m_SA_EASF_arenaSubFlow = SA_EASF_vanity;
         break;
     case 1:
+        // The preset the arena's hub left in the general buffer; one that is refused leaves an
+        // empty arena (a layout without its podium would have nowhere to start the car).
         m_SA_EAFL_arenaFlow = SA_EAFL_preset;
+        if (!g_pArenaLayoutPack->GeneralBufferToObjects()) cleanArena();
         m_SA_EASF_arenaSubFlow = SA_EASF_vanity;
         break;
     case 2: m_SA_EAFL_arenaFlow = SA_EAFL_replay; break;
@@ -181,6 +184,8 @@ void CArenaEditState::OnFocusState(DWORD dwStateLost, DWORD dwParam) {
     m_bNoPad = false;
     m_bIgnoreNoPad = true;
     if (dwStateLost == GS_CSaveCareerReplayState) {
+        std::printf("CArenaEditState: back from the card menus, %u toy groups placed\n",
+                    g_pArenaObjects ? g_pArenaObjects->GetGroupCount() : 0u);
         if (dwParam == 1) WatchReplay();
         return;
     }

@@ -101,6 +101,7 @@ void RunCommand(CArenaEditState& editor, unsigned short item) {
     case IDM_CLEAR_ARENA:
         PlaySound(IDS_FE_CANCEL);
         cleanArena();
+        std::printf("CArenaEditState: the arena cleared\n");
         break;
     case IDM_PLAY_ARENA:
         bMemoryCardLoadSucess = false;
