@@ -418,8 +418,9 @@ void MissionTick(long) {
             // As the front end's "play this stunt": the front end ends with its play reason and
             // the start-up state routes that to the career hub in its mode 3. Pushing the hub
             // over the front end instead would leave the front end below the play, still shown.
-            // The stunt arena's mission is the arena's: entered as the front end's arena choice.
-            exitReason = gs_LevelList.IsArena() ? FE_EXIT_NEW_ARENA : FE_EXIT_PLAY_GAME;
+            // The stunt arena's mission is the arena's: entered as a preset arena, whose editor
+            // starts with the disc's sample layout placed.
+            exitReason = gs_LevelList.IsArena() ? FE_EXIT_PRESET_ARENA : FE_EXIT_PLAY_GAME;
             SetRecordReplayMode(1);
             g_bRemoveGameState = 1;
             s_step = Step::Play;

@@ -17,6 +17,8 @@ enum EXIT_REASON {
     FE_EXIT_PLAY_ARENA_GAME = 7,
     FE_EXIT_VIEW_REPLAY = 8,
     FE_EXIT_PLAY_DEMO_MOVIE = 9,
+    // The stunt arena opened on the disc's sample layout (the --mission developer switch's way in).
+    FE_EXIT_PRESET_ARENA = 10,
 };
 
 extern int exitReason;

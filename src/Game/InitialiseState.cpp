@@ -33,6 +33,7 @@ SGameStateRequest RouteEndedState(DWORD dwEnded, DWORD dwResult) {
         case FE_EXIT_PLAY_GAME: return {GS_CCareerState, 3};
         case FE_EXIT_PLAY_REPLAY: return {GS_CLoadMission, 0};
         case FE_EXIT_NEW_ARENA: return {GS_CStuntArenaState, 0};
+        case FE_EXIT_PRESET_ARENA: return {GS_CStuntArenaState, 2};
         case FE_EXIT_LOAD_GAME: return {GS_CCareerState, 0};
         case FE_EXIT_NEW_GAME: return {GS_CCareerState, 1};
         case FE_EXIT_CONTINUE_GAME: return {GS_CCareerState, 2};

@@ -2,13 +2,36 @@
 
 #include <cstdio>
 
+#include "Game/Arena/ArenaEditState.h"
 #include "Game/Arena/ArenaLayoutPack.h"
 #include "Game/GameStateIds.h"
 #include "Game/LevelList.h"
+#include "System/File.h"
 #include "System/System.h"
 #include "sce/libgraph.h"
 
 IMPLEMENT_GAMESTATE(CStuntArenaState)
+
+namespace {
+const char kSampleLayout[] = "stunts\\Arena\\Sample.lay";
+
+// The sample layout into the arena's general buffer; a file that is missing or refused leaves
+// the buffer refused, and the editor then opens an empty arena.
+void LoadSampleLayout() {
+    CFile file;
+    u8 bytes[CArenaLayoutPack::kMaxSize];
+    unsigned got = 0;
+    if (file.Open(kSampleLayout, CFILE_READ)) {
+        // A file longer than a layout is refused whole rather than cut.
+        const unsigned length = file.GetLength();
+        got = length <= sizeof bytes ? file.Read(bytes, length) : 0;
+        if (got != length) got = 0;
+        file.Close();
+    }
+    if (!g_pArenaLayoutPack->LoadGeneralBuffer(bytes, got))
+        std::printf("CStuntArenaState: %s is missing or refused; the arena opens empty\n", kSampleLayout);
+}
+} // namespace
 
 static_assert(CStuntArenaState::enterArenaMode_Replay == SAEAM_enterArenaMode_Replay);
 
@@ -36,8 +59,14 @@ void CStuntArenaState::OnFocusState(DWORD dwStateLost, DWORD) {
     case GS_CLoadMission: {
         g_pSystem->ResetWorld();
         const SAEAM_ArenaMode eMode = saGetArenaMode();
-        if (eMode == SAEAM_enterArenaMode_New || eMode == SAEAM_enterArenaMode_Preset) {
+        if (eMode == SAEAM_enterArenaMode_New) {
             SetGameState(GS_CArenaEditState, nullptr, 0);
+            return;
+        }
+        if (eMode == SAEAM_enterArenaMode_Preset) {
+            // The preset is the disc's sample layout, which the editor builds as it opens.
+            LoadSampleLayout();
+            SetGameState(GS_CArenaEditState, nullptr, 1);
             return;
         }
         // The load and replay flows come with the arena editor: rather than wait with no state

@@ -1,8 +1,8 @@
 // A drive in the stunt arena through the program, headless, with its pad script: the arena's hub
-// loads the level and the mission, the editor's placeholder hands the arena to a drive that the
-// pads drive off the podium along the floor and whose views select steps through, RESTART drives
-// again in a fresh arena play, WATCH REPLAY plays that drive back car position for car position,
-// and EXIT at the replay's end closes the arena back to the main menu.
+// loads the level, the mission and the sample layout, the editor hands the layout to a drive that
+// the pads drive off the podium along the floor and whose views select steps through, RESTART
+// drives again in a fresh arena play, WATCH REPLAY plays that drive back car position for car
+// position, EXIT at the replay's end goes back to the editor and its EXIT ARENA to the main menu.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,7 +31,7 @@ std::vector<std::vector<std::string>> CarLinesByRun(const std::string& log) {
 
 TEST_F(ArenaRun, ADriveRestartsPlaysBackAndLeavesForTheMainMenu) {
     kvtest::Child game = Run({"--mission", "Arena/Arena.mps", "--input", KV_SOURCE_DIR "/data/scripts/ArenaDrive.txt",
-                              "--frames", "1300", "--log-states", "--no-draw"});
+                              "--frames", "1900", "--log-states", "--no-draw"});
     ASSERT_EQ(game.Wait(), 0) << game.Err();
     const std::string log = game.Out();
     kvtest::ExpectInOrder(log, {
@@ -52,8 +52,8 @@ TEST_F(ArenaRun, ADriveRestartsPlaysBackAndLeavesForTheMainMenu) {
                                    ": 1 10101 7e 700000 1612\n", // paused
                                    ": 1 10101 7e 700000\n",      // WATCH REPLAY
                                    ": 1 10101 7e 700000 1612\n", // the replay over
-                                   "the arena closes",           // EXIT
-                                   ": 1 10101 7e\n",
+                                   ": 1 10101 7e\n",            // EXIT: the editor again
+                                   "the arena closes",           // EXIT ARENA
                                    ": 1 90\n",
                                });
     const auto runs = CarLinesByRun(log);

@@ -14,7 +14,7 @@ using AutoCameraRun = kvtest::GameRunTest;
 
 TEST_F(AutoCameraRun, TheReplaysAutomaticCameraTakesTheDollyOfTheZoneHoldingTheCar) {
     kvtest::Child game = Run({"--mission", "Arena/Arena.mps", "--input",
-                              KV_SOURCE_DIR "/data/scripts/ArenaReplayAutoCam.txt", "--frames", "1300", "--log-states",
+                              KV_SOURCE_DIR "/data/scripts/ArenaReplayAutoCam.txt", "--frames", "1900", "--log-states",
                               "--no-draw"});
     ASSERT_EQ(game.Wait(), 0) << game.Err();
     const std::string log = game.Out();

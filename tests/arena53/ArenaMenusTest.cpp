@@ -125,6 +125,7 @@ TEST(ArenaMenuFiles, ScreenChangesLeadToTheProjectsScreensAndThePadStaysOnTheBut
     EXPECT_EQ(p.texts.back(), u"PLEASE CONNECT A CONTROLLER");
     for (size_t si = 0; si < p.screens.size(); ++si) {
         const kvfep::Screen& s = p.screens[si];
+        if (s.buttons.empty()) continue; // the card menus' working screens: nothing to press
         std::set<int> reachable = {s.defaultButton};
         for (bool grew = true; grew;) {
             grew = false;

@@ -66,11 +66,14 @@ template <class F> bool Near(const tsc::Image& image, double x, double y, int ra
 using BlimpRun = kvtest::GameRunTest;
 
 TEST_F(BlimpRun, TheBlimpsFlyWhereTheirPathProjectsInTheReplaysPictures) {
-    // The car stays on the podium; paused, WATCH REPLAY (up to EXIT, down past the closed CHOOSE
-    // CAR); in the replay select steps to the driver's view, the bonnet, then the automatic camera.
-    std::ofstream(root / "pad.txt") << "0 1 plug dualshock2\n400 1 tap start\n450 1 tap up\n460 1 tap down\n"
-                                       "480 1 tap cross\n520 1 tap select\n535 1 tap select\n550 1 tap select\n";
-    kvtest::Child game = Run({"--mission", "Arena/Arena.mps", "--input", (root / "pad.txt").string(), "--frames", "600",
+    // The editor's show ended, DRIVE, the car and DRIVE (as ArenaDrive.txt). The car stays on the
+    // podium; paused, WATCH REPLAY (up to EXIT, down past the closed CHOOSE CAR); in the replay
+    // select steps to the driver's view, the bonnet, then the automatic camera.
+    std::ofstream(root / "pad.txt") << "0 1 plug dualshock2\n250 1 tap cross\n390 1 tap down\n400 1 tap down\n"
+                                       "410 1 tap cross\n550 1 tap cross\n580 1 tap cross\n"
+                                       "739 1 tap start\n789 1 tap up\n799 1 tap down\n"
+                                       "819 1 tap cross\n859 1 tap select\n874 1 tap select\n889 1 tap select\n";
+    kvtest::Child game = Run({"--mission", "Arena/Arena.mps", "--input", (root / "pad.txt").string(), "--frames", "940",
                               "--log-states", "--screenshots", (root / "shots").string(), "--screenshot-every",
                               std::to_string(kEvery)});
     ASSERT_EQ(game.Wait(), 0) << game.Err();

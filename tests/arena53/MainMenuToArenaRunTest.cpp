@@ -1,7 +1,7 @@
 // The way into the stunt arena from the main menu, through the program, headless: EXTRAS' STUNT
 // ARENA ends the front end with the new-arena exit, which the routing hub sends to the arena's
-// hub; it loads the arena's level and mission and opens the editor, whose drive is paused and
-// left, and the main menu comes back. Every state the run passes through from the main menu on,
+// hub; it loads the arena's level and mission and opens the editor on an empty arena, whose drive
+// is paused and left, back to the editor, whose EXIT ARENA brings the main menu back. Every state the run passes through from the main menu on,
 // in order: nothing else comes between.
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ namespace {
 using MainMenuToArena = kvtest::GameRunTest;
 
 TEST_F(MainMenuToArena, StuntArenaOpensTheArenasHubAndItsExitComesBackToTheMainMenu) {
-    kvtest::Child game = Run({"--input", KV_SOURCE_DIR "/data/scripts/MainMenuToArena.txt", "--frames", "1300", "--no-draw",
+    kvtest::Child game = Run({"--input", KV_SOURCE_DIR "/data/scripts/MainMenuToArena.txt", "--frames", "1400", "--no-draw",
                               "--log-states"});
     ASSERT_EQ(game.Wait(), 0) << game.Err();
     const std::vector<std::string> stacks = kvtest::StateStacks(game.Out());
@@ -30,8 +30,8 @@ TEST_F(MainMenuToArena, StuntArenaOpensTheArenasHubAndItsExitComesBackToTheMainM
         "1 10101 7e",             // the editor
         "1 10101 7e 700000",      // its drive
         "1 10101 7e 700000 1612", // paused
-        "1 10101 7e",             // EXIT: the drive ends, the editor closes the arena
-        "1 90",                   // the main menu again
+        "1 10101 7e",             // EXIT: the drive ends, back in the editor
+        "1 90",                   // EXIT ARENA: the main menu again
     };
     EXPECT_EQ(std::vector<std::string>(menu, stacks.end()), expected) << game.Out();
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "Frontend/FEViewerState.h"
+#include "Game/Arena/ArenaEditState.h"
 #include "Game/Arena/ArenaLayoutPack.h"
 #include "Game/ArenaSavers.h"
 #include "memcard/CardLayer.h"

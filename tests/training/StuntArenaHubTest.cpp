@@ -1,15 +1,17 @@
 // The stunt-arena hub, pushed as the routing hub will push it: the level list moved to the arena
-// level and the arena made in the mode asked for, the editor started after the loads (new and
-// preset) and handing the arena to one drive, the load and replay modes closing after the
-// mission's load, a refused mode, and the list back at its start with the arena gone when the
-// hub ends.
+// level and the arena made in the mode asked for, the editor started after the loads (new with
+// code 0; preset with code 1 and the disc's sample layout in the arena's general buffer), the load
+// and replay modes closing after the mission's load, a refused mode, and the list back at its
+// start with the arena gone when the hub ends.
 #include <gtest/gtest.h>
 
+#include "Game/Arena/ArenaEditState.h"
 #include "Game/Arena/ArenaLayoutPack.h"
 #include "Game/GameStateIds.h"
 #include "Game/LevelList.h"
 #include "Game/StuntArenaState.h"
 #include "SystemSupport.h"
+#include "layout/LayoutWriter.h"
 
 namespace {
 
@@ -44,8 +46,12 @@ TEST_F(StuntArenaHubTest, EachModeLoadsTheArenaAndStartsWhatItCan) {
     struct Case {
         DWORD mode;
         DWORD afterMission; // 0: the hub ends itself
+        DWORD code;         // the editor's
     };
-    const Case cases[] = {{0, GS_CArenaEditState}, {1, 0}, {2, GS_CArenaEditState}, {3, 0}};
+    const Case cases[] = {{0, GS_CArenaEditState, 0}, {1, 0, 0}, {2, GS_CArenaEditState, 1}, {3, 0, 0}};
+    // The disc's sample layout: the preset.
+    const std::vector<uint8_t> sample = kvlayout::Write({{{0, 11.0f, 0.0f, 16.0f, 0.0f, 0.75f}, {1, 45.0f, 0.0f, 16.0f, 0.0f, 0.75f}}});
+    const kvtest::TempDisc disc({{"stunts/Arena/Sample.lay", sample}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         gs_LevelList.SetLevel(5);
@@ -60,8 +66,13 @@ TEST_F(StuntArenaHubTest, EachModeLoadsTheArenaAndStartsWhatItCan) {
         Hub()->OnFocusState(GS_CLoadLevelState, 1);
         EXPECT_EQ(gs_dwPendingGameState, static_cast<DWORD>(GS_CLoadMission));
         gs_dwPendingGameState = 0;
+        g_pArenaLayoutPack->setBufferDataSize(CArenaLayoutPack::EBuffer_General, 0);
         Hub()->OnFocusState(GS_CLoadMission, 1);
         EXPECT_EQ(gs_dwPendingGameState, c.afterMission);
+        EXPECT_EQ(gs_dwStateParam, c.code);
+        // Only the preset has the sample in the general buffer.
+        EXPECT_EQ(g_pArenaLayoutPack->getSizeofBufferData(CArenaLayoutPack::EBuffer_General),
+                  c.code == 1 ? sample.size() : 0u);
         EXPECT_EQ(g_bRemoveGameState != 0, c.afterMission == 0) << "never waits with no state that draws";
         gs_dwPendingGameState = 0;
         g_bRemoveGameState = 0;
@@ -87,24 +98,6 @@ TEST_F(StuntArenaHubTest, AModeOutsideTheFourIsRefusedAtOnce) {
     EXPECT_EQ(Enter(4), 0u);
     EXPECT_EQ(Hub(), nullptr) << "the state went at once, back to the routing hub";
     EXPECT_FALSE(saArenaExists());
-}
-
-TEST_F(StuntArenaHubTest, ThePlaceholderEditorHandsTheArenaToOneDriveAndThenEnds) {
-    SetGameState(GS_CArenaEditState, nullptr, 0);
-    g_pSystem->ManageGameState();
-    ASSERT_TRUE(g_pCurrentState && g_pCurrentState->GetStateID() == GS_CArenaEditState);
-    g_bRemoveGameState = 0;
-    gs_dwPendingGameState = 0;
-    // The opening show first, a bounded number of frames.
-    for (int frame = 0; frame < 1000 && !gs_dwPendingGameState; ++frame) g_pCurrentState->OnUpdate();
-    EXPECT_EQ(gs_dwPendingGameState, static_cast<DWORD>(GS_CArenaGameState));
-    EXPECT_EQ(g_bRemoveGameState, 0);
-    gs_dwPendingGameState = 0;
-    // Back on top once the drive has gone.
-    g_pCurrentState->OnUpdate();
-    EXPECT_NE(g_bRemoveGameState, 0);
-    EXPECT_EQ(gs_dwPendingGameState, 0u);
-    g_bRemoveGameState = 0;
 }
 
 } // namespace

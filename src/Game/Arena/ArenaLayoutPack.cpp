@@ -38,7 +38,6 @@ bool RecordValuesValid(const SArenaLayoutRecord& r) {
 CArenaLayoutPack* g_pArenaLayoutPack = &s_layoutPack;
 int saArenaCarType = 0;
 int MemcardVehicleId = -1;
-IFrontend* CArenaEditState::m_piSaveLoadMenus = nullptr;
 
 unsigned saLayoutGroupCount(const u8* pImage) { return Get32(pImage + 4); }
 

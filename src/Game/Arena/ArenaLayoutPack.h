@@ -9,11 +9,8 @@
 #pragma once
 
 #include "Game/Arena/ArenaInstance.h"
-#include "System/Director/GameState.h"
 
 #include "system/Types.h"
-
-class IFrontend;
 
 // One toy group of a layout image.
 struct SArenaLayoutRecord {
@@ -82,17 +79,3 @@ u32 saArenaCarVehicle();
 bool saIsArenaCarVehicle(u32 vehicle);
 // The vehicle of the last arena replay loaded from the card.
 extern int MemcardVehicleId;
-
-// TEMPORARY placeholder of the arena editor's state, which the stunt-arena hub starts: it hands
-// the layout in hand to one drive (a new arena's is the disc's sample layout,
-// "stunts\\Arena\\Sample.lay"), and ends when back on top with a log line, back to the hub. Its save and load menus' library instance
-// (the replay save menu borrows it in its arena modes) is none until the editor lands.
-class CArenaEditState : public CGameState {
-    DECLARE_GAMESTATE(CArenaEditState, 126)
-public:
-    ~CArenaEditState() override;
-    void OnUpdate() override;
-    void OnRender3D(CBasicRenderer* pRenderer) override;
-    void OnRender2D(CBasicRenderer*) override {}
-    static IFrontend* m_piSaveLoadMenus;
-};

@@ -68,6 +68,8 @@ void ReplyPercentage(float fVolume, unsigned short* pData) {
     ConstructFEReturnData(text, pData);
 }
 
+} // namespace
+
 // One black frame: once the GIF channel has sent what it holds (it could draw over the cleared
 // buffer), the frame buffer is cleared and a frame started.
 void BlankFrame() {
@@ -77,8 +79,6 @@ void BlankFrame() {
     clearFrameBuffer();
     startFrame_renderer();
 }
-
-} // namespace
 
 // ---- The state -------------------------------------------------------------------------------
 

@@ -95,6 +95,9 @@ private:
 };
 
 // The library instance of the menu on top of the stack (null when the top is not the menu).
+// One black frame: the graphics channel idle, the frame buffer cleared and a frame started (a
+// test's recorder takes it instead when one is set).
+void BlankFrame();
 IFrontend* GetIngameMenuInterface();
 
 // The front-end module's own factory for an in-game instance makes none: in-game menus are made by

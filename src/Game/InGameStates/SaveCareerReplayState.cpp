@@ -7,6 +7,7 @@
 #include "Frontend/FECommands.h"
 #include "Frontend/FEReply.h"
 #include "Frontend/FEViewerState.h"
+#include "Game/Arena/ArenaEditState.h"
 #include "Game/Arena/ArenaLayoutPack.h"
 #include "Game/ArenaSavers.h"
 #include "Game/Career.h"

@@ -970,7 +970,8 @@ Project ArenaEditorProject() {
     AddColumn(main,
               {TextButton(L::x, row(0), L::w, L::h, T(u"EDIT ARENA"), cmd(IDM_EDIT_ARENA)),
                TextButton(L::x, row(1), L::w, L::h, T(u"ADD A TOY"), {{130, screenToys}}),
-               TextButton(L::x, row(2), L::w, L::h, T(u"DRIVE"), cmd(IDM_PLAY_ARENA)),
+               // The car choice, screen 0, while the view swoops to the podium.
+               TextButton(L::x, row(2), L::w, L::h, T(u"DRIVE"), {{131, IDM_PLAY_ARENA}, {130, 0}}),
                TextButton(L::x, row(3), L::w, L::h, T(u"SAVE LAYOUT"), cmd(IDM_SAVE_ARENA)),
                TextButton(L::x, row(4), L::w, L::h, T(u"LOAD LAYOUT"), cmd(IDM_LOAD_ARENA)),
                TextButton(L::x, row(5), L::w, L::h, T(u"LOAD REPLAY"), cmd(IDM_LOAD_REPLAY)),
@@ -1015,6 +1016,9 @@ Project ArenaEditorProject() {
     options[2].lists[kDraw] = {{130, IDM_DELETE_TOY}};
     AddColumn(toye, options, cmd(IDM_EXIT_TOYEDIT_MENU));
     p.screens.push_back(toye);
+
+    // The card menus run on the editor's own project: its save and load screens.
+    AddSaveMenuScreens(p, T, kNoBackground, true, true);
 
     T(notice);
     p.texts = T.texts;
