@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "RendererRig.h"
 #include "SfxTestSet.h"
@@ -42,13 +43,16 @@ protected:
 
 // Every material an effect names is in the particle set, its picture white (so the particle's
 // colour shows as it is) with its shape in the alpha: solid or glowing at the middle, clear at
-// the corners, where a sprite's square would otherwise show.
+// the corners, where a sprite's square would otherwise show. The sun's flare is the quadrant of
+// a ring whose centre is the first texel: its alpha depends only on the distance from there,
+// brightest on the ring, clear at the three other corners.
 TEST_F(SfxEffectsTest, TheParticleSetHasEightWhitePicturesShapedByTheirAlpha) {
     for (uint32_t m = 0; m < tsc::kSfxMaterials; ++m) {
         EXPECT_NE(materialFromTsc(m_set, m), nullptr) << m;
         const tsc::Image img = tsc::SfxPicture(static_cast<tsc::SfxMaterial>(m));
-        ASSERT_EQ(img.width, 64u);
-        ASSERT_EQ(img.height, 64u);
+        const uint32_t size = m == tsc::kSfxFlare ? 128u : 64u, last = size - 1;
+        ASSERT_EQ(img.width, size);
+        ASSERT_EQ(img.height, size);
         uint32_t brightest = 0;
         for (uint32_t p : img.pixels) {
             EXPECT_EQ(p & 0xFFFFFFu, 0x808080u) << m;
@@ -56,8 +60,22 @@ TEST_F(SfxEffectsTest, TheParticleSetHasEightWhitePicturesShapedByTheirAlpha) {
             brightest = std::max(brightest, p >> 24);
         }
         EXPECT_GE(brightest, 0x40u) << m << ": something shows";
-        for (uint32_t corner : {img.At(0, 0), img.At(63, 0), img.At(0, 63), img.At(63, 63)})
-            EXPECT_EQ(corner >> 24, 0u) << m;
+        for (uint32_t corner : {img.At(last, 0), img.At(0, last), img.At(last, last)}) EXPECT_EQ(corner >> 24, 0u) << m;
+        if (m != tsc::kSfxFlare) EXPECT_EQ(img.At(0, 0) >> 24, 0u) << m;
+    }
+    const tsc::Image flare = tsc::SfxPicture(tsc::kSfxFlare);
+    const uint32_t ring = uint32_t(std::lround(tsc::kSfxFlareRing * 127));
+    // Along both edges from the centre and along the diagonal, the ring is where its radius says.
+    for (auto [dx, dy] : {std::pair{1.0, 0.0}, {0.0, 1.0}, {0.7071, 0.7071}}) {
+        uint32_t at = 0, best = 0;
+        for (uint32_t d = 0; d < 128; ++d) {
+            const uint32_t x = uint32_t(std::lround(d * dx)), y = uint32_t(std::lround(d * dy));
+            if (x > 127 || y > 127) break;
+            const uint32_t a = flare.At(x, y) >> 24;
+            if (a > best) best = a, at = d;
+        }
+        EXPECT_NEAR(double(at), double(ring), 3.0) << dx << ", " << dy;
+        EXPECT_EQ(best, 0x80u);
     }
     EXPECT_EQ(materialFromTsc(m_set, tsc::kSfxMaterials), nullptr);
 }

@@ -205,4 +205,45 @@ TEST_F(SfxSunDrawTest, TheGlareAndTheFadedHaloDrawAroundTheSunsPixelAndNowhereEl
     }
 }
 
+// With the set's own flare the halo is one ring round the sun: the flare's picture is one
+// quadrant of it, so each mirrored sprite draws a quarter and the four meet in one circle of
+// kSfxFlareRing x 128 screen pixels (x 0.8 across the frame, x 512 / 448 down it). Along the row
+// and the column through the sun the halo's colour is strongest there, on both sides, and nowhere
+// else between the glare and the halo's edge comes near it.
+TEST_F(SfxSunDrawTest, TheSetsFlareDrawsOneRingRoundTheSun) {
+    std::string error;
+    m_sun.m_pTSC = kvtest::LoadTestSet(tsc::SfxSet(), error);
+    ASSERT_NE(m_sun.m_pTSC, nullptr) << error;
+    const float fX = 256, fY = 256;
+    const std::vector<uint32_t> frame = DrawSunAt(fX, fY);
+    const int grey = int(kGrey & 0xFF);
+    // How much redder than the grey the halo leaves a pixel (its colour's red is the strongest).
+    auto red = [&](int x, int y) { return int(frame[512 * y + x] & 0xFF) - grey; };
+    struct Axis {
+        const char* what;
+        int dx, dy;
+        float ring, glare, edge; // in frame pixels from the sun's
+    };
+    const float r = tsc::kSfxFlareRing * 128.0f;
+    const Axis axes[] = {{"right", 1, 0, r * 0.8f, 7.68f, 102.4f},
+                         {"left", -1, 0, r * 0.8f, 7.68f, 102.4f},
+                         {"down", 0, 1, r * 512.0f / 448.0f, 10.97f, 146.3f},
+                         {"up", 0, -1, r * 512.0f / 448.0f, 10.97f, 146.3f}};
+    for (const Axis& a : axes) {
+        // Two pixels off the axis, clear of the seam between two quadrants.
+        const int ox = a.dx == 0 ? 2 : 0, oy = a.dy == 0 ? 2 : 0;
+        int peak = 0, at = 0;
+        for (int d = int(a.glare) + 2; d < int(a.edge) - 1; ++d) {
+            const int v = red(int(fX) + ox + a.dx * d, int(fY) + oy + a.dy * d);
+            if (v > peak) peak = v, at = d;
+        }
+        EXPECT_NEAR(at, a.ring, 3.0f) << a.what;
+        EXPECT_GE(peak, 20) << a.what;
+        for (int d = int(a.glare) + 2; d < int(a.edge) - 1; ++d) {
+            if (std::fabs(float(d) - a.ring) < 0.15f * a.ring) continue;
+            EXPECT_LT(red(int(fX) + ox + a.dx * d, int(fY) + oy + a.dy * d), peak / 2) << a.what << ", " << d << " pixels out";
+        }
+    }
+}
+
 } // namespace

@@ -37,7 +37,28 @@ template <typename F> Image Draw(F alpha) {
     return img;
 }
 
+// The sun's halo draws four sprites that each start at the sun's point with texel 0's centre and
+// end 128 pixels away on both axes at texel 127's, mirrored into the four quadrants: its picture
+// is one quadrant of the flare, 128 texels square, its centre at the first texel. A picture of
+// the whole flare would repeat across every sprite instead.
+Image DrawQuadrant(float (*alpha)(float r)) {
+    Image img;
+    img.width = img.height = kSfxFlareSize;
+    img.pixels.resize(kSfxFlareSize * kSfxFlareSize);
+    const float last = static_cast<float>(kSfxFlareSize - 1);
+    for (uint32_t y = 0; y < kSfxFlareSize; ++y)
+        for (uint32_t x = 0; x < kSfxFlareSize; ++x)
+            img.pixels[y * kSfxFlareSize + x] =
+                White(alpha(std::hypot(static_cast<float>(x), static_cast<float>(y)) / last));
+    return img;
+}
+
 } // namespace
+
+float SfxFlareAlpha(float r) {
+    if (r >= 1.0f) return 0.0f;
+    return std::max(0.0f, 1.0f - std::fabs(r - kSfxFlareRing) / 0.12f) + 0.15f * std::max(0.0f, 0.6f - r);
+}
 
 Image SfxPicture(SfxMaterial m) {
     switch (m) {
@@ -79,12 +100,9 @@ Image SfxPicture(SfxMaterial m) {
             const float r = std::sqrt(u * u + v * v);
             return std::exp(-4.0f * r * r) * (r < 1.0f ? 1.0f : 0.0f);
         });
-    case kSfxFlare: // a thin ring
+    case kSfxFlare: // a thin ring round a faint glow, one quadrant of it
     default:
-        return Draw([](float u, float v, uint32_t, uint32_t) {
-            const float r = std::sqrt(u * u + v * v);
-            return std::max(0.0f, 1.0f - std::fabs(r - 0.75f) / 0.12f) + 0.15f * std::max(0.0f, 0.6f - r);
-        });
+        return DrawQuadrant([](float r) { return SfxFlareAlpha(r); });
     }
 }
 

@@ -1,8 +1,10 @@
 // The particle effects' texture set ("media\sfx.tsc"): eight materials, each one 64 x 64
 // picture drawn in code, so that a texture rectangle of 0 to 1024 (sixteenths of a texel) spans
-// a whole picture. The pictures are white (128, the colour a vertex colour is multiplied by to
-// stay itself) and their alpha, in 16 steps, draws the shape, so each particle's own colour tints
-// them; 4 bits a texel keep the set small (the first level reads it).
+// a whole picture; only the sun's flare is one quadrant of its ring, 128 x 128, the ring's centre
+// at the first texel, as the halo's four mirrored sprites read it. The pictures are white (128,
+// the colour a vertex colour is multiplied by to stay itself) and their alpha, in 16 steps, draws
+// the shape, so each particle's own colour tints them; 4 bits a texel keep the set small (the
+// first level reads it).
 #pragma once
 
 #include <vector>
@@ -22,7 +24,11 @@ enum SfxMaterial : uint32_t {
     kSfxFlare = 7,
     kSfxMaterials = 8,
 };
-constexpr uint32_t kSfxPictureSize = 64;
+constexpr uint32_t kSfxPictureSize = 64, kSfxFlareSize = 128;
+// The flare's alpha (0 to 1) at distance r from its centre, r = 1 at the quadrant's far edges
+// (texel 127): a thin ring at kSfxFlareRing round a faint glow, nothing from r = 1 on.
+constexpr float kSfxFlareRing = 0.75f;
+float SfxFlareAlpha(float r);
 
 Image SfxPicture(SfxMaterial m);
 // Every picture blended, in the blended bin.
