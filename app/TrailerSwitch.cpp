@@ -1,7 +1,6 @@
 #include "TrailerSwitch.h"
 
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -10,8 +9,8 @@
 #include "Game/CameraManager.h"
 #include "Game/GameStateIds.h"
 #include "Game/InGameStates/TrailerGameState.h"
-#include "Game/LevelList.h"
 #include "Game/SaveFiles.h"
+#include "Game/TrailerState.h"
 #include "Mission/Base.h"
 #include "Renderer/FrontEnd.h"
 #include "Mission/Mission.h"
@@ -98,22 +97,9 @@ int s_film = -1;
 std::vector<int> s_clips;
 size_t s_next = 0;
 
-const char* const kTrailerMissions[6] = {"London\\trailer.mps", "Louisiana\\trailer.mps", "Bangkok\\trailer.mps",
-                                         "Switzerland\\trailer.mps", "Egypt\\trailer.mps", "Monaco\\trailer.mps"};
-
 void Stop(const std::string& why) {
     Log(why);
     s_step = Step::Over;
-}
-
-// The level file of the trailer mission: the first level whose first stunt shares its city folder.
-const char* LevelFileFor(const std::string& name) {
-    const std::string folder = name.substr(0, name.find('\\') + 1);
-    for (int level = 0; level < gs_LevelList.GetNumLevels(); ++level)
-        if (gs_LevelList.GetNumMissions(level) > 0 &&
-            std::strncmp(g_Levels[level].Missions[0].szFilename, folder.c_str(), folder.size()) == 0)
-            return g_Levels[level].szFilename;
-    return nullptr;
 }
 
 // The file read and checked as the career saver checks a stored trailer; its film told by its size.
@@ -128,7 +114,8 @@ bool ReadTrailerFile() {
 
 void TrailerPlayTick() {
     CMission* m = CMission::GetInstance();
-    const std::string name = s_film >= 0 ? kTrailerMissions[s_film] : "";
+    // The film's mission and level, as the trailer state plays them.
+    const std::string name = s_film >= 0 ? CTrailerState::GetTrailerMission(s_film) : "";
     switch (s_step) {
     case Step::WaitStart: {
         const DWORD top = g_pCurrentState ? g_pCurrentState->GetStateID() : 0;
@@ -149,7 +136,7 @@ void TrailerPlayTick() {
             return;
         }
         {
-            const char* level = LevelFileFor(name);
+            const char* level = CTrailerState::GetTrailerLevel(s_film);
             if (!level || !g_pSystem->m_GameWorld.OpenLevel(level)) return Stop("no level for stunts\\" + name);
             Log(std::string("loaded; loading level ") + level);
         }

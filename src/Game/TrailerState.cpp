@@ -37,6 +37,14 @@ const TrailerRow kTrailers[6] = {
 };
 } // namespace
 
+const char* CTrailerState::GetTrailerMission(int iFilm) {
+    return iFilm >= 0 && iFilm < 6 ? kTrailers[iFilm].pszMission : nullptr;
+}
+
+const char* CTrailerState::GetTrailerLevel(int iFilm) {
+    return iFilm >= 0 && iFilm < 6 ? kTrailers[iFilm].pszLevel : nullptr;
+}
+
 bool CTrailerState::SelectTrailer(int iFilm) {
     m_szFilename[0] = 0;
     if (iFilm < 0 || iFilm >= 6) return false;

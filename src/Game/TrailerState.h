@@ -26,6 +26,9 @@ public:
     // The level list's trailer mode and the movie's name for the film; false (nothing selected,
     // the name cleared) for a number outside 0 to 5.
     bool SelectTrailer(int iFilm);
+    // The film's trailer mission and the level it plays on; null for a number outside 0 to 5.
+    static const char* GetTrailerMission(int iFilm);
+    static const char* GetTrailerLevel(int iFilm);
 
     // Updates after play() within which the movie must have started; then the state gives up.
     enum { START_WAIT = 250 };
