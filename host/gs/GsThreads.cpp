@@ -49,7 +49,10 @@ using namespace gslayout;
 
 constexpr int kBandShift = 5;              // bands of 32 rows: whole pages of 32-bit formats
 constexpr int kBands = 2048 >> kBandShift; // 64
-constexpr size_t kRing = 512;              // queued primitives
+// Queued primitives. A frame queues thousands: with 512 the game's thread found the ring full
+// about four times a frame and slept until the workers had drawn it down, when it could have gone
+// on with the frame's work. A command is a few hundred bytes.
+constexpr size_t kRing = 4096;
 constexpr size_t kWakeEvery = 64;          // primitives queued before sleeping workers are woken,
 constexpr int64_t kWakeArea = 1 << 18;     // or pixels of their rectangles (a whole pass is 327,680)
 constexpr size_t kPublishEvery = 8;        // primitives queued before they are published

@@ -76,86 +76,118 @@ inline uint32_t Element(const uint8_t* bytes, size_t i, bool usn) {
     }
 }
 
-// The quadword's fields from element k of the stream: kComps elements of kBits, a scalar filling
-// the quadword; kBits 5 is V4-5 (one 16-bit colour, 5 bits a channel and 1 of alpha). Returns the
-// fields written (a V2 or V3 leaves the rest as they were).
+// How many fields of a quadword one element of kComps elements of kBits writes: a scalar fills
+// the quadword, V4-5 (kBits 5) is four; a V2 or V3 leaves the rest as they were.
 template <uint32_t kComps, uint32_t kBits>
-inline uint32_t Fields(const uint8_t* bytes, uint32_t k, bool usn, uint32_t f[4]) {
+constexpr uint32_t kFieldsWritten = kBits == 5 || kComps == 1 ? 4 : kComps;
+
+// The quadword's fields from element k of the stream: kComps elements of kBits, a scalar filling
+// the quadword; kBits 5 is V4-5 (one 16-bit colour, 5 bits a channel and 1 of alpha).
+template <uint32_t kComps, uint32_t kBits, bool kUsn>
+inline void Fields(const uint8_t* bytes, uint32_t k, uint32_t f[4]) {
     if constexpr (kBits == 5) {
         const uint32_t c = Element<16>(bytes, k, true);
         f[0] = (c & 0x1F) << 3;
         f[1] = ((c >> 5) & 0x1F) << 3;
         f[2] = ((c >> 10) & 0x1F) << 3;
         f[3] = ((c >> 15) & 1) << 7;
-        return 4;
     } else {
-        for (uint32_t c = 0; c < kComps; ++c) f[c] = Element<kBits>(bytes, size_t(k) * kComps + c, usn);
-        if constexpr (kComps == 1) {
-            f[1] = f[2] = f[3] = f[0];
-            return 4;
-        }
-        return kComps;
+        for (uint32_t c = 0; c < kComps; ++c) f[c] = Element<kBits>(bytes, size_t(k) * kComps + c, kUsn);
+        if constexpr (kComps == 1) f[1] = f[2] = f[3] = f[0];
     }
 }
 
-// One UNPACK, its format a template so that each element is a few loads rather than a walk of
-// bit counts: geometry arrives this way every frame. The write cycle is stepped rather than
-// divided out per element: wl quadwords written, then a skip to the next cycle of cl (filling
-// writes, cl < wl, go on one by one).
-template <uint32_t kComps, uint32_t kBits>
-void UnpackAs(Vif1& v, uint32_t addr, uint32_t num, bool usn) {
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(v.data.data());
-    hw::vu1::Quadword* mem = hw::vu1::DataMemory();
-    const uint32_t cl = v.cl ? v.cl : 1, wl = v.wl ? v.wl : 1;
-    uint32_t cycle = addr, inCycle = 0;
+// What an UNPACK needs besides its data: where it lands, how many elements, the write cycle and
+// the mode. The row is a copy, written back once the unpack is done: kept in the VIF's state, it
+// had to be read again after every store to data memory, which might have been the row.
+struct UnpackJob {
+    hw::vu1::Quadword* mem;
+    uint32_t addr, num, cl, wl, mode;
+    uint32_t row[4];
+};
+
+// One UNPACK, its format, sign and mode all templates, so that each
+// element is a few loads and stores rather than a walk of bit counts and tests: geometry arrives
+// this way every frame, and unpacking was a third of a frame drawn without pixels. The write
+// cycle is stepped rather than divided out per element: wl quadwords written, then a skip to the
+// next cycle of cl (filling writes, cl < wl, go on one by one).
+// kMode: 0 adds nothing, 1 adds the row, 2 adds the row and keeps the sum as the row.
+template <uint32_t kComps, uint32_t kBits, bool kUsn, int kMode>
+void UnpackAs(UnpackJob& job, const uint8_t* bytes) {
+    constexpr uint32_t kWritten = kFieldsWritten<kComps, kBits>;
+    hw::vu1::Quadword* const mem = job.mem;
+    const uint32_t cl = job.cl, wl = job.wl, num = job.num;
+    uint32_t row[4] = {job.row[0], job.row[1], job.row[2], job.row[3]};
+    uint32_t cycle = job.addr, inCycle = 0;
     for (uint32_t k = 0; k < num; ++k) {
         const uint32_t qw = cycle + inCycle;
         if (++inCycle == wl && cl >= wl) {
             inCycle = 0;
             cycle += cl;
         }
-        hw::vu1::Quadword& q = mem[qw % hw::vu1::kDataQuadwords];
+        uint32_t* const q = mem[qw % hw::vu1::kDataQuadwords].u;
         uint32_t f[4];
-        const uint32_t nf = Fields<kComps, kBits>(bytes, k, usn, f);
-        if (v.mode != 1 && v.mode != 2) { // no addition (mode 3 is undefined and adds nothing)
-            for (uint32_t c = 0; c < nf; ++c) q.u[c] = f[c];
-        } else {
-            for (uint32_t c = 0; c < nf; ++c) {
-                uint32_t x = f[c] + v.row[c];
-                if (v.mode == 2) v.row[c] = x;
-                q.u[c] = x;
+        Fields<kComps, kBits, kUsn>(bytes, k, f);
+        if constexpr (kMode != 0) {
+            for (uint32_t c = 0; c < kWritten; ++c) {
+                const uint32_t x = f[c] + row[c];
+                if constexpr (kMode == 2) row[c] = x;
+                q[c] = x;
             }
+        } else {
+            for (uint32_t c = 0; c < kWritten; ++c) q[c] = f[c];
         }
     }
+    if constexpr (kMode == 2) std::memcpy(job.row, row, sizeof row);
+}
+
+template <uint32_t kComps, uint32_t kBits, bool kUsn>
+void UnpackMode(UnpackJob& job, const uint8_t* bytes) {
+    // A mode of 3 is undefined and adds nothing.
+    switch (job.mode) {
+    case 1: UnpackAs<kComps, kBits, kUsn, 1>(job, bytes); break;
+    case 2: UnpackAs<kComps, kBits, kUsn, 2>(job, bytes); break;
+    default: UnpackAs<kComps, kBits, kUsn, 0>(job, bytes); break;
+    }
+}
+
+template <uint32_t kComps, uint32_t kBits>
+void UnpackSigned(UnpackJob& job, const uint8_t* bytes, bool usn) {
+    if (kBits == 32 || kBits == 5 || usn) UnpackMode<kComps, kBits, true>(job, bytes);
+    else UnpackMode<kComps, kBits, false>(job, bytes);
 }
 
 template <uint32_t kComps>
-void UnpackComps(Vif1& v, uint32_t vl, uint32_t addr, uint32_t num, bool usn) {
+void UnpackComps(UnpackJob& job, const uint8_t* bytes, uint32_t vl, bool usn) {
     switch (vl) {
-    case 0: UnpackAs<kComps, 32>(v, addr, num, usn); break;
-    case 1: UnpackAs<kComps, 16>(v, addr, num, usn); break;
-    case 2: UnpackAs<kComps, 8>(v, addr, num, usn); break;
-    default: UnpackAs<4, 5>(v, addr, num, usn); break;
+    case 0: UnpackSigned<kComps, 32>(job, bytes, usn); break;
+    case 1: UnpackSigned<kComps, 16>(job, bytes, usn); break;
+    case 2: UnpackSigned<kComps, 8>(job, bytes, usn); break;
+    default: UnpackSigned<4, 5>(job, bytes, usn); break;
     }
 }
 
-void Unpack(Vif1& v) {
+// The UNPACK of the current code from its data words (gathered, or straight from the stream).
+void Unpack(Vif1& v, const uint32_t* data) {
     const uint32_t cmd = Cmd(v.code);
     const uint32_t vn = (cmd >> 2) & 3, vl = cmd & 3;
-    const uint32_t num = Num(v.code) ? Num(v.code) : 256;
     const uint32_t imm = Imm(v.code);
     const bool usn = (imm >> 14) & 1;
-    const uint32_t addr = (imm & 0x3FF) + (((imm >> 15) & 1) ? v.tops : 0);
+    UnpackJob job{hw::vu1::DataMemory(), (imm & 0x3FF) + (((imm >> 15) & 1) ? v.tops : 0),
+                  Num(v.code) ? Num(v.code) : 256, v.cl ? v.cl : 1, v.wl ? v.wl : 1, v.mode,
+                  {v.row[0], v.row[1], v.row[2], v.row[3]}};
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data);
     switch (vn) {
-    case 0: UnpackComps<1>(v, vl, addr, num, usn); break;
-    case 1: UnpackComps<2>(v, vl, addr, num, usn); break;
-    case 2: UnpackComps<3>(v, vl, addr, num, usn); break;
-    default: UnpackComps<4>(v, vl, addr, num, usn); break;
+    case 0: UnpackComps<1>(job, bytes, vl, usn); break;
+    case 1: UnpackComps<2>(job, bytes, vl, usn); break;
+    case 2: UnpackComps<3>(job, bytes, vl, usn); break;
+    default: UnpackComps<4>(job, bytes, vl, usn); break;
     }
+    std::memcpy(v.row, job.row, sizeof v.row);
 }
 
-// Runs a code whose data (if any) has arrived.
-void Execute(Vif1& v) {
+// Runs a code whose data (if any) has arrived, in `data`.
+void Execute(Vif1& v, const uint32_t* data) {
     uint32_t cmd = Cmd(v.code), imm = Imm(v.code);
     switch (cmd) {
     case 0x00: case 0x10: case 0x11: case 0x13: break; // NOP, FLUSHE, FLUSH, FLUSHA: all done already
@@ -167,12 +199,12 @@ void Execute(Vif1& v) {
     case 0x07: v.mark = imm; break;
     case 0x14: case 0x15: CallMicroprogram(v, imm * 8, false); break;
     case 0x17: CallMicroprogram(v, 0, true); break;
-    case 0x20: v.mask = v.data[0]; break;
-    case 0x30: std::memcpy(v.row, v.data.data(), 16); break;
-    case 0x31: std::memcpy(v.col, v.data.data(), 16); break;
+    case 0x20: v.mask = data[0]; break;
+    case 0x30: std::memcpy(v.row, data, 16); break;
+    case 0x31: std::memcpy(v.col, data, 16); break;
     case 0x4A: case 0x50: case 0x51: break; // streamed as the data came
     default:
-        if (cmd >= 0x60) Unpack(v);
+        if (cmd >= 0x60) Unpack(v, data);
         break;
     }
 }
@@ -208,8 +240,8 @@ bool StartCode(Vif1& v, uint32_t code) {
     return true;
 }
 
-void FinishCode(Vif1& v) {
-    Execute(v);
+void FinishCode(Vif1& v, const uint32_t* data) {
+    Execute(v, data);
     v.inCode = false;
     if (v.code & 0x80000000u) {
         v.stalled = true;
@@ -232,11 +264,14 @@ size_t Feed(const uint32_t* words, size_t n) {
                 continue;
             }
             v.inCode = true;
-            if (v.need == 0) FinishCode(v);
+            if (v.need == 0) FinishCode(v, v.data.data());
             continue;
         }
         uint32_t cmd = Cmd(v.code);
         uint32_t take = uint32_t(std::min<size_t>(n - i, v.need));
+        // A code whose data is here whole reads it where it is: gathering every UNPACK's words
+        // first copied each frame's geometry once more.
+        const uint32_t* data = v.data.data();
         if (cmd == 0x4A) {
             uint8_t* micro = hw::vu1::MicroMemory();
             for (uint32_t k = 0; k < take; ++k) {
@@ -259,12 +294,15 @@ size_t Feed(const uint32_t* words, size_t n) {
                     v.directWords = 0;
                 }
             }
+        } else if (v.data.empty() && take == v.need) {
+            data = words + i;
         } else {
             v.data.insert(v.data.end(), words + i, words + i + take);
+            data = v.data.data();
         }
         i += take;
         v.need -= take;
-        if (v.need == 0) FinishCode(v);
+        if (v.need == 0) FinishCode(v, data);
     }
     return i;
 }

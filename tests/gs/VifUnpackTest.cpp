@@ -1,7 +1,8 @@
 // VIF1's UNPACK over every format it takes: each element widened (signed or not) into the
 // quadword it lands in by the write cycle, with the row added or accumulated by the mode, and
 // the fields a format does not carry left as they were. The expectations are worked out here
-// from the formats' definitions, element by element.
+// from the formats' definitions, element by element. The data comes whole or split between two
+// feeds (a DMA transfer may end inside it), and lands mid-memory or across its end.
 #include <gtest/gtest.h>
 
 #include "gs/Vif1.h"
@@ -68,15 +69,18 @@ TEST(VifUnpack, EveryFormatSignModeAndWriteCycleLandsAsDefined) {
     for (const Format& f : kFormats)
         for (const Cycle& cycle : kCycles)
             for (bool usn : {false, true})
-                for (uint32_t mode : {0u, 1u, 2u}) {
+                for (uint32_t mode : {0u, 1u, 2u})
+                    for (uint32_t addr : {100u, 1010u})
+                        for (bool split : {false, true}) {
                     SCOPED_TRACE(std::string(f.name) + " cl " + std::to_string(cycle.cl) + " wl " + std::to_string(cycle.wl) +
-                                 (usn ? " unsigned" : " signed") + " mode " + std::to_string(mode));
+                                 (usn ? " unsigned" : " signed") + " mode " + std::to_string(mode) + " at " +
+                                 std::to_string(addr) + (split ? " split" : " whole"));
                     hw::vif1::Reset();
                     hw::vu1::Reset();
                     hw::vu1::Quadword* mem = hw::vu1::DataMemory();
                     for (uint32_t q = 0; q < hw::vu1::kDataQuadwords; ++q)
                         for (uint32_t& w : mem[q].u) w = kUntouched;
-                    const uint32_t num = 37, addr = 100;
+                    const uint32_t num = 37;
                     const uint32_t bits = f.vl == 3 ? 16 : (32u >> f.vl) * (f.vn + 1);
                     const uint32_t words = (num * bits + 31) / 32;
                     std::vector<uint8_t> bytes(4 * size_t(words));
@@ -90,13 +94,17 @@ TEST(VifUnpack, EveryFormatSignModeAndWriteCycleLandsAsDefined) {
                         std::memcpy(&v, bytes.data() + 4 * w, 4);
                         stream.push_back(v);
                     }
-                    ASSERT_EQ(hw::vif1::detail::Feed(stream.data(), stream.size()), stream.size());
+                    // Split: the code and the first few data words, then the rest.
+                    const size_t first = split ? stream.size() - words + std::min<uint32_t>(words - 1, 3) : stream.size();
+                    ASSERT_EQ(hw::vif1::detail::Feed(stream.data(), first), first);
+                    ASSERT_EQ(hw::vif1::detail::Feed(stream.data() + first, stream.size() - first), stream.size() - first);
                     ASSERT_FALSE(hw::vif1::detail::Busy());
 
                     std::vector<uint32_t> expected(size_t(hw::vu1::kDataQuadwords) * 4, kUntouched);
                     uint32_t row[4] = {kRow[0], kRow[1], kRow[2], kRow[3]};
                     for (uint32_t k = 0; k < num; ++k) {
-                        const uint32_t q = cycle.cl >= cycle.wl ? addr + k / cycle.wl * cycle.cl + k % cycle.wl : addr + k;
+                        const uint32_t q = (cycle.cl >= cycle.wl ? addr + k / cycle.wl * cycle.cl + k % cycle.wl : addr + k) %
+                                           hw::vu1::kDataQuadwords;
                         uint32_t fields[4];
                         const uint32_t n = Fields(f, bytes, k, usn, fields);
                         for (uint32_t c = 0; c < n; ++c) {
