@@ -500,6 +500,7 @@ Project MainMenuProject(const std::vector<std::u16string>& texts) {
             b.x = static_cast<uint16_t>(kCareerGrid.x + stunt * kCareerGrid.stepX);
             b.y = static_cast<uint16_t>(rowY);
             b.lists[kSelect] = {{131, item}};
+            b.lists[kDraw] = {{130, item}};
             const auto at = [&](int f, int st) {
                 const int n = kCareerStunts[f].count;
                 return static_cast<uint16_t>(rowStart[f] + (st < n ? st : n - 1));
