@@ -1,11 +1,13 @@
 // The sample disc's front-end projects as written: every screen's background is a picture of its
 // own project (a game-drawn project has none, and its texture 0 would be its font's page
 // stretched over the screen), and the career stunts screen labels each box with the stunt the
-// level list holds at the launcher table's place, marking it locked only while disabled.
+// level list holds at the launcher table's place, marking it locked only while disabled; the
+// training screen offers every arena test, walked by the pad as a grid.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "Frontend/FECommands.h"
@@ -70,6 +72,63 @@ TEST(SampleProjects, TheCareerScreenLabelsEachStuntAsTheLevelListNamesIt) {
             EXPECT_EQ(texts(button.groups[2]), (std::vector<std::string>{label, "LOCKED"})) << where;
         }
     EXPECT_EQ(b, career->buttons.size());
+}
+
+// The training screen from its first button, by pad moves: what cross on the button reached
+// sends (the test's item, or 0 for BACK, which pops the screen) and the button's label.
+struct TrainingWalk {
+    const char* moves; // d u l r
+    uint16_t item;     // 0: BACK
+    const char* label;
+};
+
+TEST(SampleProjects, TheTrainingScreenOffersEveryTestInRowsWalkedAsAGrid) {
+    const kvfep::Project menu = kvfep::MainMenuProject();
+    const kvfep::Screen* training = nullptr;
+    for (const kvfep::Screen& s : menu.screens)
+        if (s.label == "TRAI") training = &s;
+    ASSERT_NE(training, nullptr);
+    const auto& buttons = training->buttons;
+    auto label = [&](const kvfep::Button& b) {
+        for (const kvfep::Icon& i : b.groups[0])
+            if (i.text) return Narrow(menu.texts.at(i.textNumber));
+        return std::string();
+    };
+    // Every test once, each button sending its own item (131) or popping the screen (136).
+    std::set<uint16_t> items;
+    for (const kvfep::Button& b : buttons) {
+        ASSERT_EQ(b.lists[kvfep::kSelect].size(), 1u);
+        if (b.lists[kvfep::kSelect][0].code == 131) EXPECT_TRUE(items.insert(b.lists[kvfep::kSelect][0].arg).second);
+        else EXPECT_EQ(b.lists[kvfep::kSelect][0].code, 136);
+    }
+    std::set<uint16_t> every;
+    for (uint16_t i = FEI_TRAINING_PRECISION_1; i <= FEI_TRAINING_LAST; ++i) every.insert(i);
+    EXPECT_EQ(items, every);
+
+    const TrainingWalk walks[] = {
+        {"", FEI_TRAINING_PRECISION_1, "1"},   {"d", FEI_TRAINING_SPEED_1, "1"},
+        {"dd", FEI_TRAINING_SKILL_1, "1"},    {"ddd", 0, "BACK"},
+        {"dddd", FEI_TRAINING_PRECISION_1, "1"}, {"u", 0, "BACK"},
+        {"uu", FEI_TRAINING_SKILL_1, "1"},    {"l", FEI_TRAINING_PRECISION_1 + 4, "5"},
+        {"rrrrr", FEI_TRAINING_PRECISION_1, "1"}, {"dl", FEI_TRAINING_SPEED_1 + 6, "7"},
+        {"rrrrd", FEI_TRAINING_SPEED_1 + 4, "5"}, {"rrrrdd", FEI_TRAINING_SKILL_1 + 2, "3"},
+        {"dlu", FEI_TRAINING_PRECISION_1 + 4, "5"}, {"ddru", FEI_TRAINING_SPEED_1 + 1, "2"},
+        {"dlrr", FEI_TRAINING_SPEED_1 + 1, "2"}, {"ddrrr", FEI_TRAINING_SKILL_1, "1"},
+    };
+    for (const TrainingWalk& w : walks) {
+        size_t at = 0;
+        for (const char* m = w.moves; *m; ++m) {
+            const int list = *m == 'd' ? kvfep::kDown : *m == 'u' ? kvfep::kUp : *m == 'l' ? kvfep::kLeft : kvfep::kRight;
+            const auto& go = buttons.at(at).lists[list];
+            ASSERT_EQ(go.size(), 1u) << w.moves << ": no move " << *m << " from button " << at;
+            ASSERT_EQ(go[0].code, 135) << w.moves;
+            at = go[0].arg;
+            ASSERT_LT(at, buttons.size()) << w.moves;
+        }
+        const kvfep::Command& select = buttons[at].lists[kvfep::kSelect][0];
+        EXPECT_EQ(select.code == 131 ? select.arg : 0, w.item) << w.moves;
+        EXPECT_EQ(label(buttons[at]), w.label) << w.moves;
+    }
 }
 
 } // namespace

@@ -8,6 +8,25 @@
 #include "physics/model/mmModels.h"
 
 #include <memory>
+#include <string>
+
+namespace kvcheck {
+
+bool LoadLevel(const uint8_t* data, size_t size, CLevel& level, std::string& error)
+{
+    GameReady(); // the process's one game heap
+    if (size < 16 || size > 0x7FFFFFFFu) {
+        error = std::to_string(size) + " bytes: not a level file";
+        return false;
+    }
+    if (level.LoadLevelImage(data, static_cast<unsigned>(size)))
+        return true;
+    error = std::string("refused: ") +
+            (level.GetRefusal() != nullptr ? level.GetRefusal() : "no \"SET*\" header, or no room for the body");
+    return false;
+}
+
+} // namespace kvcheck
 
 namespace {
 
@@ -34,13 +53,10 @@ void CountCasters(const LodNode* n, unsigned& casters, unsigned& built)
 
 bool CheckLevel(const std::filesystem::path&, const std::vector<uint8_t>& bytes, kvcheck::Report& report)
 {
-    kvcheck::GameReady(); // the process's one game heap
     auto level = std::make_unique<CLevel>();
-    if (bytes.size() < 16 || bytes.size() > 0x7FFFFFFFu)
-        return report.Fail("%zu bytes: not a level file", bytes.size());
-    if (!level->LoadLevelImage(bytes.data(), static_cast<unsigned>(bytes.size())))
-        return report.Fail("refused: %s", level->GetRefusal() != nullptr ? level->GetRefusal()
-                                                                         : "no \"SET*\" header, or no room for the body");
+    std::string error;
+    if (!kvcheck::LoadLevel(bytes.data(), bytes.size(), *level, error))
+        return report.Fail("%s", error.c_str());
     const _tagMODELHEADER* models = level->m_pModelHeader;
     report.Record("scene: %d models, %u nodes", models->nModels, CountNodes(&level->m_pLodTree->root));
     if (TCworldGrid* g = level->GetTerrain())

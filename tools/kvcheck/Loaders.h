@@ -13,6 +13,7 @@
 #include "System/System.h"
 
 class CfeProject;
+class CLevel;
 class CPropStream;
 class CStringTable;
 struct _tagSTRINGTABLE;
@@ -117,6 +118,10 @@ struct RleImage {
     int width = 0, height = 0, bpp = 0;
 };
 bool LoadRle(const uint8_t* data, size_t size, RleImage& image, std::string& error);
+
+// level: CLevel::LoadLevelImage of the bytes into the given level (in the game heap), as the
+// level's completed read does; error takes the level's refusal.
+bool LoadLevel(const uint8_t* data, size_t size, CLevel& level, std::string& error);
 
 // mps: MissionLoadImage (check, then relocate in place) on a copy in the game heap, as the
 // mission's completed read does. The copy stays until the next call; *block receives it.

@@ -129,11 +129,16 @@ void CArenaGames::awardPrecisionPenalty(float fSeconds) {
     m_display.penaltyAward = 1.0f;
     m_display.penaltyAmount += uWhole;
     FeedbackSound(1);
+    // As the barrels', the auto test's counters in the log tell a driven run's course.
+    std::printf("CArenaGames: penalty of %u s at game frame %u, %u s in all\n", uWhole, CBase::GetGameFrame(),
+                m_autoTest.penalties);
 }
 
 void CArenaGames::incCurrentAutoTestGate() {
     ++m_autoTest.currentGate;
     FeedbackSound(0);
+    std::printf("CArenaGames: gate %u of %u passed at game frame %u\n", m_autoTest.currentGate, m_autoTest.totalGates,
+                CBase::GetGameFrame());
 }
 
 void CArenaGames::setMinigameStatsSuccess(u32 uFrames) {

@@ -5,6 +5,10 @@
 #include "fep/ArenaProjects.h"
 #include "bmp/BmpWriter.h"
 
+#include <algorithm>
+#include <iterator>
+#include <string>
+
 namespace kvfep {
 
 namespace {
@@ -327,6 +331,57 @@ void AddCareerScreens(Project& p, TextTable& T, uint16_t game, uint16_t careerSt
     p.screens.push_back(score);
 }
 
+// The training screen's tests: a row of numbered buttons for each kind (the precision tests, the
+// speed tests, the skill tests) after the kind's name, then BACK. Down and up keep the column
+// (the last button of a shorter row), so the first column is the first test of each kind in the
+// order the screen always had; left and right go round a row. The buttons are not drawn by their
+// courses' locks: a locked button would be passed over, and a fresh card's speed and skill tests
+// are played from here before the career opens them.
+struct TrainingRow {
+    const char16_t* name;
+    uint16_t firstItem;
+    int count;
+};
+constexpr TrainingRow kTrainingRows[] = {
+    {u"PRECISION TEST", FEI_TRAINING_PRECISION_1, FEI_TRAINING_SPEED_1 - FEI_TRAINING_PRECISION_1},
+    {u"SPEED TEST", FEI_TRAINING_SPEED_1, FEI_TRAINING_SKILL_1 - FEI_TRAINING_SPEED_1},
+    {u"SKILL TEST", FEI_TRAINING_SKILL_1, FEI_TRAINING_LAST + 1 - FEI_TRAINING_SKILL_1},
+};
+
+void AddTrainingTests(Screen& screen, TextTable& T) {
+    const TrainingLayout L{};
+    constexpr int rows = static_cast<int>(std::size(kTrainingRows));
+    int first[rows + 1] = {};
+    for (int r = 0; r < rows; ++r) first[r + 1] = first[r] + kTrainingRows[r].count;
+    const uint16_t back = static_cast<uint16_t>(first[rows]);
+    const auto at = [&](int r, int k) {
+        if (r < 0 || r >= rows) return back;
+        return static_cast<uint16_t>(first[r] + std::min(k, kTrainingRows[r].count - 1));
+    };
+    for (int r = 0; r < rows; ++r) {
+        const TrainingRow& row = kTrainingRows[r];
+        const int y = L.rowTop + r * L.rowStep;
+        screen.icons.push_back(Text(L.nameLeft, y, L.nameRight, y + L.buttonH, T(row.name), 0, 2));
+        for (int k = 0; k < row.count; ++k) {
+            const uint16_t item = static_cast<uint16_t>(row.firstItem + k);
+            Button b = PlateButton(L.buttonLeft + k * L.buttonStep, y, L.buttonW, L.buttonH,
+                                   T(Utf16(std::to_string(k + 1))), {{131, item}});
+            b.lists[kUp] = {{135, r == 0 ? back : at(r - 1, k)}};
+            b.lists[kDown] = {{135, at(r + 1, k)}};
+            b.lists[kLeft] = {{135, at(r, (k + row.count - 1) % row.count)}};
+            b.lists[kRight] = {{135, at(r, (k + 1) % row.count)}};
+            b.lists[kCancel] = {{136, 0}};
+            screen.buttons.push_back(b);
+        }
+    }
+    Button leave = PlateButton(MenuLayout::x, L.rowTop + rows * L.rowStep + L.backGap, MenuLayout::w, MenuLayout::h,
+                               T(u"BACK"), {{136, 0}});
+    leave.lists[kUp] = {{135, at(rows - 1, 0)}};
+    leave.lists[kDown] = {{135, 0}};
+    leave.lists[kCancel] = {{136, 0}};
+    screen.buttons.push_back(leave);
+}
+
 } // namespace
 
 Project MainMenuProject(const std::vector<std::u16string>& texts) {
@@ -554,12 +609,7 @@ Project MainMenuProject(const std::vector<std::u16string>& texts) {
     training.background = 0;
     training.dropBack = 1;
     training.icons.push_back(Text(0, 60, 640, 120, T(u"TRAINING"), 0, 2));
-    const std::pair<std::u16string, uint16_t> tests[] = {{u"PRECISION TEST 1", FEI_TRAINING_PRECISION_1},
-                                                         {u"SPEED TEST 1", FEI_TRAINING_SPEED_1},
-                                                         {u"SKILL TEST 1", FEI_TRAINING_SKILL_1}};
-    for (int i = 0; i < 3; ++i) training.buttons.push_back(MenuButton(i, T(tests[i].first), {{131, tests[i].second}}, 4));
-    training.buttons.push_back(MenuButton(3, T(u"BACK"), {{136, 0}}, 4));
-    for (Button& b : training.buttons) b.lists[kCancel] = {{136, 0}};
+    AddTrainingTests(training, T);
     p.screens.push_back(training);
 
     Screen scores;

@@ -16,7 +16,7 @@ constexpr const char* kCardName = "FRONTEND\\CARD\\CARD.FEP";
 // the same lines.
 std::vector<std::u16string> DefaultMainMenuTexts();
 // The main menu: "MAIN" (start button 131/1, options, extras, trailer; training and arena scores
-// side by side under them), "TRAI" (the training tests), "ASCO" (the arena's tables), "OPTS"
+// side by side under them), "TRAI" (the training tests: a row of numbered buttons per kind), "ASCO" (the arena's tables), "OPTS"
 // (sound, back, screen centring, options load and save), the career's screens (name entry, career files, "CARE": one
 // labelled button per career stunt, marked locked while disabled) and one screen per label the
 // card requests and name entry show. The buttons send the item ids of Frontend/FECommands.h.
@@ -100,6 +100,14 @@ struct ArenaScoresLayout {
     int columns[5] = {96, 256, 384, 464, 544};
     int rowTop = 150, rowStep = 40, rowH = 30;
     int buttonX = 40, buttonY = 400, buttonStep = 144;
+};
+// The training screen: a row per kind of test from rowTop, each kind's name between nameLeft and
+// nameRight and its numbered buttons from buttonLeft, buttonStep apart; BACK backGap under the rows.
+struct TrainingLayout {
+    int rowTop = 150, rowStep = 60;
+    int nameLeft = 24, nameRight = 232;
+    int buttonLeft = 240, buttonStep = 54, buttonW = 46, buttonH = 32;
+    int backGap = 20;
 };
 // The arena mini-games' results screens: the title, the player's time, the table's three rows
 // (columns as ArenaScoresLayout's) and the name being typed, CONTINUE under them.
