@@ -139,21 +139,24 @@ BENCHMARK(BM_SmallTriangles)->Unit(benchmark::kMillisecond);
 // Gouraud colours: perspective texture coordinates into a 64 x 64 32-bit texture, bilinear; and
 // affine ones into a 64 x 64 8-bit CLUT texture, point sampled and blended.
 enum TexturedKind { kPerspectiveBilinear32, kAffineNearestClut8 };
+// Past the depth buffer (blocks 0x1A00 to 0x2A00) and the CLUT, as a frame's textures lie: a
+// texture inside the depth the triangles write is drawn one pixel at a time, in order.
+constexpr uint64_t kTexBlock = 0x2C00;
 
 void TexturedTriangles(benchmark::State& state, TexturedKind kind) {
     gs::Reset();
     DrawingEnvironment();
     uint8_t* mem = gs::LocalMemory();
-    for (uint32_t i = 0; i < 64u * 64u * 4u; ++i) mem[0x2000 * 256 + i] = uint8_t(i * 13 + (i >> 8));
+    for (uint32_t i = 0; i < 64u * 64u * 4u; ++i) mem[kTexBlock * 256 + i] = uint8_t(i * 13 + (i >> 8));
     for (uint32_t i = 0; i < 256; ++i) gs::WritePixel(gslayout::PSMCT32, 0x2A60, 1, i & 15, i >> 4, 0x80000000u | i * 0x010305u);
     Packet p;
     if (kind == kPerspectiveBilinear32) {
-        // TEX0: block 0x2000, 64 wide, PSMCT32, 64 x 64, RGBA, MODULATE; TEX1: bilinear.
-        p.Ad(gs::TEX0_1, 0x2000 | uint64_t(1) << 14 | uint64_t(6) << 26 | uint64_t(6) << 30 | uint64_t(1) << 34)
+        // TEX0: 64 wide, PSMCT32, 64 x 64, RGBA, MODULATE; TEX1: bilinear.
+        p.Ad(gs::TEX0_1, kTexBlock | uint64_t(1) << 14 | uint64_t(6) << 26 | uint64_t(6) << 30 | uint64_t(1) << 34)
             .Ad(gs::TEX1_1, 0x60).Ad(gs::PRIM, 3 | 8 | 0x10).Ad(gs::TEST_1, 0x50000);
     } else {
         // TEX0: PSMT8 with a 32-bit CLUT loaded from block 0x2A60; TEX1: nearest; blended, affine.
-        p.Ad(gs::TEX0_1, 0x2000 | uint64_t(2) << 14 | uint64_t(0x13) << 20 | uint64_t(6) << 26 | uint64_t(6) << 30 |
+        p.Ad(gs::TEX0_1, kTexBlock | uint64_t(2) << 14 | uint64_t(0x13) << 20 | uint64_t(6) << 26 | uint64_t(6) << 30 |
                              uint64_t(1) << 34 | uint64_t(0x2A60) << 37 | uint64_t(1) << 61)
             .Ad(gs::TEX1_1, 0).Ad(gs::PRIM, 3 | 8 | 0x10 | 0x40 | 0x100).Ad(gs::TEST_1, 0x50000);
     }

@@ -6,6 +6,7 @@
 #include "GsTriangleLanes.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -155,11 +156,13 @@ bool DrawLanes(const Draw& d, const TriangleSetup& t) {
 }
 
 WrapAxis WrapOf(int mode, int size, int minv, int maxv) {
+    constexpr int32_t kOpenLo = INT32_MIN, kOpenHi = INT32_MAX;
     switch (mode) {
-    case 0: return {false, 0, 0, uint32_t(size - 1), 0};
-    case 1: return {true, 0, size - 1, 0, 0};
-    case 2: return {true, minv, maxv, 0, 0};
-    default: return {false, 0, 0, uint32_t(minv), uint32_t(maxv)};
+    case 0: return {false, 0, 0, uint32_t(size - 1), 0, kOpenLo, kOpenHi, uint32_t(size - 1) & 2047u, 0};
+    case 1: return {true, 0, size - 1, 0, 0, 0, size - 1, 2047u, 0};
+    case 2: return {true, minv, maxv, 0, 0, minv, maxv, 2047u, 0};
+    default:
+        return {false, 0, 0, uint32_t(minv), uint32_t(maxv), kOpenLo, kOpenHi, uint32_t(minv) & 2047u, uint32_t(maxv) & 2047u};
     }
 }
 

@@ -102,6 +102,10 @@ struct WrapAxis {
     bool clamp;
     int32_t lo, hi;
     uint32_t andMask, orBits;
+    // Both modes as one formula for lanes, and modulo the tables' 2048 entries:
+    // ((min(max(c, laneLo), laneHi)) & laneAnd) | laneOr, the bounds open where the mode masks.
+    int32_t laneLo, laneHi;
+    uint32_t laneAnd, laneOr;
     int32_t Highest() const { return clamp ? hi : int32_t(andMask | orBits); }
 };
 

@@ -22,13 +22,21 @@ struct TriangleJob {
     const TriangleTexture* tex; // textured triangles only
 };
 
+// A textured row whose colours are made: pixels [x0, x1] of row py, pixel (x0 & ~7) + i in the
+// colour at cols[at + i].
+struct TexturedRow {
+    int py, x0, x1;
+    uint32_t at;
+};
+
 // Each returns the pixels written. TexturedRows*: affine takes U and V (FST), else S, T and Q;
-// TexturedRowPixels draws row py's pixels [x0, x1] in the colours at cols (from x0 & ~7 on).
+// TexturedRowPixels draws n rows in their colours, in order, in one call: a row is only a few
+// groups of eight, and the call and the choice of loop cost about as much as one of them.
 #define GS_TRIANGLE_LANES(attr)                                                                       \
     attr uint64_t UntexturedRows(const TriangleJob& j, bool gouraud);                                \
     attr uint64_t TexturedRowsDirect(const TriangleJob& j, bool gouraud, bool affine);               \
     attr uint64_t TexturedRowsIndexed(const TriangleJob& j, bool gouraud, bool affine);              \
-    attr uint64_t TexturedRowPixels(const TriangleJob& j, int py, int x0, int x1, const uint32_t* cols);
+    attr uint64_t TexturedRowPixels(const TriangleJob& j, const TexturedRow* rows, int n, const uint32_t* cols);
 namespace sse2 {
 GS_TRIANGLE_LANES()
 } // namespace sse2

@@ -17,11 +17,11 @@ using namespace gslayout;
 
 GS_VEC_ENTRY uint64_t UntexturedRows(const TriangleJob& j, bool gouraud) { return TriangleRows(j, gouraud); }
 
-GS_VEC_ENTRY uint64_t TexturedRowPixels(const TriangleJob& j, int py, int x0, int x1, const uint32_t* cols) {
-    const U32 written = TexturedPixelsOfShape(j, py, x0, x1, cols, std::make_integer_sequence<int, kShapes>());
-    uint64_t n = 0;
-    for (int i = 0; i < kLanes; ++i) n += written[i];
-    return n;
+GS_VEC_ENTRY uint64_t TexturedRowPixels(const TriangleJob& j, const TexturedRow* rows, int n, const uint32_t* cols) {
+    const U32 written = TexturedPixelsOfShape(j, rows, n, cols, std::make_integer_sequence<int, kShapes>());
+    uint64_t total = 0;
+    for (int i = 0; i < kLanes; ++i) total += written[i];
+    return total;
 }
 
 } // namespace hw::gs::detail::GS_VEC_NS

@@ -82,48 +82,55 @@ GS_VEC_ENTRY uint64_t TriangleRows(const TriangleJob& j, bool gouraud) {
 }
 
 
-// Row py's pixels [x0, x1] through Quick, their colours from cols and their depths from the
-// plane; returns the lanes written.
+// Rows' pixels through Quick, their colours from cols and their depths from the plane; returns
+// the lanes written. The plan, the surfaces and the plane are copied into values: the pixels are
+// stored as bytes, which may alias anything, and every field read through the job would be
+// loaded again after each group's stores.
 template <int kShape, bool kTested>
-GS_VEC_APART U32 TexturedPixels(const TriangleJob& j, int py, int x0, int x1, const uint32_t* cols) {
-    const TriangleSetup& t = *j.t;
-    const QuickPlan& q = j.plan;
+GS_VEC_APART U32 TexturedPixels(const TriangleJob& j, const TexturedRow* rows, int n, const uint32_t* cols) {
+    const QuickPlan q = j.plan;
     uint8_t* const mem = j.mem;
-    const Surface& fsf = j.frame;
-    const Surface& zsf = j.depth;
+    const Surface fsf = j.frame, zsf = j.depth;
+    const bool zUsed = j.zUsed;
+    const Plane zPlane = j.t->z;
+    const int64_t ox = j.t->v[0]->x, oy = j.t->v[0]->y;
     const U32 lane = U32{0, 1, 2, 3, 4, 5, 6, 7};
-    const int gx0 = x0 & ~7;
-    const uint64_t pixelZ = 16 * uint64_t(t.z.gx);
-    const uint64_t z0 = uint64_t(t.z.At(t.Dx(gx0), t.Dy(py)));
-    U64 zLo = (U64{} + z0) + U64{0, 1, 2, 3} * pixelZ, zHi = (U64{} + z0) + U64{4, 5, 6, 7} * pixelZ;
-    const uint32_t fRow = fsf.Row(uint32_t(py)), zRow = zsf.Row(uint32_t(py));
-    const uint32_t odd = uint32_t(py) & 1, span = uint32_t(x1 - x0 + 1);
+    const uint64_t pixelZ = 16 * uint64_t(zPlane.gx);
+    const U64 laneZLo = U64{0, 1, 2, 3} * pixelZ, laneZHi = U64{4, 5, 6, 7} * pixelZ;
     U32 written = Splat(0);
-    for (int gx = gx0; gx <= x1; gx += 8) {
-        const U32 active = Lt(lane + uint32_t(gx - x0), Splat(span));
-        const U32 col = Load(reinterpret_cast<const uint8_t*>(cols + (gx - gx0)));
-        const U32 z = DepthOf(zLo, zHi);
-        zLo += pixelZ * 8;
-        zHi += pixelZ * 8;
-        uint8_t* const fColumn = mem + (fsf.AddrIn(fRow, uint32_t(gx)) - odd * 8);
-        uint8_t* const zColumn = mem + (j.zUsed ? zsf.AddrIn(zRow, uint32_t(gx)) - odd * 8 : 0);
-        written -= odd ? Group<kShape, kTested, true>(q, fColumn, zColumn, j.zUsed, z, col, active)
-                       : Group<kShape, kTested, false>(q, fColumn, zColumn, j.zUsed, z, col, active);
+    for (int r = 0; r < n; ++r) {
+        const int py = rows[r].py, x0 = rows[r].x0, x1 = rows[r].x1;
+        const uint32_t* const rowCols = cols + rows[r].at;
+        const int gx0 = x0 & ~7;
+        const uint64_t z0 = uint64_t(zPlane.At(int64_t(gx0) * 16 - ox, int64_t(py) * 16 - oy));
+        U64 zLo = (U64{} + z0) + laneZLo, zHi = (U64{} + z0) + laneZHi;
+        const uint32_t fRow = fsf.Row(uint32_t(py)), zRow = zsf.Row(uint32_t(py));
+        const uint32_t odd = uint32_t(py) & 1, span = uint32_t(x1 - x0 + 1);
+        for (int gx = gx0; gx <= x1; gx += 8) {
+            const U32 active = Lt(lane + uint32_t(gx - x0), Splat(span));
+            const U32 col = Load(reinterpret_cast<const uint8_t*>(rowCols + (gx - gx0)));
+            const U32 z = DepthOf(zLo, zHi);
+            zLo += pixelZ * 8;
+            zHi += pixelZ * 8;
+            uint8_t* const fColumn = mem + (fsf.AddrIn(fRow, uint32_t(gx)) - odd * 8);
+            uint8_t* const zColumn = mem + (zUsed ? zsf.AddrIn(zRow, uint32_t(gx)) - odd * 8 : 0);
+            written -= odd ? Group<kShape, kTested, true>(q, fColumn, zColumn, zUsed, z, col, active)
+                           : Group<kShape, kTested, false>(q, fColumn, zColumn, zUsed, z, col, active);
+        }
     }
     return written;
 }
 
 template <int... kShape>
-GS_VEC_FN U32 TexturedPixelsOfShape(const TriangleJob& j, int py, int x0, int x1, const uint32_t* cols,
+GS_VEC_FN U32 TexturedPixelsOfShape(const TriangleJob& j, const TexturedRow* rows, int n, const uint32_t* cols,
                                     std::integer_sequence<int, kShape...>) {
-    U32 n = Splat(0);
+    U32 written = Splat(0);
     const int shape = j.plan.shape;
     const bool tested = j.plan.tested;
-    ((shape == kShape ? (n = tested ? TexturedPixels<kShape, true>(j, py, x0, x1, cols)
-                                    : TexturedPixels<kShape, false>(j, py, x0, x1, cols),
+    ((shape == kShape ? (written = tested ? TexturedPixels<kShape, true>(j, rows, n, cols)
+                                          : TexturedPixels<kShape, false>(j, rows, n, cols),
                          0)
                       : 0),
      ...);
-    return n;
+    return written;
 }
-

@@ -84,17 +84,13 @@ GS_VEC_FN U32 TexelsAt(const TriangleTexture& x, const uint8_t* mem, const Texel
     }
 }
 
-// A coordinate wrapped as the sampler's Wrap, then taken modulo the tables' 2048 entries.
+// A coordinate wrapped as the sampler's Wrap, then taken modulo the tables' 2048 entries: one
+// formula for every mode, without a branch (WrapAxis's lane fields).
 GS_VEC_FN U32 WrapLanes(const WrapAxis& w, I32 c) {
-    I32 r;
-    if (w.clamp) {
-        const I32 lo = SplatI(w.lo), hi = SplatI(w.hi);
-        r = c < lo ? lo : c;
-        r = r > hi ? hi : r;
-    } else {
-        r = (I32)(((U32)c & w.andMask) | w.orBits);
-    }
-    return (U32)r & 2047u;
+    const I32 lo = SplatI(w.laneLo), hi = SplatI(w.laneHi);
+    c = c < lo ? lo : c;
+    c = c > hi ? hi : c;
+    return ((U32)c & w.laneAnd) | w.laneOr;
 }
 
 // Bilinear weights in sixteenths for each lane, as Lerp4.
@@ -133,11 +129,13 @@ GS_VEC_FN I32x4 TexelCoordinates(D4 c) {
     typedef int64_t L4 __attribute__((vector_size(32)));
     const D4 lo = D4{} + -1073741824.0, hi = D4{} + 1073741823.0;
     c = (D4)((L4)c & (L4)(c == c));
-    c = c > lo ? c : lo;
-    c = c < hi ? c : hi;
 #if GS_VEC_AVX2
+    // MAXPD and MINPD are exactly c > lo ? c : lo and c < hi ? c : hi, one instruction each.
+    c = (D4)_mm256_min_pd(_mm256_max_pd((__m256d)c, (__m256d)lo), (__m256d)hi);
     c = (D4)_mm256_floor_pd((__m256d)c);
 #else
+    c = c > lo ? c : lo;
+    c = c < hi ? c : hi;
     // Truncation, one less where that rounded up: every value here is an integer in doubles.
     const D4 whole = __builtin_convertvector(__builtin_convertvector(c, I32x4), D4);
     c = whole - (D4)((L4)(whole > c) & (L4)(D4{} + 1.0));
@@ -171,10 +169,8 @@ GS_VEC_FN I32 AffineCoordinates(U64 lo, U64 hi) {
 // The colours of row py's pixels [x0, x1] into cols, from x0 & ~7 on (the lanes before x0 zero).
 // Groups of eight start at x0, not at a column, so that the first holds no lane outside the row.
 template <TexelFormat::Kind kK, bool kAffine>
-GS_VEC_FN void TexturedColours(const TriangleJob& j, bool gouraud, int py, int x0, int x1, uint32_t* cols) {
-    const TriangleSetup& t = *j.t;
-    const TriangleTexture& x = *j.tex;
-    const uint8_t* const mem = j.mem;
+GS_VEC_FN void TexturedColours(const TriangleSetup& t, const TriangleTexture& x, const uint8_t* mem, bool gouraud, int py,
+                               int x0, int x1, uint32_t* cols) {
     const U32 lane = U32{0, 1, 2, 3, 4, 5, 6, 7}, flat = Splat(t.flat);
     const int gx0 = x0 & ~7;
     const uint32_t span = uint32_t(x1 - x0 + 1);
@@ -223,19 +219,39 @@ GS_VEC_FN void TexturedColours(const TriangleJob& j, bool gouraud, int py, int x
     }
 }
 
+// The rows' colours go into a buffer and their pixels are drawn a batch of rows at a time. The
+// colours of later rows may be made before earlier rows are drawn: the texels lie apart from the
+// frame and depth the pixels write. The set-up and texture are copied into values: the colours'
+// stores could alias the job's pointers, and every field would be loaded again after each group.
 template <TexelFormat::Kind kK, bool kAffine>
 GS_VEC_APART uint64_t TexturedRowsOf(const TriangleJob& j, bool gouraud) {
-    const TriangleSetup& t = *j.t;
+    const TriangleSetup t = *j.t;
+    const TriangleTexture x = *j.tex;
+    const uint8_t* const mem = j.mem;
     RowWalk walk(t);
-    alignas(32) uint32_t cols[2048 + 2 * kLanes];
+    // A row takes at most 2048 pixels rounded up to a group, and its last group's store reaches
+    // one group further.
+    constexpr uint32_t kBatchColours = 4096, kRowColours = 2048 + 4 * kLanes;
+    constexpr int kBatchRows = 64;
+    alignas(32) uint32_t cols[kBatchColours + kRowColours];
+    TexturedRow rows[kBatchRows];
+    int n = 0;
+    uint32_t at = 0;
     uint64_t written = 0;
     for (int py = t.py0; py <= t.py1; ++py, walk.Next()) {
         int x0, x1;
         walk.Run(x0, x1);
         if (x0 > x1) continue;
-        TexturedColours<kK, kAffine>(j, gouraud, py, x0, x1, cols);
-        written += TexturedRowPixels(j, py, x0, x1, cols);
+        if (n == kBatchRows || at > kBatchColours) {
+            written += TexturedRowPixels(j, rows, n, cols);
+            n = 0;
+            at = 0;
+        }
+        TexturedColours<kK, kAffine>(t, x, mem, gouraud, py, x0, x1, cols + at);
+        rows[n++] = {py, x0, x1, at};
+        at += uint32_t(((x1 - (x0 & ~7)) | 7) + 1 + kLanes);
     }
+    if (n) written += TexturedRowPixels(j, rows, n, cols);
     return written;
 }
 

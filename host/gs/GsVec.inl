@@ -117,6 +117,9 @@ struct QuickLanes {
     U32 frame, frameMask, z, zMask;
 };
 
+// The plan's choices between formats are taken as masks (a 24-bit buffer keeps its word's top
+// byte): an AND and an OR with values fixed for the primitive instead of a select on a flag in
+// every group.
 template <int kShape, bool kTested>
 GS_VEC_FN QuickLanes Quick(const QuickPlan& q, U32 dstRaw, U32 zRaw, U32 z, U32 col) {
     U32 zMask = Splat(~0u), frameMask = zMask, alphaKeep = Splat(0);
@@ -126,27 +129,28 @@ GS_VEC_FN QuickLanes Quick(const QuickPlan& q, U32 dstRaw, U32 zRaw, U32 z, U32 
         frameMask = pass | q.frameOnFail;
         alphaKeep = ~pass & q.alphaOnFail;
     }
+    const uint32_t zKeep = q.z24 ? 0xFF000000u : 0u, frameKeep = q.is24 ? 0xFF000000u : 0u;
     U32 newZ = Splat(0);
     if (q.zWrite || (kTested && q.zRead)) {
         const U32 zs = MinU(z, Splat(q.zmax));
         if (kTested && q.zRead) {
-            const U32 zd = q.z24 ? zRaw & 0xFFFFFFu : zRaw;
+            const U32 zd = zRaw & ~zKeep;
             U32 fail = Lt(zs, zd);
             if (q.zGreater) fail |= Eq(zs, zd);
             zMask &= ~fail;
             frameMask &= ~fail;
         }
-        if (q.zWrite) newZ = q.z24 ? (zRaw & 0xFF000000u) | (zs & 0xFFFFFFu) : zs;
+        if (q.zWrite) newZ = (zRaw & zKeep) | (zs & ~zKeep);
     }
     // A 24-bit frame's alpha reads as 0x80.
-    const U32 dst = q.is24 ? (dstRaw & 0xFFFFFFu) | 0x80000000u : dstRaw;
+    const U32 dst = (dstRaw & ~frameKeep) | (frameKeep & 0x80000000u);
     U32 rgb;
     if constexpr (kShape == 0) rgb = (col & q.srcMask) | (dst & q.dstMask);
     else rgb = BlendEquation<EquationShape(kShape)>(q, col, dst);
     if (q.pabe) rgb = Select((U32)((I32)col >> 31), rgb, col & 0xFFFFFFu);
     U32 out = rgb | (col & 0xFF000000u) | q.fbaBits;
     if constexpr (kTested) out = Select(alphaKeep, (out & 0xFFFFFFu) | (dst & 0xFF000000u), out);
-    if (q.is24) out = (dstRaw & 0xFF000000u) | (out & 0xFFFFFFu);
+    out = (dstRaw & frameKeep) | (out & ~frameKeep);
     return {out, frameMask, newZ, zMask};
 }
 
@@ -185,14 +189,37 @@ GS_VEC_FN I32 ChannelProduct(U32 f, U32 t, int sh) {
     return ((I32)((f >> sh) & 255u) * (I32)((t >> sh) & 255u)) >> 7;
 }
 
+// MODULATE: each byte of the colour (f * t) >> 7, clamped, alpha included, all 32 bytes at once
+// in 16-bit lanes (255 * 255 fits them, and the shifted product packs with unsigned saturation).
+// Unpacking and packing pair the same bytes in each 128-bit half, so the bytes come back in place.
+GS_VEC_FN U32 ModulateBytes(U32 f, U32 t) {
+#if GS_VEC_AVX2
+    const __m256i zero = _mm256_setzero_si256(), fv = (__m256i)f, tv = (__m256i)t;
+    const __m256i lo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(fv, zero), _mm256_unpacklo_epi8(tv, zero)), 7);
+    const __m256i hi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(fv, zero), _mm256_unpackhi_epi8(tv, zero)), 7);
+    return (U32)_mm256_packus_epi16(lo, hi);
+#else
+    typedef long long Half __attribute__((vector_size(16)));
+    typedef long long Whole __attribute__((vector_size(32)));
+    const Whole wf = (Whole)f, wt = (Whole)t;
+    const __m128i zero = _mm_setzero_si128();
+    const auto half = [&](Half a, Half b) {
+        const __m128i av = (__m128i)a, bv = (__m128i)b;
+        const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(av, zero), _mm_unpacklo_epi8(bv, zero)), 7);
+        const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(av, zero), _mm_unpackhi_epi8(bv, zero)), 7);
+        return (Half)_mm_packus_epi16(lo, hi);
+    };
+    const Half lo = half(Half{wf[0], wf[1]}, Half{wt[0], wt[1]}), hi = half(Half{wf[2], wf[3]}, Half{wt[2], wt[3]});
+    return (U32)Whole{lo[0], lo[1], hi[0], hi[1]};
+#endif
+}
+
 // The texture function (TFX, TCC) of vertex colour f and texels t, as CombineWith.
 GS_VEC_FN U32 CombineWith(uint32_t tfx, uint32_t tcc, U32 f, U32 t) {
     if (tfx == 1) return tcc ? t : (t & 0xFFFFFFu) | (f & 0xFF000000u);
+    if (tfx == 0) return tcc ? ModulateBytes(f, t) : (ModulateBytes(f, t) & 0xFFFFFFu) | (f & 0xFF000000u);
+    // HIGHLIGHT and HIGHLIGHT2: the channels written out, each shift a constant.
     const U32 alpha = CombineAlpha(tfx, tcc, f, t);
-    // The channels written out, each shift a constant, and TFX tested once for all three.
-    if (tfx == 0)
-        return (U32)Clamp255(ChannelProduct(f, t, 0)) | (U32)Clamp255(ChannelProduct(f, t, 8)) << 8 |
-               (U32)Clamp255(ChannelProduct(f, t, 16)) << 16 | alpha;
     const I32 fa = (I32)(f >> 24);
     return (U32)Clamp255(ChannelProduct(f, t, 0) + fa) | (U32)Clamp255(ChannelProduct(f, t, 8) + fa) << 8 |
            (U32)Clamp255(ChannelProduct(f, t, 16) + fa) << 16 | alpha;

@@ -223,6 +223,17 @@ std::vector<TexCase> TableCases() {
         {"Frame24Depth32Written", State(c32, kLinear, {{gs::FRAME_1, Frame(0, 8, PSMCT24)}, {gs::ZBUF_1, Zbuf(kZBlock / 32, PSMZ32, false)},
                                                        {gs::ALPHA_1, blend}}),
          kPerspectiveGouraud | 0x40, tri(1.0f, 0.8f, 0.6f), true},
+        {"ModulateKeepsTheVertexAlphaForBlending", State(Tex0(kTexBlock, 1, PSMCT32, 6, 6, false, 0), kLinear, {{gs::ALPHA_1, blend}}),
+         kPerspectiveGouraud | 0x40, tri(1.0f, 0.8f, 0.6f), true},
+        // Rows nearly as wide as the scissor allows, more of them and more pixels than one batch of
+        // rows holds: the batches split between rows, and a row of 2048 colours still fits.
+        {"RowsAcrossTheWholeWidthInBatches",
+         State(c32, kLinear, {{gs::FRAME_1, Frame(0, 32, PSMCT32)}, {gs::SCISSOR_1, Scissor(0, 2047, 0, 2047)}}),
+         kPerspectiveGouraud,
+         {{5, 16 + 3, 0x10000, 0x80808080u, 0.0f, 0.0f, 1.0f, 0, 0},
+          {2047 * 16 + 11, 20 * 16, 0x90000, 0xC0A06040u, 9.0f * 0.7f, 0.3f * 0.7f, 0.7f, 0, 0},
+          {1000 * 16, 90 * 16 + 7, 0x50000, 0x30406080u, 4.0f * 1.2f, 1.0f * 1.2f, 1.2f, 0, 0}},
+         true},
         {"QZeroNegativeAndTiny", State(c32, kLinear), kPerspectiveGouraud, tri(0.0f, -0.5f, 1e-30f), true},
         {"QNotANumber", State(c32, kNearest), kPerspectiveGouraud, tri(std::numeric_limits<float>::quiet_NaN(), 1.0f, 0.5f), true},
         {"SmallestTexture", State(Tex0(kTexBlock, 1, PSMCT32, 0, 0, true, 0), kLinear), kPerspectiveGouraud, tri(1.0f, 0.8f, 0.6f), true},
