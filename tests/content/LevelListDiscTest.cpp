@@ -18,6 +18,7 @@
 #include "Actors/VehicleManager.h"
 #include "Game/InGameStates/ScoringState.h"
 #include "Game/LevelList.h"
+#include "Game/WinToy/WinToyCars.h"
 #include "Level/Level.h"
 #include "Loaders.h"
 #include "Mission/MissionFile.h"
@@ -153,7 +154,10 @@ TEST_F(LevelListDisc, EachFilmsPrizeCarsAreOnTheDisc) {
         for (int stunt = 0; stunt < 5; ++stunt) {
             const int car = GetStuntPrizeCar(film, stunt);
             if (car < 0) continue; // past the film's stunts, or a stunt that gives no car
-            const std::string name = Upper(vehicleDesc[car].sFile);
+            // A prize is a car type; the gallery shows that type's vehicle.
+            const VEHICLE_ID vehicle = WinToyCarVehicle(car);
+            ASSERT_NE(vehicle, static_cast<VEHICLE_ID>(~0u)) << "film " << film << ", stunt " << stunt << ": car type " << car;
+            const std::string name = Upper(vehicleDesc[ModelIndex(vehicle) % VEHICLE_COUNT].sFile);
             if (files->count(name)) {
                 ++onDisc;
                 continue;
