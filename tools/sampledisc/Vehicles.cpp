@@ -33,6 +33,8 @@ bool WriteVehicles(const kvdisc::DiscBuild& build)
         "030/Model030.van", "030/Model031.van", "030/Model032.van", "030/Model036.van", // Bangkok 9 to 12 (6, 7, 8, 58)
         "030/Model047.van", "000/Model023.van", "030/Model049.van",                   // Switzerland 13, 14, 16 (9, 48, 11)
         "030/Model052.van", "090/Model116.van", "030/Model053.van", "030/Model054.van", // Egypt 17 to 20 (12, 30, 13, 14)
+        "060/Model060.van", "060/Model061.van", "060/Model062.van", "060/Model063.van", // Monaco 21 to 24 (15, 16, 17, 18)
+        "060/Model064.van",                                                           // Monaco 25 (19)
     };
     for (const char* path : kPrizeCars) {
         if (!kvdisc::WriteFile(build.archiveDir / "vehicles" / path, file, "Vehicles")) return false;
