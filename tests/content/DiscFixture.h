@@ -1,7 +1,7 @@
 // The sample disc the build wrote, as the game asks for a city's files on it: every level, mission
-// and music file the level list names on the city's rows, and the prize car the scoring unlocks for
-// each of a film's stunts. The disc's archive is listed by `kvcheck archive`, the loader's own
-// reading of it.
+// and music file the level list names on the city's rows, the files behind each of a film's boxes
+// on the career stunts screen, and the prize car the scoring unlocks for each of its stunts. The
+// disc's archive is listed by `kvcheck archive`, the loader's own reading of it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Actors/VehicleManager.h"
+#include "Frontend/FrontendGlobals.h"
 #include "Game/InGameStates/ScoringState.h"
 #include "Game/LevelList.h"
 #include "Process.h"
@@ -65,6 +66,24 @@ protected:
             const int car = GetStuntPrizeCar(film, stunt);
             ASSERT_GE(car, 0) << "stunt " << stunt;
             EXPECT_TRUE(OnDisc(vehicleDesc[car].sFile)) << "stunt " << stunt << ": " << vehicleDesc[car].sFile;
+        }
+    }
+
+    // The level and mission files of each of FILM's boxes on the career stunts screen: the screen
+    // closes a box whose files the disc lacks, so a career could not play that stunt.
+    void ExpectCareerStuntsOnDisc(int film) const {
+        ASSERT_GE(film, 0);
+        ASSERT_LT(film, static_cast<int>(FILM_LAUNCHER_ROWS));
+        const FilmLauncher& row = filmoLevelLauncherGubbins[film];
+        ASSERT_GT(row.count, 0);
+        for (int stunt = 0; stunt < row.count; ++stunt) {
+            const FilmLauncherEntry& e = row.entries[stunt];
+            ASSERT_LT(e.level, LEVEL_COUNT) << "stunt " << stunt;
+            const LevelInfo& level = g_Levels[e.level];
+            ASSERT_LT(e.mission, level.uMissions) << "stunt " << stunt;
+            EXPECT_TRUE(OnDisc(std::string("levels\\") + level.szFilename)) << "stunt " << stunt << ": " << level.szFilename;
+            EXPECT_TRUE(OnDisc(std::string("stunts\\") + level.Missions[e.mission].szFilename))
+                << "stunt " << stunt << ": " << level.Missions[e.mission].szFilename;
         }
     }
 

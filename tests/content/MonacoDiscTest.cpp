@@ -11,6 +11,9 @@ using MonacoDisc = kvtest::SampleDiscTest;
 
 TEST_F(MonacoDisc, EveryFileTheLevelListNamesForMonacoIsOnTheDisc) { ExpectLevelListFilesOnDisc("Monaco"); }
 
+// Each of the film's five boxes on the career stunts screen opens: its level and mission are there.
+TEST_F(MonacoDisc, EachCareerStuntsBoxFindsItsFiles) { ExpectCareerStuntsOnDisc(MONACO_FILM); }
+
 TEST_F(MonacoDisc, EachStuntsPrizeCarIsOnTheDisc) { ExpectPrizeCarsOnDisc(MONACO_FILM, 5); }
 
 // The film's trailer plays in its trailer mission on its trailer course.
