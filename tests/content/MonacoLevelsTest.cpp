@@ -4,7 +4,7 @@
 // the top of the harbour's climb, the pit's floor), so the heights and the materials there must be
 // what the stunts assume; and a car that drops into the basin, the trench, the cutting or the
 // channel stays on its floor between its sides, or the pit's watch would never see it and the
-// stunt could not fail.
+// stunt could not fail. The film's trailer course has the ground of every other course's clips.
 #include "CourseFixture.h"
 
 namespace {
@@ -42,9 +42,9 @@ TEST_F(MonacoLevel, EachCourseIsWhereItsStuntsLookForIt) {
         {"Monaco3", 89, 12, 3, 1},
         // The yacht club: the quayside road, the teak ramp, the channel's bed and the terrace.
         {"Monaco4", 8, 12, 0, 1},
-        {"Monaco4", 54, 12, 2.5f, 2},
-        {"Monaco4", 64, 12, -3, 3},
-        {"Monaco4", 105, 12, 3, 1},
+        {"Monaco4", 42, 12, 2.5f, 2},
+        {"Monaco4", 52, 12, -3, 3},
+        {"Monaco4", 93, 12, 3, 1},
         // The harbour-front straight, flat from the lap line to the far gate.
         {"Monaco5", 11, 12, 0, 1},
         {"Monaco5", 30, 6, 0, 1},
@@ -57,7 +57,32 @@ TEST_F(MonacoLevel, WhatDropsIntoThePitStaysOnItsFloorBetweenItsSides) {
     ExpectPitKeeps({"Monaco1", 56, 12, -3, 52.6f, 60});
     ExpectPitKeeps({"Monaco2", 52, 12, -4, 48.6f, 56});
     ExpectPitKeeps({"Monaco3", 52, 12, -3, 48.6f, 56});
-    ExpectPitKeeps({"Monaco4", 64, 12, -3, 60.6f, 68});
+    ExpectPitKeeps({"Monaco4", 52, 12, -3, 48.6f, 56});
+}
+
+// The film's trailer replays every clip on Monaco4, each from its recorded pose by its recorded
+// pads: the stretch each other course's clip drives over must be the same ground there, or the
+// replayed car would leave the road it was recorded on. The run-ups of stunts 21 and 22 (the
+// harbour street to x 30), the chase of stunt 23 (the palace square) and the smash and arrival of
+// stunt 24 (the hill road to its end wall), across the lanes the cars drive.
+TEST_F(MonacoLevel, TheTrailersCourseHasTheGroundOfEachOtherCoursesClip) {
+    struct Stretch {
+        const char* course;
+        float x0, x1;
+    };
+    const Stretch stretches[] = {{"Monaco1", 2, 30}, {"Monaco2", 58, 110}, {"Monaco3", 58, 94}};
+    for (const Stretch& s : stretches) {
+        for (float x = s.x0; x <= s.x1; x += 2) {
+            for (float z : {4.0f, 9.0f, 12.0f, 15.0f, 20.0f}) {
+                Use(s.course);
+                const PHterrainData recorded = Ground(x, z);
+                Use("Monaco4");
+                const PHterrainData replayed = Ground(x, z);
+                EXPECT_NEAR(replayed.height, recorded.height, 1e-4f) << s.course << " at " << x << ", " << z;
+                EXPECT_EQ(replayed.materialIndex, recorded.materialIndex) << s.course << " at " << x << ", " << z;
+            }
+        }
+    }
 }
 
 } // namespace
