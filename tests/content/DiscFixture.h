@@ -29,7 +29,10 @@ inline std::string Upper(std::string s) {
 class SampleDiscTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::filesystem::path root = std::filesystem::path(::testing::TempDir()) / "sample-disc-listing";
+        // Each test has its own folder for the listing: ctest runs the cities' disc tests side by side.
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::filesystem::path root = std::filesystem::path(::testing::TempDir()) / "sample-disc-listing" /
+                                           (std::string(test->test_suite_name()) + "." + test->name());
         std::filesystem::create_directories(root);
         Child check(BuiltProgram("tools/kvcheck/kvcheck"), {"archive", (BuiltProgram("disc") / "KESTRAVA.IMG").string()},
                     root / "out.txt", root / "err.txt");
