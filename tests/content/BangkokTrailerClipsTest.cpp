@@ -5,42 +5,22 @@
 // trailer file.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Mission/TrailerClipList.h"
+#include "TrailerDescriptions.h"
 #include "mps/MpsText.h"
 
 namespace {
 
-constexpr int kClipStartNode = 34;
+using kvtest::kClipStartNode;
+using kvtest::NamedClips;
 
 const std::string kFolder = std::string(KV_SOURCE_DIR) + "/data/missions/Bangkok";
 
-std::string Description(const std::string& name) {
-    std::ifstream in(kFolder + "/" + name + ".txt");
-    EXPECT_TRUE(in) << name;
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The clip each node of a description names ("prop int pTrailerClip N" after its "node" line).
-std::map<size_t, int> NamedClips(const std::string& text) {
-    std::map<size_t, int> named;
-    std::istringstream in(text);
-    int node = -1;
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("node ", 0) == 0) ++node;
-        const std::string prop = "prop int pTrailerClip ";
-        if (node >= 0 && line.rfind(prop, 0) == 0)
-            named[static_cast<size_t>(node)] = std::stoi(line.substr(prop.size()));
-    }
-    return named;
-}
+std::string Description(const std::string& name) { return kvtest::MissionDescription(kFolder, name); }
 
 std::vector<int> Candidates(int slot) {
     std::vector<int> ids;

@@ -36,17 +36,6 @@ std::string Upper(std::string s) {
     return s;
 }
 
-// Files the level list names that are still being written: the Monaco film's courses, stunts and
-// music and its speed test. Each is loaded like any other once it is on the disc; until then its
-// absence is not a fault. Every other missing file is.
-const std::set<std::string> kNotYetOnTheDisc = {
-    "LEVELS\\MONACO1.LVL",        "LEVELS\\MONACO2.LVL",       "LEVELS\\MONACO3.LVL",
-    "LEVELS\\MONACO4.LVL",        "LEVELS\\MONACO5.LVL",       "STUNTS\\MONACO\\STUNT21.MPS",
-    "STUNTS\\MONACO\\STUNT22.MPS", "STUNTS\\MONACO\\STUNT23.MPS", "STUNTS\\MONACO\\STUNT24.MPS",
-    "STUNTS\\MONACO\\STUNT25.MPS", "STUNTS\\MONACO\\DRIVE.MPS",   "STUNTS\\MONACO\\DRIVE2.MPS",
-    "STUNTS\\MONACO\\S21REC.MPS",  "STUNTS\\MINIGAME\\SPEED6.MPS", "AUDIO\\MONACO.XAV",
-};
-
 // The disc's archive, name (upper case, as stored) to bytes.
 class LevelListDisc : public ::testing::Test {
 protected:
@@ -69,11 +58,11 @@ protected:
         files = nullptr;
     }
 
-    // The file's bytes, or null; a missing file is a failure unless it is one still being written.
+    // The file's bytes, or null (a failure: every file the list names is on the disc).
     static const Bytes* Find(const std::string& name, const std::string& where) {
         const auto it = files->find(Upper(name));
         if (it != files->end()) return &it->second;
-        EXPECT_TRUE(kNotYetOnTheDisc.count(Upper(name))) << where << ": " << name << " is not on the disc";
+        ADD_FAILURE() << where << ": " << name << " is not on the disc";
         return nullptr;
     }
 
@@ -138,16 +127,6 @@ TEST_F(LevelListDisc, EveryMissionsMusicIsOnTheDiscWithItsStream) {
     }
 }
 
-// Prize cars the scoring names that the disc does not hold yet: London's third stunt's, Bangkok's
-// fourth's, Monaco's and the first four arena shows'. A car won there has no model to show; every
-// other prize car must be on the disc.
-const std::set<std::string> kPrizeCarsNotYetOnTheDisc = {
-    "VEHICLES\\000\\MODEL013.VAN", "VEHICLES\\000\\MODEL021.VAN", "VEHICLES\\060\\MODEL060.VAN",
-    "VEHICLES\\060\\MODEL061.VAN", "VEHICLES\\060\\MODEL062.VAN", "VEHICLES\\060\\MODEL063.VAN",
-    "VEHICLES\\060\\MODEL064.VAN", "VEHICLES\\000\\MODEL019.VAN", "VEHICLES\\000\\MODEL022.VAN",
-    "VEHICLES\\090\\MODEL101.VAN", "VEHICLES\\000\\MODEL025.VAN",
-};
-
 TEST_F(LevelListDisc, EachFilmsPrizeCarsAreOnTheDisc) {
     int onDisc = 0;
     for (int film = LONDON_FILM; film <= MONACO_FILM + 1; ++film)
@@ -158,12 +137,8 @@ TEST_F(LevelListDisc, EachFilmsPrizeCarsAreOnTheDisc) {
             const VEHICLE_ID vehicle = WinToyCarVehicle(car);
             ASSERT_NE(vehicle, static_cast<VEHICLE_ID>(~0u)) << "film " << film << ", stunt " << stunt << ": car type " << car;
             const std::string name = Upper(vehicleDesc[ModelIndex(vehicle) % VEHICLE_COUNT].sFile);
-            if (files->count(name)) {
-                ++onDisc;
-                continue;
-            }
-            EXPECT_TRUE(kPrizeCarsNotYetOnTheDisc.count(name))
-                << "film " << film << ", stunt " << stunt << ": " << vehicleDesc[car].sFile << " is not on the disc";
+            EXPECT_TRUE(files->count(name)) << "film " << film << ", stunt " << stunt << ": " << name << " is not on the disc";
+            onDisc += files->count(name) ? 1 : 0;
         }
     EXPECT_GT(onDisc, 0);
 }

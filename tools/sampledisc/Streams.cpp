@@ -51,8 +51,9 @@ struct SMusic {
 constexpr SMusic kMusic[] = {
     {"AUDIO\\LONDON.XAV", 3, 1}, {"AUDIO\\LOUISIAN.XAV", 2, 5}, {"AUDIO\\PLACEHLD.XAV", 1, 9},
     {"AUDIO\\BANGKOK.XAV", 1, 13}, {"AUDIO\\ALPS.XAV", 2, 12}, {"AUDIO\\EGYPT.XAV", 1, 17},
+    {"AUDIO\\MONACO.XAV", 2, 21},
     // The arena's: its tests, the skill tests, the stunt arena and the show recordings.
-    {"AUDIO\\ARENA.XAV", 1, 21},
+    {"AUDIO\\ARENA.XAV", 1, 23},
 };
 
 bool WriteStreams(const kvdisc::DiscBuild& build) {

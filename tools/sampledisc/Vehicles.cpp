@@ -34,6 +34,8 @@ bool WriteVehicles(const kvdisc::DiscBuild& build)
         "030/Model047.van", "030/Model050.van", "030/Model049.van",                   // Switzerland 13, 14, 16 (9, 70, 11)
         "030/Model052.van", "090/Model116.van", "030/Model053.van", "030/Model054.van", // Egypt 17 to 20 (12, 30, 13, 14)
         "030/Model039.van", "090/Model101.van", "030/Model057.van",                   // arena shows 3 to 5 (61, 28, 74)
+        "060/Model060.van", "060/Model061.van", "060/Model062.van", "060/Model063.van", // Monaco 21 to 24 (15, 16, 17, 18)
+        "060/Model064.van",                                                           // Monaco 25 (19)
     };
     // The cars a promotion wins (Professional, then each rank after it, the last one Monaco's), which
     // the gallery shows after the stunt whose pay crosses the rank's earnings.
