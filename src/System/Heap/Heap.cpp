@@ -2,6 +2,7 @@
 // block found, neighbours merged on free. Links are guest addresses (see Block.h); sizes and
 // addresses are worked in 64-bit so that no request, however large, can wrap them.
 #include "System/Heap/Heap.h"
+#include "System/Heap/FreeIndex.h"
 #include "System/Heap/Relocated.h"
 
 #include <bit>
@@ -89,6 +90,9 @@ void HeapInit() {
     heap->previous = 0;
     heap->Init(BLOCK_FREE, areaLength - kHeaderSize, areaLength - kHeaderSize, 15, -1, "HeapInit");
 
+    FreeIndexClear();
+    FreeIndexAdd(heap);
+
     totalFree = areaLength - kHeaderSize;
     numFreeBlocks = 1;
     pFirstFreeBlock = heap;
@@ -104,6 +108,7 @@ namespace {
     b->state = BLOCK_ALLOCATED;
     b->identity = static_cast<s16>(blockCount++);
     b->size = size;
+    FreeIndexRemove(b);
     if (bFill) FillBlock(b->Pointer(), need);
     --numFreeBlocks;
     ++numUsedBlocks;
@@ -204,11 +209,13 @@ void* HeapFree(void* p, int line, const char* owner) {
             --numFreeBlocks;
         }
         if (bNext) {
+            FreeIndexRemove(next);
             next->next = next->previous = 0;
             --numFreeBlocks;
         }
         h = kept;
     }
+    FreeIndexAdd(h);
 
     h->size = h->actualSize;
     --numUsedBlocks;
@@ -224,10 +231,11 @@ Block* HeapFind(void* p) {
     return nullptr;
 }
 
+// The block list is in address order, so the index's first fit from pFrom's header is the walk's.
 Block* HeapFindSpace(Block* pFrom, unsigned need) {
-    for (Block* b = pFrom; b; b = b->Next())
-        if (b->state == BLOCK_FREE && b->actualSize >= need) return b;
-    return nullptr;
+    if (!pFrom) return nullptr;
+    if (pFrom->state == BLOCK_FREE && pFrom->actualSize >= need) return pFrom;
+    return FreeIndexFind(pFrom->Guest() + 1, need);
 }
 
 Block* BlockResize(void* p, unsigned size, int line, const char* owner) {
