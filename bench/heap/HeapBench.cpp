@@ -94,6 +94,35 @@ void BM_SystemCallocPairs(benchmark::State& state) {
 }
 BENCHMARK(BM_SystemCallocPairs)->DenseRange(0, 2);
 
+// The floor under the zeroed pairs: only the zero fills, at the addresses and of the sizes the
+// game heap hands out for the same sequence (taken from an untimed run of it, more than twice
+// round the heap), with no allocator work at all. Where the zeroed pairs cost no more than this
+// and the plain pairs together, the placement's walk over the heap, not the allocator, sets
+// their speed.
+void BM_GameHeapSequenceFillsAlone(benchmark::State& state) {
+    HeapWithPagesTouched();
+    const std::vector<unsigned> sizes = Sizes(state.range(0));
+    std::vector<void*> window(kWindow);
+    for (int i = 0; i < kWindow; ++i) window[i] = HeapAllocate(sizes[i]);
+    struct Fill { void* p; unsigned size; };
+    std::vector<Fill> fills(size_t(2.5 * (hw::kHeapTop - hw::kHeapBase) / (kMixes[state.range(0)].lo + 32)));
+    for (size_t n = 0; n < fills.size(); ++n) {
+        HeapFree(window[n % kWindow]);
+        window[n % kWindow] = HeapAllocate(sizes[n % kSizes]);
+        fills[n] = {window[n % kWindow], sizes[n % kSizes]};
+    }
+    for (void* p : window) HeapFree(p);
+    size_t n = 0;
+    for (auto _ : state) {
+        const Fill& f = fills[n++ % fills.size()];
+        std::memset(f.p, 0, f.size);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(n));
+    state.SetLabel(std::string(MixName(state.range(0))) + "-byte mix");
+}
+BENCHMARK(BM_GameHeapSequenceFillsAlone)->Arg(2);
+
 // 20,000 blocks of 96 bytes with every other one freed: 10,000 live blocks and 10,000 holes too
 // small for the 200-byte request, which has to walk past all of them to the free block at the top.
 void BM_GameHeapFirstFit(benchmark::State& state) {
