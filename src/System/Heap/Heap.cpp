@@ -139,7 +139,7 @@ namespace {
     const uint64_t roundedNeed = (uint64_t(size) + 15) & ~uint64_t(15);
     if (roundedNeed > hw::kHeapTop) return nullptr;
     uint64_t need = roundedNeed;
-    const uint64_t mask = static_cast<u32>(alignment - 1);
+    const uint64_t mask = static_cast<u32>(alignment) - 1u;
 
     // With no free block at all the search has nowhere to start.
     Block* b = HeapFindSpace(pFirstFreeBlock, static_cast<unsigned>(need));
@@ -172,8 +172,8 @@ namespace {
 [[gnu::always_inline]] inline void* AllocateFromFirstFree(unsigned size, int alignment, int line, const char* owner,
                                                           bool bFill) {
     Block* const b = pFirstFreeBlock;
-    const u32 uMask = static_cast<u32>(alignment - 1);
     if (b && size <= hw::kHeapTop && alignment > 0 && alignment <= 0x10000) {
+        const u32 uMask = static_cast<u32>(alignment - 1);
         const u32 need = (size + 15) & ~15u;
         const u32 uFree = b->actualSize;
         if (b->state == BLOCK_FREE && uFree > need) {
