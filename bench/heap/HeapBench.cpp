@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -58,8 +59,21 @@ void RunPairs(benchmark::State& state, Alloc alloc, Free release) {
     state.SetLabel(std::string(MixName(state.range(0))) + "-byte mix");
 }
 
-void BM_GameHeapPairs(benchmark::State& state) {
+// The host maps the 32 MiB of main memory untouched, and the first write to each page costs a
+// page fault of the host's (some 20 us each on a loaded virtual machine). A program pays that
+// once, on its first pass over the heap; the pair runs sweep the whole heap, so without this the
+// first of them to run would count 6,600 faults that the others never see.
+void HeapWithPagesTouched() {
+    static const bool touched = [] {
+        std::memset(hw::ToHost<u8>(hw::kHeapBase), 0, hw::kHeapTop - hw::kHeapBase);
+        return true;
+    }();
+    (void)touched;
     HeapInit();
+}
+
+void BM_GameHeapPairs(benchmark::State& state) {
+    HeapWithPagesTouched();
     RunPairs(state, [](unsigned s) { return HeapAllocate(s); }, [](void* p) { HeapFree(p); });
 }
 BENCHMARK(BM_GameHeapPairs)->DenseRange(0, 2);
@@ -70,7 +84,7 @@ void BM_SystemMallocPairs(benchmark::State& state) {
 BENCHMARK(BM_SystemMallocPairs)->DenseRange(0, 2);
 
 void BM_GameHeapZeroedPairs(benchmark::State& state) {
-    HeapInit();
+    HeapWithPagesTouched();
     RunPairs(state, [](unsigned s) { return HeapAllocateZeroed(s); }, [](void* p) { HeapFree(p); });
 }
 BENCHMARK(BM_GameHeapZeroedPairs)->DenseRange(0, 2);
@@ -80,10 +94,39 @@ void BM_SystemCallocPairs(benchmark::State& state) {
 }
 BENCHMARK(BM_SystemCallocPairs)->DenseRange(0, 2);
 
+// The floor under the zeroed pairs: only the zero fills, at the addresses and of the sizes the
+// game heap hands out for the same sequence (taken from an untimed run of it, more than twice
+// round the heap), with no allocator work at all. Where the zeroed pairs cost no more than this
+// and the plain pairs together, the placement's walk over the heap, not the allocator, sets
+// their speed.
+void BM_GameHeapSequenceFillsAlone(benchmark::State& state) {
+    HeapWithPagesTouched();
+    const std::vector<unsigned> sizes = Sizes(state.range(0));
+    std::vector<void*> window(kWindow);
+    for (int i = 0; i < kWindow; ++i) window[i] = HeapAllocate(sizes[i]);
+    struct Fill { void* p; unsigned size; };
+    std::vector<Fill> fills(size_t(2.5 * (hw::kHeapTop - hw::kHeapBase) / (kMixes[state.range(0)].lo + 32)));
+    for (size_t n = 0; n < fills.size(); ++n) {
+        HeapFree(window[n % kWindow]);
+        window[n % kWindow] = HeapAllocate(sizes[n % kSizes]);
+        fills[n] = {window[n % kWindow], sizes[n % kSizes]};
+    }
+    for (void* p : window) HeapFree(p);
+    size_t n = 0;
+    for (auto _ : state) {
+        const Fill& f = fills[n++ % fills.size()];
+        std::memset(f.p, 0, f.size);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(n));
+    state.SetLabel(std::string(MixName(state.range(0))) + "-byte mix");
+}
+BENCHMARK(BM_GameHeapSequenceFillsAlone)->Arg(2);
+
 // 20,000 blocks of 96 bytes with every other one freed: 10,000 live blocks and 10,000 holes too
 // small for the 200-byte request, which has to walk past all of them to the free block at the top.
 void BM_GameHeapFirstFit(benchmark::State& state) {
-    HeapInit();
+    HeapWithPagesTouched();
     void* top = HeapAllocate(1u << 20);
     std::vector<void*> blocks(20000);
     for (void*& p : blocks) p = HeapAllocate(96);

@@ -23,6 +23,10 @@ unsigned allVisibleZones_g = 0xFFFFFFFFu;
 unsigned visibleZones_g = 0xFFFFFFFFu;
 float measureScale_g = 1.0f;
 
+#ifndef PF_R
+#define PF_R 4096
+#define PF_N 1024
+#endif
 namespace {
 
 int numZoneBoundingSpheres_g = 0;
@@ -345,6 +349,11 @@ struct OrderedTreeResolve {
     // The walk keeps every value it reads or advances in locals: its stores into the body are
     // word stores the compiler must assume may reach any member, which it would then read again
     // after each one. Only `done` is written back, for Undo.
+    //
+    // Both runs rise, so the walk asks for the memory some twenty records and forty nodes ahead
+    // of where it is: a body just copied in is megabytes, mostly out of the nearer caches, and
+    // each node otherwise waits for its lines. (A prefetch never faults, past the body or not.)
+    static constexpr uint32_t kRecordsAhead = 2048, kNodesAhead = 512;
     bool Tree(uint32_t root)
     {
         if (root == 0)
@@ -365,6 +374,7 @@ struct OrderedTreeResolve {
             const uint64_t end = offset + size;
             if (((offset & alignMask) == 0) & (offset >= rNext) & (end <= rLimit)) [[likely]] {
                 rNext = static_cast<uint32_t>(end);
+                __builtin_prefetch(b + rNext + kRecordsAhead, 1);
                 return true;
             }
             if (started || offset < nNext)
@@ -386,6 +396,7 @@ struct OrderedTreeResolve {
             if (((offset & 3u) != 0) | (offset < nNext) | (uint64_t{offset} + sizeof(LodNode) > nLimit))
                 return false;
             nNext = offset + sizeof(LodNode);
+            __builtin_prefetch(b + nNext + kNodesAhead, 1);
             LodNode* n = reinterpret_cast<LodNode*>(b + offset);
             const uint32_t instance = n->model_m;
             const uint32_t table = n->child_m;

@@ -118,6 +118,8 @@ const Sequence kSequences[] = {
     {"random frees, wide alignments", 65, 6000, {16, 32, 128, 256, 4096}, {}, 400, false},
     {"exact refills and empty requests", 0, 8, {16, 64}, {96, 160, 512, 2048}, 300, false},
     {"large blocks that run the heap out", 1u << 18, 3u << 20, {16, 128}, {}, 12, false},
+    {"holes of every size across the whole heap", 65, 20000, {16, 4096}, {}, 2400, false},
+    {"odd, tiny and very wide alignments", 65, 3000, {0, 1, 8, 24, 48, 1 << 17}, {}, 200, false},
 };
 
 void PrintTo(const Sequence& s, std::ostream* os) { *os << s.name; }

@@ -2,6 +2,7 @@
 // block found, neighbours merged on free. Links are guest addresses (see Block.h); sizes and
 // addresses are worked in 64-bit so that no request, however large, can wrap them.
 #include "System/Heap/Heap.h"
+#include "System/Heap/FreeIndex.h"
 #include "System/Heap/Relocated.h"
 
 #include <bit>
@@ -89,6 +90,9 @@ void HeapInit() {
     heap->previous = 0;
     heap->Init(BLOCK_FREE, areaLength - kHeaderSize, areaLength - kHeaderSize, 15, -1, "HeapInit");
 
+    FreeIndexClear();
+    FreeIndexAdd(heap->Guest(), heap->actualSize);
+
     totalFree = areaLength - kHeaderSize;
     numFreeBlocks = 1;
     pFirstFreeBlock = heap;
@@ -104,6 +108,7 @@ namespace {
     b->state = BLOCK_ALLOCATED;
     b->identity = static_cast<s16>(blockCount++);
     b->size = size;
+    FreeIndexRemove(b->Guest());
     if (bFill) FillBlock(b->Pointer(), need);
     --numFreeBlocks;
     ++numUsedBlocks;
@@ -112,13 +117,29 @@ namespace {
     return b->Pointer();
 }
 
+// Carves a block of uActualSize bytes at header, from the end of the free block b, which keeps
+// the remainder (at least 2 bytes).
+[[gnu::always_inline]] inline void* Carve(Block* b, u32 uRemainder, u32 uHeader, u32 uActualSize, unsigned size,
+                                          u32 uMask, int line, const char* owner, bool bFill) {
+    b->size = b->actualSize = uRemainder;
+    // The new header is usually memory no one touched for a long time: it is written, never
+    // read back here.
+    Block* n = Block::At(uHeader);
+    n->LinkAfter(b);
+    n->Init(BLOCK_ALLOCATED, size, uActualSize, static_cast<int>(uMask), line, owner);
+    if (bFill) FillBlock(n->Pointer(), size);
+    ++numUsedBlocks;
+    NoteUsed(kHeaderSize + uActualSize);
+    return n->Pointer();
+}
+
 // First fit from the first free block. With bFill the bytes handed out are filled with usedFill;
 // without, they are what the block held before.
-void* AllocateBlock(unsigned size, int alignment, int line, const char* owner, bool bFill) {
+[[gnu::noinline]] void* AllocateBlock(unsigned size, int alignment, int line, const char* owner, bool bFill) {
     const uint64_t roundedNeed = (uint64_t(size) + 15) & ~uint64_t(15);
     if (roundedNeed > hw::kHeapTop) return nullptr;
     uint64_t need = roundedNeed;
-    const uint64_t mask = static_cast<u32>(alignment - 1);
+    const uint64_t mask = static_cast<u32>(alignment) - 1u;
 
     // With no free block at all the search has nowhere to start.
     Block* b = HeapFindSpace(pFirstFreeBlock, static_cast<unsigned>(need));
@@ -138,20 +159,32 @@ void* AllocateBlock(unsigned size, int alignment, int line, const char* owner, b
             b = HeapFindSpace(b->Next(), static_cast<unsigned>(need));
             continue;
         }
-
-        b->size = b->actualSize = static_cast<u32>(remainder);
-        // The new header is usually memory no one touched for a long time: it is written, never
-        // read back here.
-        const u32 uActualSize = static_cast<u32>(end - data);
-        Block* n = Block::At(static_cast<u32>(header));
-        n->LinkAfter(b);
-        n->Init(BLOCK_ALLOCATED, size, uActualSize, static_cast<int>(mask), line, owner);
-        if (bFill) FillBlock(n->Pointer(), size);
-        ++numUsedBlocks;
-        NoteUsed(kHeaderSize + uActualSize);
-        return n->Pointer();
+        return Carve(b, static_cast<u32>(remainder), static_cast<u32>(header), static_cast<u32>(end - data), size,
+                     static_cast<u32>(mask), line, owner, bFill);
     }
     return nullptr;
+}
+
+// The usual allocation, a carve from the first free block, without the search's loop; anything
+// else (no room there, an exact fit, a remainder too small to keep) is AllocateBlock's. The
+// arithmetic is AllocateBlock's for a block that holds more than the need: 32-bit values that
+// cannot wrap, since the block ends at or below the top of the heap.
+[[gnu::always_inline]] inline void* AllocateFromFirstFree(unsigned size, int alignment, int line, const char* owner,
+                                                          bool bFill) {
+    Block* const b = pFirstFreeBlock;
+    if (b && size <= hw::kHeapTop && alignment > 0 && alignment <= 0x10000) {
+        const u32 uMask = static_cast<u32>(alignment - 1);
+        const u32 need = (size + 15) & ~15u;
+        const u32 uFree = b->actualSize;
+        if (b->state == BLOCK_FREE && uFree > need) {
+            const u32 end = b->pointer + uFree;
+            const u32 data = (end - need) & ~uMask;
+            const u32 header = data - kHeaderSize;
+            if (int64_t(header) - int64_t(b->pointer) >= 2)
+                return Carve(b, header - b->pointer, header, end - data, size, uMask, line, owner, bFill);
+        }
+    }
+    return AllocateBlock(size, alignment, line, owner, bFill);
 }
 
 } // namespace
@@ -159,13 +192,13 @@ void* AllocateBlock(unsigned size, int alignment, int line, const char* owner, b
 void* HeapAllocate(unsigned size, int alignment, int line, const char* owner) {
     if (PoolCandidate(size, alignment))
         if (void* p = HeapSmallTake(size, false)) return p;
-    return AllocateBlock(size, alignment, line, owner, false);
+    return AllocateFromFirstFree(size, alignment, line, owner, false);
 }
 
 void* HeapAllocateZeroed(unsigned size, int alignment, int line, const char* owner) {
     if (PoolCandidate(size, alignment))
         if (void* p = HeapSmallTake(size, true)) return p;
-    return AllocateBlock(size, alignment, line, owner, true);
+    return AllocateFromFirstFree(size, alignment, line, owner, true);
 }
 
 void* HeapFree(void* p, int line, const char* owner) {
@@ -189,26 +222,31 @@ void* HeapFree(void* p, int line, const char* owner) {
 
     // Free neighbours merge in one relink: the block kept (the previous one when it is free) runs
     // to the block after the last one merged, and the headers taken in are unlinked.
+    const u32 uNext = h->next;
     Block* const prev = h->Previous();
-    Block* const next = h->Next();
+    Block* const next = Block::At(uNext);
     const bool bPrev = prev && prev->state == BLOCK_FREE;
     const bool bNext = next && next->state == BLOCK_FREE;
+    u32 uKept = h->Guest();
     if (bPrev || bNext) {
-        const u32 uAfter = bNext ? next->next : h->next;
+        const u32 uAfter = bNext ? next->next : uNext;
         Block* const kept = bPrev ? prev : h;
+        uKept = bPrev ? h->previous : uKept;
         kept->next = uAfter;
-        if (uAfter) Block::At(uAfter)->previous = kept->Guest();
+        if (uAfter) Block::At(uAfter)->previous = uKept;
         kept->actualSize = (uAfter ? uAfter : HeapEnd()) - kept->pointer;
         if (bPrev) {
             h->next = h->previous = 0;
             --numFreeBlocks;
         }
         if (bNext) {
+            FreeIndexRemove(uNext);
             next->next = next->previous = 0;
             --numFreeBlocks;
         }
         h = kept;
     }
+    FreeIndexAdd(uKept, h->actualSize);
 
     h->size = h->actualSize;
     --numUsedBlocks;
@@ -224,10 +262,11 @@ Block* HeapFind(void* p) {
     return nullptr;
 }
 
+// The block list is in address order, so the index's first fit from pFrom's header is the walk's.
 Block* HeapFindSpace(Block* pFrom, unsigned need) {
-    for (Block* b = pFrom; b; b = b->Next())
-        if (b->state == BLOCK_FREE && b->actualSize >= need) return b;
-    return nullptr;
+    if (!pFrom) return nullptr;
+    if (pFrom->state == BLOCK_FREE && pFrom->actualSize >= need) return pFrom;
+    return FreeIndexFind(pFrom->Guest() + 1, need);
 }
 
 Block* BlockResize(void* p, unsigned size, int line, const char* owner) {

@@ -1,0 +1,65 @@
+// The block heap's free blocks indexed by address, so that a first-fit search passes a run of
+// blocks too small for the request without reading each header on the way. A bit per 16-byte
+// step of the heap marks where a free block's header lies; above the bits, three levels hold
+// for the span under each entry a bound that no free block whose header lies there exceeds.
+// A block that is freed or grows raises its bounds at once; a block that shrinks (nearly every
+// allocation carves one) leaves them high, and the search that finds a bound too high lowers it
+// to what it saw, so the cost of a stale bound is paid once.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+#include "System/Heap/Block.h"
+#include "hw/memory.h"
+
+// Every header lies on a 16-byte boundary of the heap (the area starts on one, and every size
+// the heap carves is a multiple of 16), so a header's step is its offset from the heap's start
+// over 16. A bitmap word covers 64 steps (1 KiB), a group 64 words (64 KiB), a region 64 groups
+// (4 MiB). The index is the heap's own bookkeeping and lives with the program, not in the
+// game's memory. Listing and unlisting run on every allocation and free, so they are inline.
+namespace freeindex {
+constexpr u32 kStepShift = 4;
+constexpr u32 kSteps = (hw::kHeapTop - hw::kHeapBase) >> kStepShift;
+constexpr u32 kWords = (kSteps + 63) / 64;
+constexpr u32 kGroups = (kWords + 63) / 64;
+constexpr u32 kRegions = (kGroups + 63) / 64;
+static_assert(hw::kHeapBase % 16 == 0 && hw::kHeapTop % 16 == 0, "headers lie on 16-byte steps");
+
+extern u64 gFree[kWords];           // bit s of word w: a free block's header at step 64w + s
+extern u32 gWordBound[kWords];      // no free block listed in the word is larger
+extern u32 gGroupBound[kGroups];    // the largest of the group's word bounds, or more
+extern u32 gRegionBound[kRegions];  // the largest of the region's group bounds, or more
+
+// The word's bound is below uBound: raised, and the group's and region's with it.
+void Raise(u32 uWord, u32 uBound);
+
+inline u32 StepOf(u32 uHeader) { return (uHeader - hw::kHeapBase) >> kStepShift; }
+
+// The bound a block of uSize bytes raises: uSize with every bit below its highest set. A free
+// block that grows a little at a time (the run at the top of a heap that frees in order, say)
+// then raises its bounds once per doubling instead of on every free.
+inline u32 BoundFor(u32 uSize) { return uSize == 0 ? 0 : ~u32(0) >> std::countl_zero(uSize); }
+} // namespace freeindex
+
+// Forgets every block: HeapInit lists the first one afterwards.
+void FreeIndexClear();
+
+// The free block whose header lies at guest address uHeader, with actualSize uSize, is listed
+// (again, when it grew).
+inline void FreeIndexAdd(u32 uHeader, u32 uSize) {
+    using namespace freeindex;
+    const u32 step = StepOf(uHeader);
+    gFree[step / 64] |= u64(1) << (step % 64);
+    if (gWordBound[step / 64] < uSize) Raise(step / 64, BoundFor(uSize));
+}
+
+// The block at uHeader is no longer a free block (handed out whole, or merged into the one before).
+inline void FreeIndexRemove(u32 uHeader) {
+    using namespace freeindex;
+    const u32 step = StepOf(uHeader);
+    gFree[step / 64] &= ~(u64(1) << (step % 64));
+}
+// The first free block whose header lies at or after the guest address uFrom with actualSize
+// of at least need, or 0: what a walk of the block list from there would find.
+Block* FreeIndexFind(u32 uFrom, uint64_t need);

@@ -1,0 +1,88 @@
+// HeapFindSpace answers from an index of the free blocks, not by walking the list; whatever the
+// heap has been through, its answer must be the walk's: the first free block from the given one
+// on that holds the need. The heap is filled end to end and holed, so that the answers lie in
+// every part of it, then the holes are shrunk and merged so that the index's bounds go stale.
+#include "HeapWalk.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+using namespace heaptest;
+
+namespace {
+
+Block* WalkFindSpace(Block* from, unsigned need) {
+    for (Block* b = from; b; b = b->Next())
+        if (b->state == BLOCK_FREE && b->actualSize >= need) return b;
+    return nullptr;
+}
+
+const unsigned kNeeds[] = {0, 1, 16, 17, 48, 1000, 4096, 12000, 40000, 100000, 1u << 20, 5u << 20,
+                           kAreaLength - 32, kAreaLength, 0xFFFFFFFFu};
+
+// Every need from a spread of starting blocks, free and allocated, first and last.
+testing::AssertionResult AgreesWithTheWalk(const char* stage) {
+    std::vector<Block*> blocks;
+    for (Block* b = heap; b; b = b->Next()) blocks.push_back(b);
+    std::vector<Block*> starts;
+    for (size_t i = 0; i < blocks.size(); i += blocks.size() / 97 + 1) starts.push_back(blocks[i]);
+    starts.push_back(blocks.back());
+    for (Block* from : starts) {
+        for (unsigned need : kNeeds) {
+            Block* const expected = WalkFindSpace(from, need);
+            Block* const found = HeapFindSpace(from, need);
+            if (found != expected)
+                return testing::AssertionFailure()
+                       << stage << ": from " << std::hex << from->Guest() << " for " << std::dec << need
+                       << " bytes found " << std::hex << (found ? found->Guest() : 0u) << ", the walk "
+                       << (expected ? expected->Guest() : 0u);
+        }
+    }
+    if (HeapFindSpace(nullptr, 0) != nullptr) return testing::AssertionFailure() << stage << ": found from no block";
+    return testing::AssertionSuccess();
+}
+
+TEST(HeapFindSpace, FindsWhatAWalkOfTheListFindsAfterFillingHolingShrinkingAndMerging) {
+    HeapInit();
+    std::mt19937 rng(99);
+    std::vector<void*> live;
+    // End to end: blocks of 16 bytes to 24 KiB until the heap is full.
+    for (;;) {
+        const unsigned size = 1u << std::uniform_int_distribution<unsigned>(4, 14)(rng);
+        void* p = HeapAllocate(size + std::uniform_int_distribution<unsigned>(0, size)(rng));
+        if (!p) break;
+        live.push_back(p);
+    }
+    ASSERT_GT(live.size(), 1000u);
+    ASSERT_TRUE(AgreesWithTheWalk("full"));
+
+    // Holes of every size everywhere: a random half freed, neighbours merging.
+    std::shuffle(live.begin(), live.end(), rng);
+    const size_t half = live.size() / 2;
+    for (size_t i = half; i < live.size(); ++i) HeapFree(live[i]);
+    live.resize(half);
+    ASSERT_TRUE(WalkHeap());
+    ASSERT_TRUE(AgreesWithTheWalk("holed"));
+
+    // Carving shrinks holes from the first fit on, whole fits remove them: bounds go stale.
+    for (int i = 0; i < 3000; ++i) {
+        const unsigned size = std::uniform_int_distribution<unsigned>(0, 20000)(rng);
+        if (void* p = HeapAllocate(size, i % 7 == 0 ? 4096 : 16)) live.push_back(p);
+    }
+    ASSERT_TRUE(AgreesWithTheWalk("shrunk"));
+
+    // Most of what is left goes back, merging holes into large free runs again.
+    std::shuffle(live.begin(), live.end(), rng);
+    for (size_t i = live.size() / 8; i < live.size(); ++i) HeapFree(live[i]);
+    live.resize(live.size() / 8);
+    ASSERT_TRUE(WalkHeap());
+    ASSERT_TRUE(AgreesWithTheWalk("merged"));
+
+    for (void* p : live) HeapFree(p);
+    ASSERT_TRUE(AgreesWithTheWalk("empty"));
+    EXPECT_EQ(HeapFindSpace(heap, kAreaLength - 32), heap);
+}
+
+} // namespace
