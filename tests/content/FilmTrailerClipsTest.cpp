@@ -209,6 +209,18 @@ TEST_P(FilmTrailer, EveryCandidateClipIsRecordedByExactlyOneOfTheFilmsStunts) {
                     slotsOpened.insert(SlotOf(f.film, m.nodes[target].namedClip));
             EXPECT_LE(slotsOpened.size(), 1u) << stunt << " node " << i << " opens clips of several slots together";
         }
+        // The candidates of one slot a stunt records are one moment of the stunt, whichever the
+        // career asks for: the same nodes open them.
+        std::map<int, std::set<std::set<size_t>>> openersBySlot;
+        for (size_t i = 0; i < m.nodes.size(); ++i) {
+            if (m.nodes[i].type != kClipStartNode) continue;
+            std::set<size_t> openers;
+            for (size_t k = 0; k < m.nodes.size(); ++k)
+                if (std::count(m.nodes[k].enables.begin(), m.nodes[k].enables.end(), static_cast<u32>(i))) openers.insert(k);
+            openersBySlot[SlotOf(f.film, m.nodes[i].namedClip)].insert(openers);
+        }
+        for (const auto& [slot, openers] : openersBySlot)
+            EXPECT_EQ(openers.size(), 1u) << stunt << " opens the clips of slot " << slot << " at different moments";
     }
     for (int slot = 0; slot < GetMovieSlotCount(f.film); ++slot)
         for (int id : Candidates(f.film, slot))
