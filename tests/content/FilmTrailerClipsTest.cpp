@@ -160,7 +160,8 @@ TEST_P(FilmTrailer, TheTrailerMissionHasTheFilmsSlotsAndASceneForEveryCandidate)
     // The scene the trailer creates for a clip is the one a stunt recorded: the same actors.
     std::map<int, std::vector<s32>> recorded;
     for (const fs::path& stunt : Stunts(f))
-        for (const ClipRecord& c : MissionView(stunt).clips) recorded[c.id] = c.actors;
+        for (const ClipRecord& c : MissionView(stunt).clips)
+            if (!c.nodes.empty()) recorded[c.id] = c.actors;
     for (int slot = 0; slot < GetMovieSlotCount(f.film); ++slot) {
         EXPECT_EQ(trailer.slots[static_cast<size_t>(slot)], Candidates(f.film, slot)) << "slot " << slot;
         for (int id : Candidates(f.film, slot)) {
@@ -182,9 +183,11 @@ TEST_P(FilmTrailer, EveryCandidateClipIsRecordedByExactlyOneOfTheFilmsStunts) {
         const MissionView m(path);
         for (const ClipRecord& c : m.clips) {
             // The clip's snapshot holds the player's car first and the node that starts it, which
-            // names it.
+            // names it. A record without a node is a scene only the developer's --clip switch
+            // records; a career never does.
             ASSERT_FALSE(c.actors.empty()) << stunt << " clip " << c.id;
             EXPECT_EQ(c.actors[0], 0) << stunt << " clip " << c.id;
+            if (c.nodes.empty()) continue;
             ASSERT_EQ(c.nodes.size(), 1u) << stunt << " clip " << c.id;
             const NodeRecord& node = m.nodes[static_cast<size_t>(c.nodes[0])];
             EXPECT_EQ(node.type, kClipStartNode) << stunt << " clip " << c.id;
