@@ -51,12 +51,11 @@ STUNTS=(
   "Egypt/stunt19.mps   data/scripts/stunts/Egypt/stunt19.txt       down,down,down,down,right,right"
   "Egypt/stunt20.mps   data/scripts/stunts/Egypt/stunt20.txt       down,down,down,down,right,right,right"
   "Arena/astunt5.mps   data/scripts/stunts/Arena/astunt5.txt       up,right,right,right,right"
-  # Monaco, the last film, once its stunts and their driving scripts are on the disc:
-  # "Monaco/stunt21.mps  data/scripts/stunts/Monaco/stunt21.txt      down,down,down,down,down"
-  # "Monaco/stunt22.mps  data/scripts/stunts/Monaco/stunt22.txt      down,down,down,down,down,right"
-  # "Monaco/stunt23.mps  data/scripts/stunts/Monaco/stunt23.txt      down,down,down,down,down,right,right"
-  # "Monaco/stunt24.mps  data/scripts/stunts/Monaco/stunt24.txt      down,down,down,down,down,right,right,right"
-  # "Monaco/stunt25.mps  data/scripts/stunts/Monaco/stunt25.txt      down,down,down,down,down,right,right,right,right"
+  "Monaco/stunt21.mps  data/scripts/stunts/Monaco/stunt21.txt      down,down,down,down,down"
+  "Monaco/stunt22.mps  data/scripts/stunts/Monaco/stunt22.txt      down,down,down,down,down,right"
+  "Monaco/stunt23.mps  data/scripts/stunts/Monaco/stunt23.txt      down,down,down,down,down,right,right"
+  "Monaco/stunt24.mps  data/scripts/stunts/Monaco/stunt24.txt      down,down,down,down,down,right,right,right"
+  "Monaco/stunt25.mps  data/scripts/stunts/Monaco/stunt25.txt      down,down,down,down,down,right,right,right,right"
 )
 
 BUILD=${1:-build/dev}
