@@ -262,7 +262,9 @@ TEST_F(ArenaEditStateTest, TheHorizontalCarComesAsItsVarietiesInTurnAndADuplicat
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(isToyAVariety_CarHorizontal(types[i])) << types[i];
         const int next = types[i] == SA_ETG__Car_Horizontal_Final ? SA_ETG__Car_Horizontal_First : types[i] + 1;
-        if (i < 2) EXPECT_EQ(types[i + 1], next);
+        if (i < 2) {
+            EXPECT_EQ(types[i + 1], next);
+        }
     }
     // The last car carried again and duplicated: the next variety, not a copy.
     CArenaActorGroup* last = g_pArenaObjects->GetGroup(g_pArenaObjects->GetGroupCount() - 1);
