@@ -4,10 +4,13 @@
 // selected car sits at CAR_X_POS; the others fade and shrink with their distance from it.
 #pragma once
 
+#include "System/Heap/HeapNew.h"
+
 enum CSUIEselectMode { CSUI_SELECTING = 0, CSUI_DECIDING = 1 };
 
 class CCarSelectUI {
-public:
+    // The arena editor makes its picker with new: it lives on the game heap like the editor's other parts.
+    KV_HEAP_NEW
     enum { MAX_ENTRIES = 40, RING_ENTRIES = 36 };
 
     CCarSelectUI(int iUnused0 = 0, int iUnused1 = 0);
