@@ -187,12 +187,7 @@ void AnswerState(const CArenaEditState& editor, unsigned short item, unsigned sh
 }
 
 void ArenaDrawMenuSprite(FE_SPRITE* pSprite, externalTextureInfo* pInfo) {
-    const SCompiledTsdHeader* pSet = CArenaEditState::spriteTSC;
-    if (!pSet || !pSprite) return;
-    const unsigned id = pInfo ? pInfo->textID : pSprite->texID;
-    // A picture past the set has nothing to be drawn with.
-    if (id >= tsm(pSet)->numMaterials) return;
-    FEDrawSprite(pSprite, pInfo, materialFromTsc(pSet, id));
+    DrawMenuSpriteFromSet(CArenaEditState::spriteTSC, pSprite, pInfo);
 }
 
 void ArenaDrawMenuPoly(POLY*, externalTextureInfo*) {}

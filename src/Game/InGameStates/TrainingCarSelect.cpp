@@ -77,7 +77,10 @@ IFrontend* InitaliseTrainingCarSelectMenu(const char* pszProject, SCompiledTsdHe
 }
 
 void TrainingCarDrawMenuSprite(FE_SPRITE* pSprite, externalTextureInfo* pInfo) {
-    const SCompiledTsdHeader* pSet = CTrainingGameCarSelect::m_pSpriteTSC;
+    DrawMenuSpriteFromSet(CTrainingGameCarSelect::m_pSpriteTSC, pSprite, pInfo);
+}
+
+void DrawMenuSpriteFromSet(const SCompiledTsdHeader* pSet, FE_SPRITE* pSprite, externalTextureInfo* pInfo) {
     if (!pSet || !pSprite) return;
     const unsigned id = pInfo ? pInfo->textID : pSprite->texID;
     // A picture past the set has nothing to be drawn with.

@@ -40,6 +40,9 @@ public:
 void TrainingCarSpriteSetName(const char* pszProject, char* pszOut, unsigned uSize);
 IFrontend* InitaliseTrainingCarSelectMenu(const char* pszProject, SCompiledTsdHeader*& pSpriteSet);
 void TrainingCarDrawMenuSprite(FE_SPRITE* pSprite, externalTextureInfo* pInfo);
+// Draws a game-drawn project's sprite with its picture's material from pSet; nothing without a
+// set or for a picture past it.
+void DrawMenuSpriteFromSet(const SCompiledTsdHeader* pSet, FE_SPRITE* pSprite, externalTextureInfo* pInfo);
 // The picker's slot of a project item (38-73, 93), or -1.
 int TrainingCarSlotOfItem(unsigned short item);
 void TrainingCarMessageHandler(unsigned short message, unsigned short item, unsigned short* pData);
