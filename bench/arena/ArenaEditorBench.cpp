@@ -19,6 +19,7 @@
 #include "System/SystemUtilities.h"
 
 #include "../BenchDisc.h"
+#include "ArenaEditorRig.h"
 #include "PropWorld.h"
 #include "fep/ArenaProjects.h"
 #include "fep/FepWriter.h"
@@ -35,13 +36,7 @@ void BM_EditorFrameCarryingAToyAmong40Groups(benchmark::State& state) {
     g_pSystem->CreatePhysicsEngine(200, SA_BOUNDARY_BOXES, false); // room for the boundary boxes
     CMission* pMission = kvbench::StartCrateMission(state, "settings type=3 level=29 timelimit=0\n");
     if (!pMission) return;
-    for (int i = 0; i < CMission::MAX_ARENA_TOYS; ++i) CMission::GetArenaToy(i) = {-1, i, 0};
-    g_pSystem->m_GameWorld.m_bWorldActive = 1;
-    saCreateArenaObjects();
-    _saCreateArenaBoundaryBoxes();
-    _saCreateArenaBoundaryLines();
-    _saCreateArenaCursor();
-    _saCreateArenaCamera();
+    kvrig::OpenArenaEditorServices();
     g_pArenaBoundaryBoxes->create();
     CArenaObjects& objects = *g_pArenaObjects;
     for (int i = 0; objects.GetGroupCount() < 39; ++i) {
@@ -76,13 +71,7 @@ void BM_EditorFrameCarryingAToyAmong40Groups(benchmark::State& state) {
         state.counters["boxes"] = g_pArenaBoundaryBoxes->GetBoxCount();
         CameraSources() = CameraDefaultSources();
     }
-    _saDestroyArenaCamera();
-    _saDestroyArenaCursor();
-    _saDestroyArenaBoundaryLines();
-    _saDestroyArenaBoundaryBoxes();
-    saDestroyArenaObjects();
-    for (int i = 0; i < CMission::MAX_ARENA_TOYS; ++i) CMission::GetArenaToy(i) = {-1, -1, -1};
-    g_pSystem->m_GameWorld.m_bWorldActive = 0;
+    kvrig::CloseArenaEditorServices();
     kvbench::ClosePropWorld(pMission);
 }
 BENCHMARK(BM_EditorFrameCarryingAToyAmong40Groups)->ArgName("blocked")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -97,24 +86,10 @@ void BM_EditorStateFrameCarryingAToyAmong40Groups(benchmark::State& state) {
     kvbench::OpenPropWorld(200);
     CMission* pMission = kvbench::StartCrateMission(state, "settings type=3 level=29 timelimit=0\n");
     if (!pMission) return;
-    for (int i = 0; i < CMission::MAX_ARENA_TOYS; ++i) CMission::GetArenaToy(i) = {-1, i, 0};
-    g_pSystem->m_GameWorld.m_bWorldActive = 1;
-    saCreateArenaObjects();
-    _saCreateArenaBoundaryBoxes();
-    _saCreateArenaBoundaryLines();
-    _saCreateArenaCursor();
-    _saCreateArenaCamera();
-    _saCreateArenaToyAllowances();
-    sysutilseam::Get().pfnBlankFrame = [] {};
-    CameraSources().ReadPad = ReadBenchPad;
     // The editor makes its own physics engine, with room for the boundary boxes, and an arena
     // holding the podium.
     g_pSystem->DestroyPhysicsEngine();
-    SetGameState(GS_CArenaEditState, nullptr, 0);
-    g_pSystem->ManageGameState();
-    CArenaEditState* editor = g_pCurrentState && g_pCurrentState->GetStateID() == GS_CArenaEditState
-                                  ? static_cast<CArenaEditState*>(g_pCurrentState)
-                                  : nullptr;
+    CArenaEditState* editor = kvrig::StartArenaEditor(ReadBenchPad);
     CArenaObjects& objects = *g_pArenaObjects;
     for (int i = 0; editor && objects.GetGroupCount() < 39; ++i) {
         const SAETGtoyGroupTypeId type = i % 2 ? SA_ETG_Crate : SA_ETG_Barrel;
@@ -147,22 +122,7 @@ void BM_EditorStateFrameCarryingAToyAmong40Groups(benchmark::State& state) {
         state.counters["groups"] = objects.GetGroupCount();
         state.counters["boxes"] = g_pArenaBoundaryBoxes->GetBoxCount();
     }
-    if (editor) {
-        g_bRemoveGameState = 1;
-        g_pSystem->ManageGameState();
-    }
-    gs_dwPendingGameState = 0;
-    g_bRemoveGameState = 0;
-    CameraSources() = CameraDefaultSources();
-    sysutilseam::Get().pfnBlankFrame = nullptr;
-    _saDestroyArenaToyAllowances();
-    _saDestroyArenaCamera();
-    _saDestroyArenaCursor();
-    _saDestroyArenaBoundaryLines();
-    _saDestroyArenaBoundaryBoxes();
-    saDestroyArenaObjects();
-    for (int i = 0; i < CMission::MAX_ARENA_TOYS; ++i) CMission::GetArenaToy(i) = {-1, -1, -1};
-    g_pSystem->m_GameWorld.m_bWorldActive = 0;
+    kvrig::StopArenaEditor(editor != nullptr);
     kvbench::ClosePropWorld(pMission);
 }
 BENCHMARK(BM_EditorStateFrameCarryingAToyAmong40Groups)->ArgName("blocked")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -13,20 +13,14 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Actors/CameraSources.h"
-#include "Game/Arena/ArenaAccessStatus.h"
-#include "Game/Arena/ArenaBoundaries.h"
-#include "Game/Arena/ArenaCamera.h"
+#include "ArenaEditorRig.h"
 #include "Game/Arena/ArenaCursor.h"
 #include "Game/Arena/ArenaEditState.h"
 #include "Game/Arena/ArenaObjects.h"
-#include "Game/Arena/ArenaToyAllowances.h"
-#include "Game/GameStateIds.h"
 #include "Mission/Mission.h"
 #include "System/Heap/Heap.h"
 #include "System/Input.h"
 #include "System/System.h"
-#include "System/SystemUtilities.h"
 #include "archive/ArchiveWriter.h"
 #include "fep/ArenaProjects.h"
 #include "fep/FepWriter.h"
@@ -71,22 +65,10 @@ CArenaEditState* Scene() {
     if (!pMission->LoadMission("fuzz.mps")) __builtin_trap();
     for (int n = 0; n < 1000 && !pMission->HasLoaded() && pMission->IsValid(); ++n) g_pSystem->UpdateASyncOperation();
     if (!pMission->HasLoaded()) __builtin_trap();
-    for (int i = 0; i < CMission::MAX_ARENA_TOYS; ++i) CMission::GetArenaToy(i) = {-1, i, 0};
-    g_pSystem->m_GameWorld.m_bWorldActive = 1;
-    saCreateArenaObjects();
-    _saCreateArenaBoundaryBoxes();
-    _saCreateArenaBoundaryLines();
-    _saCreateArenaCursor();
-    _saCreateArenaCamera();
-    _saCreateArenaToyAllowances();
-    CameraSources().ReadPad = ReadFuzzPad;
-    sysutilseam::Get().pfnBlankFrame = [] {};
-    for (int g = 0; g < SA_ETG__Final_Group_Type; ++g)
-        CArenaAccessStatus::setStatusToy(static_cast<SAETGtoyGroupTypeId>(g), SA_ELS_Unlocked);
-    SetGameState(GS_CArenaEditState, nullptr, 0);
-    g_pSystem->ManageGameState();
-    if (!g_pCurrentState || g_pCurrentState->GetStateID() != GS_CArenaEditState) __builtin_trap();
-    return static_cast<CArenaEditState*>(g_pCurrentState);
+    kvrig::UnlockEveryArenaToy();
+    CArenaEditState* editor = kvrig::StartArenaEditor(ReadFuzzPad);
+    if (!editor) __builtin_trap();
+    return editor;
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "Game/Arena/ArenaToyAllowances.h"
 #include "Game/Arena/arenab.h"
 #include "Game/GameStateIds.h"
+#include "ArenaEditorRig.h"
 #include "MissionFixture.h"
 #include "NoLevelWorld.h"
 #include "Sound/ee/BankLoader.h"
@@ -97,43 +98,14 @@ protected:
         ASSERT_TRUE(mission()->LoadMission("test.mps"));
         for (int n = 0; n < 1000 && !mission()->HasLoaded() && mission()->IsValid(); ++n) g_pSystem->UpdateASyncOperation();
         ASSERT_TRUE(mission()->HasLoaded());
-        for (int i = 0; i < CMission::MAX_ARENA_TOYS; ++i) CMission::GetArenaToy(i) = {-1, i, 0};
-        g_pSystem->m_GameWorld.m_bWorldActive = 1;
-        saCreateArenaObjects();
-        _saCreateArenaBoundaryBoxes();
-        _saCreateArenaBoundaryLines();
-        _saCreateArenaCursor();
-        _saCreateArenaCamera();
-        _saCreateArenaToyAllowances();
         s_pad = {};
-        CameraSources().ReadPad = ReadTestPad;
-        sysutilseam::Get().pfnBlankFrame = [] {};
-        for (int g = 0; g < SA_ETG__Final_Group_Type; ++g)
-            CArenaAccessStatus::setStatusToy(static_cast<SAETGtoyGroupTypeId>(g), SA_ELS_Unlocked);
-        g_bRemoveGameState = 0;
-        SetGameState(GS_CArenaEditState, nullptr, 0);
-        g_pSystem->ManageGameState();
-        ASSERT_TRUE(g_pCurrentState && g_pCurrentState->GetStateID() == GS_CArenaEditState);
-        editor = static_cast<CArenaEditState*>(g_pCurrentState);
+        kvrig::UnlockEveryArenaToy();
+        editor = kvrig::StartArenaEditor(ReadTestPad);
+        ASSERT_NE(editor, nullptr);
         ASSERT_EQ(CArenaEditState::GetLiveEditor(), editor);
     }
     void TearDown() override {
-        if (editor) {
-            g_bRemoveGameState = 1;
-            g_pSystem->ManageGameState();
-        }
-        gs_dwPendingGameState = 0;
-        g_bRemoveGameState = 0;
-        CameraSources() = CameraDefaultSources();
-        sysutilseam::Get().pfnBlankFrame = nullptr;
-        _saDestroyArenaToyAllowances();
-        _saDestroyArenaCamera();
-        _saDestroyArenaCursor();
-        _saDestroyArenaBoundaryLines();
-        _saDestroyArenaBoundaryBoxes();
-        saDestroyArenaObjects();
-        for (int i = 0; i < CMission::MAX_ARENA_TOYS; ++i) CMission::GetArenaToy(i) = {-1, -1, -1};
-        g_pSystem->m_GameWorld.m_bWorldActive = 0;
+        kvrig::StopArenaEditor(editor != nullptr);
         g_pSystem->DestroyPhysicsEngine();
         CSoundLoader::release();
         CRemoteHeap::release();
