@@ -20,6 +20,7 @@
 #include "hw/vu1.h"
 #include "mdb/MdbWriter.h"
 #include "sce/kernel.h"
+#include "../BenchRenderer.h"
 
 namespace {
 
@@ -87,13 +88,7 @@ void BM_DrawText2000(benchmark::State& state) {
 BENCHMARK(BM_DrawText2000);
 
 void BM_ScreenGrab(benchmark::State& state) {
-    hw::ResetClock();
-    hw::kernel::Reset();
-    hw::ResetMainMemory();
-    HeapInit();
-    hw::dmac::Reset();
-    hw::gs::Reset();
-    hw::vu1::Reset();
+    kvbench::ResetConsole();
     auto out = std::filesystem::temp_directory_path() / "kv_bench_grab";
     hw::disc::SetOutputRoot(out.string());
     initialise_renderer(1);

@@ -18,6 +18,7 @@
 #include "hw/vu1.h"
 #include "sce/kernel.h"
 #include "skin/SkinWriter.h"
+#include "../BenchRenderer.h"
 
 namespace {
 
@@ -29,15 +30,7 @@ struct Crowd {
     std::vector<MAm4> places;
 
     Crowd() {
-        hw::ResetClock();
-        hw::kernel::Reset();
-        hw::ResetMainMemory();
-        HeapInit();
-        hw::dmac::Reset();
-        hw::gs::Reset();
-        hw::vu1::Reset();
-        initialise_renderer(2);
-        setRenderingGame(true);
+        kvbench::StartRenderer(2);
         // One box per joint, 16 joints, each box in its joint's space.
         gps::ModelDesc figure;
         gps::BufferDesc body;

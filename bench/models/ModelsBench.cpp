@@ -19,17 +19,9 @@
 #include "sce/kernel.h"
 #include "tsc/TscWriter.h"
 
-namespace {
+#include "../BenchRenderer.h"
 
-void ResetConsole() {
-    hw::ResetClock();
-    hw::kernel::Reset();
-    hw::ResetMainMemory();
-    HeapInit();
-    hw::dmac::Reset();
-    hw::gs::Reset();
-    hw::vu1::Reset();
-}
+namespace {
 
 tsc::Image Picture(uint32_t w, uint32_t h) {
     tsc::Image img{w, h, {}};
@@ -55,7 +47,7 @@ std::vector<uint8_t> BigSet() {
 }
 
 void BM_RelocateTextureSet2MB(benchmark::State& state) {
-    ResetConsole();
+    kvbench::ResetConsole();
     std::vector<uint8_t> bytes = BigSet();
     void* block = HeapAllocate(static_cast<unsigned>(bytes.size()), 128);
     for (auto _ : state) {
@@ -76,9 +68,7 @@ struct Field {
     std::vector<MAm4> places;
 
     Field() {
-        ResetConsole();
-        initialise_renderer(2);
-        setRenderingGame(true);
+        kvbench::StartRenderer(2);
         tsc::SetDesc s;
         s.textures.push_back({Picture(64, 64), tsc::Format::CT32});
         s.substances.push_back({});

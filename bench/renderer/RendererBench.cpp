@@ -14,6 +14,7 @@
 #include "hw/memory.h"
 #include "hw/vu1.h"
 #include "sce/kernel.h"
+#include "../BenchRenderer.h"
 
 namespace {
 
@@ -30,14 +31,7 @@ struct alignas(16) Fixture {
 };
 
 Fixture* Setup() {
-    hw::ResetClock();
-    hw::kernel::Reset();
-    hw::ResetMainMemory();
-    HeapInit();
-    hw::dmac::Reset();
-    hw::gs::Reset();
-    hw::vu1::Reset();
-    initialise_renderer(2);
+    kvbench::StartRenderer(2, false);
     auto* f = static_cast<Fixture*>(hw::StaticAlloc(sizeof(Fixture), 128, "bench"));
     f->partition.bin = BinId{0, 6};
     f->partition.frame = 0xFFFFFFFFu;

@@ -34,6 +34,7 @@
 #include "sce/fileio.h"
 #include "sce/kernel.h"
 #include "sce/libcdvd.h"
+#include "../BenchRenderer.h"
 
 namespace {
 
@@ -77,15 +78,7 @@ public:
         IMGShutdown();
         hw::fileio::Reset();
         hw::cdvd::Reset();
-        hw::ResetClock();
-        hw::kernel::Reset();
-        hw::ResetMainMemory();
-        HeapInit();
-        hw::dmac::Reset();
-        hw::gs::Reset();
-        hw::vu1::Reset();
-        initialise_renderer(2);
-        setRenderingGame(true);
+        kvbench::StartRenderer(2);
 
         std::ifstream in(std::string(KV_SOURCE_DIR) + "/data/levels/London.txt");
         std::stringstream text;

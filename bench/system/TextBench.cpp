@@ -19,21 +19,14 @@
 #include "hw/vu1.h"
 #include "sce/kernel.h"
 #include "tsc/OverlaySet.h"
+#include "../BenchRenderer.h"
 
 namespace {
 
 struct Screen {
     std::string text;
     Screen() {
-        hw::ResetClock();
-        hw::kernel::Reset();
-        hw::ResetMainMemory();
-        HeapInit();
-        hw::dmac::Reset();
-        hw::gs::Reset();
-        hw::vu1::Reset();
-        initialise_renderer(2);
-        setRenderingGame(true);
+        kvbench::StartRenderer(2);
         tsc::Image font, picture;
         std::string error;
         tsc::ReadPng(std::string(KV_SOURCE_DIR) + "/data/textures/debugfont.png", font, error);
