@@ -214,6 +214,25 @@ std::vector<Triangle> Ramp(float w, float h, float d) {
     return out;
 }
 
+std::vector<Triangle> Pyramid(float w, float h) {
+    std::vector<Triangle> out;
+    const float r = w / 2, y0 = -h / 2, y1 = h / 2;
+    // The side facing +z, then the same side turned a quarter round y three times.
+    float x[2] = {r, -r}, z[2] = {r, r};
+    for (int side = 0; side < 4; ++side) {
+        Vertex apex = P(0, y1, 0), a = P(x[0], y0, z[0]), b = P(x[1], y0, z[1]);
+        apex.s = 0.5f, apex.t = 0, a.s = 1, a.t = 1, b.s = 0, b.t = 1;
+        out.push_back({{apex, a, b}});
+        for (int k = 0; k < 2; ++k) {
+            const float t = x[k];
+            x[k] = z[k];
+            z[k] = -t;
+        }
+    }
+    Quad(out, P(-r, y0, r), P(r, y0, r), P(r, y0, -r), P(-r, y0, -r));
+    return out;
+}
+
 std::vector<Triangle> CarBody() {
     std::vector<Triangle> out;
     Cuboid(out, -0.9f, 0.2f, -2.2f, 0.9f, 0.9f, 2.2f);

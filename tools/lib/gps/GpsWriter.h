@@ -60,9 +60,11 @@ inline std::vector<uint8_t> WriteGps(const std::vector<ModelDesc>& models, uint3
 }
 
 // Meshes: an axis-aligned box centred on the origin (each face the whole texture), a ramp
-// rising along +z, and a car-sized body (a box with a narrower cabin on top).
+// rising along +z, a square pyramid of base w and height h centred on the origin, and a
+// car-sized body (a box with a narrower cabin on top).
 std::vector<Triangle> Box(float w, float h, float d);
 std::vector<Triangle> Ramp(float w, float h, float d);
+std::vector<Triangle> Pyramid(float w, float h);
 std::vector<Triangle> CarBody();
 
 } // namespace gps

@@ -244,6 +244,18 @@ PropDesc Crate(float size) {
     return p;
 }
 
+PropDesc Cone(float size) {
+    // A crate's body and collision (the same knocks and the same run), drawn as a pale pyramid on
+    // a panel that takes no damage: a damageable panel is drawn morphing, which cannot be tinted,
+    // and the precision tests show a cone's state by its tint.
+    PropDesc p = Crate(size);
+    p.textures = OneColourSet(0x80E0E0E0u);
+    PanelDesc& panel = *p.parts[0].panel;
+    panel.flags = 0;
+    panel.geometry = gps::ModelDesc{{{0, gps::Pyramid(size, size)}}, 0};
+    return p;
+}
+
 PropDesc Fence(float width, float height) {
     PropDesc p;
     p.mass = 30.0f;
@@ -407,6 +419,10 @@ bool ParseDescription(const std::string& text, TableDesc& desc, std::string& err
             float size = 0;
             ok = static_cast<bool>(words >> size) && size > 0;
             if (ok) desc.props.push_back(Crate(size));
+        } else if (word == "cone") {
+            float size = 0;
+            ok = static_cast<bool>(words >> size) && size > 0;
+            if (ok) desc.props.push_back(Cone(size));
         } else if (word == "fence") {
             float w = 0, h = 0;
             ok = static_cast<bool>(words >> w >> h) && w > 0 && h > 0;

@@ -80,6 +80,8 @@ bool WritePropTable(const TableDesc& desc, std::vector<uint8_t>& out, std::strin
 
 // The samples: a crate (one box panel) and a fence (a post with a breakable panel).
 PropDesc Crate(float size = 1.0f);
+// A precision test's cone: a crate's body and collision drawn as a pale pyramid that can be tinted.
+PropDesc Cone(float size);
 PropDesc Fence(float width = 3.0f, float height = 1.2f);
 
 // The burning props (root subtypes 23 and 24).
@@ -102,7 +104,7 @@ PropDesc Blimp(float length = 40.0f, float diameter = 12.0f);
 
 // The readable description the command reads: one statement per line, "#" comments.
 //   shared-texture RGBA            a shared 16 x 16 texture set of one colour (hex 0xAABBGGRR)
-//   crate SIZE | fence WIDTH HEIGHT | hoop RADIUS | gate | empty
+//   crate SIZE | cone SIZE | fence WIDTH HEIGHT | hoop RADIUS | gate | empty
 //   blimp LENGTH DIAMETER
 // false with the line's number and reason when a line is not understood.
 bool ParseDescription(const std::string& text, TableDesc& desc, std::string& error);
