@@ -40,6 +40,9 @@ public:
     void EndSnapshot();
     void CancelSnapshot();
     BOOL IsRecording() const { return m_bRecording; }
+    // The bounds given when the clip being recorded began.
+    u32 GetMinEndFrame() const { return m_uMinEndFrame; }
+    u32 GetMaxEndFrame() const { return m_uMaxEndFrame; }
 
     int FindSnapshotFromID(int iClipID) const;
     void SelectSnapshot(int iSlot);
