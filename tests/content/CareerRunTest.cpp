@@ -5,7 +5,8 @@
 // earned, read by the game's own loaders through kvcheck: the career record scores exactly the
 // stunts played, film by film, and each film's trailer file holds exactly the clips the career chose
 // for the film's slots that the played stunts' clip-start nodes record (from the stunts' mission
-// descriptions), so a film played to its end fills every slot of its trailer.
+// descriptions), so a film played to its end fills every slot of its trailer; each file's clips
+// play in its film's trailer mission.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -219,6 +220,14 @@ TEST_F(CareerRun, EveryStuntIsWonScoredAndSavedAndTheTrailerFilesReadBack) {
             EXPECT_EQ(static_cast<int>(expected.size()), slots) << "the film's stunts record every clip the career chose";
             EXPECT_EQ(stored, slots) << "the film was played to its end\n" << text;
         }
+        // Each stored clip plays in the film's trailer mission, from its scene to its cars' end.
+        kvtest::Child play = Run({"--trailer", (career / file).string(), "--frames", "4000"});
+        ASSERT_EQ(play.Wait(), 0) << play.Err();
+        const std::string played = play.Out();
+        for (int id : expected)
+            EXPECT_NE(played.find("trailer: clip " + std::to_string(id) + " ended at game frame "), std::string::npos)
+                << "clip " << id << "\n" << played;
+        EXPECT_NE(played.find("trailer: all clips played"), std::string::npos) << played;
     }
 }
 
