@@ -40,8 +40,7 @@ public:
     void EndSnapshot();
     void CancelSnapshot();
     BOOL IsRecording() const { return m_bRecording; }
-    // The bounds given when the clip being recorded began.
-    u32 GetMinEndFrame() const { return m_uMinEndFrame; }
+    // The latest end frame given when the clip being recorded began.
     u32 GetMaxEndFrame() const { return m_uMaxEndFrame; }
 
     int FindSnapshotFromID(int iClipID) const;
