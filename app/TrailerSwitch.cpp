@@ -66,7 +66,8 @@ void ClipTick() {
     if (!m->IsRecording()) return;
     if (!s_asked && frame >= static_cast<u32>(s_clipFrom)) {
         s_asked = true;
-        m->BeginTrailerClip(nullptr, s_clipId, 0.0f, 0.0f);
+        // The clip's window reaches past TO, where its end is asked for.
+        m->BeginTrailerClip(nullptr, s_clipId, 0.0f, static_cast<float>(s_clipTo - s_clipFrom + 2) / 50.0f);
         Log("clip " + std::to_string(s_clipId) + " asked for at game frame " + std::to_string(frame));
     }
     if (s_asked && !s_endAsked && frame >= static_cast<u32>(s_clipTo)) {

@@ -241,6 +241,9 @@ int CMission::OnUpdate() {
         if (m_uSuccessTimer-- == 0) {
             EnableReplays(0);
             m_bStuntOver = 1;
+            // The clip still recording ends with the stunt and is kept; no other begins after it.
+            EndRecordedClip(0);
+            m_bBeginTrailerClip = m_bEndTrailerClip = 0;
             hw::trace::Record("CMission::StuntOver");
             return 1;
         }

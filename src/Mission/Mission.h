@@ -226,7 +226,9 @@ public:
 
     // ---- Trailer clips -----------------------------------------------------------------------------
     // The clip start node asks for clip iClipID: it is recorded from the next odd game frame; its
-    // end frames lie t1 and t1 + t2 seconds on. Nothing in a trailer mission.
+    // end frames lie t1 and t1 + t2 seconds on. It ends at a clip end node or, at the latest, on
+    // the first odd frame from its latest end frame; the start node hears (322) when it is done, or
+    // at once when it cannot be recorded. Nothing in a trailer mission.
     void BeginTrailerClip(HOBJECT hStartNode, int iClipID, float fT1, float fT2);
     void EndTrailerClip();
     // The clip a trailer mission plays next: false (none) when the slot is not one of the
@@ -317,12 +319,14 @@ public:
     int m_iLastPromptR = 0;
 
     // Trailer clip recording: the clip asked for, the one playing, its end frames, the requests
-    // the next odd frame carries out.
+    // the next odd frame carries out, and the start node of the clip being recorded, told when
+    // its clip is done.
     int m_iPendingTrailerClip = -1;
     int m_iCurrentTrailerClip = -1;
     u32 m_uMinTrailerFrame = 0, m_uMaxTrailerFrame = 0;
     BOOL m_bEndTrailerClip = 0, m_bBeginTrailerClip = 0;
     HOBJECT m_hTrailerStartNode = nullptr;
+    HOBJECT m_hRecordingStartNode = nullptr;
 
 private:
     CMission();
@@ -341,6 +345,7 @@ private:
     IInputStream* CreateStream(_tagINPUT_STREAM* pRecord, HOBJECT hOwner);
     void DeleteAll();
     void UpdateTrailerClip();
+    void EndRecordedClip(BOOL bTellStartNode);
     void InitializeTrailer();
     void BeginTrailer();
 

@@ -213,7 +213,7 @@ void CMission::Unload() {
     GetTrailerStore().Flush();
     m_iPendingTrailerClip = -1;
     m_bBeginTrailerClip = m_bEndTrailerClip = 0;
-    m_hTrailerStartNode = nullptr;
+    m_hTrailerStartNode = m_hRecordingStartNode = nullptr;
     for (VEHICLE_ID id : m_HeldVehicles) garage.Release(id);
     m_HeldVehicles.clear();
     if (bWasLoaded && !IsPlayerSelectable()) garage.DeleteAll();

@@ -40,6 +40,8 @@ public:
     void EndSnapshot();
     void CancelSnapshot();
     BOOL IsRecording() const { return m_bRecording; }
+    // The latest end frame given when the clip being recorded began.
+    u32 GetMaxEndFrame() const { return m_uMaxEndFrame; }
 
     int FindSnapshotFromID(int iClipID) const;
     void SelectSnapshot(int iSlot);

@@ -18,6 +18,7 @@ CTrailer& Store() { return GetTrailerStore(); }
 
 const s32* ClipIndexes(const _tagTRAILER_CLIP* pClip) { return reinterpret_cast<const s32*>(pClip + 1); }
 
+// 322: the clip a start node asked for is done (or will not be recorded).
 enum : DWORD { MSG_CLIPRECORDING = 322, MSG_SPAWNWITHOUTSNAPSHOT = 323 };
 
 // The reverb record when no sound administrator is up: on, room, 0.125, as it would set.
@@ -60,21 +61,40 @@ void CMission::EndTrailerClip() {
     m_bEndTrailerClip = 1;
 }
 
-// Clips begin and end on odd game frames only, so every clip starts on the frame parity its cars'
-// input was recorded on.
+// Clips begin, and end while the stunt runs, on odd game frames only, so every clip starts on the
+// frame parity its cars' input was recorded on. A clip whose stunt has no end node for it ends when its window closes:
+// a clip still recording when the stunt's trailer is saved would stop the whole save.
 void CMission::UpdateTrailerClip() {
     if (IsTrailer() || !(CBase::GetGameFrame() & 1)) return;
-    if (m_bEndTrailerClip) {
-        Store().EndSnapshot();
+    const bool bWindowClosed = Store().IsRecording() && CBase::GetGameFrame() >= Store().GetMaxEndFrame();
+    if (m_bEndTrailerClip || bWindowClosed) {
         m_bEndTrailerClip = 0;
-        m_uMinTrailerFrame = m_uMaxTrailerFrame = 0;
-        if (!m_bBeginTrailerClip) m_iPendingTrailerClip = -1;
+        EndRecordedClip(1);
+        // The frames are the pending clip's when one is asked for on the same frame.
+        if (!m_bBeginTrailerClip) {
+            m_uMinTrailerFrame = m_uMaxTrailerFrame = 0;
+            m_iPendingTrailerClip = -1;
+        }
     }
     if (m_bBeginTrailerClip) {
         m_bBeginTrailerClip = 0;
-        Store().BeginSnapshot(GetTrailerClip(m_iPendingTrailerClip), m_uMinTrailerFrame, m_uMaxTrailerFrame);
-        if (m_hTrailerStartNode) SendMessage(m_hTrailerStartNode, MSG_CLIPRECORDING, nullptr, 0);
+        if (Store().BeginSnapshot(GetTrailerClip(m_iPendingTrailerClip), m_uMinTrailerFrame, m_uMaxTrailerFrame)) {
+            m_hRecordingStartNode = m_hTrailerStartNode;
+        } else if (m_hTrailerStartNode) {
+            // Nothing records (another clip does, or no slot is free): the node passes now.
+            SendMessage(m_hTrailerStartNode, MSG_CLIPRECORDING, nullptr, 0);
+        }
     }
+}
+
+// The clip's start node hears that its clip is done; its success may ask for the next clip, which
+// then begins on this same frame. At the stunt's end nothing more is asked for.
+void CMission::EndRecordedClip(BOOL bTellStartNode) {
+    const bool bRecording = Store().IsRecording() != 0;
+    Store().EndSnapshot();
+    const HOBJECT hStartNode = m_hRecordingStartNode;
+    m_hRecordingStartNode = nullptr;
+    if (bRecording && bTellStartNode && hStartNode) SendMessage(hStartNode, MSG_CLIPRECORDING, nullptr, 0);
 }
 
 BOOL CMission::WriteSnapshotObject(IStream* pStream, int iInstance) {
@@ -242,7 +262,10 @@ void CMission::ActivateTrailer(BOOL bActive) {
 
 int CMission::GetTrailerClipCount() { return Store().GetSnapshotCount(); }
 
-void CMission::ClearTrailer() { Store().Flush(); }
+void CMission::ClearTrailer() {
+    Store().Flush();
+    m_hRecordingStartNode = nullptr;
+}
 
 unsigned CMission::GetTrailerLength(CTrailer& other) { return Store().GetTrailerLength(other); }
 

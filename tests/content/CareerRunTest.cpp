@@ -3,7 +3,10 @@
 // script names, in the career's order, each started from the career stunts screen, won, scored
 // and saved, its prizes shown and the end menu left. The card folder then holds what the career
 // earned, read by the game's own loaders through kvcheck: the career record scores exactly the
-// stunts played, film by film, and the films' trailer files hold the clips the stunts recorded.
+// stunts played, film by film, and each film's trailer file holds exactly the clips the career chose
+// for the film's slots that the played stunts' clip-start nodes record (from the stunts' mission
+// descriptions), so a film played to its end fills every slot of its trailer; each file's clips
+// play in its film's trailer mission.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,12 +14,15 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Process.h"
+#include "TrailerDescriptions.h"
 #include "app/GameRun.h"
+#include "mps/MpsText.h"
 
 namespace {
 
@@ -69,6 +75,34 @@ std::map<std::string, std::vector<int>> Percentages(const std::string& record) {
         for (int v; values >> v;) rows[m[1].str()].push_back(v);
     }
     return rows;
+}
+
+// The clips a stunt records: each clip record whose node is a clip-start node naming it.
+std::set<int> RecordedClips(const std::string& stunt) {
+    const std::string folder = std::string(KV_SOURCE_DIR) + "/data/missions/" + stunt.substr(0, stunt.find('/'));
+    const std::string name = stunt.substr(stunt.find('/') + 1, stunt.rfind(".mps") - stunt.find('/') - 1);
+    const std::string text = kvtest::MissionDescription(folder, name);
+    const mps::Mission mission = mps::ParseText(text, folder);
+    const std::map<size_t, int> named = kvtest::NamedClips(text);
+    std::set<int> clips;
+    for (const mps::Clip& c : mission.clips) {
+        if (c.nodes.size() != 1) continue;
+        const size_t node = static_cast<size_t>(c.nodes[0]);
+        if (node < mission.nodes.size() && mission.nodes[node].classId == kvtest::kClipStartNode && named.count(node) &&
+            named.at(node) == c.id)
+            clips.insert(c.id);
+    }
+    return clips;
+}
+
+// The numbers after a row's label: "London clips: 1 2 1024" -> {1, 2, 1024}.
+std::vector<int> RowValues(const std::string& text, const std::string& label) {
+    std::vector<int> values;
+    const size_t at = text.find("\n" + label);
+    if (at == std::string::npos) return values;
+    std::istringstream in(text.substr(at + 1 + label.size(), text.find('\n', at + 1) - at - 1 - label.size()));
+    for (int v; in >> v;) values.push_back(v);
+    return values;
 }
 
 int Count(const std::string& text, const std::string& what) {
@@ -137,25 +171,64 @@ TEST_F(CareerRun, EveryStuntIsWonScoredAndSavedAndTheTrailerFilesReadBack) {
     }
     EXPECT_EQ(scored, stunts) << record;
 
-    // Each film's trailer file reads back. A film the career has not reached has none yet; the
-    // clips the played films recorded (those of the slots the career asked for) were merged into
-    // their films' files by the autosaves.
+    // Each film's trailer file reads back. A film the career has not reached has none yet. Of a
+    // film played, the autosaves merged into its file the clips its stunts recorded: exactly the
+    // clips the career chose for the film's slots that a played stunt's clip-start node records,
+    // each once; a film played to its last stunt fills every slot, or the trailer state refuses to
+    // play its trailer.
+    std::map<std::string, std::set<int>> recordable; // film -> clips its played stunts record
+    std::map<std::string, int> stuntsPlayed;
+    for (const std::string& stunt : script.stunts) {
+        if (stunt.rfind("Arena/", 0) == 0) continue;
+        const std::set<int> clips = RecordedClips(stunt);
+        recordable[RowOf(stunt)].insert(clips.begin(), clips.end());
+        ++stuntsPlayed[RowOf(stunt)];
+    }
     const std::map<std::string, std::string> trailers = {{"sLondon", "London"},   {"sLouisiana", "Louisiana"},
                                                          {"sBangkok", "Bangkok"}, {"sSwitzerland", "Switzerland"},
                                                          {"sEgypt", "Egypt"},     {"sMonaco", "Monaco"}};
-    int clips = 0;
+    static const std::regex head("^s[A-Za-z]+: [0-9]+ bytes used of [0-9]+, ([0-9]+) clips \\(the film has ([0-9]+) slots\\)");
+    static const std::regex clipLine("^clip (-?[0-9]+): ");
     for (const auto& [file, film] : trailers) {
+        SCOPED_TRACE(file);
         ASSERT_TRUE(fs::is_regular_file(career / file)) << file;
         kvtest::Child trailer(kvtest::BuiltProgram("tools/kvcheck/kvcheck"), {"trailer", (career / file).string()},
                               root / (file + ".txt"), root / (file + "-err.txt"));
         ASSERT_EQ(trailer.Wait(), 0) << file << ": " << trailer.Err();
         const std::string text = trailer.Out();
-        if (!played.count(film)) {
-            EXPECT_NE(text.find("no trailer yet"), std::string::npos) << file << ": " << text;
+        std::set<int> expected;
+        for (int chosen : RowValues(record, film + " clips: "))
+            if (recordable[film].count(chosen)) expected.insert(chosen);
+        if (expected.empty()) {
+            EXPECT_NE(text.find("no trailer yet"), std::string::npos) << text;
+            continue;
         }
-        clips += Count(text, "\nclip ");
+        std::smatch m;
+        if (!std::regex_search(text, m, head)) {
+            ADD_FAILURE() << "no clips where the career chose " << ::testing::PrintToString(expected) << "\n" << text;
+            continue;
+        }
+        const int stored = std::stoi(m[1].str()), slots = std::stoi(m[2].str());
+        std::multiset<int> clips;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+            if (std::regex_search(line, m, clipLine)) clips.insert(std::stoi(m[1].str()));
+        EXPECT_EQ(stored, static_cast<int>(clips.size())) << text;
+        EXPECT_EQ(std::set<int>(clips.begin(), clips.end()), expected) << "the career chose\n" << record << text;
+        EXPECT_EQ(clips.size(), expected.size()) << "a clip stored twice\n" << text;
+        if (rows.count(film) && stuntsPlayed[film] == static_cast<int>(rows.at(film).size())) {
+            EXPECT_EQ(static_cast<int>(expected.size()), slots) << "the film's stunts record every clip the career chose";
+            EXPECT_EQ(stored, slots) << "the film was played to its end\n" << text;
+        }
+        // Each stored clip plays in the film's trailer mission, from its scene to its cars' end.
+        kvtest::Child play = Run({"--trailer", (career / file).string(), "--frames", "4000"});
+        ASSERT_EQ(play.Wait(), 0) << play.Err();
+        const std::string played = play.Out();
+        for (int id : expected)
+            EXPECT_NE(played.find("trailer: clip " + std::to_string(id) + " ended at game frame "), std::string::npos)
+                << "clip " << id << "\n" << played;
+        EXPECT_NE(played.find("trailer: all clips played"), std::string::npos) << played;
     }
-    EXPECT_GT(clips, 0) << "no film's trailer holds a clip";
 }
 
 } // namespace

@@ -119,8 +119,11 @@ TEST_F(Trailer, AClipBeginsOnTheNextOddFrameAndEndsOnOne) {
             mission()->InternalUpdate();
         }
         EXPECT_EQ(Store().GetActiveSnapshot(), 0) << c.frame;
-        const std::vector<DWORD> heard = MessagesTo(mission()->ResolveNode(0));
-        EXPECT_EQ(std::count(heard.begin(), heard.end(), 322u), 1) << "the start node hears that its clip began";
+        const auto heard322 = [&] {
+            const std::vector<DWORD> heard = MessagesTo(mission()->ResolveNode(0));
+            return std::count(heard.begin(), heard.end(), 322u);
+        };
+        EXPECT_EQ(heard322(), 0) << "the start node hears nothing while its clip records";
         mission()->EndTrailerClip();
         CBase::m_uGameFrame = c.begunAt + 1;
         mission()->InternalUpdate();
@@ -128,6 +131,7 @@ TEST_F(Trailer, AClipBeginsOnTheNextOddFrameAndEndsOnOne) {
         CBase::m_uGameFrame = c.begunAt + 2;
         mission()->InternalUpdate();
         EXPECT_EQ(Store().GetActiveSnapshot(), -1);
+        EXPECT_EQ(heard322(), 1) << "the start node hears that its clip is done";
         EXPECT_EQ(Store().GetSnapshotCount(), 1);
         EXPECT_EQ(mission()->m_iPendingTrailerClip, -1);
     }
@@ -139,6 +143,89 @@ TEST_F(Trailer, AClipBeginsOnTheNextOddFrameAndEndsOnOne) {
     mission()->InternalUpdate();
     EXPECT_EQ(Store().GetActiveSnapshot(), -1);
     mission()->SetMissionTypeForTests(EMS_MT_Career);
+}
+
+// A clip no end node ends is done when its window closes, on the first odd frame from its latest
+// end frame; an end asked for sooner ends it sooner. A clip asked for on the frame another ends
+// keeps its own window. Whichever way it ends, the clip is kept and its start node hears it.
+TEST_F(Trailer, AClipEndsAtItsEndNodeOrWhenItsWindowCloses) {
+    ASSERT_TRUE(Load(ClipMission(EMS_MT_Career)));
+    mission()->Initialize(1);
+    mission()->Begin();
+    struct Case {
+        const char* what;
+        float t1, t2;
+        u32 endAskedAt; // 0: never
+        bool nextAskedWithTheEnd;
+        u32 endedAt;
+    };
+    // Asked for at frame 60, recording from 61.
+    const Case cases[] = {
+        {"the window closes on an odd frame, 60 + 25 + 12", 0.5f, 0.25f, 0, false, 97},
+        {"the window closes on an even frame, 60 + 50 + 100", 1.0f, 2.0f, 0, false, 211},
+        {"an end node before the window closes", 1.0f, 2.0f, 90, false, 91},
+        {"an end node after the latest end frame, 60 + 12 + 12", 0.25f, 0.25f, 200, false, 85},
+        {"an empty window", 0.0f, 0.0f, 0, false, 63},
+        {"the next clip asked for with the end", 1.0f, 2.0f, 90, true, 91},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Store().Flush();
+        Heards().clear();
+        CBase::m_uGameFrame = 60;
+        mission()->BeginTrailerClip(mission()->ResolveNode(0), 1, c.t1, c.t2);
+        u32 endedAt = 0;
+        for (u32 f = 61; f <= 400 && !endedAt; ++f) {
+            CBase::m_uGameFrame = f;
+            if (f == c.endAskedAt) {
+                mission()->EndTrailerClip();
+                if (c.nextAskedWithTheEnd) mission()->BeginTrailerClip(mission()->ResolveNode(0), 1, 1.0f, 2.0f);
+            }
+            mission()->InternalUpdate();
+            if (f > 61 && Store().GetSnapshotCount() == 1) endedAt = f;
+        }
+        EXPECT_EQ(endedAt, c.endedAt);
+        const std::vector<DWORD> heard = MessagesTo(mission()->ResolveNode(0));
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), 322u), 1);
+        if (!c.nextAskedWithTheEnd) {
+            EXPECT_EQ(Store().GetActiveSnapshot(), -1);
+            continue;
+        }
+        // The next clip records from the same frame to its own window's close, 90 + 150.
+        EXPECT_TRUE(Store().IsRecording());
+        EXPECT_EQ(Store().GetMaxEndFrame(), 240u);
+        for (u32 f = c.endedAt + 1; f <= 241; ++f) {
+            CBase::m_uGameFrame = f;
+            mission()->InternalUpdate();
+            EXPECT_EQ(Store().IsRecording() != 0, f < 241) << "frame " << f;
+        }
+        EXPECT_EQ(Store().GetSnapshotCount(), 2);
+    }
+}
+
+// The stunt ends with a clip still recording: the clip is kept, for a clip being recorded would
+// stop the whole trailer's save.
+TEST_F(Trailer, AClipStillRecordingWhenTheStuntIsOverIsKept) {
+    ASSERT_TRUE(Load(ClipMission(EMS_MT_Career)));
+    mission()->Initialize(1);
+    mission()->Begin();
+    CBase::m_uGameFrame = 60;
+    mission()->BeginTrailerClip(mission()->ResolveNode(0), 1, 10.0f, 10.0f);
+    CBase::m_uGameFrame = 61;
+    mission()->InternalUpdate();
+    ASSERT_TRUE(Store().IsRecording());
+    CTrailer none;
+    EXPECT_EQ(Store().GetTrailerLength(none), 0u) << "nothing is saved while a clip records";
+    mission()->StuntComplete(0, 1);
+    int n = 0;
+    while (!mission()->OnUpdate() && n < 1000) {
+        CBase::IncreaseGameFrame();
+        ++n;
+    }
+    ASSERT_TRUE(mission()->IsStuntOver());
+    EXPECT_FALSE(Store().IsRecording());
+    EXPECT_EQ(Store().GetSnapshotCount(), 1);
+    EXPECT_GT(Store().GetTrailerLength(none), 0u);
 }
 
 TEST_F(Trailer, ARecordedClipIsStoredByteExactAndWrittenAgainAfterReading) {

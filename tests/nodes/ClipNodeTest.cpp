@@ -73,13 +73,57 @@ TEST_F(ClipNodeTest, AChosenClipIsRecordedAndTheNodeSucceedsWhenItIsDoneOtherwis
         CBase::m_uGameFrame = 10;
         EXPECT_EQ(Enable(0), 0u) << "never stays enabled";
         EXPECT_EQ(EventLog(), c.records ? Events{} : Events{"success 0"});
-        for (int i = 0; i < 2; ++i) {
-            Frame(); // 11: clips begin on odd frames
+        // Asked for at frame 10 with 0.5 s and 1 s: its window closes at frame 10 + 25 + 50. No
+        // end node ends it, so it records from the next odd frame to the window's close.
+        u32 recordedFrom = 0, stoppedAt = 0, succeededAt = 0;
+        for (int i = 0; i < 80; ++i) {
+            Frame();
             mission()->InternalUpdate();
+            const bool recording = GetTrailerStore().IsRecording() != 0;
+            if (recording && !recordedFrom) recordedFrom = CBase::GetGameFrame();
+            if (!recording && recordedFrom && !stoppedAt) stoppedAt = CBase::GetGameFrame();
+            if (!succeededAt && !EventLog().empty()) succeededAt = CBase::GetGameFrame();
         }
-        EXPECT_EQ(EventLog(), Events{"success 0"}) << "once, when the clip began recording";
-        EXPECT_EQ(GetTrailerStore().IsRecording() != 0, c.records);
+        EXPECT_EQ(EventLog(), Events{"success 0"}) << "once";
+        EXPECT_EQ(GetTrailerStore().GetSnapshotCount(), c.records ? 1 : 0);
+        if (c.records) {
+            EXPECT_EQ(recordedFrom, 11u) << "clips begin on odd frames";
+            EXPECT_EQ(stoppedAt, 85u);
+            EXPECT_EQ(succeededAt, 85u) << "the node succeeds when its clip is done";
+        }
     }
+}
+
+// A clip start node wired to the next one: the first clip is recorded whole, then the second,
+// from the frame the first is done; both are kept. A second clip asked for while the first still
+// records would not be recorded.
+TEST_F(ClipNodeTest, AClipStartedByTheOneBeforeIsRecordedWhenThatOneIsDone) {
+    const std::string chain = "settings type=1 level=1 timelimit=0\n"
+                              "clip 5 nodes=0\nclip 7 nodes=1\ntrailer-slot 5 6\ntrailer-slot 7\n"
+                              "node class=34 key=2,1 wire=1:1\n"
+                              "prop int pTrailerClip 5\nprop float pMinClipTime 0.5\nprop float pMaxClipTime 1\n"
+                              "node class=34 key=2,2\n"
+                              "prop int pTrailerClip 7\nprop float pMinClipTime 0\nprop float pMaxClipTime 0.4\n";
+    Choose(5);
+    int* pSlots = GetCareerMovieSlots(Career.m_TrailerClips, static_cast<eFilms>(film));
+    ASSERT_NE(pSlots, nullptr);
+    pSlots[1] = 7;
+    Begin(chain);
+    CBase::m_uGameFrame = 10;
+    Enable(0);
+    std::vector<std::pair<int, u32>> recording; // {clip, from frame}
+    for (int i = 0; i < 120; ++i) {
+        Frame();
+        mission()->InternalUpdate();
+        const int clip = GetTrailerStore().IsRecording() ? GetTrailerStore().GetTrailerClipID() : -1;
+        if (recording.empty() || recording.back().first != clip) recording.push_back({clip, CBase::GetGameFrame()});
+    }
+    // Clip 5 from 11 to its window's close at 85; clip 7 from there to 85 + 20.
+    EXPECT_EQ(recording, (std::vector<std::pair<int, u32>>{{5, 11}, {7, 85}, {-1, 105}}));
+    EXPECT_EQ(EventLog(), (Events{"success 0", "success 1"}));
+    ASSERT_GE(GetTrailerStore().FindSnapshotFromID(5), 0);
+    ASSERT_GE(GetTrailerStore().FindSnapshotFromID(7), 0);
+    EXPECT_EQ(GetTrailerStore().GetSnapshotCount(), 2);
 }
 
 TEST_F(ClipNodeTest, TheRecordedClipPlaysBackWithTheNodePassingAtOnce) {
