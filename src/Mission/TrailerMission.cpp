@@ -62,8 +62,9 @@ void CMission::EndTrailerClip() {
 }
 
 // Clips begin, and end while the stunt runs, on odd game frames only, so every clip starts on the
-// frame parity its cars' input was recorded on. A clip whose stunt has no end node for it ends when its window closes:
-// a clip still recording when the stunt's trailer is saved would stop the whole save.
+// frame parity its cars' input was recorded on. A clip whose stunt has no end node for it ends
+// when its window closes: a clip still recording when the stunt's trailer is saved would stop the
+// whole save.
 void CMission::UpdateTrailerClip() {
     if (IsTrailer() || !(CBase::GetGameFrame() & 1)) return;
     const bool bWindowClosed = Store().IsRecording() && CBase::GetGameFrame() >= Store().GetMaxEndFrame();
