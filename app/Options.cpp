@@ -104,7 +104,7 @@ const OptionRow kOptions[] = {
      "kvcamlist writes it) and draws its overlay",
      &app::SetCameraList},
     {"--clip", "ID,FROM,TO",
-     "(developer switch) in a live stunt, record trailer clip ID from game frame FROM to TO, as the clip nodes will",
+     "(developer switch) in a live stunt, record trailer clip ID from game frame FROM to TO, as a clip node would",
      &app::SetClip},
     {"--trailer", "FILE",
      "(developer switch) load the career trailer file FILE (its film told by its size) and play each stored clip "

@@ -1,7 +1,7 @@
-// The developer switches of trailer clips, until the clip nodes and the trailer states are here:
-// --clip ID,FROM,TO begins clip ID at game frame FROM of a live stunt and ends it at TO, as the
-// clip nodes will; --trailer FILE loads a career trailer file and plays each of its clips in the
-// film's trailer mission, as the trailer state will, logging each.
+// The developer switches of trailer clips: --clip ID,FROM,TO begins clip ID at game frame FROM of
+// a live stunt and ends it at TO, as a clip node and its end node would; --trailer FILE loads a
+// career trailer file and plays each of its clips in the film's trailer mission without the
+// trailer's movie, logging each.
 #pragma once
 
 #include "Options.h"
