@@ -6,7 +6,7 @@ template <int kShape, bool kTested>
 GS_VEC_APART uint64_t Rows(const TriangleJob& j, bool gouraud) {
     const TriangleSetup& t = *j.t;
     RowWalk walk(t);
-    const QuickPlan q = j.plan;
+    const QuickPlanLanes q = LanesOf(j.plan);
     uint8_t* const mem = j.mem;
     const Surface fsf = j.frame, zsf = j.depth;
     const bool zUsed = j.zUsed;
@@ -88,7 +88,7 @@ GS_VEC_ENTRY uint64_t TriangleRows(const TriangleJob& j, bool gouraud) {
 // loaded again after each group's stores.
 template <int kShape, bool kTested>
 GS_VEC_APART U32 TexturedPixels(const TriangleJob& j, const TexturedRow* rows, int n, const uint32_t* cols) {
-    const QuickPlan q = j.plan;
+    const QuickPlanLanes q = LanesOf(j.plan);
     uint8_t* const mem = j.mem;
     const Surface fsf = j.frame, zsf = j.depth;
     const bool zUsed = j.zUsed;

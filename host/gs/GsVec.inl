@@ -8,6 +8,7 @@
 // 256-bit vector must carry the target of the code it is inlined into.
 
 GS_VEC_FN U32 Splat(uint32_t v) { return U32{} + v; }
+GS_VEC_FN U32 Splat(U32 v) { return v; } // a plan's word already in lanes (QuickPlanLanes)
 GS_VEC_FN I32 SplatI(int32_t v) { return I32{} + v; }
 GS_VEC_FN U32 Load(const uint8_t* p) {
     U32 v;
@@ -93,8 +94,8 @@ GS_VEC_FN U32 BlendChannel(U32 wa, U32 wb, U32 wd, I32 cfac, bool clamp, int sh)
     return (clamp ? (U32)Clamp255(v) : (U32)v & 255u) << sh;
 }
 
-template <int kEq>
-GS_VEC_FN U32 BlendEquation(const QuickPlan& p, U32 col, U32 dst) {
+template <int kEq, class Plan>
+GS_VEC_FN U32 BlendEquation(const Plan& p, U32 col, U32 dst) {
     const U32 wa = (col & p.aCol) | (dst & p.aDst);
     // At a factor of 1.0, A - B and A + D are byte-wise: saturating where the result clamps,
     // wrapping where it does not.
@@ -117,11 +118,27 @@ struct QuickLanes {
     U32 frame, frameMask, z, zMask;
 };
 
+// A QuickPlan with its words in lanes, made once before a primitive's rows: the loops take them
+// as operands in memory, where words broadcast inside the loops were broadcast again on every
+// row. Quick and Group take either.
+struct QuickPlanLanes {
+    U32 aLo, aSpan, aInvert, zOnFail, frameOnFail, alphaOnFail, zmax, fbaBits;
+    U32 srcMask, dstMask, aCol, aDst, bCol, bDst, dCol, dDst, cCol, cDst, cFix;
+    bool tested, zRead, zGreater, zWrite, z24, is24, pabe, clamp;
+    int shape;
+};
+GS_VEC_FN QuickPlanLanes LanesOf(const QuickPlan& q) {
+    return {Splat(q.aLo), Splat(q.aSpan), Splat(q.aInvert), Splat(q.zOnFail), Splat(q.frameOnFail), Splat(q.alphaOnFail),
+            Splat(q.zmax), Splat(q.fbaBits), Splat(q.srcMask), Splat(q.dstMask), Splat(q.aCol), Splat(q.aDst),
+            Splat(q.bCol), Splat(q.bDst), Splat(q.dCol), Splat(q.dDst), Splat(q.cCol), Splat(q.cDst), Splat(q.cFix),
+            q.tested, q.zRead, q.zGreater, q.zWrite, q.z24, q.is24, q.pabe, q.clamp, q.shape};
+}
+
 // The plan's choices between formats are taken as masks (a 24-bit buffer keeps its word's top
 // byte): an AND and an OR with values fixed for the primitive instead of a select on a flag in
 // every group.
-template <int kShape, bool kTested>
-GS_VEC_FN QuickLanes Quick(const QuickPlan& q, U32 dstRaw, U32 zRaw, U32 z, U32 col) {
+template <int kShape, bool kTested, class Plan>
+GS_VEC_FN QuickLanes Quick(const Plan& q, U32 dstRaw, U32 zRaw, U32 z, U32 col) {
     U32 zMask = Splat(~0u), frameMask = zMask, alphaKeep = Splat(0);
     if constexpr (kTested) {
         const U32 pass = Lt((col >> 24) - q.aLo, Splat(q.aSpan)) ^ q.aInvert;
@@ -255,8 +272,8 @@ GS_VEC_FN void PutRow(uint8_t* column, U32 lo, U32 hi, U32 row) {
 
 // A group of eight pixels of a row of parity kOdd through Quick, at their frame and depth columns;
 // returns the lanes written.
-template <int kShape, bool kTested, bool kOdd>
-GS_VEC_FN U32 Group(const QuickPlan& q, uint8_t* fColumn, uint8_t* zColumn, bool zUsed, U32 z, U32 col, U32 active) {
+template <int kShape, bool kTested, bool kOdd, class Plan>
+GS_VEC_FN U32 Group(const Plan& q, uint8_t* fColumn, uint8_t* zColumn, bool zUsed, U32 z, U32 col, U32 active) {
     const U32 fLo = Load(fColumn), fHi = Load(fColumn + 32);
     const U32 dst = RowOf<kOdd>(fLo, fHi);
     U32 zLo = Splat(0), zHi = zLo, zRaw = zLo;
