@@ -17,11 +17,22 @@ struct QuickPlan {
     uint32_t zmax, fbaBits;
     bool tested, zRead, zGreater, zWrite, z24, is24, pabe, clamp;
     int shape;
+    // Every pixel passes the alpha test and is written as its colour, alpha included, into a
+    // 32-bit frame wherever the depth test lets it: the commonest state of a play frame's models.
+    bool opaque;
     uint32_t srcMask, dstMask;                                     // picking: (col & srcMask) | (dst & dstMask)
     uint32_t aCol, aDst, bCol, bDst, dCol, dDst, cCol, cDst, cFix; // the equation's operands
 };
 constexpr int kShapeUnit = 1, kShapeNoB = 2, kShapeNoD = 4, kShapes = 9;
 constexpr int EquationShape(int shape) { return shape - 1; } // the flags of shapes 1..8
+
+// Quick's result for a plan whose alpha test always passes and whose blending picks the source's
+// colour, without the frame's alpha bit or a 24-bit frame: the colour itself (pabe cannot change a
+// colour that is the source's already).
+inline bool OpaquePlan(const QuickPlan& p) {
+    return p.aInvert == ~0u && p.aSpan == 0 && p.shape == 0 && p.srcMask == 0xFFFFFFu && p.dstMask == 0 &&
+           p.fbaBits == 0 && !p.is24;
+}
 
 inline QuickPlan PlanQuick(const QuickState& q) {
     QuickPlan p{};
@@ -55,7 +66,10 @@ inline QuickPlan PlanQuick(const QuickState& q) {
         dst = which == 1 ? ~0u : 0;
     };
     p.srcMask = 0xFFFFFF;
-    if (!q.abe) return p;
+    if (!q.abe) {
+        p.opaque = OpaquePlan(p);
+        return p;
+    }
     if (e.a == e.b) {
         pick(e.d, p.srcMask, p.dstMask);
     } else if (unit && e.b == 2 && e.d == 2) {
@@ -71,6 +85,7 @@ inline QuickPlan PlanQuick(const QuickState& q) {
     }
     p.srcMask &= 0xFFFFFF;
     p.dstMask &= 0xFFFFFF;
+    p.opaque = OpaquePlan(p);
     return p;
 }
 

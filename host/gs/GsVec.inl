@@ -126,21 +126,24 @@ struct QuickPlanLanes {
     U32 srcMask, dstMask, aCol, aDst, bCol, bDst, dCol, dDst, cCol, cDst, cFix;
     bool tested, zRead, zGreater, zWrite, z24, is24, pabe, clamp;
     int shape;
+    bool opaque;
 };
 GS_VEC_FN QuickPlanLanes LanesOf(const QuickPlan& q) {
     return {Splat(q.aLo), Splat(q.aSpan), Splat(q.aInvert), Splat(q.zOnFail), Splat(q.frameOnFail), Splat(q.alphaOnFail),
             Splat(q.zmax), Splat(q.fbaBits), Splat(q.srcMask), Splat(q.dstMask), Splat(q.aCol), Splat(q.aDst),
             Splat(q.bCol), Splat(q.bDst), Splat(q.dCol), Splat(q.dDst), Splat(q.cCol), Splat(q.cDst), Splat(q.cFix),
-            q.tested, q.zRead, q.zGreater, q.zWrite, q.z24, q.is24, q.pabe, q.clamp, q.shape};
+            q.tested, q.zRead, q.zGreater, q.zWrite, q.z24, q.is24, q.pabe, q.clamp, q.shape, q.opaque};
 }
 
 // The plan's choices between formats are taken as masks (a 24-bit buffer keeps its word's top
 // byte): an AND and an OR with values fixed for the primitive instead of a select on a flag in
-// every group.
-template <int kShape, bool kTested, class Plan>
+// every group. kOpaque: the plan is opaque (QuickPlan::opaque), the pixel's colour written as it
+// is wherever the depth test passes.
+template <int kShape, bool kTested, class Plan, bool kOpaque = false>
 GS_VEC_FN QuickLanes Quick(const Plan& q, U32 dstRaw, U32 zRaw, U32 z, U32 col) {
+    static_assert(!kOpaque || kShape == 0, "an opaque plan only picks the source");
     U32 zMask = Splat(~0u), frameMask = zMask, alphaKeep = Splat(0);
-    if constexpr (kTested) {
+    if constexpr (kTested && !kOpaque) {
         const U32 pass = Lt((col >> 24) - q.aLo, Splat(q.aSpan)) ^ q.aInvert;
         zMask = pass | q.zOnFail;
         frameMask = pass | q.frameOnFail;
@@ -159,6 +162,7 @@ GS_VEC_FN QuickLanes Quick(const Plan& q, U32 dstRaw, U32 zRaw, U32 z, U32 col) 
         }
         if (q.zWrite) newZ = (zRaw & zKeep) | (zs & ~zKeep);
     }
+    if constexpr (kOpaque) return {col, frameMask, newZ, zMask};
     // A 24-bit frame's alpha reads as 0x80.
     const U32 dst = (dstRaw & ~frameKeep) | (frameKeep & 0x80000000u);
     U32 rgb;
@@ -272,7 +276,7 @@ GS_VEC_FN void PutRow(uint8_t* column, U32 lo, U32 hi, U32 row) {
 
 // A group of eight pixels of a row of parity kOdd through Quick, at their frame and depth columns;
 // returns the lanes written.
-template <int kShape, bool kTested, bool kOdd, class Plan>
+template <int kShape, bool kTested, bool kOdd, class Plan, bool kOpaque = false>
 GS_VEC_FN U32 Group(const Plan& q, uint8_t* fColumn, uint8_t* zColumn, bool zUsed, U32 z, U32 col, U32 active) {
     const U32 fLo = Load(fColumn), fHi = Load(fColumn + 32);
     const U32 dst = RowOf<kOdd>(fLo, fHi);
@@ -282,7 +286,7 @@ GS_VEC_FN U32 Group(const Plan& q, uint8_t* fColumn, uint8_t* zColumn, bool zUse
         zHi = Load(zColumn + 32);
         zRaw = RowOf<kOdd>(zLo, zHi);
     }
-    const QuickLanes r = Quick<kShape, kTested>(q, dst, zRaw, z, col);
+    const QuickLanes r = Quick<kShape, kTested, Plan, kOpaque>(q, dst, zRaw, z, col);
     if (q.zWrite) PutRow<kOdd>(zColumn, zLo, zHi, Select(r.zMask & active, r.z, zRaw));
     const U32 written = r.frameMask & active;
     PutRow<kOdd>(fColumn, fLo, fHi, Select(written, r.frame, dst));
