@@ -48,7 +48,7 @@ GS_VEC_APART uint64_t Rows(const TriangleJob& j, bool gouraud) {
             const U32 active = Lt(lane + uint32_t(gx - x0), Splat(span));
             U32 col = flat;
             if (gouraud) {
-                col = ColourOf((I32)r) | ColourOf((I32)g) << 8 | ColourOf((I32)b) << 16 | ColourOf((I32)a) << 24;
+                col = ColoursOf((I32)r, (I32)g, (I32)b, (I32)a);
                 r += pixelColour[0] * 8;
                 g += pixelColour[1] * 8;
                 b += pixelColour[2] * 8;

@@ -159,8 +159,13 @@ GS_VEC_FN I32x4 TexelCoordinates(D4 c) {
 // S / Q and T / Q of four pixels, scaled to 1/16 texels, as the reference divides them.
 GS_VEC_FN void PerspectiveCoordinates(const TexelLanes& k, D4 s, D4 t, D4 q, I32x4& u, I32x4& v) {
     typedef int64_t L4 __attribute__((vector_size(32)));
+#if GS_VEC_AVX2
+    // The generic conversions go through memory a half at a time; these are one instruction each.
+    const D4 rounded = (D4)_mm256_cvtps_pd(_mm256_cvtpd_ps((__m256d)q));
+#else
     typedef float F4 __attribute__((vector_size(16)));
     const D4 rounded = __builtin_convertvector(__builtin_convertvector(q, F4), D4);
+#endif
     const L4 zero = (L4)(rounded == (D4{} + 0.0));
     const D4 one = D4{} + 1.0;
     const D4 qq = (D4)(((L4)rounded & ~zero) | ((L4)one & zero));
@@ -249,7 +254,7 @@ GS_VEC_FN void TexturedColours(const TriangleSetup& t, const TriangleTexture& x,
         const U32 active = Lt(lane + uint32_t(gx - x0), Splat(span));
         U32 col = r;
         if (gouraud) {
-            col = ColourOf((I32)r) | ColourOf((I32)g) << 8 | ColourOf((I32)b) << 16 | ColourOf((I32)a) << 24;
+            col = ColoursOf((I32)r, (I32)g, (I32)b, (I32)a);
             r += k.colourStep[0];
             g += k.colourStep[1];
             b += k.colourStep[2];
