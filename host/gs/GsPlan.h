@@ -20,6 +20,7 @@ struct QuickPlan {
     // Every pixel passes the alpha test and is written as its colour, alpha included, into a
     // 32-bit frame wherever the depth test lets it: the commonest state of a play frame's models.
     bool opaque;
+    bool alphaTested; // the alpha test can fail a pixel
     uint32_t srcMask, dstMask;                                     // picking: (col & srcMask) | (dst & dstMask)
     uint32_t aCol, aDst, bCol, bDst, dCol, dDst, cCol, cDst, cFix; // the equation's operands
 };
@@ -30,7 +31,7 @@ constexpr int EquationShape(int shape) { return shape - 1; } // the flags of sha
 // colour, without the frame's alpha bit or a 24-bit frame: the colour itself (pabe cannot change a
 // colour that is the source's already).
 inline bool OpaquePlan(const QuickPlan& p) {
-    return p.aInvert == ~0u && p.aSpan == 0 && p.shape == 0 && p.srcMask == 0xFFFFFFu && p.dstMask == 0 &&
+    return !p.alphaTested && p.shape == 0 && p.srcMask == 0xFFFFFFu && p.dstMask == 0 &&
            p.fbaBits == 0 && !p.is24;
 }
 
@@ -47,6 +48,7 @@ inline QuickPlan PlanQuick(const QuickState& q) {
     case 5: p.aLo = ref; p.aSpan = 256 - ref; break;
     default: p.aLo = ref + 1; p.aSpan = 255 - ref; break;
     }
+    p.alphaTested = !(p.aInvert == all && p.aSpan == 0);
     p.zOnFail = q.afail == 2 ? all : 0;
     p.frameOnFail = q.afail == 1 || q.afail == 3 ? all : 0;
     p.alphaOnFail = q.afail == 3 ? all : 0;

@@ -126,13 +126,13 @@ struct QuickPlanLanes {
     U32 srcMask, dstMask, aCol, aDst, bCol, bDst, dCol, dDst, cCol, cDst, cFix;
     bool tested, zRead, zGreater, zWrite, z24, is24, pabe, clamp;
     int shape;
-    bool opaque;
+    bool opaque, alphaTested;
 };
 GS_VEC_FN QuickPlanLanes LanesOf(const QuickPlan& q) {
     return {Splat(q.aLo), Splat(q.aSpan), Splat(q.aInvert), Splat(q.zOnFail), Splat(q.frameOnFail), Splat(q.alphaOnFail),
             Splat(q.zmax), Splat(q.fbaBits), Splat(q.srcMask), Splat(q.dstMask), Splat(q.aCol), Splat(q.aDst),
             Splat(q.bCol), Splat(q.bDst), Splat(q.dCol), Splat(q.dDst), Splat(q.cCol), Splat(q.cDst), Splat(q.cFix),
-            q.tested, q.zRead, q.zGreater, q.zWrite, q.z24, q.is24, q.pabe, q.clamp, q.shape, q.opaque};
+            q.tested, q.zRead, q.zGreater, q.zWrite, q.z24, q.is24, q.pabe, q.clamp, q.shape, q.opaque, q.alphaTested};
 }
 
 // The plan's choices between formats are taken as masks (a 24-bit buffer keeps its word's top
@@ -143,11 +143,14 @@ template <int kShape, bool kTested, class Plan, bool kOpaque = false>
 GS_VEC_FN QuickLanes Quick(const Plan& q, U32 dstRaw, U32 zRaw, U32 z, U32 col) {
     static_assert(!kOpaque || kShape == 0, "an opaque plan only picks the source");
     U32 zMask = Splat(~0u), frameMask = zMask, alphaKeep = Splat(0);
+    // Without an alpha test every pixel passes it: the masks stay whole and no alpha is kept.
     if constexpr (kTested && !kOpaque) {
-        const U32 pass = Lt((col >> 24) - q.aLo, Splat(q.aSpan)) ^ q.aInvert;
-        zMask = pass | q.zOnFail;
-        frameMask = pass | q.frameOnFail;
-        alphaKeep = ~pass & q.alphaOnFail;
+        if (q.alphaTested) {
+            const U32 pass = Lt((col >> 24) - q.aLo, Splat(q.aSpan)) ^ q.aInvert;
+            zMask = pass | q.zOnFail;
+            frameMask = pass | q.frameOnFail;
+            alphaKeep = ~pass & q.alphaOnFail;
+        }
     }
     const uint32_t zKeep = q.z24 ? 0xFF000000u : 0u, frameKeep = q.is24 ? 0xFF000000u : 0u;
     U32 newZ = Splat(0);
@@ -170,7 +173,8 @@ GS_VEC_FN QuickLanes Quick(const Plan& q, U32 dstRaw, U32 zRaw, U32 z, U32 col) 
     else rgb = BlendEquation<EquationShape(kShape)>(q, col, dst);
     if (q.pabe) rgb = Select((U32)((I32)col >> 31), rgb, col & 0xFFFFFFu);
     U32 out = rgb | (col & 0xFF000000u) | q.fbaBits;
-    if constexpr (kTested) out = Select(alphaKeep, (out & 0xFFFFFFu) | (dst & 0xFF000000u), out);
+    if constexpr (kTested)
+        if (q.alphaTested) out = Select(alphaKeep, (out & 0xFFFFFFu) | (dst & 0xFF000000u), out);
     out = (dstRaw & frameKeep) | (out & ~frameKeep);
     return {out, frameMask, newZ, zMask};
 }
