@@ -13,6 +13,7 @@ namespace hw::gs::detail {
 // leave out: the multiply (a factor of 1.0), B and D when they are zero. Loops are compiled for
 // each shape (kShapes of them, 0 picking) and with or without the tests.
 struct QuickPlan {
+    static constexpr bool kBranchOnAlphaTest = false; // Quick computes the alpha test's lanes always
     uint32_t aLo, aSpan, aInvert, zOnFail, frameOnFail, alphaOnFail;
     uint32_t zmax, fbaBits;
     bool tested, zRead, zGreater, zWrite, z24, is24, pabe, clamp;

@@ -122,6 +122,7 @@ struct QuickLanes {
 // as operands in memory, where words broadcast inside the loops were broadcast again on every
 // row. Quick and Group take either.
 struct QuickPlanLanes {
+    static constexpr bool kBranchOnAlphaTest = true;
     U32 aLo, aSpan, aInvert, zOnFail, frameOnFail, alphaOnFail, zmax, fbaBits;
     U32 srcMask, dstMask, aCol, aDst, bCol, bDst, dCol, dDst, cCol, cDst, cFix;
     bool tested, zRead, zGreater, zWrite, z24, is24, pabe, clamp;
@@ -143,9 +144,11 @@ template <int kShape, bool kTested, class Plan, bool kOpaque = false>
 GS_VEC_FN QuickLanes Quick(const Plan& q, U32 dstRaw, U32 zRaw, U32 z, U32 col) {
     static_assert(!kOpaque || kShape == 0, "an opaque plan only picks the source");
     U32 zMask = Splat(~0u), frameMask = zMask, alphaKeep = Splat(0);
-    // Without an alpha test every pixel passes it: the masks stay whole and no alpha is kept.
+    // Without an alpha test every pixel passes it: the masks stay whole and no alpha is kept. The
+    // sprites' and blocks' loops keep their straight code (Plan::kBranchOnAlphaTest).
+    const bool alphaTested = !Plan::kBranchOnAlphaTest || q.alphaTested;
     if constexpr (kTested && !kOpaque) {
-        if (q.alphaTested) {
+        if (alphaTested) {
             const U32 pass = Lt((col >> 24) - q.aLo, Splat(q.aSpan)) ^ q.aInvert;
             zMask = pass | q.zOnFail;
             frameMask = pass | q.frameOnFail;
@@ -174,7 +177,7 @@ GS_VEC_FN QuickLanes Quick(const Plan& q, U32 dstRaw, U32 zRaw, U32 z, U32 col) 
     if (q.pabe) rgb = Select((U32)((I32)col >> 31), rgb, col & 0xFFFFFFu);
     U32 out = rgb | (col & 0xFF000000u) | q.fbaBits;
     if constexpr (kTested)
-        if (q.alphaTested) out = Select(alphaKeep, (out & 0xFFFFFFu) | (dst & 0xFF000000u), out);
+        if (alphaTested) out = Select(alphaKeep, (out & 0xFFFFFFu) | (dst & 0xFF000000u), out);
     out = (dstRaw & frameKeep) | (out & ~frameKeep);
     return {out, frameMask, newZ, zMask};
 }
