@@ -13,15 +13,28 @@ namespace hw::gs::detail {
 // leave out: the multiply (a factor of 1.0), B and D when they are zero. Loops are compiled for
 // each shape (kShapes of them, 0 picking) and with or without the tests.
 struct QuickPlan {
+    static constexpr bool kBranchOnAlphaTest = false; // Quick computes the alpha test's lanes always
     uint32_t aLo, aSpan, aInvert, zOnFail, frameOnFail, alphaOnFail;
     uint32_t zmax, fbaBits;
     bool tested, zRead, zGreater, zWrite, z24, is24, pabe, clamp;
     int shape;
+    // Every pixel passes the alpha test and is written as its colour, alpha included, into a
+    // 32-bit frame wherever the depth test lets it: the commonest state of a play frame's models.
+    bool opaque;
+    bool alphaTested; // the alpha test can fail a pixel
     uint32_t srcMask, dstMask;                                     // picking: (col & srcMask) | (dst & dstMask)
     uint32_t aCol, aDst, bCol, bDst, dCol, dDst, cCol, cDst, cFix; // the equation's operands
 };
 constexpr int kShapeUnit = 1, kShapeNoB = 2, kShapeNoD = 4, kShapes = 9;
 constexpr int EquationShape(int shape) { return shape - 1; } // the flags of shapes 1..8
+
+// Quick's result for a plan whose alpha test always passes and whose blending picks the source's
+// colour, without the frame's alpha bit or a 24-bit frame: the colour itself (pabe cannot change a
+// colour that is the source's already).
+inline bool OpaquePlan(const QuickPlan& p) {
+    return !p.alphaTested && p.shape == 0 && p.srcMask == 0xFFFFFFu && p.dstMask == 0 &&
+           p.fbaBits == 0 && !p.is24;
+}
 
 inline QuickPlan PlanQuick(const QuickState& q) {
     QuickPlan p{};
@@ -36,6 +49,7 @@ inline QuickPlan PlanQuick(const QuickState& q) {
     case 5: p.aLo = ref; p.aSpan = 256 - ref; break;
     default: p.aLo = ref + 1; p.aSpan = 255 - ref; break;
     }
+    p.alphaTested = !(p.aInvert == all && p.aSpan == 0);
     p.zOnFail = q.afail == 2 ? all : 0;
     p.frameOnFail = q.afail == 1 || q.afail == 3 ? all : 0;
     p.alphaOnFail = q.afail == 3 ? all : 0;
@@ -55,7 +69,10 @@ inline QuickPlan PlanQuick(const QuickState& q) {
         dst = which == 1 ? ~0u : 0;
     };
     p.srcMask = 0xFFFFFF;
-    if (!q.abe) return p;
+    if (!q.abe) {
+        p.opaque = OpaquePlan(p);
+        return p;
+    }
     if (e.a == e.b) {
         pick(e.d, p.srcMask, p.dstMask);
     } else if (unit && e.b == 2 && e.d == 2) {
@@ -71,6 +88,7 @@ inline QuickPlan PlanQuick(const QuickState& q) {
     }
     p.srcMask &= 0xFFFFFF;
     p.dstMask &= 0xFFFFFF;
+    p.opaque = OpaquePlan(p);
     return p;
 }
 

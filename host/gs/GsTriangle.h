@@ -40,12 +40,10 @@ struct EdgeWalker {
     int64_t q = 0, r = 0;  // floor(K / den) and the remainder
     int64_t dq = 0, dr = 0, den = 1;
     GS_ALWAYS_INLINE void Next() {
-        q += dq;
-        r += dr;
-        if (r >= den) {
-            r -= den;
-            ++q;
-        }
+        const int64_t stepped = r + dr;
+        const bool carry = stepped >= den;
+        q += dq + carry;
+        r = stepped - (carry ? den : 0);
     }
 };
 
@@ -91,8 +89,12 @@ struct RowWalk {
         lo = from > lo ? from : lo;
         hi = to < hi ? to : hi;
     }
+    // Each walker by itself: as a loop over the three, the compiler pairs their words in vector
+    // registers through memory, three times the instructions.
     GS_ALWAYS_INLINE void Next() {
-        for (EdgeWalker& e : w) e.Next();
+        w[0].Next();
+        w[1].Next();
+        w[2].Next();
     }
 };
 

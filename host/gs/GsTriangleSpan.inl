@@ -2,11 +2,11 @@
 // untextured rows whole, and the pixels of a textured row once GsTriangleTexels.inl has made its
 // colours.
 
-template <int kShape, bool kTested>
+template <int kShape, bool kTested, bool kOpaque = false>
 GS_VEC_APART uint64_t Rows(const TriangleJob& j, bool gouraud) {
     const TriangleSetup& t = *j.t;
     RowWalk walk(t);
-    const QuickPlan q = j.plan;
+    const QuickPlanLanes q = LanesOf(j.plan);
     uint8_t* const mem = j.mem;
     const Surface fsf = j.frame, zsf = j.depth;
     const bool zUsed = j.zUsed;
@@ -48,7 +48,7 @@ GS_VEC_APART uint64_t Rows(const TriangleJob& j, bool gouraud) {
             const U32 active = Lt(lane + uint32_t(gx - x0), Splat(span));
             U32 col = flat;
             if (gouraud) {
-                col = ColourOf((I32)r) | ColourOf((I32)g) << 8 | ColourOf((I32)b) << 16 | ColourOf((I32)a) << 24;
+                col = ColoursOf((I32)r, (I32)g, (I32)b, (I32)a);
                 r += pixelColour[0] * 8;
                 g += pixelColour[1] * 8;
                 b += pixelColour[2] * 8;
@@ -59,8 +59,8 @@ GS_VEC_APART uint64_t Rows(const TriangleJob& j, bool gouraud) {
             zHi += pixelZ * 8;
             uint8_t* const fColumn = mem + (fsf.AddrIn(fRow, uint32_t(gx)) - odd * 8);
             uint8_t* const zColumn = mem + (zUsed ? zsf.AddrIn(zRow, uint32_t(gx)) - odd * 8 : 0);
-            written -= odd ? Group<kShape, kTested, true>(q, fColumn, zColumn, zUsed, z, col, active)
-                           : Group<kShape, kTested, false>(q, fColumn, zColumn, zUsed, z, col, active);
+            written -= odd ? Group<kShape, kTested, true, QuickPlanLanes, kOpaque>(q, fColumn, zColumn, zUsed, z, col, active)
+                           : Group<kShape, kTested, false, QuickPlanLanes, kOpaque>(q, fColumn, zColumn, zUsed, z, col, active);
         }
     }
     uint64_t n = 0;
@@ -73,6 +73,7 @@ GS_VEC_FN uint64_t RowsOfShape(const TriangleJob& j, bool gouraud, std::integer_
     uint64_t n = 0;
     const int shape = j.plan.shape;
     const bool tested = j.plan.tested;
+    if (tested && j.plan.opaque) return Rows<0, true, true>(j, gouraud);
     ((shape == kShape ? (n = tested ? Rows<kShape, true>(j, gouraud) : Rows<kShape, false>(j, gouraud), 0) : 0), ...);
     return n;
 }
@@ -86,9 +87,9 @@ GS_VEC_ENTRY uint64_t TriangleRows(const TriangleJob& j, bool gouraud) {
 // the lanes written. The plan, the surfaces and the plane are copied into values: the pixels are
 // stored as bytes, which may alias anything, and every field read through the job would be
 // loaded again after each group's stores.
-template <int kShape, bool kTested>
+template <int kShape, bool kTested, bool kOpaque = false>
 GS_VEC_APART U32 TexturedPixels(const TriangleJob& j, const TexturedRow* rows, int n, const uint32_t* cols) {
-    const QuickPlan q = j.plan;
+    const QuickPlanLanes q = LanesOf(j.plan);
     uint8_t* const mem = j.mem;
     const Surface fsf = j.frame, zsf = j.depth;
     const bool zUsed = j.zUsed;
@@ -114,8 +115,8 @@ GS_VEC_APART U32 TexturedPixels(const TriangleJob& j, const TexturedRow* rows, i
             zHi += pixelZ * 8;
             uint8_t* const fColumn = mem + (fsf.AddrIn(fRow, uint32_t(gx)) - odd * 8);
             uint8_t* const zColumn = mem + (zUsed ? zsf.AddrIn(zRow, uint32_t(gx)) - odd * 8 : 0);
-            written -= odd ? Group<kShape, kTested, true>(q, fColumn, zColumn, zUsed, z, col, active)
-                           : Group<kShape, kTested, false>(q, fColumn, zColumn, zUsed, z, col, active);
+            written -= odd ? Group<kShape, kTested, true, QuickPlanLanes, kOpaque>(q, fColumn, zColumn, zUsed, z, col, active)
+                           : Group<kShape, kTested, false, QuickPlanLanes, kOpaque>(q, fColumn, zColumn, zUsed, z, col, active);
         }
     }
     return written;
@@ -127,6 +128,7 @@ GS_VEC_FN U32 TexturedPixelsOfShape(const TriangleJob& j, const TexturedRow* row
     U32 written = Splat(0);
     const int shape = j.plan.shape;
     const bool tested = j.plan.tested;
+    if (tested && j.plan.opaque) return TexturedPixels<0, true, true>(j, rows, n, cols);
     ((shape == kShape ? (written = tested ? TexturedPixels<kShape, true>(j, rows, n, cols)
                                           : TexturedPixels<kShape, false>(j, rows, n, cols),
                          0)

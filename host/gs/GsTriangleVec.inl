@@ -15,3 +15,20 @@ GS_VEC_FN U32 DepthOf(U64 lo, U64 hi) {
 GS_VEC_FN U32 ColourOf(I32 p) {
     return (U32)Clamp255(p >> kColourBits);
 }
+
+// The RGBA words of four channel planes' values, each ColourOf. A channel's p >> 20 lies within
+// 16 bits, so packing to 16 bits keeps it and packing to bytes clamps it to 0..255 as ColourOf
+// does; the bytes come out channel by channel within each 128-bit half, and one shuffle puts each
+// pixel's four together.
+GS_VEC_FN U32 ColoursOf(I32 r, I32 g, I32 b, I32 a) {
+#if GS_VEC_AVX2
+    const __m256i rg = _mm256_packs_epi32((__m256i)(r >> kColourBits), (__m256i)(g >> kColourBits));
+    const __m256i ba = _mm256_packs_epi32((__m256i)(b >> kColourBits), (__m256i)(a >> kColourBits));
+    const __m256i bytes = _mm256_packus_epi16(rg, ba);
+    const __m256i order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, //
+                                           0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    return (U32)_mm256_shuffle_epi8(bytes, order);
+#else
+    return ColourOf(r) | ColourOf(g) << 8 | ColourOf(b) << 16 | ColourOf(a) << 24;
+#endif
+}

@@ -8,6 +8,7 @@
 // 256-bit vector must carry the target of the code it is inlined into.
 
 GS_VEC_FN U32 Splat(uint32_t v) { return U32{} + v; }
+GS_VEC_FN U32 Splat(U32 v) { return v; } // a plan's word already in lanes (QuickPlanLanes)
 GS_VEC_FN I32 SplatI(int32_t v) { return I32{} + v; }
 GS_VEC_FN U32 Load(const uint8_t* p) {
     U32 v;
@@ -93,8 +94,8 @@ GS_VEC_FN U32 BlendChannel(U32 wa, U32 wb, U32 wd, I32 cfac, bool clamp, int sh)
     return (clamp ? (U32)Clamp255(v) : (U32)v & 255u) << sh;
 }
 
-template <int kEq>
-GS_VEC_FN U32 BlendEquation(const QuickPlan& p, U32 col, U32 dst) {
+template <int kEq, class Plan>
+GS_VEC_FN U32 BlendEquation(const Plan& p, U32 col, U32 dst) {
     const U32 wa = (col & p.aCol) | (dst & p.aDst);
     // At a factor of 1.0, A - B and A + D are byte-wise: saturating where the result clamps,
     // wrapping where it does not.
@@ -117,17 +118,42 @@ struct QuickLanes {
     U32 frame, frameMask, z, zMask;
 };
 
+// A QuickPlan with its words in lanes, made once before a primitive's rows: the loops take them
+// as operands in memory, where words broadcast inside the loops were broadcast again on every
+// row. Quick and Group take either.
+struct QuickPlanLanes {
+    static constexpr bool kBranchOnAlphaTest = true;
+    U32 aLo, aSpan, aInvert, zOnFail, frameOnFail, alphaOnFail, zmax, fbaBits;
+    U32 srcMask, dstMask, aCol, aDst, bCol, bDst, dCol, dDst, cCol, cDst, cFix;
+    bool tested, zRead, zGreater, zWrite, z24, is24, pabe, clamp;
+    int shape;
+    bool opaque, alphaTested;
+};
+GS_VEC_FN QuickPlanLanes LanesOf(const QuickPlan& q) {
+    return {Splat(q.aLo), Splat(q.aSpan), Splat(q.aInvert), Splat(q.zOnFail), Splat(q.frameOnFail), Splat(q.alphaOnFail),
+            Splat(q.zmax), Splat(q.fbaBits), Splat(q.srcMask), Splat(q.dstMask), Splat(q.aCol), Splat(q.aDst),
+            Splat(q.bCol), Splat(q.bDst), Splat(q.dCol), Splat(q.dDst), Splat(q.cCol), Splat(q.cDst), Splat(q.cFix),
+            q.tested, q.zRead, q.zGreater, q.zWrite, q.z24, q.is24, q.pabe, q.clamp, q.shape, q.opaque, q.alphaTested};
+}
+
 // The plan's choices between formats are taken as masks (a 24-bit buffer keeps its word's top
 // byte): an AND and an OR with values fixed for the primitive instead of a select on a flag in
-// every group.
-template <int kShape, bool kTested>
-GS_VEC_FN QuickLanes Quick(const QuickPlan& q, U32 dstRaw, U32 zRaw, U32 z, U32 col) {
+// every group. kOpaque: the plan is opaque (QuickPlan::opaque), the pixel's colour written as it
+// is wherever the depth test passes.
+template <int kShape, bool kTested, class Plan, bool kOpaque = false>
+GS_VEC_FN QuickLanes Quick(const Plan& q, U32 dstRaw, U32 zRaw, U32 z, U32 col) {
+    static_assert(!kOpaque || kShape == 0, "an opaque plan only picks the source");
     U32 zMask = Splat(~0u), frameMask = zMask, alphaKeep = Splat(0);
-    if constexpr (kTested) {
-        const U32 pass = Lt((col >> 24) - q.aLo, Splat(q.aSpan)) ^ q.aInvert;
-        zMask = pass | q.zOnFail;
-        frameMask = pass | q.frameOnFail;
-        alphaKeep = ~pass & q.alphaOnFail;
+    // Without an alpha test every pixel passes it: the masks stay whole and no alpha is kept. The
+    // sprites' and blocks' loops keep their straight code (Plan::kBranchOnAlphaTest).
+    const bool alphaTested = !Plan::kBranchOnAlphaTest || q.alphaTested;
+    if constexpr (kTested && !kOpaque) {
+        if (alphaTested) {
+            const U32 pass = Lt((col >> 24) - q.aLo, Splat(q.aSpan)) ^ q.aInvert;
+            zMask = pass | q.zOnFail;
+            frameMask = pass | q.frameOnFail;
+            alphaKeep = ~pass & q.alphaOnFail;
+        }
     }
     const uint32_t zKeep = q.z24 ? 0xFF000000u : 0u, frameKeep = q.is24 ? 0xFF000000u : 0u;
     U32 newZ = Splat(0);
@@ -142,6 +168,7 @@ GS_VEC_FN QuickLanes Quick(const QuickPlan& q, U32 dstRaw, U32 zRaw, U32 z, U32 
         }
         if (q.zWrite) newZ = (zRaw & zKeep) | (zs & ~zKeep);
     }
+    if constexpr (kOpaque) return {col, frameMask, newZ, zMask};
     // A 24-bit frame's alpha reads as 0x80.
     const U32 dst = (dstRaw & ~frameKeep) | (frameKeep & 0x80000000u);
     U32 rgb;
@@ -149,7 +176,8 @@ GS_VEC_FN QuickLanes Quick(const QuickPlan& q, U32 dstRaw, U32 zRaw, U32 z, U32 
     else rgb = BlendEquation<EquationShape(kShape)>(q, col, dst);
     if (q.pabe) rgb = Select((U32)((I32)col >> 31), rgb, col & 0xFFFFFFu);
     U32 out = rgb | (col & 0xFF000000u) | q.fbaBits;
-    if constexpr (kTested) out = Select(alphaKeep, (out & 0xFFFFFFu) | (dst & 0xFF000000u), out);
+    if constexpr (kTested)
+        if (alphaTested) out = Select(alphaKeep, (out & 0xFFFFFFu) | (dst & 0xFF000000u), out);
     out = (dstRaw & frameKeep) | (out & ~frameKeep);
     return {out, frameMask, newZ, zMask};
 }
@@ -255,8 +283,8 @@ GS_VEC_FN void PutRow(uint8_t* column, U32 lo, U32 hi, U32 row) {
 
 // A group of eight pixels of a row of parity kOdd through Quick, at their frame and depth columns;
 // returns the lanes written.
-template <int kShape, bool kTested, bool kOdd>
-GS_VEC_FN U32 Group(const QuickPlan& q, uint8_t* fColumn, uint8_t* zColumn, bool zUsed, U32 z, U32 col, U32 active) {
+template <int kShape, bool kTested, bool kOdd, class Plan, bool kOpaque = false>
+GS_VEC_FN U32 Group(const Plan& q, uint8_t* fColumn, uint8_t* zColumn, bool zUsed, U32 z, U32 col, U32 active) {
     const U32 fLo = Load(fColumn), fHi = Load(fColumn + 32);
     const U32 dst = RowOf<kOdd>(fLo, fHi);
     U32 zLo = Splat(0), zHi = zLo, zRaw = zLo;
@@ -265,7 +293,7 @@ GS_VEC_FN U32 Group(const QuickPlan& q, uint8_t* fColumn, uint8_t* zColumn, bool
         zHi = Load(zColumn + 32);
         zRaw = RowOf<kOdd>(zLo, zHi);
     }
-    const QuickLanes r = Quick<kShape, kTested>(q, dst, zRaw, z, col);
+    const QuickLanes r = Quick<kShape, kTested, Plan, kOpaque>(q, dst, zRaw, z, col);
     if (q.zWrite) PutRow<kOdd>(zColumn, zLo, zHi, Select(r.zMask & active, r.z, zRaw));
     const U32 written = r.frameMask & active;
     PutRow<kOdd>(fColumn, fLo, fHi, Select(written, r.frame, dst));

@@ -52,6 +52,19 @@ void Triangles(Packet& p, uint64_t prim) {
     }
 }
 
+// A square split along its diagonal, which passes through pixel centres, black at the diagonal's
+// ends and a colour beyond whose slopes are not whole in fixed point: rounded down, the planes
+// fall just below black on the diagonal's pixels, which must clamp to 0, not wrap to 255.
+void DiagonalThroughPixelCentres(Packet& p, uint64_t prim) {
+    p.Ad(gs::PRIM, prim);
+    const int x0 = 40 * 16, y0 = 30 * 16, side = 20 * 16;
+    const int corner[2][2] = {{x0 + side, y0}, {x0, y0 + side}};
+    for (const auto& c : corner)
+        p.Ad(gs::RGBAQ, 0).Ad(gs::XYZ2, Xyz(x0, y0, 5000))
+            .Ad(gs::RGBAQ, 0).Ad(gs::XYZ2, Xyz(x0 + side, y0 + side, 5000))
+            .Ad(gs::RGBAQ, Rgba(127, 63, 201, 33)).Ad(gs::XYZ2, Xyz(c[0], c[1], 5000));
+}
+
 // Long thin triangles with steep colours and depths from 0 to the top of 32 bits, wide ones,
 // and one beyond the window's left and top edges.
 void Slivers(Packet& p, uint64_t prim) {
@@ -474,6 +487,7 @@ const Case kCases[] = {
     {"Frame16Bit", [](Packet& p) { p.Ad(gs::FRAME_1, Frame(0, 8, PSMCT16)); Sprites(p, 6, Rgba(200, 100, 50, 0x80), false); }},
     {"DepthGreaterSprites", [](Packet& p) { p.Ad(gs::TEST_1, TestReg(false, 0, 0, 0, false, false, 3)); Sprites(p, 6, Rgba(5, 6, 7, 8), false); }},
     {"GouraudTrianglesGequal", [](Packet& p) { p.Ad(gs::TEST_1, TestReg(false, 0, 0, 0, false, false, 2)); Triangles(p, 3 | 8); }},
+    {"GouraudBelowBlackOnADiagonalThroughPixelCentres", [](Packet& p) { DiagonalThroughPixelCentres(p, 3 | 8); }},
     {"BlendedTrianglesGreaterPabe", [](Packet& p) {
          p.Ad(gs::TEST_1, TestReg(false, 0, 0, 0, false, false, 3)).Ad(gs::ALPHA_1, Alpha(0, 1, 0, 1)).Ad(gs::PABE, 1);
          Triangles(p, 3 | 8 | 0x40);

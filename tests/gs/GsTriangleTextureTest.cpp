@@ -234,6 +234,17 @@ std::vector<TexCase> TableCases() {
           {2047 * 16 + 11, 20 * 16, 0x90000, 0xC0A06040u, 9.0f * 0.7f, 0.3f * 0.7f, 0.7f, 0, 0},
           {1000 * 16, 90 * 16 + 7, 0x50000, 0x30406080u, 4.0f * 1.2f, 1.0f * 1.2f, 1.2f, 0, 0}},
          true},
+        // A square split along a diagonal through pixel centres, black at its ends: the colour
+        // planes, their slopes rounded down, fall just below black on the diagonal's pixels,
+        // which modulate by 0, not by a colour wrapped to 255. Deep enough to pass the depth test.
+        {"GouraudBelowBlackOnADiagonalThroughPixelCentres", State(c32, kNearest), kAffineGouraud,
+         {{40 * 16, 30 * 16, 0xFFFFFFF0u, 0, 0, 0, 1.0f, 0, 0},
+          {60 * 16, 50 * 16, 0xFFFFFFF0u, 0, 0, 0, 1.0f, 900, 900},
+          {60 * 16, 30 * 16, 0xFFFFFFF0u, 0x21C93F7Fu, 0, 0, 1.0f, 900, 0},
+          {40 * 16, 30 * 16, 0xFFFFFFF0u, 0, 0, 0, 1.0f, 0, 0},
+          {60 * 16, 50 * 16, 0xFFFFFFF0u, 0, 0, 0, 1.0f, 900, 900},
+          {40 * 16, 50 * 16, 0xFFFFFFF0u, 0x21C93F7Fu, 0, 0, 1.0f, 0, 900}},
+         true},
         {"QZeroNegativeAndTiny", State(c32, kLinear), kPerspectiveGouraud, tri(0.0f, -0.5f, 1e-30f), true},
         {"QNotANumber", State(c32, kNearest), kPerspectiveGouraud, tri(std::numeric_limits<float>::quiet_NaN(), 1.0f, 0.5f), true},
         {"SmallestTexture", State(Tex0(kTexBlock, 1, PSMCT32, 0, 0, true, 0), kLinear), kPerspectiveGouraud, tri(1.0f, 0.8f, 0.6f), true},
