@@ -1,13 +1,21 @@
 // The ground marks' writing cost: a wheel's tyre mark with both models' queues full (ten
 // segments each, every drawn frame, as a skidding wheel at two updates a frame never reaches),
-// and a pedestrian pool filled to its 50 quads and finished. Times are per drawn frame; the
-// renderer's queueing of the models is left out (the drawing benchmarks measure it).
+// drawn by the mark's own Render (its queued segments written, then the model queued with the
+// renderer, started in game mode), and a pedestrian pool filled to its 50 quads and finished.
+// Times are per drawn frame.
 #include <benchmark/benchmark.h>
 
+#include "Renderer/FrontEnd.h"
+#include "Renderer/Renderer.h"
 #include "Sfx/SfxPedShadow.h"
 #include "Sfx/SfxSkidmark.h"
 #include "System/Heap/Heap.h"
+#include "hw/clock.h"
+#include "hw/dmac.h"
+#include "hw/gs.h"
 #include "hw/memory.h"
+#include "hw/vu1.h"
+#include "sce/kernel.h"
 
 namespace {
 
@@ -16,23 +24,34 @@ void FreshHeap() {
     HeapInit();
 }
 
-void BM_SkidmarkBothQueuesFull(benchmark::State& state) {
+// The machine afresh with the renderer started in game mode, as a play has it.
+void StartRenderer() {
+    hw::ResetClock();
+    hw::kernel::Reset();
     FreshHeap();
+    hw::dmac::Reset();
+    hw::gs::Reset();
+    hw::vu1::Reset();
+    initialise_renderer(2);
+    setRenderingGame(true);
+}
+
+void BM_SkidmarkBothQueuesFull(benchmark::State& state) {
+    StartRenderer();
     CSkidmark* mark = new CSkidmark(nullptr, SKIDMARK_TARMAC);
     mark->StartMarking();
+    const MAm4 camera = MAm4::CreateIdentity();
+    const MAv4 one(1.0f, 1.0f, 1.0f, 0.0f);
     float x = 0.0f;
     for (auto _ : state) {
+        state.PauseTiming();
+        startFrame_renderer();
+        setPerFrameData_renderer(1.04719758f, &camera, one, one, MAv4(0.0f, -1.0f, 0.0f, 0.0f));
+        state.ResumeTiming();
         for (int i = 0; i < 11; ++i, x += 50.0f) mark->Update(Vector3_32(x, 10.0f, 0.0f), Vector3_32(0, 0, 1), true);
-        for (int b = 0; b < 2; ++b) {
-            // Render without the renderer: the queued segments of the current model, then the swap.
-            const u32 q = mark->m_uiDrawBuffer;
-            for (u32 i = 0; i < mark->m_Queue[q].NumberOfElements; ++i) {
-                const tCSkidmarkQueueElement& e = mark->m_Queue[q].Elements[i];
-                mark->AddSkidMark(e.Position[0], e.Axis[0], e.Position[1], e.Axis[1]);
-            }
-            mark->m_Queue[q].NumberOfElements = 0;
-            mark->m_uiDrawBuffer = 1 - q;
-        }
+        // Two renders: one drains the current model's queue, the next the other's.
+        mark->Render();
+        mark->Render();
     }
     state.counters["segments/frame"] = 20;
     delete mark;

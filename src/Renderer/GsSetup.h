@@ -10,6 +10,8 @@
 constexpr u32 framebuffer0Addr_g = 0x0000, framebuffer1Addr_g = 0x1000, zbufferAddr_g = 0x1A00,
               envMapFrameBufferAddr_g = 0x2A00, envMapZBufferAddr_g = 0x2A20, envMapAddr_g = 0x2A40,
               lightingCLUT_g = 0x2A60;
+// FRAME_1 of the game's drawing: buffer 0, 512 pixels (8 x 64) wide, 32-bit colour.
+constexpr u64 gameFrameRegister_g = framebuffer0Addr_g / 32 | 8ull << 16;
 extern u32 defaultBackgroundColour_g;
 extern s32 lightingThreshold_g;
 extern float lightingParams[3];

@@ -7,6 +7,7 @@
 
 #include "Renderer/FrontEnd.h"
 #include "Renderer/GsPackets.h"
+#include "Renderer/GsSetup.h"
 #include "System/Heap/Heap.h"
 #include "hw/clock.h"
 
@@ -324,6 +325,17 @@ void addColourfulQuad(DisplayList* list, const ColourfulQuad* quad, unsigned fra
     gifAD(q + 18, 0, GS_ALPHA_1, 0x44);
 }
 
+// The sprite shows or hides as a whole, as the occluder's one pixel is seen or covered: the
+// sun's glare and halo vanish behind a wall in front of the sun's point and show in full over the
+// open sky, even where the halo spreads over scenery. The GS tests depth per pixel only, so the
+// occluder's result is carried to the sprite's pixels through the frame's alpha: the occluder
+// pixel's alpha is cleared, set again where its depth passes, copied from that pixel into the
+// alpha of every pixel under the sprite (the frame read as a texture, its colour masked), and the
+// sprite is drawn only where that alpha's top bit is set. The frame's alpha is the light the
+// lighting pass later multiplies each pixel by, so the alpha under the sprite is first kept in the
+// display buffer's alpha (which the display never reads, and the next frame's copy overwrites)
+// and written back at the end. A sprite taller than the display buffer's 256 rows keeps only its
+// top 256 rows' light.
 void addOccludedSprite(DisplayList* list, const OccludedSprite* sprite, unsigned frame) {
     Substance* s = nullptr;
     u64* q = addItem(list, sprite->material, frame, 0, kOccludedSpriteItemQwords, &s);
@@ -331,42 +343,101 @@ void addOccludedSprite(DisplayList* list, const OccludedSprite* sprite, unsigned
     q += 2 * s->gifPacket.sizeInQuadWords;
     int bin = binOf(s);
     const u64* sp = reinterpret_cast<const u64*>(s->gifPacket.packet.get());
-    int tex0At = findRegister(sp, static_cast<int>(s->gifPacket.sizeInQuadWords), GS_TEX0_1);
-    int tex1At = findRegister(sp, static_cast<int>(s->gifPacket.sizeInQuadWords), GS_TEX1_1);
-    u64 occluder = gsCoordsFromUserCoords(sprite->occluder, true, bin);
-    gifTagAD(q, 25, true);
+    const int n = static_cast<int>(s->gifPacket.sizeInQuadWords);
+    const int tex0At = findRegister(sp, n, GS_TEX0_1), tex1At = findRegister(sp, n, GS_TEX1_1), clampAt = findRegister(sp, n, GS_CLAMP_1);
+    const u64 tex0 = tex0At > 0 ? sp[2 * tex0At] : 0, tex1 = tex1At > 0 ? sp[2 * tex1At] : 0x61, clamp = clampAt > 0 ? sp[2 * clampAt] : 0;
+    const u64 occluder = gsCoordsFromUserCoords(sprite->occluder, true, bin);
+    const u64 corner0 = gsCoordsFromUserCoords(sprite->vertex[0].xyz, true, bin);
+    const u64 corner1 = gsCoordsFromUserCoords(sprite->vertex[1].xyz, true, bin);
+    // Window coordinates (1/16 pixel) of a GS position.
+    auto wx = [](u64 p) { return static_cast<int>(p & 0xFFFF) - 0x7000; };
+    auto wy = [](u64 p) { return static_cast<int>(p >> 16 & 0xFFFF) - 0x7000; };
+    // The pixel a point at the occluder lands on, and the centre of that texel of the frame.
+    const int px = std::clamp((wx(occluder) + 8) >> 4, 0, 511), py = std::clamp((wy(occluder) + 8) >> 4, 0, 511);
+    const u64 occluderTexel = static_cast<u64>(px * 16 + 8) | static_cast<u64>(py * 16 + 8) << 16;
+    // Whole pixels around the sprite, on the frame, at most 256 rows: the light kept and restored.
+    const int x0 = std::clamp(std::min(wx(corner0), wx(corner1)) >> 4, 0, 512);
+    const int x1 = std::clamp((std::max(wx(corner0), wx(corner1)) + 15) >> 4, 0, 512);
+    const int y0 = std::clamp(std::min(wy(corner0), wy(corner1)) >> 4, 0, 512);
+    const int y1 = std::min(std::clamp((std::max(wy(corner0), wy(corner1)) + 15) >> 4, 0, 512), y0 + 256);
+    auto at = [](int x, int y) { return static_cast<u64>(0x7000 + 16 * x) | static_cast<u64>(0x7000 + 16 * y) << 16; };
+    auto uv = [](int x, int y) { return static_cast<u64>(16 * x) | static_cast<u64>(16 * y) << 16; };
+    // Buffer 0 (512 x 512) and the display buffer (640 x 256) as 32-bit textures whose texels'
+    // alpha is passed through.
+    const u64 texFrame = framebuffer0Addr_g | 8ull << 14 | 9ull << 26 | 9ull << 30 | 1ull << 34 | 1ull << 35;
+    const u64 texDisplay = framebuffer1Addr_g | 10ull << 14 | 10ull << 26 | 8ull << 30 | 1ull << 34 | 1ull << 35;
+    const u64 alphaOnly = 0xFFFFFFull << 32, displayFrame = framebuffer1Addr_g / 32 | 10ull << 16;
+    gifTagAD(q, kOccludedSpriteItemQwords - 1, true);
     u64* r = q + 2;
     int i = 0;
-    // (1) mark the occluder's pixel, colour kept.
+    // (1) the light under the sprite kept in the display buffer's alpha, rows from its top.
     gifAD(r, i++, GS_TEXFLUSH, 0);
+    gifAD(r, i++, GS_FRAME_1, displayFrame | alphaOnly);
+    gifAD(r, i++, GS_TEX0_1, texFrame);
+    gifAD(r, i++, GS_TEX1_1, 0);
+    gifAD(r, i++, GS_CLAMP_1, 5);
+    gifAD(r, i++, GS_TEST_1, 0x31001); // no depth
+    gifAD(r, i++, GS_PRIM, 0x116);
+    gifAD(r, i++, GS_UV, uv(x0, y0));
+    gifAD(r, i++, GS_XYZ2, at(x0, 0));
+    gifAD(r, i++, GS_UV, uv(x1, y1));
+    gifAD(r, i++, GS_XYZ2, at(x1, y1 - y0));
+    // (2) the occluder pixel's alpha cleared, its colour kept (alpha never passes: the frame only).
+    gifAD(r, i++, GS_FRAME_1, gameFrameRegister_g);
     gifAD(r, i++, GS_ALPHA_1, 0x8000000065ull);
-    gifAD(r, i++, GS_FBA_1, 1);
-    gifAD(r, i++, GS_TEST_1, 0x31001);
+    gifAD(r, i++, GS_FBA_1, 0);
     gifAD(r, i++, GS_RGBAQ, 0);
     gifAD(r, i++, GS_PRIM, 0x140);
     gifAD(r, i++, GS_XYZ2, occluder);
-    // (2) the same point again, reaching the frame only where the occluder is not hidden.
-    gifAD(r, i++, GS_TEXFLUSH, 0);
+    // (3) its alpha set again where nothing nearer covers it (depth greater or equal).
     gifAD(r, i++, GS_TEST_1, 0x51001);
     gifAD(r, i++, GS_RGBAQ, 0x80000000ull);
     gifAD(r, i++, GS_XYZ2, occluder);
-    // (3) the sprite, only where the destination alpha's top bit is set. It brings its own colour
-    // and the usual blend: the points left RGBAQ and a blend that keeps the frame's colour, under
-    // which the sprite would not show. Its corners are user coordinates like the occluder's (640 x
-    // 448 with no drawing offset), so they go through the same mapping.
+    // (4) that alpha copied under the whole sprite: one texel stretched over its rectangle.
     gifAD(r, i++, GS_TEXFLUSH, 0);
-    gifAD(r, i++, GS_TEX0_1, tex0At > 0 ? sp[2 * tex0At] : 0);
-    gifAD(r, i++, GS_TEX1_1, tex1At > 0 ? sp[2 * tex1At] : 0x61);
+    gifAD(r, i++, GS_FRAME_1, gameFrameRegister_g | alphaOnly);
+    gifAD(r, i++, GS_TEST_1, 0x31001);
+    gifAD(r, i++, GS_PRIM, 0x116);
+    gifAD(r, i++, GS_UV, occluderTexel);
+    gifAD(r, i++, GS_XYZ2, corner0);
+    gifAD(r, i++, GS_UV, occluderTexel);
+    gifAD(r, i++, GS_XYZ2, corner1);
+    // (5) the sprite, only where the destination alpha's top bit is set, its colour alone
+    // written. It brings its own colour and the usual blend: the points left RGBAQ and a blend
+    // that keeps the frame's colour, under which the sprite would not show. Its corners are user
+    // coordinates like the occluder's (640 x 448 with no drawing offset), so they go through the
+    // same mapping.
+    gifAD(r, i++, GS_TEXFLUSH, 0);
+    gifAD(r, i++, GS_FRAME_1, gameFrameRegister_g);
+    gifAD(r, i++, GS_TEX0_1, tex0);
+    gifAD(r, i++, GS_TEX1_1, tex1);
+    gifAD(r, i++, GS_CLAMP_1, clamp);
     gifAD(r, i++, GS_PRIM, 0x156);
     gifAD(r, i++, GS_TEST_1, 0x3F001);
     gifAD(r, i++, GS_RGBAQ, rgbaq(sprite->colour));
     gifAD(r, i++, GS_ALPHA_1, 0x44);
     gifAD(r, i++, GS_UV, uvValue(sprite->vertex[0].uv, false));
-    gifAD(r, i++, GS_XYZ2, gsCoordsFromUserCoords(sprite->vertex[0].xyz, true, bin));
+    gifAD(r, i++, GS_XYZ2, corner0);
     gifAD(r, i++, GS_UV, uvValue(sprite->vertex[1].uv, false));
-    gifAD(r, i++, GS_XYZ2, gsCoordsFromUserCoords(sprite->vertex[1].xyz, true, bin));
-    // (4) restore.
+    gifAD(r, i++, GS_XYZ2, corner1);
+    // (6) the kept light written back under the sprite.
     gifAD(r, i++, GS_TEXFLUSH, 0);
+    gifAD(r, i++, GS_FRAME_1, gameFrameRegister_g | alphaOnly);
+    gifAD(r, i++, GS_TEX0_1, texDisplay);
+    gifAD(r, i++, GS_TEX1_1, 0);
+    gifAD(r, i++, GS_CLAMP_1, 5);
+    gifAD(r, i++, GS_TEST_1, 0x31001);
+    gifAD(r, i++, GS_PRIM, 0x116);
+    gifAD(r, i++, GS_UV, uv(x0, 0));
+    gifAD(r, i++, GS_XYZ2, at(x0, y0));
+    gifAD(r, i++, GS_UV, uv(x1, y1 - y0));
+    gifAD(r, i++, GS_XYZ2, at(x1, y1));
+    // (7) restore.
+    gifAD(r, i++, GS_TEXFLUSH, 0);
+    gifAD(r, i++, GS_FRAME_1, gameFrameRegister_g);
+    gifAD(r, i++, GS_TEX0_1, tex0);
+    gifAD(r, i++, GS_TEX1_1, tex1);
+    gifAD(r, i++, GS_CLAMP_1, clamp);
     gifAD(r, i++, GS_ALPHA_1, 0x44);
     gifAD(r, i++, GS_TEST_1, 0x5360D);
 }

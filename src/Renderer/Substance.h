@@ -49,7 +49,7 @@ struct ColourfulQuad {
 
 // Item packet sizes after the substance's own packet (quadwords).
 constexpr u32 kSpriteItemQwords = 10, kQuadItemQwords = 8, kColourfulQuadItemQwords = 10,
-              kOccludedSpriteItemQwords = 26;
+              kOccludedSpriteItemQwords = 60;
 
 u64 gsCoordsFromUserCoords(XYZ p, bool scale, int bin);
 u64 gsXYZFromSpriteXYZ(XYZ p);

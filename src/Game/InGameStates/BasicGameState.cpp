@@ -130,6 +130,11 @@ void CBasicGameState::InitialiseSfx() {
     if (gSfxWater) gSfxWater->Initialise();
 }
 
+// The level's water model is its own again before the level can go.
+void CBasicGameState::ReleaseSfx() {
+    if (gSfxWater) gSfxWater->Release();
+}
+
 void CBasicGameState::OnRender2D(CBasicRenderer* pRenderer) {
     CMission* pMission = CMission::GetInstance();
     const bool bOverlays = OverlaysEnabled() != 0;
@@ -254,9 +259,9 @@ void CBasicGameState::UnloadGameData() {
     gs_pPlayerCar = nullptr;
     g_pSystem->SetCamera(nullptr);
     g_pSystem->ResetWorld();
-    if (gSfxWater) gSfxWater->Release(); // the renderer holds no frame now: the level's water is its own again
     defaultBackgroundColour_g = 0;
     if (CMission::GetInstance()->IsPlayerSelectable()) garage.DeleteAll(); // the next run may take another car
+    ReleaseSfx(); // the renderer holds no frame now
     g_pSystem->DestroyPhysicsEngine();
     m_bUnloaded = true;
 }

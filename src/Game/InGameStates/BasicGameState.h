@@ -38,8 +38,10 @@ public:
     void BeginMissionInPlayersCamera();
     void DeleteMissionCameras();
     void UnloadGameData();
-    // The shared effects made ready for this play.
-    void InitialiseSfx();
+    // The shared effects made ready for the loaded level, and the level's water given back. The
+    // won-toy gallery shows its prizes with the same effects.
+    static void InitialiseSfx();
+    static void ReleaseSfx();
     static void UpdatePlayerCarPtr();
     void ResumeInGameSound(bool bStream);
 

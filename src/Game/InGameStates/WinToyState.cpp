@@ -72,6 +72,8 @@ DWORD CWinToyState::OnInitialise(void* pParam, DWORD) {
     if (pInfo->iVehicleA != -1) LoadVehicle(WinToyCarVehicle(pInfo->iVehicleA), &m_pCarA);
     if (pInfo->iVehicleB != -1) LoadVehicle(WinToyCarVehicle(pInfo->iVehicleB), &m_pCarB);
 
+    // The gallery draws the effects of the play it was opened over, made ready afresh.
+    CBasicGameState::InitialiseSfx();
     BuildToyIndexList();
     int* apToy[2] = {&pInfo->iToyA, &pInfo->iToyB};
     for (int i = 0; i < 2; ++i) {
@@ -351,6 +353,7 @@ void CWinToyState::FreeItems() {
 }
 
 DWORD CWinToyState::OnFinish() {
+    CBasicGameState::ReleaseSfx();
     renderer_m().numberFrames = m_iOldFrames;
     enableShadows = m_bOldShadows;
     FreeItems();
