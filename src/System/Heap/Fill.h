@@ -1,0 +1,47 @@
+// The fill of new blocks, and the part of the heap area known to read zero without one.
+// A fresh arena reads zero, and the heap carves its blocks from the end of its free blocks, so
+// what it has not yet handed out since the arena was cleared is one range below everything it
+// has: a zeroed block that lies wholly in that range needs no fill. A free never puts a block
+// back in the range (the caller wrote to it); only starting over on a cleared arena does.
+#pragma once
+
+#include "System/Heap/Heap.h"
+#include "system/Types.h"
+
+#include <cstring>
+
+namespace heapzero {
+extern u32 gFrom; // guest range [gFrom, gTo) reads zero; empty when gFrom >= gTo
+extern u32 gTo;
+} // namespace heapzero
+
+// The heap starts over on [uFrom, uTo); with bReadsZero that whole range reads zero, else none.
+void ZeroRangeReset(u32 uFrom, u32 uTo, bool bReadsZero);
+
+// [uFrom, uTo) lies wholly in the range known to read zero.
+inline bool ZeroRangeHolds(u32 uFrom, u32 uTo) { return uFrom >= heapzero::gFrom && uTo <= heapzero::gTo; }
+
+// The block's data [uFrom, uTo) needs FillBlock to read as usedFill: a zero range saves only a
+// zero fill.
+inline bool FillNeeded(u32 uFrom, u32 uTo) { return usedFill != 0 || !ZeroRangeHolds(uFrom, uTo); }
+
+// [uFrom, uTo) is written or handed out: the range keeps only what lies on one side of it (the
+// lower side, where the next carves come from, unless nothing is left there).
+inline void ZeroRangeWritten(u32 uFrom, u32 uTo) {
+    using namespace heapzero;
+    if (uTo <= gFrom || uFrom >= gTo) return;
+    if (uFrom > gFrom) gTo = uFrom;
+    else gFrom = uTo < gTo ? uTo : gTo;
+}
+
+// Zeroes n bytes from p (16-byte aligned), rounded up to whole quadwords.
+void FillZeroLong(void* p, u32 n);
+
+// Fills the n bytes from p (16-byte aligned; n rounded up to whole quadwords, which lie inside
+// the block) with usedFill. A short fill is one or two stores instead of a byte loop whose length
+// changes with every request.
+inline void FillBlock(void* p, u32 n) {
+    if (n >= 256 && usedFill == 0) return FillZeroLong(p, n);
+    u8* const q = static_cast<u8*>(p);
+    for (u32 i = 0; i < n; i += 16) std::memcpy(q + i, &usedFill, 16);
+}
