@@ -1,15 +1,14 @@
-// A long zero fill over memory the cache no longer holds (the usual case: first fit slides the
-// live blocks through the whole heap) is streamed past the cache, which saves reading every line
-// before it is overwritten.
+// A long fill is usually over memory the cache no longer holds (first fit slides the live
+// blocks through the whole heap) and usually one of a run of like blocks carved one below the
+// other: fetching ahead of the run overlaps the waits for memory that one fill alone would take
+// line by line.
 #include "System/Heap/Fill.h"
 #include "System/Heap/Heap.h"
 
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "hw/memory.h"
 
 namespace heapzero {
 u32 gFrom = 0;
@@ -21,38 +20,14 @@ void ZeroRangeReset(u32 uFrom, u32 uTo, bool bReadsZero) {
     heapzero::gTo = bReadsZero ? uTo : 0;
 }
 
-namespace {
+void FillZeroLong(void* p, u32 n) { std::memset(p, 0, n); }
 
-// From this size on a zero fill streams (measured in bench/heap: below it the fill is as likely
-// to hit memory still cached, which streaming would throw out).
-constexpr u32 kStreamFrom = 2048;
-
-void StreamZero(u8* p, u32 n) {
-#if defined(__SSE2__)
-    // Whole 64-byte lines only: a line streamed in part is written back in pieces.
-    u8* const end = p + n;
-    u8* line = reinterpret_cast<u8*>((reinterpret_cast<uintptr_t>(p) + 63) & ~uintptr_t(63));
-    u8* const lastLine = reinterpret_cast<u8*>(reinterpret_cast<uintptr_t>(end) & ~uintptr_t(63));
-    std::memset(p, 0, static_cast<size_t>(line - p));
-    const __m128i zero = _mm_setzero_si128();
-    for (; line < lastLine; line += 64) {
-        _mm_stream_si128(reinterpret_cast<__m128i*>(line), zero);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(line + 16), zero);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(line + 32), zero);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(line + 48), zero);
-    }
-    std::memset(line, 0, static_cast<size_t>(end - line));
-    // Streamed stores are ordered only by a fence: whatever reads the block next (a thread of
-    // the graphics stand-in, say) must see the zeros.
-    _mm_sfence();
-#else
-    std::memset(p, 0, n);
-#endif
-}
-
-} // namespace
-
-void FillZeroLong(void* p, u32 n) {
-    if (n >= kStreamFrom) StreamZero(static_cast<u8*>(p), (n + 15) & ~15u);
-    else std::memset(p, 0, n);
+void FetchBelow(u32 uFloor, u32 uHeader, u32 uNeed) {
+    const u32 uStep = uNeed + 32;
+    if (uStep > kFetchAheadMost || uHeader - uFloor < 2 * uStep) return;
+    const u32 uFrom = uHeader - 2 * uStep, uTo = uHeader - uStep;
+    // Memory that reads zero will not be filled: nothing to wait for there.
+    if (ZeroRangeHolds(uFrom, uTo)) return;
+    const u8* const p = hw::ToHost<u8>(uFrom);
+    for (u32 i = 0; i < uTo - uFrom; i += 64) __builtin_prefetch(p + i, 1, 3);
 }

@@ -34,8 +34,18 @@ inline void ZeroRangeWritten(u32 uFrom, u32 uTo) {
     else gFrom = uTo < gTo ? uTo : gTo;
 }
 
-// Zeroes n bytes from p (16-byte aligned), rounded up to whole quadwords.
+// Zeroes n bytes from p (16-byte aligned).
 void FillZeroLong(void* p, u32 n);
+
+// From this size on a fill fetches ahead (bench/heap: below it the fetches cost more than the
+// waits they save), up to a block of this size.
+constexpr u32 kFetchAheadFrom = 2048;
+constexpr u32 kFetchAheadMost = 8192;
+
+// A block of uNeed bytes was carved with its header at uHeader from the end of a free block whose
+// data starts at uFloor: fetches, for writing, the memory the block after the next one of the
+// same size would take.
+void FetchBelow(u32 uFloor, u32 uHeader, u32 uNeed);
 
 // Fills the n bytes from p (16-byte aligned; n rounded up to whole quadwords, which lie inside
 // the block) with usedFill. A short fill is one or two stores instead of a byte loop whose length

@@ -125,7 +125,10 @@ namespace {
     n->LinkAfter(b);
     n->Init(BLOCK_ALLOCATED, size, uActualSize, static_cast<int>(uMask), line, owner);
     const u32 uData = uHeader + kHeaderSize;
-    if (bFill && FillNeeded(uData, uData + size)) FillBlock(n->Pointer(), size);
+    if (bFill && FillNeeded(uData, uData + size)) {
+        if (size >= kFetchAheadFrom) FetchBelow(b->pointer, uHeader, uActualSize);
+        FillBlock(n->Pointer(), size);
+    }
     // The caller writes the block, and the header is written already.
     ZeroRangeWritten(uHeader, uData + uActualSize);
     ++numUsedBlocks;
