@@ -121,7 +121,8 @@ BENCHMARK(BM_GameHeapZeroedFirstPass);
 
 // The opposite case to the pairs: one zeroed block taken, written all over and given back again
 // and again, so that its memory is always in the cache (first fit carves it at the same place
-// each time). A fill that streams past the cache pays here what it saves in the pairs.
+// each time). A fill that fetched ahead for nothing, or streamed past the cache, would pay here
+// what it saves in the pairs.
 template <class Alloc, class Free>
 void RunReuse(benchmark::State& state, Alloc alloc, Free release) {
     const unsigned size = static_cast<unsigned>(state.range(0));

@@ -6,7 +6,6 @@
 #include "System/Heap/Heap.h"
 
 #include <cstdint>
-#include <cstring>
 
 #include "hw/memory.h"
 
@@ -19,8 +18,6 @@ void ZeroRangeReset(u32 uFrom, u32 uTo, bool bReadsZero) {
     heapzero::gFrom = bReadsZero ? uFrom : 0;
     heapzero::gTo = bReadsZero ? uTo : 0;
 }
-
-void FillZeroLong(void* p, u32 n) { std::memset(p, 0, n); }
 
 void FetchBelow(u32 uFloor, u32 uHeader, u32 uNeed) {
     const u32 uStep = uNeed + 32;

@@ -34,11 +34,8 @@ inline void ZeroRangeWritten(u32 uFrom, u32 uTo) {
     else gFrom = uTo < gTo ? uTo : gTo;
 }
 
-// Zeroes n bytes from p (16-byte aligned).
-void FillZeroLong(void* p, u32 n);
-
-// From this size on a fill fetches ahead (bench/heap: below it the fetches cost more than the
-// waits they save), up to a block of this size.
+// From this size on a fill fetches ahead (a shorter one waits for only a few lines), up to a
+// block of this size (a longer one keeps the memory busy long enough on its own).
 constexpr u32 kFetchAheadFrom = 2048;
 constexpr u32 kFetchAheadMost = 8192;
 
@@ -51,7 +48,10 @@ void FetchBelow(u32 uFloor, u32 uHeader, u32 uNeed);
 // the block) with usedFill. A short fill is one or two stores instead of a byte loop whose length
 // changes with every request.
 inline void FillBlock(void* p, u32 n) {
-    if (n >= 256 && usedFill == 0) return FillZeroLong(p, n);
+    if (n >= 256 && usedFill == 0) {
+        std::memset(p, 0, n);
+        return;
+    }
     u8* const q = static_cast<u8*>(p);
     for (u32 i = 0; i < n; i += 16) std::memcpy(q + i, &usedFill, 16);
 }
