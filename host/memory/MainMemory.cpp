@@ -1,5 +1,6 @@
 // One arena for the whole process, so guest addresses stay stable while the game runs.
 #include "hw/memory.h"
+#include "hw/memory_clears.h"
 
 #include <sys/mman.h>
 

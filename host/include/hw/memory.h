@@ -38,12 +38,6 @@ void* StaticAlloc(uint32_t size, uint32_t align, const char* what);
 // Tests only: zero the whole arena and forget every static allocation.
 void ResetMainMemory();
 
-// How many times the arena has been made to read zero: its mapping counts once, each
-// ResetMainMemory once more. The heap area belongs to the game heap (nothing writes there but
-// through the blocks it hands out), so a heap that starts over with a count it has not seen yet
-// knows that its whole area reads zero.
-uint64_t ArenaClears();
-
 // A typed 32-bit guest pointer, for fields of stored and hardware-visible records.
 template <class T>
 class GPtr {

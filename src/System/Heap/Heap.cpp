@@ -5,6 +5,7 @@
 #include "System/Heap/Fill.h"
 #include "System/Heap/FreeIndex.h"
 #include "System/Heap/Relocated.h"
+#include "hw/memory_clears.h"
 
 #include <bit>
 #include <cstdint>
