@@ -62,13 +62,14 @@ void RunPairs(benchmark::State& state, Alloc alloc, Free release) {
 // The host maps the 32 MiB of main memory untouched, and the first write to each page costs a
 // page fault of the host's (some 20 us each on a loaded virtual machine). A program pays that
 // once, on its first pass over the heap; the pair runs sweep the whole heap, so without this the
-// first of them to run would count 6,600 faults that the others never see.
+// first of them to run would count 6,600 faults that the others never see. The area is then
+// handed out whole, written and given back, as a heap that has run a while leaves it: no run
+// sees memory the heap still knows to read zero, whichever of them runs first.
 void HeapWithPagesTouched() {
-    static const bool touched = [] {
-        std::memset(hw::ToHost<u8>(hw::kHeapBase), 0, hw::kHeapTop - hw::kHeapBase);
-        return true;
-    }();
-    (void)touched;
+    HeapInit();
+    void* all = HeapAllocate(heap->actualSize);
+    std::memset(all, 0xA5, heap->actualSize);
+    HeapFree(all);
     HeapInit();
 }
 
@@ -93,6 +94,57 @@ void BM_SystemCallocPairs(benchmark::State& state) {
     RunPairs(state, [](unsigned s) { return std::calloc(1, s); }, [](void* p) { std::free(p); });
 }
 BENCHMARK(BM_SystemCallocPairs)->DenseRange(0, 2);
+
+// The first pass of a heap started on a cleared arena, as the game's is: zeroed blocks of the
+// 4,096-byte mix are carved until the heap is full, none of them freed. The heap knows that
+// memory it has not handed out yet reads zero, so these need no fill; the arena is cleared again
+// (untimed) whenever the heap fills up.
+void BM_GameHeapZeroedFirstPass(benchmark::State& state) {
+    const std::vector<unsigned> sizes = Sizes(2);
+    size_t n = 0;
+    bool full = true;
+    for (auto _ : state) {
+        if (full) {
+            state.PauseTiming();
+            hw::ResetMainMemory();
+            HeapInit();
+            state.ResumeTiming();
+        }
+        void* p = HeapAllocateZeroed(sizes[n++ % kSizes]);
+        benchmark::DoNotOptimize(p);
+        full = p == nullptr;
+    }
+    state.SetItemsProcessed(int64_t(n));
+    state.SetLabel("4096-byte mix");
+}
+BENCHMARK(BM_GameHeapZeroedFirstPass);
+
+// The opposite case to the pairs: one zeroed block taken, written all over and given back again
+// and again, so that its memory is always in the cache (first fit carves it at the same place
+// each time). A fill that fetched ahead for nothing, or streamed past the cache, would pay here
+// what it saves in the pairs.
+template <class Alloc, class Free>
+void RunReuse(benchmark::State& state, Alloc alloc, Free release) {
+    const unsigned size = static_cast<unsigned>(state.range(0));
+    for (auto _ : state) {
+        void* p = alloc(size);
+        std::memset(p, 1, size);
+        benchmark::ClobberMemory();
+        release(p);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_GameHeapZeroedReuse(benchmark::State& state) {
+    HeapWithPagesTouched();
+    RunReuse(state, [](unsigned s) { return HeapAllocateZeroed(s); }, [](void* p) { HeapFree(p); });
+}
+BENCHMARK(BM_GameHeapZeroedReuse)->Arg(1024)->Arg(4096)->Arg(65536);
+
+void BM_SystemCallocReuse(benchmark::State& state) {
+    RunReuse(state, [](unsigned s) { return std::calloc(1, s); }, [](void* p) { std::free(p); });
+}
+BENCHMARK(BM_SystemCallocReuse)->Arg(1024)->Arg(4096)->Arg(65536);
 
 // The floor under the zeroed pairs: only the zero fills, at the addresses and of the sizes the
 // game heap hands out for the same sequence (taken from an untimed run of it, more than twice

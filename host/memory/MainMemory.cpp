@@ -1,5 +1,6 @@
 // One arena for the whole process, so guest addresses stay stable while the game runs.
 #include "hw/memory.h"
+#include "hw/memory_clears.h"
 
 #include <sys/mman.h>
 
@@ -12,6 +13,7 @@ namespace {
 
 uint8_t* g_base = nullptr;
 uint32_t g_staticNext = kStaticBase;
+uint64_t g_clears = 0;
 
 [[noreturn]] void Fatal(const char* what) {
     std::fprintf(stderr, "main memory: %s\n", what);
@@ -25,6 +27,7 @@ uint8_t* MainMemoryBase() {
         void* p = mmap(nullptr, kMainMemorySize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED) Fatal("cannot map the 32 MiB arena");
         g_base = static_cast<uint8_t*>(p);
+        g_clears = 1; // an anonymous mapping reads zero
     }
     return g_base;
 }
@@ -67,6 +70,12 @@ void* StaticAlloc(uint32_t size, uint32_t align, const char* what) {
 void ResetMainMemory() {
     std::memset(MainMemoryBase(), 0, kMainMemorySize);
     g_staticNext = kStaticBase;
+    ++g_clears;
+}
+
+uint64_t ArenaClears() {
+    MainMemoryBase();
+    return g_clears;
 }
 
 } // namespace hw

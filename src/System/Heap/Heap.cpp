@@ -2,8 +2,10 @@
 // block found, neighbours merged on free. Links are guest addresses (see Block.h); sizes and
 // addresses are worked in 64-bit so that no request, however large, can wrap them.
 #include "System/Heap/Heap.h"
+#include "System/Heap/Fill.h"
 #include "System/Heap/FreeIndex.h"
 #include "System/Heap/Relocated.h"
+#include "hw/memory_clears.h"
 
 #include <bit>
 #include <cstdint>
@@ -26,18 +28,6 @@ constexpr u32 kHeaderSize = sizeof(Block);
 
 u32 HeapEnd() { return hw::kHeapTop; }
 
-
-// The fill of a block's data, a 16-byte boundary, over n bytes rounded up to whole quadwords: they
-// lie inside the block, and a short request is then one or two stores instead of a byte loop whose
-// length changes with every request.
-void FillBlock(void* p, u32 n) {
-    u8* const q = static_cast<u8*>(p);
-    if (n >= 256 && usedFill == 0) {
-        std::memset(q, 0, n);
-        return;
-    }
-    for (u32 i = 0; i < n; i += 16) std::memcpy(q + i, &usedFill, 16);
-}
 
 void NoteUsed(u32 uBytes) {
     totalFree -= uBytes;
@@ -82,6 +72,12 @@ void HeapInit() {
 
     const u32 areaLength = HeapEnd() - hw::kHeapBase;
     usedFill = 0;
+    // A heap that starts over on an arena cleared since it last started hands out only zero
+    // bytes until it reaches what it writes itself.
+    static uint64_t s_uClearsSeen = 0;
+    const uint64_t uClears = hw::ArenaClears();
+    ZeroRangeReset(hw::kHeapBase + kHeaderSize, HeapEnd(), uClears != s_uClearsSeen);
+    s_uClearsSeen = uClears;
     blockCount = 0;
 
     Block::UseArena(hw::MainMemoryBase());
@@ -109,7 +105,9 @@ namespace {
     b->identity = static_cast<s16>(blockCount++);
     b->size = size;
     FreeIndexRemove(b->Guest());
-    if (bFill) FillBlock(b->Pointer(), need);
+    const u32 uData = b->pointer;
+    if (bFill && FillNeeded(uData, uData + need)) FillBlock(b->Pointer(), need);
+    ZeroRangeWritten(uData - kHeaderSize, uData + b->actualSize);
     --numFreeBlocks;
     ++numUsedBlocks;
     NoteUsed(kHeaderSize + b->actualSize);
@@ -127,7 +125,13 @@ namespace {
     Block* n = Block::At(uHeader);
     n->LinkAfter(b);
     n->Init(BLOCK_ALLOCATED, size, uActualSize, static_cast<int>(uMask), line, owner);
-    if (bFill) FillBlock(n->Pointer(), size);
+    const u32 uData = uHeader + kHeaderSize;
+    if (bFill && FillNeeded(uData, uData + size)) {
+        if (size >= kFetchAheadFrom) FetchBelow(b->pointer, uHeader, uActualSize);
+        FillBlock(n->Pointer(), size);
+    }
+    // The caller writes the block, and the header is written already.
+    ZeroRangeWritten(uHeader, uData + uActualSize);
     ++numUsedBlocks;
     NoteUsed(kHeaderSize + uActualSize);
     return n->Pointer();

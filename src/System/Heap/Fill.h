@@ -1,0 +1,57 @@
+// The fill of new blocks, and the part of the heap area known to read zero without one.
+// A fresh arena reads zero, and the heap carves its blocks from the end of its free blocks, so
+// what it has not yet handed out since the arena was cleared is one range below everything it
+// has: a zeroed block that lies wholly in that range needs no fill. A free never puts a block
+// back in the range (the caller wrote to it); only starting over on a cleared arena does.
+#pragma once
+
+#include "System/Heap/Heap.h"
+#include "system/Types.h"
+
+#include <cstring>
+
+namespace heapzero {
+extern u32 gFrom; // guest range [gFrom, gTo) reads zero; empty when gFrom >= gTo
+extern u32 gTo;
+} // namespace heapzero
+
+// The heap starts over on [uFrom, uTo); with bReadsZero that whole range reads zero, else none.
+void ZeroRangeReset(u32 uFrom, u32 uTo, bool bReadsZero);
+
+// [uFrom, uTo) lies wholly in the range known to read zero.
+inline bool ZeroRangeHolds(u32 uFrom, u32 uTo) { return uFrom >= heapzero::gFrom && uTo <= heapzero::gTo; }
+
+// The block's data [uFrom, uTo) needs FillBlock to read as usedFill: a zero range saves only a
+// zero fill.
+inline bool FillNeeded(u32 uFrom, u32 uTo) { return usedFill != 0 || !ZeroRangeHolds(uFrom, uTo); }
+
+// [uFrom, uTo) is written or handed out: the range keeps only what lies on one side of it (the
+// lower side, where the next carves come from, unless nothing is left there).
+inline void ZeroRangeWritten(u32 uFrom, u32 uTo) {
+    using namespace heapzero;
+    if (uTo <= gFrom || uFrom >= gTo) return;
+    if (uFrom > gFrom) gTo = uFrom;
+    else gFrom = uTo < gTo ? uTo : gTo;
+}
+
+// From this size on a fill fetches ahead (a shorter one waits for only a few lines), up to a
+// block of this size (a longer one keeps the memory busy long enough on its own).
+constexpr u32 kFetchAheadFrom = 2048;
+constexpr u32 kFetchAheadMost = 8192;
+
+// A block of uNeed bytes was carved with its header at uHeader from the end of a free block whose
+// data starts at uFloor: fetches, for writing, the memory the block after the next one of the
+// same size would take.
+void FetchBelow(u32 uFloor, u32 uHeader, u32 uNeed);
+
+// Fills the n bytes from p (16-byte aligned; n rounded up to whole quadwords, which lie inside
+// the block) with usedFill. A short fill is one or two stores instead of a byte loop whose length
+// changes with every request.
+inline void FillBlock(void* p, u32 n) {
+    if (n >= 256 && usedFill == 0) {
+        std::memset(p, 0, n);
+        return;
+    }
+    u8* const q = static_cast<u8*>(p);
+    for (u32 i = 0; i < n; i += 16) std::memcpy(q + i, &usedFill, 16);
+}
