@@ -333,6 +333,18 @@ size_t Feed(const uint32_t* words, size_t n) {
     while (i < n && !v.stalled) {
         if (!v.inCode) {
             uint32_t code = words[i++];
+            // An UNPACK whose data is here whole, with no interrupt bit, goes straight to its
+            // elements: models send hundreds of them a frame, and taking each as a code and
+            // then as its data cost more than unpacking a short one.
+            if (Cmd(code) >= 0x60 && !(code & 0x80000000u)) {
+                const uint32_t need = UnpackWords(code);
+                if (n - i >= need) {
+                    v.code = code;
+                    Unpack(v, words + i);
+                    i += need;
+                    continue;
+                }
+            }
             if (!StartCode(v, code)) {
                 ++v.errors;
                 continue;
