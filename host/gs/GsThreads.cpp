@@ -777,14 +777,22 @@ public:
             Join(s, JoinCause::Touching);
             return;
         }
+        if (Slowest() >= until) return;
         ++m_stats.partialWaits;
         WaitUntil([&] { return Slowest() >= until; });
     }
 
-    // A transfer into a rectangle queued work touches goes into the queue (see QueueTransferTouching).
+    // A transfer into a rectangle queued work touches goes into the queue (see QueueTransferTouching),
+    // unless it is no larger than a CLUT of 256 colours and only earlier segments touch it: then
+    // it is written at once, after a wait for those segments where the workers are still in
+    // them. Queued, a CLUT's colours sent just before the CLUT load that reads them made that
+    // load wait for the whole queue, about once a frame. Textures still go into the queue: a
+    // worker writes them, and the game's thread only keeps a copy of their bytes.
     bool DeferTransfer(uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1) {
         size_t until = 0;
         if (!m_claims.Touches(psm, bp, bw, x0, x1, y0, y1, true, until)) return false;
+        const bool clutSized = int64_t(x1 - x0 + 1) * (y1 - y0 + 1) <= 256 && GeometryOf(psm).bitsPerPixel >= 16;
+        if (clutSized && until != Claims::kWholeQueue) return false;
         m_transferRegion = {psm, bp, bw, x0, x1, y0, y1, true};
         ++m_stats.transfersQueued;
         return true;

@@ -10,6 +10,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace hw::vif1 {
 namespace {
 
@@ -106,6 +110,72 @@ struct UnpackJob {
     uint32_t row[4];
 };
 
+#if defined(__SSE2__)
+// Element k of the stream widened in a vector's lanes: its kComps fields (the rest undefined), a
+// scalar in all four. Only the element's own bytes are read: the last one may end the data.
+template <uint32_t kComps, uint32_t kBits, bool kUsn>
+inline __m128i FieldsVector(const uint8_t* bytes, uint32_t k) {
+    constexpr size_t kBytes = kComps * kBits / 8;
+    const uint8_t* const p = bytes + size_t(k) * kBytes;
+    __m128i x;
+    if constexpr (kBits == 32 && kComps == 4) {
+        x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    } else if constexpr (kBits == 32 && kComps == 3) {
+        uint64_t low;
+        uint32_t high;
+        std::memcpy(&low, p, 8);
+        std::memcpy(&high, p + 8, 4);
+        x = _mm_set_epi64x(int64_t(high), int64_t(low));
+    } else {
+        uint64_t raw = 0;
+        std::memcpy(&raw, p, kBytes);
+        x = _mm_cvtsi64_si128(int64_t(raw));
+        const __m128i zero = _mm_setzero_si128();
+        // Each step doubles the lanes' width, copying the sign or zeros into the new high half.
+        if constexpr (kBits == 8) x = kUsn ? _mm_unpacklo_epi8(x, zero) : _mm_srai_epi16(_mm_unpacklo_epi8(x, x), 8);
+        if constexpr (kBits <= 16) x = kUsn ? _mm_unpacklo_epi16(x, zero) : _mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16);
+    }
+    if constexpr (kComps == 1) x = _mm_shuffle_epi32(x, 0);
+    return x;
+}
+
+// Writes the first kWritten lanes into a quadword.
+template <uint32_t kWritten>
+inline void StoreFields(uint32_t* q, __m128i x) {
+    if constexpr (kWritten == 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q), x);
+    } else {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(q), x);
+        if constexpr (kWritten == 3) q[2] = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(x, 8)));
+    }
+}
+
+// The usual UNPACK in vectors: whole quadwords skipped between writes (CL >= WL), the row added or
+// not (mode 0 or 1), landing without wrapping past the end of data memory. Models' vertices come
+// this way, interleaved with a skip: they were most of a frame's work without pixels. False for
+// any other, which the element-by-element loop takes.
+template <uint32_t kComps, uint32_t kBits, bool kUsn, int kMode>
+bool UnpackRun(UnpackJob& job, const uint8_t* bytes) {
+    constexpr uint32_t kWritten = kFieldsWritten<kComps, kBits>;
+    const uint32_t cl = job.cl, wl = job.wl, num = job.num;
+    if (cl < wl || job.addr + (num - 1) / wl * cl + (num - 1) % wl >= hw::vu1::kDataQuadwords) return false;
+    const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(job.row));
+    auto put = [&](hw::vu1::Quadword* q, uint32_t k) {
+        __m128i x = FieldsVector<kComps, kBits, kUsn>(bytes, k);
+        if constexpr (kMode == 1) x = _mm_add_epi32(x, row);
+        StoreFields<kWritten>(q->u, x);
+    };
+    hw::vu1::Quadword* q = job.mem + job.addr;
+    if (wl == 1) {
+        for (uint32_t k = 0; k < num; ++k, q += cl) put(q, k);
+        return true;
+    }
+    for (uint32_t k = 0; k < num; q += cl)
+        for (uint32_t j = 0; j < wl && k < num; ++j, ++k) put(q + j, k);
+    return true;
+}
+#endif
+
 // One UNPACK, its format, sign and mode all templates, so that each
 // element is a few loads and stores rather than a walk of bit counts and tests: geometry arrives
 // this way every frame, and unpacking was a third of a frame drawn without pixels. The write
@@ -115,6 +185,10 @@ struct UnpackJob {
 template <uint32_t kComps, uint32_t kBits, bool kUsn, int kMode>
 void UnpackAs(UnpackJob& job, const uint8_t* bytes) {
     constexpr uint32_t kWritten = kFieldsWritten<kComps, kBits>;
+#if defined(__SSE2__)
+    if constexpr (kBits != 5 && kMode != 2)
+        if (UnpackRun<kComps, kBits, kUsn, kMode>(job, bytes)) return;
+#endif
     hw::vu1::Quadword* const mem = job.mem;
     const uint32_t cl = job.cl, wl = job.wl, num = job.num;
     uint32_t row[4] = {job.row[0], job.row[1], job.row[2], job.row[3]};
@@ -259,6 +333,18 @@ size_t Feed(const uint32_t* words, size_t n) {
     while (i < n && !v.stalled) {
         if (!v.inCode) {
             uint32_t code = words[i++];
+            // An UNPACK whose data is here whole, with no interrupt bit, goes straight to its
+            // elements: models send hundreds of them a frame, and taking each as a code and
+            // then as its data cost more than unpacking a short one.
+            if (Cmd(code) >= 0x60 && !(code & 0x80000000u)) {
+                const uint32_t need = UnpackWords(code);
+                if (n - i >= need) {
+                    v.code = code;
+                    Unpack(v, words + i);
+                    i += need;
+                    continue;
+                }
+            }
             if (!StartCode(v, code)) {
                 ++v.errors;
                 continue;

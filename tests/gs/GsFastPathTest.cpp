@@ -146,19 +146,26 @@ void EveryBlendEquation(Packet& p, uint32_t fpsm) {
 // the second, drawn with. Each pass reads rows that other bands wrote (or writes rows they read),
 // so threads must draw it in order after what came before; the transfer must come after the passes
 // that read its blocks, and the CLUT load wait for the copy that wrote its own.
+// A blended fill of the frame's rows 0 to y1 in strips 32 pixels wide.
+void FillStrips(Packet& p, int y1, uint32_t r) {
+    p.Ad(gs::FRAME_1, Frame(0, 8, PSMCT32)).Ad(gs::PRIM, 0x46).Ad(gs::RGBAQ, Rgba(r, 60, 30, 0x50));
+    for (int x = 0; x < 512; x += 32) p.Ad(gs::XYZ2, Xyz(x * 16, 0, 5)).Ad(gs::XYZ2, Xyz((x + 32) * 16, y1 * 16, 5));
+}
+
+// A 2:1 copy of the frame's top 512 x 256 into a 256 x 128 buffer at block `into`, in strips:
+// each band of the copy reads rows that other bands of the frame wrote.
+void CopyFrameHalf(Packet& p, uint32_t into) {
+    p.Ad(gs::FRAME_1, Frame(into / 32, 4, PSMCT32)).Ad(gs::TEX0_1, Tex0(0, 8, PSMCT32, 9, 9, true, 1))
+        .Ad(gs::TEX1_1, kLinear).Ad(gs::PRIM, 0x116).Ad(gs::RGBAQ, Rgba(0x80, 0x80, 0x80, 0x80));
+    for (int x = 0; x < 256; x += 32)
+        p.Ad(gs::UV, Uv(uint32_t(x * 32), 0)).Ad(gs::XYZ2, Xyz(x * 16, 0, 5))
+            .Ad(gs::UV, Uv(uint32_t((x + 32) * 32), 256 * 16)).Ad(gs::XYZ2, Xyz((x + 32) * 16, 128 * 16, 5));
+}
+
 void PassesThroughEachOthersRows(Packet& p) {
     const uint32_t half = kTexBlock, other = kTexBlock + 0x400; // 256 x 128 each
-    auto fill = [&](int y1, uint32_t r) {
-        p.Ad(gs::FRAME_1, Frame(0, 8, PSMCT32)).Ad(gs::PRIM, 0x46).Ad(gs::RGBAQ, Rgba(r, 60, 30, 0x50));
-        for (int x = 0; x < 512; x += 32) p.Ad(gs::XYZ2, Xyz(x * 16, 0, 5)).Ad(gs::XYZ2, Xyz((x + 32) * 16, y1 * 16, 5));
-    };
-    auto copyHalf = [&](uint32_t into) {
-        p.Ad(gs::FRAME_1, Frame(into / 32, 4, PSMCT32)).Ad(gs::TEX0_1, Tex0(0, 8, PSMCT32, 9, 9, true, 1))
-            .Ad(gs::TEX1_1, kLinear).Ad(gs::PRIM, 0x116).Ad(gs::RGBAQ, Rgba(0x80, 0x80, 0x80, 0x80));
-        for (int x = 0; x < 256; x += 32)
-            p.Ad(gs::UV, Uv(uint32_t(x * 32), 0)).Ad(gs::XYZ2, Xyz(x * 16, 0, 5))
-                .Ad(gs::UV, Uv(uint32_t((x + 32) * 32), 256 * 16)).Ad(gs::XYZ2, Xyz((x + 32) * 16, 128 * 16, 5));
-    };
+    auto fill = [&](int y1, uint32_t r) { FillStrips(p, y1, r); };
+    auto copyHalf = [&](uint32_t into) { CopyFrameHalf(p, into); };
     p.Ad(gs::ZBUF_1, Zbuf(kZBlock / 32, PSMZ24, true)).Ad(gs::ALPHA_1, Alpha(0, 1, 0, 1));
     fill(256, 200);
     copyHalf(half);
@@ -170,11 +177,31 @@ void PassesThroughEachOthersRows(Packet& p) {
             .Ad(gs::UV, Uv(uint32_t((x + 32) * 8), 128 * 16)).Ad(gs::XYZ2, Xyz((x + 32) * 16, 512 * 16, 5));
     fill(256, 120);
     copyHalf(other);
+    // Larger than a CLUT, so that it goes into the queue rather than waiting for the passes.
     p.Ad(gs::BITBLTBUF, uint64_t(half) << 32 | uint64_t(4) << 48).Ad(gs::TRXPOS, 0)
-        .Ad(gs::TRXREG, 16 | uint64_t(16) << 32).Ad(gs::TRXDIR, 0);
-    for (uint64_t i = 0; i < 128; ++i) p.Ad(gs::HWREG, 0x0F1E2D3C4B5A6978ull * (i + 3));
+        .Ad(gs::TRXREG, 32 | uint64_t(16) << 32).Ad(gs::TRXDIR, 0);
+    for (uint64_t i = 0; i < 256; ++i) p.Ad(gs::HWREG, 0x0F1E2D3C4B5A6978ull * (i + 3));
     p.Ad(gs::FRAME_1, Frame(0, 8, PSMCT32))
         .Ad(gs::TEX0_1, Tex0(half, 4, PSMT8, 8, 7, true, 1, other, PSMCT32, 0, 0, 1)).Ad(gs::TEX1_1, kNearest);
+    OneToOneSprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x80), 0, 0, false);
+}
+
+// A sprite reads a 32-bit texture at the CLUT's blocks; the passes after it are behind a barrier;
+// then 256 colours are sent into those blocks and loaded as the CLUT of an 8-bit texture drawn
+// one texel to a pixel.
+void ClutSentIntoBlocksAnEarlierPassRead(Packet& p) {
+    p.Ad(gs::ZBUF_1, Zbuf(kZBlock / 32, PSMZ24, true)).Ad(gs::ALPHA_1, Alpha(0, 1, 0, 1));
+    p.Ad(gs::FRAME_1, Frame(0, 8, PSMCT32)).Ad(gs::TEX0_1, Tex0(kClutBlock, 1, PSMCT32, 4, 4, true, 1))
+        .Ad(gs::TEX1_1, kNearest).Ad(gs::PRIM, 0x156).Ad(gs::RGBAQ, Rgba(0x80, 0x80, 0x80, 0x80))
+        .Ad(gs::UV, Uv(8, 8)).Ad(gs::XYZ2, Xyz(300 * 16, 300 * 16, 5))
+        .Ad(gs::UV, Uv(16 * 16 - 8, 16 * 16 - 8)).Ad(gs::XYZ2, Xyz(364 * 16, 364 * 16, 5));
+    FillStrips(p, 256, 200);
+    CopyFrameHalf(p, kTexBlock + 0x400);
+    p.Ad(gs::BITBLTBUF, uint64_t(kClutBlock) << 32 | uint64_t(1) << 48).Ad(gs::TRXPOS, 0)
+        .Ad(gs::TRXREG, 16 | uint64_t(16) << 32).Ad(gs::TRXDIR, 0);
+    for (uint64_t i = 0; i < 128; ++i) p.Ad(gs::HWREG, 0x1B2C3D4E5F607182ull * (i + 5));
+    p.Ad(gs::FRAME_1, Frame(0, 8, PSMCT32))
+        .Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMT8, 6, 6, true, 1, kClutBlock, PSMCT32, 0, 0, 1)).Ad(gs::TEX1_1, kNearest);
     OneToOneSprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x80), 0, 0, false);
 }
 
@@ -467,6 +494,7 @@ const Case kCases[] = {
          OneToOneSprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x80), -64, 8, false);
      }},
     {"PassesThroughEachOthersRows", PassesThroughEachOthersRows},
+    {"ClutSentIntoBlocksAnEarlierPassRead", ClutSentIntoBlocksAnEarlierPassRead},
     {"AdditiveTrianglesInto24BitFrameGequal", [](Packet& p) {
          p.Ad(gs::FRAME_1, Frame(0, 8, PSMCT24)).Ad(gs::ZBUF_1, Zbuf(kZBlock / 32, PSMZ24, true))
              .Ad(gs::TEST_1, TestReg(false, 0, 0, 0, false, false, 2)).Ad(gs::ALPHA_1, Alpha(0, 2, 2, 1, 0x80));
@@ -550,6 +578,24 @@ TEST(GsFastPath, ChainedPassesQueueBarriersAndTheTransferBehindThem) {
     // Before the first copy, the fill over what it read, and the second copy.
     EXPECT_GE(after.barriers - before.barriers, 3u);
     EXPECT_EQ(after.transfersQueued - before.transfersQueued, 1u);
+    EXPECT_EQ(after.drawnHere - before.drawnHere, 0u);
+}
+
+// A CLUT's colours sent into blocks that only work before a barrier read are written at once, after
+// the workers pass that work, rather than queued: the CLUT load that follows then waits for none
+// of the queue. The table's comparison shows the pixels right.
+TEST(GsFastPath, ClutSentBehindABarrierIsLoadedWithoutWaitingForTheQueue) {
+    gs::SetDrawingThreads(4);
+    ResetAndSetUp();
+    const gs::DrawingStats before = gs::DrawingStatsNow();
+    Packet p;
+    ClutSentIntoBlocksAnEarlierPassRead(p);
+    p.Send();
+    const gs::DrawingStats after = gs::DrawingStatsNow();
+    gs::SetDrawingThreads(1);
+    EXPECT_GE(after.barriers - before.barriers, 1u); // the sprite reading the blocks is behind one
+    EXPECT_EQ(after.transfersQueued - before.transfersQueued, 0u);
+    EXPECT_EQ(after.joinsTouching - before.joinsTouching, 0u);
     EXPECT_EQ(after.drawnHere - before.drawnHere, 0u);
 }
 
