@@ -23,6 +23,7 @@
 #include "blk/BlkWriter.h"
 #include "camlist/CamlistWriter.h"
 #include "fep/SampleMenus.h"
+#include "font/FontWriter.h"
 #include "fep/ScoreProject.h"
 #include "layout/LayoutWriter.h"
 #include "mpf/MpfWriter.h"
@@ -720,8 +721,11 @@ TEST_F(KvcheckTest, AFrontEndProjectIsLoadedWithItsCompanions) {
         std::fclose(err);
         if (!c.reason) {
             EXPECT_EQ(status, 0) << error;
-            for (const char* line : {"project: 10 screens, 1 textures, 15 texts, 1 fonts", "\ntexture 0: 128 x 32, 4 bits\n",
-                                     "\nfont 0: 72 glyphs", "\ntexts: 15\n", "\nscreen 9 "})
+            // The card project's one font is the drawn font.
+            const std::string glyphs = "\nfont 0: " + std::to_string(kvfont::DrawnFont(2).glyphs.size()) + " glyphs";
+            for (const std::string line : {std::string("project: 10 screens, 1 textures, 15 texts, 1 fonts"),
+                                           std::string("\ntexture 0: 128 x 32, 4 bits\n"), glyphs,
+                                           std::string("\ntexts: 15\n"), std::string("\nscreen 9 ")})
                 EXPECT_NE(records.find(line), std::string::npos) << line << " in\n" << records;
         } else {
             EXPECT_EQ(status, 1);
