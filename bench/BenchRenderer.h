@@ -13,17 +13,12 @@
 #include "hw/vu1.h"
 #include "sce/kernel.h"
 
+#include "RendererRig.h"
+
 namespace kvbench {
 
-inline void ResetConsole() {
-    hw::ResetClock();
-    hw::kernel::Reset();
-    hw::ResetMainMemory();
-    HeapInit();
-    hw::dmac::Reset();
-    hw::gs::Reset();
-    hw::vu1::Reset();
-}
+// The machine as at power-on, as the tests' rig has it.
+inline void ResetConsole() { kvtest::ResetConsole(); }
 
 // The renderer with iFrameBuffers buffers, drawing the game's frames (not the front end's) when
 // bGame is set.

@@ -20,7 +20,9 @@
 
 namespace kvtest {
 
-inline void StartRendererOnGs(uint32_t background) {
+// The machine as at power-on: clock, kernel, main memory with a fresh game heap, DMA, GS and
+// vector unit 1 (tests and benchmarks alike).
+inline void ResetConsole() {
     hw::ResetClock();
     hw::kernel::Reset();
     hw::ResetMainMemory();
@@ -28,6 +30,10 @@ inline void StartRendererOnGs(uint32_t background) {
     hw::dmac::Reset();
     hw::gs::Reset();
     hw::vu1::Reset();
+}
+
+inline void StartRendererOnGs(uint32_t background) {
+    ResetConsole();
     defaultBackgroundColour_g = background;
     initialise_renderer(2);
     setRenderingGame(true);

@@ -12,6 +12,7 @@
 #include "sce/kernel.h"
 #include "xavstr/ee/GSDisp.h"
 #include "xavstr/ee/IPUDecoder.h"
+#include "../BenchRenderer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,14 +28,7 @@ public:
     void send_mb(sceIpuRGB32*, int, int, int) override {}
 };
 
-void PowerOn() {
-    hw::ResetClock();
-    hw::kernel::Reset();
-    hw::ResetMainMemory();
-    HeapInit();
-    hw::dmac::Reset();
-    hw::gs::Reset();
-}
+void PowerOn() { kvbench::ResetConsole(); }
 
 // A 640 x 448 picture with detail everywhere: ramps, and a moving edge of interlaced lines.
 std::vector<uint8_t> MoviePicture() {

@@ -28,6 +28,7 @@
 #include "tsc/CarDebrisSet.h"
 #include "tsc/GroundMarkSets.h"
 #include "tsc/SfxSet.h"
+#include "../BenchRenderer.h"
 
 namespace {
 
@@ -41,17 +42,7 @@ std::vector<uint8_t> SetBytes(const tsc::SetDesc& desc) {
 }
 
 // The machine afresh with the renderer started in game mode, as a play has it.
-void StartRenderer() {
-    hw::ResetClock();
-    hw::kernel::Reset();
-    hw::ResetMainMemory();
-    HeapInit();
-    hw::dmac::Reset();
-    hw::gs::Reset();
-    hw::vu1::Reset();
-    initialise_renderer(2);
-    setRenderingGame(true);
-}
+void StartRenderer() { kvbench::StartRenderer(2); }
 
 // One frame: the camera at the origin looking along +z, the sun ahead and a little up and right.
 void BeginFrame() {

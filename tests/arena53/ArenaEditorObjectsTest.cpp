@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ArenaEditorRig.h"
 #include "Actors/CameraSources.h"
 #include "Game/Arena/ArenaBoundaries.h"
 #include "Game/Arena/ArenaCamera.h"
@@ -52,13 +53,7 @@ protected:
         std::string error;
         ASSERT_TRUE(kvprop::WritePropTable(desc, m.props, error)) << error;
         ASSERT_TRUE(Load(m));
-        for (int i = 0; i < CMission::MAX_ARENA_TOYS; ++i) CMission::GetArenaToy(i) = {-1, i, 0};
-        g_pSystem->m_GameWorld.m_bWorldActive = 1;
-        saCreateArenaObjects();
-        _saCreateArenaBoundaryBoxes();
-        _saCreateArenaBoundaryLines();
-        _saCreateArenaCursor();
-        _saCreateArenaCamera();
+        kvrig::OpenArenaEditorServices();
         s_pad = {};
         s_rands.clear();
         s_nextRand = 0;
@@ -69,13 +64,7 @@ protected:
     void TearDown() override {
         saArenaEditorLink() = {};
         CameraSources() = CameraDefaultSources();
-        _saDestroyArenaCamera();
-        _saDestroyArenaCursor();
-        _saDestroyArenaBoundaryLines();
-        _saDestroyArenaBoundaryBoxes();
-        saDestroyArenaObjects();
-        for (int i = 0; i < CMission::MAX_ARENA_TOYS; ++i) CMission::GetArenaToy(i) = {-1, -1, -1};
-        g_pSystem->m_GameWorld.m_bWorldActive = 0;
+        kvrig::CloseArenaEditorServices();
         g_pSystem->DestroyPhysicsEngine();
         // The mission's load took the bank loader (for its cars' sound files) in this test's heap,
         // which the next test starts afresh.

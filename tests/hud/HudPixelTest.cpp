@@ -25,6 +25,7 @@
 #include "hw/vu1.h"
 #include "sce/kernel.h"
 #include "tsc/TscWriter.h"
+#include "RendererRig.h"
 
 namespace {
 
@@ -37,13 +38,7 @@ struct UserRect {
 class HudPixelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        hw::ResetClock();
-        hw::kernel::Reset();
-        hw::ResetMainMemory();
-        HeapInit();
-        hw::dmac::Reset();
-        hw::gs::Reset();
-        hw::vu1::Reset();
+        kvtest::ResetConsole();
         huddraw::Get() = huddraw::Sink{};
         defaultBackgroundColour_g = kBackground;
         initialise_renderer(2);

@@ -21,6 +21,7 @@
 #include "hw/vu1.h"
 #include "sce/kernel.h"
 #include "tsc/TscWriter.h"
+#include "RendererRig.h"
 
 namespace {
 
@@ -38,13 +39,7 @@ public:
 class DamagePassTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        hw::ResetClock();
-        hw::kernel::Reset();
-        hw::ResetMainMemory();
-        HeapInit();
-        hw::dmac::Reset();
-        hw::gs::Reset();
-        hw::vu1::Reset();
+        kvtest::ResetConsole();
         initialise_renderer(2);
         setRenderingGame(true);
         // Material type 1: substance 0 sound, substance 1 its damaged form.

@@ -7,17 +7,12 @@
 #include "hw/vu1.h"
 #include "hw/memory.h"
 #include "sce/kernel.h"
+#include "RendererRig.h"
 
 namespace kvtest {
 
 void ResetRendererConsole() {
-    hw::ResetClock();
-    hw::kernel::Reset();
-    hw::ResetMainMemory();
-    HeapInit();
-    hw::dmac::Reset();
-    hw::gs::Reset();
-    hw::vu1::Reset();
+    ResetConsole();
 }
 
 } // namespace kvtest

@@ -28,6 +28,7 @@
 #include "vu/Microcode.h"
 #include "vu/VuContract.h"
 #include "ShadowScene.h"
+#include "RendererRig.h"
 
 namespace {
 
@@ -46,13 +47,7 @@ class ShadowDrawTest : public ::testing::Test {
 protected:
     void SetUp() override {
         freeShadowCache(); // while the heap it came from is still there
-        hw::ResetClock();
-        hw::kernel::Reset();
-        hw::ResetMainMemory();
-        HeapInit();
-        hw::dmac::Reset();
-        hw::gs::Reset();
-        hw::vu1::Reset();
+        kvtest::ResetConsole();
         initialise_renderer(2);
         setFrameBuffer(0);
         setXYOffset(0);
