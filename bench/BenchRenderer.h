@@ -18,7 +18,7 @@
 namespace kvbench {
 
 // The machine as at power-on, as the tests' rig has it.
-inline void ResetConsole() { kvtest::ResetConsole(); }
+inline void ResetConsole() { kvtest::PowerOnMachine(); }
 
 // The renderer with iFrameBuffers buffers, drawing the game's frames (not the front end's) when
 // bGame is set.

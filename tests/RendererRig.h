@@ -22,7 +22,7 @@ namespace kvtest {
 
 // The machine as at power-on: clock, kernel, main memory with a fresh game heap, DMA, GS and
 // vector unit 1 (tests and benchmarks alike).
-inline void ResetConsole() {
+inline void PowerOnMachine() {
     hw::ResetClock();
     hw::kernel::Reset();
     hw::ResetMainMemory();
@@ -33,7 +33,7 @@ inline void ResetConsole() {
 }
 
 inline void StartRendererOnGs(uint32_t background) {
-    ResetConsole();
+    PowerOnMachine();
     defaultBackgroundColour_g = background;
     initialise_renderer(2);
     setRenderingGame(true);

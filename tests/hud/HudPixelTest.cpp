@@ -38,7 +38,7 @@ struct UserRect {
 class HudPixelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        kvtest::ResetConsole();
+        kvtest::PowerOnMachine();
         huddraw::Get() = huddraw::Sink{};
         defaultBackgroundColour_g = kBackground;
         initialise_renderer(2);

@@ -39,7 +39,7 @@ public:
 class DamagePassTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        kvtest::ResetConsole();
+        kvtest::PowerOnMachine();
         initialise_renderer(2);
         setRenderingGame(true);
         // Material type 1: substance 0 sound, substance 1 its damaged form.

@@ -12,7 +12,7 @@
 namespace kvtest {
 
 void ResetRendererConsole() {
-    ResetConsole();
+    PowerOnMachine();
 }
 
 } // namespace kvtest

@@ -47,7 +47,7 @@ class ShadowDrawTest : public ::testing::Test {
 protected:
     void SetUp() override {
         freeShadowCache(); // while the heap it came from is still there
-        kvtest::ResetConsole();
+        kvtest::PowerOnMachine();
         initialise_renderer(2);
         setFrameBuffer(0);
         setXYOffset(0);
