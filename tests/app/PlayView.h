@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -81,6 +82,29 @@ inline std::optional<std::array<double, 2>> Project(const Camera& c, const Vec& 
     if (q[2] <= 0.1) return std::nullopt;
     const double gx = s[0] * q[0] / q[2] + s[8], gy = s[5] * q[1] / q[2] + s[9];
     return std::array<double, 2>{(gx - 2048.0 + 256.0) * kW / 512.0 - 0.5, gy - 2048.0 + 256.0 - 0.5};
+}
+
+// What a run with --log-states logged of its play: the tick the play state went on the stack
+// (-1 when it never did; game frame f of the play is drawn in tick playTick + f), each camera and
+// the car's place ("mission: car at X Y Z at game frame F") by game frame.
+struct PlayLog {
+    int playTick = -1;
+    std::map<int, Camera> cameras;
+    std::map<int, Vec> cars;
+};
+inline PlayLog ReadPlayLog(const std::string& log) {
+    PlayLog run;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        int tick = 0, frame = 0;
+        Vec car{};
+        if (run.playTick < 0 && std::sscanf(line.c_str(), "states %d:", &tick) == 1 && line.find(" 700001") != std::string::npos)
+            run.playTick = tick;
+        if (auto c = ReadCamera(line)) run.cameras[c->frame] = *c;
+        if (std::sscanf(line.c_str(), "mission: car at %lf %lf %lf at game frame %d", &car[0], &car[1], &car[2], &frame) == 4)
+            run.cars[frame] = car;
+    }
+    return run;
 }
 
 // An effect the game logs under --log-effects: "effect NAME at X Y Z at game frame F".

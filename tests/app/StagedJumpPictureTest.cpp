@@ -127,17 +127,11 @@ TEST_F(StagedJumpPictureTest, TheCountActionTheTaskIconAndTheWonScoreBlock) {
 
     // The play starts at the tick its state is entered; until "ACTION!" (game frame 201) the car
     // stands and the camera with it, as the cameras logged at frames 50 to 200 show.
-    int playTick = -1;
+    const PlayLog log = ReadPlayLog(out);
+    const int playTick = log.playTick;
     std::vector<Camera> cameras;
-    {
-        std::istringstream in(out);
-        for (std::string line; std::getline(in, line);) {
-            int tick = 0;
-            if (playTick < 0 && std::sscanf(line.c_str(), "states %d:", &tick) == 1 && line.find(" 700001") != std::string::npos)
-                playTick = tick;
-            if (auto c = ReadCamera(line); c && c->frame <= 200) cameras.push_back(*c);
-        }
-    }
+    for (const auto& [frame, c] : log.cameras)
+        if (frame <= 200) cameras.push_back(c);
     ASSERT_GE(playTick, 0) << out;
     ASSERT_GE(cameras.size(), 3u) << out;
     for (const Camera& c : cameras)

@@ -51,24 +51,18 @@ TEST_F(ConeTintPicture, EveryConeInViewShowsItsForwardTint) {
                               "--log-states", "--screenshots", shots.string(), "--screenshot-every",
                               std::to_string(kEvery)});
     ASSERT_EQ(game.Wait(), 0) << game.Err();
-    int playTick = -1;
-    std::optional<Camera> camera;
-    std::istringstream log(game.Out());
-    for (std::string line; std::getline(log, line);) {
-        int tick = 0;
-        if (playTick < 0 && std::sscanf(line.c_str(), "states %d:", &tick) == 1 && line.find(" 700001") != std::string::npos)
-            playTick = tick;
-        if (auto c = kvtest::playview::ReadCamera(line); c && c->frame == kFrame) camera = c;
-    }
+    const kvtest::playview::PlayLog run = kvtest::playview::ReadPlayLog(game.Out());
+    const int playTick = run.playTick;
     ASSERT_GE(playTick, 0) << game.Out();
-    ASSERT_TRUE(camera) << game.Out();
+    ASSERT_TRUE(run.cameras.count(kFrame)) << game.Out();
+    const Camera& camera = run.cameras.at(kFrame);
     ASSERT_EQ((playTick + kFrame) % kEvery, 0) << "the picture of the logged camera's frame";
     const tsc::Image picture = kvtest::ShotAt(shots, playTick + kFrame, kEvery);
     ASSERT_EQ(picture.width, unsigned(kvtest::playview::kW));
     int seen = 0;
     for (const auto& cone : cones) {
         // A quarter of the way up the cone's axis: inside its body from any side.
-        const auto at = kvtest::playview::Project(*camera, {cone[0], cone[1] - 0.15, cone[2]});
+        const auto at = kvtest::playview::Project(camera, {cone[0], cone[1] - 0.15, cone[2]});
         if (!at || (*at)[0] < 0 || (*at)[1] < 0 || (*at)[0] >= picture.width || (*at)[1] >= picture.height) continue;
         // A far cone is a few pixels tall and the displayed picture is the frame widened: the
         // tint must show at the point or beside it.

@@ -86,23 +86,10 @@ TEST_F(SfxDrivenRun, TheDriveLaysItsEffectsWhereItMakesThemAndTwoRunsDrawTheSame
 
     // The skidmarks of the wheelspin, seen at the first camera logged after they start, from the
     // tick that game frame is drawn in (the play state's first tick plus the frame).
-    int playTick = -1;
-    std::map<int, Camera> cameras;
-    std::map<int, Vec> cars;
-    {
-        std::istringstream in(a.out);
-        for (std::string line; std::getline(in, line);) {
-            int tick = 0, frame = 0;
-            Vec car{};
-            if (playTick < 0 && std::sscanf(line.c_str(), "states %d:", &tick) == 1 &&
-                line.find(" 700001") != std::string::npos)
-                playTick = tick;
-            if (auto c = ReadCamera(line)) cameras[c->frame] = *c;
-            if (std::sscanf(line.c_str(), "mission: car at %lf %lf %lf at game frame %d", &car[0], &car[1], &car[2],
-                            &frame) == 4)
-                cars[frame] = car;
-        }
-    }
+    PlayLog log = ReadPlayLog(a.out);
+    const int playTick = log.playTick;
+    std::map<int, Camera>& cameras = log.cameras;
+    std::map<int, Vec>& cars = log.cars;
     ASSERT_GE(playTick, 0) << a.out;
     const kvlevel::Level level = SampleLevel("London");
     int marks = 0;

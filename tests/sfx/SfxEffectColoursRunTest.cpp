@@ -106,19 +106,8 @@ struct DrawnRun {
 };
 
 DrawnRun ReadRun(const std::string& out, const fs::path& shots) {
-    DrawnRun run{out, shots};
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) {
-        int tick = 0, frame = 0;
-        Vec car{};
-        if (run.playTick < 0 && std::sscanf(line.c_str(), "states %d:", &tick) == 1 && line.find(" 700001") != std::string::npos)
-            run.playTick = tick;
-        if (auto c = ReadCamera(line)) run.cameras[c->frame] = *c;
-        if (std::sscanf(line.c_str(), "mission: car at %lf %lf %lf at game frame %d", &car[0], &car[1], &car[2], &frame) == 4)
-            run.cars[frame] = car;
-    }
-    run.effects = Effects(out);
-    return run;
+    PlayLog log = ReadPlayLog(out);
+    return {out, shots, log.playTick, std::move(log.cameras), std::move(log.cars), Effects(out)};
 }
 
 // The head-up display: the score bar, the damage bar, the clock and the speedometer.
