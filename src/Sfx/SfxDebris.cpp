@@ -169,6 +169,8 @@ int CSfxDebris::Smash(const MAv3* pPosition, const MAv3* pVelocity, float fForce
 }
 
 int CSfxDebris::Spin(const MAv3* pPosition, const MAv3* pVelocity, const tCSfxDebrisCode* pCode) {
+    // Each piece a spinning car sheds is a start of its own: it flies off alone.
+    if (pPosition) SfxLogEffect("spin debris", pPosition->x(), pPosition->y(), pPosition->z());
     return spawnDebris(pPosition, pVelocity, 0.1f, 1, pCode, false);
 }
 

@@ -1,6 +1,6 @@
 // The developer's effects log: one line where an effect starts (a named emitter's first birth
-// after it starts emitting, a skidmark's first segment after a gap, a debris smash), with its
-// world position and game frame; nothing while an effect goes on, nothing for unnamed emitters,
+// after it starts emitting, a skidmark's first segment after a gap, a debris smash, each piece a
+// spinning car sheds), with its world position and game frame; nothing while an effect goes on, nothing for unnamed emitters,
 // and nothing at all unless the log is switched on.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "Mission/Base.h"
 #include "RendererRig.h"
 #include "Sfx/ParticlesEmitter.h"
+#include "Sfx/SfxDebris.h"
 #include "Sfx/SfxLog.h"
 #include "Sfx/SfxRand.h"
 #include "Sfx/SfxSkidmark.h"
@@ -84,6 +85,23 @@ TEST_F(SfxEffectsLogTest, ASkidmarkLogsWhereEachMarkStartsInWorldUnits) {
               "effect skidmark at 1.000 0.500 -2.000 at game frame 2\n"
               "effect skidmark at 5.000 0.500 -2.000 at game frame 6\n"
               "effect skidmark at 7.000 0.500 -2.000 at game frame 8\n");
+}
+
+// A smash throws its pieces together, one start; a spinning car sheds them one at a time (every
+// fourth frame here), each flying off alone from where the car is then.
+TEST_F(SfxEffectsLogTest, ASmashLogsOnceAndEachShedPieceLogsItsOwnStart) {
+    CSfxDebris debris(nullptr, nullptr);
+    const MAv3 still(0.0f, 0.0f, 0.0f);
+    const std::string out = Printed(9, [&](int f) {
+        const MAv3 at(float(f), 1.0f, -2.0f);
+        if (f == 0) debris.Smash(&at, &still, 1.0f, &gSfxCarDebrisCode[0]);
+        if (f % 4 == 1) debris.Spin(&at, &still, &gSfxCarDebrisCode[0]);
+        debris.Update();
+    });
+    EXPECT_EQ(out,
+              "effect debris at 0.000 1.000 -2.000 at game frame 1\n"
+              "effect spin debris at 1.000 1.000 -2.000 at game frame 2\n"
+              "effect spin debris at 5.000 1.000 -2.000 at game frame 6\n");
 }
 
 TEST_F(SfxEffectsLogTest, NothingIsPrintedWithTheLogOff) {
