@@ -9,6 +9,13 @@
 // list writer) shows the tyre smoke of the wheelspin at the start, pale over the grass, where the
 // chase camera has the car in front of it.
 //
+// The sparks and the debris of a crash start where the car meets what it hits, inside or behind the
+// car's body from the chase camera; they show once the car has gone on. The arena's pad recording
+// driven at full speed into the low barrier at a shallow angle (data/scripts/ArenaBarrierScrape.txt)
+// scrapes on along it, and a static camera a few metres back along the lane sees both at the
+// barrier's foot: the sparks in their emitter's colours, the debris in the car's paints lit as the
+// renderer lights a model. Two runs of that drive draw them the same, byte for byte.
+//
 // Nothing here comes from a picture the game drew. Each pixel's bare colour is the sample level's
 // surface its ray meets, lit as the models are lit (PlayView.h). A pixel is of the dust when it
 // lies on the way from that bare colour to one of the dust's own colours, clearly off the bare
@@ -22,6 +29,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -29,10 +37,15 @@
 #include <string>
 #include <vector>
 
+#include "Actors/CarControl.h"
 #include "Process.h"
+#include "Sfx/SfxBursts.h"
+#include "Sfx/SfxDebris.h"
+#include "Sfx/SfxTuning.h"
 #include "app/GameRun.h"
 #include "app/PlayView.h"
 #include "camlist/CamlistWriter.h"
+#include "tsc/CarDebrisSet.h"
 #include "tsc/GroundMarkSets.h"
 #include "tsc/TscWriter.h"
 
@@ -65,22 +78,51 @@ Palette Particles(Rgb start, Rgb end, double variation, double t0, double t1, do
     return p;
 }
 
-// Whether pixel p shows one of the palette's colours over the bare colour b. The level's own
-// light and shade scale b a little (within 25 % either way), so a pixel of an effect must lie
-// clearly off the line through black and b, and close to the way from b to one of the colours:
-// p = u b + a c with 0 < a <= the palette's share and u the rest of the blend, 1 - a, give or
-// take that scaling.
-bool Shows(const Palette& palette, const Rgb& b, const Rgb& p) {
-    auto dot = [](const Rgb& x, const Rgb& y) { return x[0] * y[0] + x[1] * y[1] + x[2] * y[2]; };
-    const double bb = dot(b, b);
+// The same from the emitter's tuning row: the larger of its start and end common variations, and
+// at most its start alpha (with its variation) of the way, 128 being the whole way.
+Palette Particles(const SSfxEmitterTuning& t) {
+    return Particles({t.startColour[0], t.startColour[1], t.startColour[2]}, {t.endColour[0], t.endColour[1], t.endColour[2]},
+                     std::max(t.startVarRGB, t.endVarRGB), 0, 1, (t.startColour[3] + t.startVarA) / 128.0);
+}
+
+// The colours a car's debris is drawn in, as the effects driver loads cardebri.tsc and the set's
+// writer paints it: the paints of its model's debris code (a paint of kind k in material k + 1),
+// or the bare metal of the fragments every code throws too (material 0).
+Rgb DebrisColour(u32 material) {
+    const std::array<uint8_t, 3> c = tsc::CarDebrisColour(material);
+    return {double(c[0]), double(c[1]), double(c[2])};
+}
+std::vector<Rgb> DebrisPaints(u32 model) {
+    const tCSfxDebrisCode& code = gSfxCarDebrisCode[SpinDebrisCode(model)];
+    std::vector<Rgb> paints;
+    for (u32 i = 0; i < code.nTags && i < 4; ++i)
+        if (code.tag[i] < CSFXDEBRIS_PAINT_LAST) paints.push_back(DebrisColour(code.tag[i] + 1u));
+    return paints;
+}
+
+double Dot3(const Rgb& x, const Rgb& y) { return x[0] * y[0] + x[1] * y[1] + x[2] * y[2]; }
+
+// The level's own light and shade scale the bare colour b a little, so a pixel of an effect must
+// lie clearly off the line through black and b.
+bool ClearlyOff(const Rgb& b, const Rgb& p) {
+    const double bb = Dot3(b, b);
     if (bb < 1.0) return false;
-    const double s = dot(p, b) / bb;
+    const double s = Dot3(p, b) / bb;
     Rgb off{};
     for (int k = 0; k < 3; ++k) off[size_t(k)] = p[size_t(k)] - s * b[size_t(k)];
-    if (std::sqrt(dot(off, off)) < 8.0) return false;
+    return std::sqrt(Dot3(off, off)) >= 8.0;
+}
+
+// Whether pixel p shows one of the palette's colours over the bare colour b: clearly off b (the
+// level's scaling of b is within 25 % either way), and close to the way from b to one of the
+// colours: p = u b + a c with 0 < a <= the palette's share and u the rest of the blend, 1 - a,
+// give or take that scaling.
+bool Shows(const Palette& palette, const Rgb& b, const Rgb& p) {
+    if (!ClearlyOff(b, p)) return false;
+    const double bb = Dot3(b, b);
     for (const Rgb& c : palette.colours) {
         // Least squares of p over b and c.
-        const double bc = dot(b, c), cc = dot(c, c), pb = dot(p, b), pc = dot(p, c);
+        const double bc = Dot3(b, c), cc = Dot3(c, c), pb = Dot3(p, b), pc = Dot3(p, c);
         const double det = bb * cc - bc * bc;
         if (det < 1e-6 * bb * cc) continue;
         const double u = (pb * cc - pc * bc) / det, a = (pc * bb - pb * bc) / det;
@@ -91,6 +133,23 @@ bool Shows(const Palette& palette, const Rgb& b, const Rgb& p) {
         for (int k = 0; k < 3; ++k) miss += std::pow(u * b[size_t(k)] + a * c[size_t(k)] - p[size_t(k)], 2);
         if (std::sqrt(miss) <= 3.0) return true;
     }
+    return false;
+}
+
+// Whether pixel p is an opaque piece in one of the paints, lit as the renderer lights a model with
+// the camera's lights: the picture's colour (its rim at three quarters, the filter anywhere
+// between) times the ambient light plus any part of the sun's (the piece tumbles), give or take 6;
+// and clearly off the bare colour.
+bool Lit(const std::vector<Rgb>& paints, const Camera& c, const Rgb& b, const Rgb& p) {
+    if (!ClearlyOff(b, p)) return false;
+    for (const Rgb& paint : paints)
+        for (double rim = 0.75; rim <= 1.0 + 1e-9; rim += 0.05)
+            for (double sun = 0; sun <= 1.0 + 1e-9; sun += 0.025) {
+                bool near = true;
+                for (size_t k = 0; k < 3 && near; ++k)
+                    near = std::fabs(std::min(255.0, paint[k] * rim * (c.ambient[k] + sun * c.light[k])) - p[k]) <= 6.0;
+                if (near) return true;
+            }
     return false;
 }
 
@@ -113,12 +172,20 @@ DrawnRun ReadRun(const std::string& out, const fs::path& shots) {
 // The head-up display: the score bar, the damage bar, the clock and the speedometer.
 bool UnderHud(int x, int y) { return (x < 360 && y < 120) || (x > 510 && y < 110) || (x < 230 && y > 430) || (x > 450 && y > 330); }
 
-// The pixels of the palette's colours (and not the rival's) in the frame of the camera logged at
-// game frame f, inside the screen box that the world box lo-hi projects to. The car and its
-// shadow are left out: a box around the body (5.2 long, 2.6 wide, 2.2 high with the driver) and a
-// footprint of 6.4 x 4 for its shadow, along the heading given.
+// What counts as an effect's pixel: the frame's camera, the pixel's bare colour and its colour.
+using Shown = std::function<bool(const Camera&, const Rgb& bare, const Rgb& got)>;
+
+// The palette's colours, and not the rival's.
+Shown Against(const Palette& pal, const Palette& rival) {
+    return [pal, rival](const Camera&, const Rgb& bare, const Rgb& got) { return Shows(pal, bare, got) && !Shows(rival, bare, got); };
+}
+
+// The pixels an effect shows in the frame of the camera logged at game frame f, inside the screen
+// box that the world box lo-hi projects to. The car and its shadow are left out: a box around the
+// body (5.2 long, 2.6 wide, 2.2 high with the driver) and a footprint of 6.4 x 4 for its shadow,
+// along the heading given.
 int CountShown(const DrawnRun& run, const kvlevel::Level& level, int f, const Vec& lo, const Vec& hi, const Vec& heading,
-               const Palette& pal, const Palette& rival) {
+               const Shown& shown) {
     const Camera& c = run.cameras.at(f);
     const Vec car = run.cars.at(f);
     double x0 = kW, y0 = kH, x1 = 0, y1 = 0;
@@ -165,8 +232,7 @@ int CountShown(const DrawnRun& run, const kvlevel::Level& level, int f, const Ve
             const uint32_t p = shot.At(uint32_t(x), uint32_t(y));
             const Rgb got{double(p & 0xFF), double(p >> 8 & 0xFF), double(p >> 16 & 0xFF)};
             const Rgb bare{Shade(c, s, 0), Shade(c, s, 1), Shade(c, s, 2)};
-            if (!Shows(pal, bare, got)) continue;
-            if (Shows(rival, bare, got)) continue;
+            if (!shown(c, bare, got)) continue;
             // Nor near an edge between two surfaces.
             bool inside = true;
             for (auto [dx, dy] : {std::pair{-4, 0}, {4, 0}, {0, -4}, {0, 4}}) inside = inside && surfaceAt(x + dx, y + dy) == s;
@@ -184,18 +250,40 @@ Palette Marks() {
     return marks;
 }
 
+// Where a drive goes: its mission, its pad script (data/scripts) and how many ticks it runs.
+struct Course {
+    std::string mission = "London/stunt1.mps", script = "WheelspinRampSideWall.txt";
+    int ticks = kTicks;
+};
+
 class SfxEffectColoursRun : public kvtest::GameRunTest {
 protected:
-    DrawnRun Drive(const std::string& name, std::vector<std::string> extra = {}) {
-        const fs::path shots = root / name;
-        std::vector<std::string> args = {"--mission", "London/stunt1.mps", "--input",
-                                         std::string(KV_SOURCE_DIR) + "/data/scripts/WheelspinRampSideWall.txt", "--log-effects",
-                                         "--log-states", "--frames", std::to_string(kTicks), "--screenshots", shots.string(),
+    std::vector<std::string> Args(const fs::path& shots, const std::vector<std::string>& extra, const Course& course) {
+        std::vector<std::string> args = {"--mission", course.mission, "--input",
+                                         std::string(KV_SOURCE_DIR) + "/data/scripts/" + course.script, "--log-effects",
+                                         "--log-states", "--frames", std::to_string(course.ticks), "--screenshots", shots.string(),
                                          "--screenshot-every", std::to_string(kEvery)};
         args.insert(args.end(), extra.begin(), extra.end());
-        kvtest::Child game = Run(args);
+        return args;
+    }
+    DrawnRun Drive(const std::string& name, const std::vector<std::string>& extra = {}, const Course& course = {}) {
+        kvtest::Child game = Run(Args(root / name, extra, course));
         EXPECT_EQ(game.Wait(), 0) << game.Err();
-        return ReadRun(game.Out(), shots);
+        return ReadRun(game.Out(), root / name);
+    }
+    // The same drive twice, side by side.
+    std::pair<DrawnRun, DrawnRun> DriveTwice(const std::string& name, const std::vector<std::string>& extra, const Course& course) {
+        kvtest::Child a = Run(Args(root / (name + "-a"), extra, course)), b = Run(Args(root / (name + "-b"), extra, course));
+        EXPECT_EQ(a.Wait(), 0) << a.Err();
+        EXPECT_EQ(b.Wait(), 0) << b.Err();
+        return {ReadRun(a.Out(), root / (name + "-a")), ReadRun(b.Out(), root / (name + "-b"))};
+    }
+    // A replay camera list of the cuts, as the camera list writer writes it, for --camera-list.
+    std::string CameraList(const std::string& name, const std::vector<camlist::Entry>& cuts) {
+        const fs::path list = root / name;
+        const std::vector<uint8_t> bytes = camlist::Write(cuts);
+        std::ofstream(list, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return list.string();
     }
 };
 
@@ -214,7 +302,7 @@ TEST_F(SfxEffectColoursRun, TheDustShowsItsColoursAroundTheCarOnceTheLogPlacesIt
         const Vec car = run.cars.at(f);
         const Ray centre = PixelRay(run.cameras.at(f), kW / 2.0, kH / 2.0);
         return CountShown(run, level, f, {car[0] - 3, car[1] - 0.5, car[2] - 3}, {car[0] + 3, car[1] + 2.5, car[2] + 3},
-                          centre.dir, pal, rival);
+                          centre.dir, Against(pal, rival));
     };
 
     // The dust and mud emitters' tuning: 113, 101, 83 turning 145, 131, 110, +- 20 on all three.
@@ -244,12 +332,7 @@ TEST_F(SfxEffectColoursRun, TheTyreSmokeShowsPaleOverTheGrassBehindTheSpinningWh
     cuts[0].type = 0; // static
     cuts[0].position = {5.0f, 2.5f, 22.0f};
     cuts[0].matrix = camlist::LookingAt(cuts[0].position, {10.0f, 0.5f, 16.0f});
-    const fs::path list = root / "beside-the-start.cam";
-    {
-        const std::vector<uint8_t> bytes = camlist::Write(cuts);
-        std::ofstream(list, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
-    const DrawnRun run = Drive("static", {"--camera-list", list.string()});
+    const DrawnRun run = Drive("static", {"--camera-list", CameraList("beside-the-start.cam", cuts)});
     ASSERT_FALSE(HasFailure());
     ASSERT_GE(run.playTick, 0) << run.out;
     const kvlevel::Level level = SampleLevel("London");
@@ -273,10 +356,110 @@ TEST_F(SfxEffectColoursRun, TheTyreSmokeShowsPaleOverTheGrassBehindTheSpinningWh
     const Palette smoke = Particles({200, 200, 200}, {220, 220, 220}, 20, 0, 1, 0.6);
     const Palette marks = Marks();
     const Vec heading = Add(to, from, -1);
-    EXPECT_GE(CountShown(run, level, after->first, lo, hi, heading, smoke, marks), 10)
+    EXPECT_GE(CountShown(run, level, after->first, lo, hi, heading, Against(smoke, marks)), 10)
         << "tyre smoke starts at game frame " << first->frame << "; its colours behind the car at " << after->first;
-    EXPECT_EQ(CountShown(run, level, before, lo, hi, Vec{1, 0, 0}, smoke, marks), 0)
+    EXPECT_EQ(CountShown(run, level, before, lo, hi, Vec{1, 0, 0}, Against(smoke, marks)), 0)
         << "tyre smoke starts at game frame " << first->frame << "; its colours at " << before;
+}
+
+// The car's heading at game frame f, from its logged places at f and at the next logged frame
+// (or the one before).
+Vec Heading(const DrawnRun& run, int f) {
+    const auto at = run.cars.find(f);
+    if (at == run.cars.end()) return {1, 0, 0};
+    const auto next = std::next(at);
+    const Vec d = next != run.cars.end() ? Add(next->second, at->second, -1)
+                  : at != run.cars.begin() ? Add(at->second, std::prev(at)->second, -1)
+                                           : Vec{1, 0, 0};
+    return std::hypot(d[0], d[2]) > 0.1 ? d : Vec{1, 0, 0};
+}
+
+// The arena's pad recording for its third show (nothing to win or fail, so the play stays on
+// screen) driven across the floor into the low barrier's south face at full speed
+// (data/scripts/ArenaBarrierScrape.txt): the car's right front corner strikes the barrier, and the
+// car scrapes on along it, leaving the hit's sparks and debris at the barrier's foot. A static
+// camera of a replay camera list looks along the lane at that place from a few metres back, from
+// game frame 300 on. At the first camera logged after the log places the sparks, and the debris,
+// their colours show inside the screen box around the place of the hit; at the camera logged
+// before, none do. The sparks' colours are their emitter's tuning; the debris is opaque, in the
+// paints of the car's debris code, lit with the logged camera's light as the renderer lights a
+// model (a pixel the bare metal of the fragments thrown with it explains as well is not counted);
+// the debris smoke of the same hit, the sparks, the debris and the tyre marks are each other's
+// rivals.
+TEST_F(SfxEffectColoursRun, TheSparksAndDebrisOfAHitOnTheBarrierShowWhereTheCarLeftThem) {
+    std::vector<camlist::Entry> cuts(1);
+    cuts[0].frame = 300;
+    cuts[0].type = 0; // static
+    cuts[0].position = {-3.0f, 1.5f, 83.5f};
+    cuts[0].matrix = camlist::LookingAt(cuts[0].position, {1.5f, 0.5f, 88.0f});
+    // The play starts at tick 132; the hit is near game frame 431, the camera after it logged at 450.
+    const Course course{"Arena/as3rec1.mps", "ArenaBarrierScrape.txt", 584};
+    const auto [run, again] = DriveTwice("barrier", {"--camera-list", CameraList("along-the-barrier.cam", cuts)}, course);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_GE(run.playTick, 0) << run.out;
+    ASSERT_EQ(run.playTick, again.playTick);
+    const kvlevel::Level level = SampleLevel("Arena");
+
+    constexpr u32 kCarModel = 0; // the recording's car (its mission's pCarModel)
+    const Palette sparks = Particles(CSfxSparks::s_Tuning), smoke = Particles(CSfxDebrisSmoke::s_Tuning), marks = Marks();
+    const std::vector<Rgb> paints = DebrisPaints(kCarModel), fragments = {DebrisColour(0)};
+    ASSERT_FALSE(paints.empty());
+    auto rival = [&](const Rgb& b, const Rgb& p) { return Shows(smoke, b, p) || Shows(marks, b, p); };
+    const Shown sparksShown = [&](const Camera& c, const Rgb& b, const Rgb& p) {
+        return Shows(sparks, b, p) && !rival(b, p) && !Lit(paints, c, b, p) && !Lit(fragments, c, b, p);
+    };
+    const Shown debrisShown = [&](const Camera& c, const Rgb& b, const Rgb& p) {
+        return Lit(paints, c, b, p) && !Lit(fragments, c, b, p) && !rival(b, p) && !Shows(sparks, b, p);
+    };
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> names; // the log's names of its starts
+        const Shown& shown;
+    };
+    for (const Case& x : {Case{"sparks", {"sparks"}, sparksShown}, Case{"debris", {"debris", "spin debris"}, debrisShown}}) {
+        SCOPED_TRACE(x.what);
+        const auto first = std::find_if(run.effects.begin(), run.effects.end(), [&](const Effect& e) {
+            return std::find(x.names.begin(), x.names.end(), e.name) != x.names.end();
+        });
+        ASSERT_NE(first, run.effects.end()) << "the hit throws none:\n" << run.out;
+        // At the barrier's south face, z = 88, near its foot and after the static camera's cut.
+        EXPECT_NEAR(first->at[2], 88.0, 2.0);
+        EXPECT_LT(first->at[1], 1.5);
+        EXPECT_GT(first->frame, int(cuts[0].frame) + 50) << "the camera logged before the hit must be the static camera's";
+        const auto after = run.cameras.lower_bound(first->frame);
+        ASSERT_NE(after, run.cameras.end());
+        ASSERT_NE(after, run.cameras.begin());
+        const int before = std::prev(after)->first;
+        ASSERT_TRUE(run.cars.count(after->first) && run.cars.count(before)) << run.out;
+        EXPECT_EQ(run.cameras.at(before), after->second) << "the static camera holds still";
+
+        // From 2.5 m either way along the barrier and out from it, up to 2 m above the hit.
+        const Vec lo{first->at[0] - 2.5, first->at[1] - 0.3, first->at[2] - 2.5}, hi{first->at[0] + 2.5, first->at[1] + 2.0, 88.0};
+        EXPECT_GE(CountShown(run, level, after->first, lo, hi, Heading(run, after->first), x.shown), 20)
+            << x.what << " start at game frame " << first->frame << "; their colours at " << after->first;
+        EXPECT_EQ(CountShown(run, level, before, lo, hi, Heading(run, before), x.shown), 0)
+            << x.what << " start at game frame " << first->frame << "; their colours at " << before;
+
+        // The other run draws them the same, byte for byte, from the frame before they start to the
+        // one looked at.
+        int compared = 0;
+        for (int tick = run.playTick + first->frame - kEvery; tick <= run.playTick + after->first; ++tick) {
+            char file[32];
+            std::snprintf(file, sizeof file, "frame-%06d.png", tick);
+            if (!fs::exists(run.shots / file)) continue;
+            ASSERT_TRUE(kvtest::ReadText(run.shots / file) == kvtest::ReadText(again.shots / file)) << file;
+            ++compared;
+        }
+        EXPECT_GE(compared, (after->first - first->frame) / kEvery);
+    }
+    // And logs the same effects.
+    ASSERT_EQ(run.effects.size(), again.effects.size());
+    for (size_t i = 0; i < run.effects.size(); ++i) {
+        EXPECT_EQ(run.effects[i].name, again.effects[i].name) << i;
+        EXPECT_EQ(run.effects[i].at, again.effects[i].at) << i;
+        EXPECT_EQ(run.effects[i].frame, again.effects[i].frame) << i;
+    }
 }
 
 } // namespace
