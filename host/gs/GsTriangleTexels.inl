@@ -111,6 +111,28 @@ GS_VEC_FN U32 WrapV(const TexelLanes& k, I32 c) { return WrapLanes(k.vLo, k.vHi,
 
 // Bilinear weights in sixteenths for each lane, as Lerp4.
 GS_VEC_FN U32 LerpLanes(U32 a, U32 b, U32 cc, U32 e, U32 fu, U32 fv, U32 sixteen) {
+#if GS_VEC_AVX2
+    // Every channel at once in 16-bit lanes: each row's pair weighted by multiplying bytes and
+    // adding neighbours (255 * 16 fits a signed 16-bit lane, and the weights 16 - fu and fu fit
+    // signed bytes), then the rows by 16-bit products, whose sum stays below 65536 (Lerp4).
+    // Unpacking pairs pixels 0-1 and 2-3 of each 128-bit half; packing puts them back in order.
+    const __m256i iu = (__m256i)(sixteen - fu), ju = (__m256i)fu;
+    const __m256i pair = _mm256_or_si256(iu, _mm256_slli_epi32(ju, 8));
+    const __m256i wu = _mm256_or_si256(pair, _mm256_slli_epi32(pair, 16)); // bytes 16 - fu, fu, 16 - fu, fu
+    const __m256i wuLo = _mm256_unpacklo_epi32(wu, wu), wuHi = _mm256_unpackhi_epi32(wu, wu);
+    const __m256i iv = (__m256i)(sixteen - fv), jv = (__m256i)fv;
+    const __m256i iv2 = _mm256_or_si256(iv, _mm256_slli_epi32(iv, 16)), jv2 = _mm256_or_si256(jv, _mm256_slli_epi32(jv, 16));
+    const __m256i ivLo = _mm256_unpacklo_epi32(iv2, iv2), ivHi = _mm256_unpackhi_epi32(iv2, iv2);
+    const __m256i jvLo = _mm256_unpacklo_epi32(jv2, jv2), jvHi = _mm256_unpackhi_epi32(jv2, jv2);
+    const __m256i va = (__m256i)a, vb = (__m256i)b, vc = (__m256i)cc, ve = (__m256i)e;
+    const __m256i topLo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(va, vb), wuLo);
+    const __m256i topHi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(va, vb), wuHi);
+    const __m256i bottomLo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(vc, ve), wuLo);
+    const __m256i bottomHi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(vc, ve), wuHi);
+    const __m256i lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(topLo, ivLo), _mm256_mullo_epi16(bottomLo, jvLo)), 8);
+    const __m256i hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(topHi, ivHi), _mm256_mullo_epi16(bottomHi, jvHi)), 8);
+    return (U32)_mm256_packus_epi16(lo, hi);
+#else
     const uint32_t m = 0x00FF00FF;
     const U32 iu = sixteen - fu, iv = sixteen - fv;
     const U32 rbTop = (a & m) * iu + (b & m) * fu, rbBottom = (cc & m) * iu + (e & m) * fu;
@@ -119,6 +141,7 @@ GS_VEC_FN U32 LerpLanes(U32 a, U32 b, U32 cc, U32 e, U32 fu, U32 fv, U32 sixteen
     const U32 rb = ((rbTop * iv + rbBottom * fv) >> 8) & m;
     const U32 ga = ((gaTop * iv + gaBottom * fv) >> 8) & m;
     return rb | ga << 8;
+#endif
 }
 
 // The level's texels at (u, v) (1/16 texels of level 0), filtered, as SampleLevel.
@@ -332,6 +355,19 @@ GS_VEC_FN void RowLanes(const TriangleSetup& t, const TexelLanes& k, const RowSt
     }
 }
 
+// Lanes 0-3 (kHalf 0) or 4-7 (1) as doubles.
+template <int kHalf>
+GS_VEC_FN D4 HalfToDoubles(I32 v) {
+#if GS_VEC_AVX2
+    // One instruction each; the generic conversion of a shuffled half takes four or five.
+    const __m128i half = kHalf ? _mm256_extracti128_si256((__m256i)v, 1) : _mm256_castsi256_si128((__m256i)v);
+    return (D4)_mm256_cvtepi32_pd(half);
+#else
+    if constexpr (kHalf) return __builtin_convertvector(__builtin_shufflevector(v, v, 4, 5, 6, 7), D4);
+    else return __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1, 2, 3), D4);
+#endif
+}
+
 // The colours of the batch's n pixels into cols (from kPad on), eight at a time.
 template <TexelFormat::Kind kK, bool kAffine>
 GS_VEC_FN void BatchColours(const TriangleSetup& t, const TriangleTexture& x, const TexelLanes& k, const uint8_t* mem,
@@ -352,10 +388,8 @@ GS_VEC_FN void BatchColours(const TriangleSetup& t, const TriangleTexture& x, co
         if constexpr (!kAffine) {
             // dx and dy are whole numbers of 1/16 pixels, exact in doubles; dy * gy is the row's
             // term as the reference takes it.
-            const D4 dxLo = __builtin_convertvector(__builtin_shufflevector(u, u, 0, 1, 2, 3), D4);
-            const D4 dxHi = __builtin_convertvector(__builtin_shufflevector(u, u, 4, 5, 6, 7), D4);
-            const D4 dyLo = __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1, 2, 3), D4);
-            const D4 dyHi = __builtin_convertvector(__builtin_shufflevector(v, v, 4, 5, 6, 7), D4);
+            const D4 dxLo = HalfToDoubles<0>(u), dxHi = HalfToDoubles<1>(u);
+            const D4 dyLo = HalfToDoubles<0>(v), dyHi = HalfToDoubles<1>(v);
             I32x4 uLo, vLo, uHi, vHi;
             PerspectiveCoordinates(k, PlaneAt(k.sBase, k.sGx, dyLo * k.sGy, dxLo), PlaneAt(k.tBase, k.tGx, dyLo * k.tGy, dxLo),
                                    PlaneAt(k.qBase, k.qGx, dyLo * k.qGy, dxLo), uLo, vLo);
