@@ -126,12 +126,12 @@ void OneToOneSprites(Packet& p, uint64_t prim, uint64_t rgba, int dx, int dy, bo
     }
 }
 
-// Every blend equation (A, B, C, D) at two fixed factors, with and without clamping, one 16 x 16
-// sprite each over the noise.
+// Every blend equation (A, B, C, D) at three fixed factors (the top one, 0xFF, near twice 1.0),
+// with and without clamping, one 16 x 16 sprite each over the noise.
 void EveryBlendEquation(Packet& p, uint32_t fpsm) {
     p.Ad(gs::FRAME_1, Frame(0, 8, fpsm)).Ad(gs::PRIM, 0x46).Ad(gs::RGBAQ, Rgba(0xC0, 0x35, 0x80, 0x70));
     int i = 0;
-    for (uint32_t fix : {0x80u, 0x33u})
+    for (uint32_t fix : {0x80u, 0x33u, 0xFFu})
         for (uint32_t clamp = 0; clamp < 2; ++clamp, p.Ad(gs::COLCLAMP, clamp))
             for (uint32_t e = 0; e < 81; ++e, ++i) {
                 const int x = (i % 32) * 16, y = (i / 32) * 16;
