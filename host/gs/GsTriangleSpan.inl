@@ -2,6 +2,21 @@
 // untextured rows whole, and the pixels of a textured row once GsTriangleTexels.inl has made its
 // colours.
 
+// Half a column of a pair of rows through Quick (words of both rows, in memory's order: pixels
+// 4k, 4k + 1 of the even row, the same of the odd row, then 4k + 2, 4k + 3 of each); returns the
+// lanes written.
+template <int kShape, bool kTested, class Plan, bool kOpaque>
+GS_VEC_FN U32 PairHalf(const Plan& q, uint8_t* fHalf, uint8_t* zHalf, bool zUsed, U32 z, U32 col, U32 active) {
+    const U32 dst = Load(fHalf);
+    const U32 zRaw = zUsed ? Load(zHalf) : Splat(0);
+    const QuickLanes r = Quick<kShape, kTested, Plan, kOpaque>(q, dst, zRaw, z, col);
+    if (q.zWrite) Store(zHalf, Select(r.zMask & active, r.z, zRaw));
+    const U32 written = r.frameMask & active;
+    Store(fHalf, Select(written, r.frame, dst));
+    return written;
+}
+
+
 template <int kShape, bool kTested, bool kOpaque = false>
 GS_VEC_APART uint64_t Rows(const TriangleJob& j, bool gouraud) {
     const TriangleSetup& t = *j.t;
@@ -25,9 +40,64 @@ GS_VEC_APART uint64_t Rows(const TriangleJob& j, bool gouraud) {
     const U32 laneR = lane * pixelColour[0], laneG = lane * pixelColour[1], laneB = lane * pixelColour[2], laneA = lane * pixelColour[3];
     const U64 laneZLo = U64{0, 1, 2, 3} * pixelZ, laneZHi = U64{4, 5, 6, 7} * pixelZ;
     U32 written = Splat(0);
+    // A pair of rows' lanes (PairHalf's order): their plane offsets from the column's first pixel
+    // on the even row, the second half's 4 pixels further.
+    const U32 pairX = U32{0, 1, 0, 1, 2, 3, 2, 3}, pairY = U32{0, 0, 1, 1, 0, 0, 1, 1};
+    U32 pairColour[4];
+    for (int ch = 0; ch < 4; ++ch) pairColour[ch] = pairX * pixelColour[ch] + pairY * downColour[ch];
+    const U64 pairZ0 = U64{0, pixelZ, downZ, pixelZ + downZ}, pairZ1 = pairZ0 + 2 * pixelZ;
+    const U64 pairZ2 = pairZ0 + 4 * pixelZ, pairZ3 = pairZ0 + 6 * pixelZ;
     for (int py = t.py0; py <= t.py1; ++py, walk.Next()) {
         int x0, x1;
         walk.Run(x0, x1);
+        if (!(py & 1) && py < t.py1) {
+            // An even row and the odd row below it together, a 64-byte column at a time.
+            walk.Next();
+            int ox0, ox1;
+            walk.Run(ox0, ox1);
+            const bool evenRow = x0 <= x1, oddRow = ox0 <= ox1;
+            if (evenRow || oddRow) {
+                const int cx0 = (!oddRow || (evenRow && x0 < ox0) ? x0 : ox0) & ~7;
+                const int cx1 = !oddRow || (evenRow && x1 > ox1) ? x1 : ox1;
+                // Each lane's x less its row's first, and its row's length (0: an empty row).
+                const I32 first = I32{x0, x0, ox0, ox0, x0, x0, ox0, ox0};
+                const int eSpan = evenRow ? x1 - x0 + 1 : 0, oSpan = oddRow ? ox1 - ox0 + 1 : 0;
+                const U32 span = (U32)I32{eSpan, eSpan, oSpan, oSpan, eSpan, eSpan, oSpan, oSpan};
+                I32 rel = (I32)(pairX + uint32_t(cx0)) - first;
+                U32 r = Splat(rowColour[0] + uint32_t(cx0) * pixelColour[0]) + pairColour[0];
+                U32 g = Splat(rowColour[1] + uint32_t(cx0) * pixelColour[1]) + pairColour[1];
+                U32 b = Splat(rowColour[2] + uint32_t(cx0) * pixelColour[2]) + pairColour[2];
+                U32 a = Splat(rowColour[3] + uint32_t(cx0) * pixelColour[3]) + pairColour[3];
+                uint64_t z0 = rowZ + uint64_t(cx0) * pixelZ;
+                const uint32_t fRow = fsf.Row(uint32_t(py)), zRow = zsf.Row(uint32_t(py));
+                for (int gx = cx0; gx <= cx1; gx += 8) {
+                    const U32 activeLo = Lt((U32)rel, span), activeHi = Lt((U32)(rel + 4), span);
+                    rel += 8;
+                    U32 colLo = flat, colHi = flat;
+                    if (gouraud) {
+                        colLo = ColoursOf((I32)r, (I32)g, (I32)b, (I32)a);
+                        colHi = ColoursOf((I32)(r + pixelColour[0] * 4), (I32)(g + pixelColour[1] * 4),
+                                          (I32)(b + pixelColour[2] * 4), (I32)(a + pixelColour[3] * 4));
+                        r += pixelColour[0] * 8;
+                        g += pixelColour[1] * 8;
+                        b += pixelColour[2] * 8;
+                        a += pixelColour[3] * 8;
+                    }
+                    const U64 zBase = U64{} + z0;
+                    z0 += 8 * pixelZ;
+                    uint8_t* const fColumn = mem + fsf.AddrIn(fRow, uint32_t(gx));
+                    uint8_t* const zColumn = mem + (zUsed ? zsf.AddrIn(zRow, uint32_t(gx)) : 0);
+                    written -= PairHalf<kShape, kTested, QuickPlanLanes, kOpaque>(
+                        q, fColumn, zColumn, zUsed, DepthOf(zBase + pairZ0, zBase + pairZ1), colLo, activeLo);
+                    written -= PairHalf<kShape, kTested, QuickPlanLanes, kOpaque>(
+                        q, fColumn + 32, zColumn + 32, zUsed, DepthOf(zBase + pairZ2, zBase + pairZ3), colHi, activeHi);
+                }
+            }
+            for (int ch = 0; ch < 4; ++ch) rowColour[ch] += 2 * downColour[ch];
+            rowZ += 2 * downZ;
+            ++py;
+            continue;
+        }
         if (x0 > x1) {
             for (int ch = 0; ch < 4; ++ch) rowColour[ch] += downColour[ch];
             rowZ += downZ;
@@ -82,20 +152,6 @@ GS_VEC_ENTRY uint64_t TriangleRows(const TriangleJob& j, bool gouraud) {
     return RowsOfShape(j, gouraud, std::make_integer_sequence<int, kShapes>());
 }
 
-
-// Half a column of a pair of rows through Quick (words of both rows, in memory's order: pixels
-// 4k, 4k + 1 of the even row, the same of the odd row, then 4k + 2, 4k + 3 of each); returns the
-// lanes written.
-template <int kShape, bool kTested, class Plan, bool kOpaque>
-GS_VEC_FN U32 PairHalf(const Plan& q, uint8_t* fHalf, uint8_t* zHalf, bool zUsed, U32 z, U32 col, U32 active) {
-    const U32 dst = Load(fHalf);
-    const U32 zRaw = zUsed ? Load(zHalf) : Splat(0);
-    const QuickLanes r = Quick<kShape, kTested, Plan, kOpaque>(q, dst, zRaw, z, col);
-    if (q.zWrite) Store(zHalf, Select(r.zMask & active, r.z, zRaw));
-    const U32 written = r.frameMask & active;
-    Store(fHalf, Select(written, r.frame, dst));
-    return written;
-}
 
 // Rows' pixels through Quick, their colours from cols and their depths from the plane; returns
 // the lanes written. An even row and the odd one below it go together, a column of both at a
