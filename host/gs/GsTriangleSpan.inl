@@ -24,7 +24,7 @@ GS_VEC_APART uint64_t Rows(const TriangleJob& j, bool gouraud) {
     const QuickPlanLanes q = LanesOf(j.plan);
     uint8_t* const mem = j.mem;
     const Surface fsf = j.frame, zsf = j.depth;
-    const bool zUsed = j.zUsed;
+    const bool zUsed = j.zUsed, zFits = j.t->zFits;
     const U32 lane = U32{0, 1, 2, 3, 4, 5, 6, 7}, flat = Splat(t.flat);
     // Each plane as its value at x = 0 of the row, stepped from row to row, plus 16 gx a pixel:
     // colours modulo 2^32, where they fit, depth modulo 2^64.
@@ -88,9 +88,9 @@ GS_VEC_APART uint64_t Rows(const TriangleJob& j, bool gouraud) {
                     uint8_t* const fColumn = mem + fsf.AddrIn(fRow, uint32_t(gx));
                     uint8_t* const zColumn = mem + (zUsed ? zsf.AddrIn(zRow, uint32_t(gx)) : 0);
                     written -= PairHalf<kShape, kTested, QuickPlanLanes, kOpaque>(
-                        q, fColumn, zColumn, zUsed, DepthOf(zBase + pairZ0, zBase + pairZ1), colLo, activeLo);
+                        q, fColumn, zColumn, zUsed, zFits ? DepthBits(zBase + pairZ0, zBase + pairZ1) : DepthOf(zBase + pairZ0, zBase + pairZ1), colLo, activeLo);
                     written -= PairHalf<kShape, kTested, QuickPlanLanes, kOpaque>(
-                        q, fColumn + 32, zColumn + 32, zUsed, DepthOf(zBase + pairZ2, zBase + pairZ3), colHi, activeHi);
+                        q, fColumn + 32, zColumn + 32, zUsed, zFits ? DepthBits(zBase + pairZ2, zBase + pairZ3) : DepthOf(zBase + pairZ2, zBase + pairZ3), colHi, activeHi);
                 }
             }
             for (int ch = 0; ch < 4; ++ch) rowColour[ch] += 2 * downColour[ch];
@@ -124,7 +124,7 @@ GS_VEC_APART uint64_t Rows(const TriangleJob& j, bool gouraud) {
                 b += pixelColour[2] * 8;
                 a += pixelColour[3] * 8;
             }
-            const U32 z = DepthOf(zLo, zHi);
+            const U32 z = zFits ? DepthBits(zLo, zHi) : DepthOf(zLo, zHi);
             zLo += pixelZ * 8;
             zHi += pixelZ * 8;
             uint8_t* const fColumn = mem + (fsf.AddrIn(fRow, uint32_t(gx)) - odd * 8);
@@ -166,7 +166,7 @@ GS_VEC_APART U32 TexturedPixels(const TriangleJob& j, const TexturedRow* rows, i
     const QuickPlanLanes q = LanesOf(j.plan);
     uint8_t* const mem = j.mem;
     const Surface fsf = j.frame, zsf = j.depth;
-    const bool zUsed = j.zUsed;
+    const bool zUsed = j.zUsed, zFits = j.t->zFits;
     const Plane zPlane = j.t->z;
     const int64_t ox = j.t->v[0]->x, oy = j.t->v[0]->y;
     const U32 lane = U32{0, 1, 2, 3, 4, 5, 6, 7};
@@ -206,9 +206,9 @@ GS_VEC_APART U32 TexturedPixels(const TriangleJob& j, const TexturedRow* rows, i
                 uint8_t* const fColumn = mem + fsf.AddrIn(fRow, uint32_t(gx));
                 uint8_t* const zColumn = mem + (zUsed ? zsf.AddrIn(zRow, uint32_t(gx)) : 0);
                 written -= PairHalf<kShape, kTested, QuickPlanLanes, kOpaque>(q, fColumn, zColumn, zUsed,
-                                                                              DepthOf(zBase + pairZ0, zBase + pairZ1), colLo, activeLo);
+                                                                              zFits ? DepthBits(zBase + pairZ0, zBase + pairZ1) : DepthOf(zBase + pairZ0, zBase + pairZ1), colLo, activeLo);
                 written -= PairHalf<kShape, kTested, QuickPlanLanes, kOpaque>(q, fColumn + 32, zColumn + 32, zUsed,
-                                                                              DepthOf(zBase + pairZ2, zBase + pairZ3), colHi, activeHi);
+                                                                              zFits ? DepthBits(zBase + pairZ2, zBase + pairZ3) : DepthOf(zBase + pairZ2, zBase + pairZ3), colHi, activeHi);
             }
             ++r;
             continue;
@@ -222,7 +222,7 @@ GS_VEC_APART U32 TexturedPixels(const TriangleJob& j, const TexturedRow* rows, i
         for (int gx = gx0; gx <= x1; gx += 8) {
             const U32 active = Lt(lane + uint32_t(gx - x0), Splat(span));
             const U32 col = Load(reinterpret_cast<const uint8_t*>(rowCols + (gx - gx0)));
-            const U32 z = DepthOf(zLo, zHi);
+            const U32 z = zFits ? DepthBits(zLo, zHi) : DepthOf(zLo, zHi);
             zLo += pixelZ * 8;
             zHi += pixelZ * 8;
             uint8_t* const fColumn = mem + (fsf.AddrIn(fRow, uint32_t(gx)) - odd * 8);

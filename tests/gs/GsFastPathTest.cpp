@@ -66,18 +66,20 @@ void DiagonalThroughPixelCentres(Packet& p, uint64_t prim) {
 }
 
 // Long thin triangles with steep colours and depths from 0 to the top of 32 bits, wide ones,
-// and one beyond the window's left and top edges.
+// and one beyond the window's left and top edges; then the same with depths from 1 to one below
+// the top, the widest whose pixels' depths are taken unclamped.
 void Slivers(Packet& p, uint64_t prim) {
     p.Ad(gs::PRIM, prim);
     const int v[][3][2] = {{{0, 0}, {400 * 16, 3 * 16 + 1}, {400 * 16 + 1, 5 * 16}},
                            {{20 * 16, 0}, {21 * 16 + 1, 300 * 16}, {20 * 16 + 3, 310 * 16}},
                            {{5 * 16 + 3, 7 * 16 + 9}, {500 * 16 + 11, 40 * 16}, {90 * 16, 450 * 16 + 5}},
                            {{-300 * 16, -20 * 16}, {60 * 16 + 9, 33 * 16}, {10 * 16, 90 * 16 + 2}}};
-    const uint32_t z[3] = {0, 0xFFFFFFFF, 0x7FFF0000};
-    for (int t = 0; t < 4; ++t)
-        for (int k = 0; k < 3; ++k)
-            p.Ad(gs::RGBAQ, Rgba(uint32_t(k * 120), uint32_t(255 - t * 60), uint32_t(t * 80), uint32_t(0x30 + k * 0x40)))
-                .Ad(gs::XYZ2, Xyz(v[t][k][0], v[t][k][1], z[(k + t) % 3]));
+    const uint32_t depths[2][3] = {{0, 0xFFFFFFFF, 0x7FFF0000}, {1, 0xFFFFFFFE, 0x7FFF0000}};
+    for (const auto& z : depths)
+        for (int t = 0; t < 4; ++t)
+            for (int k = 0; k < 3; ++k)
+                p.Ad(gs::RGBAQ, Rgba(uint32_t(k * 120), uint32_t(255 - t * 60), uint32_t(t * 80), uint32_t(0x30 + k * 0x40)))
+                    .Ad(gs::XYZ2, Xyz(v[t][k][0], v[t][k][1], z[(k + t) % 3]));
 }
 
 const uint64_t kZ24 = Zbuf(kZBlock / 32, PSMZ24, false);
