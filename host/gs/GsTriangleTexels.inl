@@ -20,6 +20,10 @@ struct TexelLanes {
     D4 sBase, sGx, sGy, tBase, tGx, tGy, qBase, qGx, qGy, tw, th, one;
     // The bilinear filter's constants, here so that no row broadcasts them again.
     I32 half, halfBelow, fraction, sixteen;
+    // S, T and Q are within 1e300 on every pixel: then S / Q and T / Q are never NaN (Q rounded to
+    // a float is never NaN, nor 0 once 0 is taken as 1; a quotient may overflow to infinity,
+    // which stays infinite times the size and clamps as any large value).
+    bool finite;
 };
 
 // 32-bit words at the byte addresses of the active lanes (the texel, or the four bytes from a
@@ -166,10 +170,12 @@ GS_VEC_FN U32 SampleLanes(const TriangleTexture& x, const TexelLanes& k, const u
 
 // TexelCoordinate of four doubles: NaN 0, at or below -2^30 -2^30, above 2^30 - 1 2^30 - 1, else
 // the floor. The clamped value's floor is the same, so the double is clamped first.
+// kMayBeNaN false: c is known not to be NaN (TexelLanes::finite).
+template <bool kMayBeNaN>
 GS_VEC_FN I32x4 TexelCoordinates(D4 c) {
     typedef int64_t L4 __attribute__((vector_size(32)));
     const D4 lo = D4{} + -1073741824.0, hi = D4{} + 1073741823.0;
-    c = (D4)((L4)c & (L4)(c == c));
+    if constexpr (kMayBeNaN) c = (D4)((L4)c & (L4)(c == c));
 #if GS_VEC_AVX2
     // MAXPD and MINPD are exactly c > lo ? c : lo and c < hi ? c : hi, one instruction each.
     c = (D4)_mm256_min_pd(_mm256_max_pd((__m256d)c, (__m256d)lo), (__m256d)hi);
@@ -199,8 +205,13 @@ GS_VEC_FN void PerspectiveCoordinates(const TexelLanes& k, D4 s, D4 t, D4 q, I32
 #endif
     const L4 zero = (L4)(rounded == (D4{} + 0.0));
     const D4 qq = (D4)(((L4)rounded & ~zero) | ((L4)k.one & zero));
-    u = TexelCoordinates(s / qq * k.tw);
-    v = TexelCoordinates(t / qq * k.th);
+    if (k.finite) {
+        u = TexelCoordinates<false>(s / qq * k.tw);
+        v = TexelCoordinates<false>(t / qq * k.th);
+    } else {
+        u = TexelCoordinates<true>(s / qq * k.tw);
+        v = TexelCoordinates<true>(t / qq * k.th);
+    }
 }
 
 // A plane of doubles at four pixels: base + (dx * gx + dy * gy), dy * gy the row's.
@@ -249,6 +260,12 @@ GS_VEC_APART TexelLanes TexelLanesOf(const TriangleSetup& t, const TriangleTextu
     k.qBase = SplatD(t.q.base);
     k.qGx = SplatD(t.q.gx);
     k.qGy = SplatD(t.q.gy);
+    // Within the window a pixel is less than 2^17 sixteenths from the first vertex, so each plane's
+    // three terms stay below 2^17 * 1e300 and their sum far below the largest double.
+    const auto small = [](const PlaneF& p) {
+        return std::fabs(p.base) <= 1e300 && std::fabs(p.gx) <= 1e300 && std::fabs(p.gy) <= 1e300;
+    };
+    k.finite = small(t.s) && small(t.t) && small(t.q);
     k.tw = SplatD(x.tw);
     k.th = SplatD(x.th);
     return k;
