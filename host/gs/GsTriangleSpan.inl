@@ -71,7 +71,7 @@ GS_VEC_APART uint64_t Rows(const TriangleJob& j, bool gouraud) {
                 uint64_t z0 = rowZ + uint64_t(cx0) * pixelZ;
                 const uint32_t fRow = fsf.Row(uint32_t(py)), zRow = zsf.Row(uint32_t(py));
                 for (int gx = cx0; gx <= cx1; gx += 8) {
-                    const U32 activeLo = Lt((U32)rel, span), activeHi = Lt((U32)(rel + 4), span);
+                    const U32 activeLo = LtTight((U32)rel, span), activeHi = LtTight((U32)(rel + 4), span);
                     rel += 8;
                     U32 colLo = flat, colHi = flat;
                     if (gouraud) {
@@ -192,7 +192,7 @@ GS_VEC_APART U32 TexturedPixels(const TriangleJob& j, const TexturedRow* rows, i
             const U32 span = (U32)(I32{x1, x1, o.x1, o.x1, x1, x1, o.x1, o.x1} - first) + 1u;
             I32 rel = (pairX + cx0) - first;
             for (int gx = cx0; gx <= cx1; gx += 8) {
-                const U32 activeLo = Lt((U32)rel, span), activeHi = Lt((U32)(rel + 4), span);
+                const U32 activeLo = LtTight((U32)rel, span), activeHi = LtTight((U32)(rel + 4), span);
                 rel += 8;
                 // A row without a pixel in the column reads no colour: its lanes are not written.
                 const U32 ce = gx + 7 >= x0 && gx <= x1 ? Load(reinterpret_cast<const uint8_t*>(cols + rows[r].at + (gx - eFirst)))

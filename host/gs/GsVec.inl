@@ -27,6 +27,17 @@ GS_VEC_FN U32 Select(U32 mask, U32 a, U32 b) {
 }
 GS_VEC_FN U32 Eq(U32 a, U32 b) { return (U32)(a == b); }
 GS_VEC_FN U32 Lt(U32 a, U32 b) { return (U32)(a < b); } // unsigned
+// Lt, for loops the compiler keeps short of registers (the triangles' columns): on AVX2 without
+// the sign-bias constant a signed compare needs, which the compiler builds again inside every
+// such loop; a < b unless max(a, b) is a. Where the constant stays in a register (the sprites'
+// rows), Lt is shorter.
+GS_VEC_FN U32 LtTight(U32 a, U32 b) {
+#if GS_VEC_AVX2
+    return ~(U32)_mm256_cmpeq_epi32(_mm256_max_epu32((__m256i)a, (__m256i)b), (__m256i)a);
+#else
+    return (U32)(a < b);
+#endif
+}
 GS_VEC_FN U32 LtI(I32 a, I32 b) { return (U32)(a < b); }
 // Minimum and maximum are written as conditionals, which both compilers turn into min and max
 // instructions; selecting by a mask stays with and, and-not and or, which SSE2 code keeps in
@@ -154,7 +165,7 @@ struct QuickLanes {
 // as operands in memory, where words broadcast inside the loops were broadcast again on every
 // row. Quick and Group take either.
 struct QuickPlanLanes {
-    static constexpr bool kBranchOnAlphaTest = true;
+    static constexpr bool kBranchOnAlphaTest = true, kTightLoops = true;
     U32 aLo, aSpan, aInvert, zOnFail, frameOnFail, alphaOnFail, zmax, fbaBits;
     U32 srcMask, dstMask, aCol, aDst, bCol, bDst, dCol, dDst, cCol, cDst, cFix;
     bool tested, zRead, zGreater, zWrite, z24, is24, pabe, clamp;
@@ -193,7 +204,7 @@ GS_VEC_FN QuickLanes Quick(const Plan& q, U32 dstRaw, U32 zRaw, U32 z, U32 col) 
         const U32 zs = MinU(z, Splat(q.zmax));
         if (kTested && q.zRead) {
             const U32 zd = zRaw & ~zKeep;
-            U32 fail = Lt(zs, zd);
+            U32 fail = Plan::kTightLoops ? LtTight(zs, zd) : Lt(zs, zd);
             if (q.zGreater) fail |= Eq(zs, zd);
             zMask &= ~fail;
             frameMask &= ~fail;
