@@ -22,6 +22,11 @@
 // for each). Before a CLUT load reads blocks the queue writes, and before another transfer
 // reads or writes them, it waits only for the workers to pass the barrier after the last
 // segment touching them, or for the whole queue where that is the segment still being queued.
+// A CLUT's colours sent into blocks the queue touches are queued too, and the game's thread keeps
+// the pixels it sent: a CLUT load reading only those, with nothing queued since writing their
+// blocks, takes them from there and waits for nothing. (A play frame's passes draw into the
+// blocks its next CLUTs are sent to, and the first CLUT load of each frame waited for the whole
+// of the last frame's drawing, some 700 waits of 1 to 7 ms in the driven run.)
 // The virtual clock never sees the workers: they only draw.
 #include "GsDraw.h"
 #include "GsDrawingStats.h"
@@ -36,6 +41,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -195,6 +201,37 @@ struct Region {
     int x0, x1, y0, y1;
     bool written;
     bool operator==(const Region&) const = default;
+};
+
+// Blocks [first, first + count) of memory, wrapping at its end.
+struct BlockSpan {
+    uint32_t first, count;
+    bool Meets(const BlockSpan& o) const {
+        constexpr uint32_t kAll = kBlockMask + 1;
+        return count >= kAll || o.count >= kAll || ((o.first - first) & kBlockMask) < count ||
+               ((first - o.first) & kBlockMask) < o.count;
+    }
+};
+
+// The blocks from the first to the last page a buffer's rectangle touches: more than its own
+// where it is narrower than the buffer, but found with a few divisions.
+BlockSpan SpanOfRows(uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1) {
+    const Geometry g = GeometryOf(psm);
+    const uint64_t perRow = g.pageW == 128 ? bw >> 1 : bw;
+    const uint64_t first = uint64_t(y0) / g.pageH * perRow + uint64_t(x0) / g.pageW;
+    const uint64_t last = uint64_t(y1) / g.pageH * perRow + uint64_t(x1) / g.pageW;
+    const uint64_t count = (last - first + 1) * kBlocksPerPage;
+    return {uint32_t((bp + first * kBlocksPerPage) & kBlockMask), uint32_t(std::min<uint64_t>(count, kBlockMask + 1))};
+}
+
+// The pixels a queued CLUT-sized transfer sent, kept on the game's thread until queued work
+// writes their blocks again or the queue empties: a CLUT load reading them takes them from here
+// instead of waiting for a worker to write them (see QueuedTransferPixels).
+struct SentPixels {
+    uint32_t psm, bp, bw;
+    int x0, y0, w, h;
+    BlockSpan blocks;
+    std::array<uint32_t, 256> values; // row by row
 };
 
 // The part of a primitive one worker draws: its pixels, and the rectangle its frame and depth
@@ -617,6 +654,11 @@ public:
                 return;
             }
         }
+        if (!m_sent.empty()) {
+            // Whole rows of the scissor, as a band claims them.
+            ForgetSent(SpanOfRows(d.fpsm, d.fbp, d.fbw, d.sx0, d.sx1, a.y0, a.y1));
+            if ((d.zte && d.ztst >= 2) || !d.zmsk) ForgetSent(SpanOfRows(d.zpsm, d.zbp, d.fbw, d.sx0, d.sx1, a.y0, a.y1));
+        }
         Start();
         Command& c = FreeSlot();
         c.d = Shared(d);
@@ -674,6 +716,7 @@ public:
         m_slowestSeen = m_queued;
         ReleaseShared();
         m_claims.Clear();
+        m_sent.clear();
         ShareBands();
     }
 
@@ -771,6 +814,7 @@ public:
     // segments up to the one that last touched it where that one has ended, else for everything.
     void WaitTouching(GsState& s, uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1, bool written) {
         QueueTransfer();
+        if (written) ForgetSent(SpanOfRows(psm, bp, bw, x0, x1, y0, y1));
         size_t until = 0;
         if (!m_claims.Touches(psm, bp, bw, x0, x1, y0, y1, written, until)) return;
         if (until == Claims::kWholeQueue) {
@@ -782,18 +826,21 @@ public:
         WaitUntil([&] { return Slowest() >= until; });
     }
 
-    // A transfer into a rectangle queued work touches goes into the queue (see QueueTransferTouching),
-    // unless it is no larger than a CLUT of 256 colours and only earlier segments touch it: then
-    // it is written at once, after a wait for those segments where the workers are still in
-    // them. Queued, a CLUT's colours sent just before the CLUT load that reads them made that
-    // load wait for the whole queue, about once a frame. Textures still go into the queue: a
-    // worker writes them, and the game's thread only keeps a copy of their bytes.
+    // A transfer into a rectangle queued work touches goes into the queue (see QueueTransferTouching).
+    // One no larger than a CLUT of 256 colours, in a format whose pixels a CLUT load reads back
+    // as sent (32 or 16 bits), keeps its pixels for that load (SentHolding). Any other of that
+    // size that only earlier segments touch is written at once, after a wait for those segments
+    // where the workers are still in them: queued, the CLUT load reading it would wait for the
+    // whole queue. Textures go into the queue: a worker writes them, and the game's thread only
+    // keeps a copy of their bytes.
     bool DeferTransfer(uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1) {
         size_t until = 0;
         if (!m_claims.Touches(psm, bp, bw, x0, x1, y0, y1, true, until)) return false;
         const bool clutSized = int64_t(x1 - x0 + 1) * (y1 - y0 + 1) <= 256 && GeometryOf(psm).bitsPerPixel >= 16;
-        if (clutSized && until != Claims::kWholeQueue) return false;
+        m_transferKept = clutSized && (psm == PSMCT32 || psm == PSMCT16 || psm == PSMCT16S);
+        if (clutSized && until != Claims::kWholeQueue && !m_transferKept) return false;
         m_transferRegion = {psm, bp, bw, x0, x1, y0, y1, true};
+        m_transferComplete = false;
         ++m_stats.transfersQueued;
         return true;
     }
@@ -807,6 +854,7 @@ public:
         if (!t.pieces.empty() && t.pieces.back().first == bits) t.pieces.back().second += bytes;
         else t.pieces.push_back({bits, bytes});
         WriteImageBytes(s.trx, bits, data, bytes, false);
+        m_transferComplete = s.trx.dir != 0;
         if (s.trx.dir != 0 || t.bytes.size() >= (size_t(4) << 20)) QueueTransfer();
         if (s.trx.dir != 0) s.trxQueued = false;
     }
@@ -815,6 +863,10 @@ public:
     // after every part before it that touches the rectangle, and before every part after it.
     void QueueTransfer() {
         if (m_transfer.pieces.empty()) return;
+        const Region& r = m_transferRegion;
+        ForgetSent(SpanOfRows(r.psm, r.bp, r.bw, r.x0, r.x1, r.y0, r.y1));
+        if (m_transferKept && m_transferComplete) KeepSent(m_transfer);
+        m_transferKept = m_transferComplete = false;
         auto t = std::make_shared<const QueuedTransfer>(std::move(m_transfer));
         m_transfer = {};
         Start();
@@ -833,7 +885,43 @@ public:
         Publish(false);
     }
 
+    // The sent pixels holding every pixel of a buffer's rectangle, in its format; null where
+    // none does (the caller waits for queued work touching it instead).
+    const SentPixels* SentHolding(uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1) {
+        QueueTransfer();
+        for (const SentPixels& p : m_sent)
+            if (p.psm == psm && p.bp == bp && p.bw == bw && x0 >= p.x0 && y0 >= p.y0 && x1 < p.x0 + p.w && y1 < p.y0 + p.h) {
+                ++m_stats.readsFromSent;
+                return &p;
+            }
+        return nullptr;
+    }
+
 private:
+    // Keeps the pixels of a complete CLUT-sized transfer, sent in its own format from the corner
+    // of its rectangle. No two kept transfers share a block: the older was forgotten.
+    void KeepSent(const QueuedTransfer& t) {
+        const Region& r = m_transferRegion;
+        const uint32_t bits = GeometryOf(r.psm).bitsPerPixel;
+        const int w = r.x1 - r.x0 + 1, h = r.y1 - r.y0 + 1;
+        const size_t need = size_t(w) * size_t(h) * (bits / 8);
+        if (t.pieces.size() != 1 || t.pieces[0].first != bits || t.bytes.size() < need || t.start.x != 0 ||
+            t.start.y != 0 || !t.start.pending.empty() || r.x1 >= 2048 || r.y1 >= 2048 || w * h > 256)
+            return;
+        SentPixels p{r.psm, r.bp, r.bw, r.x0, r.y0, w, h, SpanOfRows(r.psm, r.bp, r.bw, r.x0, r.x1, r.y0, r.y1), {}};
+        for (size_t i = 0; i < size_t(w * h); ++i) {
+            uint32_t v = 0;
+            std::memcpy(&v, t.bytes.data() + i * (bits / 8), bits / 8);
+            p.values[i] = v;
+        }
+        // A handful at most: a frame's CLUTs are sent to a few places, and each forgets the last.
+        if (m_sent.size() == 8) m_sent.erase(m_sent.begin());
+        m_sent.push_back(p);
+    }
+    void ForgetSent(const BlockSpan& written) {
+        std::erase_if(m_sent, [&](const SentPixels& p) { return p.blocks.Meets(written); });
+    }
+
     static void WriteTransfer(const QueuedTransfer& t) {
         TransferCursor cursor = t.start;
         size_t at = 0;
@@ -1158,6 +1246,9 @@ private:
     uint64_t m_costSinceShare = 0;
     QueuedTransfer m_transfer; // the queued transfer's image data not yet in the queue
     Region m_transferRegion{};  // its rectangle
+    bool m_transferKept = false; // it is sent to CLUT-sized memory a CLUT load may read
+    bool m_transferComplete = false; // every pixel of it was sent
+    std::vector<SentPixels> m_sent;
     uint64_t m_transfersQueued = 0;
 };
 
@@ -1188,6 +1279,15 @@ void EndQueuedTransfer(GsState& s) {
     if (!s.trxQueued) return;
     TheWorkers().QueueTransfer();
     s.trxQueued = false;
+}
+
+bool QueuedTransferPixels(uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1, SentRectangle& out) {
+    Workers& w = TheWorkers();
+    if (!w.Active()) return false;
+    const SentPixels* p = w.SentHolding(psm, bp, bw, x0, x1, y0, y1);
+    if (!p) return false;
+    out = {p->values.data() + (y0 - p->y0) * p->w + (x0 - p->x0), uint32_t(p->w)};
+    return true;
 }
 
 void JoinDrawingTouching(GsState& s, uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1,
