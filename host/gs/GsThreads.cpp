@@ -2,9 +2,8 @@
 // 24-bit frame and depth formats, so that no two workers write into one page of them (with bands
 // of 16 rows two workers took turns every 2 KB of each page, and the drawing took a quarter more
 // CPU time and ran slower than with whole pages). Each band is drawn by one worker (band b by
-// worker b % n at first, then as ShareBands balances what they cost), which takes
-// the queued primitives in order and draws each one's rows of its bands (the primitive with its
-// scissor narrowed to the band). Every worker's pixels are therefore drawn in primitive order, as
+// worker b % n), which takes the queued primitives in order and draws each one's rows of its
+// bands (the primitive with its scissor narrowed to the band). Every worker's pixels are therefore drawn in primitive order, as
 // on one thread, and the result is the same if no two workers' parts reach the same memory.
 // Before queueing a primitive the game's thread checks that, page by page where a part covers
 // whole pages and block by block elsewhere: what a part writes (frame, depth) no other worker's
@@ -63,7 +62,6 @@ constexpr size_t kWakeEvery = 64;          // primitives queued before sleeping 
 constexpr int64_t kWakeArea = 1 << 18;     // or pixels of their rectangles (a whole pass is 327,680)
 constexpr size_t kPublishEvery = 8;        // primitives queued before they are published
 constexpr int kMaxThreads = 8; // a block's reading workers are the bits of a byte
-constexpr uint64_t kShareAfter = 20'000'000; // ticks drawn before the bands are shared again (a few frames)
 // How long a waiting thread spins before it sleeps: about what sleeping and being woken cost (a
 // system call on each side, and the sleeper's way back onto a core, tens of microseconds here),
 // so that a wait no longer than that costs no system call, and a longer one no more than twice
@@ -717,7 +715,6 @@ public:
         ReleaseShared();
         m_claims.Clear();
         m_sent.clear();
-        ShareBands();
     }
 
     // The queued primitives' decoded registers, kept once for each version rather than copied
@@ -937,47 +934,17 @@ private:
         std::atomic<size_t> done{0};
         uint64_t pixels = 0;
         std::atomic<uint64_t> spins{0}, sleeps{0}; // read by the statistics while it runs
-        std::array<uint64_t, kBands> bandCost{};    // ticks spent drawing each band since last shared
     };
 
-    // A cheap clock for the bands' costs: cycles where the processor counts them.
-    static uint64_t Ticks() {
-#if defined(__x86_64__)
-        return __builtin_ia32_rdtsc();
-#else
-        return MonotonicNs();
-#endif
-    }
-
-    // Shares the bands out again, once the queue is empty and the last share has drawn enough to
-    // go by: the costliest band first, each to the worker with the least so far. Which worker
-    // draws a band changes no pixel (every part is claimed as it is queued), only how evenly
-    // the workers are loaded: with band b on worker b % n the busiest of three drew over a third
-    // of the pixels, as bands differ in what they cost.
+    // Band b is drawn by worker b % n, for good. What the workers wait for is the busiest of them
+    // between two barriers (about ten a frame), not over a frame: neighbouring bands on different
+    // workers share out the rows any stretch between barriers draws, from a pass over the whole
+    // screen to a model in a few bands. In the driven run, with the bands shared out by what each
+    // cost over the last frames (the costliest first, to the worker with the least), the busiest
+    // worker's time between barriers came to 6 % more, and with the whole run's costs known ahead
+    // still 1 % more: costly bands lie together, and go to different workers only by chance.
     void ShareBands() {
-        for (const auto& w : m_state)
-            for (size_t b = 0; b < size_t(kBands); ++b) {
-                m_bandCost[b] += w->bandCost[b];
-                m_costSinceShare += w->bandCost[b];
-                w->bandCost[b] = 0;
-            }
-        if (m_costSinceShare < kShareAfter) return;
-        std::array<uint8_t, kBands> order;
-        for (size_t b = 0; b < order.size(); ++b) order[b] = uint8_t(b);
-        std::stable_sort(order.begin(), order.end(), [&](uint8_t a, uint8_t b) { return m_bandCost[a] > m_bandCost[b]; });
-        std::array<uint64_t, kMaxThreads> load{};
-        for (uint8_t b : order) {
-            const int least = int(std::min_element(load.begin(), load.begin() + m_wanted) - load.begin());
-            m_owner[b] = least;
-            load[size_t(least)] += m_bandCost[b];
-        }
-        m_bandCost.fill(0);
-        m_costSinceShare = 0;
-    }
-    void ShareBandsEvenly() {
         for (size_t b = 0; b < m_owner.size(); ++b) m_owner[b] = int(b % size_t(m_wanted));
-        m_bandCost.fill(0);
-        m_costSinceShare = 0;
     }
 
     size_t Slowest() const {
@@ -1065,7 +1032,7 @@ private:
         for (auto& kept : m_shared) m_spare.push_back(std::move(kept));
         m_shared.clear();
         m_state.clear();
-        ShareBandsEvenly();
+        ShareBands();
         for (int i = 0; i < m_wanted; ++i) m_state.push_back(std::make_unique<WorkerState>());
         for (int i = 0; i < m_wanted; ++i) m_threads.emplace_back([this, i] { Run(i); });
     }
@@ -1213,9 +1180,7 @@ private:
             mine();
             d.sy0 = std::max(shared.sy0, b << kBandShift);
             d.sy1 = std::min(shared.sy1, ((b + 1) << kBandShift) - 1);
-            const uint64_t start = Ticks();
             DrawPrimitive(d, c.v);
-            me.bandCost[size_t(b)] += Ticks() - start;
         }
     }
 
@@ -1242,8 +1207,6 @@ private:
     std::shared_ptr<const Clut> m_clut;
     uint64_t m_clutVersion = 0;
     std::array<int, kBands> m_owner{};    // the worker drawing each band
-    std::array<uint64_t, kBands> m_bandCost{}; // each band's ticks since the bands were last shared
-    uint64_t m_costSinceShare = 0;
     QueuedTransfer m_transfer; // the queued transfer's image data not yet in the queue
     Region m_transferRegion{};  // its rectangle
     bool m_transferKept = false; // it is sent to CLUT-sized memory a CLUT load may read
