@@ -626,6 +626,8 @@ public:
         if (n == m_wanted) return;
         Stop();
         m_wanted = n;
+        // The first primitive queued is claimed for its bands' workers before they start.
+        ShareBands();
     }
     int Count() const { return m_wanted; }
     bool Active() const { return m_wanted > 1; }
