@@ -869,8 +869,16 @@ public:
         auto t = std::make_shared<const QueuedTransfer>(std::move(m_transfer));
         m_transfer = {};
         Start();
-        const int owner = int(m_transfersQueued++ % uint64_t(m_wanted));
-        if (!m_claims.ClaimTransfer(m_transferRegion, owner)) {
+        // The workers take turns, but where the rectangle meets one worker's queued parts alone
+        // (a texture sent where the last one drawn with it was read by one band's worker), that
+        // worker writes it after them, and the others need not wait at a barrier for it.
+        int owner = int(m_transfersQueued++ % uint64_t(m_wanted));
+        bool claimed = m_claims.ClaimTransfer(m_transferRegion, owner);
+        for (int k = 1; k < m_wanted && !claimed; ++k) {
+            const int other = (owner + k) % m_wanted;
+            if ((claimed = m_claims.ClaimTransfer(m_transferRegion, other))) owner = other;
+        }
+        if (!claimed) {
             // Behind a barrier nothing is claimed: the claim holds there.
             QueueBarrier();
             m_claims.ClaimTransfer(m_transferRegion, owner);

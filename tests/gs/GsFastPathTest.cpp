@@ -239,6 +239,22 @@ void ClutSentIntoWhatPassesDrew(Packet& p, uint32_t texPsm, uint32_t psm, uint32
     OneToOneSprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x80), 0, 0, false);
 }
 
+// A texture drawn with in one band only (rows 40 to 60, the second band's), then sent again while
+// that sprite is queued, four times (the workers take turns writing transfers), then drawn with
+// across the bands.
+void TextureSentWhereOneBandRead(Packet& p) {
+    for (uint64_t k = 0; k < 4; ++k) {
+        p.Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT32, 6, 6, true, 0)).Ad(gs::TEX1_1, kNearest).Ad(gs::PRIM, 0x116)
+            .Ad(gs::RGBAQ, Rgba(0x80, 0x80, 0x80, 0x80))
+            .Ad(gs::UV, Uv(8, 8)).Ad(gs::XYZ2, Xyz(10 * 16, 40 * 16, 5))
+            .Ad(gs::UV, Uv(60 * 16 + 8, 20 * 16 + 8)).Ad(gs::XYZ2, Xyz(70 * 16, 60 * 16, 5));
+        p.Ad(gs::BITBLTBUF, uint64_t(kTexBlock) << 32 | uint64_t(1) << 48).Ad(gs::TRXPOS, 0)
+            .Ad(gs::TRXREG, 64 | uint64_t(32) << 32).Ad(gs::TRXDIR, 0);
+        for (uint64_t i = 0; i < 1024; ++i) p.Ad(gs::HWREG, 0x0123456789ABCDEFull * (i + 11 + k));
+    }
+    OneToOneSprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x80), 0, 0, false);
+}
+
 const Case kCases[] = {
     {"FlatZ24", [](Packet& p) { Sprites(p, 6, Rgba(1, 2, 3, 4), false); }},
     {"FlatZMaskedFba", [](Packet& p) {
@@ -528,6 +544,7 @@ const Case kCases[] = {
          OneToOneSprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x80), -64, 8, false);
      }},
     {"PassesThroughEachOthersRows", PassesThroughEachOthersRows},
+    {"TextureSentWhereOneBandRead", TextureSentWhereOneBandRead},
     {"ClutSentIntoBlocksAnEarlierPassRead", ClutSentIntoBlocksAnEarlierPassRead},
     {"Clut32SentIntoWhatPassesDrew", [](Packet& p) { ClutSentIntoWhatPassesDrew(p, PSMT8, PSMCT32, 0); }},
     {"Clut16SentIntoWhatPassesDrew", [](Packet& p) { ClutSentIntoWhatPassesDrew(p, PSMT8, PSMCT16, 0); }},
@@ -639,6 +656,23 @@ TEST(GsFastPath, ChainedPassesQueueBarriersAndTheTransferBehindThem) {
     // Before the first copy, the fill over what it read, and the second copy.
     EXPECT_GE(after.barriers - before.barriers, 3u);
     EXPECT_EQ(after.transfersQueued - before.transfersQueued, 1u);
+    EXPECT_EQ(after.drawnHere - before.drawnHere, 0u);
+}
+
+// A texture sent where only one worker's queued part reads it is written by that worker, after
+// that part, whichever worker's turn it was: no barrier for it, only one before the sprites
+// across the bands that read it.
+TEST(GsFastPath, TextureSentWhereOneWorkerReadIsWrittenByThatWorker) {
+    gs::SetDrawingThreads(4);
+    ResetAndSetUp();
+    const gs::DrawingStats before = gs::DrawingStatsNow();
+    Packet p;
+    TextureSentWhereOneBandRead(p);
+    p.Send();
+    const gs::DrawingStats after = gs::DrawingStatsNow();
+    gs::SetDrawingThreads(1);
+    EXPECT_EQ(after.transfersQueued - before.transfersQueued, 4u);
+    EXPECT_EQ(after.barriers - before.barriers, 1u);
     EXPECT_EQ(after.drawnHere - before.drawnHere, 0u);
 }
 
