@@ -706,7 +706,7 @@ public:
                                               : m_stats.joinsRead);
         }
         Publish(true);
-        WaitUntil([&] { return Slowest() == m_queued; });
+        WaitUntil(m_queued);
         for (size_t i = 0; i < m_state.size(); ++i) {
             WorkerState& w = *m_state[i];
             s.pixelsWritten += w.pixels;
@@ -774,7 +774,9 @@ public:
         if (m_queued - m_slowestSeen >= kRing) {
             ++m_stats.ringFull;
             Publish(true);
-            WaitUntil([&] { return m_queued - Slowest() < kRing; });
+            // Until a quarter of the ring is free: the game's thread then queues most of a frame
+            // before it looks again, rather than sleeping and waking for each few slots.
+            WaitUntil(m_queued - kRing + kRing / 4);
             m_slowestSeen = Slowest();
         }
         return m_ring[m_queued % kRing];
@@ -822,7 +824,7 @@ public:
         }
         if (Slowest() >= until) return;
         ++m_stats.partialWaits;
-        WaitUntil([&] { return Slowest() >= until; });
+        WaitUntil(until);
     }
 
     // A transfer into a rectangle queued work touches goes into the queue (see QueueTransferTouching).
@@ -983,22 +985,24 @@ private:
         }
     }
 
-    // The game's thread waits for the workers: a while spinning, then asleep.
-    template <class Done>
-    void WaitUntil(Done done) {
+    // The game's thread waits until every worker has passed the command at `target` - 1: a while
+    // spinning, then asleep until the last of them passes it. Only a worker that has passed it
+    // wakes the game's thread (workers waiting at a barrier have a wake of their own): woken by
+    // every worker at every barrier and end of its work, it woke dozens of times a frame for
+    // nothing, on a core a worker wanted.
+    void WaitUntil(size_t target) {
+        const auto done = [&] { return Slowest() >= target; };
         if (done()) return;
         const uint64_t start = MonotonicNs();
-        WaitFor(done);
+        if (!Spin(done, m_stats.gameSpins)) {
+            ++m_stats.gameSleeps;
+            m_gameWaitsFor.store(target);
+            m_gameWaiting.store(true);
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_gameWake.wait(lock, done);
+            m_gameWaiting.store(false);
+        }
         m_stats.waitNs += MonotonicNs() - start;
-    }
-    template <class Done>
-    void WaitFor(Done done) {
-        if (Spin(done, m_stats.gameSpins)) return;
-        ++m_stats.gameSleeps;
-        m_gameWaiting.store(true);
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_doneChanged.wait(lock, done);
-        m_gameWaiting.store(false);
     }
     static uint64_t MonotonicNs() {
         timespec t{};
@@ -1086,20 +1090,22 @@ private:
                     continue;
                 }
                 me.done.store(next + 1);
-                NotifyDone();
+                NotifyDone(next + 1);
                 WaitForWorkers(next + 1, me);
             }
             me.done.store(next);
-            NotifyDone();
+            NotifyDone(next);
         }
     }
 
-    // Wakes whoever waits for the workers' progress.
-    void NotifyDone() {
-        if (m_gameWaiting.load() || m_workersWaiting.load() > 0) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_doneChanged.notify_all();
-        }
+    // Wakes whoever waits for this worker's progress to `done`.
+    void NotifyDone(size_t done) {
+        const bool game = m_gameWaiting.load() && done >= m_gameWaitsFor.load();
+        const bool workers = m_workersWaiting.load() > 0;
+        if (!game && !workers) return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (game) m_gameWake.notify_one();
+        if (workers) m_doneChanged.notify_all();
     }
 
     // A worker at a barrier waits for every worker to reach it: a while spinning, then asleep.
@@ -1208,10 +1214,11 @@ private:
     std::atomic<size_t> m_visible{0};
     std::atomic<int> m_sleepers{0};
     std::atomic<bool> m_gameWaiting{false};
+    std::atomic<size_t> m_gameWaitsFor{0}; // what the game's thread waits for the workers to pass
     std::atomic<int> m_workersWaiting{0}; // workers asleep at a barrier
     bool m_stop = false;
     std::mutex m_mutex;
-    std::condition_variable m_work, m_doneChanged;
+    std::condition_variable m_work, m_doneChanged, m_gameWake;
     Claims m_claims;
     std::array<Part, kBands> m_parts{};
     std::shared_ptr<const Clut> m_clut;
