@@ -1090,18 +1090,20 @@ private:
                     continue;
                 }
                 me.done.store(next + 1);
-                NotifyDone(next + 1);
+                NotifyDone(next + 1, true);
                 WaitForWorkers(next + 1, me);
             }
             me.done.store(next);
-            NotifyDone(next);
+            NotifyDone(next, false);
         }
     }
 
-    // Wakes whoever waits for this worker's progress to `done`.
-    void NotifyDone(size_t done) {
+    // Wakes whoever waits for this worker's progress to `done`: the game's thread, and (at a
+    // barrier, the last worker to reach it) the workers asleep there. Woken whenever any of them
+    // reached it, the first there woke for nothing once for each other worker.
+    void NotifyDone(size_t done, bool atBarrier) {
         const bool game = m_gameWaiting.load() && done >= m_gameWaitsFor.load();
-        const bool workers = m_workersWaiting.load() > 0;
+        const bool workers = atBarrier && m_workersWaiting.load() > 0 && AllPassed(done);
         if (!game && !workers) return;
         std::lock_guard<std::mutex> lock(m_mutex);
         if (game) m_gameWake.notify_one();
@@ -1109,12 +1111,16 @@ private:
     }
 
     // A worker at a barrier waits for every worker to reach it: a while spinning, then asleep.
+    // Whether every worker has passed the command at target - 1. Sequentially consistent, as the
+    // workers' stores of their progress: of two workers reaching a barrier last together, at
+    // least one sees the other there, and wakes those asleep.
+    bool AllPassed(size_t target) const {
+        for (const auto& w : m_state)
+            if (w->done.load() < target) return false;
+        return true;
+    }
     void WaitForWorkers(size_t target, WorkerState& me) {
-        const auto reached = [&] {
-            for (const auto& w : m_state)
-                if (w->done.load(std::memory_order_acquire) < target) return false;
-            return true;
-        };
+        const auto reached = [&] { return AllPassed(target); };
         uint64_t spun = 0;
         const bool done = Spin(reached, spun);
         me.spins.fetch_add(spun, std::memory_order_relaxed);
