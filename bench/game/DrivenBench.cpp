@@ -11,6 +11,7 @@
 // drawing workers (ms/frame), the share of pixels the game's thread drew itself (here_share), how
 // often it waited for the workers (joins/frame, and why: overlap, transfer, touching, read), the
 // transfers it queued behind the drawing they touch instead of waiting (transfers_queued/frame), the
+// CLUT loads that took the colours such a transfer sent instead of waiting (cluts_from_sent/frame), the
 // pauses it spun per wait (spins/wait) and how often it slept, how often workers went to sleep and
 // were woken, the largest worker's share of the workers' pixels (largest_share: 1 / threads is an
 // even split) and of their CPU time (largest_cpu_share), and the primitives cut in slices of columns instead of bands (sliced/frame, and
@@ -184,6 +185,7 @@ void ReportDrawing(benchmark::State& state, const RunFigures& f) {
     state.counters["j_read/frame"] = double(s.joinsRead) / frames;
     state.counters["partial_waits/frame"] = double(s.partialWaits) / frames;
     state.counters["transfers_queued/frame"] = double(s.transfersQueued) / frames;
+    state.counters["cluts_from_sent/frame"] = double(s.readsFromSent) / frames;
     state.counters["sliced/frame"] = double(s.sliced) / frames;
     state.counters["sliced_area"] = double(s.slicedArea) / double(std::max<uint64_t>(s.queuedArea, 1));
     state.counters["barriers/frame"] = double(s.barriers) / frames;

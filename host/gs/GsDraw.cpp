@@ -262,13 +262,20 @@ void LoadClut(GsState& s, uint64_t tex0) {
     if (!four && !eight) return;
     uint32_t n = four ? 16 : 256;
     bool c32 = cpsm == PSMCT32 || cpsm == PSMCT24;
-    {
-        // Queued drawing that writes the CLUT's blocks finishes first.
-        const uint32_t cbw = csm2 ? uint32_t(Bits(s.regs[TEXCLUT], 0, 6)) : 1;
-        const int cx = csm2 ? int(Bits(s.regs[TEXCLUT], 6, 6)) * 16 : 0, cy = csm2 ? int(Bits(s.regs[TEXCLUT], 12, 10)) : 0;
-        const uint32_t cpsmRead = c32 && !csm2 ? PSMCT32 : cpsm == PSMCT16S ? PSMCT16S : PSMCT16;
+    // Queued drawing that writes the CLUT's blocks finishes first, unless a queued transfer sent
+    // every colour and nothing queued writes them since: the colours are then those it sent.
+    const uint32_t cbw = csm2 ? uint32_t(Bits(s.regs[TEXCLUT], 0, 6)) : 1;
+    const int cx = csm2 ? int(Bits(s.regs[TEXCLUT], 6, 6)) * 16 : 0, cy = csm2 ? int(Bits(s.regs[TEXCLUT], 12, 10)) : 0;
+    const uint32_t cpsmRead = c32 && !csm2 ? PSMCT32 : cpsm == PSMCT16S ? PSMCT16S : PSMCT16;
+    // The colours read: a row for CSM2, else 8 x 2 for 16 colours, 16 x 16 for 256.
+    const int rx1 = csm2 ? cx + int(n) - 1 : four ? 7 : 15, ry1 = csm2 ? cy : four ? 1 : 15;
+    SentRectangle sent;
+    const bool fromSent = QueuedTransferPixels(cpsmRead, cbp, cbw, cx, rx1, cy, ry1, sent);
+    if (!fromSent)
         JoinDrawingTouching(s, cpsmRead, cbp, cbw, cx, cx + (csm2 ? int(n) - 1 : 15), cy, cy + (csm2 ? 0 : 15), false);
-    }
+    auto colour = [&](uint32_t psmRead, uint32_t bw, uint32_t x, uint32_t y) {
+        return fromSent ? sent.At(x - uint32_t(cx), y - uint32_t(cy)) : ReadPixel(s.mem.data(), psmRead, cbp, bw, x, y);
+    };
     s.clutVersion = NewDrawVersion();
     uint32_t off = four ? (c32 ? (csa & 15) * 16 : csa * 16) : 0;
     for (uint32_t i = 0; i < n; ++i) {
@@ -287,12 +294,12 @@ void LoadClut(GsState& s, uint64_t tex0) {
         }
         uint32_t bw = csm2 ? uint32_t(Bits(s.regs[TEXCLUT], 0, 6)) : 1;
         if (c32 && !csm2) {
-            uint32_t c = ReadPixel(s.mem.data(), PSMCT32, cbp, bw, x, y);
+            uint32_t c = colour(PSMCT32, bw, x, y);
             uint32_t e = (off + i) & 255;
             s.clut[e] = uint16_t(c);
             s.clut[e + 256] = uint16_t(c >> 16);
         } else {
-            uint32_t c = ReadPixel(s.mem.data(), cpsm == PSMCT16S ? PSMCT16S : PSMCT16, cbp, bw, x, y);
+            uint32_t c = colour(cpsm == PSMCT16S ? PSMCT16S : PSMCT16, bw, x, y);
             s.clut[(off + i) & 511] = uint16_t(c);
         }
     }

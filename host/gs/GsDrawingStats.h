@@ -20,6 +20,7 @@ struct DrawingStats {
     uint64_t joinsRead = 0;    // ... because local memory or the pixel count was read
     uint64_t partialWaits = 0; // waits, for a transfer or CLUT load, only for the segments before a barrier
     uint64_t transfersQueued = 0; // host-to-local transfers queued behind the drawing they touch, not waited for
+    uint64_t readsFromSent = 0; // CLUT loads that took the colours a queued transfer sent, not waiting for it
     uint64_t sliced = 0;       // primitives cut in slices of columns, not bands of rows
     uint64_t slicedArea = 0;   // the pixels of their rectangles
     uint64_t queuedArea = 0;   // the pixels of every queued primitive's rectangle

@@ -2,9 +2,8 @@
 // 24-bit frame and depth formats, so that no two workers write into one page of them (with bands
 // of 16 rows two workers took turns every 2 KB of each page, and the drawing took a quarter more
 // CPU time and ran slower than with whole pages). Each band is drawn by one worker (band b by
-// worker b % n at first, then as ShareBands balances what they cost), which takes
-// the queued primitives in order and draws each one's rows of its bands (the primitive with its
-// scissor narrowed to the band). Every worker's pixels are therefore drawn in primitive order, as
+// worker b % n), which takes the queued primitives in order and draws each one's rows of its
+// bands (the primitive with its scissor narrowed to the band). Every worker's pixels are therefore drawn in primitive order, as
 // on one thread, and the result is the same if no two workers' parts reach the same memory.
 // Before queueing a primitive the game's thread checks that, page by page where a part covers
 // whole pages and block by block elsewhere: what a part writes (frame, depth) no other worker's
@@ -22,6 +21,11 @@
 // for each). Before a CLUT load reads blocks the queue writes, and before another transfer
 // reads or writes them, it waits only for the workers to pass the barrier after the last
 // segment touching them, or for the whole queue where that is the segment still being queued.
+// A CLUT's colours sent into blocks the queue touches are queued too, and the game's thread keeps
+// the pixels it sent: a CLUT load reading only those, with nothing queued since writing their
+// blocks, takes them from there and waits for nothing. (A play frame's passes draw into the
+// blocks its next CLUTs are sent to, and the first CLUT load of each frame waited for the whole
+// of the last frame's drawing, some 700 waits of 1 to 7 ms in the driven run.)
 // The virtual clock never sees the workers: they only draw.
 #include "GsDraw.h"
 #include "GsDrawingStats.h"
@@ -36,6 +40,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -57,7 +62,6 @@ constexpr size_t kWakeEvery = 64;          // primitives queued before sleeping 
 constexpr int64_t kWakeArea = 1 << 18;     // or pixels of their rectangles (a whole pass is 327,680)
 constexpr size_t kPublishEvery = 8;        // primitives queued before they are published
 constexpr int kMaxThreads = 8; // a block's reading workers are the bits of a byte
-constexpr uint64_t kShareAfter = 20'000'000; // ticks drawn before the bands are shared again (a few frames)
 // How long a waiting thread spins before it sleeps: about what sleeping and being woken cost (a
 // system call on each side, and the sleeper's way back onto a core, tens of microseconds here),
 // so that a wait no longer than that costs no system call, and a longer one no more than twice
@@ -195,6 +199,37 @@ struct Region {
     int x0, x1, y0, y1;
     bool written;
     bool operator==(const Region&) const = default;
+};
+
+// Blocks [first, first + count) of memory, wrapping at its end.
+struct BlockSpan {
+    uint32_t first, count;
+    bool Meets(const BlockSpan& o) const {
+        constexpr uint32_t kAll = kBlockMask + 1;
+        return count >= kAll || o.count >= kAll || ((o.first - first) & kBlockMask) < count ||
+               ((first - o.first) & kBlockMask) < o.count;
+    }
+};
+
+// The blocks from the first to the last page a buffer's rectangle touches: more than its own
+// where it is narrower than the buffer, but found with a few divisions.
+BlockSpan SpanOfRows(uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1) {
+    const Geometry g = GeometryOf(psm);
+    const uint64_t perRow = g.pageW == 128 ? bw >> 1 : bw;
+    const uint64_t first = uint64_t(y0) / g.pageH * perRow + uint64_t(x0) / g.pageW;
+    const uint64_t last = uint64_t(y1) / g.pageH * perRow + uint64_t(x1) / g.pageW;
+    const uint64_t count = (last - first + 1) * kBlocksPerPage;
+    return {uint32_t((bp + first * kBlocksPerPage) & kBlockMask), uint32_t(std::min<uint64_t>(count, kBlockMask + 1))};
+}
+
+// The pixels a queued CLUT-sized transfer sent, kept on the game's thread until queued work
+// writes their blocks again or the queue empties: a CLUT load reading them takes them from here
+// instead of waiting for a worker to write them (see QueuedTransferPixels).
+struct SentPixels {
+    uint32_t psm, bp, bw;
+    int x0, y0, w, h;
+    BlockSpan blocks;
+    std::array<uint32_t, 256> values; // row by row
 };
 
 // The part of a primitive one worker draws: its pixels, and the rectangle its frame and depth
@@ -591,6 +626,8 @@ public:
         if (n == m_wanted) return;
         Stop();
         m_wanted = n;
+        // The first primitive queued is claimed for its bands' workers before they start.
+        ShareBands();
     }
     int Count() const { return m_wanted; }
     bool Active() const { return m_wanted > 1; }
@@ -616,6 +653,11 @@ public:
                 DrawHere(d, q);
                 return;
             }
+        }
+        if (!m_sent.empty()) {
+            // Whole rows of the scissor, as a band claims them.
+            ForgetSent(SpanOfRows(d.fpsm, d.fbp, d.fbw, d.sx0, d.sx1, a.y0, a.y1));
+            if ((d.zte && d.ztst >= 2) || !d.zmsk) ForgetSent(SpanOfRows(d.zpsm, d.zbp, d.fbw, d.sx0, d.sx1, a.y0, a.y1));
         }
         Start();
         Command& c = FreeSlot();
@@ -664,7 +706,7 @@ public:
                                               : m_stats.joinsRead);
         }
         Publish(true);
-        WaitUntil([&] { return Slowest() == m_queued; });
+        WaitUntil(m_queued);
         for (size_t i = 0; i < m_state.size(); ++i) {
             WorkerState& w = *m_state[i];
             s.pixelsWritten += w.pixels;
@@ -674,7 +716,7 @@ public:
         m_slowestSeen = m_queued;
         ReleaseShared();
         m_claims.Clear();
-        ShareBands();
+        m_sent.clear();
     }
 
     // The queued primitives' decoded registers, kept once for each version rather than copied
@@ -732,7 +774,9 @@ public:
         if (m_queued - m_slowestSeen >= kRing) {
             ++m_stats.ringFull;
             Publish(true);
-            WaitUntil([&] { return m_queued - Slowest() < kRing; });
+            // Until a quarter of the ring is free: the game's thread then queues most of a frame
+            // before it looks again, rather than sleeping and waking for each few slots.
+            WaitUntil(m_queued - kRing + kRing / 4);
             m_slowestSeen = Slowest();
         }
         return m_ring[m_queued % kRing];
@@ -771,6 +815,7 @@ public:
     // segments up to the one that last touched it where that one has ended, else for everything.
     void WaitTouching(GsState& s, uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1, bool written) {
         QueueTransfer();
+        if (written) ForgetSent(SpanOfRows(psm, bp, bw, x0, x1, y0, y1));
         size_t until = 0;
         if (!m_claims.Touches(psm, bp, bw, x0, x1, y0, y1, written, until)) return;
         if (until == Claims::kWholeQueue) {
@@ -779,21 +824,24 @@ public:
         }
         if (Slowest() >= until) return;
         ++m_stats.partialWaits;
-        WaitUntil([&] { return Slowest() >= until; });
+        WaitUntil(until);
     }
 
-    // A transfer into a rectangle queued work touches goes into the queue (see QueueTransferTouching),
-    // unless it is no larger than a CLUT of 256 colours and only earlier segments touch it: then
-    // it is written at once, after a wait for those segments where the workers are still in
-    // them. Queued, a CLUT's colours sent just before the CLUT load that reads them made that
-    // load wait for the whole queue, about once a frame. Textures still go into the queue: a
-    // worker writes them, and the game's thread only keeps a copy of their bytes.
+    // A transfer into a rectangle queued work touches goes into the queue (see QueueTransferTouching).
+    // One no larger than a CLUT of 256 colours, in a format whose pixels a CLUT load reads back
+    // as sent (32 or 16 bits), keeps its pixels for that load (SentHolding). Any other of that
+    // size that only earlier segments touch is written at once, after a wait for those segments
+    // where the workers are still in them: queued, the CLUT load reading it would wait for the
+    // whole queue. Textures go into the queue: a worker writes them, and the game's thread only
+    // keeps a copy of their bytes.
     bool DeferTransfer(uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1) {
         size_t until = 0;
         if (!m_claims.Touches(psm, bp, bw, x0, x1, y0, y1, true, until)) return false;
         const bool clutSized = int64_t(x1 - x0 + 1) * (y1 - y0 + 1) <= 256 && GeometryOf(psm).bitsPerPixel >= 16;
-        if (clutSized && until != Claims::kWholeQueue) return false;
+        m_transferKept = clutSized && (psm == PSMCT32 || psm == PSMCT16 || psm == PSMCT16S);
+        if (clutSized && until != Claims::kWholeQueue && !m_transferKept) return false;
         m_transferRegion = {psm, bp, bw, x0, x1, y0, y1, true};
+        m_transferComplete = false;
         ++m_stats.transfersQueued;
         return true;
     }
@@ -807,6 +855,7 @@ public:
         if (!t.pieces.empty() && t.pieces.back().first == bits) t.pieces.back().second += bytes;
         else t.pieces.push_back({bits, bytes});
         WriteImageBytes(s.trx, bits, data, bytes, false);
+        m_transferComplete = s.trx.dir != 0;
         if (s.trx.dir != 0 || t.bytes.size() >= (size_t(4) << 20)) QueueTransfer();
         if (s.trx.dir != 0) s.trxQueued = false;
     }
@@ -815,11 +864,23 @@ public:
     // after every part before it that touches the rectangle, and before every part after it.
     void QueueTransfer() {
         if (m_transfer.pieces.empty()) return;
+        const Region& r = m_transferRegion;
+        ForgetSent(SpanOfRows(r.psm, r.bp, r.bw, r.x0, r.x1, r.y0, r.y1));
+        if (m_transferKept && m_transferComplete) KeepSent(m_transfer);
+        m_transferKept = m_transferComplete = false;
         auto t = std::make_shared<const QueuedTransfer>(std::move(m_transfer));
         m_transfer = {};
         Start();
-        const int owner = int(m_transfersQueued++ % uint64_t(m_wanted));
-        if (!m_claims.ClaimTransfer(m_transferRegion, owner)) {
+        // The workers take turns, but where the rectangle meets one worker's queued parts alone
+        // (a texture sent where the last one drawn with it was read by one band's worker), that
+        // worker writes it after them, and the others need not wait at a barrier for it.
+        int owner = int(m_transfersQueued++ % uint64_t(m_wanted));
+        bool claimed = m_claims.ClaimTransfer(m_transferRegion, owner);
+        for (int k = 1; k < m_wanted && !claimed; ++k) {
+            const int other = (owner + k) % m_wanted;
+            if ((claimed = m_claims.ClaimTransfer(m_transferRegion, other))) owner = other;
+        }
+        if (!claimed) {
             // Behind a barrier nothing is claimed: the claim holds there.
             QueueBarrier();
             m_claims.ClaimTransfer(m_transferRegion, owner);
@@ -833,7 +894,43 @@ public:
         Publish(false);
     }
 
+    // The sent pixels holding every pixel of a buffer's rectangle, in its format; null where
+    // none does (the caller waits for queued work touching it instead).
+    const SentPixels* SentHolding(uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1) {
+        QueueTransfer();
+        for (const SentPixels& p : m_sent)
+            if (p.psm == psm && p.bp == bp && p.bw == bw && x0 >= p.x0 && y0 >= p.y0 && x1 < p.x0 + p.w && y1 < p.y0 + p.h) {
+                ++m_stats.readsFromSent;
+                return &p;
+            }
+        return nullptr;
+    }
+
 private:
+    // Keeps the pixels of a complete CLUT-sized transfer, sent in its own format from the corner
+    // of its rectangle. No two kept transfers share a block: the older was forgotten.
+    void KeepSent(const QueuedTransfer& t) {
+        const Region& r = m_transferRegion;
+        const uint32_t bits = GeometryOf(r.psm).bitsPerPixel;
+        const int w = r.x1 - r.x0 + 1, h = r.y1 - r.y0 + 1;
+        const size_t need = size_t(w) * size_t(h) * (bits / 8);
+        if (t.pieces.size() != 1 || t.pieces[0].first != bits || t.bytes.size() < need || t.start.x != 0 ||
+            t.start.y != 0 || !t.start.pending.empty() || r.x1 >= 2048 || r.y1 >= 2048 || w * h > 256)
+            return;
+        SentPixels p{r.psm, r.bp, r.bw, r.x0, r.y0, w, h, SpanOfRows(r.psm, r.bp, r.bw, r.x0, r.x1, r.y0, r.y1), {}};
+        for (size_t i = 0; i < size_t(w * h); ++i) {
+            uint32_t v = 0;
+            std::memcpy(&v, t.bytes.data() + i * (bits / 8), bits / 8);
+            p.values[i] = v;
+        }
+        // A handful at most: a frame's CLUTs are sent to a few places, and each forgets the last.
+        if (m_sent.size() == 8) m_sent.erase(m_sent.begin());
+        m_sent.push_back(p);
+    }
+    void ForgetSent(const BlockSpan& written) {
+        std::erase_if(m_sent, [&](const SentPixels& p) { return p.blocks.Meets(written); });
+    }
+
     static void WriteTransfer(const QueuedTransfer& t) {
         TransferCursor cursor = t.start;
         size_t at = 0;
@@ -849,47 +946,17 @@ private:
         std::atomic<size_t> done{0};
         uint64_t pixels = 0;
         std::atomic<uint64_t> spins{0}, sleeps{0}; // read by the statistics while it runs
-        std::array<uint64_t, kBands> bandCost{};    // ticks spent drawing each band since last shared
     };
 
-    // A cheap clock for the bands' costs: cycles where the processor counts them.
-    static uint64_t Ticks() {
-#if defined(__x86_64__)
-        return __builtin_ia32_rdtsc();
-#else
-        return MonotonicNs();
-#endif
-    }
-
-    // Shares the bands out again, once the queue is empty and the last share has drawn enough to
-    // go by: the costliest band first, each to the worker with the least so far. Which worker
-    // draws a band changes no pixel (every part is claimed as it is queued), only how evenly
-    // the workers are loaded: with band b on worker b % n the busiest of three drew over a third
-    // of the pixels, as bands differ in what they cost.
+    // Band b is drawn by worker b % n, for good. What the workers wait for is the busiest of them
+    // between two barriers (about ten a frame), not over a frame: neighbouring bands on different
+    // workers share out the rows any stretch between barriers draws, from a pass over the whole
+    // screen to a model in a few bands. In the driven run, with the bands shared out by what each
+    // cost over the last frames (the costliest first, to the worker with the least), the busiest
+    // worker's time between barriers came to 6 % more, and with the whole run's costs known ahead
+    // still 1 % more: costly bands lie together, and go to different workers only by chance.
     void ShareBands() {
-        for (const auto& w : m_state)
-            for (size_t b = 0; b < size_t(kBands); ++b) {
-                m_bandCost[b] += w->bandCost[b];
-                m_costSinceShare += w->bandCost[b];
-                w->bandCost[b] = 0;
-            }
-        if (m_costSinceShare < kShareAfter) return;
-        std::array<uint8_t, kBands> order;
-        for (size_t b = 0; b < order.size(); ++b) order[b] = uint8_t(b);
-        std::stable_sort(order.begin(), order.end(), [&](uint8_t a, uint8_t b) { return m_bandCost[a] > m_bandCost[b]; });
-        std::array<uint64_t, kMaxThreads> load{};
-        for (uint8_t b : order) {
-            const int least = int(std::min_element(load.begin(), load.begin() + m_wanted) - load.begin());
-            m_owner[b] = least;
-            load[size_t(least)] += m_bandCost[b];
-        }
-        m_bandCost.fill(0);
-        m_costSinceShare = 0;
-    }
-    void ShareBandsEvenly() {
         for (size_t b = 0; b < m_owner.size(); ++b) m_owner[b] = int(b % size_t(m_wanted));
-        m_bandCost.fill(0);
-        m_costSinceShare = 0;
     }
 
     size_t Slowest() const {
@@ -918,22 +985,24 @@ private:
         }
     }
 
-    // The game's thread waits for the workers: a while spinning, then asleep.
-    template <class Done>
-    void WaitUntil(Done done) {
+    // The game's thread waits until every worker has passed the command at `target` - 1: a while
+    // spinning, then asleep until the last of them passes it. Only a worker that has passed it
+    // wakes the game's thread (workers waiting at a barrier have a wake of their own): woken by
+    // every worker at every barrier and end of its work, it woke dozens of times a frame for
+    // nothing, on a core a worker wanted.
+    void WaitUntil(size_t target) {
+        const auto done = [&] { return Slowest() >= target; };
         if (done()) return;
         const uint64_t start = MonotonicNs();
-        WaitFor(done);
+        if (!Spin(done, m_stats.gameSpins)) {
+            ++m_stats.gameSleeps;
+            m_gameWaitsFor.store(target);
+            m_gameWaiting.store(true);
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_gameWake.wait(lock, done);
+            m_gameWaiting.store(false);
+        }
         m_stats.waitNs += MonotonicNs() - start;
-    }
-    template <class Done>
-    void WaitFor(Done done) {
-        if (Spin(done, m_stats.gameSpins)) return;
-        ++m_stats.gameSleeps;
-        m_gameWaiting.store(true);
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_doneChanged.wait(lock, done);
-        m_gameWaiting.store(false);
     }
     static uint64_t MonotonicNs() {
         timespec t{};
@@ -977,7 +1046,7 @@ private:
         for (auto& kept : m_shared) m_spare.push_back(std::move(kept));
         m_shared.clear();
         m_state.clear();
-        ShareBandsEvenly();
+        ShareBands();
         for (int i = 0; i < m_wanted; ++i) m_state.push_back(std::make_unique<WorkerState>());
         for (int i = 0; i < m_wanted; ++i) m_threads.emplace_back([this, i] { Run(i); });
     }
@@ -1021,29 +1090,37 @@ private:
                     continue;
                 }
                 me.done.store(next + 1);
-                NotifyDone();
+                NotifyDone(next + 1, true);
                 WaitForWorkers(next + 1, me);
             }
             me.done.store(next);
-            NotifyDone();
+            NotifyDone(next, false);
         }
     }
 
-    // Wakes whoever waits for the workers' progress.
-    void NotifyDone() {
-        if (m_gameWaiting.load() || m_workersWaiting.load() > 0) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_doneChanged.notify_all();
-        }
+    // Wakes whoever waits for this worker's progress to `done`: the game's thread, and (at a
+    // barrier, the last worker to reach it) the workers asleep there. Woken whenever any of them
+    // reached it, the first there woke for nothing once for each other worker.
+    void NotifyDone(size_t done, bool atBarrier) {
+        const bool game = m_gameWaiting.load() && done >= m_gameWaitsFor.load();
+        const bool workers = atBarrier && m_workersWaiting.load() > 0 && AllPassed(done);
+        if (!game && !workers) return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (game) m_gameWake.notify_one();
+        if (workers) m_doneChanged.notify_all();
     }
 
     // A worker at a barrier waits for every worker to reach it: a while spinning, then asleep.
+    // Whether every worker has passed the command at target - 1. Sequentially consistent, as the
+    // workers' stores of their progress: of two workers reaching a barrier last together, at
+    // least one sees the other there, and wakes those asleep.
+    bool AllPassed(size_t target) const {
+        for (const auto& w : m_state)
+            if (w->done.load() < target) return false;
+        return true;
+    }
     void WaitForWorkers(size_t target, WorkerState& me) {
-        const auto reached = [&] {
-            for (const auto& w : m_state)
-                if (w->done.load(std::memory_order_acquire) < target) return false;
-            return true;
-        };
+        const auto reached = [&] { return AllPassed(target); };
         uint64_t spun = 0;
         const bool done = Spin(reached, spun);
         me.spins.fetch_add(spun, std::memory_order_relaxed);
@@ -1125,9 +1202,7 @@ private:
             mine();
             d.sy0 = std::max(shared.sy0, b << kBandShift);
             d.sy1 = std::min(shared.sy1, ((b + 1) << kBandShift) - 1);
-            const uint64_t start = Ticks();
             DrawPrimitive(d, c.v);
-            me.bandCost[size_t(b)] += Ticks() - start;
         }
     }
 
@@ -1145,19 +1220,21 @@ private:
     std::atomic<size_t> m_visible{0};
     std::atomic<int> m_sleepers{0};
     std::atomic<bool> m_gameWaiting{false};
+    std::atomic<size_t> m_gameWaitsFor{0}; // what the game's thread waits for the workers to pass
     std::atomic<int> m_workersWaiting{0}; // workers asleep at a barrier
     bool m_stop = false;
     std::mutex m_mutex;
-    std::condition_variable m_work, m_doneChanged;
+    std::condition_variable m_work, m_doneChanged, m_gameWake;
     Claims m_claims;
     std::array<Part, kBands> m_parts{};
     std::shared_ptr<const Clut> m_clut;
     uint64_t m_clutVersion = 0;
     std::array<int, kBands> m_owner{};    // the worker drawing each band
-    std::array<uint64_t, kBands> m_bandCost{}; // each band's ticks since the bands were last shared
-    uint64_t m_costSinceShare = 0;
     QueuedTransfer m_transfer; // the queued transfer's image data not yet in the queue
     Region m_transferRegion{};  // its rectangle
+    bool m_transferKept = false; // it is sent to CLUT-sized memory a CLUT load may read
+    bool m_transferComplete = false; // every pixel of it was sent
+    std::vector<SentPixels> m_sent;
     uint64_t m_transfersQueued = 0;
 };
 
@@ -1188,6 +1265,15 @@ void EndQueuedTransfer(GsState& s) {
     if (!s.trxQueued) return;
     TheWorkers().QueueTransfer();
     s.trxQueued = false;
+}
+
+bool QueuedTransferPixels(uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1, SentRectangle& out) {
+    Workers& w = TheWorkers();
+    if (!w.Active()) return false;
+    const SentPixels* p = w.SentHolding(psm, bp, bw, x0, x1, y0, y1);
+    if (!p) return false;
+    out = {p->values.data() + (y0 - p->y0) * p->w + (x0 - p->x0), uint32_t(p->w)};
+    return true;
 }
 
 void JoinDrawingTouching(GsState& s, uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1,

@@ -16,6 +16,17 @@ void JoinDrawing(GsState& s);
 void JoinDrawingTouching(GsState& s, uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1,
                          bool written);
 
+// The pixels of a buffer's rectangle, row by row from its corner, as a queued transfer sent them.
+struct SentRectangle {
+    const uint32_t* first = nullptr;
+    uint32_t stride = 0;
+    uint32_t At(uint32_t x, uint32_t y) const { return first[y * stride + x]; }
+};
+// Whether a queued transfer, in the buffer's own format, sent every pixel of its rectangle and no
+// queued work writes those blocks after it: then those are its pixels (out), whatever the workers
+// have written yet, and a reader need not wait for them.
+bool QueuedTransferPixels(uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1, SentRectangle& out);
+
 // Whether a host-to-local transfer into the buffer's rectangle, which queued drawing touches,
 // goes into the queue behind that drawing, for a drawing thread to write, instead of waiting
 // for it; its image data then goes to QueueImageBytes.

@@ -207,6 +207,56 @@ void ClutSentIntoBlocksAnEarlierPassRead(Packet& p) {
     OneToOneSprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x80), 0, 0, false);
 }
 
+// Colours sent to the CLUT's blocks: a w x h transfer at (x, y) of a buffer one unit wide, in a
+// 32- or 16-bit format, its words from `seed`.
+void SendColours(Packet& p, uint32_t block, uint32_t psm, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint64_t seed) {
+    p.Ad(gs::BITBLTBUF, uint64_t(block) << 32 | uint64_t(1) << 48 | uint64_t(psm) << 56)
+        .Ad(gs::TRXPOS, uint64_t(x) << 32 | uint64_t(y) << 48).Ad(gs::TRXREG, w | uint64_t(h) << 32).Ad(gs::TRXDIR, 0);
+    const uint32_t bytes = w * h * (psm == PSMCT32 ? 4 : 2);
+    for (uint64_t i = 0; i < bytes / 8; ++i) p.Ad(gs::HWREG, seed * (i + 7));
+}
+
+// The play frame's CLUTs: passes draw into a buffer, and colours are then sent into its blocks and
+// loaded, while the passes are still queued. The CLUT is `psm`, sent w x h (16 x 16 for an 8-bit
+// texture, 8 x 2 for a 4-bit one, or a row for CSM2), then `between` runs before the texture is
+// drawn with it one texel to a pixel.
+constexpr uint32_t kPassBuffer = kTexBlock + 0x400;
+void ClutSentIntoWhatPassesDrew(Packet& p, uint32_t texPsm, uint32_t psm, uint32_t csm,
+                                const std::function<void(Packet&)>& between = {}) {
+    p.Ad(gs::ZBUF_1, Zbuf(kZBlock / 32, PSMZ24, true)).Ad(gs::ALPHA_1, Alpha(0, 1, 0, 1));
+    FillStrips(p, 256, 90);
+    CopyFrameHalf(p, kPassBuffer);
+    const bool row = csm != 0, four = texPsm == PSMT4;
+    if (row) {
+        // CSM2: the colours are a row of the buffer at (TEXCLUT's offset), 16-bit.
+        p.Ad(gs::TEXCLUT, 1 | uint64_t(2) << 6 | uint64_t(3) << 12);
+        SendColours(p, kPassBuffer, psm, 32, 3, four ? 16 : 256, 1, 0x2B3C4D5E6F708192ull);
+    } else {
+        SendColours(p, kPassBuffer, psm, 0, 0, four ? 8 : 16, four ? 2 : 16, 0x1B2C3D4E5F607182ull);
+    }
+    if (between) between(p);
+    p.Ad(gs::FRAME_1, Frame(0, 8, PSMCT32))
+        .Ad(gs::TEX0_1, Tex0(kTexBlock, four ? 2 : 1, texPsm, 6, 6, true, 1, kPassBuffer, psm, csm, 0, 1))
+        .Ad(gs::TEX1_1, kNearest);
+    OneToOneSprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x80), 0, 0, false);
+}
+
+// A texture drawn with in one band only (rows 40 to 60, the second band's), then sent again while
+// that sprite is queued, four times (the workers take turns writing transfers), then drawn with
+// across the bands.
+void TextureSentWhereOneBandRead(Packet& p) {
+    for (uint64_t k = 0; k < 4; ++k) {
+        p.Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT32, 6, 6, true, 0)).Ad(gs::TEX1_1, kNearest).Ad(gs::PRIM, 0x116)
+            .Ad(gs::RGBAQ, Rgba(0x80, 0x80, 0x80, 0x80))
+            .Ad(gs::UV, Uv(8, 8)).Ad(gs::XYZ2, Xyz(10 * 16, 40 * 16, 5))
+            .Ad(gs::UV, Uv(60 * 16 + 8, 20 * 16 + 8)).Ad(gs::XYZ2, Xyz(70 * 16, 60 * 16, 5));
+        p.Ad(gs::BITBLTBUF, uint64_t(kTexBlock) << 32 | uint64_t(1) << 48).Ad(gs::TRXPOS, 0)
+            .Ad(gs::TRXREG, 64 | uint64_t(32) << 32).Ad(gs::TRXDIR, 0);
+        for (uint64_t i = 0; i < 1024; ++i) p.Ad(gs::HWREG, 0x0123456789ABCDEFull * (i + 11 + k));
+    }
+    OneToOneSprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x80), 0, 0, false);
+}
+
 const Case kCases[] = {
     {"FlatZ24", [](Packet& p) { Sprites(p, 6, Rgba(1, 2, 3, 4), false); }},
     {"FlatZMaskedFba", [](Packet& p) {
@@ -496,7 +546,35 @@ const Case kCases[] = {
          OneToOneSprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x80), -64, 8, false);
      }},
     {"PassesThroughEachOthersRows", PassesThroughEachOthersRows},
+    {"TextureSentWhereOneBandRead", TextureSentWhereOneBandRead},
     {"ClutSentIntoBlocksAnEarlierPassRead", ClutSentIntoBlocksAnEarlierPassRead},
+    {"Clut32SentIntoWhatPassesDrew", [](Packet& p) { ClutSentIntoWhatPassesDrew(p, PSMT8, PSMCT32, 0); }},
+    {"Clut16SentIntoWhatPassesDrew", [](Packet& p) { ClutSentIntoWhatPassesDrew(p, PSMT8, PSMCT16, 0); }},
+    {"Clut4BitSentIntoWhatPassesDrew", [](Packet& p) { ClutSentIntoWhatPassesDrew(p, PSMT4, PSMCT32, 0); }},
+    {"ClutRowSentIntoWhatPassesDrew", [](Packet& p) { ClutSentIntoWhatPassesDrew(p, PSMT8, PSMCT16, 1); }},
+    {"ClutSentThenDrawnOver", [](Packet& p) {
+         // A sprite over the colours sent: the CLUT is what it drew.
+         ClutSentIntoWhatPassesDrew(p, PSMT8, PSMCT32, 0, [](Packet& q) {
+             q.Ad(gs::FRAME_1, Frame(kPassBuffer / 32, 1, PSMCT32)).Ad(gs::PRIM, 6).Ad(gs::RGBAQ, Rgba(9, 99, 199, 0x33))
+                 .Ad(gs::XYZ2, Xyz(4 * 16, 5 * 16, 5)).Ad(gs::XYZ2, Xyz(12 * 16, 9 * 16, 5));
+         });
+     }},
+    {"ClutSentThenPartlySentAgain", [](Packet& p) {
+         // Sixteen colours sent over the corner of the 256: the CLUT holds both.
+         ClutSentIntoWhatPassesDrew(p, PSMT8, PSMCT32, 0, [](Packet& q) {
+             SendColours(q, kPassBuffer, PSMCT32, 0, 0, 8, 2, 0x0A1B2C3D4E5F6071ull);
+         });
+     }},
+    {"ClutSentThenCopiedOver", [](Packet& p) {
+         // A copy from local memory over the colours sent, once passes behind a barrier are queued
+         // after them (the copy waits only for the work before it): the CLUT is the copy's.
+         ClutSentIntoWhatPassesDrew(p, PSMT8, PSMCT32, 0, [](Packet& q) {
+             FillStrips(q, 256, 40);
+             CopyFrameHalf(q, kTexBlock + 0x800);
+             q.Ad(gs::BITBLTBUF, uint64_t(kTexBlock) | uint64_t(1) << 16 | uint64_t(kPassBuffer) << 32 | uint64_t(1) << 48)
+                 .Ad(gs::TRXPOS, uint64_t(3) << 32 | uint64_t(1) << 48).Ad(gs::TRXREG, 8 | uint64_t(8) << 32).Ad(gs::TRXDIR, 2);
+         });
+     }},
     {"AdditiveTrianglesInto24BitFrameGequal", [](Packet& p) {
          p.Ad(gs::FRAME_1, Frame(0, 8, PSMCT24)).Ad(gs::ZBUF_1, Zbuf(kZBlock / 32, PSMZ24, true))
              .Ad(gs::TEST_1, TestReg(false, 0, 0, 0, false, false, 2)).Ad(gs::ALPHA_1, Alpha(0, 2, 2, 1, 0x80));
@@ -583,22 +661,63 @@ TEST(GsFastPath, ChainedPassesQueueBarriersAndTheTransferBehindThem) {
     EXPECT_EQ(after.drawnHere - before.drawnHere, 0u);
 }
 
-// A CLUT's colours sent into blocks that only work before a barrier read are written at once, after
-// the workers pass that work, rather than queued: the CLUT load that follows then waits for none
-// of the queue. The table's comparison shows the pixels right.
-TEST(GsFastPath, ClutSentBehindABarrierIsLoadedWithoutWaitingForTheQueue) {
+// A texture sent where only one worker's queued part reads it is written by that worker, after
+// that part, whichever worker's turn it was: no barrier for it, only one before the sprites
+// across the bands that read it.
+TEST(GsFastPath, TextureSentWhereOneWorkerReadIsWrittenByThatWorker) {
     gs::SetDrawingThreads(4);
     ResetAndSetUp();
     const gs::DrawingStats before = gs::DrawingStatsNow();
     Packet p;
-    ClutSentIntoBlocksAnEarlierPassRead(p);
+    TextureSentWhereOneBandRead(p);
     p.Send();
     const gs::DrawingStats after = gs::DrawingStatsNow();
     gs::SetDrawingThreads(1);
-    EXPECT_GE(after.barriers - before.barriers, 1u); // the sprite reading the blocks is behind one
-    EXPECT_EQ(after.transfersQueued - before.transfersQueued, 0u);
-    EXPECT_EQ(after.joinsTouching - before.joinsTouching, 0u);
+    EXPECT_EQ(after.transfersQueued - before.transfersQueued, 4u);
+    EXPECT_EQ(after.barriers - before.barriers, 1u);
     EXPECT_EQ(after.drawnHere - before.drawnHere, 0u);
+}
+
+// A CLUT's colours sent into blocks that queued work reads or writes go into the queue, and the
+// CLUT load that follows takes the colours as they were sent rather than waiting for a worker to
+// write them; where queued work writes those blocks after them, it waits. The table's comparison
+// shows the pixels right, this that each case takes its path.
+TEST(GsFastPath, ClutSentBehindQueuedWorkIsLoadedFromWhatWasSent) {
+    struct Path {
+        const char* name;
+        std::function<void(Packet&)> draw;
+        bool waits; // for queued work before the CLUT is read, rather than taking what was sent
+    };
+    const Path paths[] = {
+        {"into blocks an earlier pass read", ClutSentIntoBlocksAnEarlierPassRead, false},
+        {"into what passes drew", [](Packet& p) { ClutSentIntoWhatPassesDrew(p, PSMT8, PSMCT32, 0); }, false},
+        {"as a row of 16-bit colours", [](Packet& p) { ClutSentIntoWhatPassesDrew(p, PSMT8, PSMCT16, 1); }, false},
+        {"then drawn over", [](Packet& p) {
+             ClutSentIntoWhatPassesDrew(p, PSMT8, PSMCT32, 0, [](Packet& q) {
+                 q.Ad(gs::FRAME_1, Frame(kPassBuffer / 32, 1, PSMCT32)).Ad(gs::PRIM, 6).Ad(gs::RGBAQ, Rgba(9, 99, 199, 0x33))
+                     .Ad(gs::XYZ2, Xyz(4 * 16, 5 * 16, 5)).Ad(gs::XYZ2, Xyz(12 * 16, 9 * 16, 5));
+             });
+         }, true},
+        {"then partly sent again", [](Packet& p) {
+             ClutSentIntoWhatPassesDrew(p, PSMT8, PSMCT32, 0, [](Packet& q) {
+                 SendColours(q, kPassBuffer, PSMCT32, 0, 0, 8, 2, 0x0A1B2C3D4E5F6071ull);
+             });
+         }, true},
+    };
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        gs::SetDrawingThreads(4);
+        ResetAndSetUp();
+        const gs::DrawingStats before = gs::DrawingStatsNow();
+        Packet p;
+        path.draw(p);
+        p.Send();
+        const gs::DrawingStats after = gs::DrawingStatsNow();
+        gs::SetDrawingThreads(1);
+        EXPECT_GE(after.transfersQueued - before.transfersQueued, 1u);
+        EXPECT_EQ(after.readsFromSent - before.readsFromSent, path.waits ? 0u : 1u);
+        EXPECT_EQ(after.drawnHere - before.drawnHere, 0u);
+    }
 }
 
 // The instruction sets this processor can run.
