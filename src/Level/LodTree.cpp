@@ -455,6 +455,13 @@ struct OrderedTreeResolve {
                         --depth;
                         break;
                     }
+                    if (started) {
+                        uint32_t* const from = child;
+                        child = Leaves(child, end, nNext, rNext, nLimit, rLimit);
+                        nDone += static_cast<unsigned>(child - from);
+                        if (child == end)
+                            continue;
+                    }
                     const uint32_t offset = *child;
                     if (!node(offset, &slot, &count))
                         return false;
@@ -472,6 +479,59 @@ struct OrderedTreeResolve {
         }();
         done = nDone;
         return walked;
+    }
+
+    // Most nodes of a level are leaves written one after the other: each the next node of the
+    // node run, placing the next record of the other run (an instance on its boundary), with no
+    // children. A run of such leaves in one child table is resolved here with the rules of
+    // Tree's `node` narrowed to that case: the bounds of both runs are checked once for the
+    // whole run, so that each leaf needs only its offsets and its model. A node that is not such
+    // a leaf, or fails a check, is left as read for `node`, which resolves it or gives the
+    // failure. The leaves resolved are the children from `child` to the slot handed back.
+    [[gnu::noinline]] uint32_t* Leaves(uint32_t* child, uint32_t* const end, uint32_t& nNextRef, uint32_t& rNextRef,
+                                       uint32_t nLimit, uint32_t rLimit) const
+    {
+        uint32_t nNext = nNextRef, rNext = rNextRef;
+        if ((nNext & 3u) != 0 || (rNext & 15u) != 0 || nNext > nLimit || rNext > rLimit)
+            return child;
+        const size_t fit = std::min<size_t>({static_cast<size_t>(end - child), (nLimit - nNext) / sizeof(LodNode),
+                                             (rLimit - rNext) / sizeof(LodInstance)});
+        uint8_t* const b = body;
+        const uint32_t rebase = base, mBegin = modelsBegin, nModels = modelsSpan / sizeof(LodModel);
+        const uint8_t* const mFlags = modelFlags;
+        uint32_t* const stop = child + fit;
+        for (; child != stop; ++child) {
+            const uint32_t offset = *child;
+            LodNode* n = reinterpret_cast<LodNode*>(b + offset);
+            if (offset != nNext)
+                break;
+            const uint32_t instance = n->model_m;
+            if ((instance != rNext) | (n->numChildren_m != 0))
+                break;
+            LodInstance* inst = reinterpret_cast<LodInstance*>(b + instance);
+            const uint32_t stored = inst->model_m;
+            const uint32_t model = std::rotr(stored - mBegin, 4);
+            if (model >= nModels)
+                break;
+            const uint8_t flags = mFlags[model];
+            if ((flags & (kFlagUsable | kFlagShadow)) != kFlagUsable)
+                break;
+            nNext += sizeof(LodNode);
+            rNext += sizeof(LodInstance);
+            __builtin_prefetch(b + nNext + kNodesAhead, 1);
+            __builtin_prefetch(b + rNext + kRecordsAhead, 1);
+            n->model_m = instance + rebase;
+            const uint32_t table = n->child_m; // a leaf's table word is relocated when set, as any
+            n->child_m = table + (table != 0 ? rebase : 0);
+            inst->model_m = stored + rebase;
+            const uint32_t zones = inst->zoneBitmap;
+            const bool everywhere = ((flags & kFlagEverywhere) != 0) | (zones == 0) | (zones == 0xCCCCCCCCu);
+            inst->zoneBitmap = everywhere ? 0xFFFFFFFFu : zones;
+            *child = offset + rebase;
+        }
+        nNextRef = nNext;
+        rNextRef = rNext;
+        return child;
     }
 
     // Gives the first `done` nodes in walk order their stored offsets back. A zone word set to

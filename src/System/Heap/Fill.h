@@ -52,9 +52,10 @@ constexpr u32 kFetchAheadMost = 8192;
 // same size would take.
 void FetchBelow(u32 uFloor, u32 uHeader, u32 uNeed);
 
-// Fills the n bytes from p (16-byte aligned; n rounded up to whole quadwords, which lie inside
-// the block) with usedFill. A short fill is one or two stores instead of a byte loop whose length
-// changes with every request.
+// Fills the block's data from p (16-byte aligned) with usedFill. A zero fill of 256 bytes or more
+// writes exactly n bytes; a shorter one, or any fill with another pattern, writes whole quadwords
+// (n rounded up to 16, which the block's data always covers), so that a short fill is one or two
+// stores instead of a byte loop whose length changes with every request.
 inline void FillBlock(void* p, u32 n) {
     if (n >= 256 && usedFill == 0) {
         std::memset(p, 0, n);
