@@ -117,8 +117,9 @@ struct Arena {
 
 // What the walk needs of each model, worked out once before it: the model records lie on the
 // claimed model array, so no relocation of the tree changes them while it runs. A level places
-// each model thousands of times.
-enum : uint8_t { kFlagUsable = 1, kFlagShadow = 2, kFlagEverywhere = 4 };
+// each model thousands of times. Plain: usable and casting no shadow, the only models the ordered
+// walk takes, tested as one bit.
+enum : uint8_t { kFlagUsable = 1, kFlagShadow = 2, kFlagEverywhere = 4, kFlagPlain = 8 };
 
 struct ModelFlags {
     uint8_t* flags = nullptr;
@@ -135,7 +136,8 @@ struct ModelFlags {
             const bool usable = volume < length && length - volume >= sizeof(BoundingSphere) && volume % 16 == 0;
             const RendererModel* r = arena.At<RendererModel>(m.model_m);
             flags[i] = static_cast<uint8_t>((usable ? kFlagUsable : 0) | (m.type_m == 1 ? kFlagShadow : 0) |
-                                            (r != nullptr && (r->objectFlags & kModelEverywhere) != 0 ? kFlagEverywhere : 0));
+                                            (r != nullptr && (r->objectFlags & kModelEverywhere) != 0 ? kFlagEverywhere : 0) |
+                                            (usable && m.type_m != 1 ? kFlagPlain : 0));
         }
     }
     ~ModelFlags() { HeapFree(flags); }
@@ -413,7 +415,7 @@ struct OrderedTreeResolve {
                 if (model >= nModels)
                     return false;
                 flags = mFlags[model];
-                if ((flags & (kFlagUsable | kFlagShadow)) != kFlagUsable)
+                if ((flags & kFlagPlain) == 0)
                     return false;
             }
             if (number != 0 && !record(table, 4ull * number, 3))
@@ -514,7 +516,7 @@ struct OrderedTreeResolve {
             if (model >= nModels)
                 break;
             const uint8_t flags = mFlags[model];
-            if ((flags & (kFlagUsable | kFlagShadow)) != kFlagUsable)
+            if ((flags & kFlagPlain) == 0)
                 break;
             nNext += sizeof(LodNode);
             rNext += sizeof(LodInstance);
