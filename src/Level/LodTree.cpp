@@ -520,11 +520,13 @@ struct OrderedTreeResolve {
                 break;
             nNext += sizeof(LodNode);
             rNext += sizeof(LodInstance);
-            __builtin_prefetch(b + nNext + kNodesAhead, 1);
-            __builtin_prefetch(b + rNext + kRecordsAhead, 1);
+            // The records just checked are where the runs go on from.
+            __builtin_prefetch(reinterpret_cast<uint8_t*>(n) + sizeof(LodNode) + kNodesAhead, 1);
+            __builtin_prefetch(reinterpret_cast<uint8_t*>(inst) + sizeof(LodInstance) + kRecordsAhead, 1);
             n->model_m = instance + rebase;
-            const uint32_t table = n->child_m; // a leaf's table word is relocated when set, as any
-            n->child_m = table + (table != 0 ? rebase : 0);
+            // A leaf's table word is relocated when set, as any; it seldom is.
+            if (const uint32_t table = n->child_m; table != 0)
+                n->child_m = table + rebase;
             inst->model_m = stored + rebase;
             const uint32_t zones = inst->zoneBitmap;
             const bool everywhere = ((flags & kFlagEverywhere) != 0) | (zones == 0) | (zones == 0xCCCCCCCCu);
