@@ -95,6 +95,44 @@ void BM_SystemCallocPairs(benchmark::State& state) {
 }
 BENCHMARK(BM_SystemCallocPairs)->DenseRange(0, 2);
 
+// The pairs again with every block written all over by its caller once handed out, as the game's
+// callers do: under first fit the memory of a new block is cold whichever allocator zeroes it, and
+// a fill at allocation brings into the cache the lines the caller then writes. The plain and the
+// zeroed game heap and both C library calls, each with the same writes.
+template <class Alloc, class Free>
+void RunWrittenPairs(benchmark::State& state, Alloc alloc, Free release) {
+    RunPairs(
+        state,
+        [&](unsigned s) {
+            void* p = alloc(s);
+            std::memset(p, 0x5A, s);
+            return p;
+        },
+        release);
+}
+
+void BM_GameHeapWrittenPairs(benchmark::State& state) {
+    HeapWithPagesTouched();
+    RunWrittenPairs(state, [](unsigned s) { return HeapAllocate(s); }, [](void* p) { HeapFree(p); });
+}
+BENCHMARK(BM_GameHeapWrittenPairs)->Arg(2);
+
+void BM_GameHeapZeroedWrittenPairs(benchmark::State& state) {
+    HeapWithPagesTouched();
+    RunWrittenPairs(state, [](unsigned s) { return HeapAllocateZeroed(s); }, [](void* p) { HeapFree(p); });
+}
+BENCHMARK(BM_GameHeapZeroedWrittenPairs)->Arg(2);
+
+void BM_SystemMallocWrittenPairs(benchmark::State& state) {
+    RunWrittenPairs(state, [](unsigned s) { return std::malloc(s); }, [](void* p) { std::free(p); });
+}
+BENCHMARK(BM_SystemMallocWrittenPairs)->Arg(2);
+
+void BM_SystemCallocWrittenPairs(benchmark::State& state) {
+    RunWrittenPairs(state, [](unsigned s) { return std::calloc(1, s); }, [](void* p) { std::free(p); });
+}
+BENCHMARK(BM_SystemCallocWrittenPairs)->Arg(2);
+
 // The first pass of a heap started on a cleared arena, as the game's is: zeroed blocks of the
 // 4,096-byte mix are carved until the heap is full, none of them freed. The heap knows that
 // memory it has not handed out yet reads zero, so these need no fill; the arena is cleared again

@@ -117,8 +117,9 @@ struct Arena {
 
 // What the walk needs of each model, worked out once before it: the model records lie on the
 // claimed model array, so no relocation of the tree changes them while it runs. A level places
-// each model thousands of times.
-enum : uint8_t { kFlagUsable = 1, kFlagShadow = 2, kFlagEverywhere = 4 };
+// each model thousands of times. Plain: usable and casting no shadow, the only models the ordered
+// walk takes, tested as one bit.
+enum : uint8_t { kFlagUsable = 1, kFlagShadow = 2, kFlagEverywhere = 4, kFlagPlain = 8 };
 
 struct ModelFlags {
     uint8_t* flags = nullptr;
@@ -135,7 +136,8 @@ struct ModelFlags {
             const bool usable = volume < length && length - volume >= sizeof(BoundingSphere) && volume % 16 == 0;
             const RendererModel* r = arena.At<RendererModel>(m.model_m);
             flags[i] = static_cast<uint8_t>((usable ? kFlagUsable : 0) | (m.type_m == 1 ? kFlagShadow : 0) |
-                                            (r != nullptr && (r->objectFlags & kModelEverywhere) != 0 ? kFlagEverywhere : 0));
+                                            (r != nullptr && (r->objectFlags & kModelEverywhere) != 0 ? kFlagEverywhere : 0) |
+                                            (usable && m.type_m != 1 ? kFlagPlain : 0));
         }
     }
     ~ModelFlags() { HeapFree(flags); }
@@ -413,7 +415,7 @@ struct OrderedTreeResolve {
                 if (model >= nModels)
                     return false;
                 flags = mFlags[model];
-                if ((flags & (kFlagUsable | kFlagShadow)) != kFlagUsable)
+                if ((flags & kFlagPlain) == 0)
                     return false;
             }
             if (number != 0 && !record(table, 4ull * number, 3))
@@ -455,6 +457,13 @@ struct OrderedTreeResolve {
                         --depth;
                         break;
                     }
+                    if (started) {
+                        uint32_t* const from = child;
+                        child = Leaves(child, end, nNext, rNext, nLimit, rLimit);
+                        nDone += static_cast<unsigned>(child - from);
+                        if (child == end)
+                            continue;
+                    }
                     const uint32_t offset = *child;
                     if (!node(offset, &slot, &count))
                         return false;
@@ -472,6 +481,61 @@ struct OrderedTreeResolve {
         }();
         done = nDone;
         return walked;
+    }
+
+    // Most nodes of a level are leaves written one after the other: each the next node of the
+    // node run, placing the next record of the other run (an instance on its boundary), with no
+    // children. A run of such leaves in one child table is resolved here with the rules of
+    // Tree's `node` narrowed to that case: the bounds of both runs are checked once for the
+    // whole run, so that each leaf needs only its offsets and its model. A node that is not such
+    // a leaf, or fails a check, is left as read for `node`, which resolves it or gives the
+    // failure. The leaves resolved are the children from `child` to the slot handed back.
+    [[gnu::noinline]] uint32_t* Leaves(uint32_t* child, uint32_t* const end, uint32_t& nNextRef, uint32_t& rNextRef,
+                                       uint32_t nLimit, uint32_t rLimit) const
+    {
+        uint32_t nNext = nNextRef, rNext = rNextRef;
+        if ((nNext & 3u) != 0 || (rNext & 15u) != 0 || nNext > nLimit || rNext > rLimit)
+            return child;
+        const size_t fit = std::min<size_t>({static_cast<size_t>(end - child), (nLimit - nNext) / sizeof(LodNode),
+                                             (rLimit - rNext) / sizeof(LodInstance)});
+        uint8_t* const b = body;
+        const uint32_t rebase = base, mBegin = modelsBegin, nModels = modelsSpan / sizeof(LodModel);
+        const uint8_t* const mFlags = modelFlags;
+        uint32_t* const stop = child + fit;
+        for (; child != stop; ++child) {
+            const uint32_t offset = *child;
+            LodNode* n = reinterpret_cast<LodNode*>(b + offset);
+            if (offset != nNext)
+                break;
+            const uint32_t instance = n->model_m;
+            if ((instance != rNext) | (n->numChildren_m != 0))
+                break;
+            LodInstance* inst = reinterpret_cast<LodInstance*>(b + instance);
+            const uint32_t stored = inst->model_m;
+            const uint32_t model = std::rotr(stored - mBegin, 4);
+            if (model >= nModels)
+                break;
+            const uint8_t flags = mFlags[model];
+            if ((flags & kFlagPlain) == 0)
+                break;
+            nNext += sizeof(LodNode);
+            rNext += sizeof(LodInstance);
+            // The records just checked are where the runs go on from.
+            __builtin_prefetch(reinterpret_cast<uint8_t*>(n) + sizeof(LodNode) + kNodesAhead, 1);
+            __builtin_prefetch(reinterpret_cast<uint8_t*>(inst) + sizeof(LodInstance) + kRecordsAhead, 1);
+            n->model_m = instance + rebase;
+            // A leaf's table word is relocated when set, as any; it seldom is.
+            if (const uint32_t table = n->child_m; table != 0)
+                n->child_m = table + rebase;
+            inst->model_m = stored + rebase;
+            const uint32_t zones = inst->zoneBitmap;
+            const bool everywhere = ((flags & kFlagEverywhere) != 0) | (zones == 0) | (zones == 0xCCCCCCCCu);
+            inst->zoneBitmap = everywhere ? 0xFFFFFFFFu : zones;
+            *child = offset + rebase;
+        }
+        nNextRef = nNext;
+        rNextRef = rNext;
+        return child;
     }
 
     // Gives the first `done` nodes in walk order their stored offsets back. A zone word set to

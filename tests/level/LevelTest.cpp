@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -247,8 +248,24 @@ TEST_F(LevelTest, WhicheverWalkResolvesTheTreeEveryByteIsAsStored)
         const kvlevel::Offsets o = kvlevel::Locate(shared);
         kvlevel::SetWord(shared, o.nodes[3], kvlevel::GetWord(shared, o.nodes[2]));
     }
-    const std::pair<const char*, const Bytes*> cases[] = {
-        {"in walk order", &ordered}, {"children listed backwards", &listedBackwards}, {"instance placed twice", &shared}};
+    // The last leaf places the instance of the leaf resolved in a run of its own (node 3, the
+    // instance right after node 2's): what that run did is undone with the rest.
+    Bytes sharedAfterARun = ordered;
+    {
+        const kvlevel::Offsets o = kvlevel::Locate(sharedAfterARun);
+        kvlevel::SetWord(sharedAfterARun, o.nodes[5], kvlevel::GetWord(sharedAfterARun, o.nodes[3]));
+    }
+    // A leaf with a table word but no children keeps the word, relocated.
+    Bytes strayTable = ordered;
+    {
+        const kvlevel::Offsets o = kvlevel::Locate(strayTable);
+        kvlevel::SetWord(strayTable, o.nodes[3] + 8, kvlevel::GetWord(strayTable, o.nodes[1] + 8));
+    }
+    const std::pair<const char*, const Bytes*> cases[] = {{"in walk order", &ordered},
+                                                          {"children listed backwards", &listedBackwards},
+                                                          {"instance placed twice", &shared},
+                                                          {"instance placed twice after a run", &sharedAfterARun},
+                                                          {"a leaf with a table word", &strayTable}};
     auto Body = [&] { return reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(level.m_pKestravaLevel)); };
     for (const auto& [what, file] : cases) {
         ASSERT_TRUE(level.LoadLevelImage(file->data(), static_cast<unsigned>(file->size()))) << what << ": " << level.GetRefusal();
@@ -281,6 +298,71 @@ TEST_F(LevelTest, WhicheverWalkResolvesTheTreeEveryByteIsAsStored)
         ASSERT_NE(level.m_pLodTree, nullptr) << what;
         level.DestroyLevel();
     }
+}
+
+// Leaves written one after the other are resolved as a run, whose bounds are checked once for
+// the whole run: the last leaf fits up to the body's end or the start of the section relocated
+// after the tree, and not one word beyond either. An instance written right after a child table
+// whose length leaves it off its 16-byte boundary is refused, however well it follows the run.
+TEST_F(LevelTest, ARunOfLeavesFitsUpToTheNextSectionAndNotAWordBeyond)
+{
+    kvlevel::Level l;
+    l.models.push_back({{}, {{0, 0, 0}, 12.0f}, 0.5f, 0, {}, 0, {}, {}});
+    l.nodes.push_back({kvlevel::Placed(0, 8, 0, 8), {}});
+    for (int i = 1; i <= 6; ++i) {
+        l.nodes[0].children.push_back(i);
+        l.nodes.push_back({kvlevel::Placed(0, static_cast<float>(i), 0, 8), {}});
+    }
+    const Bytes file = kvlevel::Write(l);
+    const kvlevel::Offsets o = kvlevel::Locate(file);
+    // Body offsets, as the records store them.
+    const uint32_t whole = static_cast<uint32_t>(file.size()) - 16;
+    const uint32_t root = o.nodes[0] - 16, models = o.models - 16;
+    const uint32_t nodesEnd = o.nodes.back() - 16 + 12;
+    const uint32_t instancesEnd = kvlevel::GetWord(file, o.nodes.back()) + 96;
+    ASSERT_LT(nodesEnd, instancesEnd);
+    struct Case {
+        const char* what;
+        uint32_t length, laterBegin, laterEnd;
+        bool resolves;
+        bool firstInstanceRightAfterTheTable = false;
+    };
+    const Case cases[] = {
+        {"the whole body", whole, 0, 0, true},
+        {"a body ending with the last instance", instancesEnd, 0, 0, true},
+        {"a body ending inside the last instance", instancesEnd - 4, 0, 0, false},
+        {"a later section from the last instance's end", whole, instancesEnd, whole, true},
+        {"a later section over the last instance's last word", whole, instancesEnd - 4, whole, false},
+        {"a later section over the last node's last word", whole, nodesEnd - 4, nodesEnd, false},
+        {"an instance off its boundary", whole, 0, 0, false, true},
+    };
+    const uint32_t tableEnd = kvlevel::GetWord(file, o.nodes[0] + 8) + 4 * 6;
+    ASSERT_NE(tableEnd % 16, 0u);
+    auto* body = static_cast<uint8_t*>(HeapAllocate(whole, 128));
+    ASSERT_NE(body, nullptr);
+    const uint32_t base = hw::ToGuest(body);
+    for (const Case& c : cases) {
+        std::memcpy(body, file.data() + 16, whole);
+        if (c.firstInstanceRightAfterTheTable) {
+            // The whole instance moved down, so that nothing but its boundary is wrong.
+            std::memmove(body + tableEnd, body + kvlevel::GetWord(file, o.nodes[1]), 96);
+            std::memcpy(body + o.nodes[1] - 16, &tableEnd, 4);
+        }
+        auto* model = reinterpret_cast<LodModel*>(body + models);
+        ASSERT_TRUE(lodResolveModels(base, c.length, model, 1, nullptr)) << c.what;
+        LodTree* tree = nullptr;
+        EXPECT_EQ(lodResolveTree(base, c.length, root, models, 1, &tree, nullptr, c.laterBegin, c.laterEnd), c.resolves)
+            << c.what;
+        if (!c.resolves || tree == nullptr)
+            continue;
+        for (unsigned i = 0; i < 6; ++i) {
+            const LodNode* leaf = tree->root.child(i);
+            ASSERT_EQ(leaf, reinterpret_cast<const LodNode*>(body + o.nodes[i + 1] - 16)) << c.what;
+            EXPECT_EQ(leaf->instance(), reinterpret_cast<LodInstance*>(body + kvlevel::GetWord(file, o.nodes[i + 1])));
+            EXPECT_EQ(leaf->instance()->model(), model) << c.what;
+        }
+    }
+    HeapFree(body);
 }
 
 TEST_F(LevelTest, ATreeNodeOnTheTerrainGridIsRefused)

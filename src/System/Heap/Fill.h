@@ -3,6 +3,14 @@
 // what it has not yet handed out since the arena was cleared is one range below everything it
 // has: a zeroed block that lies wholly in that range needs no fill. A free never puts a block
 // back in the range (the caller wrote to it); only starting over on a cleared arena does.
+//
+// The fill stays with the allocation. Zeroing a zeroed block again when it is freed, so that its
+// memory could be handed out later without a fill, costs more than it saves (kv_bench_heap, the
+// zeroed pairs plain and written): first fit carves every new block from memory the heap last
+// touched a whole sweep ago, so the free's pass and the caller's first writes would each go to
+// memory the cache has let go, where a fill at allocation is one such pass that leaves in the
+// cache the lines the caller writes next. Streaming stores, which skip the read of a line before
+// it is written, and a plain vector loop are both slower here than the library's fill.
 #pragma once
 
 #include "System/Heap/Heap.h"
@@ -44,9 +52,10 @@ constexpr u32 kFetchAheadMost = 8192;
 // same size would take.
 void FetchBelow(u32 uFloor, u32 uHeader, u32 uNeed);
 
-// Fills the n bytes from p (16-byte aligned; n rounded up to whole quadwords, which lie inside
-// the block) with usedFill. A short fill is one or two stores instead of a byte loop whose length
-// changes with every request.
+// Fills the block's data from p (16-byte aligned) with usedFill. A zero fill of 256 bytes or more
+// writes exactly n bytes; a shorter one, or any fill with another pattern, writes whole quadwords
+// (n rounded up to 16, which the block's data always covers), so that a short fill is one or two
+// stores instead of a byte loop whose length changes with every request.
 inline void FillBlock(void* p, u32 n) {
     if (n >= 256 && usedFill == 0) {
         std::memset(p, 0, n);

@@ -54,6 +54,16 @@ inline void FreeIndexAdd(u32 uHeader, u32 uSize) {
     if (gWordBound[step / 64] < uSize) Raise(step / 64, BoundFor(uSize));
 }
 
+// FreeIndexAdd with the raise left to the caller, which can then keep the call out of its common
+// path: the bound that word *pWord must be raised to, or 0 when its bound holds already.
+inline u32 FreeIndexAddRaiseLater(u32 uHeader, u32 uSize, u32* pWord) {
+    using namespace freeindex;
+    const u32 step = StepOf(uHeader);
+    gFree[step / 64] |= u64(1) << (step % 64);
+    *pWord = step / 64;
+    return gWordBound[step / 64] < uSize ? BoundFor(uSize) : 0;
+}
+
 // The block at uHeader is no longer a free block (handed out whole, or merged into the one before).
 inline void FreeIndexRemove(u32 uHeader) {
     using namespace freeindex;

@@ -205,59 +205,84 @@ void* HeapAllocateZeroed(unsigned size, int alignment, int line, const char* own
     return AllocateFromFirstFree(size, alignment, line, owner, true);
 }
 
-void* HeapFree(void* p, int line, const char* owner) {
-    if (!p) return nullptr;
-    if (static_cast<u8*>(p) >= gHeapSmallTableStart && static_cast<u8*>(p) < gHeapSmallTableEnd) {
-        bool bReleased = false;
-        const unsigned uSlot = HeapSmallRelease(p, &bReleased);
-        if (bReleased) RelocatedForget(p, uSlot);
-        return gHeapSmallTable;
-    }
-#ifndef NDEBUG
-    if (!FreeIsValid(p)) return nullptr;
-#endif
+namespace {
 
-    Block* h = reinterpret_cast<Block*>(static_cast<u8*>(p) - kHeaderSize);
+[[gnu::noinline]] void* FreePooled(void* p) {
+    bool bReleased = false;
+    const unsigned uSlot = HeapSmallRelease(p, &bReleased);
+    if (bReleased) RelocatedForget(p, uSlot);
+    return gHeapSmallTable;
+}
+
+// The index's bounds raised for a freed block, apart: a free seldom needs it, and the common one
+// then runs without a call and without saving registers for one.
+[[gnu::noinline]] void* RaiseThenHeap(u32 uWord, u32 uBound) {
+    freeindex::Raise(uWord, uBound);
+    return heap;
+}
+
+// Takes back the valid block whose data is p.
+[[gnu::always_inline]] inline void* FreeBlock(void* p) {
+    Block* const h = reinterpret_cast<Block*>(static_cast<u8*>(p) - kHeaderSize);
     const u32 uSize = h->actualSize;
-    RelocatedForget(p, uSize);
     h->state = BLOCK_FREE;
     totalUsed -= kHeaderSize + uSize;
     totalFree += kHeaderSize + uSize;
 
     // Free neighbours merge in one relink: the block kept (the previous one when it is free) runs
-    // to the block after the last one merged, and the headers taken in are unlinked.
-    const u32 uNext = h->next;
-    Block* const prev = h->Previous();
-    Block* const next = Block::At(uNext);
-    const bool bPrev = prev && prev->state == BLOCK_FREE;
-    const bool bNext = next && next->state == BLOCK_FREE;
-    u32 uKept = h->Guest();
-    if (bPrev || bNext) {
-        const u32 uAfter = bNext ? next->next : uNext;
-        Block* const kept = bPrev ? prev : h;
-        uKept = bPrev ? h->previous : uKept;
-        kept->next = uAfter;
-        if (uAfter) Block::At(uAfter)->previous = uKept;
-        kept->actualSize = (uAfter ? uAfter : HeapEnd()) - kept->pointer;
-        if (bPrev) {
-            h->next = h->previous = 0;
-            --numFreeBlocks;
-        }
-        if (bNext) {
-            FreeIndexRemove(uNext);
-            next->next = next->previous = 0;
-            --numFreeBlocks;
-        }
-        h = kept;
+    // to the block after the last one merged, and the headers taken in are unlinked. One relink
+    // serves every case (a block that merges with nothing is relinked as it was linked, to the
+    // size it had: the size always runs to the next header), so that a free is the few values
+    // it works out, each in a register.
+    const u32 uHere = h->Guest();
+    u8* const arena = reinterpret_cast<u8*>(h) - uHere;
+    const u32 uPrev = h->previous, uNext = h->next;
+    const bool bPrev = uPrev != 0 && reinterpret_cast<Block*>(arena + uPrev)->state == BLOCK_FREE;
+    const bool bNext = uNext != 0 && reinterpret_cast<Block*>(arena + uNext)->state == BLOCK_FREE;
+    u32 uKept = uHere, uAfter = uNext;
+    if (bNext) {
+        Block* const next = reinterpret_cast<Block*>(arena + uNext);
+        uAfter = next->next;
+        FreeIndexRemove(uNext);
+        next->next = next->previous = 0;
     }
-    FreeIndexAdd(uKept, h->actualSize);
+    if (bPrev) {
+        uKept = uPrev;
+        h->next = h->previous = 0;
+    }
+    Block* const kept = reinterpret_cast<Block*>(arena + uKept);
+    kept->next = uAfter;
+    if (uAfter) reinterpret_cast<Block*>(arena + uAfter)->previous = uKept;
+    const u32 uKeptSize = (uAfter ? uAfter : HeapEnd()) - (uKept + kHeaderSize);
+    kept->actualSize = uKeptSize;
+    u32 uWord = 0;
+    const u32 uBound = FreeIndexAddRaiseLater(uKept, uKeptSize, &uWord);
 
-    h->size = h->actualSize;
+    kept->size = uKeptSize;
     --numUsedBlocks;
-    ++numFreeBlocks;
+    numFreeBlocks += 1 - static_cast<int>(bPrev) - static_cast<int>(bNext);
     // Null means every block was in use; this one is now the only free block.
-    if (!pFirstFreeBlock || h < pFirstFreeBlock) pFirstFreeBlock = h;
+    if (!pFirstFreeBlock || kept < pFirstFreeBlock) pFirstFreeBlock = kept;
+    if (uBound != 0) return RaiseThenHeap(uWord, uBound);
     return heap;
+}
+
+// A free while relocated tables are listed forgets those inside the block first.
+[[gnu::noinline]] void* ForgetThenFree(void* p) {
+    RelocatedForgetListed(p, reinterpret_cast<Block*>(static_cast<u8*>(p) - kHeaderSize)->actualSize);
+    return FreeBlock(p);
+}
+
+} // namespace
+
+void* HeapFree(void* p, int line, const char* owner) {
+    if (!p) return nullptr;
+    if (static_cast<u8*>(p) >= gHeapSmallTableStart && static_cast<u8*>(p) < gHeapSmallTableEnd) return FreePooled(p);
+#ifndef NDEBUG
+    if (!FreeIsValid(p)) return nullptr;
+#endif
+    if (gRelocatedCount != 0) return ForgetThenFree(p);
+    return FreeBlock(p);
 }
 
 Block* HeapFind(void* p) {
