@@ -211,6 +211,7 @@ TEST_F(Clock, RetryCapFromTheEnvironmentOrTheTest) {
     };
     for (const Case& c : cases) {
         if (c.env) setenv("KV_TEST_MODE", c.env, 1); else unsetenv("KV_TEST_MODE");
+        hw::ResetClock(); // the environment is read once per reset
         EXPECT_EQ(hw::RetryCap(), c.cap) << (c.env ? c.env : "unset");
     }
     hw::SetRetryCap(3);
