@@ -150,6 +150,39 @@ inline void StoreFields(uint32_t* q, __m128i x) {
     }
 }
 
+// Four elements of four bytes each (V4-8, V2-16, S-32) from one 16-byte load, each widened in a
+// vector's lanes as FieldsVector widens one. The caller makes sure the 16 bytes are the data's.
+template <uint32_t kComps, uint32_t kBits, bool kUsn>
+inline void FourFieldsVectors(const uint8_t* p, __m128i x[4]) {
+    static_assert(kComps * kBits == 32);
+    const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i zero = _mm_setzero_si128();
+    // Lanes twice as wide, the low or the high half of v: sign-extended unless unsigned.
+    auto low16 = [&](__m128i v) { return kUsn ? _mm_unpacklo_epi8(v, zero) : _mm_srai_epi16(_mm_unpacklo_epi8(v, v), 8); };
+    auto high16 = [&](__m128i v) { return kUsn ? _mm_unpackhi_epi8(v, zero) : _mm_srai_epi16(_mm_unpackhi_epi8(v, v), 8); };
+    auto low32 = [&](__m128i v) { return kUsn ? _mm_unpacklo_epi16(v, zero) : _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16); };
+    auto high32 = [&](__m128i v) { return kUsn ? _mm_unpackhi_epi16(v, zero) : _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16); };
+    if constexpr (kBits == 8) {
+        const __m128i first = low16(in), second = high16(in);
+        x[0] = low32(first);
+        x[1] = high32(first);
+        x[2] = low32(second);
+        x[3] = high32(second);
+    } else if constexpr (kBits == 16) {
+        // Two elements a vector; the second moved down to the low lanes.
+        const __m128i first = low32(in), second = high32(in);
+        x[0] = first;
+        x[1] = _mm_unpackhi_epi64(first, first);
+        x[2] = second;
+        x[3] = _mm_unpackhi_epi64(second, second);
+    } else {
+        x[0] = _mm_shuffle_epi32(in, 0x00);
+        x[1] = _mm_shuffle_epi32(in, 0x55);
+        x[2] = _mm_shuffle_epi32(in, 0xAA);
+        x[3] = _mm_shuffle_epi32(in, 0xFF);
+    }
+}
+
 // The usual UNPACK in vectors: whole quadwords skipped between writes (CL >= WL), the row added or
 // not (mode 0 or 1), landing without wrapping past the end of data memory. Models' vertices come
 // this way, interleaved with a skip: they were most of a frame's work without pixels. False for
@@ -167,7 +200,19 @@ bool UnpackRun(UnpackJob& job, const uint8_t* bytes) {
     };
     hw::vu1::Quadword* q = job.mem + job.addr;
     if (wl == 1) {
-        for (uint32_t k = 0; k < num; ++k, q += cl) put(q, k);
+        uint32_t k = 0;
+        // Elements of four bytes (colours, texture coordinates) four at a time.
+        if constexpr (kComps * kBits == 32) {
+            for (; k + 4 <= num; k += 4) {
+                __m128i x[4];
+                FourFieldsVectors<kComps, kBits, kUsn>(bytes + size_t(k) * 4, x);
+                for (int j = 0; j < 4; ++j, q += cl) {
+                    if constexpr (kMode == 1) x[j] = _mm_add_epi32(x[j], row);
+                    StoreFields<kWritten>(q->u, x[j]);
+                }
+            }
+        }
+        for (; k < num; ++k, q += cl) put(q, k);
         return true;
     }
     for (uint32_t k = 0; k < num; q += cl)
