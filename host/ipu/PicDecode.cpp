@@ -61,7 +61,8 @@ const DcLookup& DcOf(int component) {
 
 } // namespace
 
-uint32_t BitReader::Peek(int n) const {
+// Near the end of the span the window is built a byte at a time, zeros past the end.
+uint32_t BitReader::PeekNearEnd(int n) const {
     if (n == 0) return 0;
     uint64_t window = 0;
     const size_t byte = m_pos >> 3, bytes = m_bits >> 3;

@@ -43,6 +43,30 @@ size_t Decode(const std::vector<uint8_t>& bytes, int mbx, int mby, hw::ipu::YuvP
     return used;
 }
 
+// Every code is peeked: the next n bits MSB first, zeros past the end, at every bit position of
+// spans of each length from empty to well past the eight bytes the usual case loads at once.
+TEST(BitReader, PeekGivesTheNextBitsMostSignificantFirstAndZerosPastTheEnd) {
+    std::vector<uint8_t> data(21);
+    uint32_t seed = 7;
+    for (uint8_t& b : data) {
+        seed = seed * 1103515245u + 12345u;
+        b = uint8_t(seed >> 16);
+    }
+    for (size_t size = 0; size <= data.size(); ++size) {
+        // An exact-size copy, so that a read past the span is seen.
+        const std::vector<uint8_t> span(data.begin(), data.begin() + long(size));
+        auto bit = [&](size_t i) { return i < size * 8 ? (span[i / 8] >> (7 - i % 8)) & 1u : 0u; };
+        hw::ipu::BitReader reader;
+        for (size_t pos = 0; pos <= size * 8 + 3; ++pos)
+            for (int n = 0; n <= 32; ++n) {
+                reader.Reset(span.data(), size, pos);
+                uint32_t expected = 0;
+                for (int i = 0; i < n; ++i) expected = expected << 1 | bit(pos + size_t(i));
+                ASSERT_EQ(reader.Peek(n), expected) << "size " << size << " at bit " << pos << ", " << n << " bits";
+            }
+    }
+}
+
 // Every AC table with its end-of-block and escape codes, and both DC size tables, are prefix
 // codes (no code begins another) and no run/level pair is coded twice: a mistyped table entry
 // shows here even when the encoder and the decoder agree on it.
