@@ -328,6 +328,12 @@ void Execute(Vif1& v, const uint32_t* data) {
     }
 }
 
+// The codes that take no data words (NOP, STCYCL, OFFSET, BASE, ITOP, STMOD, MSKPATH3, MARK,
+// FLUSHE, FLUSH, FLUSHA, MSCAL, MSCALF, MSCNT).
+constexpr bool WithoutData(uint32_t cmd) {
+    return cmd < 0x20 && ((0x00BB00FFu >> cmd) & 1) != 0;
+}
+
 bool StartCode(Vif1& v, uint32_t code) {
     v.code = code;
     v.data.clear();
@@ -349,11 +355,7 @@ bool StartCode(Vif1& v, uint32_t code) {
             break;
         }
         v.need = 0;
-        switch (cmd) {
-        case 0x00: case 0x01: case 0x02: case 0x03: case 0x04: case 0x05: case 0x06: case 0x07:
-        case 0x10: case 0x11: case 0x13: case 0x14: case 0x15: case 0x17: break;
-        default: return false;
-        }
+        if (!WithoutData(cmd)) return false;
         break;
     }
     return true;
@@ -389,6 +391,14 @@ size_t Feed(const uint32_t* words, size_t n) {
                     i += need;
                     continue;
                 }
+            }
+            // A code without data runs at once: a model's setup (STCYCL, STMOD, MSCAL...) is a
+            // handful of these around each UNPACK.
+            if (WithoutData(Cmd(code))) {
+                v.code = code;
+                v.inCode = true;
+                FinishCode(v, nullptr);
+                continue;
             }
             if (!StartCode(v, code)) {
                 ++v.errors;
