@@ -115,6 +115,13 @@ void SeekSound(uint32_t frame) {
     }
 }
 
+// n 16-bit samples (little end first, as the host stores them) scaled by level / 16383, in two
+// passes the compiler can run several samples at a time.
+void ScaleSound(int16_t* out, const uint8_t* src, size_t n, int level) {
+    std::memcpy(out, src, n * sizeof(int16_t));
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<int16_t>(int32_t{out[i]} * level / 16383);
+}
+
 void FeedSound() {
     Player& p = P();
     const uint32_t until = p.view.clock + kSoundLeadFrames;
@@ -129,13 +136,13 @@ void FeedSound() {
         const uint32_t frames = q.bytes / 4;
         const uint32_t at = q.time + p.soundFed;
         if (at >= until) return;
-        const uint32_t n = std::min(frames - p.soundFed, until - at);
+        // No more than the mixer's queue has room for: what it refuses would be scaled again.
+        const size_t room = hw::sound::kStreamFrames - hw::sound::StreamQueued();
+        const uint32_t n = static_cast<uint32_t>(std::min<size_t>(std::min(frames - p.soundFed, until - at), room));
+        if (n == 0) return; // the mixer is full: the rest goes at the next step
         scaled.resize(size_t{n} * 2);
         const uint8_t* src = p.file.data() + q.offset + size_t{p.soundFed} * 4;
-        for (size_t i = 0; i < scaled.size(); ++i) {
-            const int16_t s = static_cast<int16_t>(src[2 * i] | src[2 * i + 1] << 8);
-            scaled[i] = static_cast<int16_t>(s * level / 16383);
-        }
+        ScaleSound(scaled.data(), src, scaled.size(), level);
         const size_t taken = hw::sound::QueueStream(scaled.data(), n);
         p.soundFed += static_cast<uint32_t>(taken);
         if (taken < n) return; // the mixer is full: the rest goes at the next step
