@@ -100,6 +100,10 @@ TEST(SoundMix, EveryFrameIsTheRulesWorkedOneVoiceAndOneFrameAtATime) {
         {{Noise(37, 2, 20000), 44100, true}, 3 * 4096 + 123, 9000, 3000},
         // A pitch above the highest: played at 64 times, the loop turning more than once a frame.
         {{Noise(7, 3, 30000), 8000, true}, 80 * 4096, 2000, 16000},
+        // Long loops stepped a little under and a little over four decoded samples a frame:
+        // a whole chunk decoded ahead, and a chunk too long for that.
+        {{Noise(6000, 7, 16000), 48000, true}, 4 * 4096 - 100, 12000, 11000},
+        {{Noise(6000, 8, 16000), 48000, true}, 4 * 4096 + 100, 11000, 12000},
         // Slow steps: many frames between two decoded samples; on a bus at a quarter.
         {{Noise(400, 4, 32000), 6000, true}, 1000, 0x7FFF, 16383, 1},
         // Full-scale square waves on both sides so that the sums leave 16 bits and are clamped.

@@ -76,11 +76,49 @@ size_t ReverbDelay(int mode) {
     }
 }
 
+// The most decoded samples a chunk is made from in one piece (RenderSpan): a voice stepping
+// faster than four samples a frame goes sample by sample instead.
+constexpr size_t kSpan = 4 * kChunk + 2;
+
+// RenderSpan's case: n samples that end before the pair of the sample's last two decoded samples,
+// so that neither its end nor the turn of a loop comes into them. Every decoded sample they
+// interpolate between is decoded first, in one run; then each sample is read between two of them,
+// with no test of where the voice stands.
+bool RenderSpan(Voice& v, uint64_t step, int32_t* out, size_t n) {
+    const uint64_t end = v.position + step * n;
+    const uint64_t last = end >> 16; // the pair the voice stands on after the n samples
+    if (last + 2 > v.count || last + 2 - v.index > kSpan) return false;
+    int32_t pcm[kSpan];
+    const size_t span = static_cast<size_t>(last + 2 - v.index);
+    pcm[0] = v.current;
+    pcm[1] = v.next;
+    uint32_t decoded = v.decoded;
+    adpcm::State state = v.state;
+    const uint8_t* const data = v.data;
+    for (size_t j = 2; j < span; ++j, ++decoded)
+        pcm[j] = adpcm::Decode(state, static_cast<uint8_t>(data[decoded / 2] >> (decoded & 1 ? 4 : 0)));
+    v.state = state;
+    const uint64_t base = uint64_t{v.index} << 16;
+    uint64_t position = v.position;
+    for (size_t i = 0; i < n; ++i, position += step) {
+        const size_t at = static_cast<size_t>((position - base) >> 16);
+        const int current = pcm[at];
+        out[i] = current + static_cast<int>(int64_t{pcm[at + 1] - current} * static_cast<int>(position & 0xFFFF) >> 16);
+    }
+    v.position = end;
+    v.index = static_cast<uint32_t>(last);
+    v.decoded = decoded;
+    v.current = pcm[span - 2];
+    v.next = pcm[span - 1];
+    return true;
+}
+
 // The voice's next n samples, stepped at `step` and interpolated, into out; fewer when a one-shot
 // runs off its end (the count made is returned). Each sample lies between two decoded samples, so
 // it fits 16 bits. Stepping on inside the sample is done here, with the voice's decoder in locals;
 // its last sample (the end of a one-shot, the turn of a loop) is left to Advance.
 size_t Render(Voice& v, uint64_t step, int32_t* out, size_t n) {
+    if (RenderSpan(v, step, out, n)) return n;
     uint64_t position = v.position;
     uint32_t index = v.index, decoded = v.decoded;
     int current = v.current, next = v.next;
