@@ -305,11 +305,9 @@ void Unpack(Vif1& v, const uint32_t* data) {
     std::memcpy(v.row, job.row, sizeof v.row);
 }
 
-// Runs a code whose data (if any) has arrived, in `data`.
-void Execute(Vif1& v, const uint32_t* data) {
-    uint32_t cmd = Cmd(v.code), imm = Imm(v.code);
+// Runs a code that takes no data words.
+void ExecuteWithoutData(Vif1& v, uint32_t cmd, uint32_t imm) {
     switch (cmd) {
-    case 0x00: case 0x10: case 0x11: case 0x13: break; // NOP, FLUSHE, FLUSH, FLUSHA: all done already
     case 0x01: v.cl = imm & 0xFF; v.wl = (imm >> 8) & 0xFF; break;
     case 0x02: v.offset = imm & 0x3FF; v.dbf = false; v.tops = v.base; break;
     case 0x03: v.base = imm & 0x3FF; break;
@@ -318,12 +316,21 @@ void Execute(Vif1& v, const uint32_t* data) {
     case 0x07: v.mark = imm; break;
     case 0x14: case 0x15: CallMicroprogram(v, imm * 8, false); break;
     case 0x17: CallMicroprogram(v, 0, true); break;
+    default: break; // NOP, MSKPATH3, FLUSHE, FLUSH, FLUSHA: all done already
+    }
+}
+
+// Runs a code whose data (if any) has arrived, in `data`.
+void Execute(Vif1& v, const uint32_t* data) {
+    uint32_t cmd = Cmd(v.code), imm = Imm(v.code);
+    switch (cmd) {
     case 0x20: v.mask = data[0]; break;
     case 0x30: std::memcpy(v.row, data, 16); break;
     case 0x31: std::memcpy(v.col, data, 16); break;
     case 0x4A: case 0x50: case 0x51: break; // streamed as the data came
     default:
         if (cmd >= 0x60) Unpack(v, data);
+        else ExecuteWithoutData(v, cmd, imm);
         break;
     }
 }
@@ -397,7 +404,9 @@ size_t Feed(const uint32_t* words, size_t n) {
             if (WithoutData(Cmd(code))) {
                 v.code = code;
                 v.inCode = true;
-                FinishCode(v, nullptr);
+                ExecuteWithoutData(v, Cmd(code), Imm(code));
+                v.inCode = false;
+                if (code & 0x80000000u) v.stalled = v.interrupt = true;
                 continue;
             }
             if (!StartCode(v, code)) {
