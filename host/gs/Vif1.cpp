@@ -112,14 +112,21 @@ struct UnpackJob {
 
 #if defined(__SSE2__)
 // Element k of the stream widened in a vector's lanes: its kComps fields (the rest undefined), a
-// scalar in all four. Only the element's own bytes are read: the last one may end the data.
-template <uint32_t kComps, uint32_t kBits, bool kUsn>
+// scalar in all four. Only the element's own bytes are read (the last one may end the data),
+// unless kAhead: then the caller knows that the 16 bytes from the element's first are the data's,
+// and one load takes them.
+template <uint32_t kComps, uint32_t kBits, bool kUsn, bool kAhead = false>
 inline __m128i FieldsVector(const uint8_t* bytes, uint32_t k) {
     constexpr size_t kBytes = kComps * kBits / 8;
     const uint8_t* const p = bytes + size_t(k) * kBytes;
     __m128i x;
     if constexpr (kBits == 32 && kComps == 4) {
         x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    } else if constexpr (kAhead) {
+        x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i zero = _mm_setzero_si128();
+        if constexpr (kBits == 8) x = kUsn ? _mm_unpacklo_epi8(x, zero) : _mm_srai_epi16(_mm_unpacklo_epi8(x, x), 8);
+        if constexpr (kBits <= 16) x = kUsn ? _mm_unpacklo_epi16(x, zero) : _mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16);
     } else if constexpr (kBits == 32 && kComps == 3) {
         uint64_t low;
         uint32_t high;
@@ -183,6 +190,22 @@ inline void FourFieldsVectors(const uint8_t* p, __m128i x[4]) {
     }
 }
 
+// Two elements of eight bytes each (V4-16, V2-32) from one 16-byte load, each widened in a
+// vector's lanes as FieldsVector widens one.
+template <uint32_t kComps, uint32_t kBits, bool kUsn>
+inline void TwoFieldsVectors(const uint8_t* p, __m128i x[2]) {
+    static_assert(kComps * kBits == 64);
+    const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if constexpr (kBits == 16) {
+        const __m128i zero = _mm_setzero_si128();
+        x[0] = kUsn ? _mm_unpacklo_epi16(in, zero) : _mm_srai_epi32(_mm_unpacklo_epi16(in, in), 16);
+        x[1] = kUsn ? _mm_unpackhi_epi16(in, zero) : _mm_srai_epi32(_mm_unpackhi_epi16(in, in), 16);
+    } else {
+        x[0] = in;
+        x[1] = _mm_unpackhi_epi64(in, in);
+    }
+}
+
 // The usual UNPACK in vectors: whole quadwords skipped between writes (CL >= WL), the row added or
 // not (mode 0 or 1), landing without wrapping past the end of data memory. Models' vertices come
 // this way, interleaved with a skip: they were most of a frame's work without pixels. False for
@@ -212,10 +235,44 @@ bool UnpackRun(UnpackJob& job, const uint8_t* bytes) {
                 }
             }
         }
+        // Elements of three words or three halfwords (positions, normals) with one load each
+        // while 16 bytes are still the data's.
+        if constexpr (kComps == 3 && kBits >= 16) {
+            constexpr uint32_t kBytes = kComps * kBits / 8, kTail = (16 + kBytes - 1) / kBytes - 1;
+            for (; k + kTail < num; ++k, q += cl) {
+                __m128i x = FieldsVector<kComps, kBits, kUsn, true>(bytes, k);
+                if constexpr (kMode == 1) x = _mm_add_epi32(x, row);
+                StoreFields<kWritten>(q->u, x);
+            }
+        }
+        if constexpr (kComps * kBits == 64) {
+            for (; k + 2 <= num; k += 2) {
+                __m128i x[2];
+                TwoFieldsVectors<kComps, kBits, kUsn>(bytes + size_t(k) * 8, x);
+                for (int j = 0; j < 2; ++j, q += cl) {
+                    if constexpr (kMode == 1) x[j] = _mm_add_epi32(x[j], row);
+                    StoreFields<kWritten>(q->u, x[j]);
+                }
+            }
+        }
         for (; k < num; ++k, q += cl) put(q, k);
         return true;
     }
-    for (uint32_t k = 0; k < num; q += cl)
+    uint32_t k = 0;
+    // Elements of eight bytes (colours and coordinates of 16 bits) two at a time, a cycle of two.
+    if constexpr (kComps * kBits == 64) {
+        if (wl == 2) {
+            for (; k + 2 <= num; k += 2, q += cl) {
+                __m128i x[2];
+                TwoFieldsVectors<kComps, kBits, kUsn>(bytes + size_t(k) * 8, x);
+                for (int j = 0; j < 2; ++j) {
+                    if constexpr (kMode == 1) x[j] = _mm_add_epi32(x[j], row);
+                    StoreFields<kWritten>(q[j].u, x[j]);
+                }
+            }
+        }
+    }
+    for (; k < num; q += cl)
         for (uint32_t j = 0; j < wl && k < num; ++j, ++k) put(q + j, k);
     return true;
 }
