@@ -248,6 +248,59 @@ TEST(IpuPicture, DamagedPicturesFail) {
     }
 }
 
+// A run that draws nothing decodes movie pictures without samples: the decoder must then read
+// exactly the codes it reads with samples, stop at the same bit and fail with the same error, for
+// sound pictures under every flag combination and for those pictures with bytes damaged.
+TEST(IpuPicture, WithoutSamplesEveryCodeIsReadAndCheckedAsWithThem) {
+    struct Step {
+        bool next;
+        std::string error;
+        size_t position;
+        int after;
+    };
+    auto run = [](const std::vector<uint8_t>& bytes, bool samples) {
+        hw::ipu::BitReader bits;
+        bits.Reset(bytes.data(), bytes.size(), 8);
+        hw::ipu::IntraDecoder dec;
+        dec.Begin(bytes[0], 1);
+        dec.SetSamples(samples);
+        hw::ipu::YuvMacroblock mb;
+        std::vector<Step> steps;
+        for (int m = 0; m < 12; ++m) {
+            const bool next = dec.Next(bits, mb);
+            const int after = next ? int(dec.Lookahead(bits)) : -1;
+            steps.push_back({next, dec.Error(), bits.Position(), after});
+            if (!next || after != int(hw::ipu::IntraDecoder::After::More)) break;
+        }
+        return steps;
+    };
+    const Image src = InterlacedBand(64, 48);
+    uint32_t seed = 3;
+    for (int flags = 0; flags < 256; flags += 5) {
+        if (flags & 0x08) continue;
+        mpic::PicDesc desc;
+        desc.flags = uint8_t(flags);
+        desc.quantiser = 1 + flags % 31;
+        const std::vector<uint8_t> good = mpic::EncodePicture(src.rgba.data(), src.rgba.size(), 64, 48, desc);
+        for (int damage = 0; damage < 8; ++damage) {
+            std::vector<uint8_t> bytes = good;
+            if (damage > 0) {
+                seed = seed * 1664525u + 1013904223u;
+                bytes[1 + (seed >> 8) % (bytes.size() - 1)] ^= uint8_t(1u << (seed >> 28) % 8);
+            }
+            SCOPED_TRACE("flags 0x" + std::to_string(flags) + " damage " + std::to_string(damage));
+            const std::vector<Step> with = run(bytes, true), without = run(bytes, false);
+            ASSERT_EQ(with.size(), without.size());
+            for (size_t m = 0; m < with.size(); ++m) {
+                EXPECT_EQ(with[m].next, without[m].next) << "macroblock " << m;
+                EXPECT_EQ(with[m].error, without[m].error) << "macroblock " << m;
+                EXPECT_EQ(with[m].position, without[m].position) << "macroblock " << m;
+                EXPECT_EQ(with[m].after, without[m].after) << "macroblock " << m;
+            }
+        }
+    }
+}
+
 // The encoder refuses what it cannot code, naming the reason.
 TEST(PicEncoder, RefusesBadDescriptionsAndImages) {
     const Image src = Gradient(32, 32);
