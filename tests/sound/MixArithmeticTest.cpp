@@ -1,6 +1,7 @@
 // The mix frame by frame against the module's rules worked one frame and one voice at a time:
 // each voice's sample interpolated between two decoded samples at its 16.16 position, scaled by
-// its level and buses, the stream's frame added, the sums clamped. The mixer makes a chunk voice by
+// its level and buses, the echo of the reverb line and the stream's frame added, the sums
+// clamped. The mixer makes a chunk voice by
 // voice and several frames at a time; whatever the pitch (many decoded samples a frame, a loop
 // turning every frame), the level (inverted, at the bus's quarter) or the queue (wrapping round its
 // ring), every frame must come out as here, to the bit.
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "ModuleRig.h"
@@ -151,6 +154,85 @@ TEST(SoundMix, EveryFrameIsTheRulesWorkedOneVoiceAndOneFrameAtATime) {
     ExpectSameFrames(mix, Expected(voices, stream, 11 * kFrames), "the voices and the stream");
     EXPECT_EQ(snd::StreamQueued(), 0u);
     EXPECT_FALSE(snd::Voice(snd::VoiceOf(10)).sounding) << "the one-shot ended";
+}
+
+// The reverb line as the rules run it: voices with the reverb bit send at the mean of their two
+// gains; each frame the line reads its sample from `delay` frames back, keeps half of it plus the
+// send (nothing is sent while the reverb is off), and while on the sides hear what it read at the
+// depth.
+struct Line {
+    std::vector<int32_t> line = std::vector<int32_t>(snd::kRate, 0);
+    size_t at = 0, delay;
+    int depth;
+
+    int32_t Run(int32_t send, bool on) {
+        const int32_t wet = line[(at + line.size() - delay) % line.size()];
+        line[at] = (on ? send : 0) + wet / 2;
+        at = (at + 1) % line.size();
+        return on ? static_cast<int32_t>(int64_t{wet} * depth >> 15) : 0;
+    }
+};
+
+TEST(SoundMix, TheReverbLineEchoesTheVoicesSentToItOnlyWhileOn) {
+    // The room's delay (the shortest in use is two chunks) at a strong depth.
+    constexpr int kMode = 9, kDepth = 30000;
+    constexpr size_t kDelay = 960;
+    const std::vector<VoiceCase> cases = {
+        {{Noise(3000, 11, 30000), 44100, true}, 4096 + 700, 16383, 9000},
+        {{Noise(500, 12, 30000), 32000, true}, 4096, 0x4000, 16383},
+        {{Noise(900, 13, 20000), 22050, true}, 2 * 4096, 12000, 0}, // not sent
+    };
+    ModuleRig rig;
+    std::vector<RigSample> samples;
+    for (const VoiceCase& c : cases) samples.push_back(c.sample);
+    ASSERT_EQ(rig.Upload(kBank, samples), 1u);
+    std::vector<std::vector<uint32_t>> commands = {{snd::kReverbMode, uint32_t(kMode), uint32_t(kDepth), 1},
+                                                   {snd::kReverbSet, 1, 0}};
+    std::vector<Played> voices;
+    std::vector<bool> sent;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const VoiceCase& c = cases[i];
+        const uint32_t id = uint32_t(20 + i);
+        sent.push_back(i + 1 < cases.size());
+        commands.push_back({snd::kReg, id, 1});
+        commands.push_back({snd::kVolStereo, id, c.left, c.right});
+        commands.push_back({snd::kPitch, id, c.pitch});
+        if (sent.back()) commands.push_back({snd::kFlags, id, snd::kFlagReverb});
+        commands.push_back({snd::kPlay, id, uint32_t(kBank), uint32_t(i)});
+        const std::vector<uint8_t> coded = hw::adpcm::EncodeAll(c.sample.pcm.data(), c.sample.pcm.size());
+        const uint64_t step = uint64_t{c.sample.freq} * c.pitch * 65536 / (4096ull * snd::kRate);
+        voices.push_back({hw::adpcm::DecodeAll(coded.data(), coded.size()), c.sample.loop, step, 0, Signed(c.left),
+                          Signed(c.right)});
+    }
+    ASSERT_EQ(rig.Frame(commands), 1u);
+
+    // On for three tenths, off for two (the line still runs down), on again for two.
+    const bool schedule[] = {true, true, true, false, false, true, true};
+    std::vector<int16_t> mix;
+    for (size_t tenth = 0; tenth < std::size(schedule); ++tenth) {
+        if (tenth > 0 && schedule[tenth] != schedule[tenth - 1]) rig.Frame({{snd::kReverbSet, schedule[tenth] ? 1u : 0u, 0}});
+        const std::vector<int16_t> next = rig.Take(kTenthNs);
+        mix.insert(mix.end(), next.begin(), next.end());
+    }
+
+    Line line{.delay = kDelay, .depth = kDepth};
+    std::vector<int16_t> expected;
+    for (size_t f = 0; f < std::size(schedule) * 4800; ++f) {
+        const bool on = schedule[f / 4800];
+        int left = 0, right = 0, send = 0;
+        for (size_t i = 0; i < voices.size(); ++i) {
+            Played& v = voices[i];
+            const int s = v.Sample();
+            left += s * v.gainLeft >> 14;
+            right += s * v.gainRight >> 14;
+            if (sent[i]) send += s * ((std::abs(v.gainLeft) + std::abs(v.gainRight)) >> 1) >> 14;
+            v.Step();
+        }
+        const int32_t heard = line.Run(send, on);
+        expected.push_back(static_cast<int16_t>(std::clamp(left + heard, -32768, 32767)));
+        expected.push_back(static_cast<int16_t>(std::clamp(right + heard, -32768, 32767)));
+    }
+    ExpectSameFrames(mix, expected, "the voices and their echo");
 }
 
 } // namespace

@@ -95,8 +95,15 @@ bool RenderSpan(Voice& v, uint64_t step, int32_t* out, size_t n) {
     uint32_t decoded = v.decoded;
     adpcm::State state = v.state;
     const uint8_t* const data = v.data;
-    for (size_t j = 2; j < span; ++j, ++decoded)
-        pcm[j] = adpcm::Decode(state, static_cast<uint8_t>(data[decoded / 2] >> (decoded & 1 ? 4 : 0)));
+    // A byte at a time where the run allows: its low nibble, then its high one.
+    size_t j = 2;
+    if (j < span && (decoded & 1)) pcm[j++] = adpcm::Decode(state, static_cast<uint8_t>(data[decoded++ / 2] >> 4));
+    for (; j + 1 < span; j += 2, decoded += 2) {
+        const uint8_t byte = data[decoded / 2];
+        pcm[j] = adpcm::Decode(state, byte);
+        pcm[j + 1] = adpcm::Decode(state, static_cast<uint8_t>(byte >> 4));
+    }
+    if (j < span) pcm[j] = adpcm::Decode(state, data[decoded++ / 2]);
     v.state = state;
     const uint64_t base = uint64_t{v.index} << 16;
     uint64_t position = v.position;
@@ -179,6 +186,25 @@ void AddScaled(int32_t* sum, const int32_t* s, int gain, size_t n) {
     for (; i < n; ++i) sum[i] += s[i] * gain >> 14;
 }
 
+// AddScaled into both sides at once, each sample read once.
+void AddToSides(int32_t* left, int32_t* right, const int32_t* s, int gainLeft, int gainRight, size_t n) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i gl = _mm_set1_epi32(gainLeft & 0xFFFF), gr = _mm_set1_epi32(gainRight & 0xFFFF);
+    for (; i + 4 <= n; i += 4) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        __m128i* const l = reinterpret_cast<__m128i*>(left + i);
+        __m128i* const r = reinterpret_cast<__m128i*>(right + i);
+        _mm_storeu_si128(l, _mm_add_epi32(_mm_loadu_si128(l), _mm_srai_epi32(_mm_madd_epi16(x, gl), 14)));
+        _mm_storeu_si128(r, _mm_add_epi32(_mm_loadu_si128(r), _mm_srai_epi32(_mm_madd_epi16(x, gr), 14)));
+    }
+#endif
+    for (; i < n; ++i) {
+        left[i] += s[i] * gainLeft >> 14;
+        right[i] += s[i] * gainRight >> 14;
+    }
+}
+
 // The sides clamped to 16 bits and interleaved.
 void Interleave(int16_t* out, const int32_t* left, const int32_t* right, size_t n) {
     size_t i = 0;
@@ -215,6 +241,40 @@ void AddStream(StreamRing& q, int32_t* left, int32_t* right, size_t n) {
     }
 }
 
+// A run of the reverb line: the wet samples read at `wet`, halved and added to the send (or to
+// nothing while the reverb is off) at `line`, and heard at the depth on both sides. A line
+// sample is at most twice a send, a send at most 48 voices at full scale: well inside 2^30, so
+// that wet * depth >> 15 is (wet >> 15) * depth + ((wet & 0x7FFF) * depth >> 15), two products
+// of 16 bits.
+void Echo(const int32_t* wet, int32_t* line, const int32_t* send, int depth, int32_t* left, int32_t* right, size_t n) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i g = _mm_set1_epi32(depth & 0xFFFF), low = _mm_set1_epi32(0x7FFF);
+    for (; i + 4 <= n; i += 4) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wet + i));
+        // Halved toward zero, as integer division does.
+        const __m128i half = _mm_srai_epi32(_mm_add_epi32(w, _mm_srli_epi32(w, 31)), 1);
+        const __m128i s = send ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(send + i)) : _mm_setzero_si128();
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + i), _mm_add_epi32(s, half));
+        if (!send) continue;
+        const __m128i heard = _mm_add_epi32(_mm_madd_epi16(_mm_srai_epi32(w, 15), g),
+                                            _mm_srli_epi32(_mm_madd_epi16(_mm_and_si128(w, low), g), 15));
+        __m128i* const l = reinterpret_cast<__m128i*>(left + i);
+        __m128i* const r = reinterpret_cast<__m128i*>(right + i);
+        _mm_storeu_si128(l, _mm_add_epi32(_mm_loadu_si128(l), heard));
+        _mm_storeu_si128(r, _mm_add_epi32(_mm_loadu_si128(r), heard));
+    }
+#endif
+    for (; i < n; ++i) {
+        const int32_t w = wet[i];
+        line[i] = (send ? send[i] : 0) + w / 2;
+        if (!send) continue;
+        const int32_t heard = static_cast<int32_t>(int64_t{w} * depth >> 15);
+        left[i] += heard;
+        right[i] += heard;
+    }
+}
+
 void MixChunk(int16_t* out, size_t n) {
     Module& m = M();
     int32_t left[kChunk] = {}, right[kChunk] = {}, send[kChunk] = {}, voice[kChunk];
@@ -231,8 +291,7 @@ void MixChunk(int16_t* out, size_t n) {
         anySend |= toReverb;
         const uint64_t step = uint64_t{v.freq} * std::min(v.pitch, kHighestPitch) * 65536 / (4096ull * kRate);
         const size_t made = Render(v, step, voice, n);
-        AddScaled(left, voice, gl, made);
-        AddScaled(right, voice, gr, made);
+        AddToSides(left, right, voice, gl, gr, made);
         if (toReverb) AddScaled(send, voice, gs, made);
     }
     ReverbLine& r = m.reverb;
@@ -240,15 +299,16 @@ void MixChunk(int16_t* out, size_t n) {
         if (r.delay.empty()) r.delay.assign(kRate, 0);
         const size_t size = r.delay.size(), d = ReverbDelay(r.mode);
         size_t from = (r.at + size - d) % size;
-        for (size_t i = 0; i < n; ++i) {
-            const int32_t wet = r.delay[from];
-            r.delay[r.at] = (r.on ? send[i] : 0) + wet / 2;
-            if (++r.at == size) r.at = 0;
-            if (++from == size) from = 0;
-            if (!r.on) continue;
-            const int32_t heard = static_cast<int32_t>(int64_t{wet} * r.depth >> 15);
-            left[i] += heard;
-            right[i] += heard;
+        // The shortest delay is longer than a chunk, so what a chunk writes is never what it
+        // reads: the line goes in runs that stop only where the reading or the writing end of
+        // the line turns round.
+        for (size_t i = 0; i < n;) {
+            const size_t run = std::min({n - i, size - r.at, size - from});
+            Echo(r.delay.data() + from, r.delay.data() + r.at, r.on ? send + i : nullptr, r.on ? r.depth : 0,
+                 left + i, right + i, run);
+            i += run;
+            r.at = (r.at + run) % size;
+            from = (from + run) % size;
         }
     }
     AddStream(m.stream, left, right, n);
