@@ -14,6 +14,7 @@
 #include "hw/vu0.h"
 #include "sce/kernel.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -43,8 +44,8 @@ struct Dmac {
     uint64_t seq = 0;
     bool hang1 = false;
     int workId = 0;
-    // Channel 1's data block as words for VIF1: it only grows, so a block is copied into it
-    // without allocating or zero-filling a buffer each time.
+    // Channel 1's data block as words for VIF1 when it does not lie on a word boundary: it only
+    // grows, so a block is copied into it without allocating or zero-filling a buffer each time.
     std::vector<uint32_t> words;
 };
 
@@ -139,9 +140,17 @@ bool SendData(Dmac& d, int n) {
     }
     uint32_t total = c.qwc * 4;
     const size_t count = total - c.wordPos;
-    if (d.words.size() < count) d.words.resize(count);
-    std::memcpy(d.words.data(), src + c.wordPos * 4, count * 4);
-    c.wordPos += uint32_t(hw::vif1::detail::Feed(d.words.data(), count));
+    // VIF1 reads the block where it lies, as the channel does: nothing that runs while it is fed
+    // (its codes, vector-unit routines, GIF paths) writes main memory, and a copy of every block
+    // cost as much as decoding it. Main memory is word-aligned; the copy is only a fallback.
+    const uint8_t* at = src + c.wordPos * 4;
+    const uint32_t* words = reinterpret_cast<const uint32_t*>(at);
+    if (reinterpret_cast<uintptr_t>(at) % alignof(uint32_t) != 0) {
+        if (d.words.size() < count) d.words.resize(count);
+        std::memcpy(d.words.data(), at, count * 4);
+        words = d.words.data();
+    }
+    c.wordPos += uint32_t(hw::vif1::detail::Feed(words, count));
     if (c.wordPos < total) return false;
     c.madr += c.qwc * 16;
     c.qwc = 0;

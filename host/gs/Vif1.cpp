@@ -112,14 +112,21 @@ struct UnpackJob {
 
 #if defined(__SSE2__)
 // Element k of the stream widened in a vector's lanes: its kComps fields (the rest undefined), a
-// scalar in all four. Only the element's own bytes are read: the last one may end the data.
-template <uint32_t kComps, uint32_t kBits, bool kUsn>
+// scalar in all four. Only the element's own bytes are read (the last one may end the data),
+// unless kAhead: then the caller knows that the 16 bytes from the element's first are the data's,
+// and one load takes them.
+template <uint32_t kComps, uint32_t kBits, bool kUsn, bool kAhead = false>
 inline __m128i FieldsVector(const uint8_t* bytes, uint32_t k) {
     constexpr size_t kBytes = kComps * kBits / 8;
     const uint8_t* const p = bytes + size_t(k) * kBytes;
     __m128i x;
     if constexpr (kBits == 32 && kComps == 4) {
         x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    } else if constexpr (kAhead) {
+        x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i zero = _mm_setzero_si128();
+        if constexpr (kBits == 8) x = kUsn ? _mm_unpacklo_epi8(x, zero) : _mm_srai_epi16(_mm_unpacklo_epi8(x, x), 8);
+        if constexpr (kBits <= 16) x = kUsn ? _mm_unpacklo_epi16(x, zero) : _mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16);
     } else if constexpr (kBits == 32 && kComps == 3) {
         uint64_t low;
         uint32_t high;
@@ -150,6 +157,55 @@ inline void StoreFields(uint32_t* q, __m128i x) {
     }
 }
 
+// Four elements of four bytes each (V4-8, V2-16, S-32) from one 16-byte load, each widened in a
+// vector's lanes as FieldsVector widens one. The caller makes sure the 16 bytes are the data's.
+template <uint32_t kComps, uint32_t kBits, bool kUsn>
+inline void FourFieldsVectors(const uint8_t* p, __m128i x[4]) {
+    static_assert(kComps * kBits == 32);
+    const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i zero = _mm_setzero_si128();
+    // Lanes twice as wide, the low or the high half of v: sign-extended unless unsigned.
+    auto low16 = [&](__m128i v) { return kUsn ? _mm_unpacklo_epi8(v, zero) : _mm_srai_epi16(_mm_unpacklo_epi8(v, v), 8); };
+    auto high16 = [&](__m128i v) { return kUsn ? _mm_unpackhi_epi8(v, zero) : _mm_srai_epi16(_mm_unpackhi_epi8(v, v), 8); };
+    auto low32 = [&](__m128i v) { return kUsn ? _mm_unpacklo_epi16(v, zero) : _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16); };
+    auto high32 = [&](__m128i v) { return kUsn ? _mm_unpackhi_epi16(v, zero) : _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16); };
+    if constexpr (kBits == 8) {
+        const __m128i first = low16(in), second = high16(in);
+        x[0] = low32(first);
+        x[1] = high32(first);
+        x[2] = low32(second);
+        x[3] = high32(second);
+    } else if constexpr (kBits == 16) {
+        // Two elements a vector; the second moved down to the low lanes.
+        const __m128i first = low32(in), second = high32(in);
+        x[0] = first;
+        x[1] = _mm_unpackhi_epi64(first, first);
+        x[2] = second;
+        x[3] = _mm_unpackhi_epi64(second, second);
+    } else {
+        x[0] = _mm_shuffle_epi32(in, 0x00);
+        x[1] = _mm_shuffle_epi32(in, 0x55);
+        x[2] = _mm_shuffle_epi32(in, 0xAA);
+        x[3] = _mm_shuffle_epi32(in, 0xFF);
+    }
+}
+
+// Two elements of eight bytes each (V4-16, V2-32) from one 16-byte load, each widened in a
+// vector's lanes as FieldsVector widens one.
+template <uint32_t kComps, uint32_t kBits, bool kUsn>
+inline void TwoFieldsVectors(const uint8_t* p, __m128i x[2]) {
+    static_assert(kComps * kBits == 64);
+    const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if constexpr (kBits == 16) {
+        const __m128i zero = _mm_setzero_si128();
+        x[0] = kUsn ? _mm_unpacklo_epi16(in, zero) : _mm_srai_epi32(_mm_unpacklo_epi16(in, in), 16);
+        x[1] = kUsn ? _mm_unpackhi_epi16(in, zero) : _mm_srai_epi32(_mm_unpackhi_epi16(in, in), 16);
+    } else {
+        x[0] = in;
+        x[1] = _mm_unpackhi_epi64(in, in);
+    }
+}
+
 // The usual UNPACK in vectors: whole quadwords skipped between writes (CL >= WL), the row added or
 // not (mode 0 or 1), landing without wrapping past the end of data memory. Models' vertices come
 // this way, interleaved with a skip: they were most of a frame's work without pixels. False for
@@ -167,10 +223,56 @@ bool UnpackRun(UnpackJob& job, const uint8_t* bytes) {
     };
     hw::vu1::Quadword* q = job.mem + job.addr;
     if (wl == 1) {
-        for (uint32_t k = 0; k < num; ++k, q += cl) put(q, k);
+        uint32_t k = 0;
+        // Elements of four bytes (colours, texture coordinates) four at a time.
+        if constexpr (kComps * kBits == 32) {
+            for (; k + 4 <= num; k += 4) {
+                __m128i x[4];
+                FourFieldsVectors<kComps, kBits, kUsn>(bytes + size_t(k) * 4, x);
+                for (int j = 0; j < 4; ++j, q += cl) {
+                    if constexpr (kMode == 1) x[j] = _mm_add_epi32(x[j], row);
+                    StoreFields<kWritten>(q->u, x[j]);
+                }
+            }
+        }
+        // Elements of three words or three halfwords (positions, normals) with one load each
+        // while 16 bytes are still the data's.
+        if constexpr (kComps == 3 && kBits >= 16) {
+            constexpr uint32_t kBytes = kComps * kBits / 8, kTail = (16 + kBytes - 1) / kBytes - 1;
+            for (; k + kTail < num; ++k, q += cl) {
+                __m128i x = FieldsVector<kComps, kBits, kUsn, true>(bytes, k);
+                if constexpr (kMode == 1) x = _mm_add_epi32(x, row);
+                StoreFields<kWritten>(q->u, x);
+            }
+        }
+        if constexpr (kComps * kBits == 64) {
+            for (; k + 2 <= num; k += 2) {
+                __m128i x[2];
+                TwoFieldsVectors<kComps, kBits, kUsn>(bytes + size_t(k) * 8, x);
+                for (int j = 0; j < 2; ++j, q += cl) {
+                    if constexpr (kMode == 1) x[j] = _mm_add_epi32(x[j], row);
+                    StoreFields<kWritten>(q->u, x[j]);
+                }
+            }
+        }
+        for (; k < num; ++k, q += cl) put(q, k);
         return true;
     }
-    for (uint32_t k = 0; k < num; q += cl)
+    uint32_t k = 0;
+    // Elements of eight bytes (colours and coordinates of 16 bits) two at a time, a cycle of two.
+    if constexpr (kComps * kBits == 64) {
+        if (wl == 2) {
+            for (; k + 2 <= num; k += 2, q += cl) {
+                __m128i x[2];
+                TwoFieldsVectors<kComps, kBits, kUsn>(bytes + size_t(k) * 8, x);
+                for (int j = 0; j < 2; ++j) {
+                    if constexpr (kMode == 1) x[j] = _mm_add_epi32(x[j], row);
+                    StoreFields<kWritten>(q[j].u, x[j]);
+                }
+            }
+        }
+    }
+    for (; k < num; q += cl)
         for (uint32_t j = 0; j < wl && k < num; ++j, ++k) put(q + j, k);
     return true;
 }
@@ -260,11 +362,9 @@ void Unpack(Vif1& v, const uint32_t* data) {
     std::memcpy(v.row, job.row, sizeof v.row);
 }
 
-// Runs a code whose data (if any) has arrived, in `data`.
-void Execute(Vif1& v, const uint32_t* data) {
-    uint32_t cmd = Cmd(v.code), imm = Imm(v.code);
+// Runs a code that takes no data words.
+void ExecuteWithoutData(Vif1& v, uint32_t cmd, uint32_t imm) {
     switch (cmd) {
-    case 0x00: case 0x10: case 0x11: case 0x13: break; // NOP, FLUSHE, FLUSH, FLUSHA: all done already
     case 0x01: v.cl = imm & 0xFF; v.wl = (imm >> 8) & 0xFF; break;
     case 0x02: v.offset = imm & 0x3FF; v.dbf = false; v.tops = v.base; break;
     case 0x03: v.base = imm & 0x3FF; break;
@@ -273,14 +373,29 @@ void Execute(Vif1& v, const uint32_t* data) {
     case 0x07: v.mark = imm; break;
     case 0x14: case 0x15: CallMicroprogram(v, imm * 8, false); break;
     case 0x17: CallMicroprogram(v, 0, true); break;
+    default: break; // NOP, MSKPATH3, FLUSHE, FLUSH, FLUSHA: all done already
+    }
+}
+
+// Runs a code whose data (if any) has arrived, in `data`.
+void Execute(Vif1& v, const uint32_t* data) {
+    uint32_t cmd = Cmd(v.code), imm = Imm(v.code);
+    switch (cmd) {
     case 0x20: v.mask = data[0]; break;
     case 0x30: std::memcpy(v.row, data, 16); break;
     case 0x31: std::memcpy(v.col, data, 16); break;
     case 0x4A: case 0x50: case 0x51: break; // streamed as the data came
     default:
         if (cmd >= 0x60) Unpack(v, data);
+        else ExecuteWithoutData(v, cmd, imm);
         break;
     }
+}
+
+// The codes that take no data words (NOP, STCYCL, OFFSET, BASE, ITOP, STMOD, MSKPATH3, MARK,
+// FLUSHE, FLUSH, FLUSHA, MSCAL, MSCALF, MSCNT).
+constexpr bool WithoutData(uint32_t cmd) {
+    return cmd < 0x20 && ((0x00BB00FFu >> cmd) & 1) != 0;
 }
 
 bool StartCode(Vif1& v, uint32_t code) {
@@ -304,11 +419,7 @@ bool StartCode(Vif1& v, uint32_t code) {
             break;
         }
         v.need = 0;
-        switch (cmd) {
-        case 0x00: case 0x01: case 0x02: case 0x03: case 0x04: case 0x05: case 0x06: case 0x07:
-        case 0x10: case 0x11: case 0x13: case 0x14: case 0x15: case 0x17: break;
-        default: return false;
-        }
+        if (!WithoutData(cmd)) return false;
         break;
     }
     return true;
@@ -344,6 +455,16 @@ size_t Feed(const uint32_t* words, size_t n) {
                     i += need;
                     continue;
                 }
+            }
+            // A code without data runs at once: a model's setup (STCYCL, STMOD, MSCAL...) is a
+            // handful of these around each UNPACK.
+            if (WithoutData(Cmd(code))) {
+                v.code = code;
+                v.inCode = true;
+                ExecuteWithoutData(v, Cmd(code), Imm(code));
+                v.inCode = false;
+                if (code & 0x80000000u) v.stalled = v.interrupt = true;
+                continue;
             }
             if (!StartCode(v, code)) {
                 ++v.errors;

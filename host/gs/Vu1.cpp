@@ -3,7 +3,7 @@
 #include "hw/vu1.h"
 
 #include <cstring>
-#include <map>
+#include <utility>
 #include <vector>
 
 namespace hw::vu1 {
@@ -12,7 +12,8 @@ namespace {
 struct Vu1 {
     std::vector<Quadword> data = std::vector<Quadword>(kDataQuadwords);
     std::vector<uint8_t> micro = std::vector<uint8_t>(kMicroBytes);
-    std::map<uint32_t, Routine> routines;
+    // A handful of routines, called for every model: a short list searched in order beats a tree.
+    std::vector<std::pair<uint32_t, Routine>> routines;
     uint32_t continueAddress = 0;
     bool haveContinue = false;
     uint32_t calls = 0, unknown = 0;
@@ -23,14 +24,23 @@ Vu1& V() {
     return v;
 }
 
+std::pair<uint32_t, Routine>* Find(Vu1& v, uint32_t address) {
+    for (auto& r : v.routines)
+        if (r.first == address) return &r;
+    return nullptr;
+}
+
 } // namespace
 
 Quadword* DataMemory() { return V().data.data(); }
 uint8_t* MicroMemory() { return V().micro.data(); }
 
 void RegisterRoutine(uint32_t address, Routine routine) {
-    if (routine) V().routines[address] = routine;
-    else V().routines.erase(address);
+    Vu1& v = V();
+    std::pair<uint32_t, Routine>* r = Find(v, address);
+    if (routine && r) r->second = routine;
+    else if (routine) v.routines.emplace_back(address, routine);
+    else if (r) v.routines.erase(v.routines.begin() + (r - v.routines.data()));
 }
 
 void SetContinueAddress(uint32_t address) {
@@ -47,8 +57,8 @@ void Start(uint32_t address, bool continued, uint32_t top, uint32_t itop) {
         }
         address = v.continueAddress;
     }
-    auto it = v.routines.find(address);
-    if (it == v.routines.end()) {
+    const std::pair<uint32_t, Routine>* it = Find(v, address);
+    if (!it) {
         ++v.unknown;
         return;
     }

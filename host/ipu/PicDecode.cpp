@@ -61,7 +61,8 @@ const DcLookup& DcOf(int component) {
 
 } // namespace
 
-uint32_t BitReader::Peek(int n) const {
+// Near the end of the span the window is built a byte at a time, zeros past the end.
+uint32_t BitReader::PeekNearEnd(int n) const {
     if (n == 0) return 0;
     uint64_t window = 0;
     const size_t byte = m_pos >> 3, bytes = m_bits >> 3;
@@ -98,10 +99,15 @@ bool IntraDecoder::Block(BitReader& bits, int component, int16_t coef[64]) {
 
     const uint8_t* scan = (m_flags & pic::kFlagAltScan) ? pic::kAltScan.data() : pic::kZigZag.data();
     const int scale = pic::QuantiserScale(m_quantiserCode, m_flags);
-    std::memset(coef, 0, 64 * sizeof(int16_t));
-    const int dcValue = std::clamp(predictor * (8 >> (m_flags & pic::kFlagDcPrecision)), -2048, 2047);
-    coef[0] = int16_t(dcValue);
-    int sum = dcValue;
+    // Without samples only the codes are read and checked: no coefficient is worked out.
+    const bool samples = m_bSamples;
+    int sum = 0;
+    if (samples) {
+        std::memset(coef, 0, 64 * sizeof(int16_t));
+        const int dcValue = std::clamp(predictor * (8 >> (m_flags & pic::kFlagDcPrecision)), -2048, 2047);
+        coef[0] = int16_t(dcValue);
+        sum = dcValue;
+    }
     const AcLookup& ac = Lookup(m_flags);
     for (int i = 0;;) {
         const AcEntry& e = ac.e[bits.Peek(16)];
@@ -135,6 +141,7 @@ bool IntraDecoder::Block(BitReader& bits, int component, int16_t coef[64]) {
         }
         i += run + 1;
         if (i > 63) return Fail("AC coefficients run past the block");
+        if (!samples) continue;
         const int pos = scan[i];
         int value = (2 * level * int(pic::kIntraMatrix[size_t(pos)]) * scale) / (mpeg1 ? 16 : 32);
         if (mpeg1 && value != 0 && (value & 1) == 0) value -= value > 0 ? 1 : -1;
@@ -143,7 +150,7 @@ bool IntraDecoder::Block(BitReader& bits, int component, int16_t coef[64]) {
         sum += value;
     }
     // MPEG-2 mismatch control: an even sum toggles the last coefficient's lowest bit.
-    if (!mpeg1 && (sum & 1) == 0) coef[63] = int16_t(coef[63] ^ 1);
+    if (samples && !mpeg1 && (sum & 1) == 0) coef[63] = int16_t(coef[63] ^ 1);
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace hw::ipu {
@@ -21,7 +22,15 @@ public:
     size_t Position() const { return m_pos; }
     size_t Left() const { return m_pos < m_bits ? m_bits - m_pos : 0; }
     // The next n (<= 32) bits, zeros past the end (callers check Left() before relying on them).
-    uint32_t Peek(int n) const;
+    // Every code of a macroblock is peeked, so the usual case (eight bytes left) is one load here.
+    uint32_t Peek(int n) const {
+        const size_t byte = m_pos >> 3;
+        if (n == 0 || byte + 8 > (m_bits >> 3)) return PeekNearEnd(n);
+        uint64_t window;
+        std::memcpy(&window, m_data + byte, 8);
+        window = __builtin_bswap64(window) << (m_pos & 7);
+        return uint32_t(window >> (64 - n));
+    }
     bool Skip(size_t n) {
         if (n > Left()) return false;
         m_pos += n;
@@ -35,6 +44,8 @@ public:
     }
 
 private:
+    uint32_t PeekNearEnd(int n) const;
+
     const uint8_t* m_data = nullptr;
     size_t m_bits = 0;
     size_t m_pos = 0;

@@ -12,6 +12,9 @@
 namespace hw {
 namespace {
 std::optional<unsigned> g_override;
+// The environment's cap, read once per console reset: reading the environment at every retry was
+// a measurable share of a headless run, whose device work retries a few times every tick.
+std::optional<unsigned> g_fromEnvironment;
 
 unsigned CapFromEnvironment() {
     const char* env = std::getenv("KV_TEST_MODE");
@@ -25,7 +28,11 @@ unsigned CapFromEnvironment() {
 
 void SetRetryCap(unsigned cap) { g_override = cap; }
 
-unsigned RetryCap() { return g_override ? *g_override : CapFromEnvironment(); }
+unsigned RetryCap() {
+    if (g_override) return *g_override;
+    if (!g_fromEnvironment) g_fromEnvironment = CapFromEnvironment();
+    return *g_fromEnvironment;
+}
 
 void RetryGuard::Failed() {
     ++m_count;
@@ -35,7 +42,10 @@ void RetryGuard::Failed() {
 }
 
 namespace detail {
-void ResetRetryCap() { g_override.reset(); }
+void ResetRetryCap() {
+    g_override.reset();
+    g_fromEnvironment.reset();
+}
 } // namespace detail
 
 } // namespace hw

@@ -11,7 +11,6 @@
 namespace hw {
 namespace {
 
-uint8_t* g_base = nullptr;
 uint32_t g_staticNext = kStaticBase;
 uint64_t g_clears = 0;
 
@@ -22,36 +21,29 @@ uint64_t g_clears = 0;
 
 } // namespace
 
-uint8_t* MainMemoryBase() {
-    if (!g_base) {
+namespace detail {
+
+uint8_t* g_mainMemoryBase = nullptr;
+
+uint8_t* MapMainMemory() {
+    if (!g_mainMemoryBase) {
         void* p = mmap(nullptr, kMainMemorySize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED) Fatal("cannot map the 32 MiB arena");
-        g_base = static_cast<uint8_t*>(p);
+        g_mainMemoryBase = static_cast<uint8_t*>(p);
         g_clears = 1; // an anonymous mapping reads zero
     }
-    return g_base;
+    return g_mainMemoryBase;
 }
+
+void PointerOutsideMainMemory() { Fatal("ToGuest: pointer outside main memory"); }
+
+} // namespace detail
 
 bool InMainMemory(const void* p, size_t n) {
     auto* b = MainMemoryBase();
     auto* q = static_cast<const uint8_t*>(p);
     if (q < b || q >= b + kMainMemorySize) return false;
     return n <= static_cast<size_t>(b + kMainMemorySize - q);
-}
-
-bool IsGuestRange(uint32_t addr, uint32_t n) {
-    return addr != 0 && addr < kMainMemorySize && n <= kMainMemorySize - addr;
-}
-
-uint32_t ToGuest(const void* p) {
-    if (!p) return 0;
-    if (!InMainMemory(p)) Fatal("ToGuest: pointer outside main memory");
-    return static_cast<uint32_t>(static_cast<const uint8_t*>(p) - MainMemoryBase());
-}
-
-void* ToHostRaw(uint32_t addr) {
-    if (addr == 0 || addr >= kMainMemorySize) return nullptr;
-    return MainMemoryBase() + addr;
 }
 
 void* StaticAlloc(uint32_t size, uint32_t align, const char* what) {
@@ -63,8 +55,9 @@ void* StaticAlloc(uint32_t size, uint32_t align, const char* what) {
         std::abort();
     }
     g_staticNext = start + size;
-    std::memset(g_base + start, 0, size);
-    return g_base + start;
+    uint8_t* const base = MainMemoryBase();
+    std::memset(base + start, 0, size);
+    return base + start;
 }
 
 void ResetMainMemory() {

@@ -196,6 +196,38 @@ std::vector<std::string> RunScenario() {
     return log.lines;
 }
 
+// Each round of device work runs the sources that were there when it began, in the order they
+// were added, however many there are: one removed during the round is skipped, one added during it
+// waits for the next round.
+TEST_F(Clock, DeviceWorkRunsEverySourceOfTheRoundInOrder) {
+    constexpr int kSources = 40;
+    std::vector<int> ran;
+    std::vector<int> ids(kSources);
+    std::vector<bool> done(kSources + 1, false);
+    auto source = [&](int i) {
+        return [&, i] {
+            if (done[size_t(i)]) return false;
+            done[size_t(i)] = true;
+            ran.push_back(i);
+            if (i == 5) hw::RemoveWorkSource(ids[6]);
+            if (i == 10) hw::AddWorkSource([&] {
+                if (done[kSources]) return false;
+                done[kSources] = true;
+                ran.push_back(kSources);
+                return true;
+            });
+            return true;
+        };
+    };
+    for (int i = 0; i < kSources; ++i) ids[size_t(i)] = hw::AddWorkSource(source(i));
+    EXPECT_TRUE(hw::RunDeviceWork());
+    std::vector<int> expected;
+    for (int i = 0; i < kSources; ++i)
+        if (i != 6) expected.push_back(i);
+    expected.push_back(kSources); // the next round
+    EXPECT_EQ(ran, expected);
+}
+
 TEST_F(Clock, TwoRunsSeeTheSameSequence) {
     std::vector<std::string> first = RunScenario();
     std::vector<std::string> second = RunScenario();
@@ -211,6 +243,7 @@ TEST_F(Clock, RetryCapFromTheEnvironmentOrTheTest) {
     };
     for (const Case& c : cases) {
         if (c.env) setenv("KV_TEST_MODE", c.env, 1); else unsetenv("KV_TEST_MODE");
+        hw::ResetClock(); // the environment is read once per reset
         EXPECT_EQ(hw::RetryCap(), c.cap) << (c.env ? c.env : "unset");
     }
     hw::SetRetryCap(3);

@@ -43,6 +43,30 @@ size_t Decode(const std::vector<uint8_t>& bytes, int mbx, int mby, hw::ipu::YuvP
     return used;
 }
 
+// Every code is peeked: the next n bits MSB first, zeros past the end, at every bit position of
+// spans of each length from empty to well past the eight bytes the usual case loads at once.
+TEST(BitReader, PeekGivesTheNextBitsMostSignificantFirstAndZerosPastTheEnd) {
+    std::vector<uint8_t> data(21);
+    uint32_t seed = 7;
+    for (uint8_t& b : data) {
+        seed = seed * 1103515245u + 12345u;
+        b = uint8_t(seed >> 16);
+    }
+    for (size_t size = 0; size <= data.size(); ++size) {
+        // An exact-size copy, so that a read past the span is seen.
+        const std::vector<uint8_t> span(data.begin(), data.begin() + long(size));
+        auto bit = [&](size_t i) { return i < size * 8 ? (span[i / 8] >> (7 - i % 8)) & 1u : 0u; };
+        hw::ipu::BitReader reader;
+        for (size_t pos = 0; pos <= size * 8 + 3; ++pos)
+            for (int n = 0; n <= 32; ++n) {
+                reader.Reset(span.data(), size, pos);
+                uint32_t expected = 0;
+                for (int i = 0; i < n; ++i) expected = expected << 1 | bit(pos + size_t(i));
+                ASSERT_EQ(reader.Peek(n), expected) << "size " << size << " at bit " << pos << ", " << n << " bits";
+            }
+    }
+}
+
 // Every AC table with its end-of-block and escape codes, and both DC size tables, are prefix
 // codes (no code begins another) and no run/level pair is coded twice: a mistyped table entry
 // shows here even when the encoder and the decoder agree on it.
@@ -221,6 +245,59 @@ TEST(IpuPicture, DamagedPicturesFail) {
         std::string error;
         EXPECT_EQ(Decode(c.bytes, c.mbx, c.mby, out, &error), 0u);
         EXPECT_FALSE(error.empty());
+    }
+}
+
+// A run that draws nothing decodes movie pictures without samples: the decoder must then read
+// exactly the codes it reads with samples, stop at the same bit and fail with the same error, for
+// sound pictures under every flag combination and for those pictures with bytes damaged.
+TEST(IpuPicture, WithoutSamplesEveryCodeIsReadAndCheckedAsWithThem) {
+    struct Step {
+        bool next;
+        std::string error;
+        size_t position;
+        int after;
+    };
+    auto run = [](const std::vector<uint8_t>& bytes, bool samples) {
+        hw::ipu::BitReader bits;
+        bits.Reset(bytes.data(), bytes.size(), 8);
+        hw::ipu::IntraDecoder dec;
+        dec.Begin(bytes[0], 1);
+        dec.SetSamples(samples);
+        hw::ipu::YuvMacroblock mb;
+        std::vector<Step> steps;
+        for (int m = 0; m < 12; ++m) {
+            const bool next = dec.Next(bits, mb);
+            const int after = next ? int(dec.Lookahead(bits)) : -1;
+            steps.push_back({next, dec.Error(), bits.Position(), after});
+            if (!next || after != int(hw::ipu::IntraDecoder::After::More)) break;
+        }
+        return steps;
+    };
+    const Image src = InterlacedBand(64, 48);
+    uint32_t seed = 3;
+    for (int flags = 0; flags < 256; flags += 5) {
+        if (flags & 0x08) continue;
+        mpic::PicDesc desc;
+        desc.flags = uint8_t(flags);
+        desc.quantiser = 1 + flags % 31;
+        const std::vector<uint8_t> good = mpic::EncodePicture(src.rgba.data(), src.rgba.size(), 64, 48, desc);
+        for (int damage = 0; damage < 8; ++damage) {
+            std::vector<uint8_t> bytes = good;
+            if (damage > 0) {
+                seed = seed * 1664525u + 1013904223u;
+                bytes[1 + (seed >> 8) % (bytes.size() - 1)] ^= uint8_t(1u << (seed >> 28) % 8);
+            }
+            SCOPED_TRACE("flags 0x" + std::to_string(flags) + " damage " + std::to_string(damage));
+            const std::vector<Step> with = run(bytes, true), without = run(bytes, false);
+            ASSERT_EQ(with.size(), without.size());
+            for (size_t m = 0; m < with.size(); ++m) {
+                EXPECT_EQ(with[m].next, without[m].next) << "macroblock " << m;
+                EXPECT_EQ(with[m].error, without[m].error) << "macroblock " << m;
+                EXPECT_EQ(with[m].position, without[m].position) << "macroblock " << m;
+                EXPECT_EQ(with[m].after, without[m].after) << "macroblock " << m;
+            }
+        }
     }
 }
 

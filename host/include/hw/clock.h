@@ -65,7 +65,8 @@ void ResetClock();
 // Loops that the console retries until a service accepts get a cap in test mode, so a fault
 // fails the test instead of hanging it. Test mode is on when KV_TEST_MODE is set in the
 // environment (a number above 1 is the cap itself, "0" or empty means off, any other value
-// gives kDefaultTestRetryCap) or SetRetryCap was called with a non-zero cap.
+// gives kDefaultTestRetryCap; read once after start-up and after each ResetClock) or SetRetryCap
+// was called with a non-zero cap.
 struct RetryLimitExceeded : std::runtime_error {
     using std::runtime_error::runtime_error;
 };

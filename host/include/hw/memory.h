@@ -16,19 +16,43 @@ constexpr uint32_t kStaticBase = 0x00010000u;
 constexpr uint32_t kHeapBase = 0x00600000u;
 constexpr uint32_t kHeapTop = 0x01FE8000u;
 
+namespace detail {
+// The arena's base once it is mapped; MapMainMemory maps it.
+extern uint8_t* g_mainMemoryBase;
+uint8_t* MapMainMemory();
+[[noreturn]] void PointerOutsideMainMemory();
+} // namespace detail
+
+// The translations below are inline: the renderer and the DMA controller translate every packet
+// and tag they touch, millions of times a run.
+
 // Host address of guest address 0. The arena is created on first use and lives for the process.
-uint8_t* MainMemoryBase();
+inline uint8_t* MainMemoryBase() {
+    uint8_t* const base = detail::g_mainMemoryBase;
+    return base ? base : detail::MapMainMemory();
+}
 
 // True when [p, p + n) lies inside the arena (n = 0 means just p).
 bool InMainMemory(const void* p, size_t n = 0);
-bool IsGuestRange(uint32_t addr, uint32_t n);
+inline bool IsGuestRange(uint32_t addr, uint32_t n) {
+    return addr != 0 && addr < kMainMemorySize && n <= kMainMemorySize - addr;
+}
 
 // Guest address of a host pointer into the arena; 0 for null. A pointer outside the arena is a
 // programming error and aborts with a message.
-uint32_t ToGuest(const void* p);
+inline uint32_t ToGuest(const void* p) {
+    if (!p) return 0;
+    const uint8_t* const base = MainMemoryBase();
+    const uint8_t* const q = static_cast<const uint8_t*>(p);
+    if (q < base || q >= base + kMainMemorySize) detail::PointerOutsideMainMemory();
+    return static_cast<uint32_t>(q - base);
+}
 
 // Host pointer of a guest address; nullptr for 0 or for an address outside the arena.
-void* ToHostRaw(uint32_t addr);
+inline void* ToHostRaw(uint32_t addr) {
+    if (addr == 0 || addr >= kMainMemorySize) return nullptr;
+    return MainMemoryBase() + addr;
+}
 template <class T> T* ToHost(uint32_t addr) { return static_cast<T*>(ToHostRaw(addr)); }
 
 // Carves size bytes (aligned to align, a power of two) from the low static region and zeroes them.

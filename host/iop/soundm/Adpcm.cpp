@@ -7,7 +7,7 @@
 namespace hw::adpcm {
 namespace {
 
-constexpr int16_t kSteps[89] = {
+constexpr int16_t kSteps[kStepIndices] = {
     7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
     31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
     130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
@@ -16,18 +16,26 @@ constexpr int16_t kSteps[89] = {
     9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 constexpr int kIndexStep[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
 
-} // namespace
-
-int16_t Decode(State& s, uint8_t nibble) {
-    const int step = kSteps[s.index];
+// The decoder's arithmetic for one nibble in one state, as the format defines it.
+constexpr Transition Step(int index, int nibble) {
+    const int step = kSteps[index];
     int diff = step >> 3;
     if (nibble & 4) diff += step;
     if (nibble & 2) diff += step >> 1;
     if (nibble & 1) diff += step >> 2;
-    s.predictor = std::clamp(s.predictor + ((nibble & 8) ? -diff : diff), -32768, 32767);
-    s.index = std::clamp(s.index + kIndexStep[nibble & 7], 0, 88);
-    return static_cast<int16_t>(s.predictor);
+    return {(nibble & 8) ? -diff : diff, std::clamp(index + kIndexStep[nibble & 7], 0, kStepIndices - 1)};
 }
+
+constexpr std::array<std::array<Transition, 16>, kStepIndices> BuildTransitions() {
+    std::array<std::array<Transition, 16>, kStepIndices> table{};
+    for (int index = 0; index < kStepIndices; ++index)
+        for (int nibble = 0; nibble < 16; ++nibble) table[size_t(index)][size_t(nibble)] = Step(index, nibble);
+    return table;
+}
+
+} // namespace
+
+constinit const std::array<std::array<Transition, 16>, kStepIndices> kTransitions = BuildTransitions();
 
 uint8_t Encode(State& s, int16_t sample) {
     int diff = sample - s.predictor;

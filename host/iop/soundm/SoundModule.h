@@ -3,7 +3,6 @@
 #pragma once
 
 #include <array>
-#include <deque>
 #include <cstdint>
 #include <vector>
 
@@ -57,13 +56,22 @@ struct ReverbLine {
     size_t at = 0;
 };
 
+// Interleaved frames still to be mixed in, oldest first, in a ring that holds the queue's whole
+// bound: the mixer takes them a chunk at a time instead of one value at a time.
+struct StreamRing {
+    std::vector<int16_t> samples = std::vector<int16_t>(2 * kStreamFrames);
+    size_t head = 0;   // the oldest frame
+    size_t frames = 0; // frames queued
+    void clear() { head = frames = 0; }
+};
+
 struct Module {
     std::array<SampleBank, kBanks> banks;
     std::array<Voice, kVoices> voices;
     std::array<int, 4> bus = {4096, 4096, 4096, 4096};
     ReverbLine reverb;
     bool held = false; // every voice held by CMD_SND_PUSH
-    std::deque<int16_t> stream; // interleaved frames still to be mixed in
+    StreamRing stream;
     // The time line: frames mixed, and the virtual time of frame 0.
     uint64_t mixed = 0;
     uint64_t originNs = 0;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 #include "XavFormat.h"
@@ -34,10 +35,22 @@ enum : unsigned int {
 constexpr uint32_t kOptEnd = 0x10, kOptState = 0x20, kOptStateChanged = 0x40, kOptClock = 0x80;
 constexpr uint64_t kStepNs = uint64_t{kStepFrames} * 1000000000u / kSampleRate;
 
+// A stream file's bytes, read whole (megabytes for a movie) without zero-filling them first.
+struct FileBytes {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t count = 0;
+    const uint8_t* data() const { return bytes.get(); }
+    size_t size() const { return count; }
+    void clear() {
+        bytes.reset();
+        count = 0;
+    }
+};
+
 struct Player {
     int version = kModuleVersion;
     unsigned generation = 0; // steps scheduled before a stop or reset do nothing
-    std::vector<uint8_t> file;
+    FileBytes file;
     Stream stream;
     uint32_t bufferBytes = 0;
     PlayerView view;
@@ -59,7 +72,7 @@ uint32_t Word(const uint8_t* send, int ssize) {
 }
 
 bool ReadHostSpan(const std::string& consoleName, uint64_t offset, uint64_t bytes, bool whole,
-                  std::vector<uint8_t>& out) {
+                  FileBytes& out) {
     std::string hostPath;
     if (!hw::disc::Find(consoleName.c_str(), hostPath)) return false;
     std::ifstream in(hostPath, std::ios::binary);
@@ -68,13 +81,14 @@ bool ReadHostSpan(const std::string& consoleName, uint64_t offset, uint64_t byte
     const uint64_t length = static_cast<uint64_t>(in.tellg());
     if (whole) offset = 0, bytes = length;
     if (offset > length || bytes > length - offset) return false;
-    out.resize(bytes);
+    out.bytes = std::make_unique_for_overwrite<uint8_t[]>(bytes);
+    out.count = bytes;
     in.seekg(static_cast<std::streamoff>(offset));
-    return bytes == 0 || static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(bytes)));
+    return bytes == 0 || static_cast<bool>(in.read(reinterpret_cast<char*>(out.bytes.get()), static_cast<std::streamsize>(bytes)));
 }
 
 // "ARCHIVE:sector:bytes" names a span of the archive; anything else is a file of its own.
-bool ReadNamed(const std::string& record, std::vector<uint8_t>& out) {
+bool ReadNamed(const std::string& record, FileBytes& out) {
     const size_t second = record.rfind(':');
     const size_t first = second == std::string::npos || second == 0 ? std::string::npos : record.rfind(':', second - 1);
     auto digits = [](const std::string& s) { return !s.empty() && s.size() <= 10 && std::all_of(s.begin(), s.end(), ::isdigit); };
@@ -115,6 +129,13 @@ void SeekSound(uint32_t frame) {
     }
 }
 
+// n 16-bit samples (little end first, as the host stores them) scaled by level / 16383, in two
+// passes the compiler can run several samples at a time.
+void ScaleSound(int16_t* out, const uint8_t* src, size_t n, int level) {
+    std::memcpy(out, src, n * sizeof(int16_t));
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<int16_t>(int32_t{out[i]} * level / 16383);
+}
+
 void FeedSound() {
     Player& p = P();
     const uint32_t until = p.view.clock + kSoundLeadFrames;
@@ -129,13 +150,13 @@ void FeedSound() {
         const uint32_t frames = q.bytes / 4;
         const uint32_t at = q.time + p.soundFed;
         if (at >= until) return;
-        const uint32_t n = std::min(frames - p.soundFed, until - at);
+        // No more than the mixer's queue has room for: what it refuses would be scaled again.
+        const size_t room = hw::sound::kStreamFrames - hw::sound::StreamQueued();
+        const uint32_t n = static_cast<uint32_t>(std::min<size_t>(std::min(frames - p.soundFed, until - at), room));
+        if (n == 0) return; // the mixer is full: the rest goes at the next step
         scaled.resize(size_t{n} * 2);
         const uint8_t* src = p.file.data() + q.offset + size_t{p.soundFed} * 4;
-        for (size_t i = 0; i < scaled.size(); ++i) {
-            const int16_t s = static_cast<int16_t>(src[2 * i] | src[2 * i + 1] << 8);
-            scaled[i] = static_cast<int16_t>(s * level / 16383);
-        }
+        ScaleSound(scaled.data(), src, scaled.size(), level);
         const size_t taken = hw::sound::QueueStream(scaled.data(), n);
         p.soundFed += static_cast<uint32_t>(taken);
         if (taken < n) return; // the mixer is full: the rest goes at the next step
