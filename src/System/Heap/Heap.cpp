@@ -292,7 +292,9 @@ namespace {
 
 void* HeapFree(void* p, int line, const char* owner) {
     if (!p) return nullptr;
-    if (static_cast<u8*>(p) >= gHeapSmallTableStart && static_cast<u8*>(p) < gHeapSmallTableEnd) return FreePooled(p);
+    // The pool table lies in the static region, below the heap: a block's pointer is past its
+    // end, which is tested first.
+    if (static_cast<u8*>(p) < gHeapSmallTableEnd && static_cast<u8*>(p) >= gHeapSmallTableStart) return FreePooled(p);
 #ifndef NDEBUG
     if (!FreeIsValid(p)) return nullptr;
 #endif
