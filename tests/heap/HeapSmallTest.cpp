@@ -64,6 +64,9 @@ TEST_F(SmallPools, RequestsGoToTheSmallestPoolTheirAlignmentAllows) {
         {0, 4, 4},   {1, 1, 4},   {4, 4, 4},    {4, 8, 0},    {4, 16, 0},  {5, 8, 8},   {8, 8, 8},
         {8, 16, 0},  {9, 16, 16}, {12, 16, 16}, {16, 16, 16}, {12, 32, 0}, {17, 32, 32}, {32, 16, 32},
         {33, 64, 64}, {48, 16, 64}, {64, 64, 64}, {64, 128, 0}, {65, 16, 0}, {0, 16, 0},
+        // Far past the pools' sizes even the least alignment goes to the blocks; an alignment below 1
+        // asks nothing of a slot.
+        {65, 1, 0},  {4000, 1, 0}, {8, 0, 8},   {3, -4, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "size " << c.size << " alignment " << c.alignment);

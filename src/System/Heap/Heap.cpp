@@ -35,13 +35,23 @@ void NoteUsed(u32 uBytes) {
     if (totalUsed > maxUsed) maxUsed = totalUsed;
 }
 
+// By request size, the slot size of the smallest pool that holds it (4 for 0 to 4 bytes, then 8,
+// 16, 32, 64); past 64, a bound below every alignment an int can ask.
+struct PoolSlots {
+    int64_t slot[66];
+    constexpr PoolSlots() : slot{} {
+        for (unsigned size = 0; size <= 64; ++size)
+            slot[size] = int64_t(1) << std::bit_width((size < 4 ? 4u : size) - 1);
+        slot[65] = INT64_MIN;
+    }
+};
+constexpr PoolSlots kPoolSlots;
+
 // Up to 64 bytes, when the alignment asked is at most the slot size of the smallest pool that
-// holds the request (4 for 0 to 4 bytes, then 8, 16, 32, 64).
-// Worked out without branches: request sizes are as good as random to the branch predictor.
+// holds the request. One load and a compare, without branches: request sizes are as good as
+// random to the branch predictor.
 bool PoolCandidate(unsigned size, int alignment) {
-    const unsigned atLeast4 = size < 4 ? 4u : size;
-    const int64_t slot = int64_t(1) << std::bit_width(atLeast4 - 1);
-    return (size <= 64) & (alignment <= slot);
+    return int64_t(alignment) <= kPoolSlots.slot[size < 65 ? size : 65];
 }
 
 #ifndef NDEBUG
@@ -191,17 +201,22 @@ namespace {
     return AllocateBlock(size, alignment, line, owner, bFill);
 }
 
+// A pool candidate's allocation: a slot, or a block when every candidate pool is full. Apart from
+// the block heap's common path, so that path calls nothing and needs no stack frame of its own.
+[[gnu::noinline]] void* AllocatePooled(unsigned size, int alignment, int line, const char* owner, bool bFill) {
+    if (void* p = HeapSmallTake(size, bFill)) return p;
+    return AllocateBlock(size, alignment, line, owner, bFill);
+}
+
 } // namespace
 
 void* HeapAllocate(unsigned size, int alignment, int line, const char* owner) {
-    if (PoolCandidate(size, alignment))
-        if (void* p = HeapSmallTake(size, false)) return p;
+    if (PoolCandidate(size, alignment)) return AllocatePooled(size, alignment, line, owner, false);
     return AllocateFromFirstFree(size, alignment, line, owner, false);
 }
 
 void* HeapAllocateZeroed(unsigned size, int alignment, int line, const char* owner) {
-    if (PoolCandidate(size, alignment))
-        if (void* p = HeapSmallTake(size, true)) return p;
+    if (PoolCandidate(size, alignment)) return AllocatePooled(size, alignment, line, owner, true);
     return AllocateFromFirstFree(size, alignment, line, owner, true);
 }
 
@@ -277,7 +292,9 @@ namespace {
 
 void* HeapFree(void* p, int line, const char* owner) {
     if (!p) return nullptr;
-    if (static_cast<u8*>(p) >= gHeapSmallTableStart && static_cast<u8*>(p) < gHeapSmallTableEnd) return FreePooled(p);
+    // The pool table lies in the static region, below the heap: a block's pointer is past its
+    // end, which is tested first.
+    if (static_cast<u8*>(p) < gHeapSmallTableEnd && static_cast<u8*>(p) >= gHeapSmallTableStart) return FreePooled(p);
 #ifndef NDEBUG
     if (!FreeIsValid(p)) return nullptr;
 #endif
