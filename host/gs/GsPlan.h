@@ -14,6 +14,7 @@ namespace hw::gs::detail {
 // each shape (kShapes of them, 0 picking) and with or without the tests.
 struct QuickPlan {
     static constexpr bool kBranchOnAlphaTest = false; // Quick computes the alpha test's lanes always
+    static constexpr bool kTightLoops = false;        // Quick compares with Lt (LtTight)
     uint32_t aLo, aSpan, aInvert, zOnFail, frameOnFail, alphaOnFail;
     uint32_t zmax, fbaBits;
     bool tested, zRead, zGreater, zWrite, z24, is24, pabe, clamp;

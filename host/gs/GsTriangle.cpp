@@ -275,6 +275,7 @@ bool SetUpTriangle(const Draw& d, const Vertex* v0, const Vertex* v1, const Vert
     }
     // Only the planes the triangle uses; the others stay zero.
     t.z = MakePlane(t, z, kZBits);
+    t.zFits = std::min({z[0], z[1], z[2]}) >= 1 && std::max({z[0], z[1], z[2]}) <= 0xFFFFFFFEll;
     if (d.iip)
         for (int ch = 0; ch < 4; ++ch) t.colour[ch] = MakePlane(t, c[ch], kColourBits);
     if (d.fge) t.fog = MakePlane(t, fog, kColourBits);

@@ -55,6 +55,9 @@ struct TriangleSetup {
     Plane z{}, colour[4]{}, fog{}, u{}, v2{};
     PlaneF s{}, t{}, q{};
     uint32_t flat; // the colour of flat shading: the last vertex sent
+    // Every pixel's depth lies within 32 bits, unclamped: the corners' lie in 1..2^32 - 2, a
+    // pixel's is a mix of theirs, and the slopes rounded down move it by less than one.
+    bool zFits;
     EdgeWalker walk[3];
 
     int64_t Dx(int px) const { return int64_t(px) * 16 - v[0]->x; }

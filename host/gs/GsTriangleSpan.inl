@@ -2,6 +2,21 @@
 // untextured rows whole, and the pixels of a textured row once GsTriangleTexels.inl has made its
 // colours.
 
+// Half a column of a pair of rows through Quick (words of both rows, in memory's order: pixels
+// 4k, 4k + 1 of the even row, the same of the odd row, then 4k + 2, 4k + 3 of each); returns the
+// lanes written.
+template <int kShape, bool kTested, class Plan, bool kOpaque>
+GS_VEC_FN U32 PairHalf(const Plan& q, uint8_t* fHalf, uint8_t* zHalf, bool zUsed, U32 z, U32 col, U32 active) {
+    const U32 dst = Load(fHalf);
+    const U32 zRaw = zUsed ? Load(zHalf) : Splat(0);
+    const QuickLanes r = Quick<kShape, kTested, Plan, kOpaque>(q, dst, zRaw, z, col);
+    if (q.zWrite) Store(zHalf, Select(r.zMask & active, r.z, zRaw));
+    const U32 written = r.frameMask & active;
+    Store(fHalf, Select(written, r.frame, dst));
+    return written;
+}
+
+
 template <int kShape, bool kTested, bool kOpaque = false>
 GS_VEC_APART uint64_t Rows(const TriangleJob& j, bool gouraud) {
     const TriangleSetup& t = *j.t;
@@ -9,7 +24,7 @@ GS_VEC_APART uint64_t Rows(const TriangleJob& j, bool gouraud) {
     const QuickPlanLanes q = LanesOf(j.plan);
     uint8_t* const mem = j.mem;
     const Surface fsf = j.frame, zsf = j.depth;
-    const bool zUsed = j.zUsed;
+    const bool zUsed = j.zUsed, zFits = j.t->zFits;
     const U32 lane = U32{0, 1, 2, 3, 4, 5, 6, 7}, flat = Splat(t.flat);
     // Each plane as its value at x = 0 of the row, stepped from row to row, plus 16 gx a pixel:
     // colours modulo 2^32, where they fit, depth modulo 2^64.
@@ -25,9 +40,64 @@ GS_VEC_APART uint64_t Rows(const TriangleJob& j, bool gouraud) {
     const U32 laneR = lane * pixelColour[0], laneG = lane * pixelColour[1], laneB = lane * pixelColour[2], laneA = lane * pixelColour[3];
     const U64 laneZLo = U64{0, 1, 2, 3} * pixelZ, laneZHi = U64{4, 5, 6, 7} * pixelZ;
     U32 written = Splat(0);
+    // A pair of rows' lanes (PairHalf's order): their plane offsets from the column's first pixel
+    // on the even row, the second half's 4 pixels further.
+    const U32 pairX = U32{0, 1, 0, 1, 2, 3, 2, 3}, pairY = U32{0, 0, 1, 1, 0, 0, 1, 1};
+    U32 pairColour[4];
+    for (int ch = 0; ch < 4; ++ch) pairColour[ch] = pairX * pixelColour[ch] + pairY * downColour[ch];
+    const U64 pairZ0 = U64{0, pixelZ, downZ, pixelZ + downZ}, pairZ1 = pairZ0 + 2 * pixelZ;
+    const U64 pairZ2 = pairZ0 + 4 * pixelZ, pairZ3 = pairZ0 + 6 * pixelZ;
     for (int py = t.py0; py <= t.py1; ++py, walk.Next()) {
         int x0, x1;
         walk.Run(x0, x1);
+        if (!(py & 1) && py < t.py1) {
+            // An even row and the odd row below it together, a 64-byte column at a time.
+            walk.Next();
+            int ox0, ox1;
+            walk.Run(ox0, ox1);
+            const bool evenRow = x0 <= x1, oddRow = ox0 <= ox1;
+            if (evenRow || oddRow) {
+                const int cx0 = (!oddRow || (evenRow && x0 < ox0) ? x0 : ox0) & ~7;
+                const int cx1 = !oddRow || (evenRow && x1 > ox1) ? x1 : ox1;
+                // Each lane's x less its row's first, and its row's length (0: an empty row).
+                const I32 first = I32{x0, x0, ox0, ox0, x0, x0, ox0, ox0};
+                const int eSpan = evenRow ? x1 - x0 + 1 : 0, oSpan = oddRow ? ox1 - ox0 + 1 : 0;
+                const U32 span = (U32)I32{eSpan, eSpan, oSpan, oSpan, eSpan, eSpan, oSpan, oSpan};
+                I32 rel = (I32)(pairX + uint32_t(cx0)) - first;
+                U32 r = Splat(rowColour[0] + uint32_t(cx0) * pixelColour[0]) + pairColour[0];
+                U32 g = Splat(rowColour[1] + uint32_t(cx0) * pixelColour[1]) + pairColour[1];
+                U32 b = Splat(rowColour[2] + uint32_t(cx0) * pixelColour[2]) + pairColour[2];
+                U32 a = Splat(rowColour[3] + uint32_t(cx0) * pixelColour[3]) + pairColour[3];
+                uint64_t z0 = rowZ + uint64_t(cx0) * pixelZ;
+                const uint32_t fRow = fsf.Row(uint32_t(py)), zRow = zsf.Row(uint32_t(py));
+                for (int gx = cx0; gx <= cx1; gx += 8) {
+                    const U32 activeLo = LtTight((U32)rel, span), activeHi = LtTight((U32)(rel + 4), span);
+                    rel += 8;
+                    U32 colLo = flat, colHi = flat;
+                    if (gouraud) {
+                        colLo = ColoursOf((I32)r, (I32)g, (I32)b, (I32)a);
+                        colHi = ColoursOf((I32)(r + pixelColour[0] * 4), (I32)(g + pixelColour[1] * 4),
+                                          (I32)(b + pixelColour[2] * 4), (I32)(a + pixelColour[3] * 4));
+                        r += pixelColour[0] * 8;
+                        g += pixelColour[1] * 8;
+                        b += pixelColour[2] * 8;
+                        a += pixelColour[3] * 8;
+                    }
+                    const U64 zBase = U64{} + z0;
+                    z0 += 8 * pixelZ;
+                    uint8_t* const fColumn = mem + fsf.AddrIn(fRow, uint32_t(gx));
+                    uint8_t* const zColumn = mem + (zUsed ? zsf.AddrIn(zRow, uint32_t(gx)) : 0);
+                    written -= PairHalf<kShape, kTested, QuickPlanLanes, kOpaque>(
+                        q, fColumn, zColumn, zUsed, zFits ? DepthBits(zBase + pairZ0, zBase + pairZ1) : DepthOf(zBase + pairZ0, zBase + pairZ1), colLo, activeLo);
+                    written -= PairHalf<kShape, kTested, QuickPlanLanes, kOpaque>(
+                        q, fColumn + 32, zColumn + 32, zUsed, zFits ? DepthBits(zBase + pairZ2, zBase + pairZ3) : DepthOf(zBase + pairZ2, zBase + pairZ3), colHi, activeHi);
+                }
+            }
+            for (int ch = 0; ch < 4; ++ch) rowColour[ch] += 2 * downColour[ch];
+            rowZ += 2 * downZ;
+            ++py;
+            continue;
+        }
         if (x0 > x1) {
             for (int ch = 0; ch < 4; ++ch) rowColour[ch] += downColour[ch];
             rowZ += downZ;
@@ -54,7 +124,7 @@ GS_VEC_APART uint64_t Rows(const TriangleJob& j, bool gouraud) {
                 b += pixelColour[2] * 8;
                 a += pixelColour[3] * 8;
             }
-            const U32 z = DepthOf(zLo, zHi);
+            const U32 z = zFits ? DepthBits(zLo, zHi) : DepthOf(zLo, zHi);
             zLo += pixelZ * 8;
             zHi += pixelZ * 8;
             uint8_t* const fColumn = mem + (fsf.AddrIn(fRow, uint32_t(gx)) - odd * 8);
@@ -84,7 +154,11 @@ GS_VEC_ENTRY uint64_t TriangleRows(const TriangleJob& j, bool gouraud) {
 
 
 // Rows' pixels through Quick, their colours from cols and their depths from the plane; returns
-// the lanes written. The plan, the surfaces and the plane are copied into values: the pixels are
+// the lanes written. An even row and the odd one below it go together, a column of both at a
+// time: their words share each 64-byte column, which is then read and written whole, without
+// sorting out either row's words. No pixel of the one row shares a word with a pixel of the
+// other (they lie in the same page and block, on different words of each column), so the order
+// between the two rows' pixels changes nothing. The plan, the surfaces and the plane are copied into values: the pixels are
 // stored as bytes, which may alias anything, and every field read through the job would be
 // loaded again after each group's stores.
 template <int kShape, bool kTested, bool kOpaque = false>
@@ -92,15 +166,53 @@ GS_VEC_APART U32 TexturedPixels(const TriangleJob& j, const TexturedRow* rows, i
     const QuickPlanLanes q = LanesOf(j.plan);
     uint8_t* const mem = j.mem;
     const Surface fsf = j.frame, zsf = j.depth;
-    const bool zUsed = j.zUsed;
+    const bool zUsed = j.zUsed, zFits = j.t->zFits;
     const Plane zPlane = j.t->z;
     const int64_t ox = j.t->v[0]->x, oy = j.t->v[0]->y;
     const U32 lane = U32{0, 1, 2, 3, 4, 5, 6, 7};
     const uint64_t pixelZ = 16 * uint64_t(zPlane.gx);
     const U64 laneZLo = U64{0, 1, 2, 3} * pixelZ, laneZHi = U64{4, 5, 6, 7} * pixelZ;
     U32 written = Splat(0);
+    // A pair's lanes: their x from the column's first pixel (the second half's are 4 more), and
+    // their plane offsets in depth.
+    const I32 pairX = I32{0, 1, 0, 1, 2, 3, 2, 3};
+    const uint64_t downZ = 16 * uint64_t(zPlane.gy);
+    const U64 pairZ0 = U64{0, pixelZ, downZ, pixelZ + downZ}, pairZ1 = pairZ0 + 2 * pixelZ;
+    const U64 pairZ2 = pairZ0 + 4 * pixelZ, pairZ3 = pairZ0 + 6 * pixelZ;
     for (int r = 0; r < n; ++r) {
         const int py = rows[r].py, x0 = rows[r].x0, x1 = rows[r].x1;
+        if (!(py & 1) && r + 1 < n && rows[r + 1].py == py + 1) {
+            const TexturedRow& o = rows[r + 1];
+            const int cx0 = (x0 < o.x0 ? x0 : o.x0) & ~7, cx1 = x1 > o.x1 ? x1 : o.x1;
+            const int eFirst = x0 & ~7, oFirst = o.x0 & ~7;
+            const uint32_t fRow = fsf.Row(uint32_t(py)), zRow = zsf.Row(uint32_t(py));
+            uint64_t z0 = uint64_t(zPlane.At(int64_t(cx0) * 16 - ox, int64_t(py) * 16 - oy));
+            // Each lane's x less its row's first, and its row's length: active while below it.
+            const I32 first = I32{x0, x0, o.x0, o.x0, x0, x0, o.x0, o.x0};
+            const U32 span = (U32)(I32{x1, x1, o.x1, o.x1, x1, x1, o.x1, o.x1} - first) + 1u;
+            I32 rel = (pairX + cx0) - first;
+            for (int gx = cx0; gx <= cx1; gx += 8) {
+                const U32 activeLo = LtTight((U32)rel, span), activeHi = LtTight((U32)(rel + 4), span);
+                rel += 8;
+                // A row without a pixel in the column reads no colour: its lanes are not written.
+                const U32 ce = gx + 7 >= x0 && gx <= x1 ? Load(reinterpret_cast<const uint8_t*>(cols + rows[r].at + (gx - eFirst)))
+                                                        : Splat(0);
+                const U32 co = gx + 7 >= o.x0 && gx <= o.x1 ? Load(reinterpret_cast<const uint8_t*>(cols + o.at + (gx - oFirst)))
+                                                            : Splat(0);
+                const U32 colLo = __builtin_shufflevector(ce, co, 0, 1, 8, 9, 2, 3, 10, 11);
+                const U32 colHi = __builtin_shufflevector(ce, co, 4, 5, 12, 13, 6, 7, 14, 15);
+                const U64 zBase = U64{} + z0;
+                z0 += 8 * pixelZ;
+                uint8_t* const fColumn = mem + fsf.AddrIn(fRow, uint32_t(gx));
+                uint8_t* const zColumn = mem + (zUsed ? zsf.AddrIn(zRow, uint32_t(gx)) : 0);
+                written -= PairHalf<kShape, kTested, QuickPlanLanes, kOpaque>(q, fColumn, zColumn, zUsed,
+                                                                              zFits ? DepthBits(zBase + pairZ0, zBase + pairZ1) : DepthOf(zBase + pairZ0, zBase + pairZ1), colLo, activeLo);
+                written -= PairHalf<kShape, kTested, QuickPlanLanes, kOpaque>(q, fColumn + 32, zColumn + 32, zUsed,
+                                                                              zFits ? DepthBits(zBase + pairZ2, zBase + pairZ3) : DepthOf(zBase + pairZ2, zBase + pairZ3), colHi, activeHi);
+            }
+            ++r;
+            continue;
+        }
         const uint32_t* const rowCols = cols + rows[r].at;
         const int gx0 = x0 & ~7;
         const uint64_t z0 = uint64_t(zPlane.At(int64_t(gx0) * 16 - ox, int64_t(py) * 16 - oy));
@@ -110,7 +222,7 @@ GS_VEC_APART U32 TexturedPixels(const TriangleJob& j, const TexturedRow* rows, i
         for (int gx = gx0; gx <= x1; gx += 8) {
             const U32 active = Lt(lane + uint32_t(gx - x0), Splat(span));
             const U32 col = Load(reinterpret_cast<const uint8_t*>(rowCols + (gx - gx0)));
-            const U32 z = DepthOf(zLo, zHi);
+            const U32 z = zFits ? DepthBits(zLo, zHi) : DepthOf(zLo, zHi);
             zLo += pixelZ * 8;
             zHi += pixelZ * 8;
             uint8_t* const fColumn = mem + (fsf.AddrIn(fRow, uint32_t(gx)) - odd * 8);

@@ -4,6 +4,7 @@
 #include "GsTriangleLanes.h"
 #include "GsVecIsa.h"
 
+#include <cmath>
 #include <cstring>
 
 #if !GS_VEC_AVX2 || GS_HAVE_AVX2

@@ -15,8 +15,15 @@ struct TexelLanes {
     U32 base, mask;
     I32 uLo, uHi, vLo, vHi; // WrapAxis's lane bounds and bits, U then V
     U32 uAnd, uOr, vAnd, vOr;
-    U32 laneColour[4], colourStep[4]; // Gouraud: lane i's offset from the group's first pixel, and a group's step
-    D4 sBase, sGx, tBase, tGx, qBase, qGx, tw, th;
+    // Gouraud, each channel modulo 2^32: a pixel's step, a row's step, a group's step.
+    U32 pixelColour[4], downColour[4], colourStep[4];
+    D4 sBase, sGx, sGy, tBase, tGx, tGy, qBase, qGx, qGy, tw, th, one;
+    // The bilinear filter's constants, here so that no row broadcasts them again.
+    I32 half, halfBelow, fraction, sixteen;
+    // S, T and Q are within 1e300 on every pixel: then S / Q and T / Q are never NaN (Q rounded to
+    // a float is never NaN, nor 0 once 0 is taken as 1; a quotient may overflow to infinity,
+    // which stays infinite times the size and clamps as any large value).
+    bool finite;
 };
 
 // 32-bit words at the byte addresses of the active lanes (the texel, or the four bytes from a
@@ -107,15 +114,38 @@ GS_VEC_FN U32 WrapU(const TexelLanes& k, I32 c) { return WrapLanes(k.uLo, k.uHi,
 GS_VEC_FN U32 WrapV(const TexelLanes& k, I32 c) { return WrapLanes(k.vLo, k.vHi, k.vAnd, k.vOr, c); }
 
 // Bilinear weights in sixteenths for each lane, as Lerp4.
-GS_VEC_FN U32 LerpLanes(U32 a, U32 b, U32 cc, U32 e, U32 fu, U32 fv) {
+GS_VEC_FN U32 LerpLanes(U32 a, U32 b, U32 cc, U32 e, U32 fu, U32 fv, U32 sixteen) {
+#if GS_VEC_AVX2
+    // Every channel at once in 16-bit lanes: each row's pair weighted by multiplying bytes and
+    // adding neighbours (255 * 16 fits a signed 16-bit lane, and the weights 16 - fu and fu fit
+    // signed bytes), then the rows by 16-bit products, whose sum stays below 65536 (Lerp4).
+    // Unpacking pairs pixels 0-1 and 2-3 of each 128-bit half; packing puts them back in order.
+    const __m256i iu = (__m256i)(sixteen - fu), ju = (__m256i)fu;
+    const __m256i pair = _mm256_or_si256(iu, _mm256_slli_epi32(ju, 8));
+    const __m256i wu = _mm256_or_si256(pair, _mm256_slli_epi32(pair, 16)); // bytes 16 - fu, fu, 16 - fu, fu
+    const __m256i wuLo = _mm256_unpacklo_epi32(wu, wu), wuHi = _mm256_unpackhi_epi32(wu, wu);
+    const __m256i iv = (__m256i)(sixteen - fv), jv = (__m256i)fv;
+    const __m256i iv2 = _mm256_or_si256(iv, _mm256_slli_epi32(iv, 16)), jv2 = _mm256_or_si256(jv, _mm256_slli_epi32(jv, 16));
+    const __m256i ivLo = _mm256_unpacklo_epi32(iv2, iv2), ivHi = _mm256_unpackhi_epi32(iv2, iv2);
+    const __m256i jvLo = _mm256_unpacklo_epi32(jv2, jv2), jvHi = _mm256_unpackhi_epi32(jv2, jv2);
+    const __m256i va = (__m256i)a, vb = (__m256i)b, vc = (__m256i)cc, ve = (__m256i)e;
+    const __m256i topLo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(va, vb), wuLo);
+    const __m256i topHi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(va, vb), wuHi);
+    const __m256i bottomLo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(vc, ve), wuLo);
+    const __m256i bottomHi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(vc, ve), wuHi);
+    const __m256i lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(topLo, ivLo), _mm256_mullo_epi16(bottomLo, jvLo)), 8);
+    const __m256i hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(topHi, ivHi), _mm256_mullo_epi16(bottomHi, jvHi)), 8);
+    return (U32)_mm256_packus_epi16(lo, hi);
+#else
     const uint32_t m = 0x00FF00FF;
-    const U32 iu = Splat(16) - fu, iv = Splat(16) - fv;
+    const U32 iu = sixteen - fu, iv = sixteen - fv;
     const U32 rbTop = (a & m) * iu + (b & m) * fu, rbBottom = (cc & m) * iu + (e & m) * fu;
     const U32 gaTop = ((a >> 8) & m) * iu + ((b >> 8) & m) * fu;
     const U32 gaBottom = ((cc >> 8) & m) * iu + ((e >> 8) & m) * fu;
     const U32 rb = ((rbTop * iv + rbBottom * fv) >> 8) & m;
     const U32 ga = ((gaTop * iv + gaBottom * fv) >> 8) & m;
     return rb | ga << 8;
+#endif
 }
 
 // The level's texels at (u, v) (1/16 texels of level 0), filtered, as SampleLevel.
@@ -125,23 +155,27 @@ GS_VEC_FN U32 SampleLanes(const TriangleTexture& x, const TexelLanes& k, const u
     v >>= x.level;
     if (!x.linear)
         return TexelsAt<kK>(x, k, mem, TexelColumnOf<kK>(x, WrapU(k, u >> 4)), TexelRowOf<kK>(x, k, WrapV(k, v >> 4)), active);
-    const I32 uu = u - 8, vv = v - 8;
+    const I32 uu = u - k.half, vv = v - k.half;
     const I32 x0 = uu >> 4, y0 = vv >> 4;
-    const U32 fu = (U32)uu & 15u, fv = (U32)vv & 15u;
-    // A texel of no weight is not read: the second column or row is the first.
-    const I32 x1 = x0 + (I32)((U32)(fu != 0u) & 1u), y1 = y0 + (I32)((U32)(fv != 0u) & 1u);
+    const U32 fu = (U32)(uu & k.fraction), fv = (U32)(vv & k.fraction);
+    // A texel of no weight is not read: the second column or row is the first, x0 + (fu != 0),
+    // which is (uu + 15) >> 4.
+    const I32 x1 = (u + k.halfBelow) >> 4, y1 = (v + k.halfBelow) >> 4;
     const TexelColumn c0 = TexelColumnOf<kK>(x, WrapU(k, x0)), c1 = TexelColumnOf<kK>(x, WrapU(k, x1));
     const TexelRow r0 = TexelRowOf<kK>(x, k, WrapV(k, y0)), r1 = TexelRowOf<kK>(x, k, WrapV(k, y1));
     return LerpLanes(TexelsAt<kK>(x, k, mem, c0, r0, active), TexelsAt<kK>(x, k, mem, c1, r0, active),
-                     TexelsAt<kK>(x, k, mem, c0, r1, active), TexelsAt<kK>(x, k, mem, c1, r1, active), fu, fv);
+                     TexelsAt<kK>(x, k, mem, c0, r1, active), TexelsAt<kK>(x, k, mem, c1, r1, active), fu, fv,
+                     (U32)k.sixteen);
 }
 
 // TexelCoordinate of four doubles: NaN 0, at or below -2^30 -2^30, above 2^30 - 1 2^30 - 1, else
 // the floor. The clamped value's floor is the same, so the double is clamped first.
+// kMayBeNaN false: c is known not to be NaN (TexelLanes::finite).
+template <bool kMayBeNaN>
 GS_VEC_FN I32x4 TexelCoordinates(D4 c) {
     typedef int64_t L4 __attribute__((vector_size(32)));
     const D4 lo = D4{} + -1073741824.0, hi = D4{} + 1073741823.0;
-    c = (D4)((L4)c & (L4)(c == c));
+    if constexpr (kMayBeNaN) c = (D4)((L4)c & (L4)(c == c));
 #if GS_VEC_AVX2
     // MAXPD and MINPD are exactly c > lo ? c : lo and c < hi ? c : hi, one instruction each.
     c = (D4)_mm256_min_pd(_mm256_max_pd((__m256d)c, (__m256d)lo), (__m256d)hi);
@@ -156,6 +190,9 @@ GS_VEC_FN I32x4 TexelCoordinates(D4 c) {
     return __builtin_convertvector(c, I32x4);
 }
 
+// Four copies of v, exactly: D4{} + v would add +0.0, which turns -0.0 into +0.0.
+GS_VEC_FN D4 SplatD(double v) { return D4{v, v, v, v}; }
+
 // S / Q and T / Q of four pixels, scaled to 1/16 texels, as the reference divides them.
 GS_VEC_FN void PerspectiveCoordinates(const TexelLanes& k, D4 s, D4 t, D4 q, I32x4& u, I32x4& v) {
     typedef int64_t L4 __attribute__((vector_size(32)));
@@ -167,10 +204,14 @@ GS_VEC_FN void PerspectiveCoordinates(const TexelLanes& k, D4 s, D4 t, D4 q, I32
     const D4 rounded = __builtin_convertvector(__builtin_convertvector(q, F4), D4);
 #endif
     const L4 zero = (L4)(rounded == (D4{} + 0.0));
-    const D4 one = D4{} + 1.0;
-    const D4 qq = (D4)(((L4)rounded & ~zero) | ((L4)one & zero));
-    u = TexelCoordinates(s / qq * k.tw);
-    v = TexelCoordinates(t / qq * k.th);
+    const D4 qq = (D4)(((L4)rounded & ~zero) | ((L4)k.one & zero));
+    if (k.finite) {
+        u = TexelCoordinates<false>(s / qq * k.tw);
+        v = TexelCoordinates<false>(t / qq * k.th);
+    } else {
+        u = TexelCoordinates<true>(s / qq * k.tw);
+        v = TexelCoordinates<true>(t / qq * k.th);
+    }
 }
 
 // A plane of doubles at four pixels: base + (dx * gx + dy * gy), dy * gy the row's.
@@ -184,8 +225,10 @@ GS_VEC_FN I32 AffineCoordinates(U64 lo, U64 hi) {
     return (I32)((low >> kUvBits) | (high << (32 - kUvBits)));
 }
 
-// The lanes of a triangle's texture and planes (TexelLanes).
-GS_VEC_FN TexelLanes TexelLanesOf(const TriangleSetup& t, const TriangleTexture& x) {
+// The lanes of a triangle's texture and planes (TexelLanes). Kept apart so that the compiler
+// takes its constants as the words in memory they are, rather than broadcasting them again on
+// every row as values it knows.
+GS_VEC_APART TexelLanes TexelLanesOf(const TriangleSetup& t, const TriangleTexture& x) {
     TexelLanes k;
     k.base = Splat(x.base);
     k.mask = Splat(x.mask);
@@ -197,96 +240,192 @@ GS_VEC_FN TexelLanes TexelLanesOf(const TriangleSetup& t, const TriangleTexture&
     k.vHi = SplatI(x.wrapV.laneHi);
     k.vAnd = Splat(x.wrapV.laneAnd);
     k.vOr = Splat(x.wrapV.laneOr);
-    const U32 lane = U32{0, 1, 2, 3, 4, 5, 6, 7};
     for (int ch = 0; ch < 4; ++ch) {
         const uint32_t step = uint32_t(16 * uint64_t(t.colour[ch].gx));
-        k.laneColour[ch] = lane * step;
+        k.pixelColour[ch] = Splat(step);
+        k.downColour[ch] = Splat(uint32_t(16 * uint64_t(t.colour[ch].gy)));
         k.colourStep[ch] = Splat(8 * step);
     }
-    k.sBase = D4{} + t.s.base;
-    k.sGx = D4{} + t.s.gx;
-    k.tBase = D4{} + t.t.base;
-    k.tGx = D4{} + t.t.gx;
-    k.qBase = D4{} + t.q.base;
-    k.qGx = D4{} + t.q.gx;
-    k.tw = D4{} + x.tw;
-    k.th = D4{} + x.th;
+    k.one = SplatD(1.0);
+    k.half = SplatI(8);
+    k.halfBelow = SplatI(7);
+    k.fraction = SplatI(15);
+    k.sixteen = SplatI(16);
+    k.sBase = SplatD(t.s.base);
+    k.sGx = SplatD(t.s.gx);
+    k.sGy = SplatD(t.s.gy);
+    k.tBase = SplatD(t.t.base);
+    k.tGx = SplatD(t.t.gx);
+    k.tGy = SplatD(t.t.gy);
+    k.qBase = SplatD(t.q.base);
+    k.qGx = SplatD(t.q.gx);
+    k.qGy = SplatD(t.q.gy);
+    // Within the window a pixel is less than 2^17 sixteenths from the first vertex, so each plane's
+    // three terms stay below 2^17 * 1e300 and their sum far below the largest double.
+    const auto small = [](const PlaneF& p) {
+        return std::fabs(p.base) <= 1e300 && std::fabs(p.gx) <= 1e300 && std::fabs(p.gy) <= 1e300;
+    };
+    k.finite = small(t.s) && small(t.t) && small(t.q);
+    k.tw = SplatD(x.tw);
+    k.th = SplatD(x.th);
     return k;
 }
 
-// The colours of row py's pixels [x0, x1] into cols, from x0 & ~7 on (the lanes before x0 zero).
-// Groups of eight start at x0, not at a column, so that the first holds no lane outside the row.
-template <TexelFormat::Kind kK, bool kAffine>
-GS_VEC_FN void TexturedColours(const TriangleSetup& t, const TriangleTexture& x, const TexelLanes& k, const uint8_t* mem,
-                               bool gouraud, int py, int x0, int x1, uint32_t* cols) {
+// Where a row's planes start, stepped from row to row (modulo 2^32 and 2^64, where stepping and
+// multiplying agree): Gouraud lanes at x = 0 to 7, affine U and V at x = 0.
+struct RowStart {
+    U32 colour[4];
+    uint64_t u, v;
+    uint64_t uDown, vDown;
+};
+
+GS_VEC_FN RowStart RowStartOf(const TriangleSetup& t, bool gouraud, bool affine) {
+    RowStart r{};
+    const int64_t dx = t.Dx(0), dy = t.Dy(t.py0);
     const U32 lane = U32{0, 1, 2, 3, 4, 5, 6, 7};
-    const int gx0 = x0 & ~7;
-    const uint32_t span = uint32_t(x1 - x0 + 1);
-    const int64_t dx0 = t.Dx(x0), dy = t.Dy(py);
-    Store(reinterpret_cast<uint8_t*>(cols), Splat(0));
-    uint32_t* const out = cols + (x0 - gx0);
-    // Gouraud colours and affine coordinates as the planes give them at the group's first pixel,
-    // stepped by eight pixels (modulo 2^32 and 2^64, where stepping and multiplying agree).
-    U32 r = Splat(t.flat), g = r, b = r, a = r;
+    if (gouraud)
+        for (int ch = 0; ch < 4; ++ch)
+            r.colour[ch] = Splat(uint32_t(t.colour[ch].At(dx, dy))) + lane * uint32_t(16 * uint64_t(t.colour[ch].gx));
+    if (affine) {
+        r.u = uint64_t(t.u.At(dx, dy));
+        r.v = uint64_t(t.v2.At(dx, dy));
+        r.uDown = 16 * uint64_t(t.u.gy);
+        r.vDown = 16 * uint64_t(t.v2.gy);
+    }
+    return r;
+}
+
+GS_VEC_FN void NextRow(const TexelLanes& k, RowStart& r, bool gouraud) {
     if (gouraud) {
-        r = Splat(uint32_t(t.colour[0].At(dx0, dy))) + k.laneColour[0];
-        g = Splat(uint32_t(t.colour[1].At(dx0, dy))) + k.laneColour[1];
-        b = Splat(uint32_t(t.colour[2].At(dx0, dy))) + k.laneColour[2];
-        a = Splat(uint32_t(t.colour[3].At(dx0, dy))) + k.laneColour[3];
+        r.colour[0] += k.downColour[0];
+        r.colour[1] += k.downColour[1];
+        r.colour[2] += k.downColour[2];
+        r.colour[3] += k.downColour[3];
+    }
+    r.u += r.uDown;
+    r.v += r.vDown;
+}
+
+// A batch of rows' pixels, packed one after another without gaps, so that every group of eight
+// but the batch's last is whole however short its rows: per pixel its Gouraud colour and either
+// its U and V (affine) or its offsets dx and dy from the first vertex in 1/16 pixels. The
+// pixels' colours go into cols, as many again, from kPad on: a row's pixel pass reads up to
+// seven words before its first colour and after its last.
+constexpr uint32_t kBatchPixels = 2048, kRowPixels = 2048, kPad = 8;
+struct PixelBatch {
+    alignas(32) int32_t first[kBatchPixels + kRowPixels + kPad], second[kBatchPixels + kRowPixels + kPad];
+    alignas(32) uint32_t colour[kBatchPixels + kRowPixels + kPad];
+    alignas(32) uint32_t cols[kPad + kBatchPixels + kRowPixels + 2 * kPad];
+};
+
+// Row py's pixels [x0, x1] into the batch from `at` on, eight at a time (the lanes past x1 are
+// overwritten by the next row).
+template <bool kAffine>
+GS_VEC_FN void RowLanes(const TriangleSetup& t, const TexelLanes& k, const RowStart& row, bool gouraud, int py, int x0,
+                        int x1, PixelBatch& b, uint32_t at) {
+    const U32 lane = U32{0, 1, 2, 3, 4, 5, 6, 7};
+    U32 r{}, g{}, bl{}, a{};
+    if (gouraud) {
+        const U32 from = Splat(uint32_t(x0));
+        r = row.colour[0] + from * k.pixelColour[0];
+        g = row.colour[1] + from * k.pixelColour[1];
+        bl = row.colour[2] + from * k.pixelColour[2];
+        a = row.colour[3] + from * k.pixelColour[3];
     }
     uint64_t uStep = 0, vStep = 0, u0 = 0, v0 = 0;
     U64 laneULo{}, laneUHi{}, laneVLo{}, laneVHi{};
+    I32 dx{}, dy{};
     if constexpr (kAffine) {
         uStep = 16 * uint64_t(t.u.gx);
         vStep = 16 * uint64_t(t.v2.gx);
-        u0 = uint64_t(t.u.At(dx0, dy));
-        v0 = uint64_t(t.v2.At(dx0, dy));
+        u0 = row.u + uint64_t(x0) * uStep;
+        v0 = row.v + uint64_t(x0) * vStep;
         laneULo = U64{0, 1, 2, 3} * uStep;
         laneUHi = U64{4, 5, 6, 7} * uStep;
         laneVLo = U64{0, 1, 2, 3} * vStep;
         laneVHi = U64{4, 5, 6, 7} * vStep;
+    } else {
+        dx = SplatI(int32_t(t.Dx(x0))) + (I32)(lane * 16u);
+        dy = SplatI(int32_t(t.Dy(py)));
     }
-    // S, T and Q: base + (dx * gx + dy * gy), dy * gy once for the row.
-    const double dyd = double(dy);
-    const D4 sRow = D4{} + dyd * t.s.gy, tRow = D4{} + dyd * t.t.gy, qRow = D4{} + dyd * t.q.gy;
-    D4 dxLo = D4{0, 16, 32, 48} + double(dx0), dxHi = D4{64, 80, 96, 112} + double(dx0);
-    for (int gx = x0; gx <= x1; gx += 8) {
-        const U32 active = Lt(lane + uint32_t(gx - x0), Splat(span));
-        U32 col = r;
+    int32_t* const first = b.first + at;
+    int32_t* const second = b.second + at;
+    uint32_t* const colour = b.colour + at;
+    for (int i = 0; i <= x1 - x0; i += 8) {
         if (gouraud) {
-            col = ColoursOf((I32)r, (I32)g, (I32)b, (I32)a);
+            Store(reinterpret_cast<uint8_t*>(colour + i), ColoursOf((I32)r, (I32)g, (I32)bl, (I32)a));
             r += k.colourStep[0];
             g += k.colourStep[1];
-            b += k.colourStep[2];
+            bl += k.colourStep[2];
             a += k.colourStep[3];
         }
-        I32 u, v;
         if constexpr (kAffine) {
-            u = AffineCoordinates((U64{} + u0) + laneULo, (U64{} + u0) + laneUHi);
-            v = AffineCoordinates((U64{} + v0) + laneVLo, (U64{} + v0) + laneVHi);
+            Store(reinterpret_cast<uint8_t*>(first + i), (U32)AffineCoordinates((U64{} + u0) + laneULo, (U64{} + u0) + laneUHi));
+            Store(reinterpret_cast<uint8_t*>(second + i), (U32)AffineCoordinates((U64{} + v0) + laneVLo, (U64{} + v0) + laneVHi));
             u0 += 8 * uStep;
             v0 += 8 * vStep;
         } else {
-            // dx is a whole number of 1/16 pixels, exact in a double however it is stepped.
+            Store(reinterpret_cast<uint8_t*>(first + i), (U32)dx);
+            Store(reinterpret_cast<uint8_t*>(second + i), (U32)dy);
+            dx += 128;
+        }
+    }
+}
+
+// Lanes 0-3 (kHalf 0) or 4-7 (1) as doubles.
+template <int kHalf>
+GS_VEC_FN D4 HalfToDoubles(I32 v) {
+#if GS_VEC_AVX2
+    // One instruction each; the generic conversion of a shuffled half takes four or five.
+    const __m128i half = kHalf ? _mm256_extracti128_si256((__m256i)v, 1) : _mm256_castsi256_si128((__m256i)v);
+    return (D4)_mm256_cvtepi32_pd(half);
+#else
+    if constexpr (kHalf) return __builtin_convertvector(__builtin_shufflevector(v, v, 4, 5, 6, 7), D4);
+    else return __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1, 2, 3), D4);
+#endif
+}
+
+// The colours of the batch's n pixels into cols (from kPad on), eight at a time.
+template <TexelFormat::Kind kK, bool kAffine>
+GS_VEC_FN void BatchColours(const TriangleSetup& t, const TriangleTexture& x, const TexelLanes& k, const uint8_t* mem,
+                            bool gouraud, PixelBatch& b, uint32_t n) {
+    // What lies past the last pixel, in the last group's lanes and after it, is zero: the pixel
+    // pass reads it for lanes it does not write.
+    Store(reinterpret_cast<uint8_t*>(b.first + n), Splat(0));
+    Store(reinterpret_cast<uint8_t*>(b.second + n), Splat(0));
+    Store(reinterpret_cast<uint8_t*>(b.colour + n), Splat(0));
+    const U32 flat = Splat(t.flat);
+    I32 left = SplatI(int32_t(n)) - (I32)U32{0, 1, 2, 3, 4, 5, 6, 7};
+    for (uint32_t i = 0; i < n; i += 8) {
+        const U32 active = (U32)(left > 0);
+        left -= 8;
+        const U32 col = gouraud ? Load(reinterpret_cast<const uint8_t*>(b.colour + i)) : flat;
+        I32 u = (I32)Load(reinterpret_cast<const uint8_t*>(b.first + i));
+        I32 v = (I32)Load(reinterpret_cast<const uint8_t*>(b.second + i));
+        if constexpr (!kAffine) {
+            // dx and dy are whole numbers of 1/16 pixels, exact in doubles; dy * gy is the row's
+            // term as the reference takes it.
+            const D4 dxLo = HalfToDoubles<0>(u), dxHi = HalfToDoubles<1>(u);
+            const D4 dyLo = HalfToDoubles<0>(v), dyHi = HalfToDoubles<1>(v);
             I32x4 uLo, vLo, uHi, vHi;
-            PerspectiveCoordinates(k, PlaneAt(k.sBase, k.sGx, sRow, dxLo), PlaneAt(k.tBase, k.tGx, tRow, dxLo),
-                                   PlaneAt(k.qBase, k.qGx, qRow, dxLo), uLo, vLo);
-            PerspectiveCoordinates(k, PlaneAt(k.sBase, k.sGx, sRow, dxHi), PlaneAt(k.tBase, k.tGx, tRow, dxHi),
-                                   PlaneAt(k.qBase, k.qGx, qRow, dxHi), uHi, vHi);
-            dxLo += 128.0;
-            dxHi += 128.0;
+            PerspectiveCoordinates(k, PlaneAt(k.sBase, k.sGx, dyLo * k.sGy, dxLo), PlaneAt(k.tBase, k.tGx, dyLo * k.tGy, dxLo),
+                                   PlaneAt(k.qBase, k.qGx, dyLo * k.qGy, dxLo), uLo, vLo);
+            PerspectiveCoordinates(k, PlaneAt(k.sBase, k.sGx, dyHi * k.sGy, dxHi), PlaneAt(k.tBase, k.tGx, dyHi * k.tGy, dxHi),
+                                   PlaneAt(k.qBase, k.qGx, dyHi * k.qGy, dxHi), uHi, vHi);
             u = __builtin_shufflevector(uLo, uHi, 0, 1, 2, 3, 4, 5, 6, 7);
             v = __builtin_shufflevector(vLo, vHi, 0, 1, 2, 3, 4, 5, 6, 7);
         }
         const U32 texels = SampleLanes<kK>(x, k, mem, u, v, active);
-        Store(reinterpret_cast<uint8_t*>(out + (gx - x0)), CombineWith(x.tfx, x.tcc, col, texels));
+        Store(reinterpret_cast<uint8_t*>(b.cols + kPad + i), CombineWith(x.tfx, x.tcc, col, texels));
     }
+    Store(reinterpret_cast<uint8_t*>(b.cols + kPad + ((n + 7) & ~7u)), Splat(0));
 }
 
-// The rows' colours go into a buffer and their pixels are drawn a batch of rows at a time. The
-// colours of later rows may be made before earlier rows are drawn: the texels lie apart from the
-// frame and depth the pixels write. The set-up and texture are copied into values: the colours'
-// stores could alias the job's pointers, and every field would be loaded again after each group.
+// The rows' pixels go into a batch, their colours are made eight at a time across rows, and then
+// their pixels are drawn row by row. The colours of later rows may be made before earlier rows
+// are drawn: the texels lie apart from the frame and depth the pixels write. The set-up and
+// texture are copied into values: the batch's stores could alias the job's pointers, and every
+// field would be loaded again after each group.
 template <TexelFormat::Kind kK, bool kAffine>
 GS_VEC_APART uint64_t TexturedRowsOf(const TriangleJob& j, bool gouraud) {
     const TriangleSetup t = *j.t;
@@ -294,29 +433,33 @@ GS_VEC_APART uint64_t TexturedRowsOf(const TriangleJob& j, bool gouraud) {
     const uint8_t* const mem = j.mem;
     const TexelLanes k = TexelLanesOf(t, x);
     RowWalk walk(t);
-    // A row takes at most 2048 pixels rounded up to a group, and its last group's store reaches
-    // one group further.
-    constexpr uint32_t kBatchColours = 4096, kRowColours = 2048 + 4 * kLanes;
+    RowStart start = RowStartOf(t, gouraud, kAffine);
     constexpr int kBatchRows = 64;
-    alignas(32) uint32_t cols[kBatchColours + kRowColours];
+    PixelBatch b;
+    Store(reinterpret_cast<uint8_t*>(b.cols), Splat(0));
     TexturedRow rows[kBatchRows];
     int n = 0;
     uint32_t at = 0;
     uint64_t written = 0;
-    for (int py = t.py0; py <= t.py1; ++py, walk.Next()) {
+    for (int py = t.py0; py <= t.py1; ++py, walk.Next(), NextRow(k, start, gouraud)) {
         int x0, x1;
         walk.Run(x0, x1);
         if (x0 > x1) continue;
-        if (n == kBatchRows || at > kBatchColours) {
-            written += TexturedRowPixels(j, rows, n, cols);
+        if (n == kBatchRows || at >= kBatchPixels) {
+            BatchColours<kK, kAffine>(t, x, k, mem, gouraud, b, at);
+            written += TexturedRowPixels(j, rows, n, b.cols);
             n = 0;
             at = 0;
         }
-        TexturedColours<kK, kAffine>(t, x, k, mem, gouraud, py, x0, x1, cols + at);
-        rows[n++] = {py, x0, x1, at};
-        at += uint32_t(((x1 - (x0 & ~7)) | 7) + 1 + kLanes);
+        RowLanes<kAffine>(t, k, start, gouraud, py, x0, x1, b, at);
+        // The pixel pass reads pixel (x0 & ~7) + i at cols[row.at + i].
+        rows[n++] = {py, x0, x1, kPad + at - uint32_t(x0 & 7)};
+        at += uint32_t(x1 - x0 + 1);
     }
-    if (n) written += TexturedRowPixels(j, rows, n, cols);
+    if (n) {
+        BatchColours<kK, kAffine>(t, x, k, mem, gouraud, b, at);
+        written += TexturedRowPixels(j, rows, n, b.cols);
+    }
     return written;
 }
 

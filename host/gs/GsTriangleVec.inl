@@ -12,6 +12,25 @@ GS_VEC_FN U32 DepthOf(U64 lo, U64 hi) {
     return Select((U32)(over < 0), Splat(0), Select((U32)(over > 0), Splat(~0u), z));
 }
 
+// DepthOf for a triangle whose depths cannot leave 32 bits (TriangleSetup::zFits): bits 24-55 of
+// each value, bytes 3 to 6, without the clamp.
+GS_VEC_FN U32 DepthBits(U64 lo, U64 hi) {
+#if GS_VEC_AVX2
+    // Each half's words picked within its 128-bit lanes, the halves merged, the quadwords put in order.
+    const __m256i pickLo = _mm256_setr_epi8(3, 4, 5, 6, 11, 12, 13, 14, -1, -1, -1, -1, -1, -1, -1, -1, //
+                                            3, 4, 5, 6, 11, 12, 13, 14, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i pickHi = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 3, 4, 5, 6, 11, 12, 13, 14, //
+                                            -1, -1, -1, -1, -1, -1, -1, -1, 3, 4, 5, 6, 11, 12, 13, 14);
+    const __m256i both = _mm256_or_si256(_mm256_shuffle_epi8((__m256i)lo, pickLo), _mm256_shuffle_epi8((__m256i)hi, pickHi));
+    return (U32)_mm256_permute4x64_epi64(both, 0xD8); // quadwords 0, 2, 1, 3
+#else
+    const U32 a = (U32)lo, b = (U32)hi;
+    const U32 low = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
+    const U32 high = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
+    return (low >> kZBits) | (high << (64 - 32 - kZBits));
+#endif
+}
+
 GS_VEC_FN U32 ColourOf(I32 p) {
     return (U32)Clamp255(p >> kColourBits);
 }

@@ -27,6 +27,17 @@ GS_VEC_FN U32 Select(U32 mask, U32 a, U32 b) {
 }
 GS_VEC_FN U32 Eq(U32 a, U32 b) { return (U32)(a == b); }
 GS_VEC_FN U32 Lt(U32 a, U32 b) { return (U32)(a < b); } // unsigned
+// Lt, for loops the compiler keeps short of registers (the triangles' columns): on AVX2 without
+// the sign-bias constant a signed compare needs, which the compiler builds again inside every
+// such loop; a < b unless max(a, b) is a. Where the constant stays in a register (the sprites'
+// rows), Lt is shorter.
+GS_VEC_FN U32 LtTight(U32 a, U32 b) {
+#if GS_VEC_AVX2
+    return ~(U32)_mm256_cmpeq_epi32(_mm256_max_epu32((__m256i)a, (__m256i)b), (__m256i)a);
+#else
+    return (U32)(a < b);
+#endif
+}
 GS_VEC_FN U32 LtI(I32 a, I32 b) { return (U32)(a < b); }
 // Minimum and maximum are written as conditionals, which both compilers turn into min and max
 // instructions; selecting by a mask stays with and, and-not and or, which SSE2 code keeps in
@@ -94,6 +105,35 @@ GS_VEC_FN U32 BlendChannel(U32 wa, U32 wb, U32 wd, I32 cfac, bool clamp, int sh)
     return (clamp ? (U32)Clamp255(v) : (U32)v & 255u) << sh;
 }
 
+#if GS_VEC_AVX2
+// The equation of shape kEq on every channel at once, in 16-bit lanes (pixels 0-1 and 2-3 of each
+// 128-bit half unpacked, as BlendChannel takes them): (A - B) * C >> 7 is the high half of
+// ((A - B) << 7) * (C << 2), both factors within 16 bits, floored as the shift floors; the sum
+// with D lies in -509..763, and packing to bytes with unsigned saturation clamps it to 0..255
+// (wrapping keeps its low byte first). The alpha byte comes out as whatever and is cleared.
+template <int kEq>
+GS_VEC_FN __m256i BlendHalf(__m256i a, __m256i b, __m256i d, __m256i c, bool clamp) {
+    __m256i v = a;
+    if constexpr (!(kEq & kShapeNoB)) v = _mm256_sub_epi16(v, b);
+    if constexpr (!(kEq & kShapeUnit)) v = _mm256_mulhi_epi16(_mm256_slli_epi16(v, 7), c);
+    if constexpr (!(kEq & kShapeNoD)) v = _mm256_add_epi16(v, d);
+    return clamp ? v : _mm256_and_si256(v, _mm256_set1_epi16(255));
+}
+
+template <int kEq>
+GS_VEC_FN U32 BlendWords(U32 wa, U32 wb, U32 wd, I32 cfac, bool clamp) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i c4 = _mm256_slli_epi32((__m256i)cfac, 2);
+    const __m256i c = _mm256_or_si256(c4, _mm256_slli_epi32(c4, 16)); // C << 2 in both 16-bit halves
+    const __m256i va = (__m256i)wa, vb = (__m256i)wb, vd = (__m256i)wd;
+    const __m256i lo = BlendHalf<kEq>(_mm256_unpacklo_epi8(va, zero), _mm256_unpacklo_epi8(vb, zero),
+                                      _mm256_unpacklo_epi8(vd, zero), _mm256_unpacklo_epi32(c, c), clamp);
+    const __m256i hi = BlendHalf<kEq>(_mm256_unpackhi_epi8(va, zero), _mm256_unpackhi_epi8(vb, zero),
+                                      _mm256_unpackhi_epi8(vd, zero), _mm256_unpackhi_epi32(c, c), clamp);
+    return (U32)_mm256_packus_epi16(lo, hi) & 0xFFFFFFu;
+}
+#endif
+
 template <int kEq, class Plan>
 GS_VEC_FN U32 BlendEquation(const Plan& p, U32 col, U32 dst) {
     const U32 wa = (col & p.aCol) | (dst & p.aDst);
@@ -107,6 +147,9 @@ GS_VEC_FN U32 BlendEquation(const Plan& p, U32 col, U32 dst) {
     const U32 wb = (kEq & kShapeNoB) ? wa : (col & p.bCol) | (dst & p.bDst);
     const U32 wd = (kEq & kShapeNoD) ? wa : (col & p.dCol) | (dst & p.dDst);
     const I32 cfac = (kEq & kShapeUnit) ? SplatI(0) : (I32)(((col >> 24) & p.cCol) | ((dst >> 24) & p.cDst) | p.cFix);
+#if GS_VEC_AVX2
+    return BlendWords<kEq>(wa, wb, wd, cfac, p.clamp);
+#endif
     return BlendChannel<kEq>(wa, wb, wd, cfac, p.clamp, 0) | BlendChannel<kEq>(wa, wb, wd, cfac, p.clamp, 8) |
            BlendChannel<kEq>(wa, wb, wd, cfac, p.clamp, 16);
 }
@@ -122,7 +165,7 @@ struct QuickLanes {
 // as operands in memory, where words broadcast inside the loops were broadcast again on every
 // row. Quick and Group take either.
 struct QuickPlanLanes {
-    static constexpr bool kBranchOnAlphaTest = true;
+    static constexpr bool kBranchOnAlphaTest = true, kTightLoops = true;
     U32 aLo, aSpan, aInvert, zOnFail, frameOnFail, alphaOnFail, zmax, fbaBits;
     U32 srcMask, dstMask, aCol, aDst, bCol, bDst, dCol, dDst, cCol, cDst, cFix;
     bool tested, zRead, zGreater, zWrite, z24, is24, pabe, clamp;
@@ -161,7 +204,7 @@ GS_VEC_FN QuickLanes Quick(const Plan& q, U32 dstRaw, U32 zRaw, U32 z, U32 col) 
         const U32 zs = MinU(z, Splat(q.zmax));
         if (kTested && q.zRead) {
             const U32 zd = zRaw & ~zKeep;
-            U32 fail = Lt(zs, zd);
+            U32 fail = Plan::kTightLoops ? LtTight(zs, zd) : Lt(zs, zd);
             if (q.zGreater) fail |= Eq(zs, zd);
             zMask &= ~fail;
             frameMask &= ~fail;

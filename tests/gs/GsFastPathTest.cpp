@@ -66,18 +66,20 @@ void DiagonalThroughPixelCentres(Packet& p, uint64_t prim) {
 }
 
 // Long thin triangles with steep colours and depths from 0 to the top of 32 bits, wide ones,
-// and one beyond the window's left and top edges.
+// and one beyond the window's left and top edges; then the same with depths from 1 to one below
+// the top, the widest whose pixels' depths are taken unclamped.
 void Slivers(Packet& p, uint64_t prim) {
     p.Ad(gs::PRIM, prim);
     const int v[][3][2] = {{{0, 0}, {400 * 16, 3 * 16 + 1}, {400 * 16 + 1, 5 * 16}},
                            {{20 * 16, 0}, {21 * 16 + 1, 300 * 16}, {20 * 16 + 3, 310 * 16}},
                            {{5 * 16 + 3, 7 * 16 + 9}, {500 * 16 + 11, 40 * 16}, {90 * 16, 450 * 16 + 5}},
                            {{-300 * 16, -20 * 16}, {60 * 16 + 9, 33 * 16}, {10 * 16, 90 * 16 + 2}}};
-    const uint32_t z[3] = {0, 0xFFFFFFFF, 0x7FFF0000};
-    for (int t = 0; t < 4; ++t)
-        for (int k = 0; k < 3; ++k)
-            p.Ad(gs::RGBAQ, Rgba(uint32_t(k * 120), uint32_t(255 - t * 60), uint32_t(t * 80), uint32_t(0x30 + k * 0x40)))
-                .Ad(gs::XYZ2, Xyz(v[t][k][0], v[t][k][1], z[(k + t) % 3]));
+    const uint32_t depths[2][3] = {{0, 0xFFFFFFFF, 0x7FFF0000}, {1, 0xFFFFFFFE, 0x7FFF0000}};
+    for (const auto& z : depths)
+        for (int t = 0; t < 4; ++t)
+            for (int k = 0; k < 3; ++k)
+                p.Ad(gs::RGBAQ, Rgba(uint32_t(k * 120), uint32_t(255 - t * 60), uint32_t(t * 80), uint32_t(0x30 + k * 0x40)))
+                    .Ad(gs::XYZ2, Xyz(v[t][k][0], v[t][k][1], z[(k + t) % 3]));
 }
 
 const uint64_t kZ24 = Zbuf(kZBlock / 32, PSMZ24, false);
@@ -126,12 +128,12 @@ void OneToOneSprites(Packet& p, uint64_t prim, uint64_t rgba, int dx, int dy, bo
     }
 }
 
-// Every blend equation (A, B, C, D) at two fixed factors, with and without clamping, one 16 x 16
-// sprite each over the noise.
+// Every blend equation (A, B, C, D) at three fixed factors (the top one, 0xFF, near twice 1.0),
+// with and without clamping, one 16 x 16 sprite each over the noise.
 void EveryBlendEquation(Packet& p, uint32_t fpsm) {
     p.Ad(gs::FRAME_1, Frame(0, 8, fpsm)).Ad(gs::PRIM, 0x46).Ad(gs::RGBAQ, Rgba(0xC0, 0x35, 0x80, 0x70));
     int i = 0;
-    for (uint32_t fix : {0x80u, 0x33u})
+    for (uint32_t fix : {0x80u, 0x33u, 0xFFu})
         for (uint32_t clamp = 0; clamp < 2; ++clamp, p.Ad(gs::COLCLAMP, clamp))
             for (uint32_t e = 0; e < 81; ++e, ++i) {
                 const int x = (i % 32) * 16, y = (i / 32) * 16;

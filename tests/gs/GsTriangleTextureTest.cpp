@@ -247,6 +247,8 @@ std::vector<TexCase> TableCases() {
          true},
         {"QZeroNegativeAndTiny", State(c32, kLinear), kPerspectiveGouraud, tri(0.0f, -0.5f, 1e-30f), true},
         {"QNotANumber", State(c32, kNearest), kPerspectiveGouraud, tri(std::numeric_limits<float>::quiet_NaN(), 1.0f, 0.5f), true},
+        // S and T infinite with Q: each quotient of the infinite corner is NaN, its neighbours' infinite.
+        {"QInfinite", State(c32, kLinear), kPerspectiveGouraud, tri(std::numeric_limits<float>::infinity(), 1.0f, 0.5f), true},
         {"SmallestTexture", State(Tex0(kTexBlock, 1, PSMCT32, 0, 0, true, 0), kLinear), kPerspectiveGouraud, tri(1.0f, 0.8f, 0.6f), true},
         // The frame moved up from the start of memory, where these textures wrap to.
         {"TextureAndClutAtTheEndOfMemory",
