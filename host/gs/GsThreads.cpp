@@ -955,6 +955,14 @@ private:
     // cost over the last frames (the costliest first, to the worker with the least), the busiest
     // worker's time between barriers came to 6 % more, and with the whole run's costs known ahead
     // still 1 % more: costly bands lie together, and go to different workers only by chance.
+    // Settling the owners afresh behind every barrier did no better. Shared out for each stretch
+    // as the same stretch of the last frame cost (its pixels, a triangle's weighing four of a
+    // sprite's; the costliest band first, to the worker with the least), the busiest worker's
+    // share of each stretch's pixels came 1.4 % closer to an even one, but the workers' CPU time
+    // per frame rose by about a tenth: a band's rows no longer stayed in one worker's cache. Each
+    // band given, at its first primitive of a stretch, to the worker with the least so far, the
+    // barriers fell from 9.5 to 8.6 a frame but the stretches came 6 % further from even, and the
+    // run was no faster.
     void ShareBands() {
         for (size_t b = 0; b < m_owner.size(); ++b) m_owner[b] = int(b % size_t(m_wanted));
     }
