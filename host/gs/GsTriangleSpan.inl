@@ -153,6 +153,20 @@ GS_VEC_ENTRY uint64_t TriangleRows(const TriangleJob& j, bool gouraud) {
 }
 
 
+// The plan of the state a play frame's models draw in, depth read, tested and written, with no
+// alpha test and no per-pixel alpha blending switch: those choices are constants here, so the pixel
+// loops carry no test of them in every group (where they are words of the plan, each is a test
+// and a branch per group, and the values they keep alive spill). Which depth test, the formats,
+// the masks and the blend's words stay the plan's.
+struct DepthPlanLanes : QuickPlanLanes {
+    static constexpr bool zRead = true, zWrite = true, alphaTested = false, pabe = false;
+    explicit DepthPlanLanes(const QuickPlanLanes& q) : QuickPlanLanes(q) {}
+    // The job draws in that state, with depths that need no clamp (TriangleSetup::zFits).
+    static bool Fits(const TriangleJob& j) {
+        return j.zUsed && j.t->zFits && j.plan.zRead && j.plan.zWrite && !j.plan.alphaTested && !j.plan.pabe;
+    }
+};
+
 // Rows' pixels through Quick, their colours from cols and their depths from the plane; returns
 // the lanes written. An even row and the odd one below it go together, a column of both at a
 // time: their words share each 64-byte column, which is then read and written whole, without
@@ -161,12 +175,13 @@ GS_VEC_ENTRY uint64_t TriangleRows(const TriangleJob& j, bool gouraud) {
 // between the two rows' pixels changes nothing. The plan, the surfaces and the plane are copied into values: the pixels are
 // stored as bytes, which may alias anything, and every field read through the job would be
 // loaded again after each group's stores.
-template <int kShape, bool kTested, bool kOpaque = false>
+template <int kShape, bool kTested, bool kOpaque = false, bool kDepth = false>
 GS_VEC_APART U32 TexturedPixels(const TriangleJob& j, const TexturedRow* rows, int n, const uint32_t* cols) {
-    const QuickPlanLanes q = LanesOf(j.plan);
+    using Lanes = std::conditional_t<kDepth, DepthPlanLanes, QuickPlanLanes>;
+    const Lanes q{LanesOf(j.plan)};
     uint8_t* const mem = j.mem;
     const Surface fsf = j.frame, zsf = j.depth;
-    const bool zUsed = j.zUsed, zFits = j.t->zFits;
+    const bool zUsed = kDepth || j.zUsed, zFits = kDepth || j.t->zFits;
     const Plane zPlane = j.t->z;
     const int64_t ox = j.t->v[0]->x, oy = j.t->v[0]->y;
     const U32 lane = U32{0, 1, 2, 3, 4, 5, 6, 7};
@@ -205,9 +220,9 @@ GS_VEC_APART U32 TexturedPixels(const TriangleJob& j, const TexturedRow* rows, i
                 z0 += 8 * pixelZ;
                 uint8_t* const fColumn = mem + fsf.AddrIn(fRow, uint32_t(gx));
                 uint8_t* const zColumn = mem + (zUsed ? zsf.AddrIn(zRow, uint32_t(gx)) : 0);
-                written -= PairHalf<kShape, kTested, QuickPlanLanes, kOpaque>(q, fColumn, zColumn, zUsed,
-                                                                              zFits ? DepthBits(zBase + pairZ0, zBase + pairZ1) : DepthOf(zBase + pairZ0, zBase + pairZ1), colLo, activeLo);
-                written -= PairHalf<kShape, kTested, QuickPlanLanes, kOpaque>(q, fColumn + 32, zColumn + 32, zUsed,
+                written -= PairHalf<kShape, kTested, Lanes, kOpaque>(q, fColumn, zColumn, zUsed,
+                                                                     zFits ? DepthBits(zBase + pairZ0, zBase + pairZ1) : DepthOf(zBase + pairZ0, zBase + pairZ1), colLo, activeLo);
+                written -= PairHalf<kShape, kTested, Lanes, kOpaque>(q, fColumn + 32, zColumn + 32, zUsed,
                                                                               zFits ? DepthBits(zBase + pairZ2, zBase + pairZ3) : DepthOf(zBase + pairZ2, zBase + pairZ3), colHi, activeHi);
             }
             ++r;
@@ -227,8 +242,8 @@ GS_VEC_APART U32 TexturedPixels(const TriangleJob& j, const TexturedRow* rows, i
             zHi += pixelZ * 8;
             uint8_t* const fColumn = mem + (fsf.AddrIn(fRow, uint32_t(gx)) - odd * 8);
             uint8_t* const zColumn = mem + (zUsed ? zsf.AddrIn(zRow, uint32_t(gx)) - odd * 8 : 0);
-            written -= odd ? Group<kShape, kTested, true, QuickPlanLanes, kOpaque>(q, fColumn, zColumn, zUsed, z, col, active)
-                           : Group<kShape, kTested, false, QuickPlanLanes, kOpaque>(q, fColumn, zColumn, zUsed, z, col, active);
+            written -= odd ? Group<kShape, kTested, true, Lanes, kOpaque>(q, fColumn, zColumn, zUsed, z, col, active)
+                           : Group<kShape, kTested, false, Lanes, kOpaque>(q, fColumn, zColumn, zUsed, z, col, active);
         }
     }
     return written;
@@ -240,6 +255,11 @@ GS_VEC_FN U32 TexturedPixelsOfShape(const TriangleJob& j, const TexturedRow* row
     U32 written = Splat(0);
     const int shape = j.plan.shape;
     const bool tested = j.plan.tested;
+    if (tested && DepthPlanLanes::Fits(j)) {
+        if (j.plan.opaque) return TexturedPixels<0, true, true, true>(j, rows, n, cols);
+        ((shape == kShape ? (written = TexturedPixels<kShape, true, false, true>(j, rows, n, cols), 0) : 0), ...);
+        return written;
+    }
     if (tested && j.plan.opaque) return TexturedPixels<0, true, true>(j, rows, n, cols);
     ((shape == kShape ? (written = tested ? TexturedPixels<kShape, true>(j, rows, n, cols)
                                           : TexturedPixels<kShape, false>(j, rows, n, cols),
