@@ -104,14 +104,26 @@ GS_VEC_FN U32 TexelsAt(const TriangleTexture& x, const TexelLanes& k, const uint
 }
 
 // A coordinate wrapped as the sampler's Wrap, then taken modulo the tables' 2048 entries: one
-// formula for every mode, without a branch (WrapAxis's lane fields).
+// formula for every mode, without a branch (WrapAxis's lane fields). kOpen: the axis repeats, its
+// bounds the whole range of int32_t, where raising and lowering change nothing.
+template <bool kOpen>
 GS_VEC_FN U32 WrapLanes(I32 lo, I32 hi, U32 andBits, U32 orBits, I32 c) {
-    c = c < lo ? lo : c;
-    c = c > hi ? hi : c;
+    if constexpr (!kOpen) {
+        c = c < lo ? lo : c;
+        c = c > hi ? hi : c;
+    }
     return ((U32)c & andBits) | orBits;
 }
-GS_VEC_FN U32 WrapU(const TexelLanes& k, I32 c) { return WrapLanes(k.uLo, k.uHi, k.uAnd, k.uOr, c); }
-GS_VEC_FN U32 WrapV(const TexelLanes& k, I32 c) { return WrapLanes(k.vLo, k.vHi, k.vAnd, k.vOr, c); }
+template <bool kOpen>
+GS_VEC_FN U32 WrapU(const TexelLanes& k, I32 c) { return WrapLanes<kOpen>(k.uLo, k.uHi, k.uAnd, k.uOr, c); }
+template <bool kOpen>
+GS_VEC_FN U32 WrapV(const TexelLanes& k, I32 c) { return WrapLanes<kOpen>(k.vLo, k.vHi, k.vAnd, k.vOr, c); }
+
+// Both axes repeat (WrapLanes' kOpen).
+GS_VEC_FN bool OpenWrap(const TriangleTexture& x) {
+    constexpr int32_t kLo = INT32_MIN, kHi = INT32_MAX;
+    return x.wrapU.laneLo == kLo && x.wrapU.laneHi == kHi && x.wrapV.laneLo == kLo && x.wrapV.laneHi == kHi;
+}
 
 // Bilinear weights in sixteenths for each lane, as Lerp4.
 GS_VEC_FN U32 LerpLanes(U32 a, U32 b, U32 cc, U32 e, U32 fu, U32 fv, U32 sixteen) {
@@ -149,20 +161,20 @@ GS_VEC_FN U32 LerpLanes(U32 a, U32 b, U32 cc, U32 e, U32 fu, U32 fv, U32 sixteen
 }
 
 // The level's texels at (u, v) (1/16 texels of level 0), filtered, as SampleLevel.
-template <TexelFormat::Kind kK>
+template <TexelFormat::Kind kK, bool kOpen>
 GS_VEC_FN U32 SampleLanes(const TriangleTexture& x, const TexelLanes& k, const uint8_t* mem, I32 u, I32 v, U32 active) {
     u >>= x.level;
     v >>= x.level;
     if (!x.linear)
-        return TexelsAt<kK>(x, k, mem, TexelColumnOf<kK>(x, WrapU(k, u >> 4)), TexelRowOf<kK>(x, k, WrapV(k, v >> 4)), active);
+        return TexelsAt<kK>(x, k, mem, TexelColumnOf<kK>(x, WrapU<kOpen>(k, u >> 4)), TexelRowOf<kK>(x, k, WrapV<kOpen>(k, v >> 4)), active);
     const I32 uu = u - k.half, vv = v - k.half;
     const I32 x0 = uu >> 4, y0 = vv >> 4;
     const U32 fu = (U32)(uu & k.fraction), fv = (U32)(vv & k.fraction);
     // A texel of no weight is not read: the second column or row is the first, x0 + (fu != 0),
     // which is (uu + 15) >> 4.
     const I32 x1 = (u + k.halfBelow) >> 4, y1 = (v + k.halfBelow) >> 4;
-    const TexelColumn c0 = TexelColumnOf<kK>(x, WrapU(k, x0)), c1 = TexelColumnOf<kK>(x, WrapU(k, x1));
-    const TexelRow r0 = TexelRowOf<kK>(x, k, WrapV(k, y0)), r1 = TexelRowOf<kK>(x, k, WrapV(k, y1));
+    const TexelColumn c0 = TexelColumnOf<kK>(x, WrapU<kOpen>(k, x0)), c1 = TexelColumnOf<kK>(x, WrapU<kOpen>(k, x1));
+    const TexelRow r0 = TexelRowOf<kK>(x, k, WrapV<kOpen>(k, y0)), r1 = TexelRowOf<kK>(x, k, WrapV<kOpen>(k, y1));
     return LerpLanes(TexelsAt<kK>(x, k, mem, c0, r0, active), TexelsAt<kK>(x, k, mem, c1, r0, active),
                      TexelsAt<kK>(x, k, mem, c0, r1, active), TexelsAt<kK>(x, k, mem, c1, r1, active), fu, fv,
                      (U32)k.sixteen);
@@ -193,7 +205,9 @@ GS_VEC_FN I32x4 TexelCoordinates(D4 c) {
 // Four copies of v, exactly: D4{} + v would add +0.0, which turns -0.0 into +0.0.
 GS_VEC_FN D4 SplatD(double v) { return D4{v, v, v, v}; }
 
-// S / Q and T / Q of four pixels, scaled to 1/16 texels, as the reference divides them.
+// S / Q and T / Q of four pixels, scaled to 1/16 texels, as the reference divides them. kFinite:
+// the planes are known finite (TexelLanes::finite).
+template <bool kFinite>
 GS_VEC_FN void PerspectiveCoordinates(const TexelLanes& k, D4 s, D4 t, D4 q, I32x4& u, I32x4& v) {
     typedef int64_t L4 __attribute__((vector_size(32)));
 #if GS_VEC_AVX2
@@ -205,7 +219,7 @@ GS_VEC_FN void PerspectiveCoordinates(const TexelLanes& k, D4 s, D4 t, D4 q, I32
 #endif
     const L4 zero = (L4)(rounded == (D4{} + 0.0));
     const D4 qq = (D4)(((L4)rounded & ~zero) | ((L4)k.one & zero));
-    if (k.finite) {
+    if (kFinite || k.finite) {
         u = TexelCoordinates<false>(s / qq * k.tw);
         v = TexelCoordinates<false>(t / qq * k.th);
     } else {
@@ -385,10 +399,29 @@ GS_VEC_FN D4 HalfToDoubles(I32 v) {
 #endif
 }
 
+// Two halves of four coordinates as eight lanes. On AVX2 the lower half is taken as it is, where
+// the generic shuffle first copies it to clear the upper lanes it then fills.
+GS_VEC_FN I32 JoinHalves(I32x4 lo, I32x4 hi) {
+#if GS_VEC_AVX2
+    return (I32)_mm256_inserti128_si256(_mm256_castsi128_si256((__m128i)lo), (__m128i)hi, 1);
+#else
+    return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+#endif
+}
+
+// Whether a triangle's colours take BatchColours' common case (kCommon): Gouraud colours
+// modulating the texels, alpha included (TFX 0, TCC 1), both axes repeating (OpenWrap) and, for S,
+// T and Q, S / Q and T / Q never NaN. Its choices are then constants, with no test of them in every
+// group.
+GS_VEC_FN bool CommonColours(const TriangleTexture& x, const TexelLanes& k, bool gouraud, bool affine) {
+    return gouraud && x.tfx == 0 && x.tcc && OpenWrap(x) && (affine || k.finite);
+}
+
 // The colours of the batch's n pixels into cols (from kPad on), eight at a time.
-template <TexelFormat::Kind kK, bool kAffine>
+template <TexelFormat::Kind kK, bool kAffine, bool kCommon>
 GS_VEC_FN void BatchColours(const TriangleSetup& t, const TriangleTexture& x, const TexelLanes& k, const uint8_t* mem,
                             bool gouraud, PixelBatch& b, uint32_t n) {
+    if constexpr (kCommon) gouraud = true;
     // What lies past the last pixel, in the last group's lanes and after it, is zero: the pixel
     // pass reads it for lanes it does not write.
     Store(reinterpret_cast<uint8_t*>(b.first + n), Splat(0));
@@ -408,15 +441,15 @@ GS_VEC_FN void BatchColours(const TriangleSetup& t, const TriangleTexture& x, co
             const D4 dxLo = HalfToDoubles<0>(u), dxHi = HalfToDoubles<1>(u);
             const D4 dyLo = HalfToDoubles<0>(v), dyHi = HalfToDoubles<1>(v);
             I32x4 uLo, vLo, uHi, vHi;
-            PerspectiveCoordinates(k, PlaneAt(k.sBase, k.sGx, dyLo * k.sGy, dxLo), PlaneAt(k.tBase, k.tGx, dyLo * k.tGy, dxLo),
-                                   PlaneAt(k.qBase, k.qGx, dyLo * k.qGy, dxLo), uLo, vLo);
-            PerspectiveCoordinates(k, PlaneAt(k.sBase, k.sGx, dyHi * k.sGy, dxHi), PlaneAt(k.tBase, k.tGx, dyHi * k.tGy, dxHi),
-                                   PlaneAt(k.qBase, k.qGx, dyHi * k.qGy, dxHi), uHi, vHi);
-            u = __builtin_shufflevector(uLo, uHi, 0, 1, 2, 3, 4, 5, 6, 7);
-            v = __builtin_shufflevector(vLo, vHi, 0, 1, 2, 3, 4, 5, 6, 7);
+            PerspectiveCoordinates<kCommon>(k, PlaneAt(k.sBase, k.sGx, dyLo * k.sGy, dxLo), PlaneAt(k.tBase, k.tGx, dyLo * k.tGy, dxLo),
+                                            PlaneAt(k.qBase, k.qGx, dyLo * k.qGy, dxLo), uLo, vLo);
+            PerspectiveCoordinates<kCommon>(k, PlaneAt(k.sBase, k.sGx, dyHi * k.sGy, dxHi), PlaneAt(k.tBase, k.tGx, dyHi * k.tGy, dxHi),
+                                            PlaneAt(k.qBase, k.qGx, dyHi * k.qGy, dxHi), uHi, vHi);
+            u = JoinHalves(uLo, uHi);
+            v = JoinHalves(vLo, vHi);
         }
-        const U32 texels = SampleLanes<kK>(x, k, mem, u, v, active);
-        Store(reinterpret_cast<uint8_t*>(b.cols + kPad + i), CombineWith(x.tfx, x.tcc, col, texels));
+        const U32 texels = SampleLanes<kK, kCommon>(x, k, mem, u, v, active);
+        Store(reinterpret_cast<uint8_t*>(b.cols + kPad + i), kCommon ? ModulateBytes(col, texels) : CombineWith(x.tfx, x.tcc, col, texels));
     }
     Store(reinterpret_cast<uint8_t*>(b.cols + kPad + ((n + 7) & ~7u)), Splat(0));
 }
@@ -432,6 +465,7 @@ GS_VEC_APART uint64_t TexturedRowsOf(const TriangleJob& j, bool gouraud) {
     const TriangleTexture x = *j.tex;
     const uint8_t* const mem = j.mem;
     const TexelLanes k = TexelLanesOf(t, x);
+    const bool common = CommonColours(x, k, gouraud, kAffine);
     RowWalk walk(t);
     RowStart start = RowStartOf(t, gouraud, kAffine);
     constexpr int kBatchRows = 64;
@@ -446,7 +480,8 @@ GS_VEC_APART uint64_t TexturedRowsOf(const TriangleJob& j, bool gouraud) {
         walk.Run(x0, x1);
         if (x0 > x1) continue;
         if (n == kBatchRows || at >= kBatchPixels) {
-            BatchColours<kK, kAffine>(t, x, k, mem, gouraud, b, at);
+            if (common) BatchColours<kK, kAffine, true>(t, x, k, mem, gouraud, b, at);
+            else BatchColours<kK, kAffine, false>(t, x, k, mem, gouraud, b, at);
             written += TexturedRowPixels(j, rows, n, b.cols);
             n = 0;
             at = 0;
@@ -457,7 +492,8 @@ GS_VEC_APART uint64_t TexturedRowsOf(const TriangleJob& j, bool gouraud) {
         at += uint32_t(x1 - x0 + 1);
     }
     if (n) {
-        BatchColours<kK, kAffine>(t, x, k, mem, gouraud, b, at);
+        if (common) BatchColours<kK, kAffine, true>(t, x, k, mem, gouraud, b, at);
+        else BatchColours<kK, kAffine, false>(t, x, k, mem, gouraud, b, at);
         written += TexturedRowPixels(j, rows, n, b.cols);
     }
     return written;
