@@ -20,6 +20,7 @@ struct TexelLanes {
     D4 sBase, sGx, sGy, tBase, tGx, tGy, qBase, qGx, qGy, tw, th, one;
     // The bilinear filter's constants, here so that no row broadcasts them again.
     I32 half, halfBelow, fraction, sixteen;
+    U32 sixteenWords; // 16 in both 16-bit halves of a lane
     // S, T and Q are within 1e300 on every pixel: then S / Q and T / Q are never NaN (Q rounded to
     // a float is never NaN, nor 0 once 0 is taken as 1; a quotient may overflow to infinity,
     // which stays infinite times the size and clamps as any large value).
@@ -126,18 +127,20 @@ GS_VEC_FN bool OpenWrap(const TriangleTexture& x) {
 }
 
 // Bilinear weights in sixteenths for each lane, as Lerp4.
-GS_VEC_FN U32 LerpLanes(U32 a, U32 b, U32 cc, U32 e, U32 fu, U32 fv, U32 sixteen) {
+GS_VEC_FN U32 LerpLanes(U32 a, U32 b, U32 cc, U32 e, U32 fu, U32 fv, [[maybe_unused]] U32 sixteen,
+                        [[maybe_unused]] U32 sixteenWords) {
 #if GS_VEC_AVX2
     // Every channel at once in 16-bit lanes: each row's pair weighted by multiplying bytes and
     // adding neighbours (255 * 16 fits a signed 16-bit lane, and the weights 16 - fu and fu fit
     // signed bytes), then the rows by 16-bit products, whose sum stays below 65536 (Lerp4).
     // Unpacking pairs pixels 0-1 and 2-3 of each 128-bit half; packing puts them back in order.
-    const __m256i iu = (__m256i)(sixteen - fu), ju = (__m256i)fu;
-    const __m256i pair = _mm256_or_si256(iu, _mm256_slli_epi32(ju, 8));
-    const __m256i wu = _mm256_or_si256(pair, _mm256_slli_epi32(pair, 16)); // bytes 16 - fu, fu, 16 - fu, fu
+    // The weights' bytes and words by products, which carry into no neighbour: fu and fv lie in
+    // 0..15, so (16 - fu) + (fu << 8) is 16 + 255 fu, below 2^16, and a word w in both halves of
+    // a lane is w * 0x10001.
+    const __m256i wu = (__m256i)(sixteenWords + fu * (255u * 0x10001u)); // bytes 16 - fu, fu, 16 - fu, fu
     const __m256i wuLo = _mm256_unpacklo_epi32(wu, wu), wuHi = _mm256_unpackhi_epi32(wu, wu);
-    const __m256i iv = (__m256i)(sixteen - fv), jv = (__m256i)fv;
-    const __m256i iv2 = _mm256_or_si256(iv, _mm256_slli_epi32(iv, 16)), jv2 = _mm256_or_si256(jv, _mm256_slli_epi32(jv, 16));
+    const U32 jvWords = fv * 0x10001u;
+    const __m256i iv2 = (__m256i)(sixteenWords - jvWords), jv2 = (__m256i)jvWords;
     const __m256i ivLo = _mm256_unpacklo_epi32(iv2, iv2), ivHi = _mm256_unpackhi_epi32(iv2, iv2);
     const __m256i jvLo = _mm256_unpacklo_epi32(jv2, jv2), jvHi = _mm256_unpackhi_epi32(jv2, jv2);
     const __m256i va = (__m256i)a, vb = (__m256i)b, vc = (__m256i)cc, ve = (__m256i)e;
@@ -160,11 +163,14 @@ GS_VEC_FN U32 LerpLanes(U32 a, U32 b, U32 cc, U32 e, U32 fu, U32 fv, U32 sixteen
 #endif
 }
 
-// The level's texels at (u, v) (1/16 texels of level 0), filtered, as SampleLevel.
+// The level's texels at (u, v) (1/16 texels of level 0), filtered, as SampleLevel. kOpen: both
+// axes repeat (WrapLanes) and the level is 0.
 template <TexelFormat::Kind kK, bool kOpen>
 GS_VEC_FN U32 SampleLanes(const TriangleTexture& x, const TexelLanes& k, const uint8_t* mem, I32 u, I32 v, U32 active) {
-    u >>= x.level;
-    v >>= x.level;
+    if constexpr (!kOpen) {
+        u >>= x.level;
+        v >>= x.level;
+    }
     if (!x.linear)
         return TexelsAt<kK>(x, k, mem, TexelColumnOf<kK>(x, WrapU<kOpen>(k, u >> 4)), TexelRowOf<kK>(x, k, WrapV<kOpen>(k, v >> 4)), active);
     const I32 uu = u - k.half, vv = v - k.half;
@@ -177,7 +183,7 @@ GS_VEC_FN U32 SampleLanes(const TriangleTexture& x, const TexelLanes& k, const u
     const TexelRow r0 = TexelRowOf<kK>(x, k, WrapV<kOpen>(k, y0)), r1 = TexelRowOf<kK>(x, k, WrapV<kOpen>(k, y1));
     return LerpLanes(TexelsAt<kK>(x, k, mem, c0, r0, active), TexelsAt<kK>(x, k, mem, c1, r0, active),
                      TexelsAt<kK>(x, k, mem, c0, r1, active), TexelsAt<kK>(x, k, mem, c1, r1, active), fu, fv,
-                     (U32)k.sixteen);
+                     (U32)k.sixteen, k.sixteenWords);
 }
 
 // TexelCoordinate of four doubles: NaN 0, at or below -2^30 -2^30, above 2^30 - 1 2^30 - 1, else
@@ -233,10 +239,22 @@ GS_VEC_FN D4 PlaneAt(D4 base, D4 gx, D4 row, D4 dx) { return base + (dx * gx + r
 
 // Bits 16-47 of eight 64-bit planes' values (lanes 0-3, 4-7): U or V in 1/16 texels.
 GS_VEC_FN I32 AffineCoordinates(U64 lo, U64 hi) {
+#if GS_VEC_AVX2
+    static_assert(kUvBits == 16, "the coordinate is bytes 2 to 5 of each value");
+    // Bytes 2-5 of each value picked within its 128-bit lane, the halves merged, the quadwords
+    // put in order: four instructions, where shifting and interleaving words takes nine.
+    const __m256i pickLo = _mm256_setr_epi8(2, 3, 4, 5, 10, 11, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1, //
+                                            2, 3, 4, 5, 10, 11, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i pickHi = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 2, 3, 4, 5, 10, 11, 12, 13, //
+                                            -1, -1, -1, -1, -1, -1, -1, -1, 2, 3, 4, 5, 10, 11, 12, 13);
+    const __m256i both = _mm256_or_si256(_mm256_shuffle_epi8((__m256i)lo, pickLo), _mm256_shuffle_epi8((__m256i)hi, pickHi));
+    return (I32)_mm256_permute4x64_epi64(both, 0xD8); // quadwords 0, 2, 1, 3
+#else
     const U32 a = (U32)lo, b = (U32)hi;
     const U32 low = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
     const U32 high = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
     return (I32)((low >> kUvBits) | (high << (32 - kUvBits)));
+#endif
 }
 
 // The lanes of a triangle's texture and planes (TexelLanes). Kept apart so that the compiler
@@ -265,6 +283,7 @@ GS_VEC_APART TexelLanes TexelLanesOf(const TriangleSetup& t, const TriangleTextu
     k.halfBelow = SplatI(7);
     k.fraction = SplatI(15);
     k.sixteen = SplatI(16);
+    k.sixteenWords = Splat(16u * 0x10001u);
     k.sBase = SplatD(t.s.base);
     k.sGx = SplatD(t.s.gx);
     k.sGy = SplatD(t.s.gy);
@@ -410,11 +429,11 @@ GS_VEC_FN I32 JoinHalves(I32x4 lo, I32x4 hi) {
 }
 
 // Whether a triangle's colours take BatchColours' common case (kCommon): Gouraud colours
-// modulating the texels, alpha included (TFX 0, TCC 1), both axes repeating (OpenWrap) and, for S,
+// modulating the texels, alpha included (TFX 0, TCC 1), level 0, both axes repeating (OpenWrap) and, for S,
 // T and Q, S / Q and T / Q never NaN. Its choices are then constants, with no test of them in every
 // group.
 GS_VEC_FN bool CommonColours(const TriangleTexture& x, const TexelLanes& k, bool gouraud, bool affine) {
-    return gouraud && x.tfx == 0 && x.tcc && OpenWrap(x) && (affine || k.finite);
+    return gouraud && x.tfx == 0 && x.tcc && OpenWrap(x) && x.level == 0 && (affine || k.finite);
 }
 
 // The colours of the batch's n pixels into cols (from kPad on), eight at a time.
