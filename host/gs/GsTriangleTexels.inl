@@ -436,6 +436,30 @@ GS_VEC_FN bool CommonColours(const TriangleTexture& x, const TexelLanes& k, bool
     return gouraud && x.tfx == 0 && x.tcc && OpenWrap(x) && x.level == 0 && (affine || k.finite);
 }
 
+// The colours of the batch's group of eight from pixel i, its lanes `active`.
+template <TexelFormat::Kind kK, bool kAffine, bool kCommon>
+GS_VEC_FN void BatchGroup(const TriangleTexture& x, const TexelLanes& k, const uint8_t* mem, bool gouraud, U32 flat,
+                          PixelBatch& b, uint32_t i, U32 active) {
+    const U32 col = gouraud ? Load(reinterpret_cast<const uint8_t*>(b.colour + i)) : flat;
+    I32 u = (I32)Load(reinterpret_cast<const uint8_t*>(b.first + i));
+    I32 v = (I32)Load(reinterpret_cast<const uint8_t*>(b.second + i));
+    if constexpr (!kAffine) {
+        // dx and dy are whole numbers of 1/16 pixels, exact in doubles; dy * gy is the row's
+        // term as the reference takes it.
+        const D4 dxLo = HalfToDoubles<0>(u), dxHi = HalfToDoubles<1>(u);
+        const D4 dyLo = HalfToDoubles<0>(v), dyHi = HalfToDoubles<1>(v);
+        I32x4 uLo, vLo, uHi, vHi;
+        PerspectiveCoordinates<kCommon>(k, PlaneAt(k.sBase, k.sGx, dyLo * k.sGy, dxLo), PlaneAt(k.tBase, k.tGx, dyLo * k.tGy, dxLo),
+                                        PlaneAt(k.qBase, k.qGx, dyLo * k.qGy, dxLo), uLo, vLo);
+        PerspectiveCoordinates<kCommon>(k, PlaneAt(k.sBase, k.sGx, dyHi * k.sGy, dxHi), PlaneAt(k.tBase, k.tGx, dyHi * k.tGy, dxHi),
+                                        PlaneAt(k.qBase, k.qGx, dyHi * k.qGy, dxHi), uHi, vHi);
+        u = JoinHalves(uLo, uHi);
+        v = JoinHalves(vLo, vHi);
+    }
+    const U32 texels = SampleLanes<kK, kCommon>(x, k, mem, u, v, active);
+    Store(reinterpret_cast<uint8_t*>(b.cols + kPad + i), kCommon ? ModulateBytes(col, texels) : CombineWith(x.tfx, x.tcc, col, texels));
+}
+
 // The colours of the batch's n pixels into cols (from kPad on), eight at a time.
 template <TexelFormat::Kind kK, bool kAffine, bool kCommon>
 GS_VEC_FN void BatchColours(const TriangleSetup& t, const TriangleTexture& x, const TexelLanes& k, const uint8_t* mem,
@@ -447,29 +471,10 @@ GS_VEC_FN void BatchColours(const TriangleSetup& t, const TriangleTexture& x, co
     Store(reinterpret_cast<uint8_t*>(b.second + n), Splat(0));
     Store(reinterpret_cast<uint8_t*>(b.colour + n), Splat(0));
     const U32 flat = Splat(t.flat);
-    I32 left = SplatI(int32_t(n)) - (I32)U32{0, 1, 2, 3, 4, 5, 6, 7};
-    for (uint32_t i = 0; i < n; i += 8) {
-        const U32 active = (U32)(left > 0);
-        left -= 8;
-        const U32 col = gouraud ? Load(reinterpret_cast<const uint8_t*>(b.colour + i)) : flat;
-        I32 u = (I32)Load(reinterpret_cast<const uint8_t*>(b.first + i));
-        I32 v = (I32)Load(reinterpret_cast<const uint8_t*>(b.second + i));
-        if constexpr (!kAffine) {
-            // dx and dy are whole numbers of 1/16 pixels, exact in doubles; dy * gy is the row's
-            // term as the reference takes it.
-            const D4 dxLo = HalfToDoubles<0>(u), dxHi = HalfToDoubles<1>(u);
-            const D4 dyLo = HalfToDoubles<0>(v), dyHi = HalfToDoubles<1>(v);
-            I32x4 uLo, vLo, uHi, vHi;
-            PerspectiveCoordinates<kCommon>(k, PlaneAt(k.sBase, k.sGx, dyLo * k.sGy, dxLo), PlaneAt(k.tBase, k.tGx, dyLo * k.tGy, dxLo),
-                                            PlaneAt(k.qBase, k.qGx, dyLo * k.qGy, dxLo), uLo, vLo);
-            PerspectiveCoordinates<kCommon>(k, PlaneAt(k.sBase, k.sGx, dyHi * k.sGy, dxHi), PlaneAt(k.tBase, k.tGx, dyHi * k.tGy, dxHi),
-                                            PlaneAt(k.qBase, k.qGx, dyHi * k.qGy, dxHi), uHi, vHi);
-            u = JoinHalves(uLo, uHi);
-            v = JoinHalves(vLo, vHi);
-        }
-        const U32 texels = SampleLanes<kK, kCommon>(x, k, mem, u, v, active);
-        Store(reinterpret_cast<uint8_t*>(b.cols + kPad + i), kCommon ? ModulateBytes(col, texels) : CombineWith(x.tfx, x.tcc, col, texels));
-    }
+    // Only the batch's last group can be partial: the others take every lane without counting.
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8) BatchGroup<kK, kAffine, kCommon>(x, k, mem, gouraud, flat, b, i, Splat(~0u));
+    if (i < n) BatchGroup<kK, kAffine, kCommon>(x, k, mem, gouraud, flat, b, i, Lt(U32{0, 1, 2, 3, 4, 5, 6, 7}, Splat(n - i)));
     Store(reinterpret_cast<uint8_t*>(b.cols + kPad + ((n + 7) & ~7u)), Splat(0));
 }
 
