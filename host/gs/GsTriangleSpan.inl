@@ -17,14 +17,29 @@ GS_VEC_FN U32 PairHalf(const Plan& q, uint8_t* fHalf, uint8_t* zHalf, bool zUsed
 }
 
 
-template <int kShape, bool kTested, bool kOpaque = false>
+// The plan of the state a play frame's models (and most of its other triangles) draw in, depth read, tested and written, with no
+// alpha test and no per-pixel alpha blending switch: those choices are constants here, so the pixel
+// loops carry no test of them in every group (where they are words of the plan, each is a test
+// and a branch per group, and the values they keep alive spill). Which depth test, the formats,
+// the masks and the blend's words stay the plan's.
+struct DepthPlanLanes : QuickPlanLanes {
+    static constexpr bool zRead = true, zWrite = true, alphaTested = false, pabe = false;
+    explicit DepthPlanLanes(const QuickPlanLanes& q) : QuickPlanLanes(q) {}
+    // The job draws in that state, with depths that need no clamp (TriangleSetup::zFits).
+    static bool Fits(const TriangleJob& j) {
+        return j.zUsed && j.t->zFits && j.plan.zRead && j.plan.zWrite && !j.plan.alphaTested && !j.plan.pabe;
+    }
+};
+
+template <int kShape, bool kTested, bool kOpaque = false, bool kDepth = false>
 GS_VEC_APART uint64_t Rows(const TriangleJob& j, bool gouraud) {
     const TriangleSetup& t = *j.t;
     RowWalk walk(t);
-    const QuickPlanLanes q = LanesOf(j.plan);
+    using Lanes = std::conditional_t<kDepth, DepthPlanLanes, QuickPlanLanes>;
+    const Lanes q{LanesOf(j.plan)};
     uint8_t* const mem = j.mem;
     const Surface fsf = j.frame, zsf = j.depth;
-    const bool zUsed = j.zUsed, zFits = j.t->zFits;
+    const bool zUsed = kDepth || j.zUsed, zFits = kDepth || j.t->zFits;
     const U32 lane = U32{0, 1, 2, 3, 4, 5, 6, 7}, flat = Splat(t.flat);
     // Each plane as its value at x = 0 of the row, stepped from row to row, plus 16 gx a pixel:
     // colours modulo 2^32, where they fit, depth modulo 2^64.
@@ -87,9 +102,9 @@ GS_VEC_APART uint64_t Rows(const TriangleJob& j, bool gouraud) {
                     z0 += 8 * pixelZ;
                     uint8_t* const fColumn = mem + fsf.AddrIn(fRow, uint32_t(gx));
                     uint8_t* const zColumn = mem + (zUsed ? zsf.AddrIn(zRow, uint32_t(gx)) : 0);
-                    written -= PairHalf<kShape, kTested, QuickPlanLanes, kOpaque>(
+                    written -= PairHalf<kShape, kTested, Lanes, kOpaque>(
                         q, fColumn, zColumn, zUsed, zFits ? DepthBits(zBase + pairZ0, zBase + pairZ1) : DepthOf(zBase + pairZ0, zBase + pairZ1), colLo, activeLo);
-                    written -= PairHalf<kShape, kTested, QuickPlanLanes, kOpaque>(
+                    written -= PairHalf<kShape, kTested, Lanes, kOpaque>(
                         q, fColumn + 32, zColumn + 32, zUsed, zFits ? DepthBits(zBase + pairZ2, zBase + pairZ3) : DepthOf(zBase + pairZ2, zBase + pairZ3), colHi, activeHi);
                 }
             }
@@ -129,8 +144,8 @@ GS_VEC_APART uint64_t Rows(const TriangleJob& j, bool gouraud) {
             zHi += pixelZ * 8;
             uint8_t* const fColumn = mem + (fsf.AddrIn(fRow, uint32_t(gx)) - odd * 8);
             uint8_t* const zColumn = mem + (zUsed ? zsf.AddrIn(zRow, uint32_t(gx)) - odd * 8 : 0);
-            written -= odd ? Group<kShape, kTested, true, QuickPlanLanes, kOpaque>(q, fColumn, zColumn, zUsed, z, col, active)
-                           : Group<kShape, kTested, false, QuickPlanLanes, kOpaque>(q, fColumn, zColumn, zUsed, z, col, active);
+            written -= odd ? Group<kShape, kTested, true, Lanes, kOpaque>(q, fColumn, zColumn, zUsed, z, col, active)
+                           : Group<kShape, kTested, false, Lanes, kOpaque>(q, fColumn, zColumn, zUsed, z, col, active);
         }
     }
     uint64_t n = 0;
@@ -143,6 +158,11 @@ GS_VEC_FN uint64_t RowsOfShape(const TriangleJob& j, bool gouraud, std::integer_
     uint64_t n = 0;
     const int shape = j.plan.shape;
     const bool tested = j.plan.tested;
+    if (tested && DepthPlanLanes::Fits(j)) {
+        if (j.plan.opaque) return Rows<0, true, true, true>(j, gouraud);
+        ((shape == kShape ? (n = Rows<kShape, true, false, true>(j, gouraud), 0) : 0), ...);
+        return n;
+    }
     if (tested && j.plan.opaque) return Rows<0, true, true>(j, gouraud);
     ((shape == kShape ? (n = tested ? Rows<kShape, true>(j, gouraud) : Rows<kShape, false>(j, gouraud), 0) : 0), ...);
     return n;
@@ -152,20 +172,6 @@ GS_VEC_ENTRY uint64_t TriangleRows(const TriangleJob& j, bool gouraud) {
     return RowsOfShape(j, gouraud, std::make_integer_sequence<int, kShapes>());
 }
 
-
-// The plan of the state a play frame's models draw in, depth read, tested and written, with no
-// alpha test and no per-pixel alpha blending switch: those choices are constants here, so the pixel
-// loops carry no test of them in every group (where they are words of the plan, each is a test
-// and a branch per group, and the values they keep alive spill). Which depth test, the formats,
-// the masks and the blend's words stay the plan's.
-struct DepthPlanLanes : QuickPlanLanes {
-    static constexpr bool zRead = true, zWrite = true, alphaTested = false, pabe = false;
-    explicit DepthPlanLanes(const QuickPlanLanes& q) : QuickPlanLanes(q) {}
-    // The job draws in that state, with depths that need no clamp (TriangleSetup::zFits).
-    static bool Fits(const TriangleJob& j) {
-        return j.zUsed && j.t->zFits && j.plan.zRead && j.plan.zWrite && !j.plan.alphaTested && !j.plan.pabe;
-    }
-};
 
 // Rows' pixels through Quick, their colours from cols and their depths from the plane; returns
 // the lanes written. An even row and the odd one below it go together, a column of both at a
