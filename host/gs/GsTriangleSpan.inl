@@ -22,20 +22,23 @@ GS_VEC_FN U32 PairHalf(const Plan& q, uint8_t* fHalf, uint8_t* zHalf, bool zUsed
 // loops carry no test of them in every group (where they are words of the plan, each is a test
 // and a branch per group, and the values they keep alive spill). Which depth test, the formats,
 // the masks and the blend's words stay the plan's.
+// kZWrite false: the depth is read and tested only, as the additive light cones draw.
+template <bool kZWrite = true>
 struct DepthPlanLanes : QuickPlanLanes {
-    static constexpr bool zRead = true, zWrite = true, alphaTested = false, pabe = false;
+    static constexpr bool zRead = true, zWrite = kZWrite, alphaTested = false, pabe = false;
     explicit DepthPlanLanes(const QuickPlanLanes& q) : QuickPlanLanes(q) {}
     // The job draws in that state, with depths that need no clamp (TriangleSetup::zFits).
     static bool Fits(const TriangleJob& j) {
-        return j.zUsed && j.t->zFits && j.plan.zRead && j.plan.zWrite && !j.plan.alphaTested && !j.plan.pabe;
+        return j.zUsed && j.t->zFits && j.plan.zRead && j.plan.zWrite == kZWrite && !j.plan.alphaTested && !j.plan.pabe;
     }
 };
 
-template <int kShape, bool kTested, bool kOpaque = false, bool kDepth = false>
+// kDepth: 0 any plan, 1 DepthPlanLanes<true>, 2 DepthPlanLanes<false>.
+template <int kShape, bool kTested, bool kOpaque = false, int kDepth = 0>
 GS_VEC_APART uint64_t Rows(const TriangleJob& j, bool gouraud) {
     const TriangleSetup& t = *j.t;
     RowWalk walk(t);
-    using Lanes = std::conditional_t<kDepth, DepthPlanLanes, QuickPlanLanes>;
+    using Lanes = std::conditional_t<kDepth == 0, QuickPlanLanes, DepthPlanLanes<kDepth == 1>>;
     const Lanes q{LanesOf(j.plan)};
     uint8_t* const mem = j.mem;
     const Surface fsf = j.frame, zsf = j.depth;
@@ -158,9 +161,13 @@ GS_VEC_FN uint64_t RowsOfShape(const TriangleJob& j, bool gouraud, std::integer_
     uint64_t n = 0;
     const int shape = j.plan.shape;
     const bool tested = j.plan.tested;
-    if (tested && DepthPlanLanes::Fits(j)) {
-        if (j.plan.opaque) return Rows<0, true, true, true>(j, gouraud);
-        ((shape == kShape ? (n = Rows<kShape, true, false, true>(j, gouraud), 0) : 0), ...);
+    if (tested && DepthPlanLanes<true>::Fits(j)) {
+        if (j.plan.opaque) return Rows<0, true, true, 1>(j, gouraud);
+        ((shape == kShape ? (n = Rows<kShape, true, false, 1>(j, gouraud), 0) : 0), ...);
+        return n;
+    }
+    if (tested && !j.plan.opaque && DepthPlanLanes<false>::Fits(j)) {
+        ((shape == kShape ? (n = Rows<kShape, true, false, 2>(j, gouraud), 0) : 0), ...);
         return n;
     }
     if (tested && j.plan.opaque) return Rows<0, true, true>(j, gouraud);
@@ -183,7 +190,7 @@ GS_VEC_ENTRY uint64_t TriangleRows(const TriangleJob& j, bool gouraud) {
 // loaded again after each group's stores.
 template <int kShape, bool kTested, bool kOpaque = false, bool kDepth = false>
 GS_VEC_APART U32 TexturedPixels(const TriangleJob& j, const TexturedRow* rows, int n, const uint32_t* cols) {
-    using Lanes = std::conditional_t<kDepth, DepthPlanLanes, QuickPlanLanes>;
+    using Lanes = std::conditional_t<kDepth, DepthPlanLanes<true>, QuickPlanLanes>;
     const Lanes q{LanesOf(j.plan)};
     uint8_t* const mem = j.mem;
     const Surface fsf = j.frame, zsf = j.depth;
@@ -261,7 +268,7 @@ GS_VEC_FN U32 TexturedPixelsOfShape(const TriangleJob& j, const TexturedRow* row
     U32 written = Splat(0);
     const int shape = j.plan.shape;
     const bool tested = j.plan.tested;
-    if (tested && DepthPlanLanes::Fits(j)) {
+    if (tested && DepthPlanLanes<true>::Fits(j)) {
         if (j.plan.opaque) return TexturedPixels<0, true, true, true>(j, rows, n, cols);
         ((shape == kShape ? (written = TexturedPixels<kShape, true, false, true>(j, rows, n, cols), 0) : 0), ...);
         return written;
