@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <utility>
+#include <type_traits>
 
 #if !GS_VEC_AVX2 || GS_HAVE_AVX2
 namespace hw::gs::detail::GS_VEC_NS {

@@ -17,14 +17,32 @@ GS_VEC_FN U32 PairHalf(const Plan& q, uint8_t* fHalf, uint8_t* zHalf, bool zUsed
 }
 
 
-template <int kShape, bool kTested, bool kOpaque = false>
+// The plan of the state a play frame's models (and most of its other triangles) draw in, depth read, tested and written, with no
+// alpha test and no per-pixel alpha blending switch: those choices are constants here, so the pixel
+// loops carry no test of them in every group (where they are words of the plan, each is a test
+// and a branch per group, and the values they keep alive spill). Which depth test, the formats,
+// the masks and the blend's words stay the plan's.
+// kZWrite false: the depth is read and tested only, as the additive light cones draw.
+template <bool kZWrite = true>
+struct DepthPlanLanes : QuickPlanLanes {
+    static constexpr bool zRead = true, zWrite = kZWrite, alphaTested = false, pabe = false;
+    explicit DepthPlanLanes(const QuickPlanLanes& q) : QuickPlanLanes(q) {}
+    // The job draws in that state, with depths that need no clamp (TriangleSetup::zFits).
+    static bool Fits(const TriangleJob& j) {
+        return j.zUsed && j.t->zFits && j.plan.zRead && j.plan.zWrite == kZWrite && !j.plan.alphaTested && !j.plan.pabe;
+    }
+};
+
+// kDepth: 0 any plan, 1 DepthPlanLanes<true>, 2 DepthPlanLanes<false>.
+template <int kShape, bool kTested, bool kOpaque = false, int kDepth = 0>
 GS_VEC_APART uint64_t Rows(const TriangleJob& j, bool gouraud) {
     const TriangleSetup& t = *j.t;
     RowWalk walk(t);
-    const QuickPlanLanes q = LanesOf(j.plan);
+    using Lanes = std::conditional_t<kDepth == 0, QuickPlanLanes, DepthPlanLanes<kDepth == 1>>;
+    const Lanes q{LanesOf(j.plan)};
     uint8_t* const mem = j.mem;
     const Surface fsf = j.frame, zsf = j.depth;
-    const bool zUsed = j.zUsed, zFits = j.t->zFits;
+    const bool zUsed = kDepth || j.zUsed, zFits = kDepth || j.t->zFits;
     const U32 lane = U32{0, 1, 2, 3, 4, 5, 6, 7}, flat = Splat(t.flat);
     // Each plane as its value at x = 0 of the row, stepped from row to row, plus 16 gx a pixel:
     // colours modulo 2^32, where they fit, depth modulo 2^64.
@@ -87,9 +105,9 @@ GS_VEC_APART uint64_t Rows(const TriangleJob& j, bool gouraud) {
                     z0 += 8 * pixelZ;
                     uint8_t* const fColumn = mem + fsf.AddrIn(fRow, uint32_t(gx));
                     uint8_t* const zColumn = mem + (zUsed ? zsf.AddrIn(zRow, uint32_t(gx)) : 0);
-                    written -= PairHalf<kShape, kTested, QuickPlanLanes, kOpaque>(
+                    written -= PairHalf<kShape, kTested, Lanes, kOpaque>(
                         q, fColumn, zColumn, zUsed, zFits ? DepthBits(zBase + pairZ0, zBase + pairZ1) : DepthOf(zBase + pairZ0, zBase + pairZ1), colLo, activeLo);
-                    written -= PairHalf<kShape, kTested, QuickPlanLanes, kOpaque>(
+                    written -= PairHalf<kShape, kTested, Lanes, kOpaque>(
                         q, fColumn + 32, zColumn + 32, zUsed, zFits ? DepthBits(zBase + pairZ2, zBase + pairZ3) : DepthOf(zBase + pairZ2, zBase + pairZ3), colHi, activeHi);
                 }
             }
@@ -129,8 +147,8 @@ GS_VEC_APART uint64_t Rows(const TriangleJob& j, bool gouraud) {
             zHi += pixelZ * 8;
             uint8_t* const fColumn = mem + (fsf.AddrIn(fRow, uint32_t(gx)) - odd * 8);
             uint8_t* const zColumn = mem + (zUsed ? zsf.AddrIn(zRow, uint32_t(gx)) - odd * 8 : 0);
-            written -= odd ? Group<kShape, kTested, true, QuickPlanLanes, kOpaque>(q, fColumn, zColumn, zUsed, z, col, active)
-                           : Group<kShape, kTested, false, QuickPlanLanes, kOpaque>(q, fColumn, zColumn, zUsed, z, col, active);
+            written -= odd ? Group<kShape, kTested, true, Lanes, kOpaque>(q, fColumn, zColumn, zUsed, z, col, active)
+                           : Group<kShape, kTested, false, Lanes, kOpaque>(q, fColumn, zColumn, zUsed, z, col, active);
         }
     }
     uint64_t n = 0;
@@ -143,6 +161,15 @@ GS_VEC_FN uint64_t RowsOfShape(const TriangleJob& j, bool gouraud, std::integer_
     uint64_t n = 0;
     const int shape = j.plan.shape;
     const bool tested = j.plan.tested;
+    if (tested && DepthPlanLanes<true>::Fits(j)) {
+        if (j.plan.opaque) return Rows<0, true, true, 1>(j, gouraud);
+        ((shape == kShape ? (n = Rows<kShape, true, false, 1>(j, gouraud), 0) : 0), ...);
+        return n;
+    }
+    if (tested && !j.plan.opaque && DepthPlanLanes<false>::Fits(j)) {
+        ((shape == kShape ? (n = Rows<kShape, true, false, 2>(j, gouraud), 0) : 0), ...);
+        return n;
+    }
     if (tested && j.plan.opaque) return Rows<0, true, true>(j, gouraud);
     ((shape == kShape ? (n = tested ? Rows<kShape, true>(j, gouraud) : Rows<kShape, false>(j, gouraud), 0) : 0), ...);
     return n;
@@ -161,12 +188,13 @@ GS_VEC_ENTRY uint64_t TriangleRows(const TriangleJob& j, bool gouraud) {
 // between the two rows' pixels changes nothing. The plan, the surfaces and the plane are copied into values: the pixels are
 // stored as bytes, which may alias anything, and every field read through the job would be
 // loaded again after each group's stores.
-template <int kShape, bool kTested, bool kOpaque = false>
+template <int kShape, bool kTested, bool kOpaque = false, bool kDepth = false>
 GS_VEC_APART U32 TexturedPixels(const TriangleJob& j, const TexturedRow* rows, int n, const uint32_t* cols) {
-    const QuickPlanLanes q = LanesOf(j.plan);
+    using Lanes = std::conditional_t<kDepth, DepthPlanLanes<true>, QuickPlanLanes>;
+    const Lanes q{LanesOf(j.plan)};
     uint8_t* const mem = j.mem;
     const Surface fsf = j.frame, zsf = j.depth;
-    const bool zUsed = j.zUsed, zFits = j.t->zFits;
+    const bool zUsed = kDepth || j.zUsed, zFits = kDepth || j.t->zFits;
     const Plane zPlane = j.t->z;
     const int64_t ox = j.t->v[0]->x, oy = j.t->v[0]->y;
     const U32 lane = U32{0, 1, 2, 3, 4, 5, 6, 7};
@@ -205,9 +233,9 @@ GS_VEC_APART U32 TexturedPixels(const TriangleJob& j, const TexturedRow* rows, i
                 z0 += 8 * pixelZ;
                 uint8_t* const fColumn = mem + fsf.AddrIn(fRow, uint32_t(gx));
                 uint8_t* const zColumn = mem + (zUsed ? zsf.AddrIn(zRow, uint32_t(gx)) : 0);
-                written -= PairHalf<kShape, kTested, QuickPlanLanes, kOpaque>(q, fColumn, zColumn, zUsed,
-                                                                              zFits ? DepthBits(zBase + pairZ0, zBase + pairZ1) : DepthOf(zBase + pairZ0, zBase + pairZ1), colLo, activeLo);
-                written -= PairHalf<kShape, kTested, QuickPlanLanes, kOpaque>(q, fColumn + 32, zColumn + 32, zUsed,
+                written -= PairHalf<kShape, kTested, Lanes, kOpaque>(q, fColumn, zColumn, zUsed,
+                                                                     zFits ? DepthBits(zBase + pairZ0, zBase + pairZ1) : DepthOf(zBase + pairZ0, zBase + pairZ1), colLo, activeLo);
+                written -= PairHalf<kShape, kTested, Lanes, kOpaque>(q, fColumn + 32, zColumn + 32, zUsed,
                                                                               zFits ? DepthBits(zBase + pairZ2, zBase + pairZ3) : DepthOf(zBase + pairZ2, zBase + pairZ3), colHi, activeHi);
             }
             ++r;
@@ -227,8 +255,8 @@ GS_VEC_APART U32 TexturedPixels(const TriangleJob& j, const TexturedRow* rows, i
             zHi += pixelZ * 8;
             uint8_t* const fColumn = mem + (fsf.AddrIn(fRow, uint32_t(gx)) - odd * 8);
             uint8_t* const zColumn = mem + (zUsed ? zsf.AddrIn(zRow, uint32_t(gx)) - odd * 8 : 0);
-            written -= odd ? Group<kShape, kTested, true, QuickPlanLanes, kOpaque>(q, fColumn, zColumn, zUsed, z, col, active)
-                           : Group<kShape, kTested, false, QuickPlanLanes, kOpaque>(q, fColumn, zColumn, zUsed, z, col, active);
+            written -= odd ? Group<kShape, kTested, true, Lanes, kOpaque>(q, fColumn, zColumn, zUsed, z, col, active)
+                           : Group<kShape, kTested, false, Lanes, kOpaque>(q, fColumn, zColumn, zUsed, z, col, active);
         }
     }
     return written;
@@ -240,6 +268,11 @@ GS_VEC_FN U32 TexturedPixelsOfShape(const TriangleJob& j, const TexturedRow* row
     U32 written = Splat(0);
     const int shape = j.plan.shape;
     const bool tested = j.plan.tested;
+    if (tested && DepthPlanLanes<true>::Fits(j)) {
+        if (j.plan.opaque) return TexturedPixels<0, true, true, true>(j, rows, n, cols);
+        ((shape == kShape ? (written = TexturedPixels<kShape, true, false, true>(j, rows, n, cols), 0) : 0), ...);
+        return written;
+    }
     if (tested && j.plan.opaque) return TexturedPixels<0, true, true>(j, rows, n, cols);
     ((shape == kShape ? (written = tested ? TexturedPixels<kShape, true>(j, rows, n, cols)
                                           : TexturedPixels<kShape, false>(j, rows, n, cols),

@@ -20,6 +20,7 @@ struct TexelLanes {
     D4 sBase, sGx, sGy, tBase, tGx, tGy, qBase, qGx, qGy, tw, th, one;
     // The bilinear filter's constants, here so that no row broadcasts them again.
     I32 half, halfBelow, fraction, sixteen;
+    U32 sixteenWords; // 16 in both 16-bit halves of a lane
     // S, T and Q are within 1e300 on every pixel: then S / Q and T / Q are never NaN (Q rounded to
     // a float is never NaN, nor 0 once 0 is taken as 1; a quotient may overflow to infinity,
     // which stays infinite times the size and clamps as any large value).
@@ -104,28 +105,42 @@ GS_VEC_FN U32 TexelsAt(const TriangleTexture& x, const TexelLanes& k, const uint
 }
 
 // A coordinate wrapped as the sampler's Wrap, then taken modulo the tables' 2048 entries: one
-// formula for every mode, without a branch (WrapAxis's lane fields).
+// formula for every mode, without a branch (WrapAxis's lane fields). kOpen: the axis repeats, its
+// bounds the whole range of int32_t, where raising and lowering change nothing.
+template <bool kOpen>
 GS_VEC_FN U32 WrapLanes(I32 lo, I32 hi, U32 andBits, U32 orBits, I32 c) {
-    c = c < lo ? lo : c;
-    c = c > hi ? hi : c;
+    if constexpr (!kOpen) {
+        c = c < lo ? lo : c;
+        c = c > hi ? hi : c;
+    }
     return ((U32)c & andBits) | orBits;
 }
-GS_VEC_FN U32 WrapU(const TexelLanes& k, I32 c) { return WrapLanes(k.uLo, k.uHi, k.uAnd, k.uOr, c); }
-GS_VEC_FN U32 WrapV(const TexelLanes& k, I32 c) { return WrapLanes(k.vLo, k.vHi, k.vAnd, k.vOr, c); }
+template <bool kOpen>
+GS_VEC_FN U32 WrapU(const TexelLanes& k, I32 c) { return WrapLanes<kOpen>(k.uLo, k.uHi, k.uAnd, k.uOr, c); }
+template <bool kOpen>
+GS_VEC_FN U32 WrapV(const TexelLanes& k, I32 c) { return WrapLanes<kOpen>(k.vLo, k.vHi, k.vAnd, k.vOr, c); }
+
+// Both axes repeat (WrapLanes' kOpen).
+GS_VEC_FN bool OpenWrap(const TriangleTexture& x) {
+    constexpr int32_t kLo = INT32_MIN, kHi = INT32_MAX;
+    return x.wrapU.laneLo == kLo && x.wrapU.laneHi == kHi && x.wrapV.laneLo == kLo && x.wrapV.laneHi == kHi;
+}
 
 // Bilinear weights in sixteenths for each lane, as Lerp4.
-GS_VEC_FN U32 LerpLanes(U32 a, U32 b, U32 cc, U32 e, U32 fu, U32 fv, U32 sixteen) {
+GS_VEC_FN U32 LerpLanes(U32 a, U32 b, U32 cc, U32 e, U32 fu, U32 fv, [[maybe_unused]] U32 sixteen,
+                        [[maybe_unused]] U32 sixteenWords) {
 #if GS_VEC_AVX2
     // Every channel at once in 16-bit lanes: each row's pair weighted by multiplying bytes and
     // adding neighbours (255 * 16 fits a signed 16-bit lane, and the weights 16 - fu and fu fit
     // signed bytes), then the rows by 16-bit products, whose sum stays below 65536 (Lerp4).
     // Unpacking pairs pixels 0-1 and 2-3 of each 128-bit half; packing puts them back in order.
-    const __m256i iu = (__m256i)(sixteen - fu), ju = (__m256i)fu;
-    const __m256i pair = _mm256_or_si256(iu, _mm256_slli_epi32(ju, 8));
-    const __m256i wu = _mm256_or_si256(pair, _mm256_slli_epi32(pair, 16)); // bytes 16 - fu, fu, 16 - fu, fu
+    // The weights' bytes and words by products, which carry into no neighbour: fu and fv lie in
+    // 0..15, so (16 - fu) + (fu << 8) is 16 + 255 fu, below 2^16, and a word w in both halves of
+    // a lane is w * 0x10001.
+    const __m256i wu = (__m256i)(sixteenWords + fu * (255u * 0x10001u)); // bytes 16 - fu, fu, 16 - fu, fu
     const __m256i wuLo = _mm256_unpacklo_epi32(wu, wu), wuHi = _mm256_unpackhi_epi32(wu, wu);
-    const __m256i iv = (__m256i)(sixteen - fv), jv = (__m256i)fv;
-    const __m256i iv2 = _mm256_or_si256(iv, _mm256_slli_epi32(iv, 16)), jv2 = _mm256_or_si256(jv, _mm256_slli_epi32(jv, 16));
+    const U32 jvWords = fv * 0x10001u;
+    const __m256i iv2 = (__m256i)(sixteenWords - jvWords), jv2 = (__m256i)jvWords;
     const __m256i ivLo = _mm256_unpacklo_epi32(iv2, iv2), ivHi = _mm256_unpackhi_epi32(iv2, iv2);
     const __m256i jvLo = _mm256_unpacklo_epi32(jv2, jv2), jvHi = _mm256_unpackhi_epi32(jv2, jv2);
     const __m256i va = (__m256i)a, vb = (__m256i)b, vc = (__m256i)cc, ve = (__m256i)e;
@@ -148,24 +163,27 @@ GS_VEC_FN U32 LerpLanes(U32 a, U32 b, U32 cc, U32 e, U32 fu, U32 fv, U32 sixteen
 #endif
 }
 
-// The level's texels at (u, v) (1/16 texels of level 0), filtered, as SampleLevel.
-template <TexelFormat::Kind kK>
+// The level's texels at (u, v) (1/16 texels of level 0), filtered, as SampleLevel. kOpen: both
+// axes repeat (WrapLanes) and the level is 0.
+template <TexelFormat::Kind kK, bool kOpen>
 GS_VEC_FN U32 SampleLanes(const TriangleTexture& x, const TexelLanes& k, const uint8_t* mem, I32 u, I32 v, U32 active) {
-    u >>= x.level;
-    v >>= x.level;
+    if constexpr (!kOpen) {
+        u >>= x.level;
+        v >>= x.level;
+    }
     if (!x.linear)
-        return TexelsAt<kK>(x, k, mem, TexelColumnOf<kK>(x, WrapU(k, u >> 4)), TexelRowOf<kK>(x, k, WrapV(k, v >> 4)), active);
+        return TexelsAt<kK>(x, k, mem, TexelColumnOf<kK>(x, WrapU<kOpen>(k, u >> 4)), TexelRowOf<kK>(x, k, WrapV<kOpen>(k, v >> 4)), active);
     const I32 uu = u - k.half, vv = v - k.half;
     const I32 x0 = uu >> 4, y0 = vv >> 4;
     const U32 fu = (U32)(uu & k.fraction), fv = (U32)(vv & k.fraction);
     // A texel of no weight is not read: the second column or row is the first, x0 + (fu != 0),
     // which is (uu + 15) >> 4.
     const I32 x1 = (u + k.halfBelow) >> 4, y1 = (v + k.halfBelow) >> 4;
-    const TexelColumn c0 = TexelColumnOf<kK>(x, WrapU(k, x0)), c1 = TexelColumnOf<kK>(x, WrapU(k, x1));
-    const TexelRow r0 = TexelRowOf<kK>(x, k, WrapV(k, y0)), r1 = TexelRowOf<kK>(x, k, WrapV(k, y1));
+    const TexelColumn c0 = TexelColumnOf<kK>(x, WrapU<kOpen>(k, x0)), c1 = TexelColumnOf<kK>(x, WrapU<kOpen>(k, x1));
+    const TexelRow r0 = TexelRowOf<kK>(x, k, WrapV<kOpen>(k, y0)), r1 = TexelRowOf<kK>(x, k, WrapV<kOpen>(k, y1));
     return LerpLanes(TexelsAt<kK>(x, k, mem, c0, r0, active), TexelsAt<kK>(x, k, mem, c1, r0, active),
                      TexelsAt<kK>(x, k, mem, c0, r1, active), TexelsAt<kK>(x, k, mem, c1, r1, active), fu, fv,
-                     (U32)k.sixteen);
+                     (U32)k.sixteen, k.sixteenWords);
 }
 
 // TexelCoordinate of four doubles: NaN 0, at or below -2^30 -2^30, above 2^30 - 1 2^30 - 1, else
@@ -193,7 +211,9 @@ GS_VEC_FN I32x4 TexelCoordinates(D4 c) {
 // Four copies of v, exactly: D4{} + v would add +0.0, which turns -0.0 into +0.0.
 GS_VEC_FN D4 SplatD(double v) { return D4{v, v, v, v}; }
 
-// S / Q and T / Q of four pixels, scaled to 1/16 texels, as the reference divides them.
+// S / Q and T / Q of four pixels, scaled to 1/16 texels, as the reference divides them. kFinite:
+// the planes are known finite (TexelLanes::finite).
+template <bool kFinite>
 GS_VEC_FN void PerspectiveCoordinates(const TexelLanes& k, D4 s, D4 t, D4 q, I32x4& u, I32x4& v) {
     typedef int64_t L4 __attribute__((vector_size(32)));
 #if GS_VEC_AVX2
@@ -205,7 +225,7 @@ GS_VEC_FN void PerspectiveCoordinates(const TexelLanes& k, D4 s, D4 t, D4 q, I32
 #endif
     const L4 zero = (L4)(rounded == (D4{} + 0.0));
     const D4 qq = (D4)(((L4)rounded & ~zero) | ((L4)k.one & zero));
-    if (k.finite) {
+    if (kFinite || k.finite) {
         u = TexelCoordinates<false>(s / qq * k.tw);
         v = TexelCoordinates<false>(t / qq * k.th);
     } else {
@@ -219,10 +239,22 @@ GS_VEC_FN D4 PlaneAt(D4 base, D4 gx, D4 row, D4 dx) { return base + (dx * gx + r
 
 // Bits 16-47 of eight 64-bit planes' values (lanes 0-3, 4-7): U or V in 1/16 texels.
 GS_VEC_FN I32 AffineCoordinates(U64 lo, U64 hi) {
+#if GS_VEC_AVX2
+    static_assert(kUvBits == 16, "the coordinate is bytes 2 to 5 of each value");
+    // Bytes 2-5 of each value picked within its 128-bit lane, the halves merged, the quadwords
+    // put in order: four instructions, where shifting and interleaving words takes nine.
+    const __m256i pickLo = _mm256_setr_epi8(2, 3, 4, 5, 10, 11, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1, //
+                                            2, 3, 4, 5, 10, 11, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i pickHi = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 2, 3, 4, 5, 10, 11, 12, 13, //
+                                            -1, -1, -1, -1, -1, -1, -1, -1, 2, 3, 4, 5, 10, 11, 12, 13);
+    const __m256i both = _mm256_or_si256(_mm256_shuffle_epi8((__m256i)lo, pickLo), _mm256_shuffle_epi8((__m256i)hi, pickHi));
+    return (I32)_mm256_permute4x64_epi64(both, 0xD8); // quadwords 0, 2, 1, 3
+#else
     const U32 a = (U32)lo, b = (U32)hi;
     const U32 low = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
     const U32 high = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
     return (I32)((low >> kUvBits) | (high << (32 - kUvBits)));
+#endif
 }
 
 // The lanes of a triangle's texture and planes (TexelLanes). Kept apart so that the compiler
@@ -251,6 +283,7 @@ GS_VEC_APART TexelLanes TexelLanesOf(const TriangleSetup& t, const TriangleTextu
     k.halfBelow = SplatI(7);
     k.fraction = SplatI(15);
     k.sixteen = SplatI(16);
+    k.sixteenWords = Splat(16u * 0x10001u);
     k.sBase = SplatD(t.s.base);
     k.sGx = SplatD(t.s.gx);
     k.sGy = SplatD(t.s.gy);
@@ -385,39 +418,63 @@ GS_VEC_FN D4 HalfToDoubles(I32 v) {
 #endif
 }
 
+// Two halves of four coordinates as eight lanes. On AVX2 the lower half is taken as it is, where
+// the generic shuffle first copies it to clear the upper lanes it then fills.
+GS_VEC_FN I32 JoinHalves(I32x4 lo, I32x4 hi) {
+#if GS_VEC_AVX2
+    return (I32)_mm256_inserti128_si256(_mm256_castsi128_si256((__m128i)lo), (__m128i)hi, 1);
+#else
+    return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+#endif
+}
+
+// Whether a triangle's colours take BatchColours' common case (kCommon): Gouraud colours
+// modulating the texels, alpha included (TFX 0, TCC 1), level 0, both axes repeating (OpenWrap) and, for S,
+// T and Q, S / Q and T / Q never NaN. Its choices are then constants, with no test of them in every
+// group.
+GS_VEC_FN bool CommonColours(const TriangleTexture& x, const TexelLanes& k, bool gouraud, bool affine) {
+    return gouraud && x.tfx == 0 && x.tcc && OpenWrap(x) && x.level == 0 && (affine || k.finite);
+}
+
+// The colours of the batch's group of eight from pixel i, its lanes `active`.
+template <TexelFormat::Kind kK, bool kAffine, bool kCommon>
+GS_VEC_FN void BatchGroup(const TriangleTexture& x, const TexelLanes& k, const uint8_t* mem, bool gouraud, U32 flat,
+                          PixelBatch& b, uint32_t i, U32 active) {
+    const U32 col = gouraud ? Load(reinterpret_cast<const uint8_t*>(b.colour + i)) : flat;
+    I32 u = (I32)Load(reinterpret_cast<const uint8_t*>(b.first + i));
+    I32 v = (I32)Load(reinterpret_cast<const uint8_t*>(b.second + i));
+    if constexpr (!kAffine) {
+        // dx and dy are whole numbers of 1/16 pixels, exact in doubles; dy * gy is the row's
+        // term as the reference takes it.
+        const D4 dxLo = HalfToDoubles<0>(u), dxHi = HalfToDoubles<1>(u);
+        const D4 dyLo = HalfToDoubles<0>(v), dyHi = HalfToDoubles<1>(v);
+        I32x4 uLo, vLo, uHi, vHi;
+        PerspectiveCoordinates<kCommon>(k, PlaneAt(k.sBase, k.sGx, dyLo * k.sGy, dxLo), PlaneAt(k.tBase, k.tGx, dyLo * k.tGy, dxLo),
+                                        PlaneAt(k.qBase, k.qGx, dyLo * k.qGy, dxLo), uLo, vLo);
+        PerspectiveCoordinates<kCommon>(k, PlaneAt(k.sBase, k.sGx, dyHi * k.sGy, dxHi), PlaneAt(k.tBase, k.tGx, dyHi * k.tGy, dxHi),
+                                        PlaneAt(k.qBase, k.qGx, dyHi * k.qGy, dxHi), uHi, vHi);
+        u = JoinHalves(uLo, uHi);
+        v = JoinHalves(vLo, vHi);
+    }
+    const U32 texels = SampleLanes<kK, kCommon>(x, k, mem, u, v, active);
+    Store(reinterpret_cast<uint8_t*>(b.cols + kPad + i), kCommon ? ModulateBytes(col, texels) : CombineWith(x.tfx, x.tcc, col, texels));
+}
+
 // The colours of the batch's n pixels into cols (from kPad on), eight at a time.
-template <TexelFormat::Kind kK, bool kAffine>
+template <TexelFormat::Kind kK, bool kAffine, bool kCommon>
 GS_VEC_FN void BatchColours(const TriangleSetup& t, const TriangleTexture& x, const TexelLanes& k, const uint8_t* mem,
                             bool gouraud, PixelBatch& b, uint32_t n) {
+    if constexpr (kCommon) gouraud = true;
     // What lies past the last pixel, in the last group's lanes and after it, is zero: the pixel
     // pass reads it for lanes it does not write.
     Store(reinterpret_cast<uint8_t*>(b.first + n), Splat(0));
     Store(reinterpret_cast<uint8_t*>(b.second + n), Splat(0));
     Store(reinterpret_cast<uint8_t*>(b.colour + n), Splat(0));
     const U32 flat = Splat(t.flat);
-    I32 left = SplatI(int32_t(n)) - (I32)U32{0, 1, 2, 3, 4, 5, 6, 7};
-    for (uint32_t i = 0; i < n; i += 8) {
-        const U32 active = (U32)(left > 0);
-        left -= 8;
-        const U32 col = gouraud ? Load(reinterpret_cast<const uint8_t*>(b.colour + i)) : flat;
-        I32 u = (I32)Load(reinterpret_cast<const uint8_t*>(b.first + i));
-        I32 v = (I32)Load(reinterpret_cast<const uint8_t*>(b.second + i));
-        if constexpr (!kAffine) {
-            // dx and dy are whole numbers of 1/16 pixels, exact in doubles; dy * gy is the row's
-            // term as the reference takes it.
-            const D4 dxLo = HalfToDoubles<0>(u), dxHi = HalfToDoubles<1>(u);
-            const D4 dyLo = HalfToDoubles<0>(v), dyHi = HalfToDoubles<1>(v);
-            I32x4 uLo, vLo, uHi, vHi;
-            PerspectiveCoordinates(k, PlaneAt(k.sBase, k.sGx, dyLo * k.sGy, dxLo), PlaneAt(k.tBase, k.tGx, dyLo * k.tGy, dxLo),
-                                   PlaneAt(k.qBase, k.qGx, dyLo * k.qGy, dxLo), uLo, vLo);
-            PerspectiveCoordinates(k, PlaneAt(k.sBase, k.sGx, dyHi * k.sGy, dxHi), PlaneAt(k.tBase, k.tGx, dyHi * k.tGy, dxHi),
-                                   PlaneAt(k.qBase, k.qGx, dyHi * k.qGy, dxHi), uHi, vHi);
-            u = __builtin_shufflevector(uLo, uHi, 0, 1, 2, 3, 4, 5, 6, 7);
-            v = __builtin_shufflevector(vLo, vHi, 0, 1, 2, 3, 4, 5, 6, 7);
-        }
-        const U32 texels = SampleLanes<kK>(x, k, mem, u, v, active);
-        Store(reinterpret_cast<uint8_t*>(b.cols + kPad + i), CombineWith(x.tfx, x.tcc, col, texels));
-    }
+    // Only the batch's last group can be partial: the others take every lane without counting.
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8) BatchGroup<kK, kAffine, kCommon>(x, k, mem, gouraud, flat, b, i, Splat(~0u));
+    if (i < n) BatchGroup<kK, kAffine, kCommon>(x, k, mem, gouraud, flat, b, i, Lt(U32{0, 1, 2, 3, 4, 5, 6, 7}, Splat(n - i)));
     Store(reinterpret_cast<uint8_t*>(b.cols + kPad + ((n + 7) & ~7u)), Splat(0));
 }
 
@@ -432,6 +489,7 @@ GS_VEC_APART uint64_t TexturedRowsOf(const TriangleJob& j, bool gouraud) {
     const TriangleTexture x = *j.tex;
     const uint8_t* const mem = j.mem;
     const TexelLanes k = TexelLanesOf(t, x);
+    const bool common = CommonColours(x, k, gouraud, kAffine);
     RowWalk walk(t);
     RowStart start = RowStartOf(t, gouraud, kAffine);
     constexpr int kBatchRows = 64;
@@ -446,7 +504,8 @@ GS_VEC_APART uint64_t TexturedRowsOf(const TriangleJob& j, bool gouraud) {
         walk.Run(x0, x1);
         if (x0 > x1) continue;
         if (n == kBatchRows || at >= kBatchPixels) {
-            BatchColours<kK, kAffine>(t, x, k, mem, gouraud, b, at);
+            if (common) BatchColours<kK, kAffine, true>(t, x, k, mem, gouraud, b, at);
+            else BatchColours<kK, kAffine, false>(t, x, k, mem, gouraud, b, at);
             written += TexturedRowPixels(j, rows, n, b.cols);
             n = 0;
             at = 0;
@@ -457,7 +516,8 @@ GS_VEC_APART uint64_t TexturedRowsOf(const TriangleJob& j, bool gouraud) {
         at += uint32_t(x1 - x0 + 1);
     }
     if (n) {
-        BatchColours<kK, kAffine>(t, x, k, mem, gouraud, b, at);
+        if (common) BatchColours<kK, kAffine, true>(t, x, k, mem, gouraud, b, at);
+        else BatchColours<kK, kAffine, false>(t, x, k, mem, gouraud, b, at);
         written += TexturedRowPixels(j, rows, n, b.cols);
     }
     return written;
