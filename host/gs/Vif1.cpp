@@ -7,7 +7,9 @@
 #include "hw/gs.h"
 #include "hw/vu1.h"
 
+#include <array>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -102,12 +104,13 @@ inline void Fields(const uint8_t* bytes, uint32_t k, uint32_t f[4]) {
 }
 
 // What an UNPACK needs besides its data: where it lands, how many elements, the write cycle and
-// the mode. The row is a copy, written back once the unpack is done: kept in the VIF's state, it
-// had to be read again after every store to data memory, which might have been the row.
+// the row. The row is read into locals before the first store and written back after the last:
+// read from the VIF's state as it goes, it had to be read again after every store to data
+// memory, which might have been the row.
 struct UnpackJob {
     hw::vu1::Quadword* mem;
-    uint32_t addr, num, cl, wl, mode;
-    uint32_t row[4];
+    uint32_t addr, num, cl, wl;
+    uint32_t* row;
 };
 
 #if defined(__SSE2__)
@@ -317,49 +320,33 @@ void UnpackAs(UnpackJob& job, const uint8_t* bytes) {
     if constexpr (kMode == 2) std::memcpy(job.row, row, sizeof row);
 }
 
-template <uint32_t kComps, uint32_t kBits, bool kUsn>
-void UnpackMode(UnpackJob& job, const uint8_t* bytes) {
-    // A mode of 3 is undefined and adds nothing.
-    switch (job.mode) {
-    case 1: UnpackAs<kComps, kBits, kUsn, 1>(job, bytes); break;
-    case 2: UnpackAs<kComps, kBits, kUsn, 2>(job, bytes); break;
-    default: UnpackAs<kComps, kBits, kUsn, 0>(job, bytes); break;
-    }
-}
+using UnpackFunction = void (*)(UnpackJob&, const uint8_t*);
 
-template <uint32_t kComps, uint32_t kBits>
-void UnpackSigned(UnpackJob& job, const uint8_t* bytes, bool usn) {
-    if (kBits == 32 || kBits == 5 || usn) UnpackMode<kComps, kBits, true>(job, bytes);
-    else UnpackMode<kComps, kBits, false>(job, bytes);
-}
+// The unpack for a format (the code's low four bits: components and their width), sign (V4-5
+// and 32-bit elements have none) and mode, a mode of 3, undefined, adding nothing.
+template <uint32_t kFormat, bool kUsn, int kMode>
+constexpr UnpackFunction kUnpackFor = [] {
+    constexpr uint32_t vn = kFormat >> 2, vl = kFormat & 3;
+    constexpr uint32_t kComps = vl == 3 ? 4 : vn + 1, kBits = vl == 3 ? 5 : 32u >> vl;
+    constexpr bool kUnsigned = kUsn || kBits == 32 || kBits == 5;
+    return &UnpackAs<kComps, kBits, kUnsigned, kMode == 3 ? 0 : kMode>;
+}();
 
-template <uint32_t kComps>
-void UnpackComps(UnpackJob& job, const uint8_t* bytes, uint32_t vl, bool usn) {
-    switch (vl) {
-    case 0: UnpackSigned<kComps, 32>(job, bytes, usn); break;
-    case 1: UnpackSigned<kComps, 16>(job, bytes, usn); break;
-    case 2: UnpackSigned<kComps, 8>(job, bytes, usn); break;
-    default: UnpackSigned<4, 5>(job, bytes, usn); break;
-    }
+// Every format, sign and mode, indexed by format | sign << 4 | mode << 5: one look-up instead of
+// a switch on each, for the hundreds of UNPACKs a frame.
+template <size_t... kIndex>
+constexpr std::array<UnpackFunction, sizeof...(kIndex)> MakeUnpackTable(std::index_sequence<kIndex...>) {
+    return {kUnpackFor<kIndex & 15, ((kIndex >> 4) & 1) != 0, int(kIndex >> 5)>...};
 }
+constexpr auto kUnpackTable = MakeUnpackTable(std::make_index_sequence<128>{});
 
 // The UNPACK of the current code from its data words (gathered, or straight from the stream).
 void Unpack(Vif1& v, const uint32_t* data) {
-    const uint32_t cmd = Cmd(v.code);
-    const uint32_t vn = (cmd >> 2) & 3, vl = cmd & 3;
-    const uint32_t imm = Imm(v.code);
-    const bool usn = (imm >> 14) & 1;
+    const uint32_t code = v.code, imm = Imm(code);
     UnpackJob job{hw::vu1::DataMemory(), (imm & 0x3FF) + (((imm >> 15) & 1) ? v.tops : 0),
-                  Num(v.code) ? Num(v.code) : 256, v.cl ? v.cl : 1, v.wl ? v.wl : 1, v.mode,
-                  {v.row[0], v.row[1], v.row[2], v.row[3]}};
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data);
-    switch (vn) {
-    case 0: UnpackComps<1>(job, bytes, vl, usn); break;
-    case 1: UnpackComps<2>(job, bytes, vl, usn); break;
-    case 2: UnpackComps<3>(job, bytes, vl, usn); break;
-    default: UnpackComps<4>(job, bytes, vl, usn); break;
-    }
-    std::memcpy(v.row, job.row, sizeof v.row);
+                  Num(code) ? Num(code) : 256, v.cl ? v.cl : 1, v.wl ? v.wl : 1, v.row};
+    const uint32_t index = (Cmd(code) & 15) | ((imm >> 14) & 1) << 4 | (v.mode & 3) << 5;
+    kUnpackTable[index](job, reinterpret_cast<const uint8_t*>(data));
 }
 
 // Runs a code that takes no data words.
