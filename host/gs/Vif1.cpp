@@ -350,7 +350,7 @@ void Unpack(Vif1& v, const uint32_t* data) {
 }
 
 // Runs a code that takes no data words.
-void ExecuteWithoutData(Vif1& v, uint32_t cmd, uint32_t imm) {
+[[gnu::always_inline]] inline void ExecuteWithoutData(Vif1& v, uint32_t cmd, uint32_t imm) {
     switch (cmd) {
     case 0x01: v.cl = imm & 0xFF; v.wl = (imm >> 8) & 0xFF; break;
     case 0x02: v.offset = imm & 0x3FF; v.dbf = false; v.tops = v.base; break;
@@ -452,6 +452,21 @@ size_t Feed(const uint32_t* words, size_t n) {
                 v.inCode = false;
                 if (code & 0x80000000u) v.stalled = v.interrupt = true;
                 continue;
+            }
+            // So does a STROW, STCOL or DIRECT whose words are all here: a model sets the row
+            // before its UNPACKs, and the front end's sprites come as one DIRECT each.
+            if (const uint32_t cmd = Cmd(code); cmd == 0x30 || cmd == 0x31 || cmd == 0x50 || cmd == 0x51) {
+                const uint32_t need = cmd < 0x50 ? 4 : (Imm(code) ? Imm(code) : 65536u) * 4;
+                if (n - i >= need) {
+                    v.code = code;
+                    v.inCode = true;
+                    if (cmd >= 0x50) hw::gif::Send(2, words + i, need / 4);
+                    else std::memcpy(cmd == 0x30 ? v.row : v.col, words + i, 16);
+                    v.inCode = false;
+                    i += need;
+                    if (code & 0x80000000u) v.stalled = v.interrupt = true;
+                    continue;
+                }
             }
             if (!StartCode(v, code)) {
                 ++v.errors;
