@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "gs/Vif1.h"
+#include "hw/dmac.h"
 #include "hw/gs.h"
 #include "hw/vu1.h"
 
@@ -51,7 +52,7 @@ struct Outcome {
 
 // Feeds the stream in transfers that end at the given cuts, resuming VIF1 after each stall as
 // its interrupt handler would.
-Outcome Run(const std::vector<uint32_t>& stream, const std::vector<size_t>& cuts) {
+Outcome FeedInTransfers(const std::vector<uint32_t>& stream, const std::vector<size_t>& cuts) {
     hw::vif1::Reset();
     hw::vu1::Reset();
     hw::gif::ResetPaths();
@@ -94,16 +95,16 @@ TEST(VifCodeStream, CodesRunTheSameWhereverTheTransfersEnd) {
     const std::vector<uint32_t> stream = Stream();
     {
         SCOPED_TRACE("whole");
-        ExpectTheStreamsEnd(Run(stream, {}));
+        ExpectTheStreamsEnd(FeedInTransfers(stream, {}));
     }
     for (size_t cut = 1; cut < stream.size(); ++cut) {
         SCOPED_TRACE("cut after word " + std::to_string(cut));
-        ExpectTheStreamsEnd(Run(stream, {cut}));
+        ExpectTheStreamsEnd(FeedInTransfers(stream, {cut}));
     }
     std::vector<size_t> everyWord;
     for (size_t w = 1; w < stream.size(); ++w) everyWord.push_back(w);
     SCOPED_TRACE("a word a transfer");
-    ExpectTheStreamsEnd(Run(stream, everyWord));
+    ExpectTheStreamsEnd(FeedInTransfers(stream, everyWord));
 }
 
 // A stall mid-stream leaves the row of the last STROW run, not of one still to come.
