@@ -21,7 +21,7 @@ uint64_t NewDrawVersion() {
 GsState& MakeState() {
     static GsState s = [] {
         GsState g;
-        g.mem.assign(gslayout::kLocalMemoryBytes + kLocalMemoryPadding, 0);
+        g.mem.resize(gslayout::kLocalMemoryBytes + kLocalMemoryPadding); // zero, as calloc left it
         return g;
     }();
     gState = &s;
@@ -566,7 +566,7 @@ uint64_t PixelsWritten() {
 void ResetDrawing() {
     GsState& s = State();
     JoinDrawing(s);
-    std::vector<uint8_t> mem = std::move(s.mem);
+    auto mem = std::move(s.mem);
     uint64_t pmode = s.pmode, smode2 = s.smode2, dispfb0 = s.dispfb[0], dispfb1 = s.dispfb[1];
     uint64_t display0 = s.display[0], display1 = s.display[1], pixels = s.pixelsWritten;
     s = GsState{};
@@ -584,7 +584,7 @@ void Reset() {
     GsState& s = State();
     JoinDrawing(s);
     // The memory keeps its buffer: only its bytes go back to zero.
-    std::vector<uint8_t> mem = std::move(s.mem);
+    auto mem = std::move(s.mem);
     s = GsState{};
     mem.assign(gslayout::kLocalMemoryBytes + kLocalMemoryPadding, 0);
     s.mem = std::move(mem);
