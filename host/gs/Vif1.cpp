@@ -57,12 +57,12 @@ void CallMicroprogram(Vif1& v, uint32_t address, bool continued) {
     hw::vu1::Start(address, continued, v.top, v.itops);
 }
 
+// The bits of one element by the code's low four bits (components and their width; V4-5 is 16).
+constexpr uint8_t kElementBits[16] = {32, 16, 8, 16, 64, 32, 16, 16, 96, 48, 24, 16, 128, 64, 32, 16};
+
 uint32_t UnpackWords(uint32_t code) {
-    uint32_t cmd = Cmd(code);
-    uint32_t vn = (cmd >> 2) & 3, vl = cmd & 3;
-    uint32_t num = Num(code) ? Num(code) : 256;
-    uint32_t bits = vl == 3 ? 16 : (32u >> vl) * (vn + 1);
-    return (num * bits + 31) / 32;
+    const uint32_t num = Num(code) ? Num(code) : 256;
+    return (num * kElementBits[(code >> 24) & 15] + 31) / 32;
 }
 
 // One element of a stream of kBits-bit elements (8, 16 or 32), little end first as the host
