@@ -100,6 +100,20 @@ void Send(int pathIndex, const void* quadwords, size_t count) {
         }
         switch (p.flg) {
         case 0: {
+            // A list of A+D writes, a register and its value a quadword, is how most packets come:
+            // they go to the GS in one run, up to the packet's end or the buffer's.
+            if (p.nreg == 1 && (p.regs & 0xF) == 0xE) {
+                const size_t run = std::min<size_t>(p.nloop, count - i);
+                for (size_t k = 0; k < run; ++k, bytes += 16) {
+                    std::memcpy(d, bytes, 16);
+                    hw::gs::WriteRegister(uint32_t(d[1] & 0xFF), d[0]);
+                }
+                p.nloop -= uint32_t(run);
+                if (p.nloop == 0) p.inPacket = false;
+                i += run - 1;
+                bytes -= 16;
+                break;
+            }
             Packed(g, uint32_t((p.regs >> (4 * p.reg)) & 0xF), w, d);
             if (++p.reg == p.nreg) {
                 p.reg = 0;

@@ -21,7 +21,7 @@ uint64_t NewDrawVersion() {
 GsState& MakeState() {
     static GsState s = [] {
         GsState g;
-        g.mem.assign(gslayout::kLocalMemoryBytes + kLocalMemoryPadding, 0);
+        g.mem.resize(gslayout::kLocalMemoryBytes + kLocalMemoryPadding); // zero, as calloc left it
         return g;
     }();
     gState = &s;
@@ -338,32 +338,11 @@ uint32_t DisplayColour(const uint8_t* mem, uint64_t dispfb, uint32_t x, uint32_t
 
 using namespace detail;
 
-void WriteRegister(uint32_t addr, uint64_t value) {
-    GsState& s = State();
-    addr &= 0xFF;
-    s.regs[addr] = value;
+namespace {
+
+// The registers with a transfer or the CLUT behind them, out of the way of the plain stores.
+[[gnu::noinline]] void WriteTextureOrTransfer(GsState& s, uint32_t addr, uint64_t value) {
     switch (addr) {
-    case RGBAQ: case ST: case UV: case XYZF2: case XYZ2: case XYZF3: case XYZ3: case FOG: break;
-    default: s.drawVersion = NewDrawVersion(); break;
-    }
-    switch (addr) {
-    case PRIM: s.prim = value & 0x7FF; s.queued = 0; break;
-    case RGBAQ:
-        s.rgba = uint32_t(value);
-        std::memcpy(&s.q, reinterpret_cast<const char*>(&value) + 4, 4);
-        break;
-    case ST: {
-        uint32_t lo = uint32_t(value), hi = uint32_t(value >> 32);
-        std::memcpy(&s.s, &lo, 4);
-        std::memcpy(&s.t, &hi, 4);
-        break;
-    }
-    case UV: s.u = uint32_t(Bits(value, 0, 14)); s.v = uint32_t(Bits(value, 16, 14)); break;
-    case XYZF2: AddVertex(s, value, true, true); break;
-    case XYZ2: AddVertex(s, value, false, true); break;
-    case XYZF3: AddVertex(s, value, true, false); break;
-    case XYZ3: AddVertex(s, value, false, false); break;
-    case FOG: s.fog = uint8_t(Bits(value, 56, 8)); break;
     // The CLUT buffer feeds drawing alone.
     case TEX0_1: case TEX0_2: s.ctx[addr - TEX0_1].tex0 = value; if (Rasterising()) LoadClut(s, value); break;
     case TEX2_1: case TEX2_2: {
@@ -374,6 +353,51 @@ void WriteRegister(uint32_t addr, uint64_t value) {
         if (Rasterising()) LoadClut(s, c.tex0);
         break;
     }
+    case TRXDIR: StartTransfer(s, uint32_t(value & 3)); break;
+    case HWREG: {
+        uint8_t b[8];
+        std::memcpy(b, &value, 8);
+        WriteImageData(b, 8);
+        break;
+    }
+    default: break;
+    }
+}
+
+} // namespace
+
+// A register write is a store or two for all but a few registers, and there are a thousand of
+// them a frame: those few are called out, so that the rest take no more than their stores.
+void WriteRegister(uint32_t addr, uint64_t value) {
+    GsState& s = State();
+    addr &= 0xFF;
+    s.regs[addr] = value;
+    switch (addr) {
+    case RGBAQ:
+        s.rgba = uint32_t(value);
+        std::memcpy(&s.q, reinterpret_cast<const char*>(&value) + 4, 4);
+        return;
+    case ST: {
+        uint32_t lo = uint32_t(value), hi = uint32_t(value >> 32);
+        std::memcpy(&s.s, &lo, 4);
+        std::memcpy(&s.t, &hi, 4);
+        return;
+    }
+    case UV: s.u = uint32_t(Bits(value, 0, 14)); s.v = uint32_t(Bits(value, 16, 14)); return;
+    case XYZF2: AddVertex(s, value, true, true); return;
+    case XYZ2: AddVertex(s, value, false, true); return;
+    case XYZF3: AddVertex(s, value, true, false); return;
+    case XYZ3: AddVertex(s, value, false, false); return;
+    case FOG: s.fog = uint8_t(Bits(value, 56, 8)); return;
+    default: break;
+    }
+    // Any other register may change how the next primitive is drawn.
+    s.drawVersion = NewDrawVersion();
+    switch (addr) {
+    case PRIM: s.prim = value & 0x7FF; s.queued = 0; break;
+    case TEX0_1: case TEX0_2: case TEX2_1: case TEX2_2: case TRXDIR: case HWREG:
+        WriteTextureOrTransfer(s, addr, value);
+        break;
     case CLAMP_1: case CLAMP_2: s.ctx[addr - CLAMP_1].clamp = value; break;
     case TEX1_1: case TEX1_2: s.ctx[addr - TEX1_1].tex1 = value; break;
     case XYOFFSET_1: case XYOFFSET_2: s.ctx[addr - XYOFFSET_1].xyoffset = value; break;
@@ -396,13 +420,6 @@ void WriteRegister(uint32_t addr, uint64_t value) {
     case BITBLTBUF: s.bitbltbuf = value; break;
     case TRXPOS: s.trxpos = value; break;
     case TRXREG: s.trxreg = value; break;
-    case TRXDIR: StartTransfer(s, uint32_t(value & 3)); break;
-    case HWREG: {
-        uint8_t b[8];
-        std::memcpy(b, &value, 8);
-        WriteImageData(b, 8);
-        break;
-    }
     case FINISH: s.finish = true; break;
     case SIGNAL: s.signal = true; break;
     default: break;
@@ -549,7 +566,7 @@ uint64_t PixelsWritten() {
 void ResetDrawing() {
     GsState& s = State();
     JoinDrawing(s);
-    std::vector<uint8_t> mem = std::move(s.mem);
+    auto mem = std::move(s.mem);
     uint64_t pmode = s.pmode, smode2 = s.smode2, dispfb0 = s.dispfb[0], dispfb1 = s.dispfb[1];
     uint64_t display0 = s.display[0], display1 = s.display[1], pixels = s.pixelsWritten;
     s = GsState{};
@@ -567,7 +584,7 @@ void Reset() {
     GsState& s = State();
     JoinDrawing(s);
     // The memory keeps its buffer: only its bytes go back to zero.
-    std::vector<uint8_t> mem = std::move(s.mem);
+    auto mem = std::move(s.mem);
     s = GsState{};
     mem.assign(gslayout::kLocalMemoryBytes + kLocalMemoryPadding, 0);
     s.mem = std::move(mem);

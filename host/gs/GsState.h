@@ -2,6 +2,7 @@
 #pragma once
 
 #include "GsMemory.h"
+#include "ZeroedPages.h"
 #include "hw/gs.h"
 
 #include <array>
@@ -50,7 +51,7 @@ uint64_t NewDrawVersion();
 constexpr uint32_t kLocalMemoryPadding = 64;
 
 struct GsState {
-    std::vector<uint8_t> mem; // local memory, then the padding
+    std::vector<uint8_t, ZeroedPagesAllocator<uint8_t>> mem; // local memory, then the padding
     uint64_t drawVersion = NewDrawVersion();
     std::array<uint64_t, 256> regs{};
     Context ctx[2];

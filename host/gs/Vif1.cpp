@@ -7,7 +7,9 @@
 #include "hw/gs.h"
 #include "hw/vu1.h"
 
+#include <array>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -55,12 +57,12 @@ void CallMicroprogram(Vif1& v, uint32_t address, bool continued) {
     hw::vu1::Start(address, continued, v.top, v.itops);
 }
 
+// The bits of one element by the code's low four bits (components and their width; V4-5 is 16).
+constexpr uint8_t kElementBits[16] = {32, 16, 8, 16, 64, 32, 16, 16, 96, 48, 24, 16, 128, 64, 32, 16};
+
 uint32_t UnpackWords(uint32_t code) {
-    uint32_t cmd = Cmd(code);
-    uint32_t vn = (cmd >> 2) & 3, vl = cmd & 3;
-    uint32_t num = Num(code) ? Num(code) : 256;
-    uint32_t bits = vl == 3 ? 16 : (32u >> vl) * (vn + 1);
-    return (num * bits + 31) / 32;
+    const uint32_t num = Num(code) ? Num(code) : 256;
+    return (num * kElementBits[(code >> 24) & 15] + 31) / 32;
 }
 
 // One element of a stream of kBits-bit elements (8, 16 or 32), little end first as the host
@@ -102,12 +104,13 @@ inline void Fields(const uint8_t* bytes, uint32_t k, uint32_t f[4]) {
 }
 
 // What an UNPACK needs besides its data: where it lands, how many elements, the write cycle and
-// the mode. The row is a copy, written back once the unpack is done: kept in the VIF's state, it
-// had to be read again after every store to data memory, which might have been the row.
+// the row. The row is read into locals before the first store and written back after the last:
+// read from the VIF's state as it goes, it had to be read again after every store to data
+// memory, which might have been the row.
 struct UnpackJob {
     hw::vu1::Quadword* mem;
-    uint32_t addr, num, cl, wl, mode;
-    uint32_t row[4];
+    uint32_t addr, num, cl, wl;
+    uint32_t* row;
 };
 
 #if defined(__SSE2__)
@@ -317,53 +320,37 @@ void UnpackAs(UnpackJob& job, const uint8_t* bytes) {
     if constexpr (kMode == 2) std::memcpy(job.row, row, sizeof row);
 }
 
-template <uint32_t kComps, uint32_t kBits, bool kUsn>
-void UnpackMode(UnpackJob& job, const uint8_t* bytes) {
-    // A mode of 3 is undefined and adds nothing.
-    switch (job.mode) {
-    case 1: UnpackAs<kComps, kBits, kUsn, 1>(job, bytes); break;
-    case 2: UnpackAs<kComps, kBits, kUsn, 2>(job, bytes); break;
-    default: UnpackAs<kComps, kBits, kUsn, 0>(job, bytes); break;
-    }
-}
+using UnpackFunction = void (*)(UnpackJob&, const uint8_t*);
 
-template <uint32_t kComps, uint32_t kBits>
-void UnpackSigned(UnpackJob& job, const uint8_t* bytes, bool usn) {
-    if (kBits == 32 || kBits == 5 || usn) UnpackMode<kComps, kBits, true>(job, bytes);
-    else UnpackMode<kComps, kBits, false>(job, bytes);
-}
+// The unpack for a format (the code's low four bits: components and their width), sign (V4-5
+// and 32-bit elements have none) and mode, a mode of 3, undefined, adding nothing.
+template <uint32_t kFormat, bool kUsn, int kMode>
+constexpr UnpackFunction kUnpackFor = [] {
+    constexpr uint32_t vn = kFormat >> 2, vl = kFormat & 3;
+    constexpr uint32_t kComps = vl == 3 ? 4 : vn + 1, kBits = vl == 3 ? 5 : 32u >> vl;
+    constexpr bool kUnsigned = kUsn || kBits == 32 || kBits == 5;
+    return &UnpackAs<kComps, kBits, kUnsigned, kMode == 3 ? 0 : kMode>;
+}();
 
-template <uint32_t kComps>
-void UnpackComps(UnpackJob& job, const uint8_t* bytes, uint32_t vl, bool usn) {
-    switch (vl) {
-    case 0: UnpackSigned<kComps, 32>(job, bytes, usn); break;
-    case 1: UnpackSigned<kComps, 16>(job, bytes, usn); break;
-    case 2: UnpackSigned<kComps, 8>(job, bytes, usn); break;
-    default: UnpackSigned<4, 5>(job, bytes, usn); break;
-    }
+// Every format, sign and mode, indexed by format | sign << 4 | mode << 5: one look-up instead of
+// a switch on each, for the hundreds of UNPACKs a frame.
+template <size_t... kIndex>
+constexpr std::array<UnpackFunction, sizeof...(kIndex)> MakeUnpackTable(std::index_sequence<kIndex...>) {
+    return {kUnpackFor<kIndex & 15, ((kIndex >> 4) & 1) != 0, int(kIndex >> 5)>...};
 }
+constexpr auto kUnpackTable = MakeUnpackTable(std::make_index_sequence<128>{});
 
 // The UNPACK of the current code from its data words (gathered, or straight from the stream).
 void Unpack(Vif1& v, const uint32_t* data) {
-    const uint32_t cmd = Cmd(v.code);
-    const uint32_t vn = (cmd >> 2) & 3, vl = cmd & 3;
-    const uint32_t imm = Imm(v.code);
-    const bool usn = (imm >> 14) & 1;
+    const uint32_t code = v.code, imm = Imm(code);
     UnpackJob job{hw::vu1::DataMemory(), (imm & 0x3FF) + (((imm >> 15) & 1) ? v.tops : 0),
-                  Num(v.code) ? Num(v.code) : 256, v.cl ? v.cl : 1, v.wl ? v.wl : 1, v.mode,
-                  {v.row[0], v.row[1], v.row[2], v.row[3]}};
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data);
-    switch (vn) {
-    case 0: UnpackComps<1>(job, bytes, vl, usn); break;
-    case 1: UnpackComps<2>(job, bytes, vl, usn); break;
-    case 2: UnpackComps<3>(job, bytes, vl, usn); break;
-    default: UnpackComps<4>(job, bytes, vl, usn); break;
-    }
-    std::memcpy(v.row, job.row, sizeof v.row);
+                  Num(code) ? Num(code) : 256, v.cl ? v.cl : 1, v.wl ? v.wl : 1, v.row};
+    const uint32_t index = (Cmd(code) & 15) | ((imm >> 14) & 1) << 4 | (v.mode & 3) << 5;
+    kUnpackTable[index](job, reinterpret_cast<const uint8_t*>(data));
 }
 
 // Runs a code that takes no data words.
-void ExecuteWithoutData(Vif1& v, uint32_t cmd, uint32_t imm) {
+[[gnu::always_inline]] inline void ExecuteWithoutData(Vif1& v, uint32_t cmd, uint32_t imm) {
     switch (cmd) {
     case 0x01: v.cl = imm & 0xFF; v.wl = (imm >> 8) & 0xFF; break;
     case 0x02: v.offset = imm & 0x3FF; v.dbf = false; v.tops = v.base; break;
@@ -465,6 +452,21 @@ size_t Feed(const uint32_t* words, size_t n) {
                 v.inCode = false;
                 if (code & 0x80000000u) v.stalled = v.interrupt = true;
                 continue;
+            }
+            // So does a STROW, STCOL or DIRECT whose words are all here: a model sets the row
+            // before its UNPACKs, and the front end's sprites come as one DIRECT each.
+            if (const uint32_t cmd = Cmd(code); cmd == 0x30 || cmd == 0x31 || cmd == 0x50 || cmd == 0x51) {
+                const uint32_t need = cmd < 0x50 ? 4 : (Imm(code) ? Imm(code) : 65536u) * 4;
+                if (n - i >= need) {
+                    v.code = code;
+                    v.inCode = true;
+                    if (cmd >= 0x50) hw::gif::Send(2, words + i, need / 4);
+                    else std::memcpy(cmd == 0x30 ? v.row : v.col, words + i, 16);
+                    v.inCode = false;
+                    i += need;
+                    if (code & 0x80000000u) v.stalled = v.interrupt = true;
+                    continue;
+                }
             }
             if (!StartCode(v, code)) {
                 ++v.errors;

@@ -4,6 +4,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,10 @@ namespace hw {
 namespace {
 
 uint32_t g_staticNext = kStaticBase;
+// The static region from here up has never been handed out since the arena was mapped or last
+// cleared, so it still reads zero: a block there needs no clearing, and its pages are not touched
+// until used (a fresh page costs a fault, more than clearing it).
+uint32_t g_staticZeroFrom = kStaticBase;
 uint64_t g_clears = 0;
 
 [[noreturn]] void Fatal(const char* what) {
@@ -56,13 +61,15 @@ void* StaticAlloc(uint32_t size, uint32_t align, const char* what) {
     }
     g_staticNext = start + size;
     uint8_t* const base = MainMemoryBase();
-    std::memset(base + start, 0, size);
+    if (start < g_staticZeroFrom) std::memset(base + start, 0, std::min(size, g_staticZeroFrom - start));
+    g_staticZeroFrom = std::max(g_staticZeroFrom, start + size);
     return base + start;
 }
 
 void ResetMainMemory() {
     std::memset(MainMemoryBase(), 0, kMainMemorySize);
     g_staticNext = kStaticBase;
+    g_staticZeroFrom = kStaticBase;
     ++g_clears;
 }
 
