@@ -219,11 +219,11 @@ bool UnpackRun(UnpackJob& job, const uint8_t* bytes) {
     const uint32_t cl = job.cl, wl = job.wl, num = job.num;
     if (cl < wl || job.addr + (num - 1) / wl * cl + (num - 1) % wl >= hw::vu1::kDataQuadwords) return false;
     const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(job.row));
-    auto put = [&](hw::vu1::Quadword* q, uint32_t k) {
-        __m128i x = FieldsVector<kComps, kBits, kUsn>(bytes, k);
+    auto store = [&](hw::vu1::Quadword* q, __m128i x) {
         if constexpr (kMode == 1) x = _mm_add_epi32(x, row);
         StoreFields<kWritten>(q->u, x);
     };
+    auto put = [&](hw::vu1::Quadword* q, uint32_t k) { store(q, FieldsVector<kComps, kBits, kUsn>(bytes, k)); };
     hw::vu1::Quadword* q = job.mem + job.addr;
     if (wl == 1) {
         uint32_t k = 0;
@@ -232,30 +232,20 @@ bool UnpackRun(UnpackJob& job, const uint8_t* bytes) {
             for (; k + 4 <= num; k += 4) {
                 __m128i x[4];
                 FourFieldsVectors<kComps, kBits, kUsn>(bytes + size_t(k) * 4, x);
-                for (int j = 0; j < 4; ++j, q += cl) {
-                    if constexpr (kMode == 1) x[j] = _mm_add_epi32(x[j], row);
-                    StoreFields<kWritten>(q->u, x[j]);
-                }
+                for (int j = 0; j < 4; ++j, q += cl) store(q, x[j]);
             }
         }
         // Elements of three words or three halfwords (positions, normals) with one load each
         // while 16 bytes are still the data's.
         if constexpr (kComps == 3 && kBits >= 16) {
             constexpr uint32_t kBytes = kComps * kBits / 8, kTail = (16 + kBytes - 1) / kBytes - 1;
-            for (; k + kTail < num; ++k, q += cl) {
-                __m128i x = FieldsVector<kComps, kBits, kUsn, true>(bytes, k);
-                if constexpr (kMode == 1) x = _mm_add_epi32(x, row);
-                StoreFields<kWritten>(q->u, x);
-            }
+            for (; k + kTail < num; ++k, q += cl) store(q, FieldsVector<kComps, kBits, kUsn, true>(bytes, k));
         }
         if constexpr (kComps * kBits == 64) {
             for (; k + 2 <= num; k += 2) {
                 __m128i x[2];
                 TwoFieldsVectors<kComps, kBits, kUsn>(bytes + size_t(k) * 8, x);
-                for (int j = 0; j < 2; ++j, q += cl) {
-                    if constexpr (kMode == 1) x[j] = _mm_add_epi32(x[j], row);
-                    StoreFields<kWritten>(q->u, x[j]);
-                }
+                for (int j = 0; j < 2; ++j, q += cl) store(q, x[j]);
             }
         }
         for (; k < num; ++k, q += cl) put(q, k);
@@ -268,10 +258,7 @@ bool UnpackRun(UnpackJob& job, const uint8_t* bytes) {
             for (; k + 2 <= num; k += 2, q += cl) {
                 __m128i x[2];
                 TwoFieldsVectors<kComps, kBits, kUsn>(bytes + size_t(k) * 8, x);
-                for (int j = 0; j < 2; ++j) {
-                    if constexpr (kMode == 1) x[j] = _mm_add_epi32(x[j], row);
-                    StoreFields<kWritten>(q[j].u, x[j]);
-                }
+                for (int j = 0; j < 2; ++j) store(q + j, x[j]);
             }
         }
     }
