@@ -643,18 +643,24 @@ std::pair<std::vector<uint8_t>, uint64_t> DrawOverNoise(const Case& c, bool gene
     return result;
 }
 
-// The passes above keep four threads apart with barriers in their queue, never drawing on the
-// game's thread, and the transfer into blocks they read goes into the queue behind them: the
-// table's comparison shows their pixels right, this that the case takes those paths.
-TEST(GsFastPath, ChainedPassesQueueBarriersAndTheTransferBehindThem) {
+// The drawing statistics before and after a packet is sent on four drawing threads.
+std::pair<gs::DrawingStats, gs::DrawingStats> SentOnFourThreads(const std::function<void(Packet&)>& draw) {
     gs::SetDrawingThreads(4);
     ResetAndSetUp();
     const gs::DrawingStats before = gs::DrawingStatsNow();
     Packet p;
-    PassesThroughEachOthersRows(p);
+    draw(p);
     p.Send();
     const gs::DrawingStats after = gs::DrawingStatsNow();
     gs::SetDrawingThreads(1);
+    return {before, after};
+}
+
+// The passes above keep four threads apart with barriers in their queue, never drawing on the
+// game's thread, and the transfer into blocks they read goes into the queue behind them: the
+// table's comparison shows their pixels right, this that the case takes those paths.
+TEST(GsFastPath, ChainedPassesQueueBarriersAndTheTransferBehindThem) {
+    const auto [before, after] = SentOnFourThreads(PassesThroughEachOthersRows);
     // Before the first copy, the fill over what it read, and the second copy.
     EXPECT_GE(after.barriers - before.barriers, 3u);
     EXPECT_EQ(after.transfersQueued - before.transfersQueued, 1u);
@@ -665,14 +671,7 @@ TEST(GsFastPath, ChainedPassesQueueBarriersAndTheTransferBehindThem) {
 // that part, whichever worker's turn it was: no barrier for it, only one before the sprites
 // across the bands that read it.
 TEST(GsFastPath, TextureSentWhereOneWorkerReadIsWrittenByThatWorker) {
-    gs::SetDrawingThreads(4);
-    ResetAndSetUp();
-    const gs::DrawingStats before = gs::DrawingStatsNow();
-    Packet p;
-    TextureSentWhereOneBandRead(p);
-    p.Send();
-    const gs::DrawingStats after = gs::DrawingStatsNow();
-    gs::SetDrawingThreads(1);
+    const auto [before, after] = SentOnFourThreads(TextureSentWhereOneBandRead);
     EXPECT_EQ(after.transfersQueued - before.transfersQueued, 4u);
     EXPECT_EQ(after.barriers - before.barriers, 1u);
     EXPECT_EQ(after.drawnHere - before.drawnHere, 0u);
@@ -706,14 +705,7 @@ TEST(GsFastPath, ClutSentBehindQueuedWorkIsLoadedFromWhatWasSent) {
     };
     for (const Path& path : paths) {
         SCOPED_TRACE(path.name);
-        gs::SetDrawingThreads(4);
-        ResetAndSetUp();
-        const gs::DrawingStats before = gs::DrawingStatsNow();
-        Packet p;
-        path.draw(p);
-        p.Send();
-        const gs::DrawingStats after = gs::DrawingStatsNow();
-        gs::SetDrawingThreads(1);
+        const auto [before, after] = SentOnFourThreads(path.draw);
         EXPECT_GE(after.transfersQueued - before.transfersQueued, 1u);
         EXPECT_EQ(after.readsFromSent - before.readsFromSent, path.waits ? 0u : 1u);
         EXPECT_EQ(after.drawnHere - before.drawnHere, 0u);

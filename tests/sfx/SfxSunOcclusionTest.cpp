@@ -65,11 +65,8 @@ protected:
         ASSERT_TRUE(level.OpenLevel("Wall.lvl"));
         for (int polls = 0; !level.OnUpdateRead() && polls < 100000; ++polls) hw::Idle();
         ASSERT_TRUE(level.AssertValid());
-        tsc::Image flat;
-        flat.width = flat.height = tsc::kSfxPictureSize;
-        flat.pixels.assign(flat.width * flat.height, 0x80808080u);
         std::string error;
-        sun.m_pTSC = kvtest::LoadTestSet(tsc::BlendedPictureSet(std::vector<tsc::Image>(tsc::kSfxMaterials, flat), 1), error);
+        sun.m_pTSC = kvtest::LoadFlatSfxSet(error);
         ASSERT_NE(sun.m_pTSC, nullptr) << error;
     }
     void TearDown() override {

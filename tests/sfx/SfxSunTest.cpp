@@ -133,11 +133,8 @@ protected:
     static constexpr uint32_t kGrey = 0x404040;
     void SetUp() override {
         kvtest::StartRendererOnGs(kGrey);
-        tsc::Image flat;
-        flat.width = flat.height = tsc::kSfxPictureSize;
-        flat.pixels.assign(flat.width * flat.height, 0x80808080u);
         std::string error;
-        m_sun.m_pTSC = kvtest::LoadTestSet(tsc::BlendedPictureSet(std::vector<tsc::Image>(tsc::kSfxMaterials, flat), 1), error);
+        m_sun.m_pTSC = kvtest::LoadFlatSfxSet(error);
         ASSERT_NE(m_sun.m_pTSC, nullptr) << error;
     }
     std::vector<uint32_t> DrawSunAt(float fX, float fY) {
