@@ -258,10 +258,10 @@ namespace {
 // Takes back the valid block whose data is p.
 [[gnu::always_inline]] inline void* FreeBlock(void* p) {
     Block* const h = reinterpret_cast<Block*>(static_cast<u8*>(p) - kHeaderSize);
-    const u32 uSize = h->actualSize;
+    const u32 uBytes = kHeaderSize + h->actualSize;
     h->state = BLOCK_FREE;
-    totalUsed -= kHeaderSize + uSize;
-    totalFree += kHeaderSize + uSize;
+    totalUsed -= uBytes;
+    totalFree += uBytes;
 
     // Free neighbours merge in one relink: the block kept (the previous one when it is free) runs
     // to the block after the last one merged, and the headers taken in are unlinked. One relink
@@ -295,8 +295,9 @@ namespace {
     kept->size = uKeptSize;
     --numUsedBlocks;
     numFreeBlocks += 1 - static_cast<int>(bPrev) - static_cast<int>(bNext);
-    // Null means every block was in use; this one is now the only free block.
-    if (!pFirstFreeBlock || kept < pFirstFreeBlock) pFirstFreeBlock = kept;
+    // Null means every block was in use; this one is now the only free block (null, less one,
+    // is above every block).
+    if (uintptr_t(kept) - 1 < uintptr_t(pFirstFreeBlock) - 1) pFirstFreeBlock = kept;
     if (uBound != 0) return RaiseThenHeap(uWord, uBound);
     return heap;
 }
