@@ -127,29 +127,27 @@ namespace {
 
 // Carves a block of uActualSize bytes at uHeader, from the end of the free block b (data at
 // uFrom), which keeps the remainder (at least 2 bytes). Links and initialises the new header as
-// Block::LinkAfter and Block::Init would, from the addresses already in hand: every allocation
-// comes here, so it reads nothing it has computed and no global it can do without.
+// Block::LinkAfter and Block::Init would, but finds the new header and the one after it from b's
+// own address: every allocation comes here, and the arena's base is one more value to hold.
 [[gnu::always_inline]] inline void* Carve(Block* b, u32 uFrom, u32 uRemainder, u32 uHeader, u32 uActualSize,
                                           unsigned size, u32 uMask, bool bFill) {
-    const u32 uBlock = uFrom - kHeaderSize;
-    u8* const arena = reinterpret_cast<u8*>(b) - uBlock;
-    const u32 uAfter = b->next;
-    b->actualSize = uRemainder;
-    b->size = uRemainder;
-    b->next = uHeader;
-    if (uAfter) reinterpret_cast<Block*>(arena + uAfter)->previous = uHeader;
     // The new header is usually memory no one touched for a long time: it is written, never
-    // read back here.
-    Block* const n = reinterpret_cast<Block*>(arena + uHeader);
+    // read back here. Its fields go first, so that the values only it needs are let go early.
+    Block* const n = reinterpret_cast<Block*>(reinterpret_cast<u8*>(b) + kHeaderSize + uRemainder);
     const u32 uData = uHeader + kHeaderSize;
-    n->next = uAfter;
-    n->previous = uBlock;
-    n->pointer = uData;
     n->size = size;
     n->actualSize = uActualSize;
     n->align = static_cast<s16>(uMask);
     n->identity = static_cast<s16>(blockCount++);
     n->state = BLOCK_ALLOCATED;
+    n->pointer = uData;
+    const u32 uAfter = b->next;
+    n->next = uAfter;
+    n->previous = uFrom - kHeaderSize;
+    b->next = uHeader;
+    b->actualSize = uRemainder;
+    b->size = uRemainder;
+    if (uAfter) reinterpret_cast<Block*>(reinterpret_cast<u8*>(n) + (uAfter - uHeader))->previous = uHeader;
     if (bFill && FillNeeded(uData, uData + size)) {
         if (size >= kFetchAheadFrom) FetchBelow(uFrom, uHeader, uActualSize);
         FillBlock(n->Pointer(), size);
