@@ -120,6 +120,7 @@ const Sequence kSequences[] = {
     {"large blocks that run the heap out", 1u << 18, 3u << 20, {16, 128}, {}, 12, false},
     {"holes of every size across the whole heap", 65, 20000, {16, 4096}, {}, 2400, false},
     {"odd, tiny and very wide alignments", 65, 3000, {0, 1, 8, 24, 48, 1 << 17}, {}, 200, false},
+    {"negative and unplaceable alignments among usual ones", 65, 3000, {-16, 16, 1 << 30, 64}, {}, 200, false},
 };
 
 void PrintTo(const Sequence& s, std::ostream* os) { *os << s.name; }

@@ -19,7 +19,7 @@
 #include <cstring>
 
 namespace heapzero {
-extern u32 gFrom; // guest range [gFrom, gTo) reads zero; empty when gFrom >= gTo
+extern u32 gFrom; // guest range [gFrom, gTo) reads zero; once empty, both are 0
 extern u32 gTo;
 } // namespace heapzero
 
@@ -34,12 +34,15 @@ inline bool ZeroRangeHolds(u32 uFrom, u32 uTo) { return uFrom >= heapzero::gFrom
 inline bool FillNeeded(u32 uFrom, u32 uTo) { return usedFill != 0 || !ZeroRangeHolds(uFrom, uTo); }
 
 // [uFrom, uTo) is written or handed out: the range keeps only what lies on one side of it (the
-// lower side, where the next carves come from, unless nothing is left there).
+// lower side, where the next carves come from, unless nothing is left there). A heap that has
+// run a while has no range left, and every allocation asks: an empty range is answered by its
+// end alone.
 inline void ZeroRangeWritten(u32 uFrom, u32 uTo) {
     using namespace heapzero;
-    if (uTo <= gFrom || uFrom >= gTo) return;
+    if (uFrom >= gTo || uTo <= gFrom) return;
     if (uFrom > gFrom) gTo = uFrom;
     else gFrom = uTo < gTo ? uTo : gTo;
+    if (gFrom >= gTo) gFrom = gTo = 0;
 }
 
 // From this size on a fill fetches ahead (a shorter one waits for only a few lines), up to a

@@ -125,19 +125,31 @@ namespace {
     return b->Pointer();
 }
 
-// Carves a block of uActualSize bytes at header, from the end of the free block b, which keeps
-// the remainder (at least 2 bytes).
-[[gnu::always_inline]] inline void* Carve(Block* b, u32 uRemainder, u32 uHeader, u32 uActualSize, unsigned size,
-                                          u32 uMask, int line, const char* owner, bool bFill) {
-    b->size = b->actualSize = uRemainder;
+// Carves a block of uActualSize bytes at uHeader, from the end of the free block b (data at
+// uFrom), which keeps the remainder (at least 2 bytes). Links and initialises the new header as
+// Block::LinkAfter and Block::Init would, but finds the new header and the one after it from b's
+// own address: every allocation comes here, and the arena's base is one more value to hold.
+[[gnu::always_inline]] inline void* Carve(Block* b, u32 uFrom, u32 uRemainder, u32 uHeader, u32 uActualSize,
+                                          unsigned size, u32 uMask, bool bFill) {
     // The new header is usually memory no one touched for a long time: it is written, never
-    // read back here.
-    Block* n = Block::At(uHeader);
-    n->LinkAfter(b);
-    n->Init(BLOCK_ALLOCATED, size, uActualSize, static_cast<int>(uMask), line, owner);
+    // read back here. Its fields go first, so that the values only it needs are let go early.
+    Block* const n = reinterpret_cast<Block*>(reinterpret_cast<u8*>(b) + kHeaderSize + uRemainder);
     const u32 uData = uHeader + kHeaderSize;
+    n->size = size;
+    n->actualSize = uActualSize;
+    n->align = static_cast<s16>(uMask);
+    n->identity = static_cast<s16>(blockCount++);
+    n->state = BLOCK_ALLOCATED;
+    n->pointer = uData;
+    const u32 uAfter = b->next;
+    n->next = uAfter;
+    n->previous = uFrom - kHeaderSize;
+    b->next = uHeader;
+    b->actualSize = uRemainder;
+    b->size = uRemainder;
+    if (uAfter) reinterpret_cast<Block*>(reinterpret_cast<u8*>(n) + (uAfter - uHeader))->previous = uHeader;
     if (bFill && FillNeeded(uData, uData + size)) {
-        if (size >= kFetchAheadFrom) FetchBelow(b->pointer, uHeader, uActualSize);
+        if (size >= kFetchAheadFrom) FetchBelow(uFrom, uHeader, uActualSize);
         FillBlock(n->Pointer(), size);
     }
     // The caller writes the block, and the header is written already.
@@ -173,8 +185,8 @@ namespace {
             b = HeapFindSpace(b->Next(), static_cast<unsigned>(need));
             continue;
         }
-        return Carve(b, static_cast<u32>(remainder), static_cast<u32>(header), static_cast<u32>(end - data), size,
-                     static_cast<u32>(mask), line, owner, bFill);
+        return Carve(b, uPointer, static_cast<u32>(remainder), static_cast<u32>(header), static_cast<u32>(end - data),
+                     size, static_cast<u32>(mask), bFill);
     }
     return nullptr;
 }
@@ -186,16 +198,21 @@ namespace {
 [[gnu::always_inline]] inline void* AllocateFromFirstFree(unsigned size, int alignment, int line, const char* owner,
                                                           bool bFill) {
     Block* const b = pFirstFreeBlock;
-    if (b && size <= hw::kHeapTop && alignment > 0 && alignment <= 0x10000) {
-        const u32 uMask = static_cast<u32>(alignment - 1);
+    // Any alignment: the arithmetic below is AllocateBlock's for every mask (a mask that leaves
+    // too little below the data fails the remainder's test and goes there).
+    const u32 uMask = static_cast<u32>(alignment) - 1u;
+    if (b && size <= hw::kHeapTop) {
         const u32 need = (size + 15) & ~15u;
         const u32 uFree = b->actualSize;
         if (b->state == BLOCK_FREE && uFree > need) {
-            const u32 end = b->pointer + uFree;
+            const u32 uFrom = b->pointer;
+            const u32 end = uFrom + uFree;
             const u32 data = (end - need) & ~uMask;
             const u32 header = data - kHeaderSize;
-            if (int64_t(header) - int64_t(b->pointer) >= 2)
-                return Carve(b, header - b->pointer, header, end - data, size, uMask, line, owner, bFill);
+            // Guest addresses lie below 2^25: the difference is exact as a signed 32-bit value.
+            const int32_t remainder = static_cast<int32_t>(header - uFrom);
+            if (remainder >= 2)
+                return Carve(b, uFrom, static_cast<u32>(remainder), header, end - data, size, uMask, bFill);
         }
     }
     return AllocateBlock(size, alignment, line, owner, bFill);
@@ -239,18 +256,18 @@ namespace {
 // Takes back the valid block whose data is p.
 [[gnu::always_inline]] inline void* FreeBlock(void* p) {
     Block* const h = reinterpret_cast<Block*>(static_cast<u8*>(p) - kHeaderSize);
-    const u32 uSize = h->actualSize;
+    const u32 uBytes = kHeaderSize + h->actualSize;
     h->state = BLOCK_FREE;
-    totalUsed -= kHeaderSize + uSize;
-    totalFree += kHeaderSize + uSize;
+    totalUsed -= uBytes;
+    totalFree += uBytes;
 
     // Free neighbours merge in one relink: the block kept (the previous one when it is free) runs
     // to the block after the last one merged, and the headers taken in are unlinked. One relink
     // serves every case (a block that merges with nothing is relinked as it was linked, to the
     // size it had: the size always runs to the next header), so that a free is the few values
     // it works out, each in a register.
-    const u32 uHere = h->Guest();
-    u8* const arena = reinterpret_cast<u8*>(h) - uHere;
+    const u32 uData = h->pointer, uHere = uData - kHeaderSize;
+    u8* const arena = static_cast<u8*>(p) - uData;
     const u32 uPrev = h->previous, uNext = h->next;
     const bool bPrev = uPrev != 0 && reinterpret_cast<Block*>(arena + uPrev)->state == BLOCK_FREE;
     const bool bNext = uNext != 0 && reinterpret_cast<Block*>(arena + uNext)->state == BLOCK_FREE;
@@ -276,8 +293,9 @@ namespace {
     kept->size = uKeptSize;
     --numUsedBlocks;
     numFreeBlocks += 1 - static_cast<int>(bPrev) - static_cast<int>(bNext);
-    // Null means every block was in use; this one is now the only free block.
-    if (!pFirstFreeBlock || kept < pFirstFreeBlock) pFirstFreeBlock = kept;
+    // Null means every block was in use; this one is now the only free block (null, less one,
+    // is above every block).
+    if (uintptr_t(kept) - 1 < uintptr_t(pFirstFreeBlock) - 1) pFirstFreeBlock = kept;
     if (uBound != 0) return RaiseThenHeap(uWord, uBound);
     return heap;
 }
