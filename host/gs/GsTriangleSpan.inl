@@ -36,12 +36,27 @@ struct DepthPlanLanes : QuickPlanLanes {
     }
 };
 
-// kDepth: 0 any plan, 1 DepthPlanLanes<true>, 2 DepthPlanLanes<false>, 3 DepthPlanLanes<true, true>.
+// DepthPlanLanes<false> whose equation adds the source's colour and the destination's
+// (SumsSourceAndDestination), as the lights draw: the sum's bytes are the new colour, without
+// picking the operands or putting the alpha back apart. In a 24-bit frame the sum keeps the
+// destination's alpha byte whole; a 32-bit frame takes the source's alpha and FBA's bit.
+struct SumPlanLanes : DepthPlanLanes<false> {
+    static constexpr bool kSumsSourceAndDestination = true;
+    U32 sumKeep, sourceAlpha, sumBits;
+    GS_VEC_FN explicit SumPlanLanes(const QuickPlanLanes& q)
+        : DepthPlanLanes<false>(q), sumKeep(Splat(q.is24 ? ~0u : 0xFFFFFFu)), sourceAlpha(Splat(q.is24 ? 0u : 0xFF000000u)),
+          sumBits(q.is24 ? Splat(0) : q.fbaBits) {}
+};
+
+// kDepth: 0 any plan, 1 DepthPlanLanes<true>, 2 DepthPlanLanes<false>, 3 DepthPlanLanes<true, true>,
+// 4 SumPlanLanes.
 // kShade: 0 as `gouraud` says, 1 flat, 2 Gouraud. A flat triangle's loops then carry no colour
 // planes: its colour is one value, and what it blends with it is worked out once.
 template <int kDepth>
-using DepthLanesOf = std::conditional_t<kDepth == 0, QuickPlanLanes,
-                                        std::conditional_t<kDepth == 2, DepthPlanLanes<false>, DepthPlanLanes<true, kDepth == 3>>>;
+using DepthLanesOf = std::conditional_t<
+    kDepth == 0, QuickPlanLanes,
+    std::conditional_t<kDepth == 4, SumPlanLanes,
+                       std::conditional_t<kDepth == 2, DepthPlanLanes<false>, DepthPlanLanes<true, kDepth == 3>>>>;
 template <int kShape, bool kTested, bool kOpaque = false, int kDepth = 0, int kShade = 0>
 GS_VEC_APART uint64_t Rows(const TriangleJob& j, bool gouraudRows) {
     const bool gouraud = kShade == 0 ? gouraudRows : kShade == 2;
@@ -176,6 +191,7 @@ GS_VEC_FN uint64_t RowsOfShape(const TriangleJob& j, bool gouraud, std::integer_
         return n;
     }
     if (tested && !j.plan.opaque && DepthPlanLanes<false>::Fits(j)) {
+        if (SumsSourceAndDestination(j.plan)) return gouraud ? Rows<4, true, false, 4, 2>(j, true) : Rows<4, true, false, 4, 1>(j, false);
         // Lights are mostly flat; each shape's flat loop is apart.
         if (gouraud) ((shape == kShape ? (n = Rows<kShape, true, false, 2>(j, true), 0) : 0), ...);
         else ((shape == kShape ? (n = Rows<kShape, true, false, 2, 1>(j, false), 0) : 0), ...);

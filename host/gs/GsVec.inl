@@ -165,7 +165,7 @@ struct QuickLanes {
 // as operands in memory, where words broadcast inside the loops were broadcast again on every
 // row. Quick and Group take either.
 struct QuickPlanLanes {
-    static constexpr bool kBranchOnAlphaTest = true, kTightLoops = true;
+    static constexpr bool kBranchOnAlphaTest = true, kTightLoops = true, kSumsSourceAndDestination = false;
     U32 aLo, aSpan, aInvert, zOnFail, frameOnFail, alphaOnFail, zmax, fbaBits;
     U32 srcMask, dstMask, aCol, aDst, bCol, bDst, dCol, dDst, cCol, cDst, cFix;
     bool tested, zRead, zGreater, zWrite, z24, is24, pabe, clamp;
@@ -212,6 +212,12 @@ GS_VEC_FN QuickLanes Quick(const Plan& q, U32 dstRaw, U32 zRaw, U32 z, U32 col) 
         if (q.zWrite) newZ = (zRaw & zKeep) | (zs & ~zKeep);
     }
     if constexpr (kOpaque) return {col, frameMask, newZ, zMask};
+    if constexpr (Plan::kSumsSourceAndDestination) {
+        // The colour bytes' sums, the destination's alpha byte kept as it is by adding zero to it
+        // (which neither clamps nor wraps); a 32-bit frame takes the source's alpha instead.
+        const U32 sum = BytesAddOrSubtract<true>(col & 0xFFFFFFu, dstRaw, q.clamp);
+        return {(sum & q.sumKeep) | (col & q.sourceAlpha) | q.sumBits, frameMask, newZ, zMask};
+    }
     // A 24-bit frame's alpha reads as 0x80.
     const U32 dst = (dstRaw & ~frameKeep) | (frameKeep & 0x80000000u);
     U32 rgb;

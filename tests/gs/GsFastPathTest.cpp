@@ -587,6 +587,13 @@ const Case kCases[] = {
          Triangles(p, 4 | 0x40);
          Triangles(p, 4 | 8 | 0x40);
      }},
+    {"AdditiveTrianglesDestinationPlusSourceInto32BitFrameWithFba", [](Packet& p) {
+         // The sum takes the source's alpha, with FBA's bit, in a 32-bit frame.
+         p.Ad(gs::ZBUF_1, Zbuf(kZBlock / 32, PSMZ24, true)).Ad(gs::FBA_1, 1)
+             .Ad(gs::TEST_1, TestReg(false, 0, 0, 0, false, false, 2)).Ad(gs::ALPHA_1, Alpha(1, 2, 2, 0, 0x80));
+         Triangles(p, 4 | 0x40);
+         Triangles(p, 4 | 8 | 0x40);
+     }},
     {"CutOutTrianglesFlatAndGouraudEveryAlphaFailMode", [](Packet& p) {
          // Alpha tested against the triangles' alphas (0x40 to 0xC0), depth tested and written,
          // the colour picked: the source's, or with blending whose A and B are one the
