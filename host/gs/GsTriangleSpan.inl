@@ -48,15 +48,29 @@ struct SumPlanLanes : DepthPlanLanes<false> {
           sumBits(q.is24 ? Splat(0) : q.fbaBits) {}
 };
 
+// DepthPlanLanes<true, true> for a 32-bit frame whose colour is the source's (no blending, or an
+// equation that picks the source), as a play frame's cut-outs draw: the masks that pick the
+// colour and keep a 24-bit frame's byte are constants, and the new colour is the source's.
+struct CutOutPlanLanes : DepthPlanLanes<true, true> {
+    static constexpr bool is24 = false;
+    static constexpr uint32_t srcMask = 0xFFFFFFu, dstMask = 0;
+    explicit CutOutPlanLanes(const QuickPlanLanes& q) : DepthPlanLanes<true, true>(q) {}
+    static bool Fits(const TriangleJob& j) {
+        return DepthPlanLanes<true, true>::Fits(j) && j.plan.shape == 0 && !j.plan.is24 && j.plan.srcMask == 0xFFFFFFu &&
+               j.plan.dstMask == 0;
+    }
+};
+
 // kDepth: 0 any plan, 1 DepthPlanLanes<true>, 2 DepthPlanLanes<false>, 3 DepthPlanLanes<true, true>,
-// 4 SumPlanLanes.
+// 4 SumPlanLanes, 5 CutOutPlanLanes.
 // kShade: 0 as `gouraud` says, 1 flat, 2 Gouraud. A flat triangle's loops then carry no colour
 // planes: its colour is one value, and what it blends with it is worked out once.
 template <int kDepth>
 using DepthLanesOf = std::conditional_t<
     kDepth == 0, QuickPlanLanes,
+    std::conditional_t<kDepth == 5, CutOutPlanLanes,
     std::conditional_t<kDepth == 4, SumPlanLanes,
-                       std::conditional_t<kDepth == 2, DepthPlanLanes<false>, DepthPlanLanes<true, kDepth == 3>>>>;
+                       std::conditional_t<kDepth == 2, DepthPlanLanes<false>, DepthPlanLanes<true, kDepth == 3>>>>>;
 template <int kShape, bool kTested, bool kOpaque = false, int kDepth = 0, int kShade = 0>
 GS_VEC_APART uint64_t Rows(const TriangleJob& j, bool gouraudRows) {
     const bool gouraud = kShade == 0 ? gouraudRows : kShade == 2;
@@ -198,6 +212,8 @@ GS_VEC_FN uint64_t RowsOfShape(const TriangleJob& j, bool gouraud, std::integer_
         return n;
     }
     // Cut-outs: picked colours (no blending equation), alpha tested, depth tested and written.
+    if (tested && CutOutPlanLanes::Fits(j))
+        return gouraud ? Rows<0, true, false, 5, 2>(j, true) : Rows<0, true, false, 5, 1>(j, false);
     if (tested && shape == 0 && DepthPlanLanes<true, true>::Fits(j))
         return gouraud ? Rows<0, true, false, 3, 2>(j, true) : Rows<0, true, false, 3, 1>(j, false);
     if (tested && j.plan.opaque) return Rows<0, true, true>(j, gouraud);

@@ -597,8 +597,11 @@ const Case kCases[] = {
     {"CutOutTrianglesFlatAndGouraudEveryAlphaFailMode", [](Packet& p) {
          // Alpha tested against the triangles' alphas (0x40 to 0xC0), depth tested and written,
          // the colour picked: the source's, or with blending whose A and B are one the
-         // destination's.
+         // destination's. Each mode starts from a depth of zero, which the triangles pass, and
+         // a frame in one colour.
          for (uint32_t afail = 0; afail < 4; ++afail) {
+             p.Ad(gs::TEST_1, TestReg(false, 0, 0, 0, false, false, 1)).Ad(gs::PRIM, 6).Ad(gs::RGBAQ, Rgba(7, 77, 177, 0x55))
+                 .Ad(gs::XYZ2, Xyz(0, 0, 0)).Ad(gs::XYZ2, Xyz(512 * 16, 512 * 16, 0));
              p.Ad(gs::TEST_1, TestReg(true, afail & 1 ? 6 : 5, 0x60 + afail * 8, afail, false, false, afail & 2 ? 3 : 2));
              Triangles(p, afail & 1 ? 3 : 3 | 8);
              p.Ad(gs::ALPHA_1, Alpha(1, 1, 0, 1));
