@@ -60,7 +60,6 @@ GS_VEC_FN void ColoursAs(const SpriteLanes& c, const SpriteTexelRows& texelRows,
     // group's store, and what the filter makes of the row's weight with them.
     const SpriteTexelRows rows = texelRows;
     const bool oneTable = rows.xo1 == rows.xo0;
-    const bool oneRow = rows.fv == 0 && rows.row1 == rows.row0 && oneTable;
     const CombinePlan combine = c.combine;
     const U32 lane = U32{0, 1, 2, 3, 4, 5, 6, 7}, flat = Splat(c.col);
     const int level = c.level;
@@ -85,27 +84,11 @@ GS_VEC_FN void ColoursAs(const SpriteLanes& c, const SpriteTexelRows& texelRows,
             // Both rows share their x table except in PSMT8 and PSMT4, whose rows alternate two.
             // A texel of no weight is not read: drawing threads may be writing it.
             // Lanes outside the row may hold any column: the indices stay inside the tables.
-            // Texels of no weight are not read again: where no lane weighs a second column (a
-            // copy at texel centres) the first stands for it, and where the row's weight is zero
-            // (DrawSpriteRowLanes then gives both rows as one) the first row stands for the second;
-            // a texel of weight zero changes nothing in the filter.
-            const U32 fu = (U32)uu & 15u, xa = (U32)tx & 2047u;
-            const U32 a0 = Gather(rows.xo0, xa);
-            const U32 ta0 = Texels<kK>(c, rows.row0, a0);
-            U32 tb0 = ta0, b0 = a0;
-            if (Any(fu)) {
-                const U32 xb = (xa + ((U32)(fu != 0u) & 1u)) & 2047u;
-                b0 = Gather(rows.xo0, xb);
-                tb0 = Texels<kK>(c, rows.row0, b0);
-            }
-            U32 ta1 = ta0, tb1 = tb0;
-            if (!oneRow) {
-                const U32 a1 = oneTable ? a0 : Gather(rows.xo1, xa);
-                const U32 b1 = oneTable ? b0 : Gather(rows.xo1, (xa + ((U32)(fu != 0u) & 1u)) & 2047u);
-                ta1 = Texels<kK>(c, rows.row1, a1);
-                tb1 = Any(fu) ? Texels<kK>(c, rows.row1, b1) : ta1;
-            }
-            t = Lerp4(ta0, tb0, ta1, tb1, fu, rows.fv);
+            const U32 fu = (U32)uu & 15u, xa = (U32)tx & 2047u, xb = (xa + ((U32)(fu != 0u) & 1u)) & 2047u;
+            const U32 a0 = Gather(rows.xo0, xa), b0 = Gather(rows.xo0, xb);
+            const U32 a1 = oneTable ? a0 : Gather(rows.xo1, xa), b1 = oneTable ? b0 : Gather(rows.xo1, xb);
+            t = Lerp4(Texels<kK>(c, rows.row0, a0), Texels<kK>(c, rows.row0, b0), Texels<kK>(c, rows.row1, a1),
+                      Texels<kK>(c, rows.row1, b1), fu, rows.fv);
         } else {
             t = Texels<kK>(c, rows.row0, Gather(rows.xo0, (U32)tx & 2047u));
         }
