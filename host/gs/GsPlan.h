@@ -15,6 +15,7 @@ namespace hw::gs::detail {
 struct QuickPlan {
     static constexpr bool kBranchOnAlphaTest = false; // Quick computes the alpha test's lanes always
     static constexpr bool kTightLoops = false;        // Quick compares with Lt (LtTight)
+    static constexpr bool kSumsSourceAndDestination = false; // see SumPlanLanes
     uint32_t aLo, aSpan, aInvert, zOnFail, frameOnFail, alphaOnFail;
     uint32_t zmax, fbaBits;
     bool tested, zRead, zGreater, zWrite, z24, is24, pabe, clamp;
@@ -35,6 +36,12 @@ constexpr int EquationShape(int shape) { return shape - 1; } // the flags of sha
 inline bool OpaquePlan(const QuickPlan& p) {
     return !p.alphaTested && p.shape == 0 && p.srcMask == 0xFFFFFFu && p.dstMask == 0 &&
            p.fbaBits == 0 && !p.is24;
+}
+
+// The equation adds the source's colour and the destination's, byte by byte (A and D the two,
+// B zero, C 1.0), as the lights draw.
+inline bool SumsSourceAndDestination(const QuickPlan& p) {
+    return p.shape == 1 + kShapeUnit + kShapeNoB && ((p.aCol == ~0u && p.dDst == ~0u) || (p.aDst == ~0u && p.dCol == ~0u));
 }
 
 inline QuickPlan PlanQuick(const QuickState& q) {

@@ -49,20 +49,17 @@ GS_VEC_FN U32 Texels(const SpriteLanes& c, uint32_t row, U32 xOffset) {
 
 // Bilinear weights in sixteenths (fu per lane, fv for the row), as Lerp4.
 GS_VEC_FN U32 Lerp4(U32 a, U32 b, U32 cc, U32 e, U32 fu, uint32_t fv) {
-    const uint32_t m = 0x00FF00FF, iv = 16 - fv;
-    const U32 iu = Splat(16) - fu;
-    const U32 rbTop = (a & m) * iu + (b & m) * fu, rbBottom = (cc & m) * iu + (e & m) * fu;
-    const U32 gaTop = ((a >> 8) & m) * iu + ((b >> 8) & m) * fu;
-    const U32 gaBottom = ((cc >> 8) & m) * iu + ((e >> 8) & m) * fu;
-    const U32 rb = ((rbTop * iv + rbBottom * fv) >> 8) & m;
-    const U32 ga = ((gaTop * iv + gaBottom * fv) >> 8) & m;
-    return rb | ga << 8;
+    return LerpLanes(a, b, cc, e, fu, Splat(fv), Splat(16), Splat(16u * 0x10001u));
 }
 
 // The row's colours from x0 & ~7 on, eight at a time: texels decoded, filtered and combined,
 // or taken from the general sampler where a footprint leaves the texture.
 template <TexelFormat::Kind kK, bool kMasked>
-GS_VEC_FN void ColoursAs(const SpriteLanes& c, const SpriteTexelRows& rows, int x0, int x1, uint32_t* cols) {
+GS_VEC_FN void ColoursAs(const SpriteLanes& c, const SpriteTexelRows& texelRows, int x0, int x1, uint32_t* cols) {
+    // The rows as values: read through the reference, every field is loaded again after each
+    // group's store, and what the filter makes of the row's weight with them.
+    const SpriteTexelRows rows = texelRows;
+    const bool oneTable = rows.xo1 == rows.xo0;
     const CombinePlan combine = c.combine;
     const U32 lane = U32{0, 1, 2, 3, 4, 5, 6, 7}, flat = Splat(c.col);
     const int level = c.level;
@@ -89,7 +86,7 @@ GS_VEC_FN void ColoursAs(const SpriteLanes& c, const SpriteTexelRows& rows, int 
             // Lanes outside the row may hold any column: the indices stay inside the tables.
             const U32 fu = (U32)uu & 15u, xa = (U32)tx & 2047u, xb = (xa + ((U32)(fu != 0u) & 1u)) & 2047u;
             const U32 a0 = Gather(rows.xo0, xa), b0 = Gather(rows.xo0, xb);
-            const U32 a1 = rows.xo1 == rows.xo0 ? a0 : Gather(rows.xo1, xa), b1 = rows.xo1 == rows.xo0 ? b0 : Gather(rows.xo1, xb);
+            const U32 a1 = oneTable ? a0 : Gather(rows.xo1, xa), b1 = oneTable ? b0 : Gather(rows.xo1, xb);
             t = Lerp4(Texels<kK>(c, rows.row0, a0), Texels<kK>(c, rows.row0, b0), Texels<kK>(c, rows.row1, a1),
                       Texels<kK>(c, rows.row1, b1), fu, rows.fv);
         } else {

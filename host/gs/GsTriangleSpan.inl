@@ -23,22 +23,60 @@ GS_VEC_FN U32 PairHalf(const Plan& q, uint8_t* fHalf, uint8_t* zHalf, bool zUsed
 // and a branch per group, and the values they keep alive spill). Which depth test, the formats,
 // the masks and the blend's words stay the plan's.
 // kZWrite false: the depth is read and tested only, as the additive light cones draw.
-template <bool kZWrite = true>
+// kAlphaTested: the alpha test can fail a pixel, as the cut-out shapes of a play frame draw
+// (their masks and what a failure keeps stay the plan's).
+template <bool kZWrite = true, bool kAlphaTested = false>
 struct DepthPlanLanes : QuickPlanLanes {
-    static constexpr bool zRead = true, zWrite = kZWrite, alphaTested = false, pabe = false;
+    static constexpr bool zRead = true, zWrite = kZWrite, alphaTested = kAlphaTested, pabe = false;
     explicit DepthPlanLanes(const QuickPlanLanes& q) : QuickPlanLanes(q) {}
     // The job draws in that state, with depths that need no clamp (TriangleSetup::zFits).
     static bool Fits(const TriangleJob& j) {
-        return j.zUsed && j.t->zFits && j.plan.zRead && j.plan.zWrite == kZWrite && !j.plan.alphaTested && !j.plan.pabe;
+        return j.zUsed && j.t->zFits && j.plan.zRead && j.plan.zWrite == kZWrite && j.plan.alphaTested == kAlphaTested &&
+               !j.plan.pabe;
     }
 };
 
-// kDepth: 0 any plan, 1 DepthPlanLanes<true>, 2 DepthPlanLanes<false>.
-template <int kShape, bool kTested, bool kOpaque = false, int kDepth = 0>
-GS_VEC_APART uint64_t Rows(const TriangleJob& j, bool gouraud) {
+// DepthPlanLanes<false> whose equation adds the source's colour and the destination's
+// (SumsSourceAndDestination), as the lights draw: the sum's bytes are the new colour, without
+// picking the operands or putting the alpha back apart. In a 24-bit frame the sum keeps the
+// destination's alpha byte whole; a 32-bit frame takes the source's alpha and FBA's bit.
+struct SumPlanLanes : DepthPlanLanes<false> {
+    static constexpr bool kSumsSourceAndDestination = true;
+    U32 sumKeep, sourceAlpha, sumBits;
+    GS_VEC_FN explicit SumPlanLanes(const QuickPlanLanes& q)
+        : DepthPlanLanes<false>(q), sumKeep(Splat(q.is24 ? ~0u : 0xFFFFFFu)), sourceAlpha(Splat(q.is24 ? 0u : 0xFF000000u)),
+          sumBits(q.is24 ? Splat(0) : q.fbaBits) {}
+};
+
+// DepthPlanLanes<true, true> for a 32-bit frame whose colour is the source's (no blending, or an
+// equation that picks the source), as a play frame's cut-outs draw: the masks that pick the
+// colour and keep a 24-bit frame's byte are constants, and the new colour is the source's.
+struct CutOutPlanLanes : DepthPlanLanes<true, true> {
+    static constexpr bool is24 = false;
+    static constexpr uint32_t srcMask = 0xFFFFFFu, dstMask = 0;
+    explicit CutOutPlanLanes(const QuickPlanLanes& q) : DepthPlanLanes<true, true>(q) {}
+    static bool Fits(const TriangleJob& j) {
+        return DepthPlanLanes<true, true>::Fits(j) && j.plan.shape == 0 && !j.plan.is24 && j.plan.srcMask == 0xFFFFFFu &&
+               j.plan.dstMask == 0;
+    }
+};
+
+// kDepth: 0 any plan, 1 DepthPlanLanes<true>, 2 DepthPlanLanes<false>, 3 DepthPlanLanes<true, true>,
+// 4 SumPlanLanes, 5 CutOutPlanLanes.
+// kShade: 0 as `gouraud` says, 1 flat, 2 Gouraud. A flat triangle's loops then carry no colour
+// planes: its colour is one value, and what it blends with it is worked out once.
+template <int kDepth>
+using DepthLanesOf = std::conditional_t<
+    kDepth == 0, QuickPlanLanes,
+    std::conditional_t<kDepth == 5, CutOutPlanLanes,
+    std::conditional_t<kDepth == 4, SumPlanLanes,
+                       std::conditional_t<kDepth == 2, DepthPlanLanes<false>, DepthPlanLanes<true, kDepth == 3>>>>>;
+template <int kShape, bool kTested, bool kOpaque = false, int kDepth = 0, int kShade = 0>
+GS_VEC_APART uint64_t Rows(const TriangleJob& j, bool gouraudRows) {
+    const bool gouraud = kShade == 0 ? gouraudRows : kShade == 2;
     const TriangleSetup& t = *j.t;
     RowWalk walk(t);
-    using Lanes = std::conditional_t<kDepth == 0, QuickPlanLanes, DepthPlanLanes<kDepth == 1>>;
+    using Lanes = DepthLanesOf<kDepth>;
     const Lanes q{LanesOf(j.plan)};
     uint8_t* const mem = j.mem;
     const Surface fsf = j.frame, zsf = j.depth;
@@ -167,9 +205,17 @@ GS_VEC_FN uint64_t RowsOfShape(const TriangleJob& j, bool gouraud, std::integer_
         return n;
     }
     if (tested && !j.plan.opaque && DepthPlanLanes<false>::Fits(j)) {
-        ((shape == kShape ? (n = Rows<kShape, true, false, 2>(j, gouraud), 0) : 0), ...);
+        if (SumsSourceAndDestination(j.plan)) return gouraud ? Rows<4, true, false, 4, 2>(j, true) : Rows<4, true, false, 4, 1>(j, false);
+        // Lights are mostly flat; each shape's flat loop is apart.
+        if (gouraud) ((shape == kShape ? (n = Rows<kShape, true, false, 2>(j, true), 0) : 0), ...);
+        else ((shape == kShape ? (n = Rows<kShape, true, false, 2, 1>(j, false), 0) : 0), ...);
         return n;
     }
+    // Cut-outs: picked colours (no blending equation), alpha tested, depth tested and written.
+    if (tested && CutOutPlanLanes::Fits(j))
+        return gouraud ? Rows<0, true, false, 5, 2>(j, true) : Rows<0, true, false, 5, 1>(j, false);
+    if (tested && shape == 0 && DepthPlanLanes<true, true>::Fits(j))
+        return gouraud ? Rows<0, true, false, 3, 2>(j, true) : Rows<0, true, false, 3, 1>(j, false);
     if (tested && j.plan.opaque) return Rows<0, true, true>(j, gouraud);
     ((shape == kShape ? (n = tested ? Rows<kShape, true>(j, gouraud) : Rows<kShape, false>(j, gouraud), 0) : 0), ...);
     return n;

@@ -126,43 +126,6 @@ GS_VEC_FN bool OpenWrap(const TriangleTexture& x) {
     return x.wrapU.laneLo == kLo && x.wrapU.laneHi == kHi && x.wrapV.laneLo == kLo && x.wrapV.laneHi == kHi;
 }
 
-// Bilinear weights in sixteenths for each lane, as Lerp4.
-GS_VEC_FN U32 LerpLanes(U32 a, U32 b, U32 cc, U32 e, U32 fu, U32 fv, [[maybe_unused]] U32 sixteen,
-                        [[maybe_unused]] U32 sixteenWords) {
-#if GS_VEC_AVX2
-    // Every channel at once in 16-bit lanes: each row's pair weighted by multiplying bytes and
-    // adding neighbours (255 * 16 fits a signed 16-bit lane, and the weights 16 - fu and fu fit
-    // signed bytes), then the rows by 16-bit products, whose sum stays below 65536 (Lerp4).
-    // Unpacking pairs pixels 0-1 and 2-3 of each 128-bit half; packing puts them back in order.
-    // The weights' bytes and words by products, which carry into no neighbour: fu and fv lie in
-    // 0..15, so (16 - fu) + (fu << 8) is 16 + 255 fu, below 2^16, and a word w in both halves of
-    // a lane is w * 0x10001.
-    const __m256i wu = (__m256i)(sixteenWords + fu * (255u * 0x10001u)); // bytes 16 - fu, fu, 16 - fu, fu
-    const __m256i wuLo = _mm256_unpacklo_epi32(wu, wu), wuHi = _mm256_unpackhi_epi32(wu, wu);
-    const U32 jvWords = fv * 0x10001u;
-    const __m256i iv2 = (__m256i)(sixteenWords - jvWords), jv2 = (__m256i)jvWords;
-    const __m256i ivLo = _mm256_unpacklo_epi32(iv2, iv2), ivHi = _mm256_unpackhi_epi32(iv2, iv2);
-    const __m256i jvLo = _mm256_unpacklo_epi32(jv2, jv2), jvHi = _mm256_unpackhi_epi32(jv2, jv2);
-    const __m256i va = (__m256i)a, vb = (__m256i)b, vc = (__m256i)cc, ve = (__m256i)e;
-    const __m256i topLo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(va, vb), wuLo);
-    const __m256i topHi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(va, vb), wuHi);
-    const __m256i bottomLo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(vc, ve), wuLo);
-    const __m256i bottomHi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(vc, ve), wuHi);
-    const __m256i lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(topLo, ivLo), _mm256_mullo_epi16(bottomLo, jvLo)), 8);
-    const __m256i hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(topHi, ivHi), _mm256_mullo_epi16(bottomHi, jvHi)), 8);
-    return (U32)_mm256_packus_epi16(lo, hi);
-#else
-    const uint32_t m = 0x00FF00FF;
-    const U32 iu = sixteen - fu, iv = sixteen - fv;
-    const U32 rbTop = (a & m) * iu + (b & m) * fu, rbBottom = (cc & m) * iu + (e & m) * fu;
-    const U32 gaTop = ((a >> 8) & m) * iu + ((b >> 8) & m) * fu;
-    const U32 gaBottom = ((cc >> 8) & m) * iu + ((e >> 8) & m) * fu;
-    const U32 rb = ((rbTop * iv + rbBottom * fv) >> 8) & m;
-    const U32 ga = ((gaTop * iv + gaBottom * fv) >> 8) & m;
-    return rb | ga << 8;
-#endif
-}
-
 // The level's texels at (u, v) (1/16 texels of level 0), filtered, as SampleLevel. kOpen: both
 // axes repeat (WrapLanes) and the level is 0.
 template <TexelFormat::Kind kK, bool kOpen>

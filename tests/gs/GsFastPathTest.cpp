@@ -580,6 +580,34 @@ const Case kCases[] = {
              .Ad(gs::TEST_1, TestReg(false, 0, 0, 0, false, false, 2)).Ad(gs::ALPHA_1, Alpha(0, 2, 2, 1, 0x80));
          Triangles(p, 4 | 0x40);
      }},
+    {"AdditiveTrianglesFlatAndGouraudWrappingInto24BitFrameGreater", [](Packet& p) {
+         // As the lights add themselves up without the colour clamp: sums past 255 wrap.
+         p.Ad(gs::FRAME_1, Frame(0, 8, PSMCT24)).Ad(gs::ZBUF_1, Zbuf(kZBlock / 32, PSMZ24, true)).Ad(gs::COLCLAMP, 0)
+             .Ad(gs::TEST_1, TestReg(false, 0, 0, 0, false, false, 3)).Ad(gs::ALPHA_1, Alpha(0, 2, 2, 1, 0x80));
+         Triangles(p, 4 | 0x40);
+         Triangles(p, 4 | 8 | 0x40);
+     }},
+    {"AdditiveTrianglesDestinationPlusSourceInto32BitFrameWithFba", [](Packet& p) {
+         // The sum takes the source's alpha, with FBA's bit, in a 32-bit frame.
+         p.Ad(gs::ZBUF_1, Zbuf(kZBlock / 32, PSMZ24, true)).Ad(gs::FBA_1, 1)
+             .Ad(gs::TEST_1, TestReg(false, 0, 0, 0, false, false, 2)).Ad(gs::ALPHA_1, Alpha(1, 2, 2, 0, 0x80));
+         Triangles(p, 4 | 0x40);
+         Triangles(p, 4 | 8 | 0x40);
+     }},
+    {"CutOutTrianglesFlatAndGouraudEveryAlphaFailMode", [](Packet& p) {
+         // Alpha tested against the triangles' alphas (0x40 to 0xC0), depth tested and written,
+         // the colour picked: the source's, or with blending whose A and B are one the
+         // destination's. Each mode starts from a depth of zero, which the triangles pass, and
+         // a frame in one colour.
+         for (uint32_t afail = 0; afail < 4; ++afail) {
+             p.Ad(gs::TEST_1, TestReg(false, 0, 0, 0, false, false, 1)).Ad(gs::PRIM, 6).Ad(gs::RGBAQ, Rgba(7, 77, 177, 0x55))
+                 .Ad(gs::XYZ2, Xyz(0, 0, 0)).Ad(gs::XYZ2, Xyz(512 * 16, 512 * 16, 0));
+             p.Ad(gs::TEST_1, TestReg(true, afail & 1 ? 6 : 5, 0x60 + afail * 8, afail, false, false, afail & 2 ? 3 : 2));
+             Triangles(p, afail & 1 ? 3 : 3 | 8);
+             p.Ad(gs::ALPHA_1, Alpha(1, 1, 0, 1));
+             Triangles(p, afail & 1 ? 3 | 8 | 0x40 : 3 | 0x40);
+         }
+     }},
     {"AlphaTestedGouraudTrianglesGequal", [](Packet& p) {
          p.Ad(gs::TEST_1, TestReg(true, 6, 0x60, 3, false, false, 2)).Ad(gs::ALPHA_1, Alpha(0, 1, 0, 1));
          Triangles(p, 3 | 8 | 0x40);
