@@ -13,7 +13,10 @@
 // transfers it queued behind the drawing they touch instead of waiting (transfers_queued/frame), the
 // CLUT loads that took the colours such a transfer sent instead of waiting (cluts_from_sent/frame), the
 // pauses it spun per wait (spins/wait) and how often it slept, how often workers went to sleep and
-// were woken, the largest worker's share of the workers' pixels (largest_share: 1 / threads is an
+// were woken, the segments of claims (where parts of different workers met) and the queued commands
+// with a part waiting for another worker, how often workers waited for each other and for how long
+// in all (worker_wait_ms: wall time, load-dependent) and the least of any worker (least_wait_ms),
+// the largest worker's share of the workers' pixels (largest_share: 1 / threads is an
 // even split) and of their CPU time (largest_cpu_share), and the primitives cut in slices of columns instead of bands (sliced/frame, and
 // sliced_area: their share of the queued rectangles' pixels).
 //
@@ -188,7 +191,17 @@ void ReportDrawing(benchmark::State& state, const RunFigures& f) {
     state.counters["cluts_from_sent/frame"] = double(s.readsFromSent) / frames;
     state.counters["sliced/frame"] = double(s.sliced) / frames;
     state.counters["sliced_area"] = double(s.slicedArea) / double(std::max<uint64_t>(s.queuedArea, 1));
-    state.counters["barriers/frame"] = double(s.barriers) / frames;
+    state.counters["segments/frame"] = double(s.segments) / frames;
+    state.counters["waiting_cmds/frame"] = double(s.waitingCommands) / frames;
+    uint64_t workerWaits = 0, workerWaitNs = 0, leastWaitNs = s.workerWaitNs[0];
+    for (int i = 0; i < s.workers; ++i) {
+        workerWaits += s.workerWaits[i];
+        workerWaitNs += s.workerWaitNs[i];
+        leastWaitNs = std::min(leastWaitNs, s.workerWaitNs[i]);
+    }
+    state.counters["worker_waits/frame"] = double(workerWaits) / frames;
+    state.counters["worker_wait_ms/frame"] = double(workerWaitNs) / frames / 1e6;
+    state.counters["least_wait_ms/frame"] = double(leastWaitNs) / frames / 1e6;
     state.counters["ring_full/frame"] = double(s.ringFull) / frames;
     state.counters["spins/wait"] = waits > 0 ? double(s.gameSpins) / waits : 0.0;
     state.counters["wait_ms/frame"] = double(s.waitNs) / frames / 1e6;

@@ -93,9 +93,13 @@ struct Command {
     int x0, x1, y0, y1; // the pixels it may touch
     int sliceX0, sliceW; // cut in columns: slice k is [sliceX0 + k * sliceW, + sliceW); 0 wide: in bands
     std::shared_ptr<const Clut> clut;
-    bool barrier; // no primitive: every worker waits here for the others
     std::shared_ptr<const QueuedTransfer> transfer; // no primitive: worker `owner` writes the transfer
     int owner;
+    bool waits; // a worker's part meets other workers' parts of earlier segments: see `wait`
+    // For each worker, the workers it waits for before drawing its part, and for each of those
+    // the position it must have passed. Set only where `waits`.
+    std::array<uint8_t, kMaxThreads> waitFor;
+    std::array<size_t, kMaxThreads> waitEnd;
 };
 
 Area AreaOf(const Draw& d, const Vertex* q) {
@@ -255,6 +259,7 @@ public:
     // are the same for most primitives of a frame: a band keeps them while the queue lasts and
     // finds them there, instead of claiming them block by block for every primitive.
     bool Claim(const Draw& d, const Vertex* q, const Part* parts, int count) {
+        ForgetWaits();
         m_undoCount = m_pageUndoCount = 0;
         m_added.clear();
         const bool segmentAny = m_segmentAny;
@@ -290,6 +295,7 @@ public:
     // Claims a queued transfer's rectangle for the worker writing it; false (claiming nothing)
     // where it meets another worker's queued part.
     bool ClaimTransfer(const Region& r, int worker) {
+        ForgetWaits();
         m_undoCount = m_pageUndoCount = 0;
         const bool segmentAny = m_segmentAny;
         if (ClaimRegion(Part{worker, -1, {}, {}}, r, false)) return true;
@@ -344,7 +350,26 @@ public:
 
     // Forgets the segments every worker has passed (`done` commands).
     void Passed(size_t done) {
+        m_passed = std::max(m_passed, done);
         while (!m_segmentEnds.empty() && m_segmentEnds.front().second <= done) m_segmentEnds.pop_front();
+    }
+
+    // What the last successful claim's parts wait for: for each worker, the other workers it
+    // waits for (a bit each), and for each of those the queue position it must have passed.
+    struct Waits {
+        std::array<uint8_t, kMaxThreads> waitFor{};
+        std::array<size_t, kMaxThreads> end{};
+        bool Any() const {
+            for (uint8_t m : waitFor)
+                if (m) return true;
+            return false;
+        }
+    };
+    Waits TakeWaits() const { return {m_waitFor, m_waitEnd}; }
+    // A command queued without a claim (its bands hold theirs) waits for nothing.
+    void ForgetWaits() {
+        m_waitFor.fill(0);
+        m_waitEnd.fill(0);
     }
 
     // Whether the current segment has claimed anything.
@@ -359,8 +384,9 @@ public:
         return true;
     }
 
-    // A barrier in the queue: what follows is drawn only once everything before it is, so a new
-    // segment's claims start afresh. Touches still answers for the earlier segments.
+    // A new segment of the queue, from position `end`: its claims start afresh, and where one
+    // meets an earlier segment's claim of another worker, the part waits for that worker to pass
+    // the end of that segment. Touches still answers for the earlier segments.
     void NewSegment(size_t end) {
         m_segmentEnds.push_back({m_epoch, end});
         // A new stamp leaves every block unclaimed at once; 64 bits never wrap.
@@ -372,8 +398,16 @@ public:
         m_bandVersion.fill(0);
     }
 
-    // The queue is empty.
-    void Clear() {
+    // New workers count the queue's positions from 0 again.
+    void Restart() {
+        Clear(0);
+        m_passed = 0;
+    }
+
+    // The queue is empty: every worker has passed `done`.
+    void Clear(size_t done) {
+        m_passed = std::max(m_passed, done);
+        m_endOfStamp = m_endOf = 0;
         m_any = false;
         m_segmentEnds.clear();
         NewSegment(0);
@@ -389,12 +423,17 @@ private:
     // while its stamp is the queue's.
     // Besides, whether any segment since the queue was last empty wrote or read it, which holds
     // while its touchStamp is the queue's.
+    // Claims of ended segments that not every worker is known to have passed are kept as the
+    // workers that wrote or read it then and where the latest of those segments ended: a part
+    // claiming the block waits for those of them it meets to pass there.
     struct Block {
         uint64_t stamp = 0;
         int8_t writer = -1;
         uint8_t readers = 0;
         uint8_t touched = 0; // kTouchWritten, kTouchRead
         uint32_t touchStamp = 0;
+        uint8_t earlierWriters = 0, earlierReaders = 0;
+        size_t earlierEnd = 0;
     };
     static constexpr uint8_t kTouchWritten = 1, kTouchRead = 2;
     // A page's claims as a whole, like a block's, and which workers claimed any of its blocks in
@@ -406,6 +445,9 @@ private:
         uint8_t blockWriters = 0, blockReaders = 0;
         uint8_t blockTouched = 0;
         uint32_t blockTouchStamp = 0;
+        // Which workers claimed blocks of it in ended segments, as a block's earlier claims.
+        uint8_t earlierBlockWriters = 0, earlierBlockReaders = 0;
+        size_t earlierBlockEnd = 0;
     };
     // A block's or page's state before a primitive's claim, put back when the claim fails.
     struct Touch {
@@ -475,25 +517,56 @@ private:
         size_t logged = m_undoCount, pagesLogged = m_pageUndoCount;
         const uint64_t epoch = m_epoch;
         const uint32_t queueEpoch = m_queueEpoch;
+        const size_t passed = m_passed;
         const uint8_t bit = uint8_t(1u << worker);
         const uint8_t others = uint8_t(~bit);
         bool changed = false;
+        // The part waits for the other workers of `mask` to pass `end`: what they wrote before
+        // it reads or writes, what they read before it writes.
+        auto depend = [&](uint8_t mask, size_t end) {
+            mask &= others;
+            if (mask == 0 || end <= passed) return;
+            m_waitFor[size_t(worker)] |= mask;
+            for (int v = 0; v < kMaxThreads; ++v)
+                if (mask & (1u << v)) m_waitEnd[size_t(v)] = std::max(m_waitEnd[size_t(v)], end);
+        };
+        // Moves a claim of an ended segment into the earlier claims (forgotten once passed, or
+        // once the queue has been empty: positions count from 0 again with new workers).
+        auto age = [&](Block& now) {
+            if (now.earlierEnd <= passed || now.touchStamp != queueEpoch) {
+                now.earlierWriters = now.earlierReaders = 0;
+                now.earlierEnd = 0;
+            }
+            if (now.stamp == epoch) return;
+            const size_t end = EndOf(now.stamp);
+            if (end > passed) {
+                if (now.writer >= 0) now.earlierWriters = uint8_t(now.earlierWriters | (1u << now.writer));
+                now.earlierReaders = uint8_t(now.earlierReaders | now.readers);
+                now.earlierEnd = std::max(now.earlierEnd, end);
+            }
+            now.stamp = epoch;
+            now.writer = -1;
+            now.readers = 0;
+        };
         // Takes a block's or a page's own claim for the worker into `now`; false where another
-        // worker's claim meets it, or (settled) where the worker holds it already.
+        // worker's claim of this segment meets it, or (settled) where the worker holds it already.
+        // Other workers' earlier claims it meets become waits: a write orders every later claim
+        // behind it, so they are forgotten there.
         auto take = [&](Block& now, bool& settled) {
             settled = false;
-            if (now.stamp != epoch) {
-                now.stamp = epoch;
-                now.writer = kWrite ? int8_t(worker) : int8_t(-1);
-                now.readers = kWrite ? 0 : bit;
-            } else if constexpr (kWrite) {
+            age(now);
+            if constexpr (kWrite) {
                 if ((now.writer >= 0 && now.writer != worker) || (now.readers & others)) return false;
                 if (now.writer == worker) return settled = true;
                 now.writer = int8_t(worker);
+                depend(uint8_t(now.earlierWriters | now.earlierReaders), now.earlierEnd);
+                now.earlierWriters = now.earlierReaders = 0;
+                now.earlierEnd = 0;
             } else {
                 if (now.writer >= 0 && now.writer != worker) return false;
                 if (now.readers & bit) return settled = true;
                 now.readers = uint8_t(now.readers | bit);
+                depend(now.earlierWriters, now.earlierEnd);
             }
             if (now.touchStamp != queueEpoch) {
                 now.touchStamp = queueEpoch;
@@ -501,6 +574,22 @@ private:
             }
             now.touched = uint8_t(now.touched | (kWrite ? kTouchWritten : kTouchRead));
             return true;
+        };
+        // Moves the workers that claimed blocks of a page in an ended segment into its earlier ones.
+        auto ageBlocks = [&](Page& now) {
+            if (now.earlierBlockEnd <= passed || now.blockTouchStamp != queueEpoch) {
+                now.earlierBlockWriters = now.earlierBlockReaders = 0;
+                now.earlierBlockEnd = 0;
+            }
+            if (now.blockStamp == epoch) return;
+            const size_t end = EndOf(now.blockStamp);
+            if (end > passed) {
+                now.earlierBlockWriters = uint8_t(now.earlierBlockWriters | now.blockWriters);
+                now.earlierBlockReaders = uint8_t(now.earlierBlockReaders | now.blockReaders);
+                now.earlierBlockEnd = std::max(now.earlierBlockEnd, end);
+            }
+            now.blockStamp = epoch;
+            now.blockWriters = now.blockReaders = 0;
         };
         auto page = [&](uint32_t index) {
             Page& p = pages[index];
@@ -511,6 +600,15 @@ private:
             bool settled = false;
             if (!take(now, settled)) return false;
             if (settled) return true;
+            // Blocks of the page other workers claimed in ended segments.
+            ageBlocks(now);
+            if constexpr (kWrite) {
+                depend(uint8_t(now.earlierBlockWriters | now.earlierBlockReaders), now.earlierBlockEnd);
+                now.earlierBlockWriters = now.earlierBlockReaders = 0;
+                now.earlierBlockEnd = 0;
+            } else {
+                depend(now.earlierBlockWriters, now.earlierBlockEnd);
+            }
             pageLog[pagesLogged++] = {index, p};
             p = now;
             changed = true;
@@ -523,6 +621,25 @@ private:
                 // holds it (a page it writes, or reads where the block is only read).
                 if ((p.writer >= 0 && p.writer != worker) || (kWrite && (p.readers & others))) return false;
                 if (p.writer == worker || (!kWrite && (p.readers & bit))) return true;
+            }
+            // The page's own claims of ended segments.
+            {
+                uint8_t writers = 0, readers = 0;
+                size_t end = 0;
+                if (p.earlierEnd > passed && p.touchStamp == queueEpoch) {
+                    writers = p.earlierWriters;
+                    readers = p.earlierReaders;
+                    end = p.earlierEnd;
+                }
+                if (p.stamp != epoch) {
+                    const size_t e = EndOf(p.stamp);
+                    if (e > passed) {
+                        if (p.writer >= 0) writers = uint8_t(writers | (1u << p.writer));
+                        readers = uint8_t(readers | p.readers);
+                        end = std::max(end, e);
+                    }
+                }
+                depend(kWrite ? uint8_t(writers | readers) : writers, end);
             }
             Block& b = blocks[index];
             Block now = b;
@@ -538,10 +655,7 @@ private:
             const uint8_t how = kWrite ? kTouchWritten : kTouchRead;
             if (p.blockStamp != epoch || !(mine & bit) || p.blockTouchStamp != queueEpoch || !(p.blockTouched & how)) {
                 pageLog[pagesLogged++] = {index / kBlocksPerPage, p};
-                if (p.blockStamp != epoch) {
-                    p.blockStamp = epoch;
-                    p.blockWriters = p.blockReaders = 0;
-                }
+                ageBlocks(p);
                 mine = uint8_t(mine | bit);
                 if (p.blockTouchStamp != queueEpoch) {
                     p.blockTouchStamp = queueEpoch;
@@ -596,7 +710,21 @@ private:
 
     std::vector<Block> m_blocks;
     std::vector<Page> m_pages;
-    uint64_t m_epoch = 1;      // the segment's stamp: a new one for each barrier and each empty queue
+    // Where the segment of an ended stamp ended, 0 where every worker has passed it; the last
+    // one asked is kept, as a run of blocks claimed together mostly ended in one segment.
+    size_t EndOf(uint64_t stamp) {
+        if (stamp != m_endOfStamp) {
+            m_endOfStamp = stamp;
+            m_endOf = SegmentEnd(stamp);
+        }
+        return m_endOf;
+    }
+    uint64_t m_epoch = 1;      // the segment's stamp: a new one for each new segment and each empty queue
+    size_t m_passed = 0;       // a queue position every worker is known to have passed
+    uint64_t m_endOfStamp = 0;
+    size_t m_endOf = 0;
+    std::array<uint8_t, kMaxThreads> m_waitFor{};
+    std::array<size_t, kMaxThreads> m_waitEnd{};
     uint32_t m_queueEpoch = 1; // a new one for each time the queue is emptied
     bool m_any = false;        // a block claimed since the queue was last empty
     bool m_segmentAny = false; // ... since the last barrier
@@ -625,6 +753,8 @@ public:
         n = std::clamp(n, 1, kMaxThreads);
         if (n == m_wanted) return;
         Stop();
+        // The new workers' queue counts from 0 (Start): what was claimed before is forgotten.
+        m_claims.Restart();
         m_wanted = n;
         // The first primitive queued is claimed for its bands' workers before they start.
         ShareBands();
@@ -644,9 +774,9 @@ public:
         }
         if (!ClaimCut(d, q, a, cut)) {
             // A part meets another worker's queued part (a pass reading what the last one wrote,
-            // a few rows away): the workers finish what is queued before they go on, with no
-            // wait on this thread, which keeps queueing.
-            if (m_claims.SegmentClaimed()) QueueBarrier();
+            // a few rows away): a new segment, where it waits for that worker to finish what it
+            // has queued, with no wait on this thread, which keeps queueing.
+            if (m_claims.SegmentClaimed()) NewSegment();
             if (!ClaimCut(d, q, a, cut)) {
                 // The primitive's own parts meet.
                 Join(s, JoinCause::Overlap);
@@ -671,7 +801,7 @@ public:
         c.y1 = a.y1;
         c.sliceX0 = cut.sliceX0;
         c.sliceW = cut.sliceW;
-        c.barrier = false;
+        SetWaits(c);
         c.transfer.reset();
         c.clut.reset();
         if (d.tme) {
@@ -715,7 +845,7 @@ public:
         }
         m_slowestSeen = m_queued;
         ReleaseShared();
-        m_claims.Clear();
+        m_claims.Clear(m_queued);
         m_sent.clear();
     }
 
@@ -782,18 +912,22 @@ public:
         return m_ring[m_queued % kRing];
     }
 
-    // Queues a barrier, published and woken at once: a worker waiting there waits for all.
-    void QueueBarrier() {
-        Start();
-        Command& c = FreeSlot();
-        c.barrier = true;
-        c.transfer.reset();
-        c.clut.reset();
-        ++m_queued;
-        ++m_stats.barriers;
+    // Starts a new segment of claims at the queue's end. Nothing is queued: a worker whose later
+    // part meets another's earlier one waits for it there (SetWaits).
+    void NewSegment() {
+        ++m_stats.segments;
         m_claims.Passed(Slowest());
         m_claims.NewSegment(m_queued);
-        Publish(true);
+    }
+
+    // Copies what the last claim's parts wait for into the command.
+    void SetWaits(Command& c) {
+        const Claims::Waits w = m_claims.TakeWaits();
+        c.waits = w.Any();
+        if (!c.waits) return;
+        c.waitFor = w.waitFor;
+        c.waitEnd = w.end;
+        ++m_stats.waitingCommands;
     }
 
     hw::gs::DrawingStats Stats(GsState& s) {
@@ -803,6 +937,8 @@ public:
         for (size_t i = 0; i < m_state.size(); ++i) {
             out.workerSpins += m_state[i]->spins.load(std::memory_order_relaxed);
             out.workerSleeps += m_state[i]->sleeps.load(std::memory_order_relaxed);
+            out.workerWaits[i] = m_state[i]->waits.load(std::memory_order_relaxed);
+            out.workerWaitNs[i] = m_state[i]->waitNs.load(std::memory_order_relaxed);
             clockid_t clock;
             timespec t{};
             if (pthread_getcpuclockid(m_threads[i].native_handle(), &clock) == 0 && clock_gettime(clock, &t) == 0)
@@ -881,12 +1017,12 @@ public:
             if ((claimed = m_claims.ClaimTransfer(m_transferRegion, other))) owner = other;
         }
         if (!claimed) {
-            // Behind a barrier nothing is claimed: the claim holds there.
-            QueueBarrier();
+            // In a new segment nothing is claimed: the claim holds there, waiting for the others.
+            NewSegment();
             m_claims.ClaimTransfer(m_transferRegion, owner);
         }
         Command& c = FreeSlot();
-        c.barrier = false;
+        SetWaits(c);
         c.clut.reset();
         c.transfer = std::move(t);
         c.owner = owner;
@@ -944,9 +1080,13 @@ private:
     // queues, and each worker writes its own fields all the time.
     struct alignas(64) WorkerState {
         std::atomic<size_t> done{0};
+        // The least position a worker asleep waits for this one to pass, or none.
+        std::atomic<size_t> wakeAt{kNobody};
         uint64_t pixels = 0;
         std::atomic<uint64_t> spins{0}, sleeps{0}; // read by the statistics while it runs
+        std::atomic<uint64_t> waits{0}, waitNs{0}; // waits for other workers, and their wall time
     };
+    static constexpr size_t kNobody = ~size_t(0);
 
     // Band b is drawn by worker b % n, for good. What the workers wait for is the busiest of them
     // between two barriers (about ten a frame), not over a frame: neighbouring bands on different
@@ -1089,57 +1229,63 @@ private:
             }
             for (; next < visible; ++next) {
                 const Command& c = m_ring[next % kRing];
+                if (c.waits && c.waitFor[size_t(index)] != 0) WaitForWorkers(c, index, me);
                 if (c.transfer) {
                     if (c.owner == index) WriteTransfer(*c.transfer);
-                    continue;
-                }
-                if (!c.barrier) {
+                } else {
                     DrawParts(c, index, me);
-                    continue;
                 }
+                // Each command's end is published at once: another worker may wait for it.
                 me.done.store(next + 1);
-                NotifyDone(next + 1, true);
-                WaitForWorkers(next + 1, me);
+                NotifyDone(me, next + 1);
             }
-            me.done.store(next);
-            NotifyDone(next, false);
         }
     }
 
-    // Wakes whoever waits for this worker's progress to `done`: the game's thread, and (at a
-    // barrier, the last worker to reach it) the workers asleep there. Woken whenever any of them
-    // reached it, the first there woke for nothing once for each other worker.
-    void NotifyDone(size_t done, bool atBarrier) {
+    // Wakes whoever waits for this worker's progress to `done`: the game's thread, and workers
+    // asleep until it passes a position (each worker's wakeAt, so that the others' progress
+    // wakes no one).
+    void NotifyDone(WorkerState& me, size_t done) {
         const bool game = m_gameWaiting.load() && done >= m_gameWaitsFor.load();
-        const bool workers = atBarrier && m_workersWaiting.load() > 0 && AllPassed(done);
+        const bool workers = me.wakeAt.load() <= done;
         if (!game && !workers) return;
         std::lock_guard<std::mutex> lock(m_mutex);
         if (game) m_gameWake.notify_one();
-        if (workers) m_doneChanged.notify_all();
+        if (workers) {
+            me.wakeAt.store(kNobody);
+            m_doneChanged.notify_all();
+        }
     }
 
-    // A worker at a barrier waits for every worker to reach it: a while spinning, then asleep.
-    // Whether every worker has passed the command at target - 1. Sequentially consistent, as the
-    // workers' stores of their progress: of two workers reaching a barrier last together, at
-    // least one sees the other there, and wakes those asleep.
-    bool AllPassed(size_t target) const {
-        for (const auto& w : m_state)
-            if (w->done.load() < target) return false;
-        return true;
-    }
-    void WaitForWorkers(size_t target, WorkerState& me) {
-        const auto reached = [&] { return AllPassed(target); };
-        uint64_t spun = 0;
-        const bool done = Spin(reached, spun);
-        me.spins.fetch_add(spun, std::memory_order_relaxed);
-        if (done) return;
-        me.sleeps.fetch_add(1, std::memory_order_relaxed);
-        m_workersWaiting.fetch_add(1);
-        {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_doneChanged.wait(lock, reached);
+    // Waits, before a command, for each worker the command names for this one to pass its
+    // position: a while spinning, then asleep. Its own progress is published first: the workers
+    // it waits for may be waiting for it, for an earlier position. The worker and the one it
+    // waits for store their position and the wake wanted, then read the other's, sequentially
+    // consistent: of the two, at least one sees the other's.
+    void WaitForWorkers(const Command& c, int index, WorkerState& me) {
+        uint8_t mask = c.waitFor[size_t(index)];
+        for (int v = 0; mask != 0; ++v, mask = uint8_t(mask >> 1)) {
+            if (!(mask & 1)) continue;
+            WorkerState& other = *m_state[size_t(v)];
+            const size_t end = c.waitEnd[size_t(v)];
+            const auto passed = [&] { return other.done.load() >= end; };
+            if (passed()) continue;
+            const uint64_t start = MonotonicNs();
+            me.waits.fetch_add(1, std::memory_order_relaxed);
+            uint64_t spun = 0;
+            const bool done = Spin(passed, spun);
+            me.spins.fetch_add(spun, std::memory_order_relaxed);
+            if (!done) {
+                me.sleeps.fetch_add(1, std::memory_order_relaxed);
+                std::unique_lock<std::mutex> lock(m_mutex);
+                while (!passed()) {
+                    if (other.wakeAt.load() > end) other.wakeAt.store(end);
+                    if (passed()) break;
+                    m_doneChanged.wait(lock);
+                }
+            }
+            me.waitNs.fetch_add(MonotonicNs() - start, std::memory_order_relaxed);
         }
-        m_workersWaiting.fetch_sub(1);
     }
 
     // How a queued primitive is shared: by bands of rows, or by slices of columns.
@@ -1155,7 +1301,10 @@ private:
         const int n = m_wanted;
         cut = {};
         // Most triangles of a model find every band they cover holding their registers' claims.
-        if (d.type != 6 && m_claims.BandsHold(a.y0 >> kBandShift, a.y1 >> kBandShift, d.version)) return true;
+        if (d.type != 6 && m_claims.BandsHold(a.y0 >> kBandShift, a.y1 >> kBandShift, d.version)) {
+            m_claims.ForgetWaits();
+            return true;
+        }
         int count = 0;
         for (int b = a.y0 >> kBandShift; b <= a.y1 >> kBandShift; ++b) {
             const int y0 = std::max(a.y0, b << kBandShift), y1 = std::min(a.y1, ((b + 1) << kBandShift) - 1);
@@ -1229,7 +1378,6 @@ private:
     std::atomic<int> m_sleepers{0};
     std::atomic<bool> m_gameWaiting{false};
     std::atomic<size_t> m_gameWaitsFor{0}; // what the game's thread waits for the workers to pass
-    std::atomic<int> m_workersWaiting{0}; // workers asleep at a barrier
     bool m_stop = false;
     std::mutex m_mutex;
     std::condition_variable m_work, m_doneChanged, m_gameWake;

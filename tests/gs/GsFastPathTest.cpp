@@ -656,24 +656,26 @@ std::pair<gs::DrawingStats, gs::DrawingStats> SentOnFourThreads(const std::funct
     return {before, after};
 }
 
-// The passes above keep four threads apart with barriers in their queue, never drawing on the
-// game's thread, and the transfer into blocks they read goes into the queue behind them: the
-// table's comparison shows their pixels right, this that the case takes those paths.
-TEST(GsFastPath, ChainedPassesQueueBarriersAndTheTransferBehindThem) {
+// The passes above keep four threads apart by new segments of claims, where a worker's part
+// waits for the workers whose earlier parts it meets, never drawing on the game's thread, and the
+// transfer into blocks they read goes into the queue behind them: the table's comparison shows
+// their pixels right, this that the case takes those paths.
+TEST(GsFastPath, ChainedPassesWaitForEachOtherAndQueueTheTransferBehindThem) {
     const auto [before, after] = SentOnFourThreads(PassesThroughEachOthersRows);
     // Before the first copy, the fill over what it read, and the second copy.
-    EXPECT_GE(after.barriers - before.barriers, 3u);
+    EXPECT_GE(after.segments - before.segments, 3u);
+    EXPECT_GE(after.waitingCommands - before.waitingCommands, 3u);
     EXPECT_EQ(after.transfersQueued - before.transfersQueued, 1u);
     EXPECT_EQ(after.drawnHere - before.drawnHere, 0u);
 }
 
 // A texture sent where only one worker's queued part reads it is written by that worker, after
-// that part, whichever worker's turn it was: no barrier for it, only one before the sprites
+// that part, whichever worker's turn it was: no new segment for it, only one before the sprites
 // across the bands that read it.
 TEST(GsFastPath, TextureSentWhereOneWorkerReadIsWrittenByThatWorker) {
     const auto [before, after] = SentOnFourThreads(TextureSentWhereOneBandRead);
     EXPECT_EQ(after.transfersQueued - before.transfersQueued, 4u);
-    EXPECT_EQ(after.barriers - before.barriers, 1u);
+    EXPECT_EQ(after.segments - before.segments, 1u);
     EXPECT_EQ(after.drawnHere - before.drawnHere, 0u);
 }
 
