@@ -16,7 +16,9 @@
 // were woken, the segments of claims (where parts of different workers met) and the queued commands
 // with a part waiting for another worker, how often workers waited for each other and for how long
 // in all (worker_wait_ms: wall time, load-dependent) and the least of any worker (least_wait_ms),
-// the largest worker's share of the workers' pixels (largest_share: 1 / threads is an
+// the drawing replayed on idle cores from each command's timed length (path_ms: with the waits the
+// commands named; barrier_path_ms: had every worker waited for all at each new segment; busiest_ms:
+// the worker with the most work, which no sharing of the same bands beats), the largest worker's share of the workers' pixels (largest_share: 1 / threads is an
 // even split) and of their CPU time (largest_cpu_share), and the primitives cut in slices of columns instead of bands (sliced/frame, and
 // sliced_area: their share of the queued rectangles' pixels).
 //
@@ -123,6 +125,7 @@ RunFigures PlayDriven(int gsThreads, bool draw) {
     if (!hw::pad::LoadScriptFile(KV_SOURCE_DIR "/data/scripts/MainMenuStuntDriven.txt", error)) return {};
     UseGsThreads(gsThreads);
     hw::gs::SetRasterising(draw);
+    if (draw) hw::gs::TimeDrawingCommands();
     CSystem::SetTickHook(&OnTick);
 
     g_tally.cpu = CpuNs();
@@ -200,8 +203,12 @@ void ReportDrawing(benchmark::State& state, const RunFigures& f) {
         leastWaitNs = std::min(leastWaitNs, s.workerWaitNs[i]);
     }
     state.counters["worker_waits/frame"] = double(workerWaits) / frames;
+    state.counters["worker_wait_sleeps/frame"] = double(s.workerWaitSleeps) / frames;
     state.counters["worker_wait_ms/frame"] = double(workerWaitNs) / frames / 1e6;
     state.counters["least_wait_ms/frame"] = double(leastWaitNs) / frames / 1e6;
+    state.counters["path_ms/frame"] = double(s.pathNs) / frames / 1e6;
+    state.counters["barrier_path_ms/frame"] = double(s.barrierPathNs) / frames / 1e6;
+    state.counters["busiest_ms/frame"] = double(s.busiestNs) / frames / 1e6;
     state.counters["ring_full/frame"] = double(s.ringFull) / frames;
     state.counters["spins/wait"] = waits > 0 ? double(s.gameSpins) / waits : 0.0;
     state.counters["wait_ms/frame"] = double(s.waitNs) / frames / 1e6;

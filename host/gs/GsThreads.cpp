@@ -9,18 +9,22 @@
 // whole pages and block by block elsewhere: what a part writes (frame, depth) no other worker's
 // queued part writes or reads, and what it reads (texels) no other worker's queued part writes.
 // A sprite whose bands meet (a pass that reads rows of its own target below those it writes) is
-// cut in slices of columns instead, one per worker. Where that
-// fails the game's thread queues a barrier, where every worker waits until all have drawn what
-// came before, and claims afresh behind it: the game's thread itself goes on queueing. A
-// primitive whose own parts meet is drawn on the game's thread once the queue is empty.
+// cut in slices of columns instead, one per worker. Where that fails the game's thread starts a
+// new segment of claims: there a part may meet what other workers' parts claimed in earlier
+// segments, and the command then names, for each worker, the other workers it waits for and the
+// queue position (an earlier segment's end) each must have passed. A worker publishes its
+// position after every command, and waits only for those it depends on: the others go on (with
+// one barrier where every worker waited for all, the first of them there waited for the last).
+// The game's thread itself goes on queueing. A primitive whose own parts meet is drawn on the
+// game's thread once the queue is empty.
 //
 // The game's thread waits for the queue before it reads local memory. A host-to-local transfer
 // into blocks the queue touches goes into the queue instead: its image data is kept, and one
 // worker writes it there, claimed like a primitive's parts (textures are sent into blocks that
 // the frame's earlier models still read, dozens of times a frame, and the game's thread waited
 // for each). Before a CLUT load reads blocks the queue writes, and before another transfer
-// reads or writes them, it waits only for the workers to pass the barrier after the last
-// segment touching them, or for the whole queue where that is the segment still being queued.
+// reads or writes them, it waits only for the workers to pass the end of the last segment
+// touching them, or for the whole queue where that is the segment still being queued.
 // A CLUT's colours sent into blocks the queue touches are queued too, and the game's thread keeps
 // the pixels it sent: a CLUT load reading only those, with nothing queued since writing their
 // blocks, takes them from there and waits for nothing. (A play frame's passes draw into the
@@ -306,8 +310,8 @@ public:
 
     // Whether queued work writes any block of a buffer's rectangle, or (written) reads any: work
     // of every segment since the queue was last empty, since earlier segments may still be drawn.
-    // `until` is what the caller must wait for: the queue's position just after the barrier that
-    // ended the latest segment touching it, or kWholeQueue where that is the current segment.
+    // `until` is what the caller must wait for: the queue's position where the latest segment
+    // touching it ended, or kWholeQueue where that is the current segment.
     static constexpr size_t kWholeQueue = ~size_t(0);
     bool Touches(uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1, bool written,
                  size_t& until) const {
@@ -338,14 +342,15 @@ public:
         return hit;
     }
 
-    // Where the segment of a stamp ended: the queue's position after its barrier; 0 for one every
-    // worker has passed.
+    // Where the segment of a stamp ended: the queue's position of the next one's first command; 0
+    // for one every worker has passed.
     size_t SegmentEnd(uint64_t stamp) const {
         if (stamp == m_epoch) return kWholeQueue;
         if (m_segmentEnds.empty() || stamp < m_segmentEnds.front().first) return 0;
-        for (const auto& [segment, end] : m_segmentEnds)
-            if (segment == stamp) return end;
-        return kWholeQueue; // never: every ended segment is listed until passed
+        // Stamps are given in turn, and listed in turn.
+        const uint64_t at = stamp - m_segmentEnds.front().first;
+        if (at >= m_segmentEnds.size()) return kWholeQueue; // never: every ended segment is listed until passed
+        return m_segmentEnds[size_t(at)].second;
     }
 
     // Forgets the segments every worker has passed (`done` commands).
@@ -496,7 +501,7 @@ private:
     }
 
     // Claims a region for a worker, writing or reading, and logs what changes. A band's rows are
-    // claimed again after every barrier, hundreds of blocks at a time: the whole pages of the
+    // claimed again in every new segment, hundreds of blocks at a time: the whole pages of the
     // region are claimed as pages (a band of 32 rows of a 32-bit frame is nothing but pages),
     // only the rest block by block; a block untouched since, or one the worker holds already, is
     // settled at once. The claim's state stays in locals while memory is visited: as members,
@@ -727,7 +732,7 @@ private:
     std::array<size_t, kMaxThreads> m_waitEnd{};
     uint32_t m_queueEpoch = 1; // a new one for each time the queue is emptied
     bool m_any = false;        // a block claimed since the queue was last empty
-    bool m_segmentAny = false; // ... since the last barrier
+    bool m_segmentAny = false; // ... in the current segment
     std::deque<std::pair<uint64_t, size_t>> m_segmentEnds; // earlier segments' stamps and ends, oldest first
     std::vector<Touch> m_undo;
     size_t m_undoCount = 0;
@@ -749,12 +754,18 @@ class Workers {
 public:
     ~Workers() { Stop(); }
 
+    // How a queued primitive is shared: by bands of rows, or by slices of columns.
+    struct Cut {
+        int sliceX0 = 0, sliceW = 0;
+    };
+
     void SetCount(int n) {
         n = std::clamp(n, 1, kMaxThreads);
         if (n == m_wanted) return;
         Stop();
         // The new workers' queue counts from 0 (Start): what was claimed before is forgotten.
         m_claims.Restart();
+        m_timedQueue.clear();
         m_wanted = n;
         // The first primitive queued is claimed for its bands' workers before they start.
         ShareBands();
@@ -784,6 +795,11 @@ public:
                 return;
             }
         }
+        Queue(s, d, q, a, cut);
+    }
+
+    // Queues a primitive's claimed area, cut as claimed.
+    void Queue(GsState& s, const Draw& d, const Vertex* q, const Area& a, const Cut& cut) {
         if (!m_sent.empty()) {
             // Whole rows of the scissor, as a band claims them.
             ForgetSent(SpanOfRows(d.fpsm, d.fbp, d.fbw, d.sx0, d.sx1, a.y0, a.y1));
@@ -916,6 +932,7 @@ public:
     // part meets another's earlier one waits for it there (SetWaits).
     void NewSegment() {
         ++m_stats.segments;
+        m_segmentStarted = true;
         m_claims.Passed(Slowest());
         m_claims.NewSegment(m_queued);
     }
@@ -924,6 +941,10 @@ public:
     void SetWaits(Command& c) {
         const Claims::Waits w = m_claims.TakeWaits();
         c.waits = w.Any();
+        if (m_timeCommands) {
+            m_timedQueue.push_back({m_segmentStarted, w});
+            m_segmentStarted = false;
+        }
         if (!c.waits) return;
         c.waitFor = w.waitFor;
         c.waitEnd = w.end;
@@ -939,12 +960,57 @@ public:
             out.workerSleeps += m_state[i]->sleeps.load(std::memory_order_relaxed);
             out.workerWaits[i] = m_state[i]->waits.load(std::memory_order_relaxed);
             out.workerWaitNs[i] = m_state[i]->waitNs.load(std::memory_order_relaxed);
+            out.workerWaitSleeps += m_state[i]->waitSleeps.load(std::memory_order_relaxed);
             clockid_t clock;
             timespec t{};
             if (pthread_getcpuclockid(m_threads[i].native_handle(), &clock) == 0 && clock_gettime(clock, &t) == 0)
                 out.workerCpuNs[i] = uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
         }
+        if (m_timeCommands) Replay(out);
         return out;
+    }
+
+    // Times each command the workers draw from now on, for good (the benchmarks: two clock reads
+    // and a record each). Called before the workers start: positions count from their start.
+    void TimeCommands() {
+        m_timeCommands = true;
+        m_timedQueue.clear();
+        m_timedQueue.reserve(size_t(1) << 17);
+    }
+
+    // Plays the timed commands again on idle cores: each worker draws its commands in turn for the
+    // time they took, a command waiting as its parts did for the others (pathNs), or, at each new
+    // segment, for every other worker to finish what came before (barrierPathNs).
+    void Replay(hw::gs::DrawingStats& out) const {
+        const size_t n = m_state.size(), count = std::min(m_timedQueue.size(), m_queued);
+        std::vector<std::vector<uint64_t>> after(n, std::vector<uint64_t>(count, 0)); // a worker's clock after each command
+        std::vector<uint64_t> t(n, 0), tb(n, 0);
+        std::vector<size_t> next(n, 0);
+        for (size_t p = 0; p < count; ++p) {
+            const TimedCommand& c = m_timedQueue[p];
+            if (c.segmentStart) std::fill(tb.begin(), tb.end(), *std::max_element(tb.begin(), tb.end()));
+            for (size_t w = 0; w < n; ++w) {
+                for (size_t v = 0; v < n; ++v)
+                    if ((c.waits.waitFor[w] >> v) & 1) {
+                        const size_t end = c.waits.end[v];
+                        if (end > 0 && end - 1 < p) t[w] = std::max(t[w], after[v][end - 1]);
+                    }
+                const auto& timed = m_state[w]->timed;
+                while (next[w] < timed.size() && timed[next[w]].first < p) ++next[w];
+                if (next[w] < timed.size() && timed[next[w]].first == p) {
+                    t[w] += timed[next[w]].second;
+                    tb[w] += timed[next[w]].second;
+                }
+                after[w][p] = t[w];
+            }
+        }
+        out.pathNs = n ? *std::max_element(t.begin(), t.end()) : 0;
+        out.barrierPathNs = n ? *std::max_element(tb.begin(), tb.end()) : 0;
+        for (size_t w = 0; w < n; ++w) {
+            uint64_t sum = 0;
+            for (const auto& [position, ns] : m_state[w]->timed) sum += ns;
+            out.busiestNs = std::max(out.busiestNs, sum);
+        }
     }
 
     // Waits until no queued work writes the buffer's rectangle, or (written) reads it: for the
@@ -1009,7 +1075,7 @@ public:
         Start();
         // The workers take turns, but where the rectangle meets one worker's queued parts alone
         // (a texture sent where the last one drawn with it was read by one band's worker), that
-        // worker writes it after them, and the others need not wait at a barrier for it.
+        // worker writes it after them, and no new segment is needed for it.
         int owner = int(m_transfersQueued++ % uint64_t(m_wanted));
         bool claimed = m_claims.ClaimTransfer(m_transferRegion, owner);
         for (int k = 1; k < m_wanted && !claimed; ++k) {
@@ -1085,11 +1151,13 @@ private:
         uint64_t pixels = 0;
         std::atomic<uint64_t> spins{0}, sleeps{0}; // read by the statistics while it runs
         std::atomic<uint64_t> waits{0}, waitNs{0}; // waits for other workers, and their wall time
+        std::atomic<uint64_t> waitSleeps{0};       // ... that outlasted the spin and slept
+        std::vector<std::pair<size_t, uint64_t>> timed; // timing commands: each drawn one's position and time
     };
     static constexpr size_t kNobody = ~size_t(0);
 
     // Band b is drawn by worker b % n, for good. What the workers wait for is the busiest of them
-    // between two barriers (about ten a frame), not over a frame: neighbouring bands on different
+    // between two segments (about ten a frame), not over a frame: neighbouring bands on different
     // workers share out the rows any stretch between barriers draws, from a pass over the whole
     // screen to a model in a few bands. In the driven run, with the bands shared out by what each
     // cost over the last frames (the costliest first, to the worker with the least), the busiest
@@ -1135,7 +1203,7 @@ private:
 
     // The game's thread waits until every worker has passed the command at `target` - 1: a while
     // spinning, then asleep until the last of them passes it. Only a worker that has passed it
-    // wakes the game's thread (workers waiting at a barrier have a wake of their own): woken by
+    // wakes the game's thread (workers waiting for each other have a wake of their own): woken by
     // every worker at every barrier and end of its work, it woke dozens of times a frame for
     // nothing, on a core a worker wanted.
     void WaitUntil(size_t target) {
@@ -1230,11 +1298,15 @@ private:
             for (; next < visible; ++next) {
                 const Command& c = m_ring[next % kRing];
                 if (c.waits && c.waitFor[size_t(index)] != 0) WaitForWorkers(c, index, me);
+                const bool timed = m_timeCommands.load(std::memory_order_relaxed);
+                const uint64_t start = timed ? MonotonicNs() : 0;
+                bool drew = false;
                 if (c.transfer) {
-                    if (c.owner == index) WriteTransfer(*c.transfer);
+                    if ((drew = c.owner == index)) WriteTransfer(*c.transfer);
                 } else {
-                    DrawParts(c, index, me);
+                    drew = DrawParts(c, index, me);
                 }
+                if (drew && timed) me.timed.push_back({next, MonotonicNs() - start});
                 // Each command's end is published at once: another worker may wait for it.
                 me.done.store(next + 1);
                 NotifyDone(me, next + 1);
@@ -1277,6 +1349,7 @@ private:
             me.spins.fetch_add(spun, std::memory_order_relaxed);
             if (!done) {
                 me.sleeps.fetch_add(1, std::memory_order_relaxed);
+                me.waitSleeps.fetch_add(1, std::memory_order_relaxed);
                 std::unique_lock<std::mutex> lock(m_mutex);
                 while (!passed()) {
                     if (other.wakeAt.load() > end) other.wakeAt.store(end);
@@ -1287,11 +1360,6 @@ private:
             me.waitNs.fetch_add(MonotonicNs() - start, std::memory_order_relaxed);
         }
     }
-
-    // How a queued primitive is shared: by bands of rows, or by slices of columns.
-    struct Cut {
-        int sliceX0 = 0, sliceW = 0;
-    };
 
     // Claims the primitive cut in bands, each drawn by its worker; failing that, one whose bands
     // meet (a pass that reads rows of its own target below those it writes) cut in one slice of
@@ -1333,7 +1401,7 @@ private:
 
     // This worker's parts of a queued primitive: the primitive with its scissor narrowed to each.
     // A worker with no part in it (most primitives cover one or two bands) copies nothing.
-    void DrawParts(const Command& c, int index, WorkerState& me) {
+    bool DrawParts(const Command& c, int index, WorkerState& me) {
         const int n = m_wanted;
         const Draw& shared = *c.d;
         Draw d;
@@ -1352,7 +1420,7 @@ private:
                 d.sx1 = std::min(shared.sx1, c.sliceX0 + (k + 1) * c.sliceW - 1);
                 DrawPrimitive(d, c.v);
             }
-            return;
+            return copied;
         }
         for (int b = c.y0 >> kBandShift; b <= c.y1 >> kBandShift; ++b) {
             if (m_owner[size_t(b)] != index) continue;
@@ -1361,7 +1429,18 @@ private:
             d.sy1 = std::min(shared.sy1, ((b + 1) << kBandShift) - 1);
             DrawPrimitive(d, c.v);
         }
+        return copied;
     }
+
+    // Timing the workers' commands (TimeCommands), the queue's commands in turn: whether each
+    // began a segment, and what its parts waited for.
+    struct TimedCommand {
+        bool segmentStart;
+        Claims::Waits waits;
+    };
+    std::atomic<bool> m_timeCommands{false};
+    bool m_segmentStarted = false;
+    std::vector<TimedCommand> m_timedQueue;
 
     int m_wanted = 1;
     std::vector<std::thread> m_threads;
@@ -1450,6 +1529,8 @@ void SetDrawingThreads(int n) {
 }
 
 int DrawingThreads() { return detail::TheWorkers().Count(); }
+
+void TimeDrawingCommands() { detail::TheWorkers().TimeCommands(); }
 
 DrawingStats DrawingStatsNow() { return detail::TheWorkers().Stats(detail::State()); }
 
