@@ -99,7 +99,7 @@ struct Command {
     std::shared_ptr<const Clut> clut;
     std::shared_ptr<const QueuedTransfer> transfer; // no primitive: worker `owner` writes the transfer
     int owner;
-    bool waits; // a worker's part meets other workers' parts of earlier segments: see `wait`
+    bool waits; // a worker's part meets other workers' parts of earlier segments: see waitFor
     // For each worker, the workers it waits for before drawing its part, and for each of those
     // the position it must have passed. Set only where `waits`.
     std::array<uint8_t, kMaxThreads> waitFor;
@@ -538,12 +538,13 @@ private:
         // Moves a claim of an ended segment into the earlier claims (forgotten once passed, or
         // once the queue has been empty: positions count from 0 again with new workers).
         auto age = [&](Block& now) {
-            if (now.earlierEnd <= passed || now.touchStamp != queueEpoch) {
+            const bool thisQueue = now.touchStamp == queueEpoch;
+            if (now.earlierEnd <= passed || !thisQueue) {
                 now.earlierWriters = now.earlierReaders = 0;
                 now.earlierEnd = 0;
             }
             if (now.stamp == epoch) return;
-            const size_t end = EndOf(now.stamp);
+            const size_t end = thisQueue ? EndOf(now.stamp) : 0;
             if (end > passed) {
                 if (now.writer >= 0) now.earlierWriters = uint8_t(now.earlierWriters | (1u << now.writer));
                 now.earlierReaders = uint8_t(now.earlierReaders | now.readers);
@@ -587,7 +588,7 @@ private:
                 now.earlierBlockEnd = 0;
             }
             if (now.blockStamp == epoch) return;
-            const size_t end = EndOf(now.blockStamp);
+            const size_t end = now.blockTouchStamp == queueEpoch ? EndOf(now.blockStamp) : 0;
             if (end > passed) {
                 now.earlierBlockWriters = uint8_t(now.earlierBlockWriters | now.blockWriters);
                 now.earlierBlockReaders = uint8_t(now.earlierBlockReaders | now.blockReaders);
@@ -627,11 +628,12 @@ private:
                 if ((p.writer >= 0 && p.writer != worker) || (kWrite && (p.readers & others))) return false;
                 if (p.writer == worker || (!kWrite && (p.readers & bit))) return true;
             }
-            // The page's own claims of ended segments.
-            {
+            // The page's own claims of ended segments (none where no page-wide claim was made
+            // since the queue was last empty, as for most blocks of textures).
+            if (p.touchStamp == queueEpoch && (p.stamp != epoch || p.earlierEnd > passed)) {
                 uint8_t writers = 0, readers = 0;
                 size_t end = 0;
-                if (p.earlierEnd > passed && p.touchStamp == queueEpoch) {
+                if (p.earlierEnd > passed) {
                     writers = p.earlierWriters;
                     readers = p.earlierReaders;
                     end = p.earlierEnd;
