@@ -1211,6 +1211,9 @@ private:
     void WaitUntil(size_t target) {
         const auto done = [&] { return Slowest() >= target; };
         if (done()) return;
+        // A worker asleep since before what it must draw was published would never get there:
+        // new segments, unlike barriers, wake no one.
+        Publish(true);
         const uint64_t start = MonotonicNs();
         if (!Spin(done, m_stats.gameSpins)) {
             ++m_stats.gameSleeps;
@@ -1346,6 +1349,13 @@ private:
             if (passed()) continue;
             const uint64_t start = MonotonicNs();
             me.waits.fetch_add(1, std::memory_order_relaxed);
+            // The other may be asleep, waiting for work published since without a wake (the
+            // game's thread wakes sleepers only every so often): it is woken at once, not when
+            // the game's thread next wakes them.
+            if (m_sleepers.load() > 0) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_work.notify_all();
+            }
             uint64_t spun = 0;
             const bool done = Spin(passed, spun);
             me.spins.fetch_add(spun, std::memory_order_relaxed);
