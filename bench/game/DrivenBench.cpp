@@ -13,9 +13,19 @@
 // transfers it queued behind the drawing they touch instead of waiting (transfers_queued/frame), the
 // CLUT loads that took the colours such a transfer sent instead of waiting (cluts_from_sent/frame), the
 // pauses it spun per wait (spins/wait) and how often it slept, how often workers went to sleep and
-// were woken, the largest worker's share of the workers' pixels (largest_share: 1 / threads is an
+// were woken, the segments of claims (where parts of different workers met) and the queued commands
+// with a part waiting for another worker, how often workers waited for each other and for how long
+// in all (worker_wait_ms: wall time, load-dependent) and the least of any worker (least_wait_ms),
+// the largest worker's share of the workers' pixels (largest_share: 1 / threads is an
 // even split) and of their CPU time (largest_cpu_share), and the primitives cut in slices of columns instead of bands (sliced/frame, and
 // sliced_area: their share of the queued rectangles' pixels).
+//
+// BM_DrivenReplay, in a run of its own at the default thread count, times each command the
+// workers draw and replays the drawing on idle cores, each worker drawing its commands for the
+// time they took: path_ms/frame with the waits the commands named, barrier_path_ms/frame had every
+// worker waited for all at each new segment, busiest_ms/frame the worker with the most work (the
+// least any waits allow). The times are wall times of each command: load shows in them, far less
+// than in x_realtime.
 //
 // On a machine busy with other work, `chrt -f 1 taskset -c 0-3 kv_bench_driven` gives the runs
 // the four cores whenever they can run; even so, compare figures only between runs taken in turn.
@@ -107,7 +117,7 @@ void UseGsThreads(int threads) {
 }
 
 // The whole run in this (child) process, set up as the program sets itself up.
-RunFigures PlayDriven(int gsThreads, bool draw) {
+RunFigures PlayDriven(int gsThreads, bool draw, bool timed) {
     HeapInit();
     hw::trace::Enable(false);
     hw::trace::SetGameLogQuiet(true);
@@ -120,6 +130,7 @@ RunFigures PlayDriven(int gsThreads, bool draw) {
     if (!hw::pad::LoadScriptFile(KV_SOURCE_DIR "/data/scripts/MainMenuStuntDriven.txt", error)) return {};
     UseGsThreads(gsThreads);
     hw::gs::SetRasterising(draw);
+    if (timed) hw::gs::TimeDrawingCommands();
     CSystem::SetTickHook(&OnTick);
 
     g_tally.cpu = CpuNs();
@@ -143,13 +154,13 @@ RunFigures PlayDriven(int gsThreads, bool draw) {
 }
 
 // Runs PlayDriven in a child process, so that each run starts from a fresh game.
-RunFigures PlayDrivenFresh(int gsThreads, bool draw) {
+RunFigures PlayDrivenFresh(int gsThreads, bool draw, bool timed = false) {
     int fds[2];
     if (::pipe(fds) != 0) return {};
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(fds[0]);
-        const RunFigures f = PlayDriven(gsThreads, draw);
+        const RunFigures f = PlayDriven(gsThreads, draw, timed);
         const bool sent = ::write(fds[1], &f, sizeof f) == ssize_t(sizeof f);
         ::_exit(sent ? 0 : 1);
     }
@@ -188,7 +199,18 @@ void ReportDrawing(benchmark::State& state, const RunFigures& f) {
     state.counters["cluts_from_sent/frame"] = double(s.readsFromSent) / frames;
     state.counters["sliced/frame"] = double(s.sliced) / frames;
     state.counters["sliced_area"] = double(s.slicedArea) / double(std::max<uint64_t>(s.queuedArea, 1));
-    state.counters["barriers/frame"] = double(s.barriers) / frames;
+    state.counters["segments/frame"] = double(s.segments) / frames;
+    state.counters["waiting_cmds/frame"] = double(s.waitingCommands) / frames;
+    uint64_t workerWaits = 0, workerWaitNs = 0, leastWaitNs = s.workerWaitNs[0];
+    for (int i = 0; i < s.workers; ++i) {
+        workerWaits += s.workerWaits[i];
+        workerWaitNs += s.workerWaitNs[i];
+        leastWaitNs = std::min(leastWaitNs, s.workerWaitNs[i]);
+    }
+    state.counters["worker_waits/frame"] = double(workerWaits) / frames;
+    state.counters["worker_wait_sleeps/frame"] = double(s.workerWaitSleeps) / frames;
+    state.counters["worker_wait_ms/frame"] = double(workerWaitNs) / frames / 1e6;
+    state.counters["least_wait_ms/frame"] = double(leastWaitNs) / frames / 1e6;
     state.counters["ring_full/frame"] = double(s.ringFull) / frames;
     state.counters["spins/wait"] = waits > 0 ? double(s.gameSpins) / waits : 0.0;
     state.counters["wait_ms/frame"] = double(s.waitNs) / frames / 1e6;
@@ -228,6 +250,25 @@ void BM_DrivenPlay(benchmark::State& state) {
 // One GS thread, four, then the program's default for the cores the benchmark may run on (the
 // figure for a four-core machine: run under `taskset -c 0-3`, which gives three).
 BENCHMARK(BM_DrivenPlay)->ArgName("gs_threads")->Arg(1)->Arg(4)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The drawing of the driven run at the default thread count replayed on idle cores (see the top
+// of the file), from a run of its own: timing every command slows the run a little.
+void BM_DrivenReplay(benchmark::State& state) {
+    RunFigures f;
+    for (auto _ : state) f = PlayDrivenFresh(0, true, true);
+    if (!f.ok) {
+        state.SkipWithError("the driven run did not play through");
+        return;
+    }
+    const hw::gs::DrawingStats& s = f.drawing;
+    const double frames = double(std::max(f.runFrames, 1L));
+    state.counters["workers"] = double(s.workers);
+    state.counters["path_ms/frame"] = double(s.pathNs) / frames / 1e6;
+    state.counters["barrier_path_ms/frame"] = double(s.barrierPathNs) / frames / 1e6;
+    state.counters["busiest_ms/frame"] = double(s.busiestNs) / frames / 1e6;
+    state.counters["segments/frame"] = double(s.segments) / frames;
+}
+BENCHMARK(BM_DrivenReplay)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

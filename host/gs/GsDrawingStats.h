@@ -18,27 +18,43 @@ struct DrawingStats {
     uint64_t joinsTransfer = 0; // ... because a transfer to local memory was in progress
     uint64_t joinsTouching = 0; // ... because a transfer or CLUT load touched queued blocks
     uint64_t joinsRead = 0;    // ... because local memory or the pixel count was read
-    uint64_t partialWaits = 0; // waits, for a transfer or CLUT load, only for the segments before a barrier
+    uint64_t partialWaits = 0; // waits, for a transfer or CLUT load, only for the segments that touched it
     uint64_t transfersQueued = 0; // host-to-local transfers queued behind the drawing they touch, not waited for
     uint64_t readsFromSent = 0; // CLUT loads that took the colours a queued transfer sent, not waiting for it
     uint64_t sliced = 0;       // primitives cut in slices of columns, not bands of rows
     uint64_t slicedArea = 0;   // the pixels of their rectangles
     uint64_t queuedArea = 0;   // the pixels of every queued primitive's rectangle
-    uint64_t barriers = 0;     // barriers queued instead of joins: the workers wait for each other
+    uint64_t segments = 0;     // claims started afresh where parts of different workers met
+    uint64_t waitingCommands = 0; // queued commands with a part that waits for other workers
     uint64_t ringFull = 0;     // times the game's thread waited for a free slot in the queue
     uint64_t gameSpins = 0;    // pauses of the game's thread in those waits
     uint64_t gameSleeps = 0;   // waits that outlasted the spin and slept
     uint64_t waitNs = 0;       // wall time the game's thread spent waiting (depends on the load)
-    uint64_t workerSpins = 0;  // pauses of the workers waiting for work
-    uint64_t workerSleeps = 0; // times a worker found none and slept
+    uint64_t workerSpins = 0;  // pauses of the workers waiting for work or for each other
+    uint64_t workerSleeps = 0; // times a worker found no work, or waited for another, and slept
+    uint64_t workerWaitSleeps = 0; // waits of a worker for another that slept
     uint64_t wakes = 0;        // system calls waking sleeping workers
     int workers = 0;
     uint64_t workerPixels[kMaxWorkers] = {}; // pixels each worker wrote
     uint64_t workerCpuNs[kMaxWorkers] = {};  // each running worker's CPU time, as its thread's clock says
+    uint64_t workerWaits[kMaxWorkers] = {};  // times each worker waited for another to pass a command
+    uint64_t workerWaitNs[kMaxWorkers] = {}; // the wall time of those waits (depends on the load)
+    // With the commands timed (TimeDrawingCommands): how long the drawing would have taken on
+    // idle cores, each worker drawing its commands for the time they took (wall time between two
+    // clock reads: a worker the machine took away mid-command counts that too) and waiting as it
+    // did for the others (pathNs), or had every worker waited for all at each new segment
+    // (barrierPathNs). The game's thread is taken to keep ahead of the workers.
+    uint64_t pathNs = 0;
+    uint64_t barrierPathNs = 0;
+    uint64_t busiestNs = 0; // the CPU time of the timed commands of the worker with the most
 };
 
 // The figures since the program started (the CPU times: since the workers did). Waits for the
 // queued drawing, like any read of local memory.
 DrawingStats DrawingStatsNow();
+
+// Has the drawing workers time every command they draw, for the figures above (two clock reads
+// and a record each: the benchmarks). Called after the thread count is set, before any drawing.
+void TimeDrawingCommands();
 
 } // namespace hw::gs

@@ -9,18 +9,22 @@
 // whole pages and block by block elsewhere: what a part writes (frame, depth) no other worker's
 // queued part writes or reads, and what it reads (texels) no other worker's queued part writes.
 // A sprite whose bands meet (a pass that reads rows of its own target below those it writes) is
-// cut in slices of columns instead, one per worker. Where that
-// fails the game's thread queues a barrier, where every worker waits until all have drawn what
-// came before, and claims afresh behind it: the game's thread itself goes on queueing. A
-// primitive whose own parts meet is drawn on the game's thread once the queue is empty.
+// cut in slices of columns instead, one per worker. Where that fails the game's thread starts a
+// new segment of claims: there a part may meet what other workers' parts claimed in earlier
+// segments, and the command then names, for each worker, the other workers it waits for and the
+// queue position (an earlier segment's end) each must have passed. A worker publishes its
+// position after every command, and waits only for those it depends on: the others go on (with
+// one barrier where every worker waited for all, the first of them there waited for the last).
+// The game's thread itself goes on queueing. A primitive whose own parts meet is drawn on the
+// game's thread once the queue is empty.
 //
 // The game's thread waits for the queue before it reads local memory. A host-to-local transfer
 // into blocks the queue touches goes into the queue instead: its image data is kept, and one
 // worker writes it there, claimed like a primitive's parts (textures are sent into blocks that
 // the frame's earlier models still read, dozens of times a frame, and the game's thread waited
 // for each). Before a CLUT load reads blocks the queue writes, and before another transfer
-// reads or writes them, it waits only for the workers to pass the barrier after the last
-// segment touching them, or for the whole queue where that is the segment still being queued.
+// reads or writes them, it waits only for the workers to pass the end of the last segment
+// touching them, or for the whole queue where that is the segment still being queued.
 // A CLUT's colours sent into blocks the queue touches are queued too, and the game's thread keeps
 // the pixels it sent: a CLUT load reading only those, with nothing queued since writing their
 // blocks, takes them from there and waits for nothing. (A play frame's passes draw into the
@@ -93,9 +97,13 @@ struct Command {
     int x0, x1, y0, y1; // the pixels it may touch
     int sliceX0, sliceW; // cut in columns: slice k is [sliceX0 + k * sliceW, + sliceW); 0 wide: in bands
     std::shared_ptr<const Clut> clut;
-    bool barrier; // no primitive: every worker waits here for the others
     std::shared_ptr<const QueuedTransfer> transfer; // no primitive: worker `owner` writes the transfer
     int owner;
+    bool waits; // a worker's part meets other workers' parts of earlier segments: see waitFor
+    // For each worker, the workers it waits for before drawing its part, and for each of those
+    // the position it must have passed. Set only where `waits`.
+    std::array<uint8_t, kMaxThreads> waitFor;
+    std::array<size_t, kMaxThreads> waitEnd;
 };
 
 Area AreaOf(const Draw& d, const Vertex* q) {
@@ -255,6 +263,7 @@ public:
     // are the same for most primitives of a frame: a band keeps them while the queue lasts and
     // finds them there, instead of claiming them block by block for every primitive.
     bool Claim(const Draw& d, const Vertex* q, const Part* parts, int count) {
+        ForgetWaits();
         m_undoCount = m_pageUndoCount = 0;
         m_added.clear();
         const bool segmentAny = m_segmentAny;
@@ -290,6 +299,7 @@ public:
     // Claims a queued transfer's rectangle for the worker writing it; false (claiming nothing)
     // where it meets another worker's queued part.
     bool ClaimTransfer(const Region& r, int worker) {
+        ForgetWaits();
         m_undoCount = m_pageUndoCount = 0;
         const bool segmentAny = m_segmentAny;
         if (ClaimRegion(Part{worker, -1, {}, {}}, r, false)) return true;
@@ -300,8 +310,8 @@ public:
 
     // Whether queued work writes any block of a buffer's rectangle, or (written) reads any: work
     // of every segment since the queue was last empty, since earlier segments may still be drawn.
-    // `until` is what the caller must wait for: the queue's position just after the barrier that
-    // ended the latest segment touching it, or kWholeQueue where that is the current segment.
+    // `until` is what the caller must wait for: the queue's position where the latest segment
+    // touching it ended, or kWholeQueue where that is the current segment.
     static constexpr size_t kWholeQueue = ~size_t(0);
     bool Touches(uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1, bool written,
                  size_t& until) const {
@@ -332,19 +342,39 @@ public:
         return hit;
     }
 
-    // Where the segment of a stamp ended: the queue's position after its barrier; 0 for one every
-    // worker has passed.
+    // Where the segment of a stamp ended: the queue's position of the next one's first command; 0
+    // for one every worker has passed.
     size_t SegmentEnd(uint64_t stamp) const {
         if (stamp == m_epoch) return kWholeQueue;
         if (m_segmentEnds.empty() || stamp < m_segmentEnds.front().first) return 0;
-        for (const auto& [segment, end] : m_segmentEnds)
-            if (segment == stamp) return end;
-        return kWholeQueue; // never: every ended segment is listed until passed
+        // Stamps are given in turn, and listed in turn.
+        const uint64_t at = stamp - m_segmentEnds.front().first;
+        if (at >= m_segmentEnds.size()) return kWholeQueue; // never: every ended segment is listed until passed
+        return m_segmentEnds[size_t(at)].second;
     }
 
     // Forgets the segments every worker has passed (`done` commands).
     void Passed(size_t done) {
+        m_passed = std::max(m_passed, done);
         while (!m_segmentEnds.empty() && m_segmentEnds.front().second <= done) m_segmentEnds.pop_front();
+    }
+
+    // What the last successful claim's parts wait for: for each worker, the other workers it
+    // waits for (a bit each), and for each of those the queue position it must have passed.
+    struct Waits {
+        std::array<uint8_t, kMaxThreads> waitFor{};
+        std::array<size_t, kMaxThreads> end{};
+        bool Any() const {
+            for (uint8_t m : waitFor)
+                if (m) return true;
+            return false;
+        }
+    };
+    Waits TakeWaits() const { return {m_waitFor, m_waitEnd}; }
+    // A command queued without a claim (its bands hold theirs) waits for nothing.
+    void ForgetWaits() {
+        m_waitFor.fill(0);
+        m_waitEnd.fill(0);
     }
 
     // Whether the current segment has claimed anything.
@@ -359,8 +389,9 @@ public:
         return true;
     }
 
-    // A barrier in the queue: what follows is drawn only once everything before it is, so a new
-    // segment's claims start afresh. Touches still answers for the earlier segments.
+    // A new segment of the queue, from position `end`: its claims start afresh, and where one
+    // meets an earlier segment's claim of another worker, the part waits for that worker to pass
+    // the end of that segment. Touches still answers for the earlier segments.
     void NewSegment(size_t end) {
         m_segmentEnds.push_back({m_epoch, end});
         // A new stamp leaves every block unclaimed at once; 64 bits never wrap.
@@ -372,8 +403,16 @@ public:
         m_bandVersion.fill(0);
     }
 
-    // The queue is empty.
-    void Clear() {
+    // New workers count the queue's positions from 0 again.
+    void Restart() {
+        Clear(0);
+        m_passed = 0;
+    }
+
+    // The queue is empty: every worker has passed `done`.
+    void Clear(size_t done) {
+        m_passed = std::max(m_passed, done);
+        m_endOfStamp = m_endOf = 0;
         m_any = false;
         m_segmentEnds.clear();
         NewSegment(0);
@@ -389,12 +428,17 @@ private:
     // while its stamp is the queue's.
     // Besides, whether any segment since the queue was last empty wrote or read it, which holds
     // while its touchStamp is the queue's.
+    // Claims of ended segments that not every worker is known to have passed are kept as the
+    // workers that wrote or read it then and where the latest of those segments ended: a part
+    // claiming the block waits for those of them it meets to pass there.
     struct Block {
         uint64_t stamp = 0;
         int8_t writer = -1;
         uint8_t readers = 0;
         uint8_t touched = 0; // kTouchWritten, kTouchRead
         uint32_t touchStamp = 0;
+        uint8_t earlierWriters = 0, earlierReaders = 0;
+        size_t earlierEnd = 0;
     };
     static constexpr uint8_t kTouchWritten = 1, kTouchRead = 2;
     // A page's claims as a whole, like a block's, and which workers claimed any of its blocks in
@@ -406,6 +450,9 @@ private:
         uint8_t blockWriters = 0, blockReaders = 0;
         uint8_t blockTouched = 0;
         uint32_t blockTouchStamp = 0;
+        // Which workers claimed blocks of it in ended segments, as a block's earlier claims.
+        uint8_t earlierBlockWriters = 0, earlierBlockReaders = 0;
+        size_t earlierBlockEnd = 0;
     };
     // A block's or page's state before a primitive's claim, put back when the claim fails.
     struct Touch {
@@ -454,7 +501,7 @@ private:
     }
 
     // Claims a region for a worker, writing or reading, and logs what changes. A band's rows are
-    // claimed again after every barrier, hundreds of blocks at a time: the whole pages of the
+    // claimed again in every new segment, hundreds of blocks at a time: the whole pages of the
     // region are claimed as pages (a band of 32 rows of a 32-bit frame is nothing but pages),
     // only the rest block by block; a block untouched since, or one the worker holds already, is
     // settled at once. The claim's state stays in locals while memory is visited: as members,
@@ -475,25 +522,57 @@ private:
         size_t logged = m_undoCount, pagesLogged = m_pageUndoCount;
         const uint64_t epoch = m_epoch;
         const uint32_t queueEpoch = m_queueEpoch;
+        const size_t passed = m_passed;
         const uint8_t bit = uint8_t(1u << worker);
         const uint8_t others = uint8_t(~bit);
         bool changed = false;
+        // The part waits for the other workers of `mask` to pass `end`: what they wrote before
+        // it reads or writes, what they read before it writes.
+        auto depend = [&](uint8_t mask, size_t end) {
+            mask &= others;
+            if (mask == 0 || end <= passed) return;
+            m_waitFor[size_t(worker)] |= mask;
+            for (int v = 0; v < kMaxThreads; ++v)
+                if (mask & (1u << v)) m_waitEnd[size_t(v)] = std::max(m_waitEnd[size_t(v)], end);
+        };
+        // Moves a claim of an ended segment into the earlier claims (forgotten once passed, or
+        // once the queue has been empty: positions count from 0 again with new workers).
+        auto age = [&](Block& now) {
+            const bool thisQueue = now.touchStamp == queueEpoch;
+            if (now.earlierEnd <= passed || !thisQueue) {
+                now.earlierWriters = now.earlierReaders = 0;
+                now.earlierEnd = 0;
+            }
+            if (now.stamp == epoch) return;
+            const size_t end = thisQueue ? EndOf(now.stamp) : 0;
+            if (end > passed) {
+                if (now.writer >= 0) now.earlierWriters = uint8_t(now.earlierWriters | (1u << now.writer));
+                now.earlierReaders = uint8_t(now.earlierReaders | now.readers);
+                now.earlierEnd = std::max(now.earlierEnd, end);
+            }
+            now.stamp = epoch;
+            now.writer = -1;
+            now.readers = 0;
+        };
         // Takes a block's or a page's own claim for the worker into `now`; false where another
-        // worker's claim meets it, or (settled) where the worker holds it already.
+        // worker's claim of this segment meets it, or (settled) where the worker holds it already.
+        // Other workers' earlier claims it meets become waits: a write orders every later claim
+        // behind it, so they are forgotten there.
         auto take = [&](Block& now, bool& settled) {
             settled = false;
-            if (now.stamp != epoch) {
-                now.stamp = epoch;
-                now.writer = kWrite ? int8_t(worker) : int8_t(-1);
-                now.readers = kWrite ? 0 : bit;
-            } else if constexpr (kWrite) {
+            age(now);
+            if constexpr (kWrite) {
                 if ((now.writer >= 0 && now.writer != worker) || (now.readers & others)) return false;
                 if (now.writer == worker) return settled = true;
                 now.writer = int8_t(worker);
+                depend(uint8_t(now.earlierWriters | now.earlierReaders), now.earlierEnd);
+                now.earlierWriters = now.earlierReaders = 0;
+                now.earlierEnd = 0;
             } else {
                 if (now.writer >= 0 && now.writer != worker) return false;
                 if (now.readers & bit) return settled = true;
                 now.readers = uint8_t(now.readers | bit);
+                depend(now.earlierWriters, now.earlierEnd);
             }
             if (now.touchStamp != queueEpoch) {
                 now.touchStamp = queueEpoch;
@@ -501,6 +580,22 @@ private:
             }
             now.touched = uint8_t(now.touched | (kWrite ? kTouchWritten : kTouchRead));
             return true;
+        };
+        // Moves the workers that claimed blocks of a page in an ended segment into its earlier ones.
+        auto ageBlocks = [&](Page& now) {
+            if (now.earlierBlockEnd <= passed || now.blockTouchStamp != queueEpoch) {
+                now.earlierBlockWriters = now.earlierBlockReaders = 0;
+                now.earlierBlockEnd = 0;
+            }
+            if (now.blockStamp == epoch) return;
+            const size_t end = now.blockTouchStamp == queueEpoch ? EndOf(now.blockStamp) : 0;
+            if (end > passed) {
+                now.earlierBlockWriters = uint8_t(now.earlierBlockWriters | now.blockWriters);
+                now.earlierBlockReaders = uint8_t(now.earlierBlockReaders | now.blockReaders);
+                now.earlierBlockEnd = std::max(now.earlierBlockEnd, end);
+            }
+            now.blockStamp = epoch;
+            now.blockWriters = now.blockReaders = 0;
         };
         auto page = [&](uint32_t index) {
             Page& p = pages[index];
@@ -511,6 +606,15 @@ private:
             bool settled = false;
             if (!take(now, settled)) return false;
             if (settled) return true;
+            // Blocks of the page other workers claimed in ended segments.
+            ageBlocks(now);
+            if constexpr (kWrite) {
+                depend(uint8_t(now.earlierBlockWriters | now.earlierBlockReaders), now.earlierBlockEnd);
+                now.earlierBlockWriters = now.earlierBlockReaders = 0;
+                now.earlierBlockEnd = 0;
+            } else {
+                depend(now.earlierBlockWriters, now.earlierBlockEnd);
+            }
             pageLog[pagesLogged++] = {index, p};
             p = now;
             changed = true;
@@ -523,6 +627,26 @@ private:
                 // holds it (a page it writes, or reads where the block is only read).
                 if ((p.writer >= 0 && p.writer != worker) || (kWrite && (p.readers & others))) return false;
                 if (p.writer == worker || (!kWrite && (p.readers & bit))) return true;
+            }
+            // The page's own claims of ended segments (none where no page-wide claim was made
+            // since the queue was last empty, as for most blocks of textures).
+            if (p.touchStamp == queueEpoch && (p.stamp != epoch || p.earlierEnd > passed)) {
+                uint8_t writers = 0, readers = 0;
+                size_t end = 0;
+                if (p.earlierEnd > passed) {
+                    writers = p.earlierWriters;
+                    readers = p.earlierReaders;
+                    end = p.earlierEnd;
+                }
+                if (p.stamp != epoch) {
+                    const size_t e = EndOf(p.stamp);
+                    if (e > passed) {
+                        if (p.writer >= 0) writers = uint8_t(writers | (1u << p.writer));
+                        readers = uint8_t(readers | p.readers);
+                        end = std::max(end, e);
+                    }
+                }
+                depend(kWrite ? uint8_t(writers | readers) : writers, end);
             }
             Block& b = blocks[index];
             Block now = b;
@@ -538,10 +662,7 @@ private:
             const uint8_t how = kWrite ? kTouchWritten : kTouchRead;
             if (p.blockStamp != epoch || !(mine & bit) || p.blockTouchStamp != queueEpoch || !(p.blockTouched & how)) {
                 pageLog[pagesLogged++] = {index / kBlocksPerPage, p};
-                if (p.blockStamp != epoch) {
-                    p.blockStamp = epoch;
-                    p.blockWriters = p.blockReaders = 0;
-                }
+                ageBlocks(p);
                 mine = uint8_t(mine | bit);
                 if (p.blockTouchStamp != queueEpoch) {
                     p.blockTouchStamp = queueEpoch;
@@ -596,10 +717,24 @@ private:
 
     std::vector<Block> m_blocks;
     std::vector<Page> m_pages;
-    uint64_t m_epoch = 1;      // the segment's stamp: a new one for each barrier and each empty queue
+    // Where the segment of an ended stamp ended, 0 where every worker has passed it; the last
+    // one asked is kept, as a run of blocks claimed together mostly ended in one segment.
+    size_t EndOf(uint64_t stamp) {
+        if (stamp != m_endOfStamp) {
+            m_endOfStamp = stamp;
+            m_endOf = SegmentEnd(stamp);
+        }
+        return m_endOf;
+    }
+    uint64_t m_epoch = 1;      // the segment's stamp: a new one for each new segment and each empty queue
+    size_t m_passed = 0;       // a queue position every worker is known to have passed
+    uint64_t m_endOfStamp = 0;
+    size_t m_endOf = 0;
+    std::array<uint8_t, kMaxThreads> m_waitFor{};
+    std::array<size_t, kMaxThreads> m_waitEnd{};
     uint32_t m_queueEpoch = 1; // a new one for each time the queue is emptied
     bool m_any = false;        // a block claimed since the queue was last empty
-    bool m_segmentAny = false; // ... since the last barrier
+    bool m_segmentAny = false; // ... in the current segment
     std::deque<std::pair<uint64_t, size_t>> m_segmentEnds; // earlier segments' stamps and ends, oldest first
     std::vector<Touch> m_undo;
     size_t m_undoCount = 0;
@@ -621,10 +756,18 @@ class Workers {
 public:
     ~Workers() { Stop(); }
 
+    // How a queued primitive is shared: by bands of rows, or by slices of columns.
+    struct Cut {
+        int sliceX0 = 0, sliceW = 0;
+    };
+
     void SetCount(int n) {
         n = std::clamp(n, 1, kMaxThreads);
         if (n == m_wanted) return;
         Stop();
+        // The new workers' queue counts from 0 (Start): what was claimed before is forgotten.
+        m_claims.Restart();
+        m_timedQueue.clear();
         m_wanted = n;
         // The first primitive queued is claimed for its bands' workers before they start.
         ShareBands();
@@ -644,9 +787,9 @@ public:
         }
         if (!ClaimCut(d, q, a, cut)) {
             // A part meets another worker's queued part (a pass reading what the last one wrote,
-            // a few rows away): the workers finish what is queued before they go on, with no
-            // wait on this thread, which keeps queueing.
-            if (m_claims.SegmentClaimed()) QueueBarrier();
+            // a few rows away): a new segment, where it waits for that worker to finish what it
+            // has queued, with no wait on this thread, which keeps queueing.
+            if (m_claims.SegmentClaimed()) NewSegment();
             if (!ClaimCut(d, q, a, cut)) {
                 // The primitive's own parts meet.
                 Join(s, JoinCause::Overlap);
@@ -654,6 +797,11 @@ public:
                 return;
             }
         }
+        Queue(s, d, q, a, cut);
+    }
+
+    // Queues a primitive's claimed area, cut as claimed.
+    void Queue(GsState& s, const Draw& d, const Vertex* q, const Area& a, const Cut& cut) {
         if (!m_sent.empty()) {
             // Whole rows of the scissor, as a band claims them.
             ForgetSent(SpanOfRows(d.fpsm, d.fbp, d.fbw, d.sx0, d.sx1, a.y0, a.y1));
@@ -671,7 +819,7 @@ public:
         c.y1 = a.y1;
         c.sliceX0 = cut.sliceX0;
         c.sliceW = cut.sliceW;
-        c.barrier = false;
+        SetWaits(c);
         c.transfer.reset();
         c.clut.reset();
         if (d.tme) {
@@ -715,7 +863,7 @@ public:
         }
         m_slowestSeen = m_queued;
         ReleaseShared();
-        m_claims.Clear();
+        m_claims.Clear(m_queued);
         m_sent.clear();
     }
 
@@ -782,18 +930,27 @@ public:
         return m_ring[m_queued % kRing];
     }
 
-    // Queues a barrier, published and woken at once: a worker waiting there waits for all.
-    void QueueBarrier() {
-        Start();
-        Command& c = FreeSlot();
-        c.barrier = true;
-        c.transfer.reset();
-        c.clut.reset();
-        ++m_queued;
-        ++m_stats.barriers;
+    // Starts a new segment of claims at the queue's end. Nothing is queued: a worker whose later
+    // part meets another's earlier one waits for it there (SetWaits).
+    void NewSegment() {
+        ++m_stats.segments;
+        m_segmentStarted = true;
         m_claims.Passed(Slowest());
         m_claims.NewSegment(m_queued);
-        Publish(true);
+    }
+
+    // Copies what the last claim's parts wait for into the command.
+    void SetWaits(Command& c) {
+        const Claims::Waits w = m_claims.TakeWaits();
+        c.waits = w.Any();
+        if (m_timeCommands) {
+            m_timedQueue.push_back({m_segmentStarted, w});
+            m_segmentStarted = false;
+        }
+        if (!c.waits) return;
+        c.waitFor = w.waitFor;
+        c.waitEnd = w.end;
+        ++m_stats.waitingCommands;
     }
 
     hw::gs::DrawingStats Stats(GsState& s) {
@@ -803,12 +960,59 @@ public:
         for (size_t i = 0; i < m_state.size(); ++i) {
             out.workerSpins += m_state[i]->spins.load(std::memory_order_relaxed);
             out.workerSleeps += m_state[i]->sleeps.load(std::memory_order_relaxed);
+            out.workerWaits[i] = m_state[i]->waits.load(std::memory_order_relaxed);
+            out.workerWaitNs[i] = m_state[i]->waitNs.load(std::memory_order_relaxed);
+            out.workerWaitSleeps += m_state[i]->waitSleeps.load(std::memory_order_relaxed);
             clockid_t clock;
             timespec t{};
             if (pthread_getcpuclockid(m_threads[i].native_handle(), &clock) == 0 && clock_gettime(clock, &t) == 0)
                 out.workerCpuNs[i] = uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
         }
+        if (m_timeCommands) Replay(out);
         return out;
+    }
+
+    // Times each command the workers draw from now on, for good (the benchmarks: two clock reads
+    // and a record each). Called before the workers start: positions count from their start.
+    void TimeCommands() {
+        m_timeCommands = true;
+        m_timedQueue.clear();
+        m_timedQueue.reserve(size_t(1) << 17);
+    }
+
+    // Plays the timed commands again on idle cores: each worker draws its commands in turn for the
+    // time they took, a command waiting as its parts did for the others (pathNs), or, at each new
+    // segment, for every other worker to finish what came before (barrierPathNs).
+    void Replay(hw::gs::DrawingStats& out) const {
+        const size_t n = m_state.size(), count = std::min(m_timedQueue.size(), m_queued);
+        std::vector<std::vector<uint64_t>> after(n, std::vector<uint64_t>(count, 0)); // a worker's clock after each command
+        std::vector<uint64_t> t(n, 0), tb(n, 0);
+        std::vector<size_t> next(n, 0);
+        for (size_t p = 0; p < count; ++p) {
+            const TimedCommand& c = m_timedQueue[p];
+            if (c.segmentStart) std::fill(tb.begin(), tb.end(), *std::max_element(tb.begin(), tb.end()));
+            for (size_t w = 0; w < n; ++w) {
+                for (size_t v = 0; v < n; ++v)
+                    if ((c.waits.waitFor[w] >> v) & 1) {
+                        const size_t end = c.waits.end[v];
+                        if (end > 0 && end - 1 < p) t[w] = std::max(t[w], after[v][end - 1]);
+                    }
+                const auto& timed = m_state[w]->timed;
+                while (next[w] < timed.size() && timed[next[w]].first < p) ++next[w];
+                if (next[w] < timed.size() && timed[next[w]].first == p) {
+                    t[w] += timed[next[w]].second;
+                    tb[w] += timed[next[w]].second;
+                }
+                after[w][p] = t[w];
+            }
+        }
+        out.pathNs = n ? *std::max_element(t.begin(), t.end()) : 0;
+        out.barrierPathNs = n ? *std::max_element(tb.begin(), tb.end()) : 0;
+        for (size_t w = 0; w < n; ++w) {
+            uint64_t sum = 0;
+            for (const auto& [position, ns] : m_state[w]->timed) sum += ns;
+            out.busiestNs = std::max(out.busiestNs, sum);
+        }
     }
 
     // Waits until no queued work writes the buffer's rectangle, or (written) reads it: for the
@@ -873,7 +1077,7 @@ public:
         Start();
         // The workers take turns, but where the rectangle meets one worker's queued parts alone
         // (a texture sent where the last one drawn with it was read by one band's worker), that
-        // worker writes it after them, and the others need not wait at a barrier for it.
+        // worker writes it after them, and no new segment is needed for it.
         int owner = int(m_transfersQueued++ % uint64_t(m_wanted));
         bool claimed = m_claims.ClaimTransfer(m_transferRegion, owner);
         for (int k = 1; k < m_wanted && !claimed; ++k) {
@@ -881,12 +1085,12 @@ public:
             if ((claimed = m_claims.ClaimTransfer(m_transferRegion, other))) owner = other;
         }
         if (!claimed) {
-            // Behind a barrier nothing is claimed: the claim holds there.
-            QueueBarrier();
+            // In a new segment nothing is claimed: the claim holds there, waiting for the others.
+            NewSegment();
             m_claims.ClaimTransfer(m_transferRegion, owner);
         }
         Command& c = FreeSlot();
-        c.barrier = false;
+        SetWaits(c);
         c.clut.reset();
         c.transfer = std::move(t);
         c.owner = owner;
@@ -944,12 +1148,18 @@ private:
     // queues, and each worker writes its own fields all the time.
     struct alignas(64) WorkerState {
         std::atomic<size_t> done{0};
+        // The least position a worker asleep waits for this one to pass, or none.
+        std::atomic<size_t> wakeAt{kNobody};
         uint64_t pixels = 0;
         std::atomic<uint64_t> spins{0}, sleeps{0}; // read by the statistics while it runs
+        std::atomic<uint64_t> waits{0}, waitNs{0}; // waits for other workers, and their wall time
+        std::atomic<uint64_t> waitSleeps{0};       // ... that outlasted the spin and slept
+        std::vector<std::pair<size_t, uint64_t>> timed; // timing commands: each drawn one's position and time
     };
+    static constexpr size_t kNobody = ~size_t(0);
 
     // Band b is drawn by worker b % n, for good. What the workers wait for is the busiest of them
-    // between two barriers (about ten a frame), not over a frame: neighbouring bands on different
+    // between two segments (about ten a frame), not over a frame: neighbouring bands on different
     // workers share out the rows any stretch between barriers draws, from a pass over the whole
     // screen to a model in a few bands. In the driven run, with the bands shared out by what each
     // cost over the last frames (the costliest first, to the worker with the least), the busiest
@@ -995,12 +1205,15 @@ private:
 
     // The game's thread waits until every worker has passed the command at `target` - 1: a while
     // spinning, then asleep until the last of them passes it. Only a worker that has passed it
-    // wakes the game's thread (workers waiting at a barrier have a wake of their own): woken by
+    // wakes the game's thread (workers waiting for each other have a wake of their own): woken by
     // every worker at every barrier and end of its work, it woke dozens of times a frame for
     // nothing, on a core a worker wanted.
     void WaitUntil(size_t target) {
         const auto done = [&] { return Slowest() >= target; };
         if (done()) return;
+        // A worker asleep since before what it must draw was published would never get there:
+        // new segments, unlike barriers, wake no one.
+        Publish(true);
         const uint64_t start = MonotonicNs();
         if (!Spin(done, m_stats.gameSpins)) {
             ++m_stats.gameSleeps;
@@ -1089,63 +1302,76 @@ private:
             }
             for (; next < visible; ++next) {
                 const Command& c = m_ring[next % kRing];
+                if (c.waits && c.waitFor[size_t(index)] != 0) WaitForWorkers(c, index, me);
+                const bool timed = m_timeCommands.load(std::memory_order_relaxed);
+                const uint64_t start = timed ? MonotonicNs() : 0;
+                bool drew = false;
                 if (c.transfer) {
-                    if (c.owner == index) WriteTransfer(*c.transfer);
-                    continue;
+                    if ((drew = c.owner == index)) WriteTransfer(*c.transfer);
+                } else {
+                    drew = DrawParts(c, index, me);
                 }
-                if (!c.barrier) {
-                    DrawParts(c, index, me);
-                    continue;
-                }
+                if (drew && timed) me.timed.push_back({next, MonotonicNs() - start});
+                // Each command's end is published at once: another worker may wait for it.
                 me.done.store(next + 1);
-                NotifyDone(next + 1, true);
-                WaitForWorkers(next + 1, me);
+                NotifyDone(me, next + 1);
             }
-            me.done.store(next);
-            NotifyDone(next, false);
         }
     }
 
-    // Wakes whoever waits for this worker's progress to `done`: the game's thread, and (at a
-    // barrier, the last worker to reach it) the workers asleep there. Woken whenever any of them
-    // reached it, the first there woke for nothing once for each other worker.
-    void NotifyDone(size_t done, bool atBarrier) {
+    // Wakes whoever waits for this worker's progress to `done`: the game's thread, and workers
+    // asleep until it passes a position (each worker's wakeAt, so that the others' progress
+    // wakes no one).
+    void NotifyDone(WorkerState& me, size_t done) {
         const bool game = m_gameWaiting.load() && done >= m_gameWaitsFor.load();
-        const bool workers = atBarrier && m_workersWaiting.load() > 0 && AllPassed(done);
+        const bool workers = me.wakeAt.load() <= done;
         if (!game && !workers) return;
         std::lock_guard<std::mutex> lock(m_mutex);
         if (game) m_gameWake.notify_one();
-        if (workers) m_doneChanged.notify_all();
-    }
-
-    // A worker at a barrier waits for every worker to reach it: a while spinning, then asleep.
-    // Whether every worker has passed the command at target - 1. Sequentially consistent, as the
-    // workers' stores of their progress: of two workers reaching a barrier last together, at
-    // least one sees the other there, and wakes those asleep.
-    bool AllPassed(size_t target) const {
-        for (const auto& w : m_state)
-            if (w->done.load() < target) return false;
-        return true;
-    }
-    void WaitForWorkers(size_t target, WorkerState& me) {
-        const auto reached = [&] { return AllPassed(target); };
-        uint64_t spun = 0;
-        const bool done = Spin(reached, spun);
-        me.spins.fetch_add(spun, std::memory_order_relaxed);
-        if (done) return;
-        me.sleeps.fetch_add(1, std::memory_order_relaxed);
-        m_workersWaiting.fetch_add(1);
-        {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_doneChanged.wait(lock, reached);
+        if (workers) {
+            me.wakeAt.store(kNobody);
+            m_doneChanged.notify_all();
         }
-        m_workersWaiting.fetch_sub(1);
     }
 
-    // How a queued primitive is shared: by bands of rows, or by slices of columns.
-    struct Cut {
-        int sliceX0 = 0, sliceW = 0;
-    };
+    // Waits, before a command, for each worker the command names for this one to pass its
+    // position: a while spinning, then asleep. Its own progress is published first: the workers
+    // it waits for may be waiting for it, for an earlier position. The worker and the one it
+    // waits for store their position and the wake wanted, then read the other's, sequentially
+    // consistent: of the two, at least one sees the other's.
+    void WaitForWorkers(const Command& c, int index, WorkerState& me) {
+        uint8_t mask = c.waitFor[size_t(index)];
+        for (int v = 0; mask != 0; ++v, mask = uint8_t(mask >> 1)) {
+            if (!(mask & 1)) continue;
+            WorkerState& other = *m_state[size_t(v)];
+            const size_t end = c.waitEnd[size_t(v)];
+            const auto passed = [&] { return other.done.load() >= end; };
+            if (passed()) continue;
+            const uint64_t start = MonotonicNs();
+            me.waits.fetch_add(1, std::memory_order_relaxed);
+            // The other may be asleep, waiting for work published since without a wake (the
+            // game's thread wakes sleepers only every so often): it is woken at once, not when
+            // the game's thread next wakes them.
+            if (m_sleepers.load() > 0) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_work.notify_all();
+            }
+            uint64_t spun = 0;
+            const bool done = Spin(passed, spun);
+            me.spins.fetch_add(spun, std::memory_order_relaxed);
+            if (!done) {
+                me.sleeps.fetch_add(1, std::memory_order_relaxed);
+                me.waitSleeps.fetch_add(1, std::memory_order_relaxed);
+                std::unique_lock<std::mutex> lock(m_mutex);
+                while (!passed()) {
+                    if (other.wakeAt.load() > end) other.wakeAt.store(end);
+                    if (passed()) break;
+                    m_doneChanged.wait(lock);
+                }
+            }
+            me.waitNs.fetch_add(MonotonicNs() - start, std::memory_order_relaxed);
+        }
+    }
 
     // Claims the primitive cut in bands, each drawn by its worker; failing that, one whose bands
     // meet (a pass that reads rows of its own target below those it writes) cut in one slice of
@@ -1155,7 +1381,10 @@ private:
         const int n = m_wanted;
         cut = {};
         // Most triangles of a model find every band they cover holding their registers' claims.
-        if (d.type != 6 && m_claims.BandsHold(a.y0 >> kBandShift, a.y1 >> kBandShift, d.version)) return true;
+        if (d.type != 6 && m_claims.BandsHold(a.y0 >> kBandShift, a.y1 >> kBandShift, d.version)) {
+            m_claims.ForgetWaits();
+            return true;
+        }
         int count = 0;
         for (int b = a.y0 >> kBandShift; b <= a.y1 >> kBandShift; ++b) {
             const int y0 = std::max(a.y0, b << kBandShift), y1 = std::min(a.y1, ((b + 1) << kBandShift) - 1);
@@ -1184,7 +1413,7 @@ private:
 
     // This worker's parts of a queued primitive: the primitive with its scissor narrowed to each.
     // A worker with no part in it (most primitives cover one or two bands) copies nothing.
-    void DrawParts(const Command& c, int index, WorkerState& me) {
+    bool DrawParts(const Command& c, int index, WorkerState& me) {
         const int n = m_wanted;
         const Draw& shared = *c.d;
         Draw d;
@@ -1203,7 +1432,7 @@ private:
                 d.sx1 = std::min(shared.sx1, c.sliceX0 + (k + 1) * c.sliceW - 1);
                 DrawPrimitive(d, c.v);
             }
-            return;
+            return copied;
         }
         for (int b = c.y0 >> kBandShift; b <= c.y1 >> kBandShift; ++b) {
             if (m_owner[size_t(b)] != index) continue;
@@ -1212,7 +1441,18 @@ private:
             d.sy1 = std::min(shared.sy1, ((b + 1) << kBandShift) - 1);
             DrawPrimitive(d, c.v);
         }
+        return copied;
     }
+
+    // Timing the workers' commands (TimeCommands), the queue's commands in turn: whether each
+    // began a segment, and what its parts waited for.
+    struct TimedCommand {
+        bool segmentStart;
+        Claims::Waits waits;
+    };
+    std::atomic<bool> m_timeCommands{false};
+    bool m_segmentStarted = false;
+    std::vector<TimedCommand> m_timedQueue;
 
     int m_wanted = 1;
     std::vector<std::thread> m_threads;
@@ -1229,7 +1469,6 @@ private:
     std::atomic<int> m_sleepers{0};
     std::atomic<bool> m_gameWaiting{false};
     std::atomic<size_t> m_gameWaitsFor{0}; // what the game's thread waits for the workers to pass
-    std::atomic<int> m_workersWaiting{0}; // workers asleep at a barrier
     bool m_stop = false;
     std::mutex m_mutex;
     std::condition_variable m_work, m_doneChanged, m_gameWake;
@@ -1302,6 +1541,8 @@ void SetDrawingThreads(int n) {
 }
 
 int DrawingThreads() { return detail::TheWorkers().Count(); }
+
+void TimeDrawingCommands() { detail::TheWorkers().TimeCommands(); }
 
 DrawingStats DrawingStatsNow() { return detail::TheWorkers().Stats(detail::State()); }
 

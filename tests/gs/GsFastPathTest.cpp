@@ -257,6 +257,26 @@ void TextureSentWhereOneBandRead(Packet& p) {
     OneToOneSprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x80), 0, 0, false);
 }
 
+// Worker 0 draws a texture over and over (64 blended fills of band 0's rows), workers 1 and 2
+// then meet in the frame (band 2 reads what band 1 drew: a new segment), and worker 3 reads the
+// texture: behind the new segment, it must still wait for worker 0, whose claim lies in the
+// segment before.
+void ReadsWhatAnEarlierSegmentWrote(Packet& p) {
+    p.Ad(gs::FRAME_1, Frame(kPassBuffer / 32, 1, PSMCT32)).Ad(gs::ALPHA_1, Alpha(0, 1, 0, 1)).Ad(gs::PRIM, 0x46);
+    for (uint32_t i = 0; i < 64; ++i)
+        p.Ad(gs::RGBAQ, Rgba(i * 4, 255 - i * 3, (i * 7) & 255, 0x40)).Ad(gs::XYZ2, Xyz(0, 0, 5))
+            .Ad(gs::XYZ2, Xyz(64 * 16, 32 * 16, 5));
+    p.Ad(gs::FRAME_1, Frame(0, 8, PSMCT32)).Ad(gs::PRIM, 6).Ad(gs::RGBAQ, Rgba(10, 20, 30, 40))
+        .Ad(gs::XYZ2, Xyz(0, 32 * 16, 5)).Ad(gs::XYZ2, Xyz(128 * 16, 64 * 16, 5));
+    p.Ad(gs::TEX0_1, Tex0(0, 8, PSMCT32, 9, 9, true, 1)).Ad(gs::TEX1_1, kNearest).Ad(gs::PRIM, 0x116)
+        .Ad(gs::RGBAQ, Rgba(0x80, 0x80, 0x80, 0x80))
+        .Ad(gs::UV, Uv(0, 32 * 16)).Ad(gs::XYZ2, Xyz(0, 64 * 16, 5))
+        .Ad(gs::UV, Uv(128 * 16, 64 * 16)).Ad(gs::XYZ2, Xyz(128 * 16, 96 * 16, 5));
+    p.Ad(gs::TEX0_1, Tex0(kPassBuffer, 1, PSMCT32, 6, 5, true, 1)).Ad(gs::PRIM, 0x116)
+        .Ad(gs::UV, Uv(0, 0)).Ad(gs::XYZ2, Xyz(0, 96 * 16, 5))
+        .Ad(gs::UV, Uv(64 * 16, 32 * 16)).Ad(gs::XYZ2, Xyz(64 * 16, 128 * 16, 5));
+}
+
 const Case kCases[] = {
     {"FlatZ24", [](Packet& p) { Sprites(p, 6, Rgba(1, 2, 3, 4), false); }},
     {"FlatZMaskedFba", [](Packet& p) {
@@ -646,6 +666,7 @@ const Case kCases[] = {
              .Ad(gs::TEX1_1, kLinear);
          Triangles(p, 3 | 8 | 0x10 | 0x100);
      }},
+    {"ReadsWhatAnEarlierSegmentWrote", ReadsWhatAnEarlierSegmentWrote},
 };
 
 // Draws the case over fixed noise and returns the whole local memory and the pixel count.
@@ -684,24 +705,35 @@ std::pair<gs::DrawingStats, gs::DrawingStats> SentOnFourThreads(const std::funct
     return {before, after};
 }
 
-// The passes above keep four threads apart with barriers in their queue, never drawing on the
-// game's thread, and the transfer into blocks they read goes into the queue behind them: the
-// table's comparison shows their pixels right, this that the case takes those paths.
-TEST(GsFastPath, ChainedPassesQueueBarriersAndTheTransferBehindThem) {
+// The passes above keep four threads apart by new segments of claims, where a worker's part
+// waits for the workers whose earlier parts it meets, never drawing on the game's thread, and the
+// transfer into blocks they read goes into the queue behind them: the table's comparison shows
+// their pixels right, this that the case takes those paths.
+TEST(GsFastPath, ChainedPassesWaitForEachOtherAndQueueTheTransferBehindThem) {
     const auto [before, after] = SentOnFourThreads(PassesThroughEachOthersRows);
     // Before the first copy, the fill over what it read, and the second copy.
-    EXPECT_GE(after.barriers - before.barriers, 3u);
+    EXPECT_GE(after.segments - before.segments, 3u);
+    EXPECT_GE(after.waitingCommands - before.waitingCommands, 3u);
     EXPECT_EQ(after.transfersQueued - before.transfersQueued, 1u);
     EXPECT_EQ(after.drawnHere - before.drawnHere, 0u);
 }
 
 // A texture sent where only one worker's queued part reads it is written by that worker, after
-// that part, whichever worker's turn it was: no barrier for it, only one before the sprites
+// that part, whichever worker's turn it was: no new segment for it, only one before the sprites
 // across the bands that read it.
 TEST(GsFastPath, TextureSentWhereOneWorkerReadIsWrittenByThatWorker) {
     const auto [before, after] = SentOnFourThreads(TextureSentWhereOneBandRead);
     EXPECT_EQ(after.transfersQueued - before.transfersQueued, 4u);
-    EXPECT_EQ(after.barriers - before.barriers, 1u);
+    EXPECT_EQ(after.segments - before.segments, 1u);
+    EXPECT_EQ(after.drawnHere - before.drawnHere, 0u);
+}
+
+// Only the parts that meet in the frame start a new segment; the read of the texture worker 0
+// drew in the segment before waits for that worker without one.
+TEST(GsFastPath, AReadOfWhatAnEarlierSegmentWroteStartsNoSegment) {
+    const auto [before, after] = SentOnFourThreads(ReadsWhatAnEarlierSegmentWrote);
+    EXPECT_EQ(after.segments - before.segments, 1u);
+    EXPECT_GE(after.waitingCommands - before.waitingCommands, 1u);
     EXPECT_EQ(after.drawnHere - before.drawnHere, 0u);
 }
 
