@@ -685,8 +685,8 @@ std::pair<std::vector<uint8_t>, uint64_t> DrawOverNoise(const Case& c, bool gene
     Packet p;
     c.draw(p);
     p.Send();
+    mem = gs::LocalMemory(); // after the drawing threads, which read the switch as they draw
     hw::gs::detail::gGeneralPathOnly = false;
-    mem = gs::LocalMemory(); // after the drawing threads
     std::pair<std::vector<uint8_t>, uint64_t> result{std::vector<uint8_t>(mem, mem + kLocalMemoryBytes), gs::PixelsWritten()};
     gs::SetDrawingThreads(1);
     return result;
