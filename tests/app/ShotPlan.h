@@ -21,27 +21,31 @@ struct ShotRun {
 };
 
 // Drawing runs that together picture every tick asked for (ticks below 1 are never pictured).
+// The ticks, in order, are split into stretches, each pictured by one run up to its last tick
+// every so many ticks as divide them all; the split is the one that costs least to draw.
 inline std::vector<ShotRun> PlanShots(std::vector<int> ticks) {
     constexpr long kShotCost = 6; // in drawn ticks
     ticks.erase(std::remove_if(ticks.begin(), ticks.end(), [](int t) { return t < 1; }), ticks.end());
     std::sort(ticks.begin(), ticks.end());
     ticks.erase(std::unique(ticks.begin(), ticks.end()), ticks.end());
-    std::vector<ShotRun> runs;
-    while (!ticks.empty()) {
-        // The last tick ends a run; its period is the one that leaves the least to draw, counting
-        // each tick it misses as a run of its own.
-        const int last = ticks.back();
-        int best = last;
-        long bestCost = -1;
-        for (int t : ticks) {
-            const int every = std::gcd(last, t);
-            long cost = last + kShotCost * (last / every);
-            for (int u : ticks)
-                if (u % every != 0) cost += u + kShotCost;
-            if (bestCost < 0 || cost < bestCost) best = every, bestCost = cost;
+    const size_t n = ticks.size();
+    // cost[j]: the least cost of picturing the first j ticks; from[j]: where its last stretch starts.
+    std::vector<long> cost(n + 1, 0);
+    std::vector<size_t> from(n + 1, 0);
+    for (size_t j = 1; j <= n; ++j) {
+        int every = 0;
+        cost[j] = -1;
+        for (size_t i = j; i-- > 0;) {
+            every = std::gcd(every, ticks[i]);
+            const long c = cost[i] + ticks[j - 1] + kShotCost * (ticks[j - 1] / every);
+            if (cost[j] < 0 || c < cost[j]) cost[j] = c, from[j] = i;
         }
-        runs.push_back({last, best});
-        ticks.erase(std::remove_if(ticks.begin(), ticks.end(), [&](int t) { return t % best == 0; }), ticks.end());
+    }
+    std::vector<ShotRun> runs;
+    for (size_t j = n; j > 0; j = from[j]) {
+        int every = 0;
+        for (size_t i = from[j]; i < j; ++i) every = std::gcd(every, ticks[i]);
+        runs.push_back({ticks[j - 1], every});
     }
     return runs;
 }
