@@ -5,8 +5,10 @@
 // often as the frames it reads need. A drawing run writes the picture of each tick that is a
 // multiple of its `--screenshot-every` (the picture written once at exit is not that of a tick,
 // as the program has shut the game down by then, so a plan never relies on it). Writing a
-// screenshot costs about as much as drawing six ticks, so the plan trades runs against pictures.
+// screenshot costs as much CPU time as drawing a few ticks, so the plan trades runs against pictures.
 #pragma once
+
+#include <sched.h>
 
 #include <algorithm>
 #include <numeric>
@@ -20,11 +22,18 @@ struct ShotRun {
     int every = 0;  // --screenshot-every
 };
 
+// What writing a screenshot costs in drawn ticks, as measured under the sanitizers: about 6 where
+// the game draws on its own thread (it does on two cores or fewer, as on CI), about 3 where it
+// draws on several, whose ticks cost more CPU time.
+inline long ShotCost() {
+    cpu_set_t cores;
+    return sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) <= 2 ? 6 : 3;
+}
+
 // Drawing runs that together picture every tick asked for (ticks below 1 are never pictured).
 // The ticks, in order, are split into stretches, each pictured by one run up to its last tick
 // every so many ticks as divide them all; the split is the one that costs least to draw.
-inline std::vector<ShotRun> PlanShots(std::vector<int> ticks) {
-    constexpr long kShotCost = 6; // in drawn ticks
+inline std::vector<ShotRun> PlanShots(std::vector<int> ticks, long shotCost = ShotCost()) {
     ticks.erase(std::remove_if(ticks.begin(), ticks.end(), [](int t) { return t < 1; }), ticks.end());
     std::sort(ticks.begin(), ticks.end());
     ticks.erase(std::unique(ticks.begin(), ticks.end()), ticks.end());
@@ -37,7 +46,7 @@ inline std::vector<ShotRun> PlanShots(std::vector<int> ticks) {
         cost[j] = -1;
         for (size_t i = j; i-- > 0;) {
             every = std::gcd(every, ticks[i]);
-            const long c = cost[i] + ticks[j - 1] + kShotCost * (ticks[j - 1] / every);
+            const long c = cost[i] + ticks[j - 1] + shotCost * (ticks[j - 1] / every);
             if (cost[j] < 0 || c < cost[j]) cost[j] = c, from[j] = i;
         }
     }

@@ -1,7 +1,5 @@
 // What the player sees of the whole game, headless: one run from start-up through the main menu's
-// stunt, left alone until it fails, to the score screen, pictured at the ticks a screenshot every
-// other tick would have taken that the checks read (its log from a run that draws nothing, its
-// pictures from runs of the same script that draw only as far as they must, ShotPlan.h). Each
+// stunt, left alone until it fails, to the score screen, with a screenshot every other tick. Each
 // moment's picture is checked against what the sample disc's own sources say must be there: the
 // main menu project's textures at its layout's places, the loading picture stretched over the
 // screen, the clock's digit strip at the HUD's place, the score screen's text in its row; before
@@ -22,7 +20,6 @@
 #include <vector>
 
 #include "Process.h"
-#include "ShotPlan.h"
 #include "fep/SampleMenus.h"
 #include "fep/ScoreProject.h"
 #include "font/FontWriter.h"
@@ -114,26 +111,6 @@ struct RecordedRun {
     }
     // The last screenshot taken at or before tick.
     int LastShot(int tick) const { return tick / kEvery * kEvery; }
-    // Every screenshot from the level load's start to a few ticks into play (the display follows
-    // the drawing by a frame or two).
-    std::vector<int> LoadingTicks() const {
-        std::vector<int> ticks;
-        const auto [from, to] = Span("1 141179 3");
-        const auto [play, end] = Span("1 141179 700001");
-        if (from < 0 || play < 0) return ticks;
-        for (int tick = LastShot(from) + kEvery; tick <= play + 10; tick += kEvery) ticks.push_back(tick);
-        return ticks;
-    }
-    // The screenshots the checks below read.
-    std::vector<int> CheckedTicks() const {
-        std::vector<int> ticks = LoadingTicks();
-        if (const auto [from, to] = Span("1 f0e1d2c3"); from >= 0) // the licence movie
-            ticks.insert(ticks.end(), {LastShot((from + to) / 2), LastShot(from + 4)});
-        if (const auto [from, to] = Span("1 90"); from >= 0) ticks.push_back(LastShot(to - 4)); // the main menu
-        if (const auto [from, to] = Span("1 141179 700001"); from >= 0) ticks.push_back(LastShot(to - 10)); // the clock
-        ticks.push_back(LastShot(kFrames)); // the score screen
-        return ticks;
-    }
 };
 
 RecordedRun* g_run = nullptr;
@@ -148,15 +125,11 @@ protected:
         fs::create_directories(r.root);
         fs::copy(kvtest::BuiltProgram("disc"), r.root / "disc", fs::copy_options::recursive);
         const std::string script = std::string(KV_SOURCE_DIR) + "/data/scripts/MainMenuToScoreScreen.txt";
-        auto args = [&](const std::string& name, int frames) {
-            fs::create_directories(r.root / ("card-" + name));
-            return std::vector<std::string>{"--disc", (r.root / "disc").string(), "--out", (r.root / ("out-" + name)).string(),
-                                            "--card", (r.root / ("card-" + name)).string(), "--input", script, "--frames",
-                                            std::to_string(frames), "--log-states"};
-        };
-        std::vector<std::string> logArgs = args("log", kFrames);
-        logArgs.push_back("--no-draw");
-        Child game(kvtest::BuiltProgram("app/kestrava"), logArgs, r.root / "stdout.txt", r.root / "stderr.txt");
+        Child game(kvtest::BuiltProgram("app/kestrava"),
+                   {"--disc", (r.root / "disc").string(), "--out", (r.root / "out").string(), "--card",
+                    (r.root / "card").string(), "--input", script, "--frames", std::to_string(kFrames), "--log-states",
+                    "--screenshots", (r.root / "shots").string(), "--screenshot-every", std::to_string(kEvery)},
+                   r.root / "stdout.txt", r.root / "stderr.txt");
         if (game.Wait() != 0) r.error = "the run failed: " + game.Err();
         std::istringstream in(game.Out());
         for (std::string line; std::getline(in, line);) {
@@ -165,21 +138,6 @@ protected:
             if (line.rfind("states ", 0) == 0 && colon != std::string::npos)
                 r.stacks.emplace_back(std::atoi(line.c_str() + 7), line.substr(colon + 2));
         }
-        if (!r.error.empty()) return;
-        int n = 0;
-        for (const kvtest::ShotRun& plan : kvtest::PlanShots(r.CheckedTicks())) {
-            const std::string name = "draw" + std::to_string(n++);
-            std::vector<std::string> drawArgs = args(name, plan.frames);
-            drawArgs.insert(drawArgs.end(), {"--screenshots", (r.root / "shots").string(), "--screenshot-every",
-                                             std::to_string(plan.every)});
-            Child drawn(kvtest::BuiltProgram("app/kestrava"), drawArgs, r.root / ("stdout-" + name + ".txt"),
-                        r.root / ("stderr-" + name + ".txt"));
-            if (drawn.Wait() != 0) r.error += "\nthe drawing run to tick " + std::to_string(plan.frames) + " failed: " + drawn.Err();
-            if (!kvtest::LoggedAsFarAs(game.Out(), drawn.Out()))
-                r.error += "\nthe drawing run to tick " + std::to_string(plan.frames) + " logged another run:\n" + drawn.Out();
-        }
-        for (int tick : r.CheckedTicks())
-            if (tick > 0 && !r.Has(tick)) r.error += "\nno screenshot of tick " + std::to_string(tick);
     }
     static void TearDownTestSuite() {
         std::error_code ec;
@@ -321,7 +279,7 @@ Range LoadingRange(const tsc::Image& picture, int x, int y) {
     if (from < 0 || play < 0) return ::testing::AssertionFailure() << "no level load, or no play after it";
     const tsc::Image picture = tsc::LoadingPicture(tsc::kFirstLoadHue);
     std::string last = "no screenshot";
-    for (int tick : run.LoadingTicks()) {
+    for (int tick = run.LastShot(from) + kEvery; tick <= play + 10; tick += kEvery) {
         if (!run.Has(tick)) continue;
         const Shot shot = run.Load(tick);
         bool all = true;
