@@ -6,6 +6,9 @@
 // multiple of its `--screenshot-every` (the picture written once at exit is not that of a tick,
 // as the program has shut the game down by then, so a plan never relies on it). Writing a
 // screenshot costs as much CPU time as drawing a few ticks, so the plan trades runs against pictures.
+// It takes every tick to cost the same, while under the sanitizers a tick of play costs far more
+// than one of the menus: where the checked ticks follow a long play, drawing it again can cost
+// more than the screenshots saved (measure a test before and after moving it to a plan).
 #pragma once
 
 #include <sched.h>
