@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -169,12 +171,15 @@ void CheckPlatesAndBackdrop(const tsc::Image& shot, const std::string& label) {
 
 class CardScreensPictureTest : public kvtest::GameRunTest {
 protected:
-    // Runs the program with a pad in port 1 to the last tick wanted, a screenshot every tick.
-    void Play(std::vector<std::string> args, int frames) {
+    // Runs the program with a pad in port 1 to the last tick looked at, with a screenshot of each
+    // (every so many ticks as divide them all: a screenshot costs as much as drawing a few ticks).
+    void Play(std::vector<std::string> args, std::initializer_list<int> ticks) {
         const fs::path script = root / "pad.txt";
         std::ofstream(script) << "0 1 plug dualshock2\n";
-        args.insert(args.end(), {"--input", script.string(), "--frames", std::to_string(frames), "--screenshots",
-                                 (root / "shots").string(), "--screenshot-every", "1"});
+        int every = 0;
+        for (int tick : ticks) every = std::gcd(every, tick);
+        args.insert(args.end(), {"--input", script.string(), "--frames", std::to_string(std::max(ticks)), "--screenshots",
+                                 (root / "shots").string(), "--screenshot-every", std::to_string(every)});
         Child game = Run(args);
         ASSERT_EQ(game.Wait(), 0) << game.Err();
         log = game.Out();
@@ -202,12 +207,12 @@ protected:
 };
 
 TEST_F(CardScreensPictureTest, WithoutACardTheCheckSaysSoAndOffersToGoOn) {
-    Play({"--no-card"}, 100);
+    Play({"--no-card"}, {100});
     CheckScreen(100, "NOCA");
 }
 
 TEST_F(CardScreensPictureTest, AnEmptyCardShowsTheOptionsBeingSaved) {
-    Play({"--card", Card().string()}, 12);
+    Play({"--card", Card().string()}, {12});
     CheckScreen(12, "SAVI");
 }
 
@@ -217,7 +222,7 @@ TEST_F(CardScreensPictureTest, DamagedOptionsShowLoadingThenTheFailureWithItsCho
     const std::vector<uint8_t> config = kvsave::ConfigFile(options, kvsave::ConfigDamage::FlippedByte);
     std::ofstream(Card() / kOptionsFolder / "Config", std::ios::binary)
         .write(reinterpret_cast<const char*>(config.data()), std::streamsize(config.size()));
-    Play({"--card", Card().string()}, 150);
+    Play({"--card", Card().string()}, {50, 150});
     CheckScreen(50, "LOCO");
     CheckScreen(150, "LOFA");
     EXPECT_NE(log.find("could not load the options"), std::string::npos) << log;
@@ -227,7 +232,7 @@ TEST_F(CardScreensPictureTest, DamagedOptionsShowLoadingThenTheFailureWithItsCho
 // screen, and the log says which file and why.
 TEST_F(CardScreensPictureTest, ASaveThePCRefusesShowsTheFailureWithItsChoices) {
     std::ofstream(Card() / kOptionsFolder) << "not a folder";
-    Play({"--card", Card().string()}, 120);
+    Play({"--card", Card().string()}, {120});
     CheckScreen(120, "SAFA");
     EXPECT_NE(log.find("could not save the options"), std::string::npos) << log;
 }

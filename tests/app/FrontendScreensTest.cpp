@@ -1,6 +1,8 @@
 // The front end's screens as the player sees them, headless: one run (data/scripts/
 // CareerStuntsAfterAWin.txt) makes a career on an empty card, wins its first stunt, confirms the
-// score screen, lets the autosave write, and comes back to the career stunts grid. Each moment's
+// score screen, lets the autosave write, and comes back to the career stunts grid; its log comes
+// from a run that draws nothing, its pictures from runs of the same script that draw only as far
+// as the moments they show. Each moment's
 // picture is checked against where the projects' layouts and the drawn font put the texts, and
 // against the colours the sample disc's sources give the panels; glyph cells are read at their
 // centres and compared with the cells of the same glyph left dark.
@@ -14,9 +16,11 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Process.h"
+#include "ShotPlan.h"
 #include "TextCells.h"
 #include "fep/SampleMenus.h"
 #include "fep/ScoreProject.h"
@@ -49,8 +53,10 @@ struct RecordedRun {
                 return {stacks[i].first, i + 1 < stacks.size() ? stacks[i + 1].first : kFrames};
         return {-1, -1};
     }
+    // The ticks are those a screenshot every kEvery ticks would have pictured.
+    static int ShotTick(int tick) { return tick / kEvery * kEvery; }
     tsc::Image Shot(int tick) const {
-        tick = tick / kEvery * kEvery;
+        tick = ShotTick(tick);
         char name[32];
         std::snprintf(name, sizeof name, "frame-%06d.png", tick);
         tsc::Image image;
@@ -62,29 +68,36 @@ struct RecordedRun {
 
 RecordedRun* g_run = nullptr;
 
+// The ticks each check reads the picture of, from the end of a stretch of states.
+struct Moments {
+    static constexpr const char* kScore = "1 141179 700001 17102001";
+    static constexpr const char* kSaving = "1 141179 700001 260402";
+    static constexpr const char* kGrid = "1 90";
+    static constexpr int kGridAfter = 1403, kBeforeScoreEnds = 4, kBeforeSavingEnds = 2, kBeforeGridEnds = 2;
+};
+
+// The run's log, from a run that draws nothing; then the pictures the checks read, from runs of
+// the same script that draw only as far as they must (ShotPlan.h).
 class FrontendScreens : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        g_run = new RecordedRun;
-        RecordedRun& r = *g_run;
-        r.root = fs::temp_directory_path() / ("kv_fescreens_" + std::to_string(::getpid()));
-        fs::remove_all(r.root);
-        fs::create_directories(r.root / "card");
-        fs::copy(kvtest::BuiltProgram("disc"), r.root / "disc", fs::copy_options::recursive);
-        const std::string script = std::string(KV_SOURCE_DIR) + "/data/scripts/CareerStuntsAfterAWin.txt";
-        Child game(kvtest::BuiltProgram("app/kestrava"),
-                   {"--disc", (r.root / "disc").string(), "--out", (r.root / "out").string(), "--card",
-                    (r.root / "card").string(), "--input", script, "--frames", std::to_string(kFrames), "--log-states",
-                    "--screenshots", (r.root / "shots").string(), "--screenshot-every", std::to_string(kEvery)},
-                   r.root / "stdout.txt", r.root / "stderr.txt");
-        if (game.Wait() != 0) r.error = "the run failed: " + game.Err();
-        std::istringstream in(game.Out());
+    static std::vector<std::string> Args(RecordedRun& r, const std::string& name, int frames) {
+        fs::create_directories(r.root / ("card-" + name));
+        return {"--disc", (r.root / "disc").string(), "--out", (r.root / ("out-" + name)).string(), "--card",
+                (r.root / ("card-" + name)).string(), "--input",
+                std::string(KV_SOURCE_DIR) + "/data/scripts/CareerStuntsAfterAWin.txt", "--frames",
+                std::to_string(frames), "--log-states"};
+    }
+    // The stacks of states a run's log shows, with its faults added to the run's error; the score
+    // screen's texts are kept from the run that logs them (`scores`).
+    static std::vector<std::pair<int, std::string>> ReadLog(RecordedRun& r, const std::string& out, bool scores) {
+        std::vector<std::pair<int, std::string>> stacks;
+        std::istringstream in(out);
         for (std::string line; std::getline(in, line);) {
             line.erase(0, line.find_first_not_of(' '));
             const size_t colon = line.find(": ");
             if (line.rfind("states ", 0) == 0 && colon != std::string::npos)
-                r.stacks.emplace_back(std::atoi(line.c_str() + 7), line.substr(colon + 2));
-            if (line.rfind("score screen: item ", 0) == 0 && colon != std::string::npos) {
+                stacks.emplace_back(std::atoi(line.c_str() + 7), line.substr(colon + 2));
+            if (scores && line.rfind("score screen: item ", 0) == 0 && colon != std::string::npos) {
                 const size_t second = line.find(": ", colon + 2);
                 if (second != std::string::npos)
                     r.scoreTexts[std::atoi(line.c_str() + 19)] = line.substr(second + 2);
@@ -92,6 +105,42 @@ protected:
             if (line.find("missing material") != std::string::npos ||
                 line.find("sprites not drawn") != std::string::npos)
                 r.error += "\n" + line;
+        }
+        return stacks;
+    }
+    static void SetUpTestSuite() {
+        g_run = new RecordedRun;
+        RecordedRun& r = *g_run;
+        r.root = fs::temp_directory_path() / ("kv_fescreens_" + std::to_string(::getpid()));
+        fs::remove_all(r.root);
+        fs::create_directories(r.root);
+        fs::copy(kvtest::BuiltProgram("disc"), r.root / "disc", fs::copy_options::recursive);
+        std::vector<std::string> args = Args(r, "log", kFrames);
+        args.push_back("--no-draw");
+        Child game(kvtest::BuiltProgram("app/kestrava"), args, r.root / "stdout.txt", r.root / "stderr.txt");
+        if (game.Wait() != 0) r.error = "the run failed: " + game.Err();
+        r.stacks = ReadLog(r, game.Out(), true);
+        if (!r.error.empty()) return;
+
+        using M = Moments;
+        std::vector<int> ticks;
+        for (auto [stack, after, before] : {std::tuple{M::kScore, 0, M::kBeforeScoreEnds},
+                                            std::tuple{M::kSaving, 0, M::kBeforeSavingEnds},
+                                            std::tuple{M::kGrid, M::kGridAfter, M::kBeforeGridEnds}})
+            if (const int to = r.Span(stack, after).second; to >= 0) ticks.push_back(RecordedRun::ShotTick(to - before));
+        int n = 0;
+        for (const kvtest::ShotRun& plan : kvtest::PlanShots(ticks)) {
+            const std::string name = "draw" + std::to_string(n++);
+            args = Args(r, name, plan.frames);
+            for (const std::string& a : {std::string("--screenshots"), (r.root / "shots").string(),
+                                         std::string("--screenshot-every"), std::to_string(plan.every)})
+                args.push_back(a);
+            Child drawn(kvtest::BuiltProgram("app/kestrava"), args, r.root / ("stdout-" + name + ".txt"),
+                        r.root / ("stderr-" + name + ".txt"));
+            if (drawn.Wait() != 0) r.error += "\nthe drawing run to tick " + std::to_string(plan.frames) + " failed: " + drawn.Err();
+            ReadLog(r, drawn.Out(), false);
+            if (!kvtest::LoggedAsFarAs(game.Out(), drawn.Out()))
+                r.error += "\nthe drawing run to tick " + std::to_string(plan.frames) + " logged another run:\n" + drawn.Out();
         }
     }
     static void TearDownTestSuite() {
@@ -120,9 +169,9 @@ const kvfep::ScoreText& ScoreItem(int item) {
 // "%" in their columns, ink over the career's panel; the film's earnings and their figure apart,
 // with only the panel between them.
 TEST_F(FrontendScreens, TheScoreScreenShowsTheFiguresWholeOnThePanel) {
-    const auto [from, to] = run().Span("1 141179 700001 17102001");
+    const auto [from, to] = run().Span(Moments::kScore);
     ASSERT_GE(from, 0) << "no score screen";
-    const tsc::Image shot = run().Shot(to - 4);
+    const tsc::Image shot = run().Shot(to - Moments::kBeforeScoreEnds);
     const kvfont::FontDesc font = kvfont::DrawnFont(2);
     // The panel's plate, drawn at the icon's full colour (255 halved to 127 by the library).
     const uint32_t plate = kvfep::ScorePlateColour(kvfep::kScorePanelTexture);
@@ -163,9 +212,9 @@ TEST_F(FrontendScreens, TheScoreScreenShowsTheFiguresWholeOnThePanel) {
 // screens put theirs, and nothing else of the in-game menus' project: no glyph-white anywhere in
 // the lower part of the picture, where the world's ground and walls are all far darker.
 TEST_F(FrontendScreens, SavingTheCareerShowsOnlyItsLine) {
-    const auto [from, to] = run().Span("1 141179 700001 260402");
+    const auto [from, to] = run().Span(Moments::kSaving);
     ASSERT_GE(from, 0) << "no autosave";
-    const tsc::Image shot = run().Shot(to - 2);
+    const tsc::Image shot = run().Shot(to - Moments::kBeforeSavingEnds);
     const kvfont::FontDesc font = kvfont::DrawnFont(2);
     using M = kvfep::MessageLayout;
     const std::vector<PlacedGlyph> glyphs =
@@ -186,10 +235,10 @@ TEST_F(FrontendScreens, SavingTheCareerShowsOnlyItsLine) {
 // mark; the second, reached by the career but not on the sample disc, dark and marked locked; the
 // film's name above its row.
 TEST_F(FrontendScreens, TheCareerStuntsGridShowsEachStuntAndWhichAreOpen) {
-    const auto [from, to] = run().Span("1 90", 1403);
+    const auto [from, to] = run().Span(Moments::kGrid, Moments::kGridAfter);
     ASSERT_GE(from, 0) << "no return to the menus";
     ASSERT_GE(to - from, 120);
-    const tsc::Image shot = run().Shot(to - 2);
+    const tsc::Image shot = run().Shot(to - Moments::kBeforeGridEnds);
     const kvfont::FontDesc font = kvfont::DrawnFont(2);
     const kvfep::CareerGrid& g = kvfep::kCareerGrid;
     auto identity = [](float y) { return int(y); };

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,7 +32,12 @@ namespace fs = std::filesystem;
 using kvtest::Cells;
 using kvtest::Child;
 
-constexpr int kFrames = 2853, kEvery = 10;
+constexpr int kFrames = 2853;
+// The two screens are read at these ticks; a screenshot every so many ticks as divide both takes
+// them and few others.
+constexpr int kFilmsTick = 2600, kScoresTick = kFrames - 13;
+constexpr int kEvery = std::gcd(kFilmsTick, kScoresTick);
+static_assert(kEvery >= 10);
 constexpr const char* kCode = "BESLES-12345";
 
 class GallerySaveReplayRunTest : public kvtest::GameRunTest {
@@ -80,7 +86,7 @@ TEST_F(GallerySaveReplayRunTest, TheEndMenuOverTheGallerySavesTheReplayAndTheSco
     // The film list: London's STUNTS and SCORES both open after the won stunt. An open button
     // stands on its plate; a closed one has none, only its grey label on the background.
     using M = kvfep::MenuLayout;
-    const tsc::Image films = Shot(2603);
+    const tsc::Image films = Shot(kFilmsTick);
     // The colour distance of two pixels, channel by channel.
     const auto distance = [&](int x0, int y0, int x1, int y1) {
         const uint32_t a = films.At(uint32_t(x0), uint32_t(y0)), b = films.At(uint32_t(x1), uint32_t(y1));
@@ -98,7 +104,7 @@ TEST_F(GallerySaveReplayRunTest, TheEndMenuOverTheGallerySavesTheReplayAndTheSco
     // The score screen: the car and the toys won (not their dark "NOT WON" plates), and the
     // options file's row in its columns.
     using L = kvfep::CareerScoreLayout;
-    const tsc::Image scores = Shot(kFrames - 10);
+    const tsc::Image scores = Shot(kScoresTick);
     for (const auto& [won, x] : {std::pair{"CAR WON", L::carX}, std::pair{"TOYS WON", L::toyX}}) {
         SCOPED_TRACE(won);
         EXPECT_GE(Read(scores, won, x, L::plateY, x + L::plateW, L::plateY + L::plateH, 2).contrastMin, 40);

@@ -21,6 +21,7 @@
 
 #include "GameRun.h"
 #include "Screenshots.h"
+#include "ShotPlan.h"
 #include "iop/xavstrm/XavFormat.h"
 #include "saves/SaveFileWriter.h"
 #include "snap/SnapWriter.h"
@@ -143,8 +144,10 @@ TEST_F(TrailerRunTest, TheReplayAndTheTrailerClipDriveTheCarAsTheLiveRunDid) {
         .write(reinterpret_cast<const char*>(xav.data()), std::streamsize(xav.size()));
 
     const std::string menus = std::string(KV_SOURCE_DIR) + "/data/scripts/LoadCareerTrailer.txt";
-    Child menu = Run({"--card", (root / "card").string(), "--input", menus, "--frames", "1400", "--log-states", "--screenshots",
-                      (root / "shots").string(), "--screenshot-every", "10"});
+    // The road's log from a run that draws nothing; the pictures below from runs that draw only as
+    // far as they must, each on a copy of the card as it was.
+    fs::copy(root / "card", root / "card-before", fs::copy_options::recursive);
+    Child menu = Run({"--card", (root / "card").string(), "--input", menus, "--frames", "1400", "--log-states"});
     ASSERT_EQ(menu.Wait(), 0) << menu.Err();
     const std::string& out = menu.Out();
     // The trailer state, its mission loaded, the movie playing over the main menu's state, and the
@@ -162,14 +165,28 @@ TEST_F(TrailerRunTest, TheReplayAndTheTrailerClipDriveTheCarAsTheLiveRunDid) {
     const size_t at = out.find(": 1 27fb\n");
     ASSERT_NE(at, std::string::npos);
     const int begun = std::atoi(out.c_str() + out.rfind("states ", at) + 7);
-    const auto shot = [&](int tick) { return kvtest::ShotAt(root / "shots", tick, 10); };
+    constexpr int kEvery = 10; // the ticks a screenshot every 10 ticks takes for the moments looked at
+    const int moments[3] = {begun - 10, begun + 70, begun + 110};
+    std::vector<int> ticks;
+    for (int tick : moments) ticks.push_back(tick - tick % kEvery);
+    int n = 0;
+    for (const kvtest::ShotRun& plan : kvtest::PlanShots(ticks)) {
+        const fs::path card = root / ("card-" + std::to_string(n++));
+        fs::copy(root / "card-before", card, fs::copy_options::recursive);
+        Child drawn = Run({"--card", card.string(), "--input", menus, "--frames", std::to_string(plan.frames), "--log-states",
+                           "--screenshots", (root / "shots").string(), "--screenshot-every", std::to_string(plan.every)});
+        ASSERT_EQ(drawn.Wait(), 0) << drawn.Err();
+        ASSERT_TRUE(kvtest::LoggedAsFarAs(out, drawn.Out())) << "the drawing run to tick " << plan.frames
+                                                            << " logged another run:\n" << drawn.Out();
+    }
+    const auto shot = [&](int tick) { return kvtest::ShotAt(root / "shots", tick, kEvery); };
     const auto isSky = [](uint32_t p) {
         const int sky[3] = {120, 170, 225};
         for (int c = 0; c < 3; ++c)
             if (std::abs(int((p >> (8 * c)) & 0xFF) - sky[c]) > 6) return false;
         return true;
     };
-    const tsc::Image before = shot(begun - 10), early = shot(begun + 70), late = shot(begun + 110);
+    const tsc::Image before = shot(moments[0]), early = shot(moments[1]), late = shot(moments[2]);
     EXPECT_FALSE(isSky(before.At(10, 10)));
     EXPECT_TRUE(isSky(early.At(10, 10)));
     EXPECT_TRUE(isSky(late.At(630, 10)));

@@ -44,6 +44,7 @@
 #include "Sfx/SfxTuning.h"
 #include "app/GameRun.h"
 #include "app/PlayView.h"
+#include "app/ShotPlan.h"
 #include "camlist/CamlistWriter.h"
 #include "tsc/CarDebrisSet.h"
 #include "tsc/GroundMarkSets.h"
@@ -258,18 +259,36 @@ struct Course {
 
 class SfxEffectColoursRun : public kvtest::GameRunTest {
 protected:
-    std::vector<std::string> Args(const fs::path& shots, const std::vector<std::string>& extra, const Course& course) {
+    // A drive's arguments; without `shots` it draws nothing.
+    std::vector<std::string> Args(const fs::path& shots, const std::vector<std::string>& extra, const Course& course,
+                                  kvtest::ShotRun plan = {kTicks, kEvery}) {
+        if (plan.frames == kTicks) plan.frames = course.ticks;
         std::vector<std::string> args = {"--mission", course.mission, "--input",
                                          std::string(KV_SOURCE_DIR) + "/data/scripts/" + course.script, "--log-effects",
-                                         "--log-states", "--frames", std::to_string(course.ticks), "--screenshots", shots.string(),
-                                         "--screenshot-every", std::to_string(kEvery)};
+                                         "--log-states", "--frames", std::to_string(plan.frames)};
+        if (!shots.empty())
+            args.insert(args.end(), {"--screenshots", shots.string(), "--screenshot-every", std::to_string(plan.every)});
         args.insert(args.end(), extra.begin(), extra.end());
         return args;
     }
-    DrawnRun Drive(const std::string& name, const std::vector<std::string>& extra = {}, const Course& course = {}) {
-        kvtest::Child game = Run(Args(root / name, extra, course));
+    // A drive's log, from a run that draws nothing: the checks choose the frames they read from it.
+    DrawnRun Log(const std::string& name, const std::vector<std::string>& extra = {}, const Course& course = {}) {
+        kvtest::Child game = Run(Args({}, extra, course));
         EXPECT_EQ(game.Wait(), 0) << game.Err();
         return ReadRun(game.Out(), root / name);
+    }
+    // Then the pictures of those game frames (the ticks a screenshot every kEvery ticks takes for
+    // them), from runs of the same drive that draw only as far as they must.
+    void Picture(const DrawnRun& run, const std::vector<int>& frames, const std::vector<std::string>& extra = {},
+                 const Course& course = {}) {
+        std::vector<int> ticks;
+        for (int f : frames) ticks.push_back((run.playTick + f) - (run.playTick + f) % kEvery);
+        for (const kvtest::ShotRun& plan : kvtest::PlanShots(ticks)) {
+            kvtest::Child game = Run(Args(run.shots, extra, course, plan));
+            EXPECT_EQ(game.Wait(), 0) << game.Err();
+            EXPECT_TRUE(kvtest::LoggedAsFarAs(run.out, game.Out())) << "the drawing run to tick " << plan.frames
+                                                                     << " logged another drive:\n" << game.Out();
+        }
     }
     // The same drive twice, side by side.
     std::pair<DrawnRun, DrawnRun> DriveTwice(const std::string& name, const std::vector<std::string>& extra, const Course& course) {
@@ -288,7 +307,7 @@ protected:
 };
 
 TEST_F(SfxEffectColoursRun, TheDustShowsItsColoursAroundTheCarOnceTheLogPlacesIt) {
-    const DrawnRun run = Drive("shots");
+    const DrawnRun run = Log("shots");
     ASSERT_FALSE(HasFailure());
     const std::string& out = run.out;
     ASSERT_EQ(out.find("stunt complete"), std::string::npos) << "the drive must crash before any jump:\n" << out;
@@ -316,6 +335,8 @@ TEST_F(SfxEffectColoursRun, TheDustShowsItsColoursAroundTheCarOnceTheLogPlacesIt
     ASSERT_NE(after, run.cameras.end());
     ASSERT_NE(after, run.cameras.begin());
     const int before = std::prev(after)->first;
+    Picture(run, {after->first, before});
+    ASSERT_FALSE(HasFailure());
     EXPECT_GE(count(after->first, dust, marks), 10) << "dust starts at game frame " << first->frame << "; its colours around the car at "
                                                      << after->first;
     EXPECT_EQ(count(before, dust, marks), 0) << "dust starts at game frame " << first->frame << "; its colours around the car at "
@@ -332,7 +353,8 @@ TEST_F(SfxEffectColoursRun, TheTyreSmokeShowsPaleOverTheGrassBehindTheSpinningWh
     cuts[0].type = 0; // static
     cuts[0].position = {5.0f, 2.5f, 22.0f};
     cuts[0].matrix = camlist::LookingAt(cuts[0].position, {10.0f, 0.5f, 16.0f});
-    const DrawnRun run = Drive("static", {"--camera-list", CameraList("beside-the-start.cam", cuts)});
+    const std::vector<std::string> cameras = {"--camera-list", CameraList("beside-the-start.cam", cuts)};
+    const DrawnRun run = Log("static", cameras);
     ASSERT_FALSE(HasFailure());
     ASSERT_GE(run.playTick, 0) << run.out;
     const kvlevel::Level level = SampleLevel("London");
@@ -347,6 +369,8 @@ TEST_F(SfxEffectColoursRun, TheTyreSmokeShowsPaleOverTheGrassBehindTheSpinningWh
     const int before = std::prev(after)->first;
     ASSERT_TRUE(run.cars.count(after->first) && run.cars.count(before)) << run.out;
     const Vec from = run.cars.at(before), to = run.cars.at(after->first);
+    Picture(run, {after->first, before}, cameras);
+    ASSERT_FALSE(HasFailure());
 
     // From the first smoke's place to the car: 3 m to either side, 0.5 m below to 2.5 m above.
     const Vec lo{first->at[0] - 1.5, -0.5, std::min(first->at[2], to[2]) - 3}, hi{to[0], 2.5, std::max(first->at[2], to[2]) + 3};
