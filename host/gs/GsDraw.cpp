@@ -273,16 +273,16 @@ void LoadClut(GsState& s, uint64_t tex0) {
     const bool fromSent = QueuedTransferPixels(cpsmRead, cbp, cbw, cx, rx1, cy, ry1, sent);
     if (!fromSent)
         JoinDrawingTouching(s, cpsmRead, cbp, cbw, cx, cx + (csm2 ? int(n) - 1 : 15), cy, cy + (csm2 ? 0 : 15), false);
-    auto colour = [&](uint32_t psmRead, uint32_t bw, uint32_t x, uint32_t y) {
-        return fromSent ? sent.At(x - uint32_t(cx), y - uint32_t(cy)) : ReadPixel(s.mem.data(), psmRead, cbp, bw, x, y);
+    auto colour = [&](uint32_t x, uint32_t y) {
+        return fromSent ? sent.At(x - uint32_t(cx), y - uint32_t(cy)) : ReadPixel(s.mem.data(), cpsmRead, cbp, cbw, x, y);
     };
     s.clutVersion = NewDrawVersion();
     uint32_t off = four ? (c32 ? (csa & 15) * 16 : csa * 16) : 0;
     for (uint32_t i = 0; i < n; ++i) {
         uint32_t x, y;
         if (csm2) {
-            x = uint32_t(Bits(s.regs[TEXCLUT], 6, 6)) * 16 + i;
-            y = uint32_t(Bits(s.regs[TEXCLUT], 12, 10));
+            x = uint32_t(cx) + i;
+            y = uint32_t(cy);
         } else if (four) {
             x = i & 7;
             y = i >> 3;
@@ -292,14 +292,12 @@ void LoadClut(GsState& s, uint64_t tex0) {
             x = j & 15;
             y = j >> 4;
         }
-        uint32_t bw = csm2 ? uint32_t(Bits(s.regs[TEXCLUT], 0, 6)) : 1;
+        const uint32_t c = colour(x, y);
         if (c32 && !csm2) {
-            uint32_t c = colour(PSMCT32, bw, x, y);
             uint32_t e = (off + i) & 255;
             s.clut[e] = uint16_t(c);
             s.clut[e + 256] = uint16_t(c >> 16);
         } else {
-            uint32_t c = colour(cpsm == PSMCT16S ? PSMCT16S : PSMCT16, bw, x, y);
             s.clut[(off + i) & 511] = uint16_t(c);
         }
     }

@@ -554,10 +554,20 @@ private:
             now.writer = -1;
             now.readers = 0;
         };
+        // Other workers' earlier claims met become waits: a write waits for what they wrote and
+        // read, a read for what they wrote. A write orders every later claim behind it, so the
+        // earlier claims are forgotten there.
+        auto dependOnEarlier = [&](uint8_t& writers, uint8_t& readers, size_t& end) {
+            if constexpr (kWrite) {
+                depend(uint8_t(writers | readers), end);
+                writers = readers = 0;
+                end = 0;
+            } else {
+                depend(writers, end);
+            }
+        };
         // Takes a block's or a page's own claim for the worker into `now`; false where another
         // worker's claim of this segment meets it, or (settled) where the worker holds it already.
-        // Other workers' earlier claims it meets become waits: a write orders every later claim
-        // behind it, so they are forgotten there.
         auto take = [&](Block& now, bool& settled) {
             settled = false;
             age(now);
@@ -565,15 +575,12 @@ private:
                 if ((now.writer >= 0 && now.writer != worker) || (now.readers & others)) return false;
                 if (now.writer == worker) return settled = true;
                 now.writer = int8_t(worker);
-                depend(uint8_t(now.earlierWriters | now.earlierReaders), now.earlierEnd);
-                now.earlierWriters = now.earlierReaders = 0;
-                now.earlierEnd = 0;
             } else {
                 if (now.writer >= 0 && now.writer != worker) return false;
                 if (now.readers & bit) return settled = true;
                 now.readers = uint8_t(now.readers | bit);
-                depend(now.earlierWriters, now.earlierEnd);
             }
+            dependOnEarlier(now.earlierWriters, now.earlierReaders, now.earlierEnd);
             if (now.touchStamp != queueEpoch) {
                 now.touchStamp = queueEpoch;
                 now.touched = 0;
@@ -608,13 +615,7 @@ private:
             if (settled) return true;
             // Blocks of the page other workers claimed in ended segments.
             ageBlocks(now);
-            if constexpr (kWrite) {
-                depend(uint8_t(now.earlierBlockWriters | now.earlierBlockReaders), now.earlierBlockEnd);
-                now.earlierBlockWriters = now.earlierBlockReaders = 0;
-                now.earlierBlockEnd = 0;
-            } else {
-                depend(now.earlierBlockWriters, now.earlierBlockEnd);
-            }
+            dependOnEarlier(now.earlierBlockWriters, now.earlierBlockReaders, now.earlierBlockEnd);
             pageLog[pagesLogged++] = {index, p};
             p = now;
             changed = true;
@@ -630,23 +631,11 @@ private:
             }
             // The page's own claims of ended segments (none where no page-wide claim was made
             // since the queue was last empty, as for most blocks of textures).
+            // The page stays as it is: its claims are aged on a copy.
             if (p.touchStamp == queueEpoch && (p.stamp != epoch || p.earlierEnd > passed)) {
-                uint8_t writers = 0, readers = 0;
-                size_t end = 0;
-                if (p.earlierEnd > passed) {
-                    writers = p.earlierWriters;
-                    readers = p.earlierReaders;
-                    end = p.earlierEnd;
-                }
-                if (p.stamp != epoch) {
-                    const size_t e = EndOf(p.stamp);
-                    if (e > passed) {
-                        if (p.writer >= 0) writers = uint8_t(writers | (1u << p.writer));
-                        readers = uint8_t(readers | p.readers);
-                        end = std::max(end, e);
-                    }
-                }
-                depend(kWrite ? uint8_t(writers | readers) : writers, end);
+                Block earlier = p;
+                age(earlier);
+                dependOnEarlier(earlier.earlierWriters, earlier.earlierReaders, earlier.earlierEnd);
             }
             Block& b = blocks[index];
             Block now = b;

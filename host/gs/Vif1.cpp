@@ -435,9 +435,7 @@ size_t Feed(const uint32_t* words, size_t n) {
             if (WithoutData(Cmd(code))) {
                 v.code = code;
                 v.inCode = true;
-                ExecuteWithoutData(v, Cmd(code), Imm(code));
-                v.inCode = false;
-                if (code & 0x80000000u) v.stalled = v.interrupt = true;
+                FinishCode(v, nullptr);
                 continue;
             }
             // So does a STROW, STCOL or DIRECT whose words are all here: a model sets the row
@@ -447,11 +445,10 @@ size_t Feed(const uint32_t* words, size_t n) {
                 if (n - i >= need) {
                     v.code = code;
                     v.inCode = true;
+                    // DIRECT's words go to the GIF as they come; STROW and STCOL take theirs.
                     if (cmd >= 0x50) hw::gif::Send(2, words + i, need / 4);
-                    else std::memcpy(cmd == 0x30 ? v.row : v.col, words + i, 16);
-                    v.inCode = false;
+                    FinishCode(v, words + i);
                     i += need;
-                    if (code & 0x80000000u) v.stalled = v.interrupt = true;
                     continue;
                 }
             }

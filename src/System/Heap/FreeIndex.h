@@ -45,15 +45,6 @@ inline u32 BoundFor(u32 uSize) { return uSize == 0 ? 0 : ~u32(0) >> std::countl_
 // Forgets every block: HeapInit lists the first one afterwards.
 void FreeIndexClear();
 
-// The free block whose header lies at guest address uHeader, with actualSize uSize, is listed
-// (again, when it grew).
-inline void FreeIndexAdd(u32 uHeader, u32 uSize) {
-    using namespace freeindex;
-    const u32 step = StepOf(uHeader);
-    gFree[step / 64] |= u64(1) << (step % 64);
-    if (gWordBound[step / 64] < uSize) Raise(step / 64, BoundFor(uSize));
-}
-
 // FreeIndexAdd with the raise left to the caller, which can then keep the call out of its common
 // path: the bound that word *pWord must be raised to, or 0 when its bound holds already.
 inline u32 FreeIndexAddRaiseLater(u32 uHeader, u32 uSize, u32* pWord) {
@@ -62,6 +53,13 @@ inline u32 FreeIndexAddRaiseLater(u32 uHeader, u32 uSize, u32* pWord) {
     gFree[step / 64] |= u64(1) << (step % 64);
     *pWord = step / 64;
     return gWordBound[step / 64] < uSize ? BoundFor(uSize) : 0;
+}
+
+// The free block whose header lies at guest address uHeader, with actualSize uSize, is listed
+// (again, when it grew).
+inline void FreeIndexAdd(u32 uHeader, u32 uSize) {
+    u32 uWord = 0;
+    if (const u32 uBound = FreeIndexAddRaiseLater(uHeader, uSize, &uWord)) freeindex::Raise(uWord, uBound);
 }
 
 // The block at uHeader is no longer a free block (handed out whole, or merged into the one before).
