@@ -86,6 +86,9 @@ bool PrepareSpriteLanes(const Draw& d, const Lod& lod, const TexelFormat& fmt, u
     c.tcc = d.tcc;
     c.u = u;
     c.ux0 = ux0;
+    // The table is stepped from px0 on, 8 entries past px1 (the last group's lanes), and U
+    // never steps back where it steps forward.
+    c.uConst = u[px0 - ux0] == u[px1 - ux0 + 8];
     c.sameBuffer = same;
     return true;
 }

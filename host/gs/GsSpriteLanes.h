@@ -33,6 +33,7 @@ struct SpriteLanes {
     // U (1/16 texels of level 0) of every pixel of the row from ux0, a multiple of 8.
     const int32_t* u;
     int ux0;
+    bool uConst; // every pixel has the same U
     // The texture shares the frame's words pixel for pixel: a row reading its own row's texels
     // goes one pixel at a time.
     bool sameBuffer;

@@ -52,8 +52,86 @@ GS_VEC_FN U32 Lerp4(U32 a, U32 b, U32 cc, U32 e, U32 fu, uint32_t fv) {
     return LerpLanes(a, b, cc, e, fu, Splat(fv), Splat(16), Splat(16u * 0x10001u));
 }
 
-// The row's colours from x0 & ~7 on, eight at a time: texels decoded, filtered and combined,
-// or taken from the general sampler where a footprint leaves the texture.
+// One texel row's texels for a group whose lanes read columns t0 + d (d from 0 to 7, never
+// less than a lane to its left: a sprite that maps a texel or less to each pixel), and
+// (filtered) t0 + d + next: the columns read once, in their order, and dealt to the lanes.
+// Columns past the last that a lane reads are not read: drawing threads may be writing them.
+template <TexelFormat::Kind kK>
+GS_VEC_FN void DealtTexels(const SpriteLanes& c, uint32_t row, const uint32_t* xo, int32_t t0, U32 d, U32 next,
+                           bool across, U32& ta, U32& tb) {
+    const U32 lane = U32{0, 1, 2, 3, 4, 5, 6, 7};
+    const uint32_t last = d[kLanes - 1] + next[kLanes - 1];
+    const U32 columns = Select(Lt(lane, Splat(last + 1)), Load(reinterpret_cast<const uint8_t*>(xo + t0)), Splat(xo[t0]));
+    const U32 t = Texels<kK>(c, row, columns);
+    ta = Permute(t, d);
+    if (!across) {
+        tb = ta;
+    } else if (last < uint32_t(kLanes)) {
+        tb = Permute(t, d + next);
+    } else {
+        // The last lane takes the ninth column: a second read, one column on.
+        const U32 after = Texels<kK>(c, row, Load(reinterpret_cast<const uint8_t*>(xo + t0 + 1)));
+        tb = Select((U32)(next != 0u), Permute(after, d), ta);
+    }
+}
+
+// One group's colours: texels decoded, filtered and combined, or taken from the general sampler
+// where a footprint leaves the texture (for the active lanes; the others are 0).
+template <TexelFormat::Kind kK, bool kMasked>
+GS_VEC_FN U32 GroupColours(const SpriteLanes& c, const SpriteTexelRows& rows, const CombinePlan& combine, U32 u,
+                           U32 active, U32 flat, bool oneTable) {
+    const int level = c.level;
+    const bool linear = c.linear;
+    const I32 uu = ((I32)u >> level) - (linear ? 8 : 0);
+    const I32 tx = uu >> 4;
+    const I32 top = SplatI(linear ? c.w - 2 : c.w - 1);
+    if (Any(active & ((U32)(tx < SplatI(0)) | (U32)(tx > top)))) {
+        // Some footprint leaves the texture: those texels wrap or clamp in the sampler.
+        U32 out;
+        for (int i = 0; i < kLanes; ++i)
+            out[i] = active[i] ? Combine(*c.d, c.col, SampleLevel(*c.d, level, int32_t(u[i]), rows.v, linear)) : 0;
+        return out;
+    }
+    // The lanes' columns from the first lane's, where U never steps back within eight of them.
+    const int32_t t0 = tx[0];
+    const U32 d = (U32)(tx - SplatI(t0));
+    const bool dealt = uu[kLanes - 1] >= uu[0] && d[kLanes - 1] < uint32_t(kLanes) && t0 >= 0 && t0 + kLanes + 1 <= 2048;
+    U32 t;
+    if (linear) {
+        // Both rows share their x table except in PSMT8 and PSMT4, whose rows alternate two.
+        // A texel of no weight is not read: drawing threads may be writing it. Where no lane
+        // weighs the next column, or the row has no weight, the texels are those already read.
+        const U32 fu = (U32)uu & 15u, next = (U32)(fu != 0u) & 1u;
+        const bool across = Any(fu);
+        U32 ta0, tb0, ta1, tb1;
+        if (dealt) {
+            DealtTexels<kK>(c, rows.row0, rows.xo0, t0, d, next, across, ta0, tb0);
+            ta1 = ta0, tb1 = tb0;
+            if (rows.fv) DealtTexels<kK>(c, rows.row1, rows.xo1, t0, d, next, across, ta1, tb1);
+        } else {
+            const U32 xa = (U32)tx & 2047u, xb = (xa + next) & 2047u;
+            const U32 a0 = Gather(rows.xo0, xa), b0 = across ? Gather(rows.xo0, xb) : a0;
+            ta0 = Texels<kK>(c, rows.row0, a0);
+            tb0 = across ? Texels<kK>(c, rows.row0, b0) : ta0;
+            ta1 = ta0, tb1 = tb0;
+            if (rows.fv) {
+                const U32 a1 = oneTable ? a0 : Gather(rows.xo1, xa);
+                const U32 b1 = oneTable ? b0 : across ? Gather(rows.xo1, xb) : a1;
+                ta1 = Texels<kK>(c, rows.row1, a1);
+                tb1 = across ? Texels<kK>(c, rows.row1, b1) : ta1;
+            }
+        }
+        t = Lerp4(ta0, tb0, ta1, tb1, fu, rows.fv);
+    } else if (dealt) {
+        U32 unused;
+        DealtTexels<kK>(c, rows.row0, rows.xo0, t0, d, Splat(0), false, t, unused);
+    } else {
+        t = Texels<kK>(c, rows.row0, Gather(rows.xo0, (U32)tx & 2047u));
+    }
+    return CombineTexels<kMasked>(combine, c.combineKind, c.tfx, c.tcc, flat, t);
+}
+
+// The row's colours from x0 & ~7 on, eight at a time.
 template <TexelFormat::Kind kK, bool kMasked>
 GS_VEC_FN void ColoursAs(const SpriteLanes& c, const SpriteTexelRows& texelRows, int x0, int x1, uint32_t* cols) {
     // The rows as values: read through the reference, every field is loaded again after each
@@ -62,37 +140,21 @@ GS_VEC_FN void ColoursAs(const SpriteLanes& c, const SpriteTexelRows& texelRows,
     const bool oneTable = rows.xo1 == rows.xo0;
     const CombinePlan combine = c.combine;
     const U32 lane = U32{0, 1, 2, 3, 4, 5, 6, 7}, flat = Splat(c.col);
-    const int level = c.level;
-    const bool linear = c.linear;
     const uint32_t span = uint32_t(x1 - x0 + 1);
-    const I32 top = SplatI(linear ? c.w - 2 : c.w - 1);
     const int gx0 = x0 & ~7;
+    if (c.uConst) {
+        // Every pixel reads the same texels (a texel column stretched across the sprite): one
+        // group's colours, in every lane, serve the whole row.
+        const U32 u = Load(reinterpret_cast<const uint8_t*>(c.u + (gx0 - c.ux0)));
+        const U32 col = GroupColours<kK, kMasked>(c, rows, combine, u, Splat(~0u), flat, oneTable);
+        for (int gx = gx0; gx <= x1; gx += 8) Store(reinterpret_cast<uint8_t*>(cols + (gx - gx0)), col);
+        return;
+    }
     for (int gx = gx0; gx <= x1; gx += 8) {
         const U32 active = Lt(lane + uint32_t(gx - x0), Splat(span));
         const U32 u = Load(reinterpret_cast<const uint8_t*>(c.u + (gx - c.ux0)));
-        const I32 uu = ((I32)u >> level) - (linear ? 8 : 0);
-        const I32 tx = uu >> 4;
-        uint32_t* const out = cols + (gx - gx0);
-        if (Any(active & ((U32)(tx < SplatI(0)) | (U32)(tx > top)))) {
-            // Some footprint leaves the texture: those texels wrap or clamp in the sampler.
-            for (int i = 0; i < kLanes; ++i)
-                out[i] = active[i] ? Combine(*c.d, c.col, SampleLevel(*c.d, level, int32_t(u[i]), rows.v, linear)) : 0;
-            continue;
-        }
-        U32 t;
-        if (linear) {
-            // Both rows share their x table except in PSMT8 and PSMT4, whose rows alternate two.
-            // A texel of no weight is not read: drawing threads may be writing it.
-            // Lanes outside the row may hold any column: the indices stay inside the tables.
-            const U32 fu = (U32)uu & 15u, xa = (U32)tx & 2047u, xb = (xa + ((U32)(fu != 0u) & 1u)) & 2047u;
-            const U32 a0 = Gather(rows.xo0, xa), b0 = Gather(rows.xo0, xb);
-            const U32 a1 = oneTable ? a0 : Gather(rows.xo1, xa), b1 = oneTable ? b0 : Gather(rows.xo1, xb);
-            t = Lerp4(Texels<kK>(c, rows.row0, a0), Texels<kK>(c, rows.row0, b0), Texels<kK>(c, rows.row1, a1),
-                      Texels<kK>(c, rows.row1, b1), fu, rows.fv);
-        } else {
-            t = Texels<kK>(c, rows.row0, Gather(rows.xo0, (U32)tx & 2047u));
-        }
-        Store(reinterpret_cast<uint8_t*>(out), CombineTexels<kMasked>(combine, c.combineKind, c.tfx, c.tcc, flat, t));
+        Store(reinterpret_cast<uint8_t*>(cols + (gx - gx0)),
+              GroupColours<kK, kMasked>(c, rows, combine, u, active, flat, oneTable));
     }
 }
 

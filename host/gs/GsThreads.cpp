@@ -96,6 +96,7 @@ struct Command {
     Vertex v[3];
     int x0, x1, y0, y1; // the pixels it may touch
     int sliceX0, sliceW; // cut in columns: slice k is [sliceX0 + k * sliceW, + sliceW); 0 wide: in bands
+    int sliceFirst;      // the worker of slice 0; slice k is worker (sliceFirst + k) % n's
     std::shared_ptr<const Clut> clut;
     std::shared_ptr<const QueuedTransfer> transfer; // no primitive: worker `owner` writes the transfer
     int owner;
@@ -747,7 +748,7 @@ public:
 
     // How a queued primitive is shared: by bands of rows, or by slices of columns.
     struct Cut {
-        int sliceX0 = 0, sliceW = 0;
+        int sliceX0 = 0, sliceW = 0, sliceFirst = 0;
     };
 
     void SetCount(int n) {
@@ -808,6 +809,7 @@ public:
         c.y1 = a.y1;
         c.sliceX0 = cut.sliceX0;
         c.sliceW = cut.sliceW;
+        c.sliceFirst = cut.sliceFirst;
         SetWaits(c);
         c.transfer.reset();
         c.clut.reset();
@@ -1390,10 +1392,14 @@ private:
         const int align = width >= n * pageW ? pageW : int(std::max(GeometryOf(d.fpsm).blockW, GeometryOf(d.zpsm).blockW));
         cut.sliceW = std::max(align, (width + n * align - 1) / (n * align) * align);
         cut.sliceX0 = a.x0 & ~(align - 1);
+        // The first slice's worker follows the sprite's place across the screen: a pass drawn as
+        // strips narrower than a slice per worker (two slices of 16 columns each) left the third
+        // worker without any.
+        cut.sliceFirst = (cut.sliceX0 / align) % n;
         count = 0;
         for (int k = 0; cut.sliceX0 + k * cut.sliceW <= a.x1; ++k) {
             const int x0 = std::max(a.x0, cut.sliceX0 + k * cut.sliceW), x1 = std::min(a.x1, cut.sliceX0 + (k + 1) * cut.sliceW - 1);
-            m_parts[size_t(count++)] = {k % n, -1, {x0, x1, a.y0, a.y1}, {x0, x1, a.y0, a.y1}};
+            m_parts[size_t(count++)] = {(cut.sliceFirst + k) % n, -1, {x0, x1, a.y0, a.y1}, {x0, x1, a.y0, a.y1}};
         }
         if (count > 1 && m_claims.Claim(d, q, m_parts.data(), count)) return true;
         cut = {};
@@ -1415,7 +1421,7 @@ private:
             copied = true;
         };
         if (c.sliceW > 0) {
-            for (int k = index; c.sliceX0 + k * c.sliceW <= c.x1; k += n) {
+            for (int k = (index - c.sliceFirst + n) % n; c.sliceX0 + k * c.sliceW <= c.x1; k += n) {
                 mine();
                 d.sx0 = std::max(shared.sx0, c.sliceX0 + k * c.sliceW);
                 d.sx1 = std::min(shared.sx1, c.sliceX0 + (k + 1) * c.sliceW - 1);

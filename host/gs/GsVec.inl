@@ -74,6 +74,16 @@ GS_VEC_FN U32 Gather(const uint32_t* table, U32 index) {
     return r;
 #endif
 }
+// v[index] per lane, index 0 to 7.
+GS_VEC_FN U32 Permute(U32 v, U32 index) {
+#if GS_VEC_AVX2
+    return (U32)_mm256_permutevar8x32_epi32((__m256i)v, (__m256i)index);
+#else
+    U32 r;
+    for (int i = 0; i < kLanes; ++i) r[i] = v[index[i] & 7];
+    return r;
+#endif
+}
 
 // a + b or a - b in each byte, saturating at 0 and 255 (clamp) or wrapping.
 template <bool kAdd>

@@ -277,6 +277,37 @@ void ReadsWhatAnEarlierSegmentWrote(Packet& p) {
         .Ad(gs::UV, Uv(64 * 16, 32 * 16)).Ad(gs::XYZ2, Xyz(64 * 16, 128 * 16, 5));
 }
 
+// Sprites whose rows read a texel or less a pixel, as a play frame's passes stretch their
+// buffers, each row's pixels from a column or two of texels: one texel to a pixel at and off texel
+// centres (where the last pixel of a group filters in a ninth column), 32 texels over 40 pixels, a
+// stretch of over three, two rows to one, one column across the whole sprite, U running
+// backwards, and a stretch past the texture's right edge; starting between groups of eight.
+// Coordinates in 1/16: x0, y0, x1, y1 of the pixels, then u0, v0, u1, v1 of the texels.
+void StretchedSprites(Packet& p, uint64_t prim, uint64_t rgba) {
+    const int boxes[][8] = {{3 * 16, 2 * 16, 45 * 16, 20 * 16, 8, 8, 8 + 42 * 16, 8 + 18 * 16},
+                            {50 * 16 + 7, 2 * 16, 93 * 16 + 7, 20 * 16, 13, 11, 13 + 43 * 16, 11 + 18 * 16},
+                            {100 * 16, 0, 140 * 16, 60 * 16, 8, 8, 8 + 32 * 16, 8 + 60 * 16},
+                            {145 * 16 + 3, 30 * 16, 345 * 16 + 3, 130 * 16, 8, 8, 8 + 60 * 16, 8 + 30 * 16},
+                            {350 * 16, 0, 382 * 16, 30 * 16, 8, 16, 8 + 32 * 16, 16 + 60 * 16},
+                            {390 * 16 + 9, 40 * 16, 490 * 16, 90 * 16, 8 + 5 * 16 + 3, 8, 8 + 5 * 16 + 3, 8 + 40 * 16},
+                            {0, 140 * 16, 40 * 16, 180 * 16, 8 + 40 * 16, 8, 8, 8 + 40 * 16},
+                            {50 * 16, 140 * 16, 110 * 16, 180 * 16, 8 + 30 * 16, 8, 8 + 90 * 16, 8 + 40 * 16}};
+    p.Ad(gs::PRIM, prim).Ad(gs::RGBAQ, rgba);
+    for (const auto& b : boxes)
+        p.Ad(gs::UV, Uv(uint32_t(b[4]), uint32_t(b[5]))).Ad(gs::XYZ2, Xyz(b[0], b[1], 0x2345))
+            .Ad(gs::UV, Uv(uint32_t(b[6]), uint32_t(b[7]))).Ad(gs::XYZ2, Xyz(b[2], b[3], 0x2345));
+}
+
+// A pass halving the frame's rows in place, in strips 32 pixels wide as a play frame draws it:
+// each strip reads rows of its own target below those it writes, so threads cut it in columns.
+void FrameHalvedInPlaceInStrips(Packet& p) {
+    p.Ad(gs::TEX0_1, Tex0(0, 8, PSMCT32, 9, 9, true, 0)).Ad(gs::TEX1_1, kLinear).Ad(gs::PRIM, 0x156)
+        .Ad(gs::RGBAQ, Rgba(0x80, 0x80, 0x80, 0x80));
+    for (int x = 0; x < 512; x += 32)
+        p.Ad(gs::UV, Uv(uint32_t(x * 16 + 8), 16)).Ad(gs::XYZ2, Xyz(x * 16, 0, 5))
+            .Ad(gs::UV, Uv(uint32_t((x + 32) * 16 + 8), 16 + 256 * 16)).Ad(gs::XYZ2, Xyz((x + 32) * 16, 128 * 16, 5));
+}
+
 const Case kCases[] = {
     {"FlatZ24", [](Packet& p) { Sprites(p, 6, Rgba(1, 2, 3, 4), false); }},
     {"FlatZMaskedFba", [](Packet& p) {
@@ -667,6 +698,32 @@ const Case kCases[] = {
          Triangles(p, 3 | 8 | 0x10 | 0x100);
      }},
     {"ReadsWhatAnEarlierSegmentWrote", ReadsWhatAnEarlierSegmentWrote},
+    {"StretchedFiltered32", [](Packet& p) {
+         p.Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT32, 6, 6, true, 1)).Ad(gs::TEX1_1, kLinear);
+         StretchedSprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x80));
+     }},
+    {"StretchedNearest32ModulateBlended", [](Packet& p) {
+         p.Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT32, 6, 6, true, 0)).Ad(gs::TEX1_1, kNearest).Ad(gs::ALPHA_1, Alpha(0, 1, 0, 1));
+         StretchedSprites(p, 0x156, Rgba(0x40, 0x90, 0xFF, 0x70));
+     }},
+    {"StretchedFiltered24Highlight", [](Packet& p) {
+         p.Ad(gs::TEXA, Texa(0x60, true, 0)).Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT24, 6, 6, true, 3)).Ad(gs::TEX1_1, kLinear)
+             .Ad(gs::ALPHA_1, Alpha(0, 1, 0, 1)).Ad(gs::CLAMP_1, 5);
+         BlackTexels(PSMCT24);
+         StretchedSprites(p, 0x156, Rgba(0x30, 0x80, 0xA0, 0x80));
+     }},
+    {"StretchedFilteredClut8", [](Packet& p) {
+         p.Ad(gs::TEX0_1, Tex0(kTexBlock, 2, PSMT8, 6, 6, true, 0, kClutBlock, PSMCT32, 0, 0, 1)).Ad(gs::TEX1_1, kLinear)
+             .Ad(gs::ALPHA_1, Alpha(0, 1, 0, 1));
+         StretchedSprites(p, 0x156, Rgba(0x80, 0x80, 0x80, 0x80));
+     }},
+    {"StretchedFilteredClut4And16", [](Packet& p) {
+         p.Ad(gs::TEX0_1, Tex0(kTexBlock, 2, PSMT4, 6, 6, true, 0, kClutBlock, PSMCT32, 0, 0, 1)).Ad(gs::TEX1_1, kLinear);
+         StretchedSprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x80));
+         p.Ad(gs::TEXA, Texa(0x20, false, 0xE0)).Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT16, 6, 6, true, 0));
+         StretchedSprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x80));
+     }},
+    {"FrameHalvedInPlaceInStrips", FrameHalvedInPlaceInStrips},
 };
 
 // Draws the case over fixed noise and returns the whole local memory and the pixel count.
@@ -777,6 +834,29 @@ std::vector<hw::gs::detail::Simd> SimdsHere() {
     using hw::gs::detail::Simd;
     if (hw::gs::detail::HaveAvx2()) return {Simd::Sse2, Simd::Avx2};
     return {Simd::Sse2};
+}
+
+// Strips narrower than a slice for each worker are cut in two: the slices' workers must follow
+// the strips across the frame, or one worker of three draws none of the pass.
+TEST(GsFastPath, NarrowStripsCutInSlicesShareThePassBetweenEveryWorker) {
+    gs::SetDrawingThreads(3);
+    ResetAndSetUp();
+    const gs::DrawingStats before = gs::DrawingStatsNow();
+    Packet p;
+    FrameHalvedInPlaceInStrips(p);
+    p.Send();
+    const gs::DrawingStats after = gs::DrawingStatsNow();
+    gs::SetDrawingThreads(1);
+    EXPECT_EQ(after.sliced - before.sliced, 16u);
+    uint64_t least = ~uint64_t(0), most = 0;
+    for (int i = 0; i < 3; ++i) {
+        const uint64_t drawn = after.workerPixels[i] - before.workerPixels[i];
+        least = std::min(least, drawn);
+        most = std::max(most, drawn);
+    }
+    // 32 slices of 16 x 128 pixels: 11, 11 and 10 of them.
+    EXPECT_EQ(least, 10u * 16 * 128);
+    EXPECT_EQ(most, 11u * 16 * 128);
 }
 
 TEST(GsFastPath, ShortcutsLeaveTheGeneralPipelinesMemory) {
