@@ -89,6 +89,8 @@ bool PrepareSpriteLanes(const Draw& d, const Lod& lod, const TexelFormat& fmt, u
     // The table is stepped from px0 on, 8 entries past px1 (the last group's lanes), and U
     // never steps back where it steps forward.
     c.uConst = u[px0 - ux0] == u[px1 - ux0 + 8];
+    c.columns32 = (fmt.kind == TexelFormat::C32 || fmt.kind == TexelFormat::C24) &&
+                  (tex.psm == PSMCT32 || tex.psm == PSMCT24 || tex.psm == PSMZ32 || tex.psm == PSMZ24);
     c.sameBuffer = same;
     return true;
 }
@@ -117,6 +119,8 @@ bool DrawSpriteRowLanes(const SpriteLanes& c, int py, int x0, int x1, int32_t v)
     }
     if (y0 < 0 || y1 >= c.h) return false;
     if (c.sameBuffer && (y0 == py || y1 == py)) return false;
+    rows.y0 = uint32_t(y0);
+    rows.y1 = uint32_t(rows.fv ? y1 : y0);
     at(y0, rows.row0, rows.xo0);
     // A texel row of no weight is not read: drawing threads may be writing it.
     if (rows.fv) at(y1, rows.row1, rows.xo1);

@@ -34,6 +34,9 @@ struct SpriteLanes {
     const int32_t* u;
     int ux0;
     bool uConst; // every pixel has the same U
+    // Texels of 32 bits laid out as a 32-bit frame: a texel row's eight columns from a multiple
+    // of 8 are read as the frame's are, from their 64-byte column.
+    bool columns32;
     // The texture shares the frame's words pixel for pixel: a row reading its own row's texels
     // goes one pixel at a time.
     bool sameBuffer;
@@ -42,6 +45,7 @@ struct SpriteLanes {
 // The texel rows one row of pixels reads, at v.
 struct SpriteTexelRows {
     uint32_t row0, row1;
+    uint32_t y0, y1; // the rows' numbers
     const uint32_t *xo0, *xo1;
     uint32_t fv;
     int32_t v;

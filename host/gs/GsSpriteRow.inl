@@ -16,6 +16,30 @@ GS_VEC_FN U32 GatherBytes(const uint8_t* mem, U32 address) {
 #endif
 }
 
+// Eight texels' words (kK other than T4) as 32-bit colours.
+template <TexelFormat::Kind kK>
+GS_VEC_FN U32 TexelColours(const SpriteLanes& c, U32 w) {
+    if constexpr (kK == TexelFormat::C32) {
+        return w;
+    } else if constexpr (kK == TexelFormat::C24) {
+        const U32 rgb = w & 0xFFFFFFu;
+        const uint32_t ta0 = uint32_t(Bits(c.texa, 0, 8)) << 24;
+        if (!Bits(c.texa, 15, 1)) return rgb | ta0;
+        return rgb | (~Eq(rgb, Splat(0)) & ta0);
+    } else if constexpr (kK == TexelFormat::C16) {
+        const U32 rgb = (w & 0x1Fu) << 3 | ((w >> 5) & 0x1Fu) << 11 | ((w >> 10) & 0x1Fu) << 19;
+        const uint32_t ta0 = uint32_t(Bits(c.texa, 0, 8)) << 24, ta1 = uint32_t(Bits(c.texa, 32, 8)) << 24;
+        U32 alpha = Splat(ta0);
+        if (Bits(c.texa, 15, 1)) alpha &= ~Eq(rgb, Splat(0));
+        return rgb | Select((U32)(((I32)w << 16) >> 31), Splat(ta1), alpha);
+    } else if constexpr (kK == TexelFormat::T8) {
+        return Gather(c.palette, w & 255u);
+    } else {
+        static_assert(kK == TexelFormat::High8, "High8 stands for the three high formats");
+        return Gather(c.palette, (w >> c.highShift) & c.highMask);
+    }
+}
+
 // Eight texels of the texel row at `row`, their x parts of the address xOffset, as 32-bit colours.
 template <TexelFormat::Kind kK>
 GS_VEC_FN U32 Texels(const SpriteLanes& c, uint32_t row, U32 xOffset) {
@@ -24,27 +48,16 @@ GS_VEC_FN U32 Texels(const SpriteLanes& c, uint32_t row, U32 xOffset) {
         const U32 byte = GatherBytes(c.mem, a >> 1);
         return Gather(c.palette, (byte >> ((a & 1u) << 2)) & 15u);
     } else {
-        const U32 w = GatherBytes(c.mem, a);
-        if constexpr (kK == TexelFormat::C32) {
-            return w;
-        } else if constexpr (kK == TexelFormat::C24) {
-            const U32 rgb = w & 0xFFFFFFu;
-            const uint32_t ta0 = uint32_t(Bits(c.texa, 0, 8)) << 24;
-            if (!Bits(c.texa, 15, 1)) return rgb | ta0;
-            return rgb | (~Eq(rgb, Splat(0)) & ta0);
-        } else if constexpr (kK == TexelFormat::C16) {
-            const U32 rgb = (w & 0x1Fu) << 3 | ((w >> 5) & 0x1Fu) << 11 | ((w >> 10) & 0x1Fu) << 19;
-            const uint32_t ta0 = uint32_t(Bits(c.texa, 0, 8)) << 24, ta1 = uint32_t(Bits(c.texa, 32, 8)) << 24;
-            U32 alpha = Splat(ta0);
-            if (Bits(c.texa, 15, 1)) alpha &= ~Eq(rgb, Splat(0));
-            return rgb | Select((U32)(((I32)w << 16) >> 31), Splat(ta1), alpha);
-        } else if constexpr (kK == TexelFormat::T8) {
-            return Gather(c.palette, w & 255u);
-        } else {
-            static_assert(kK == TexelFormat::High8, "High8 stands for the three high formats");
-            return Gather(c.palette, (w >> c.highShift) & c.highMask);
-        }
+        return TexelColours<kK>(c, GatherBytes(c.mem, a));
     }
+}
+
+// The words of texel row y (at `row`) from column g, a multiple of 8, to g + 7, in their order:
+// from their 64-byte column, whose words alternate two rows in pairs, as a 32-bit frame's.
+GS_VEC_FN U32 ColumnWords(const SpriteLanes& c, uint32_t row, uint32_t y, int32_t g) {
+    const uint8_t* column = c.mem + ((c.texture.AddrIn(row, uint32_t(g)) - (y & 1) * 8) & (gslayout::kLocalMemoryBytes - 1));
+    const U32 lo = Load(column), hi = Load(column + 32);
+    return y & 1 ? RowOf<true>(lo, hi) : RowOf<false>(lo, hi);
 }
 
 // Bilinear weights in sixteenths (fu per lane, fv for the row), as Lerp4.
@@ -52,15 +65,34 @@ GS_VEC_FN U32 Lerp4(U32 a, U32 b, U32 cc, U32 e, U32 fu, uint32_t fv) {
     return LerpLanes(a, b, cc, e, fu, Splat(fv), Splat(16), Splat(16u * 0x10001u));
 }
 
+// Lane i takes word index[i] of the sixteen of first then then.
+GS_VEC_FN U32 Deal(U32 first, U32 then, U32 index) {
+    return Select(Lt(index, Splat(8u)), Permute(first, index), Permute(then, index & 7u));
+}
+
 // One texel row's texels for a group whose lanes read columns t0 + d (d from 0 to 7, never
 // less than a lane to its left: a sprite that maps a texel or less to each pixel), and
 // (filtered) t0 + d + next: the columns read once, in their order, and dealt to the lanes.
 // Columns past the last that a lane reads are not read: drawing threads may be writing them.
 template <TexelFormat::Kind kK>
-GS_VEC_FN void DealtTexels(const SpriteLanes& c, uint32_t row, const uint32_t* xo, int32_t t0, U32 d, U32 next,
-                           bool across, U32& ta, U32& tb) {
+GS_VEC_FN void DealtTexels(const SpriteLanes& c, uint32_t row, uint32_t y, const uint32_t* xo, int32_t t0, U32 d,
+                           U32 next, bool across, U32& ta, U32& tb) {
     const U32 lane = U32{0, 1, 2, 3, 4, 5, 6, 7};
     const uint32_t last = d[kLanes - 1] + next[kLanes - 1];
+    if constexpr (kK == TexelFormat::C32 || kK == TexelFormat::C24) {
+        if (c.columns32) {
+            // The columns' words straight from memory: those from the multiple of 8 at or below
+            // t0, and the next eight where the lanes reach them.
+            const int32_t g = t0 & ~7;
+            const U32 e = d + uint32_t(t0 - g);
+            const U32 first = TexelColours<kK>(c, ColumnWords(c, row, y, g));
+            const bool second = uint32_t(t0 - g) + last >= uint32_t(kLanes);
+            const U32 then = second ? TexelColours<kK>(c, ColumnWords(c, row, y, g + kLanes)) : first;
+            ta = Deal(first, then, e);
+            tb = across ? Deal(first, then, e + next) : ta;
+            return;
+        }
+    }
     const U32 columns = Select(Lt(lane, Splat(last + 1)), Load(reinterpret_cast<const uint8_t*>(xo + t0)), Splat(xo[t0]));
     const U32 t = Texels<kK>(c, row, columns);
     ta = Permute(t, d);
@@ -105,9 +137,9 @@ GS_VEC_FN U32 GroupColours(const SpriteLanes& c, const SpriteTexelRows& rows, co
         const bool across = Any(fu);
         U32 ta0, tb0, ta1, tb1;
         if (dealt) {
-            DealtTexels<kK>(c, rows.row0, rows.xo0, t0, d, next, across, ta0, tb0);
+            DealtTexels<kK>(c, rows.row0, rows.y0, rows.xo0, t0, d, next, across, ta0, tb0);
             ta1 = ta0, tb1 = tb0;
-            if (rows.fv) DealtTexels<kK>(c, rows.row1, rows.xo1, t0, d, next, across, ta1, tb1);
+            if (rows.fv) DealtTexels<kK>(c, rows.row1, rows.y1, rows.xo1, t0, d, next, across, ta1, tb1);
         } else {
             const U32 xa = (U32)tx & 2047u, xb = (xa + next) & 2047u;
             const U32 a0 = Gather(rows.xo0, xa), b0 = across ? Gather(rows.xo0, xb) : a0;
@@ -124,7 +156,7 @@ GS_VEC_FN U32 GroupColours(const SpriteLanes& c, const SpriteTexelRows& rows, co
         t = Lerp4(ta0, tb0, ta1, tb1, fu, rows.fv);
     } else if (dealt) {
         U32 unused;
-        DealtTexels<kK>(c, rows.row0, rows.xo0, t0, d, Splat(0), false, t, unused);
+        DealtTexels<kK>(c, rows.row0, rows.y0, rows.xo0, t0, d, Splat(0), false, t, unused);
     } else {
         t = Texels<kK>(c, rows.row0, Gather(rows.xo0, (U32)tx & 2047u));
     }
