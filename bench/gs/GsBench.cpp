@@ -280,6 +280,58 @@ BENCHMARK_CAPTURE(PlayFramePass, Light24, kLight24)->Unit(benchmark::kMillisecon
 BENCHMARK_CAPTURE(PlayFramePass, AlphaFrom24, kAlphaFrom24)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PlayFramePass, DarkenByAlpha, kDarkenByAlpha)->Unit(benchmark::kMillisecond);
 
+// The play frame's stretches of one buffer into another, textured from the picture (frame 0,
+// 512 x 512 32-bit) with bilinear filtering unless said: widened by 5/4 in 16 strips 40 pixels wide
+// (each texel row read by one row of pixels), magnified about 3.3 times as one sprite, halved in
+// height in 16 strips 32 pixels wide, and one texel stretched over a 435 x 158 panel, point sampled.
+enum Stretch { kWiden, kMagnify, kHalveRows, kOneTexel };
+
+void StretchPass(benchmark::State& state, Stretch stretch) {
+    gs::Reset();
+    DrawingEnvironment();
+    uint8_t* mem = gs::LocalMemory();
+    for (uint32_t i = 0; i < 2u << 20; ++i) mem[i] = uint8_t(i * 7 + (i >> 11));
+    auto uv = [](int u, int v) { return uint64_t(uint32_t(u)) | uint64_t(uint32_t(v)) << 16; };
+    // TEX0: the picture, 512 wide, 512 x 512, colour and alpha, decal; FRAME: 640 wide at block
+    // 0x2A00, past the Z buffer, which is not written.
+    const uint64_t picture = 0ull | 8ull << 14 | 9ull << 26 | 9ull << 30 | 1ull << 34 | 1ull << 35;
+    const uint64_t wide = 0x150 | 10ull << 16;
+    Packet p;
+    p.Ad(gs::XYOFFSET_1, 0).Ad(gs::SCISSOR_1, 639ull << 16 | 511ull << 48).Ad(gs::ZBUF_1, 0x1010000D0ull).Ad(gs::ALPHA_1, 0x44)
+        .Ad(gs::TEX0_1, picture).Ad(gs::TEX1_1, stretch == kOneTexel ? 0 : 0x60).Ad(gs::PRIM, 0x116).Ad(gs::RGBAQ, 0x80808080u);
+    switch (stretch) {
+    case kWiden:
+        p.Ad(gs::FRAME_1, wide);
+        for (int i = 0; i < 16; ++i)
+            p.Ad(gs::UV, uv(i * 512 + 8, 8)).Ad(gs::XYZ2, Xyz(i * 640, 0, 0))
+                .Ad(gs::UV, uv(i * 512 + 520, 256 * 16 + 8)).Ad(gs::XYZ2, Xyz(i * 640 + 640, 256 * 16, 0));
+        break;
+    case kMagnify:
+        p.Ad(gs::FRAME_1, wide).Ad(gs::UV, uv(8, 8)).Ad(gs::XYZ2, Xyz(0, 0, 0))
+            .Ad(gs::UV, uv(192 * 16 + 8, 134 * 16 + 8)).Ad(gs::XYZ2, Xyz(640 * 16, 448 * 16, 0));
+        break;
+    case kHalveRows:
+        p.Ad(gs::FRAME_1, 0x150 | 8ull << 16);
+        for (int i = 0; i < 16; ++i)
+            p.Ad(gs::UV, uv(i * 512 + 8, 16)).Ad(gs::XYZ2, Xyz(i * 512, 0, 0))
+                .Ad(gs::UV, uv(i * 512 + 520, 512 * 16 + 16)).Ad(gs::XYZ2, Xyz(i * 512 + 512, 256 * 16, 0));
+        break;
+    case kOneTexel:
+        p.Ad(gs::FRAME_1, wide).Ad(gs::UV, uv(8, 16)).Ad(gs::XYZ2, Xyz(38 * 16, 50 * 16, 0))
+            .Ad(gs::UV, uv(8, 16)).Ad(gs::XYZ2, Xyz((38 + 435) * 16, (50 + 158) * 16, 0));
+        break;
+    }
+    p.Ad(gs::XYOFFSET_1, 0x7000 | uint64_t(0x7000) << 32).Ad(gs::SCISSOR_1, 0x1FF000001FF0000ull);
+    WarmUp({&p});
+    const uint64_t before = gs::PixelsWritten();
+    for (auto _ : state) DrawIteration({&p});
+    CountPixels(state, before);
+}
+BENCHMARK_CAPTURE(StretchPass, Widen, kWiden)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StretchPass, Magnify, kMagnify)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StretchPass, HalveRows, kHalveRows)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StretchPass, OneTexel, kOneTexel)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -86,8 +86,12 @@ GS_VEC_FN void DealtTexels(const SpriteLanes& c, uint32_t row, uint32_t y, const
             const int32_t g = t0 & ~7;
             const U32 e = d + uint32_t(t0 - g);
             const U32 first = TexelColours<kK>(c, ColumnWords(c, row, y, g));
-            const bool second = uint32_t(t0 - g) + last >= uint32_t(kLanes);
-            const U32 then = second ? TexelColours<kK>(c, ColumnWords(c, row, y, g + kLanes)) : first;
+            if (uint32_t(t0 - g) + last < uint32_t(kLanes)) {
+                ta = Permute(first, e);
+                tb = across ? Permute(first, e + next) : ta;
+                return;
+            }
+            const U32 then = TexelColours<kK>(c, ColumnWords(c, row, y, g + kLanes));
             ta = Deal(first, then, e);
             tb = across ? Deal(first, then, e + next) : ta;
             return;
