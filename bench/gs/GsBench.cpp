@@ -53,6 +53,20 @@ void CountPixels(benchmark::State& state, uint64_t before) {
     state.counters["px/iter"] = pixels / double(state.iterations());
 }
 
+// Draws p once to warm up, then once an iteration, and counts the pixels.
+void TimeDrawing(benchmark::State& state, Packet& p) {
+    WarmUp({&p});
+    const uint64_t before = gs::PixelsWritten();
+    for (auto _ : state) DrawIteration({&p});
+    CountPixels(state, before);
+}
+
+// The first 2 MiB of local memory as a ramp, so that tests and textures see varied values.
+void RampMemory() {
+    uint8_t* mem = gs::LocalMemory();
+    for (uint32_t i = 0; i < 2u << 20; ++i) mem[i] = uint8_t(i * 7 + (i >> 11));
+}
+
 uint64_t Xyz(int x16, int y16, uint32_t z) {
     return uint64_t(uint32_t(x16) & 0xFFFF) | uint64_t(uint32_t(y16) & 0xFFFF) << 16 | uint64_t(z) << 32;
 }
@@ -89,10 +103,7 @@ void BM_SpriteStripsFlat(benchmark::State& state) {
     Packet p;
     p.Ad(gs::PRIM, 6).Ad(gs::RGBAQ, 0x80402010);
     Strips(p, 512, 512, 0, false, 0, 0, 32);
-    WarmUp({&p});
-    const uint64_t before = gs::PixelsWritten();
-    for (auto _ : state) DrawIteration({&p});
-    CountPixels(state, before);
+    TimeDrawing(state, p);
 }
 BENCHMARK(BM_SpriteStripsFlat)->Unit(benchmark::kMillisecond);
 
@@ -107,10 +118,7 @@ void BM_SpriteStripsBilinear(benchmark::State& state) {
         .Ad(gs::PRIM, 0x116)
         .Ad(gs::RGBAQ, 0x808080);
     Strips(p, 512, 512, 0, true, 8, 512 * 16 + 8, 32);
-    WarmUp({&p});
-    const uint64_t before = gs::PixelsWritten();
-    for (auto _ : state) DrawIteration({&p});
-    CountPixels(state, before);
+    TimeDrawing(state, p);
 }
 BENCHMARK(BM_SpriteStripsBilinear)->Unit(benchmark::kMillisecond);
 
@@ -229,8 +237,7 @@ enum PlayPass { kInvertDepth, kFill24, kLight24, kAlphaFrom24, kDarkenByAlpha };
 void PlayFramePass(benchmark::State& state, PlayPass pass) {
     gs::Reset();
     DrawingEnvironment();
-    uint8_t* mem = gs::LocalMemory();
-    for (uint32_t i = 0; i < 2u << 20; ++i) mem[i] = uint8_t(i * 7 + (i >> 11));
+    RampMemory();
     for (uint32_t i = 0; i < 256; ++i) gs::WritePixel(gslayout::PSMCT32, 0x2A60, 1, i & 15, i >> 4, i << 24 | i * 0x010101u);
     Packet p;
     p.Ad(gs::TEXA, 0x800000007Full).Ad(gs::XYOFFSET_1, 0);
@@ -269,10 +276,7 @@ void PlayFramePass(benchmark::State& state, PlayPass pass) {
         }
     }
     p.Ad(gs::XYOFFSET_1, 0x7000 | uint64_t(0x7000) << 32);
-    WarmUp({&p});
-    const uint64_t before = gs::PixelsWritten();
-    for (auto _ : state) DrawIteration({&p});
-    CountPixels(state, before);
+    TimeDrawing(state, p);
 }
 BENCHMARK_CAPTURE(PlayFramePass, InvertDepth, kInvertDepth)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PlayFramePass, Fill24, kFill24)->Unit(benchmark::kMillisecond);
@@ -289,8 +293,7 @@ enum Stretch { kWiden, kMagnify, kHalveRows, kOneTexel };
 void StretchPass(benchmark::State& state, Stretch stretch) {
     gs::Reset();
     DrawingEnvironment();
-    uint8_t* mem = gs::LocalMemory();
-    for (uint32_t i = 0; i < 2u << 20; ++i) mem[i] = uint8_t(i * 7 + (i >> 11));
+    RampMemory();
     auto uv = [](int u, int v) { return uint64_t(uint32_t(u)) | uint64_t(uint32_t(v)) << 16; };
     // TEX0: the picture, 512 wide, 512 x 512, colour and alpha, decal; FRAME: 640 wide at block
     // 0x2A00, past the Z buffer, which is not written.
@@ -322,10 +325,7 @@ void StretchPass(benchmark::State& state, Stretch stretch) {
         break;
     }
     p.Ad(gs::XYOFFSET_1, 0x7000 | uint64_t(0x7000) << 32).Ad(gs::SCISSOR_1, 0x1FF000001FF0000ull);
-    WarmUp({&p});
-    const uint64_t before = gs::PixelsWritten();
-    for (auto _ : state) DrawIteration({&p});
-    CountPixels(state, before);
+    TimeDrawing(state, p);
 }
 BENCHMARK_CAPTURE(StretchPass, Widen, kWiden)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(StretchPass, Magnify, kMagnify)->Unit(benchmark::kMillisecond);

@@ -73,7 +73,9 @@ GS_VEC_FN U32 Deal(U32 first, U32 then, U32 index) {
 // One texel row's texels for a group whose lanes read columns t0 + d (d from 0 to 7, never
 // less than a lane to its left: a sprite that maps a texel or less to each pixel), and
 // (filtered) t0 + d + next: the columns read once, in their order, and dealt to the lanes.
-// Columns past the last that a lane reads are not read: drawing threads may be writing them.
+// Nothing is read outside the blocks of the columns the lanes take (32-bit texels are read a
+// 64-byte column of a block at a time, other formats up to the last column): drawing threads may
+// be writing other blocks.
 template <TexelFormat::Kind kK>
 GS_VEC_FN void DealtTexels(const SpriteLanes& c, uint32_t row, uint32_t y, const uint32_t* xo, int32_t t0, U32 d,
                            U32 next, bool across, U32& ta, U32& tb) {
@@ -145,6 +147,7 @@ GS_VEC_FN U32 GroupColours(const SpriteLanes& c, const SpriteTexelRows& rows, co
             ta1 = ta0, tb1 = tb0;
             if (rows.fv) DealtTexels<kK>(c, rows.row1, rows.y1, rows.xo1, t0, d, next, across, ta1, tb1);
         } else {
+            // Lanes outside the row may hold any column: the indices stay inside the tables.
             const U32 xa = (U32)tx & 2047u, xb = (xa + next) & 2047u;
             const U32 a0 = Gather(rows.xo0, xa), b0 = across ? Gather(rows.xo0, xb) : a0;
             ta0 = Texels<kK>(c, rows.row0, a0);

@@ -749,9 +749,9 @@ std::pair<std::vector<uint8_t>, uint64_t> DrawOverNoise(const Case& c, bool gene
     return result;
 }
 
-// The drawing statistics before and after a packet is sent on four drawing threads.
-std::pair<gs::DrawingStats, gs::DrawingStats> SentOnFourThreads(const std::function<void(Packet&)>& draw) {
-    gs::SetDrawingThreads(4);
+// The drawing statistics before and after a packet is sent on four (or `threads`) drawing threads.
+std::pair<gs::DrawingStats, gs::DrawingStats> SentOnFourThreads(const std::function<void(Packet&)>& draw, int threads = 4) {
+    gs::SetDrawingThreads(threads);
     ResetAndSetUp();
     const gs::DrawingStats before = gs::DrawingStatsNow();
     Packet p;
@@ -839,14 +839,7 @@ std::vector<hw::gs::detail::Simd> SimdsHere() {
 // Strips narrower than a slice for each worker are cut in two: the slices' workers must follow
 // the strips across the frame, or one worker of three draws none of the pass.
 TEST(GsFastPath, NarrowStripsCutInSlicesShareThePassBetweenEveryWorker) {
-    gs::SetDrawingThreads(3);
-    ResetAndSetUp();
-    const gs::DrawingStats before = gs::DrawingStatsNow();
-    Packet p;
-    FrameHalvedInPlaceInStrips(p);
-    p.Send();
-    const gs::DrawingStats after = gs::DrawingStatsNow();
-    gs::SetDrawingThreads(1);
+    const auto [before, after] = SentOnFourThreads(FrameHalvedInPlaceInStrips, 3);
     EXPECT_EQ(after.sliced - before.sliced, 16u);
     uint64_t least = ~uint64_t(0), most = 0;
     for (int i = 0; i < 3; ++i) {
