@@ -89,8 +89,6 @@ bool PrepareSpriteLanes(const Draw& d, const Lod& lod, const TexelFormat& fmt, u
     // The table is stepped from px0 on, 8 entries past px1 (the last group's lanes), always the
     // same way: its ends agree only where every entry does.
     c.uConst = u[px0 - ux0] == u[px1 - ux0 + 8];
-    c.columns32 = (fmt.kind == TexelFormat::C32 || fmt.kind == TexelFormat::C24) &&
-                  (tex.psm == PSMCT32 || tex.psm == PSMCT24 || tex.psm == PSMZ32 || tex.psm == PSMZ24);
     c.sameBuffer = same;
     return true;
 }

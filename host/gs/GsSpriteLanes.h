@@ -34,9 +34,6 @@ struct SpriteLanes {
     const int32_t* u;
     int ux0;
     bool uConst; // every pixel has the same U
-    // Texels of 32 bits laid out as a 32-bit frame: a texel row's eight columns from a multiple
-    // of 8 are read as the frame's are, from their 64-byte column.
-    bool columns32;
     // The texture shares the frame's words pixel for pixel: a row reading its own row's texels
     // goes one pixel at a time.
     bool sameBuffer;

@@ -52,10 +52,11 @@ GS_VEC_FN U32 Texels(const SpriteLanes& c, uint32_t row, U32 xOffset) {
     }
 }
 
-// The words of texel row y (at `row`) from column g, a multiple of 8, to g + 7, in their order:
-// from their 64-byte column, whose words alternate two rows in pairs, as a 32-bit frame's.
+// The words of texel row y (at `row`) of a 32-bit texture (C32 and C24 come only from the 32-bit
+// formats, laid out alike) from column g, a multiple of 8, to g + 7, in their order: from their
+// 64-byte column, whose words alternate two rows in pairs, as a frame's row is read.
 GS_VEC_FN U32 ColumnWords(const SpriteLanes& c, uint32_t row, uint32_t y, int32_t g) {
-    const uint8_t* column = c.mem + ((c.texture.AddrIn(row, uint32_t(g)) - (y & 1) * 8) & (gslayout::kLocalMemoryBytes - 1));
+    const uint8_t* column = c.mem + (c.texture.AddrIn(row, uint32_t(g)) - (y & 1) * 8);
     const U32 lo = Load(column), hi = Load(column + 32);
     return y & 1 ? RowOf<true>(lo, hi) : RowOf<false>(lo, hi);
 }
@@ -82,22 +83,20 @@ GS_VEC_FN void DealtTexels(const SpriteLanes& c, uint32_t row, uint32_t y, const
     const U32 lane = U32{0, 1, 2, 3, 4, 5, 6, 7};
     const uint32_t last = d[kLanes - 1] + next[kLanes - 1];
     if constexpr (kK == TexelFormat::C32 || kK == TexelFormat::C24) {
-        if (c.columns32) {
-            // The columns' words straight from memory: those from the multiple of 8 at or below
-            // t0, and the next eight where the lanes reach them.
-            const int32_t g = t0 & ~7;
-            const U32 e = d + uint32_t(t0 - g);
-            const U32 first = TexelColours<kK>(c, ColumnWords(c, row, y, g));
-            if (uint32_t(t0 - g) + last < uint32_t(kLanes)) {
-                ta = Permute(first, e);
-                tb = across ? Permute(first, e + next) : ta;
-                return;
-            }
-            const U32 then = TexelColours<kK>(c, ColumnWords(c, row, y, g + kLanes));
-            ta = Deal(first, then, e);
-            tb = across ? Deal(first, then, e + next) : ta;
+        // The columns' words straight from memory: those from the multiple of 8 at or below t0,
+        // and the next eight where the lanes reach them.
+        const int32_t g = t0 & ~7;
+        const U32 e = d + uint32_t(t0 - g);
+        const U32 first = TexelColours<kK>(c, ColumnWords(c, row, y, g));
+        if (uint32_t(t0 - g) + last < uint32_t(kLanes)) {
+            ta = Permute(first, e);
+            tb = across ? Permute(first, e + next) : ta;
             return;
         }
+        const U32 then = TexelColours<kK>(c, ColumnWords(c, row, y, g + kLanes));
+        ta = Deal(first, then, e);
+        tb = across ? Deal(first, then, e + next) : ta;
+        return;
     }
     const U32 columns = Select(Lt(lane, Splat(last + 1)), Load(reinterpret_cast<const uint8_t*>(xo + t0)), Splat(xo[t0]));
     const U32 t = Texels<kK>(c, row, columns);
