@@ -40,6 +40,24 @@ function(kv_add_subfolders)
 endfunction()
 
 find_package(GTest QUIET)
+
+# Tests and benchmarks in a sanitizer build: their own code is mostly assertion macros and timing
+# loops around calls into the game. Unoptimised it compiles in half the time, while the game code
+# it calls keeps its optimisation; and it carries none of the fuzzers' coverage counters, which
+# only the game's code needs. KV_UNITY_TESTS compiles each test binary's files a few at a time as
+# one, which parses the shared headers once for the batch: a test file's own helpers must then
+# keep names that no other file of its binary uses.
+option(KV_UNITY_TESTS "Compile each test binary's files in batches" OFF)
+function(kv_check_build_options name)
+  if(KV_SANITIZE)
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
+  if(KV_FUZZ)
+    get_target_property(options ${name} COMPILE_OPTIONS)
+    list(REMOVE_ITEM options ${KV_FUZZ_COVERAGE})
+    set_target_properties(${name} PROPERTIES COMPILE_OPTIONS "${options}")
+  endif()
+endfunction()
 include(GoogleTest)
 
 # kv_add_test(target SOURCES ... [LIBS ...] [ONE_PROCESS])
@@ -52,6 +70,10 @@ function(kv_add_test name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main)
   # The folders reach tests as definitions: a list in ENVIRONMENT would be split by the discovery.
   target_compile_definitions(${name} PRIVATE KV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KV_BUILD_DIR="${CMAKE_BINARY_DIR}")
+  kv_check_build_options(${name})
+  if(KV_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
   if(A_ONE_PROCESS)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "KV_TEST_MODE=1")
@@ -72,14 +94,15 @@ function(kv_add_bench name)
   # tests/: the rigs the benchmarks share with the tests (a fresh machine, the arena editor).
   target_include_directories(${name} PRIVATE ${KV_INCLUDE_DIRS} ${CMAKE_SOURCE_DIR}/tools/lib ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark)
+  kv_check_build_options(${name})
   set_property(GLOBAL APPEND PROPERTY KV_BENCH_TARGETS ${name})
 endfunction()
 
 # kv_add_fuzz(target SOURCES ... [LIBS ...]): a libFuzzer target; CI runs each for a short time.
 function(kv_add_fuzz name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
-  # FuzzSupport.cpp: the game's log is quiet in every target.
-  add_executable(${name} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/FuzzSupport.cpp)
+  # kv_fuzz_support (fuzz/FuzzSupport.cpp): the game's log is quiet in every target.
+  add_executable(${name} ${A_SOURCES} $<TARGET_OBJECTS:kv_fuzz_support>)
   target_include_directories(${name} PRIVATE ${KV_INCLUDE_DIRS} ${CMAKE_SOURCE_DIR}/tools/lib ${CMAKE_SOURCE_DIR}/fuzz)
   target_link_libraries(${name} PRIVATE ${A_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)

@@ -5,7 +5,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev
           libbenchmark-dev libpng-dev libbullet-dev pkg-config libsdl2-dev
-          libmpeg2-4-dev) # libmpeg2: the movie picture decoder's test oracle, never linked into the game
+          libmpeg2-4-dev lld) # libmpeg2: the movie picture decoder's test oracle, never linked into the game
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <bit>
 #include <cstdio>
 #include <memory>
 
@@ -26,17 +27,17 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
         return false;
     }
     png_init_io(png, file.get());
+    // Screenshots are written many times a run: the fastest deflate level with one fixed filter
+    // writes a frame several times faster than the defaults, for files about half as large again.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    std::vector<uint8_t> row(size_t(width) * 4);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            uint32_t p = pixels[size_t(y) * width + x];
-            for (int c = 0; c < 4; ++c) row[size_t(x) * 4 + c] = uint8_t(p >> (8 * c));
-        }
-        png_write_row(png, row.data());
-    }
+    // A pixel's red is its low byte: in a little-endian word that is already the file's order.
+    static_assert(std::endian::native == std::endian::little);
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, reinterpret_cast<png_const_bytep>(pixels.data() + size_t(y) * width));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;

@@ -1,6 +1,6 @@
 // The whole game, headless, from start-up through the main menu's stunt to the score screen: left
 // alone the stunt fails on time, driven over the gap it is won and paid, and the run is the same
-// picture for picture every time.
+// picture for picture and save for save every time, drawn on one thread or on four.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,6 +46,14 @@ std::vector<char> Bytes(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Every file below a folder, by its path inside it, with its bytes.
+std::map<std::string, std::vector<char>> Files(const fs::path& folder) {
+    std::map<std::string, std::vector<char>> files;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file()) files[fs::relative(e.path(), folder).string()] = Bytes(e.path());
+    return files;
+}
+
 // Start-up, the card check, the licence movie, the main menu, the career hub for a stunt chosen
 // from the menu, the level and mission loads, the play, the scoring state over it, and the play
 // again once the score screen is confirmed.
@@ -64,11 +72,14 @@ std::vector<std::string> ToTheEndMenuAndOut() {
 }
 
 TEST_F(WholeGameTest, LeftAloneTheStuntFailsOnTimeAndTwoRunsDrawTheSamePictures) {
+    // The two runs draw on one thread and on four: the same pictures and the same card folder,
+    // whatever the drawing threads.
     std::map<int, std::string> screens[2];
+    const char* threads[2] = {"1", "4"};
     for (int run = 0; run < 2; ++run) {
         const fs::path shots = root / ("shots" + std::to_string(run));
-        Child game = Run({"--card", (root / ("card" + std::to_string(run))).string(), "--input", Script("MainMenuToScoreScreen.txt"),
-                          "--frames", "1200", "--log-states", "--screenshots", shots.string()});
+        Child game = Run({"--gs-threads", threads[run], "--card", (root / ("card" + std::to_string(run))).string(), "--input",
+                          Script("MainMenuToScoreScreen.txt"), "--frames", "1200", "--log-states", "--screenshots", shots.string()});
         ASSERT_EQ(game.Wait(), 0) << game.Err();
         EXPECT_EQ(StateStacks(game.Out()), ToTheEndMenuAndOut());
         screens[run] = ScoreScreen(game.Out());
@@ -99,6 +110,9 @@ TEST_F(WholeGameTest, LeftAloneTheStuntFailsOnTimeAndTwoRunsDrawTheSamePictures)
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(root / "shots1"), fs::directory_iterator()),
               static_cast<std::ptrdiff_t>(pictures.size()));
+    const auto card = Files(root / "card0");
+    EXPECT_FALSE(card.empty());
+    EXPECT_TRUE(card == Files(root / "card1")) << "the card folders differ";
 }
 
 // Pay rounded up to tens, as the scoring rules round it.

@@ -40,8 +40,8 @@
 namespace kvtest {
 namespace {
 
-_tagJOYPADSCAN s_pad{};
-void ReadTestPad(_tagJOYPADSCAN* pScan) { *pScan = s_pad; }
+_tagJOYPADSCAN s_editStatePad{};
+void ReadEditStatePad(_tagJOYPADSCAN* pScan) { *pScan = s_editStatePad; }
 
 TEST(ArenaEditorTables, TheRefusalBitsGiveTheirMessageInPriority) {
     const struct {
@@ -98,9 +98,9 @@ protected:
         ASSERT_TRUE(mission()->LoadMission("test.mps"));
         for (int n = 0; n < 1000 && !mission()->HasLoaded() && mission()->IsValid(); ++n) g_pSystem->UpdateASyncOperation();
         ASSERT_TRUE(mission()->HasLoaded());
-        s_pad = {};
+        s_editStatePad = {};
         kvrig::UnlockEveryArenaToy();
-        editor = kvrig::StartArenaEditor(ReadTestPad);
+        editor = kvrig::StartArenaEditor(ReadEditStatePad);
         ASSERT_NE(editor, nullptr);
         ASSERT_EQ(CArenaEditState::GetLiveEditor(), editor);
     }

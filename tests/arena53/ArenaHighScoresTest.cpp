@@ -15,7 +15,7 @@ using Bytes = std::vector<uint8_t>;
 
 u32 Word(const Bytes& b, size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<u32>(b[at + 3]) << 24; }
 
-Bytes Block() {
+Bytes HighScoresBlock() {
     Bytes b(static_cast<size_t>(agGetHighscoresSize()));
     EXPECT_EQ(agCopyHighscoresToBuffer(b.data()), 1012);
     return b;
@@ -38,7 +38,7 @@ TEST_F(HighScores, AFreshProgramsBlockHoldsOnlyTheVehicleIds) {
     for (int c = 0; c < 7; ++c) put(600 + c * 16, std::vector<u32>{0, 2, 1, 0, 1, 2, 0}[c]);
     for (int c = 0; c < 5; ++c)
         for (int i = 0; i < 3; ++i) put(712 + (c * 3 + i) * 20, std::vector<u32>{1, 0, 2}[i]);
-    EXPECT_EQ(Block(), expected);
+    EXPECT_EQ(HighScoresBlock(), expected);
     EXPECT_STREQ(agGetDefaultHighScoreName()->szName, "Ulo");
 }
 
@@ -48,7 +48,7 @@ TEST_F(HighScores, EveryFieldLandsAtItsOffsetAndAFilledBlockComesBackByteForByte
     agGetHSraceTrack(6)->rScore(2) = {who, {0x55667788, -2, {5, 6}}};
     *agGetHSraceTrackFastLap(4) = {who, {0x99AABBCC}};
     agGetHSautoTest(3)->rScore(0) = {who, {0x0A0B0C0D, 300, -1}};
-    Bytes b = Block();
+    Bytes b = HighScoresBlock();
     const size_t barrel = (2 * 3 + 1) * 20, race = 180 + (6 * 3 + 2) * 20, lap = 600 + 4 * 16, autoTest = 712 + 3 * 3 * 20;
     for (size_t at : {barrel, race, lap, autoTest}) {
         EXPECT_EQ(Word(b, at), 0x01020304u) << at;
@@ -64,13 +64,13 @@ TEST_F(HighScores, EveryFieldLandsAtItsOffsetAndAFilledBlockComesBackByteForByte
     for (size_t i = 0; i < filled.size(); ++i) filled[i] = static_cast<uint8_t>(i * 13 + 5);
     for (size_t at = 0; at < filled.size(); at += at >= 600 && at < 712 ? 16 : 20) filled[at + 11] = 0;
     EXPECT_EQ(agCopyBufferToHighscores(filled.data()), 1012);
-    EXPECT_EQ(Block(), filled);
+    EXPECT_EQ(HighScoresBlock(), filled);
     EXPECT_EQ(agGetHSautoTest(4)->rRefScore(2).rank.penaltiesAwarded,
               static_cast<s16>(filled[1010] | filled[1011] << 8));
 }
 
 TEST_F(HighScores, ANameFromTheCardWithoutItsEndIsCutAtSevenCharacters) {
-    Bytes card = Block();
+    Bytes card = HighScoresBlock();
     for (size_t at = 0; at < card.size(); at += at >= 600 && at < 712 ? 16 : 20) std::memset(&card[at + 4], 'Z', 8);
     agCopyBufferToHighscores(card.data());
     EXPECT_STREQ(agGetHSbarrelChase(0)->rRefScore(0).player.name.szName, "ZZZZZZZ");

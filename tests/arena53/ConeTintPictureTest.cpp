@@ -22,7 +22,7 @@ using ConeTintPicture = kvtest::GameRunTest;
 using kvtest::playview::Camera;
 
 constexpr int kFrame = 100;  // a logged camera before "GO!": the car still at its start
-constexpr int kEvery = 4;
+constexpr int kConeShotEvery = 4;
 
 // The cones of the description: instances of the game actor class with type 2.
 std::vector<kvtest::playview::Vec> Cones(const std::string& path) {
@@ -49,15 +49,15 @@ TEST_F(ConeTintPicture, EveryConeInViewShowsItsForwardTint) {
     kvtest::Child game = Run({"--mission", "Minigame/autotst1.mps", "--input",
                               KV_SOURCE_DIR "/data/scripts/stunts/Minigame/autotst1.txt", "--frames", "260",
                               "--log-states", "--screenshots", shots.string(), "--screenshot-every",
-                              std::to_string(kEvery)});
+                              std::to_string(kConeShotEvery)});
     ASSERT_EQ(game.Wait(), 0) << game.Err();
     const kvtest::playview::PlayLog run = kvtest::playview::ReadPlayLog(game.Out());
     const int playTick = run.playTick;
     ASSERT_GE(playTick, 0) << game.Out();
     ASSERT_TRUE(run.cameras.count(kFrame)) << game.Out();
     const Camera& camera = run.cameras.at(kFrame);
-    ASSERT_EQ((playTick + kFrame) % kEvery, 0) << "the picture of the logged camera's frame";
-    const tsc::Image picture = kvtest::ShotAt(shots, playTick + kFrame, kEvery);
+    ASSERT_EQ((playTick + kFrame) % kConeShotEvery, 0) << "the picture of the logged camera's frame";
+    const tsc::Image picture = kvtest::ShotAt(shots, playTick + kFrame, kConeShotEvery);
     ASSERT_EQ(picture.width, unsigned(kvtest::playview::kW));
     int seen = 0;
     for (const auto& cone : cones) {

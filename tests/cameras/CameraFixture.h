@@ -47,6 +47,15 @@ inline void ExpectNear(const MAv3& a, const MAv3& b, const char* what, float t) 
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(a[i], b[i], 1e-3f * (1.0f + std::fabs(b[i]))) << what << " at t " << t << ", axis " << i;
 }
 
+// Shared rather than kept in each test file: a unity build of the camera tests compiles them as one.
+constexpr float kPi = 3.14159265f;
+
+// Within a distance, both points in the message.
+inline void ExpectNear(const MAv3& a, const MAv3& b, float tolerance, const std::string& what) {
+    EXPECT_LE((a - b).length(), tolerance) << what << ": (" << a[0] << ", " << a[1] << ", " << a[2] << ") against (" << b[0]
+                                           << ", " << b[1] << ", " << b[2] << ")";
+}
+
 
 class CameraScene : public CarScene {
 protected:
@@ -82,6 +91,11 @@ protected:
 // Cameras on the sample level (data/levels/London.txt) with the physics engine's own line casts.
 class CameraSampleLevelScene : public CameraScene {
 protected:
+    // The start wall (a 1 m box centred on x = 0.5: x 0 to 1, y 0 to 3, z 1 to 31) and the line of
+    // the course beside it.
+    static constexpr float kWallFace = 1.0f;
+    static constexpr float kCourseZ = 16.0f;
+
     // The level, with car as vehicle models 0 and 1, and the physics engine over it.
     void OpenSampleLevel(const std::vector<uint8_t>& car) {
         std::ifstream in(std::string(KV_SOURCE_DIR) + "/data/levels/London.txt");

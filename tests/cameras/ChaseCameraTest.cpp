@@ -19,8 +19,8 @@
 namespace {
 
 using kvtest::CameraScene;
+using kvtest::kPi;
 
-constexpr float kPi = 3.14159265f;
 constexpr float kDeg = kPi / 180.0f;
 constexpr float kStep = 2.0f * kPi / 4096.0f;
 

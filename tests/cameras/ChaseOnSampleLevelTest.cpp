@@ -17,9 +17,7 @@
 
 namespace {
 
-constexpr float kWallFace = 1.0f; // the start wall: a 1 m box centred on x = 0.5
-constexpr float kCourseZ = 16.0f;
-constexpr float kSpeed = 7.5f;    // m/s along +x for 60 frames, from x = 2 to 11, then at rest
+constexpr float kSpeed = 7.5f; // m/s along +x for 60 frames, from x = 2 to 11, then at rest
 
 class ChaseOnSampleLevel : public kvtest::CameraSampleLevelScene {
 protected:

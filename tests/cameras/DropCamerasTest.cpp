@@ -20,10 +20,12 @@ namespace {
 
 using kvtest::CameraCast;
 using kvtest::CameraDoubles;
+using kvtest::ExpectNear;
+using kvtest::kPi;
 
-constexpr float kPi = 3.14159265f;
 // The sample car's drop points (car space): behind and beside its motion, both ways.
-const MAv3 kRearBumper(0, 0.45f, -2.35f), kBoot(0, 1.0f, -1.8f), kFrontBumper(0, 0.45f, 2.35f), kBonnet(0, 1.0f, 1.4f);
+const MAv3 kDropRearBumper(0, 0.45f, -2.35f), kDropBoot(0, 1.0f, -1.8f), kDropFrontBumper(0, 0.45f, 2.35f),
+    kDropBonnet(0, 1.0f, 1.4f);
 const MAv3 kRaise(0, 0.1f, 0);
 
 _tagJOYPADSCAN Press(u8 _tagJOYPADSCAN::*button, int pressure, u8 _tagJOYPADSCAN::*other = nullptr, int second = 0) {
@@ -36,11 +38,6 @@ _tagJOYPADSCAN Stick(float _tagJOYPADSCAN::*axis, float value) {
     _tagJOYPADSCAN pad{};
     pad.*axis = value;
     return pad;
-}
-
-void ExpectNear(const MAv3& a, const MAv3& b, float tolerance, const std::string& what) {
-    EXPECT_LE((a - b).length(), tolerance) << what << ": (" << a[0] << ", " << a[1] << ", " << a[2] << ") against (" << b[0]
-                                           << ", " << b[1] << ", " << b[2] << ")";
 }
 
 class DropCameras : public kvtest::CameraScene {
@@ -100,12 +97,12 @@ TEST_F(DropCameras, DropsBehindTheCarsMotionOrBesideItWhenThatPointIsShutIn) {
         float hit;   // the drop line's hit distance; negative: nothing hit
         MAv3 at;
     } cases[] = {
-        {"forward", 5.0f, -1.0f, kRearBumper},
-        {"standing counts as forward", 0.0f, -1.0f, kRearBumper},
-        {"reversing", -3.0f, -1.0f, kFrontBumper},
-        {"forward, rear bumper shut in", 5.0f, 0.005f, kBoot},
-        {"reversing, front bumper shut in", -3.0f, 0.005f, kBonnet},
-        {"a hit at 0.01 is not shut in", 5.0f, 0.01f, kRearBumper},
+        {"forward", 5.0f, -1.0f, kDropRearBumper},
+        {"standing counts as forward", 0.0f, -1.0f, kDropRearBumper},
+        {"reversing", -3.0f, -1.0f, kDropFrontBumper},
+        {"forward, rear bumper shut in", 5.0f, 0.005f, kDropBoot},
+        {"reversing, front bumper shut in", -3.0f, 0.005f, kDropBonnet},
+        {"a hit at 0.01 is not shut in", 5.0f, 0.01f, kDropRearBumper},
     };
     for (const Case& c : cases) {
         Velocity(MAv3(0, 0, c.speed));
@@ -120,7 +117,7 @@ TEST_F(DropCameras, DropsBehindTheCarsMotionOrBesideItWhenThatPointIsShutIn) {
         EXPECT_TRUE(CDropCamera::m_bDropped) << c.what;
         // One test of the first point, the whole way to the car's origin.
         ASSERT_EQ(d().casts.size(), 1u) << c.what;
-        const MAv3 first = Car() + (c.speed >= 0 ? kRearBumper : kFrontBumper) + kRaise;
+        const MAv3 first = Car() + (c.speed >= 0 ? kDropRearBumper : kDropFrontBumper) + kRaise;
         ExpectNear(d().casts[0].start, first, 1e-4f, c.what);
         ExpectNear(d().casts[0].start + d().casts[0].direction * d().casts[0].length, Car(), 1e-4f, c.what);
         EXPECT_EQ(d().casts[0].steps, 1);
@@ -147,7 +144,7 @@ TEST_F(DropCameras, AnArenaReplayReturnsToTheStoredDrop) {
         CDropCamera::m_vectVelocity = MAv3(0.2f, 0, 0);
         CDropCamera::m_bDropped = c.dropped;
         Activate(drop());
-        ExpectNear(GetObjectPosition(drop()), c.stored ? stored : Car() + kRearBumper + kRaise, 1e-4f,
+        ExpectNear(GetObjectPosition(drop()), c.stored ? stored : Car() + kDropRearBumper + kRaise, 1e-4f,
                    "state " + std::to_string(c.state) + " live " + std::to_string(c.live));
         EXPECT_EQ(CDropCamera::m_vectVelocity.length(), 0.0f);
     }
@@ -312,7 +309,7 @@ TEST_F(DropCameras, AFailedStuntWithTheCarStillMovingCutsToTheZoomCamera) {
         EXPECT_EQ(g_pSystem->GetCamera(), c.takes ? zoom() : chase()) << c.what;
         if (c.takes) {
             // From the chase camera it is dropped anew behind the car.
-            ExpectNear(GetObjectPosition(zoom()), Car() + kRearBumper + kRaise, 1e-4f, c.what);
+            ExpectNear(GetObjectPosition(zoom()), Car() + kDropRearBumper + kRaise, 1e-4f, c.what);
         } else {
             EXPECT_EQ(CDropCamera::m_vectVelocity[0], 0.1f) << c.what << ": the zoom camera does not stop the flight";
         }
@@ -337,7 +334,7 @@ TEST_F(DropCameras, TheZoomCameraGoesOnFromTheDropCameraOnlyAndIsDroppedAnewAfte
         Activate(previous);
         CDropCamera::m_vectPosition = MAv3(9, 2, 9);
         g_pSystem->SetCamera(zoom());
-        ExpectNear(GetObjectPosition(zoom()), Car() + kRearBumper + kRaise, 1e-4f, "after another");
+        ExpectNear(GetObjectPosition(zoom()), Car() + kDropRearBumper + kRaise, 1e-4f, "after another");
     }
 }
 
@@ -362,7 +359,7 @@ TEST_F(DropCameras, TheVelocityCameraTakesTheViewOfTheCameraItReplaces) {
     Activate(HOBJECT{});
     g_pSystem->SetCamera(vel());
     EXPECT_EQ(velCam()->m_Euler.length(), 0.0f);
-    ExpectNear(GetObjectPosition(vel()), Car() + kRearBumper + kRaise, 1e-4f, "dropped at the player's car");
+    ExpectNear(GetObjectPosition(vel()), Car() + kDropRearBumper + kRaise, 1e-4f, "dropped at the player's car");
 }
 
 TEST_F(DropCameras, TheVelocityCameraFliesByThePadLiveOrInAReplay) {

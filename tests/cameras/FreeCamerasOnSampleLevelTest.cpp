@@ -18,9 +18,6 @@ namespace {
 
 using kvtest::CameraDoubles;
 
-constexpr float kWallFace = 1.0f; // the start wall: x 0 to 1, y 0 to 3, z 1 to 31
-constexpr float kCourseZ = 16.0f;
-
 class FreeCamerasOnSampleLevel : public kvtest::CameraSampleLevelScene {
 protected:
     void SetUp() override {

@@ -15,13 +15,8 @@
 namespace {
 
 using kvtest::CameraDoubles;
-
-constexpr float kPi = 3.14159265f;
-
-void ExpectNear(const MAv3& a, const MAv3& b, float tolerance, const std::string& what) {
-    EXPECT_LE((a - b).length(), tolerance) << what << ": (" << a[0] << ", " << a[1] << ", " << a[2] << ") against (" << b[0]
-                                           << ", " << b[1] << ", " << b[2] << ")";
-}
+using kvtest::ExpectNear;
+using kvtest::kPi;
 
 class TrackDolly : public kvtest::CameraScene {
 protected:

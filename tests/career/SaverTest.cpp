@@ -267,7 +267,7 @@ TEST_F(Savers, ConfigRoundTripAndDamage) {
 
 namespace {
 
-u32 Word(const std::vector<uint8_t>& b, size_t at) {
+u32 ReplayWord(const std::vector<uint8_t>& b, size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<u32>(b[at + 3]) << 24;
 }
 
@@ -283,10 +283,10 @@ TEST_F(Savers, CareerReplaysSavedListedLoadedAndReplaced) {
     // place it was played.
     const std::vector<uint8_t> replay = MissionReplay();
     ASSERT_EQ(replay.size(), 51200u);
-    EXPECT_EQ(Word(replay, 0), static_cast<u32>(REPLAY_IDENT));
-    EXPECT_EQ(Word(replay, 4), 1u);
-    EXPECT_EQ(Word(replay, 20), 7u);
-    EXPECT_EQ(Word(replay, 24), 1u);
+    EXPECT_EQ(ReplayWord(replay, 0), static_cast<u32>(REPLAY_IDENT));
+    EXPECT_EQ(ReplayWord(replay, 4), 1u);
+    EXPECT_EQ(ReplayWord(replay, 20), 7u);
+    EXPECT_EQ(ReplayWord(replay, 24), 1u);
     EXPECT_EQ(CardBytes(kCareerFolder, "rBangkok - JUMP"), kvsave::ReplayFile(7, 1, replay));
     ASSERT_EQ(g_careerSaver.CreateReplay("ALICE", LONDON_FILM, "OTHER"), mcOK);
     MUEntry list[6];

@@ -102,7 +102,8 @@ TEST_F(DebugFontTest, StringsCopyIntoFreshBuffers) {
     CString a("abc");
     EXPECT_EQ(a.GetLength(), 3u);
     const char* before = a.GetString();
-    a = a; // to itself
+    CString& self = a; // through a reference: the assignment to itself is meant
+    a = self;
     EXPECT_STREQ(a.GetString(), "abc");
     EXPECT_NE(a.GetString(), before);
     before = a.GetString();

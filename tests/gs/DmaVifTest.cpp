@@ -54,10 +54,6 @@ void Start(const Buffer& b) {
     hw::Write32(hw::D1_CHCR, 0x145);
 }
 
-void RunHardware() {
-    for (int i = 0; i < 4; ++i) hw::Idle();
-}
-
 class DmaVif : public ::testing::Test {
 protected:
     void SetUp() override { ResetAndSetUp(); }

@@ -83,7 +83,6 @@ void Slivers(Packet& p, uint64_t prim) {
 }
 
 const uint64_t kZ24 = Zbuf(kZBlock / 32, PSMZ24, false);
-const uint64_t kLinear = 0x60, kNearest = 0; // TEX1: MMAG and MMIN
 constexpr uint32_t kClutBlock = 0x3000;
 
 // TEXA: TA0 for texels without alpha, TA1 for 16-bit texels with the top bit, AEM making black
@@ -829,13 +828,6 @@ TEST(GsFastPath, ClutSentBehindQueuedWorkIsLoadedFromWhatWasSent) {
     }
 }
 
-// The instruction sets this processor can run.
-std::vector<hw::gs::detail::Simd> SimdsHere() {
-    using hw::gs::detail::Simd;
-    if (hw::gs::detail::HaveAvx2()) return {Simd::Sse2, Simd::Avx2};
-    return {Simd::Sse2};
-}
-
 // Strips narrower than a slice for each worker are cut in two: the slices' workers must follow
 // the strips across the frame, or one worker of three draws none of the pass.
 TEST(GsFastPath, NarrowStripsCutInSlicesShareThePassBetweenEveryWorker) {
@@ -864,9 +856,8 @@ TEST(GsFastPath, ShortcutsLeaveTheGeneralPipelinesMemory) {
             SCOPED_TRACE(threads == 1 ? "one thread" : "four threads");
             auto fast = DrawOverNoise(c, false, simd, threads);
             EXPECT_EQ(fast.second, general.second);
-            auto diff = std::mismatch(fast.first.begin(), fast.first.end(), general.first.begin());
-            EXPECT_TRUE(diff.first == fast.first.end())
-                << "first difference at byte 0x" << std::hex << (diff.first - fast.first.begin());
+            const std::ptrdiff_t diff = FirstDifference(fast.first, general.first);
+            EXPECT_EQ(diff, -1) << "first difference at byte 0x" << std::hex << diff;
         }
     }
     hw::gs::detail::SetSimd(chosen);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "GsTestUtil.h"
 #include "Process.h"
 #include "System/Heap/Heap.h"
 #include "System/System.h"
@@ -84,9 +85,8 @@ TEST(GsRealFrames, FastPathsDrawTheGeneralPipelinesFrames) {
         const std::vector<char> general = Bytes(root / "general" / name), fast = Bytes(root / "fast" / name);
         ASSERT_EQ(general.size(), gslayout::kLocalMemoryBytes) << name;
         ASSERT_EQ(fast.size(), general.size()) << name;
-        const auto diff = std::mismatch(general.begin(), general.end(), fast.begin());
-        EXPECT_TRUE(diff.first == general.end())
-            << name << ": first difference at byte 0x" << std::hex << (diff.first - general.begin());
+        const std::ptrdiff_t diff = gstest::FirstDifference(general, fast);
+        EXPECT_EQ(diff, -1) << name << ": first difference at byte 0x" << std::hex << diff;
     }
     std::error_code ec;
     fs::remove_all(root, ec);

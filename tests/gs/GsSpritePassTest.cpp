@@ -16,7 +16,7 @@ using namespace gstest;
 namespace gs = hw::gs;
 namespace detail = hw::gs::detail;
 
-constexpr uint32_t kClutBlock = 0x2A60;
+constexpr uint32_t kSpriteClutBlock = 0x2A60;
 
 // Full-screen strips as the renderer sends them, 16 of 32 pixels with the offset at 0, plus a
 // sprite with fractional edges whose border rows and columns miss whole blocks.
@@ -94,7 +94,7 @@ const Pass kPasses[] = {
          // The frame's top bytes index a CLUT whose alpha scales its colour; the test never passes.
          p.Ad(gs::ZBUF_1, Zbuf(kZBlock / 32, PSMZ24, true)).Ad(gs::TEST_1, TestReg(true, 0, 0, 3, false, false, 1))
              .Ad(gs::ALPHA_1, Alpha(1, 2, 0, 2))
-             .Ad(gs::TEX0_1, Tex0(0, 8, PSMT8H, 9, 9, true, 1, kClutBlock, PSMCT32, 0, 0, 1))
+             .Ad(gs::TEX0_1, Tex0(0, 8, PSMT8H, 9, 9, true, 1, kSpriteClutBlock, PSMCT32, 0, 0, 1))
              .Ad(gs::TEX1_1, 0x60);
          Strips(p, 0x156, Rgba(0, 0, 0, 0xFF), true);
      }},
@@ -145,7 +145,7 @@ std::pair<std::vector<uint8_t>, uint64_t> DrawOverNoise(const Pass& pass, bool g
         x ^= x << 13; x ^= x >> 17; x ^= x << 5;
         mem[i] = uint8_t(x >> 24);
     }
-    for (uint32_t i = 0; i < 256; ++i) gs::WritePixel(PSMCT32, kClutBlock, 1, i & 15, i >> 4, i << 24 | i * 0x010101u);
+    for (uint32_t i = 0; i < 256; ++i) gs::WritePixel(PSMCT32, kSpriteClutBlock, 1, i & 15, i >> 4, i << 24 | i * 0x010101u);
     detail::gGeneralPathOnly = generalOnly;
     Packet p;
     pass.draw(p);
@@ -167,9 +167,8 @@ TEST(GsSpritePass, BlocksAndRowsLeaveTheGeneralPipelinesMemory) {
             SCOPED_TRACE(simd == detail::Simd::Avx2 ? "AVX2" : "SSE2");
             const auto fast = DrawOverNoise(pass, false, simd);
             EXPECT_EQ(fast.second, general.second);
-            const auto diff = std::mismatch(fast.first.begin(), fast.first.end(), general.first.begin());
-            EXPECT_TRUE(diff.first == fast.first.end())
-                << "first difference at byte 0x" << std::hex << (diff.first - fast.first.begin());
+            const std::ptrdiff_t diff = FirstDifference(fast.first, general.first);
+            EXPECT_EQ(diff, -1) << "first difference at byte 0x" << std::hex << diff;
         }
     }
     detail::SetSimd(chosen);

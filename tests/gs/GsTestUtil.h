@@ -3,6 +3,7 @@
 #pragma once
 
 #include "backend/Png.h"
+#include "gs/GsSimd.h"
 #include "hw/clock.h"
 #include "hw/dmac.h"
 #include "hw/gs.h"
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -92,6 +95,8 @@ inline uint64_t Tex0(uint32_t tbp, uint32_t tbw, uint32_t psm, uint32_t tw, uint
            uint64_t(th) << 30 | uint64_t(tcc) << 34 | uint64_t(tfx) << 35 | uint64_t(cbp) << 37 |
            uint64_t(cpsm) << 51 | uint64_t(csm) << 55 | uint64_t(csa) << 56 | uint64_t(cld) << 61;
 }
+// TEX1: MMAG and MMIN. Here, not in each test file, as a unity build compiles the files as one.
+const uint64_t kLinear = 0x60, kNearest = 0;
 
 // Power-on state, then context 1 drawing into frame buffer 0 (512 x 512, 32-bit) with the Z24
 // buffer at block 0x1A00, depth test "always", no blending.
@@ -111,6 +116,26 @@ inline void ResetAndSetUp() {
         .Ad(hw::gs::COLCLAMP, 1)
         .Ad(hw::gs::ALPHA_1, Alpha(0, 1, 0, 1))
         .Send();
+}
+
+inline void RunHardware() {
+    for (int i = 0; i < 4; ++i) hw::Idle();
+}
+
+// The first byte at which two memories differ, or -1 where they are the same. The same memories,
+// the common case, cost one memcmp: a byte loop over 4 MB of local memory is slow in the
+// unoptimised, sanitized test code.
+template <class Bytes>
+std::ptrdiff_t FirstDifference(const Bytes& a, const Bytes& b) {
+    if (a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0) return -1;
+    return std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin();
+}
+
+// The instruction sets this processor can run.
+inline std::vector<hw::gs::detail::Simd> SimdsHere() {
+    using hw::gs::detail::Simd;
+    if (hw::gs::detail::HaveAvx2()) return {Simd::Sse2, Simd::Avx2};
+    return {Simd::Sse2};
 }
 
 // A sprite in pixel coordinates (x1, y1 exclusive) with a flat colour.

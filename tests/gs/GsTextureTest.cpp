@@ -9,8 +9,8 @@ namespace gs = hw::gs;
 
 namespace {
 
-constexpr uint32_t kTexBlock = 0x2A80;
-constexpr uint32_t kClutBlock = 0x3F00;
+constexpr uint32_t kTextureTexBlock = 0x2A80;
+constexpr uint32_t kTextureClutBlock = 0x3F00;
 
 class GsTexture : public ::testing::Test {
 protected:
@@ -41,12 +41,12 @@ uint32_t Bilinear(uint32_t a, uint32_t b, uint32_t c, uint32_t d, int fu, int fv
 
 TEST_F(GsTexture, TexelCentresLandOnTexelsNearestAndBilinear) {
     for (uint32_t y = 0; y < 8; ++y)
-        for (uint32_t x = 0; x < 8; ++x) gs::WritePixel(PSMCT32, kTexBlock, 1, x, y, TexelValue(x, y));
+        for (uint32_t x = 0; x < 8; ++x) gs::WritePixel(PSMCT32, kTextureTexBlock, 1, x, y, TexelValue(x, y));
     std::vector<uint32_t> exact(64);
     for (uint32_t y = 0; y < 8; ++y)
         for (uint32_t x = 0; x < 8; ++x) exact[y * 8 + x] = TexelValue(x, y);
     for (uint64_t tex1 : {uint64_t(0), uint64_t(0x60)}) { // nearest; bilinear (MMAG and MMIN linear)
-        Packet().Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT32, 3, 3, true, 1)).Ad(gs::TEX1_1, tex1).Send();
+        Packet().Ad(gs::TEX0_1, Tex0(kTextureTexBlock, 1, PSMCT32, 3, 3, true, 1)).Ad(gs::TEX1_1, tex1).Send();
         TexturedSprite(100, 100, 108, 108, 8, 8, 8 * 16 + 8, 8 * 16 + 8);
         EXPECT_TRUE(RectIs(tex1 ? "centres-bilinear" : "centres-nearest", PSMCT32, 0, 8, 100, 100, 8, 8, exact));
     }
@@ -63,8 +63,8 @@ TEST_F(GsTexture, TexelCentresLandOnTexelsNearestAndBilinear) {
 
 TEST_F(GsTexture, StretchedStripesGetFourBitBilinearWeights) {
     // 16 stripes (0 / 200) stretched to 20 pixels: a 5:4 copy.
-    for (uint32_t x = 0; x < 16; ++x) gs::WritePixel(PSMCT32, kTexBlock, 1, x, 0, (x & 1) ? 200 : 0);
-    Packet().Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT32, 4, 0, true, 1)).Ad(gs::TEX1_1, 0x60)
+    for (uint32_t x = 0; x < 16; ++x) gs::WritePixel(PSMCT32, kTextureTexBlock, 1, x, 0, (x & 1) ? 200 : 0);
+    Packet().Ad(gs::TEX0_1, Tex0(kTextureTexBlock, 1, PSMCT32, 4, 0, true, 1)).Ad(gs::TEX1_1, 0x60)
         .Ad(gs::CLAMP_1, 1 | 1 << 2).Send();
     TexturedSprite(0, 0, 20, 1, 8, 8, 16 * 16 + 8, 8);
     std::vector<uint32_t> expect(20);
@@ -84,7 +84,7 @@ void UploadIndexedAs32(uint32_t psm, uint32_t w, uint32_t h, uint32_t tbw, uint3
     std::map<uint32_t, uint8_t> bytes; // byte address -> value
     for (uint32_t y = 0; y < h; ++y)
         for (uint32_t x = 0; x < w; ++x) {
-            uint32_t a = PixelAddress(psm, x, y, kTexBlock, tbw);
+            uint32_t a = PixelAddress(psm, x, y, kTextureTexBlock, tbw);
             if (psm == PSMT4) {
                 uint8_t& b = bytes[a >> 1];
                 b = uint8_t((a & 1) ? (b & 0x0F) | (index(x, y) << 4) : (b & 0xF0) | index(x, y));
@@ -95,11 +95,11 @@ void UploadIndexedAs32(uint32_t psm, uint32_t w, uint32_t h, uint32_t tbw, uint3
     std::vector<uint8_t> image;
     for (uint32_t y = 0; y < uploadH; ++y)
         for (uint32_t x = 0; x < uploadW; ++x) {
-            uint32_t a = PixelAddress(PSMCT32, x, y, kTexBlock, 1);
+            uint32_t a = PixelAddress(PSMCT32, x, y, kTextureTexBlock, 1);
             for (uint32_t b = 0; b < 4; ++b) image.push_back(bytes.count(a + b) ? bytes[a + b] : 0);
         }
     Packet()
-        .Ad(gs::BITBLTBUF, uint64_t(kTexBlock) << 32 | uint64_t(1) << 48 | uint64_t(PSMCT32) << 56)
+        .Ad(gs::BITBLTBUF, uint64_t(kTextureTexBlock) << 32 | uint64_t(1) << 48 | uint64_t(PSMCT32) << 56)
         .Ad(gs::TRXPOS, 0)
         .Ad(gs::TRXREG, uploadW | uint64_t(uploadH) << 32)
         .Ad(gs::TRXDIR, 0)
@@ -114,7 +114,7 @@ void WriteRedClut32(uint32_t entries) {
     for (uint32_t i = 0; i < entries; ++i) {
         uint32_t j = entries == 256 ? ((i & ~0x18u) | ((i & 8) << 1) | ((i & 16) >> 1)) : i;
         uint32_t x = entries == 256 ? j & 15 : j & 7, y = entries == 256 ? j >> 4 : j >> 3;
-        gs::WritePixel(PSMCT32, kClutBlock, 1, x, y, 0x80000000u | i);
+        gs::WritePixel(PSMCT32, kTextureClutBlock, 1, x, y, 0x80000000u | i);
     }
 }
 
@@ -124,7 +124,7 @@ uint32_t Index4(uint32_t x, uint32_t y) { return (x + 3 * y) & 15; }
 TEST_F(GsTexture, EightBitTextureUploadedAs32BitDataThroughTheSwappedClut) {
     UploadIndexedAs32(PSMT8, 64, 32, 2, 32, 16, &Index8);
     WriteRedClut32(256);
-    Packet().Ad(gs::TEX0_1, Tex0(kTexBlock, 2, PSMT8, 6, 5, true, 1, kClutBlock, PSMCT32, 0, 0, 1)).Send();
+    Packet().Ad(gs::TEX0_1, Tex0(kTextureTexBlock, 2, PSMT8, 6, 5, true, 1, kTextureClutBlock, PSMCT32, 0, 0, 1)).Send();
     TexturedSprite(0, 0, 64, 32, 0, 0, 64 * 16, 32 * 16);
     std::vector<uint32_t> expect(64 * 32);
     for (uint32_t y = 0; y < 32; ++y)
@@ -135,16 +135,16 @@ TEST_F(GsTexture, EightBitTextureUploadedAs32BitDataThroughTheSwappedClut) {
 TEST_F(GsTexture, FourBitTextureUploadedAs32BitDataWithClutOffsets) {
     UploadIndexedAs32(PSMT4, 64, 32, 2, 16, 16, &Index4);
     // A 16-bit CLUT of 16 entries (8 x 2) at offset CSA 3: entry i has blue i.
-    for (uint32_t i = 0; i < 16; ++i) gs::WritePixel(PSMCT16, kClutBlock, 1, i & 7, i >> 3, (i << 10) | 0x8000);
+    for (uint32_t i = 0; i < 16; ++i) gs::WritePixel(PSMCT16, kTextureClutBlock, 1, i & 7, i >> 3, (i << 10) | 0x8000);
     Packet().Ad(gs::TEXA, 0x40 | uint64_t(0x7F) << 32)
-        .Ad(gs::TEX0_1, Tex0(kTexBlock, 2, PSMT4, 6, 5, true, 1, kClutBlock, PSMCT16, 0, 3, 1)).Send();
+        .Ad(gs::TEX0_1, Tex0(kTextureTexBlock, 2, PSMT4, 6, 5, true, 1, kTextureClutBlock, PSMCT16, 0, 3, 1)).Send();
     TexturedSprite(0, 0, 64, 32, 0, 0, 64 * 16, 32 * 16);
     std::vector<uint32_t> expect(64 * 32);
     for (uint32_t y = 0; y < 32; ++y)
         for (uint32_t x = 0; x < 64; ++x) expect[y * 64 + x] = 0x7F000000u | (Index4(x, y) << 3) << 16;
     EXPECT_TRUE(RectIs("t4", PSMCT32, 0, 8, 0, 0, 64, 32, expect));
     // CLD 0 keeps the loaded CLUT; another CSA reads entries never loaded (zero: RGB 0, TA0 alpha).
-    Packet().Ad(gs::TEX0_1, Tex0(kTexBlock, 2, PSMT4, 6, 5, true, 1, kClutBlock, PSMCT16, 0, 4, 0)).Send();
+    Packet().Ad(gs::TEX0_1, Tex0(kTextureTexBlock, 2, PSMT4, 6, 5, true, 1, kTextureClutBlock, PSMCT16, 0, 4, 0)).Send();
     TexturedSprite(0, 40, 1, 41, 0, 0, 16, 16);
     EXPECT_EQ(gs::ReadPixel(PSMCT32, 0, 8, 0, 40), 0x40000000u);
 }
@@ -155,7 +155,7 @@ TEST_F(GsTexture, FrameAlphaReadAsEightBitHighTexels) {
     WriteRedClut32(256);
     Packet()
         .Ad(gs::FRAME_1, Frame(0x2000 / 32, 8, PSMCT32))
-        .Ad(gs::TEX0_1, Tex0(0, 8, PSMT8H, 4, 4, true, 1, kClutBlock, PSMCT32, 0, 0, 1)).Send();
+        .Ad(gs::TEX0_1, Tex0(0, 8, PSMT8H, 4, 4, true, 1, kTextureClutBlock, PSMCT32, 0, 0, 1)).Send();
     TexturedSprite(0, 0, 16, 16, 0, 0, 16 * 16, 16 * 16);
     std::vector<uint32_t> expect(256);
     for (uint32_t i = 0; i < 256; ++i) expect[i] = 0x80000000u | i;
@@ -163,9 +163,9 @@ TEST_F(GsTexture, FrameAlphaReadAsEightBitHighTexels) {
 }
 
 TEST_F(GsTexture, TexaAndTextureFunctions) {
-    gs::WritePixel(PSMCT32, kTexBlock, 1, 0, 0, 0xAA000000u); // RGB 0
-    gs::WritePixel(PSMCT32, kTexBlock, 1, 1, 0, 0xAA646464u);
-    Packet().Ad(gs::TEXA, 0x30 | 1u << 15).Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT24, 1, 0, true, 1)).Send();
+    gs::WritePixel(PSMCT32, kTextureTexBlock, 1, 0, 0, 0xAA000000u); // RGB 0
+    gs::WritePixel(PSMCT32, kTextureTexBlock, 1, 1, 0, 0xAA646464u);
+    Packet().Ad(gs::TEXA, 0x30 | 1u << 15).Ad(gs::TEX0_1, Tex0(kTextureTexBlock, 1, PSMCT24, 1, 0, true, 1)).Send();
     TexturedSprite(0, 0, 2, 1, 0, 0, 32, 16);
     EXPECT_EQ(gs::ReadPixel(PSMCT32, 0, 8, 0, 0), 0x00000000u); // AEM: black is transparent
     EXPECT_EQ(gs::ReadPixel(PSMCT32, 0, 8, 1, 0), 0x30646464u);
@@ -180,21 +180,21 @@ TEST_F(GsTexture, TexaAndTextureFunctions) {
         {2, true, (100 + 0x40) | (50 + 0x40) << 8 | 255u << 16 | (0x60 + 0x40u) << 24},
         {3, true, (100 + 0x40) | (50 + 0x40) << 8 | 255u << 16 | 0x60u << 24},
     };
-    gs::WritePixel(PSMCT32, kTexBlock, 1, 0, 0, 0x60646464u);
+    gs::WritePixel(PSMCT32, kTextureTexBlock, 1, 0, 0, 0x60646464u);
     for (const auto& c : cases) {
-        Packet().Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT32, 0, 0, c.tcc, c.tfx)).Send();
+        Packet().Ad(gs::TEX0_1, Tex0(kTextureTexBlock, 1, PSMCT32, 0, 0, c.tcc, c.tfx)).Send();
         TexturedSprite(10, 10, 11, 11, 0, 0, 16, 16, Rgba(128, 64, 255, 0x40));
         EXPECT_EQ(gs::ReadPixel(PSMCT32, 0, 8, 10, 10), c.expect) << "tfx " << c.tfx << " tcc " << c.tcc;
     }
 }
 
 TEST_F(GsTexture, FixedLodSelectsTheMipLevel) {
-    const uint32_t level1 = kTexBlock + 0x40;
+    const uint32_t level1 = kTextureTexBlock + 0x40;
     for (uint32_t y = 0; y < 8; ++y)
-        for (uint32_t x = 0; x < 8; ++x) gs::WritePixel(PSMCT32, kTexBlock, 1, x, y, 0x80000001u);
+        for (uint32_t x = 0; x < 8; ++x) gs::WritePixel(PSMCT32, kTextureTexBlock, 1, x, y, 0x80000001u);
     for (uint32_t y = 0; y < 4; ++y)
         for (uint32_t x = 0; x < 4; ++x) gs::WritePixel(PSMCT32, level1, 1, x, y, 0x80000002u);
-    Packet().Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT32, 3, 3, true, 1))
+    Packet().Ad(gs::TEX0_1, Tex0(kTextureTexBlock, 1, PSMCT32, 3, 3, true, 1))
         .Ad(gs::MIPTBP1_1, uint64_t(level1) | uint64_t(1) << 14).Send();
     struct Case { int k16; uint32_t mmin; uint32_t expect; };
     const Case cases[] = {{0, 2, 1}, {16, 2, 2}, {6, 2, 1}, {10, 2, 2}, {16, 0, 1}};
@@ -207,8 +207,8 @@ TEST_F(GsTexture, FixedLodSelectsTheMipLevel) {
 }
 
 TEST_F(GsTexture, PerspectiveTexturingThroughStq) {
-    for (uint32_t x = 0; x < 8; ++x) gs::WritePixel(PSMCT32, kTexBlock, 1, x, 0, 0x80000000u | x);
-    Packet().Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT32, 3, 0, true, 1)).Send();
+    for (uint32_t x = 0; x < 8; ++x) gs::WritePixel(PSMCT32, kTextureTexBlock, 1, x, 0, 0x80000000u | x);
+    Packet().Ad(gs::TEX0_1, Tex0(kTextureTexBlock, 1, PSMCT32, 3, 0, true, 1)).Send();
     // S/Q = 0.5 / 1.0 at the left and right of a sprite with Q = 2: texels 0..3 over 8 pixels.
     auto st = [](float s, float t) {
         uint32_t a, b;
@@ -231,21 +231,21 @@ TEST_F(GsTexture, PerspectiveTexturingThroughStq) {
 
 TEST_F(GsTexture, ClutLoadControl) {
     // A 4-bit texel of index 1; CLUT entry 1 is red 10 at first, then memory changes to red 20.
-    gs::WritePixel(PSMT4, kTexBlock, 2, 0, 0, 1);
+    gs::WritePixel(PSMT4, kTextureTexBlock, 2, 0, 0, 1);
     auto draw = [](uint32_t cld, uint32_t cbp) {
-        Packet().Ad(gs::TEX0_1, Tex0(kTexBlock, 2, PSMT4, 0, 0, true, 1, cbp, PSMCT32, 0, 0, cld)).Send();
+        Packet().Ad(gs::TEX0_1, Tex0(kTextureTexBlock, 2, PSMT4, 0, 0, true, 1, cbp, PSMCT32, 0, 0, cld)).Send();
         TexturedSprite(0, 0, 1, 1, 0, 0, 16, 16);
         return gs::ReadPixel(PSMCT32, 0, 8, 0, 0) & 0xFF;
     };
     struct Step { uint32_t cld, cbp, memory, expect; };
     const Step steps[] = {
-        {1, kClutBlock, 10, 10}, // load
-        {0, kClutBlock, 20, 10}, // keep
-        {2, kClutBlock, 20, 20}, // load, CBP0 = CBP
-        {4, kClutBlock, 30, 20}, // CBP0 is the same: no load
-        {4, kClutBlock + 4, 40, 40}, // another CBP: load (entry 1 of the other CLUT holds 40)
-        {3, kClutBlock, 50, 50}, // load, CBP1 = CBP
-        {5, kClutBlock, 60, 50}, // CBP1 the same: no load
+        {1, kTextureClutBlock, 10, 10}, // load
+        {0, kTextureClutBlock, 20, 10}, // keep
+        {2, kTextureClutBlock, 20, 20}, // load, CBP0 = CBP
+        {4, kTextureClutBlock, 30, 20}, // CBP0 is the same: no load
+        {4, kTextureClutBlock + 4, 40, 40}, // another CBP: load (entry 1 of the other CLUT holds 40)
+        {3, kTextureClutBlock, 50, 50}, // load, CBP1 = CBP
+        {5, kTextureClutBlock, 60, 50}, // CBP1 the same: no load
     };
     for (const auto& st : steps) {
         gs::WritePixel(PSMCT32, st.cbp, 1, 1, 0, 0x80000000u | st.memory);

@@ -35,10 +35,6 @@ struct Chain {
     }
 };
 
-void RunHardware() {
-    for (int i = 0; i < 4; ++i) hw::Idle();
-}
-
 class GsTransfer : public ::testing::Test {
 protected:
     void SetUp() override { ResetAndSetUp(); }

@@ -34,8 +34,7 @@ struct TexCase {
     bool lanes;                   // the eight-lane path takes every triangle
 };
 
-constexpr uint32_t kTexBlock = 0x2C00, kClutBlock = 0x3800; // past the depth buffer
-const uint64_t kLinear = 0x60, kNearest = 0;
+constexpr uint32_t kTriTexBlock = 0x2C00, kTriClutBlock = 0x3800; // past the depth buffer
 
 uint64_t FloatBits(float f) {
     uint32_t b;
@@ -69,7 +68,7 @@ void Noise() {
     }
 }
 
-// A CLUT of noise loaded from block kClutBlock: TEX0's CLD is 1 in every case.
+// A CLUT of noise loaded from block kTriClutBlock: TEX0's CLD is 1 in every case.
 std::pair<std::vector<uint8_t>, uint64_t> DrawOverNoise(const TexCase& c, bool generalOnly, detail::Simd simd, int threads) {
     detail::SetSimd(simd);
     gs::SetDrawingThreads(threads);
@@ -115,11 +114,6 @@ bool LanesTakeEveryTriangle(const TexCase& c) {
     return true;
 }
 
-std::vector<detail::Simd> SimdsHere() {
-    if (detail::HaveAvx2()) return {detail::Simd::Sse2, detail::Simd::Avx2};
-    return {detail::Simd::Sse2};
-}
-
 ::testing::AssertionResult SameAsReference(const TexCase& c, bool withThreads) {
     const detail::Simd chosen = detail::ActiveSimd();
     const auto reference = DrawOverNoise(c, true, chosen, 1);
@@ -135,10 +129,10 @@ std::vector<detail::Simd> SimdsHere() {
                                                    << " pixels written, the reference " << reference.second;
             break;
         }
-        const auto diff = std::mismatch(fast.first.begin(), fast.first.end(), reference.first.begin());
-        if (diff.first != fast.first.end()) {
+        const std::ptrdiff_t diff = FirstDifference(fast.first, reference.first);
+        if (diff != -1) {
             result = ::testing::AssertionFailure() << set << ", " << threads << " thread(s): first difference at byte 0x"
-                                                   << std::hex << (diff.first - fast.first.begin());
+                                                   << std::hex << diff;
             break;
         }
     }
@@ -185,37 +179,37 @@ std::vector<std::pair<uint32_t, uint64_t>> State(uint64_t tex0, uint64_t tex1, s
 const uint64_t kPerspectiveGouraud = 3 | 8 | 0x10, kAffineGouraud = 3 | 8 | 0x10 | 0x100;
 
 std::vector<TexCase> TableCases() {
-    const uint64_t c32 = Tex0(kTexBlock, 1, PSMCT32, 6, 6, true, 0);
-    const uint64_t t8 = Tex0(kTexBlock, 2, PSMT8, 7, 6, true, 0, kClutBlock, PSMCT32, 0, 0, 1);
-    const uint64_t t4 = Tex0(kTexBlock, 2, PSMT4, 7, 7, true, 0, kClutBlock, PSMCT16, 0, 5, 1);
+    const uint64_t c32 = Tex0(kTriTexBlock, 1, PSMCT32, 6, 6, true, 0);
+    const uint64_t t8 = Tex0(kTriTexBlock, 2, PSMT8, 7, 6, true, 0, kTriClutBlock, PSMCT32, 0, 0, 1);
+    const uint64_t t4 = Tex0(kTriTexBlock, 2, PSMT4, 7, 7, true, 0, kTriClutBlock, PSMCT16, 0, 5, 1);
     const uint64_t blend = Alpha(0, 1, 0, 1), fixedLod2 = 1 | 2 << 2 | 0x60 | uint64_t(2 * 16) << 32;
     const auto tri = [](float a, float b, float c) { return Triangles(a, b, c); };
     std::vector<TexCase> cases = {
         {"PerspectiveBilinearModulateDepthGequal", State(c32, kLinear), kPerspectiveGouraud, tri(1.0f, 0.8f, 0.6f), true},
-        {"PerspectiveNearestDecalFlat", State(Tex0(kTexBlock, 1, PSMCT32, 6, 6, false, 1), kNearest), 3 | 0x10, tri(1.0f, 0.25f, 2.0f), true},
+        {"PerspectiveNearestDecalFlat", State(Tex0(kTriTexBlock, 1, PSMCT32, 6, 6, false, 1), kNearest), 3 | 0x10, tri(1.0f, 0.25f, 2.0f), true},
         {"AffineBilinearBlendedAlphaTested",
          State(c32, kLinear, {{gs::ALPHA_1, blend}, {gs::TEST_1, TestReg(true, 6, 0x40, 1, false, false, 3)}}),
          kAffineGouraud | 0x40, tri(1.0f, 1.0f, 1.0f), true},
-        {"AffineNearestHighlightAndHighlight2", State(Tex0(kTexBlock, 1, PSMCT32, 6, 6, true, 2), kNearest), kAffineGouraud,
+        {"AffineNearestHighlightAndHighlight2", State(Tex0(kTriTexBlock, 1, PSMCT32, 6, 6, true, 2), kNearest), kAffineGouraud,
          tri(1.0f, 1.0f, 1.0f), true},
         {"Clut8Bilinear32BitClut", State(t8, kLinear), kPerspectiveGouraud, tri(1.0f, 0.5f, 0.7f), true},
         {"Clut4OffsetInto16BitClutBlended", State(t4, kNearest, {{gs::ALPHA_1, Alpha(0, 2, 2, 1, 0x80)}, {gs::TEXA, 0x8000000040ull}}),
          kPerspectiveGouraud | 0x40, tri(0.9f, 0.6f, 1.3f), true},
         {"Clut4BilinearRegionRepeat",
-         State(Tex0(kTexBlock, 2, PSMT4, 7, 7, true, 0, kClutBlock, PSMCT32, 0, 3, 1), kLinear, {{gs::CLAMP_1, 3 | 3 << 2 | 0x1F << 4 | 0x20ull << 14 | 0x0Full << 24 | 0x40ull << 34}}),
+         State(Tex0(kTriTexBlock, 2, PSMT4, 7, 7, true, 0, kTriClutBlock, PSMCT32, 0, 3, 1), kLinear, {{gs::CLAMP_1, 3 | 3 << 2 | 0x1F << 4 | 0x20ull << 14 | 0x0Full << 24 | 0x40ull << 34}}),
          kPerspectiveGouraud, tri(1.0f, 0.8f, 0.6f), true},
         {"Texels24And16WithTexaAndBlackTransparent",
-         State(Tex0(kTexBlock, 1, PSMCT24, 6, 6, true, 0), kLinear, {{gs::TEXA, 0x8000 | 0x70 | 0x3000000000ull}}), kPerspectiveGouraud,
+         State(Tex0(kTriTexBlock, 1, PSMCT24, 6, 6, true, 0), kLinear, {{gs::TEXA, 0x8000 | 0x70 | 0x3000000000ull}}), kPerspectiveGouraud,
          tri(1.0f, 0.8f, 0.6f), true},
-        {"Texels16Clamped", State(Tex0(kTexBlock, 1, PSMCT16, 6, 6, true, 0), kLinear, {{gs::CLAMP_1, 1 | 1 << 2}, {gs::TEXA, 0x2000000010ull}}),
+        {"Texels16Clamped", State(Tex0(kTriTexBlock, 1, PSMCT16, 6, 6, true, 0), kLinear, {{gs::CLAMP_1, 1 | 1 << 2}, {gs::TEXA, 0x2000000010ull}}),
          kPerspectiveGouraud, tri(1.0f, 0.8f, 0.6f), true},
         {"RegionClampWithMinimumAboveMaximum",
          State(c32, kNearest, {{gs::CLAMP_1, 2 | 2 << 2 | 40 << 4 | 10ull << 14 | 50ull << 24 | 5ull << 34}}), kPerspectiveGouraud,
          tri(1.0f, 0.8f, 0.6f), true},
         {"HighByteAndNibbleClutTexels",
-         State(Tex0(kTexBlock, 1, PSMT8H, 6, 6, true, 0, kClutBlock, PSMCT32, 0, 0, 1), kLinear), kPerspectiveGouraud,
+         State(Tex0(kTriTexBlock, 1, PSMT8H, 6, 6, true, 0, kTriClutBlock, PSMCT32, 0, 0, 1), kLinear), kPerspectiveGouraud,
          tri(1.0f, 0.8f, 0.6f), true},
-        {"HighNibbleClut16", State(Tex0(kTexBlock, 1, PSMT4HH, 6, 6, true, 0, kClutBlock, PSMCT16, 0, 7, 1), kNearest),
+        {"HighNibbleClut16", State(Tex0(kTriTexBlock, 1, PSMT4HH, 6, 6, true, 0, kTriClutBlock, PSMCT16, 0, 7, 1), kNearest),
          kAffineGouraud, tri(1.0f, 1.0f, 1.0f), true},
         {"FixedLodSecondLevelFromMipRegisters",
          State(c32, fixedLod2, {{gs::MIPTBP1_1, 0x2100 | 1ull << 14 | 0x2180ull << 20 | 1ull << 34}}), kPerspectiveGouraud,
@@ -223,7 +217,7 @@ std::vector<TexCase> TableCases() {
         {"Frame24Depth32Written", State(c32, kLinear, {{gs::FRAME_1, Frame(0, 8, PSMCT24)}, {gs::ZBUF_1, Zbuf(kZBlock / 32, PSMZ32, false)},
                                                        {gs::ALPHA_1, blend}}),
          kPerspectiveGouraud | 0x40, tri(1.0f, 0.8f, 0.6f), true},
-        {"ModulateKeepsTheVertexAlphaForBlending", State(Tex0(kTexBlock, 1, PSMCT32, 6, 6, false, 0), kLinear, {{gs::ALPHA_1, blend}}),
+        {"ModulateKeepsTheVertexAlphaForBlending", State(Tex0(kTriTexBlock, 1, PSMCT32, 6, 6, false, 0), kLinear, {{gs::ALPHA_1, blend}}),
          kPerspectiveGouraud | 0x40, tri(1.0f, 0.8f, 0.6f), true},
         // Rows nearly as wide as the scissor allows, more of them and more pixels than one batch of
         // rows holds: the batches split between rows, and a row of 2048 colours still fits.
@@ -249,7 +243,7 @@ std::vector<TexCase> TableCases() {
         {"QNotANumber", State(c32, kNearest), kPerspectiveGouraud, tri(std::numeric_limits<float>::quiet_NaN(), 1.0f, 0.5f), true},
         // S and T infinite with Q: each quotient of the infinite corner is NaN, its neighbours' infinite.
         {"QInfinite", State(c32, kLinear), kPerspectiveGouraud, tri(std::numeric_limits<float>::infinity(), 1.0f, 0.5f), true},
-        {"SmallestTexture", State(Tex0(kTexBlock, 1, PSMCT32, 0, 0, true, 0), kLinear), kPerspectiveGouraud, tri(1.0f, 0.8f, 0.6f), true},
+        {"SmallestTexture", State(Tex0(kTriTexBlock, 1, PSMCT32, 0, 0, true, 0), kLinear), kPerspectiveGouraud, tri(1.0f, 0.8f, 0.6f), true},
         // The frame moved up from the start of memory, where these textures wrap to.
         {"TextureAndClutAtTheEndOfMemory",
          State(Tex0(0x3FFF, 1, PSMT8, 6, 6, true, 0, 0x3FFF, PSMCT32, 0, 0, 1), kLinear, {{gs::FRAME_1, Frame(0x20, 8, PSMCT32)}}),
@@ -259,7 +253,7 @@ std::vector<TexCase> TableCases() {
          tri(1.0f, 1.0f, 1.0f), true},
         // Taken by the per-pixel runs: a texture as large as memory, which the frame is inside, a
         // level for each pixel's Q, a blend of two levels, the texture inside the frame.
-        {"LargestTextureSizeClamped", State(Tex0(kTexBlock, 16, PSMCT32, 15, 15, true, 0), kNearest), kAffineGouraud,
+        {"LargestTextureSizeClamped", State(Tex0(kTriTexBlock, 16, PSMCT32, 15, 15, true, 0), kNearest), kAffineGouraud,
          Triangles(1.0f, 1.0f, 1.0f, 16), false},
         {"PerPixelLod", State(c32, 2 << 2 | 0x60 | 0x200, {}), kPerspectiveGouraud, tri(1.0f, 0.3f, 0.1f), false},
         {"TrilinearFixedLod", State(c32, 1 | 2 << 2 | 0x20 | 5 << 6 | 0x200 | uint64_t(8) << 32), kPerspectiveGouraud, tri(1.0f, 0.8f, 0.6f), false},
@@ -290,7 +284,7 @@ TEST(GsTriangleTexture, RandomStatesLeaveTheReferencesMemory) {
     const uint32_t texturePsms[] = {PSMCT32, PSMCT24, PSMCT16, PSMCT16S, PSMT8, PSMT4, PSMT8H, PSMT4HL, PSMT4HH};
     const uint32_t framePsms[] = {PSMCT32, PSMCT32, PSMCT24, PSMCT16};
     const uint32_t depthPsms[] = {PSMZ24, PSMZ32, PSMZ16};
-    const uint32_t texBlocks[] = {kTexBlock, 0x3FFF, 0x3FC0, 0x2A40, 0x1A00, 0x2000};
+    const uint32_t texBlocks[] = {kTriTexBlock, 0x3FFF, 0x3FC0, 0x2A40, 0x1A00, 0x2000};
     int lanes = 0;
     for (int n = 0; n < 120; ++n) {
         TexCase c;
@@ -307,7 +301,7 @@ TEST(GsTriangleTexture, RandomStatesLeaveTheReferencesMemory) {
             {gs::TEXA, next() & 0xFF000080FFull},
             {gs::CLAMP_1, next() & 0xFFFFFFFFFFFull},
             {gs::TEX0_1, Tex0(texBlocks[pick(6)], uint32_t(pick(5)), tpsm, tw, th, pick(2), uint32_t(pick(4)),
-                              pick(2) ? kClutBlock : 0x3FFF, pick(2) ? PSMCT32 : PSMCT16, 0, uint32_t(pick(32)), 1)},
+                              pick(2) ? kTriClutBlock : 0x3FFF, pick(2) ? PSMCT32 : PSMCT16, 0, uint32_t(pick(32)), 1)},
             {gs::TEX1_1, (next() & 0x3FD) | (next() & 0xFFFull) << 32 | (next() & 3) << 19},
             {gs::MIPTBP1_1, next() & 0xFFFFFFFFFFFFFull},
         };

@@ -39,6 +39,10 @@ struct HudRecord {
 };
 extern HudRecord g_Hud;
 
+// The frame's colour behind the pixel tests' drawing. One copy for the folder: a unity build
+// compiles the tests as one file.
+constexpr uint32_t kBackground = 0x302010;
+
 class HudTest : public ::testing::Test {
 public:
     static Material* Overlay(unsigned i);

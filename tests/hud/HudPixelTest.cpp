@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr uint32_t kBackground = 0x302010;
+using kvtest::kBackground;
 
 struct UserRect {
     float x0, y0, x1, y1; // overlay pixels

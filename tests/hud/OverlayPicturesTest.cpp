@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr uint32_t kBackground = 0x302010;
+using kvtest::kBackground;
 const std::string kTextures = std::string(KV_SOURCE_DIR) + "/data/textures/";
 
 struct Rgb {

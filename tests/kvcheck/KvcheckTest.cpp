@@ -18,6 +18,7 @@
 
 #include "skin/SkinWriter.h"
 #include "Check.h"
+#include "KvcheckTestUtil.h"
 #include "Process.h"
 #include "archive/ArchiveWriter.h"
 #include "blk/BlkWriter.h"
@@ -42,6 +43,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
+using kvtest::PutU32;
+using kvtest::ReadAll;
 
 Bytes Text(const std::string& s) { return {s.begin(), s.end()}; }
 
@@ -50,13 +53,6 @@ struct Outcome {
     std::vector<std::string> records;
     std::string error;
 };
-
-std::string ReadAll(std::FILE* f) {
-    std::string s;
-    std::rewind(f);
-    for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
-    return s;
-}
 
 class KvcheckTest : public ::testing::Test {
 protected:
@@ -101,8 +97,6 @@ Bytes GoodArchive(bool scrambled = true) {
                                         {scrambled}, image, error));
     return image;
 }
-
-void PutU32(Bytes& v, size_t at, uint32_t x) { std::memcpy(v.data() + at, &x, 4); }
 
 Bytes Snapshot(size_t extra = 0) {
     props::ByteWriter w;
@@ -723,7 +717,7 @@ TEST_F(KvcheckTest, AFrontEndProjectIsLoadedWithItsCompanions) {
             EXPECT_EQ(status, 0) << error;
             // The card project's one font is the drawn font.
             const std::string glyphs = "\nfont 0: " + std::to_string(kvfont::DrawnFont(2).glyphs.size()) + " glyphs";
-            for (const std::string line : {std::string("project: 10 screens, 1 textures, 15 texts, 1 fonts"),
+            for (const std::string& line : {std::string("project: 10 screens, 1 textures, 15 texts, 1 fonts"),
                                            std::string("\ntexture 0: 128 x 32, 4 bits\n"), glyphs,
                                            std::string("\ntexts: 15\n"), std::string("\nscreen 9 ")})
                 EXPECT_NE(records.find(line), std::string::npos) << line << " in\n" << records;

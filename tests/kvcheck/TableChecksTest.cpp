@@ -13,12 +13,15 @@
 #include <vector>
 
 #include "Check.h"
+#include "KvcheckTestUtil.h"
 #include "tsc/TscWriter.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
+using kvtest::PutU32;
+using kvtest::ReadAll;
 
 tsc::SetDesc Desc() {
     tsc::SetDesc d;
@@ -33,13 +36,6 @@ tsc::SetDesc Desc() {
     d.substances = {a, b};
     d.materials = {{0, 0, {0}}, {3, 4, {0, 1}}};
     return d;
-}
-
-std::string ReadAll(std::FILE* f) {
-    std::string s;
-    std::rewind(f);
-    for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
-    return s;
 }
 
 class TableChecksTest : public ::testing::Test {
@@ -83,8 +79,6 @@ protected:
     fs::path dir;
     tsc::TableFiles files;
 };
-
-void PutU32(Bytes& b, size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); }
 
 TEST_F(TableChecksTest, EachTableIsCheckedAfterTheTablesBesideIt) {
     struct Case {

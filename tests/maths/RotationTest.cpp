@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+constexpr float kPiF = 3.14159265f;
 
 struct AxisAngle {
     float ax, ay, az, angle;
@@ -95,14 +95,14 @@ TEST(Rotation, AxisRotationsAreRightHanded) {
     };
     for (const Case& c : cases) {
         MAm4 m;
-        if (c.axis == 'x') m.setXRotation(kPi / 2);
-        else if (c.axis == 'y') m.setYRotation(kPi / 2);
-        else m.setZRotation(kPi / 2);
+        if (c.axis == 'x') m.setXRotation(kPiF / 2);
+        else if (c.axis == 'y') m.setYRotation(kPiF / 2);
+        else m.setZRotation(kPiF / 2);
         EXPECT_TRUE((m * c.from).approxEqual(c.to, 1e-6f)) << c.axis;
         EXPECT_TRUE(m.rotationIsOrthonormal());
         // A matrix from the quaternion about the same axis is the same rotation.
         const MAv3 axis(float(c.axis == 'x'), float(c.axis == 'y'), float(c.axis == 'z'));
-        EXPECT_TRUE(MAm4(MAq(axis, kPi / 2), MAv3(0, 0, 0)).approxEqual(m, 1e-6f)) << c.axis;
+        EXPECT_TRUE(MAm4(MAq(axis, kPiF / 2), MAv3(0, 0, 0)).approxEqual(m, 1e-6f)) << c.axis;
     }
     for (float a : {0.0f, 0.5f, -2.0f, 3.0f}) {
         MAm4 m4;
@@ -119,7 +119,7 @@ MAm4 Rigid(const AxisAngle& r, const MAv3& t) { return MAm4(FromAxisAngle(r), t)
 
 TEST(Matrix, ProductAppliesTheRightFactorFirst) {
     MAm4 rot;
-    rot.setYRotation(kPi / 2);
+    rot.setYRotation(kPiF / 2);
     const MAm4 move = MAm4::CreateTranslation(10.0f, 0.0f, 0.0f);
     const MAv3 p(0.0f, 0.0f, 1.0f);
     // Rotate (0,0,1) to (1,0,0), then move by 10 in x.
@@ -201,8 +201,8 @@ TEST(Slerp, SphericalBelowTheThresholdNormalisedLerpAbove) {
         const MAq q0 = AboutY(c.a0), q1 = AboutY(c.a1);
         ASSERT_LT(std::fabs(q0.dot(q1)), 0.95f);
         float d = c.a1 - c.a0;
-        if (d > kPi) d -= 2.0f * kPi;
-        if (d < -kPi) d += 2.0f * kPi;
+        if (d > kPiF) d -= 2.0f * kPiF;
+        if (d < -kPiF) d += 2.0f * kPiF;
         const MAq want = AboutY(c.a0 + c.t * d);
         EXPECT_TRUE(q0.slerp(q1, c.t).approxEqual(want, 1e-5f)) << c.a1 << " " << c.t;
         // q1 and -q1 are the same rotation: the result lies on q0's side either way.

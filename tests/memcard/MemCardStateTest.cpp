@@ -34,7 +34,6 @@ namespace {
 using kvtest::kSaveFolder;
 using kvtest::kConfigFolder;
 using hw::mc::CardFile;
-using hw::mc::CardFolder;
 using hw::mc::CardImage;
 using hw::mc::CardState;
 
@@ -74,8 +73,8 @@ CardImage Card(CardState state) {
     return c;
 }
 
-CardFolder Folder(const std::string& name, std::vector<CardFile> files) {
-    CardFolder d;
+hw::mc::CardFolder Folder(const std::string& name, std::vector<CardFile> files) {
+    hw::mc::CardFolder d;
     d.name = name;
     d.files = std::move(files);
     return d;
@@ -92,7 +91,7 @@ CardFile File(const std::string& name, size_t size, uint8_t fill) {
 // right) and the save folder a career.
 CardImage CardWithConfig() {
     CardImage c;
-    CardFolder d;
+    hw::mc::CardFolder d;
     d.name = kSaveFolder;
     d.files = {File("icon.sys", 964, 0x11), File("Career", 1064, 0x5A)};
     c.folders.push_back(d);
@@ -106,7 +105,7 @@ CardImage CardWithConfig() {
     uint32_t sum = 0;
     for (size_t i = 4; i < config.data.size(); ++i) sum += config.data[i];
     std::memcpy(config.data.data(), &sum, 4);
-    CardFolder o;
+    hw::mc::CardFolder o;
     o.name = kConfigFolder;
     o.files = {File("icon.sys", 964, 0x11), config};
     c.folders.push_back(o);
@@ -116,7 +115,7 @@ CardImage CardWithConfig() {
 // A formatted card whose other game's folder fills it to `freeClusters` free clusters.
 CardImage CardWithFree(int freeClusters) {
     CardImage c;
-    CardFolder d;
+    hw::mc::CardFolder d;
     d.name = "BESLES-99999OTHER";
     d.files = {File("Big", 1024u * static_cast<size_t>(kMcCardClusters - 2 - freeClusters), 0x33)};
     c.folders.push_back(d);

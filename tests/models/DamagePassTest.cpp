@@ -22,19 +22,13 @@
 #include "sce/kernel.h"
 #include "tsc/TscWriter.h"
 #include "RendererRig.h"
+#include "ModelPixels.h"
 
 namespace {
 
-constexpr uint32_t kSound = 0x1010C8, kDamaged = 0xC81010; // red and blue, 0x00BBGGRR
+using kvtest::FlatLight;
 
-class FlatLight : public CRenderer {
-public:
-    void PrepareGlobalLighting(MAv4* d, MAv4* c, MAv4* a) override {
-        *d = MAv4(0.0f, 0.0f, 0.0f, 0.0f);
-        *c = MAv4(0.0f, 0.0f, 0.0f, 0.0f);
-        *a = MAv4(1.0f, 1.0f, 1.0f, 0.0f);
-    }
-};
+constexpr uint32_t kSound = 0x1010C8, kDamaged = 0xC81010; // red and blue, 0x00BBGGRR
 
 class DamagePassTest : public ::testing::Test {
 protected:

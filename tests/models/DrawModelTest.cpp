@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ModelPixels.h"
 #include "ModelsFixture.h"
 #include "Renderer/FrontEnd.h"
 #include "Renderer/GsSetup.h"
@@ -32,9 +33,10 @@
 
 namespace {
 
-constexpr uint32_t kBackground = 0x302010;
+using kvtest::kBackground;
+using kvtest::kFov;
+
 constexpr int kTexSize = 16;
-constexpr float kFov = 60.0f;
 
 // A render-state object whose global light the test chooses.
 class TestRenderer : public CRenderer {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Animation/Skin.h"
+#include "ModelPixels.h"
 #include "ModelsFixture.h"
 #include "Renderer/FrontEnd.h"
 #include "Renderer/GsSetup.h"
@@ -28,8 +29,11 @@
 
 namespace {
 
-constexpr uint32_t kBackground = 0x302010, kSkinColour = 0x2080C0;
-constexpr float kFov = 60.0f, kLength = 40.0f, kThickness = 8.0f;
+using kvtest::kBackground;
+using kvtest::kFov;
+
+constexpr uint32_t kSkinColour = 0x2080C0;
+constexpr float kLength = 40.0f, kThickness = 8.0f;
 
 class FlatRenderer : public CRenderer {
 public:

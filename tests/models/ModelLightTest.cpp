@@ -35,12 +35,12 @@ std::vector<DrawVertex> Vertices() {
 }
 
 // Surface direction (the model's up axis) and light direction (towards the light), with N.L.
-struct Case {
+struct LightCase {
     const char* name;
     Vec4 surface, light;
     float dot;
 };
-const Case kCases[] = {
+const LightCase kCases[] = {
     {"facing the light", Unit(0, 1, 0), Unit(0, 1, 0), 1.0f},
     {"at 60 degrees", Unit(0, 1, 0), Unit(0, 1, std::sqrt(3.0f)), 0.5f},
     {"edge on", Unit(1, 0, 0), Unit(0, 1, 0), 0.0f},
@@ -53,7 +53,7 @@ TEST(ModelLight, TheGlobalLightHoldsNDotLAtZeroForSurfacesTurnedAway) {
     const float ambient[3] = {0.25f, 0.5f, 0.75f}, colour[3] = {1.0f, 0.5f, 0.25f};
     Put(vu::kAmbient, ambient[0], ambient[1], ambient[2]);
     Put(vu::kLightColour, colour[0], colour[1], colour[2]);
-    for (const Case& c : kCases) {
+    for (const LightCase& c : kCases) {
         SCOPED_TRACE(c.name);
         ASSERT_NEAR(c.surface[0] * c.light[0] + c.surface[1] * c.light[1] + c.surface[2] * c.light[2], c.dot, 1e-6f);
         Put(vu::kLightDirection, c.light[0], c.light[1], c.light[2]);
@@ -85,7 +85,7 @@ TEST(ModelLight, RoutineFourteensLightsEachHoldNDotLAtZero) {
     Put(r + 2, 0, 0, 0);
     Put(r + 3, ambient[0], ambient[1], ambient[2]);
     Put(r + 6, 0, 0, 0);
-    for (const Case& c : kCases) {
+    for (const LightCase& c : kCases) {
         SCOPED_TRACE(c.name);
         Put(r + 4, c.light[0], c.light[1], c.light[2]);
         Put(r + 5, -c.light[0], -c.light[1], -c.light[2]);

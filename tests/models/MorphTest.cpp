@@ -3,6 +3,7 @@
 // camera's projection puts its corners.
 #include <gtest/gtest.h>
 
+#include "ModelPixels.h"
 #include "RendererRig.h"
 
 #include <algorithm>
@@ -27,21 +28,14 @@
 
 namespace {
 
-constexpr uint32_t kBackground = 0x102030;
+using kvtest::FlatLight;
 
-class FlatLight : public CRenderer {
-public:
-    void PrepareGlobalLighting(MAv4* d, MAv4* c, MAv4* a) override {
-        *d = MAv4(0.0f, 0.0f, 0.0f, 0.0f);
-        *c = MAv4(0.0f, 0.0f, 0.0f, 0.0f);
-        *a = MAv4(1.0f, 1.0f, 1.0f, 0.0f);
-    }
-};
+constexpr uint32_t kMorphBackground = 0x102030;
 
 class MorphTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        kvtest::StartRendererOnGs(kBackground);
+        kvtest::StartRendererOnGs(kMorphBackground);
         tsc::SetDesc set;
         tsc::Image img;
         img.width = img.height = 8;
@@ -121,7 +115,7 @@ TEST_F(MorphTest, TheBoxIsDrawnBetweenItsTwoPositionSets) {
         int dx0 = 512, dx1 = -1, dy0 = 512, dy1 = -1;
         for (int y = 256; y < 512; ++y)
             for (int x = 0; x < 512; ++x)
-                if (frame[512 * y + x] != kBackground)
+                if (frame[512 * y + x] != kMorphBackground)
                     dx0 = std::min(dx0, x), dx1 = std::max(dx1, x), dy0 = std::min(dy0, y), dy1 = std::max(dy1, y);
         ASSERT_GE(dx1, 0) << "morph " << m << ": nothing drawn";
         EXPECT_NEAR(dx0, x0, 1.5f) << "morph " << m;

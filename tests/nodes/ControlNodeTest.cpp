@@ -9,7 +9,6 @@ namespace kvtest {
 namespace {
 
 using Events = std::vector<std::string>;
-const std::string kHead = "settings type=1 level=1 timelimit=0\n";
 
 class ControlNodeTest : public NodeBench {};
 
@@ -48,18 +47,6 @@ TEST_F(ControlNodeTest, AStreamCommandIsSentOnceAndSuccessReportedOnEveryEnable)
     EXPECT_EQ(EventLog(), (Events{"success 0", "success 0"}));
     EXPECT_FALSE(IsLogicNodeEnabled(Node(0)));
 }
-
-class CountingSerialiser : public ISerialise {
-public:
-    BOOL IsReading() override { return 0; }
-    BOOL IsWriting() override { return 1; }
-    IStream* GetStream() override { return nullptr; }
-    unsigned Serialise(void*, unsigned uSize) override {
-        bytes += uSize;
-        return uSize;
-    }
-    unsigned bytes = 0;
-};
 
 TEST_F(ControlNodeTest, TheStreamControlsStoreTheirActivationThePadOneWithoutTheBase) {
     Begin(kHead + "node class=26 key=2,1\nnode class=36 key=2,2\nnode class=4 key=2,3\nnode class=9 key=2,4\n");

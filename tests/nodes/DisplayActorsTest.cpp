@@ -24,8 +24,6 @@
 namespace kvtest {
 namespace {
 
-const std::string kHead = "settings type=1 level=1 timelimit=0\n";
-
 class DisplayActorsTest : public NodeBench {
 protected:
     void SetUp() override {

@@ -16,17 +16,13 @@
 #include "System/Director/GameState.h"
 #include "mps/MpsText.h"
 #include "CarMissionFixture.h"
+#include "HardCodedNodeText.h"
 
 namespace kvtest {
 namespace {
 
 // The player's car on the flat, facing +x; actor 1 a volume 10 ahead of it, actor 2 one behind it.
 const std::string kCar = kSampleStuntCar + "instance class=3 key=1,2 pos=14,1,16\ninstance class=3 key=1,3 pos=-6,1,16\n";
-
-std::string Hcn(int type, int flags = 0, const std::string& extra = "") {
-    return "node class=39 key=2," + std::to_string(type) + "\nprop enum pType " + std::to_string(type) +
-           "\nprop int pFlags " + std::to_string(flags) + "\n" + extra;
-}
 
 class HardCodedCar : public CarMission {
 protected:

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "HardCodedNodeText.h"
 #include "MessageTap.h"
 #include "NodeBench.h"
 #include "Level/LodTree.h"
@@ -20,12 +21,6 @@ namespace kvtest {
 namespace {
 
 using Events = std::vector<std::string>;
-const std::string kHead = "settings type=1 level=1 timelimit=0\n";
-
-std::string Hcn(int type, int flags = 0, const std::string& extra = "") {
-    return "node class=39 key=2," + std::to_string(type) + "\nprop enum pType " + std::to_string(type) +
-           "\nprop int pFlags " + std::to_string(flags) + "\n" + extra;
-}
 
 class HardCodedNodeTest : public NodeBench {
 protected:

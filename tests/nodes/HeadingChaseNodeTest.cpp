@@ -19,9 +19,9 @@ float Radians(float degrees) { return degrees * kPi / 180.0f; }
 MAv3 Heading(float degrees) { return MAv3(std::cos(Radians(degrees)), 0.0f, std::sin(Radians(degrees))); }
 
 // Volume 0 at the origin; actor 1 a target for the chase.
-const std::string kHead = "settings type=1 level=1 timelimit=0\n"
-                          "instance class=3 key=1,1 pos=0,0,0\nbox 4 4 4\n"
-                          "instance class=7 key=1,2 pos=50,0,0\n";
+const std::string kChaseHead = "settings type=1 level=1 timelimit=0\n"
+                               "instance class=3 key=1,1 pos=0,0,0\nbox 4 4 4\n"
+                               "instance class=7 key=1,2 pos=50,0,0\n";
 
 TEST(SkillHeadingChange, IsSignedAndCarriedPastARightAngle) {
     struct Case {
@@ -88,7 +88,7 @@ class HeadingNodeTest : public SkillBench {
 protected:
     void Drive(const TurnCase& c) {
         SCOPED_TRACE(c.what);
-        BeginSkill(kHead + c.props);
+        BeginSkill(kChaseHead + c.props);
         if (c.noPad) Car()->m_pInput = nullptr;
         ASSERT_EQ(Enable(0), 1u);
         for (size_t i = 0; i < c.turns.size(); ++i) {
@@ -130,7 +130,7 @@ TEST_F(HeadingNodeTest, TheSwerveSumsTheTurnInsideAndJudgesTheWayOut) {
     for (const TurnCase& c : cases) Drive(c);
 
     // The sum follows each frame's turn: it reaches the minimum going out and comes back to ~0.
-    BeginSkill(kHead + node);
+    BeginSkill(kChaseHead + node);
     Enable(0);
     auto* swerve = NodeObject<CSkillSwerveNode>(0);
     SetInside(0, true);
@@ -197,7 +197,7 @@ TEST_F(HeadingNodeTest, TheHandbrakeTurnTakesItsLimitsAsSizes) {
     EXPECT_NEAR(NodeObject<CSkillHandbrakeNode>(0)->m_fMinTurnAngle, Radians(30.0f), 1e-6f);
 
     // Disabled while pulled: a failure, and the node is taken off.
-    BeginSkill(kHead + node);
+    BeginSkill(kChaseHead + node);
     Enable(0);
     SetInside(0, true);
     Car()->m_iMph = 30;
@@ -224,7 +224,7 @@ protected:
     }
     // A chase of actor 1, placed at distance r along X from the car.
     void BeginChase(float r, const std::string& limits) {
-        BeginSkill(kHead + "node class=49 key=2,1\nprop ref pTarget 1\n" + limits);
+        BeginSkill(kChaseHead + "node class=49 key=2,1\nprop ref pTarget 1\n" + limits);
         SetObjectPosition(car, MAv3(0.0f, 0.0f, 0.0f));
         SetObjectPosition(Actor(1), MAv3(r, 0.0f, 0.0f));
     }
@@ -292,7 +292,7 @@ TEST_F(ChaseTest, TheStuntsEndRestoresTheEngineAndAMissingTargetIsNoDistance) {
     EXPECT_TRUE(EventLog().empty());
 
     userOptions.m_bCheckpointsOn = 1;
-    BeginSkill(kHead + "node class=49 key=2,1\n");
+    BeginSkill(kChaseHead + "node class=49 key=2,1\n");
     Enable(0);
     for (int i = 0; i < 3; ++i) Frame();
     EXPECT_TRUE(Car()->m_PowerScales.empty());
@@ -339,7 +339,7 @@ TEST_F(SkillTimerTest, ADisableInsideTheWindowSucceedsAndATimeOutCanBeRestarted)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        BeginSkill(kHead + node);
+        BeginSkill(kChaseHead + node);
         EXPECT_EQ(Enable(0), 1u);
         EXPECT_EQ(Enable(0), 0u) << "already running";
         for (int i = 0; i < c.frames; ++i) Frame();
@@ -352,7 +352,7 @@ TEST_F(SkillTimerTest, ADisableInsideTheWindowSucceedsAndATimeOutCanBeRestarted)
         EXPECT_EQ(EventLog(), c.report);
     }
 
-    BeginSkill(kHead + node);
+    BeginSkill(kChaseHead + node);
     EXPECT_EQ(Disable(0), 1u) << "not running: nothing";
     EXPECT_TRUE(EventLog().empty());
     EXPECT_EQ(Enable(0), 1u);

@@ -18,10 +18,28 @@
 #include "System/Director/GameState.h"
 #include "System/HandleManager.h"
 #include "System/InputStream.h"
+#include "System/Serialise.h"
 #include "System/System.h"
 #include "mps/MpsText.h"
 
 namespace kvtest {
+
+// The settings of a plain stunt mission, before its actors and nodes. Here rather than in each
+// test file, as a unity build compiles the node tests as one file.
+inline const std::string kHead = "settings type=1 level=1 timelimit=0\n";
+
+// A writer that counts the bytes of a saved state.
+class CountingSerialiser : public ISerialise {
+public:
+    BOOL IsReading() override { return 0; }
+    BOOL IsWriting() override { return 1; }
+    IStream* GetStream() override { return nullptr; }
+    unsigned Serialise(void*, unsigned uSize) override {
+        bytes += uSize;
+        return uSize;
+    }
+    unsigned bytes = 0;
+};
 
 // Stands in for the player's car: damage (184), speed in mph (185), physics object (186), input
 // stream (187), wheel spin (188), action button (189); engine power scales sent to it (32769) are

@@ -13,7 +13,6 @@ namespace kvtest {
 namespace {
 
 using Log = std::vector<std::string>;
-const std::string kHead = "settings type=1 level=1 timelimit=0\n";
 
 class OutcomeNodeTest : public NodeBench {};
 
@@ -153,18 +152,6 @@ TEST_F(OutcomeNodeTest, ATimerOfOneSecondFiresOnThe51stUpdate) {
 }
 
 // Counts the bytes a node's state takes.
-class CountingSerialiser : public ISerialise {
-public:
-    BOOL IsReading() override { return 0; }
-    BOOL IsWriting() override { return 1; }
-    IStream* GetStream() override { return nullptr; }
-    unsigned Serialise(void*, unsigned uSize) override {
-        bytes += uSize;
-        return uSize;
-    }
-    unsigned bytes = 0;
-};
-
 TEST_F(OutcomeNodeTest, SerialisedStatesHaveTheirSizesAndAnswer1) {
     Begin(kHead + "node class=8 key=2,1\nprop int pActivateThreshold 3\n"
                   "node class=6 key=2,2\nprop float pTimeInterval 1.0\n"

@@ -12,13 +12,13 @@
 namespace kvtest {
 namespace {
 
-struct Heard {
+struct HeardSound {
     int bank, sample;
     bool voice; // on the voice bus
-    bool operator==(const Heard&) const = default;
+    bool operator==(const HeardSound&) const = default;
 };
-using Hearing = std::vector<Heard>;
-const std::string kHead = "settings type=1 level=1 timelimit=0\nsoundbank 1 3\n";
+using Hearing = std::vector<HeardSound>;
+const std::string kSoundHead = "settings type=1 level=1 timelimit=0\nsoundbank 1 3\n";
 
 class PlaySoundNodeTest : public NodeBench {
 protected:
@@ -28,7 +28,7 @@ protected:
         NodeBench::TearDown();
     }
     void BeginSound(const std::string& lines, bool recording) {
-        Begin(kHead + lines);
+        Begin(kSoundHead + lines);
         // After the bench's disc is written: a probe started without one would make its own.
         if (!probe) probe = std::make_unique<SoundProbe>();
         mission()->m_bRecording = recording ? 1 : 0;
@@ -61,7 +61,7 @@ TEST_F(PlaySoundNodeTest, ItsFlagsChooseTheRunsThatHearItAndTheBus) {
         bool recording;
         Hearing heard;
     };
-    const Heard prompt{16, 7, true}, effect{16, 7, false};
+    const HeardSound prompt{16, 7, true}, effect{16, 7, false};
     const Case cases[] = {
         {0, true, {prompt}},  {0, false, {}},
         {1, true, {prompt}},  {1, false, {prompt}}, // both

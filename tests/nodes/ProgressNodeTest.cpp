@@ -14,7 +14,6 @@ namespace {
 
 using Events = std::vector<std::string>;
 using Heard = std::vector<MessageTap::Heard>;
-const std::string kHead = "settings type=1 level=1 timelimit=0\n";
 
 // Actor 0: the volume to reach; actors 1 and 2: checkpoint markers at (2, 0, 4) and (6, 4, 0).
 const std::string kActors = kHead +

@@ -20,11 +20,11 @@ namespace kvtest {
 namespace {
 
 using Events = std::vector<std::string>;
-const std::string kHead = "settings type=2 subtype=3 level=1 timelimit=0\n";
+const std::string kRaceHead = "settings type=2 subtype=3 level=1 timelimit=0\n";
 
 // Actors 0 and 1: the lap line and a gate (special volumes); 2 and 3: the gate's markers.
 std::string Course(const std::string& lapProps, const std::string& gateProps, bool markers = true) {
-    return kHead + "instance class=23 key=1,1 pos=0,0,0\nbox 8 4 1\nprop enum pType 7\n" +
+    return kRaceHead + "instance class=23 key=1,1 pos=0,0,0\nbox 8 4 1\nprop enum pType 7\n" +
            "instance class=23 key=1,2 pos=0,0,50\nbox 8 4 1\n" + "instance class=3 key=1,3 pos=-4,0,50\n" +
            "instance class=3 key=1,4 pos=4,2,50\n" + "node class=41 key=2,1\nprop ref pLapVolume 0\n" + lapProps +
            "node class=42 key=2,2\nprop ref pGateVolume 1\n" +

@@ -15,7 +15,7 @@
 namespace kvtest {
 namespace {
 
-const std::string& kCar = kSampleStuntCar;
+const std::string& kStuntCar = kSampleStuntCar;
 
 class RealCarNodes : public CarMission {
 protected:
@@ -62,7 +62,7 @@ private:
 TEST_F(RealCarNodes, TheFailMissionEndsInStuntFailed3OnTheStartFrame) {
     // The start node enables the stunt-fail node at frame 50, whose update in that frame's node
     // pass fails the stunt; the car under the physics changes nothing.
-    Begin(kCar + "node class=2 key=256,1 wire=1:1\n"
+    Begin(kStuntCar + "node class=2 key=256,1 wire=1:1\n"
                  "node class=11 key=2,1\nprop enum pReason 3\n");
     EXPECT_EQ(RunToEnd(200), 50);
     EXPECT_FALSE(mission()->IsSuccess());
@@ -73,7 +73,7 @@ TEST_F(RealCarNodes, TheFailMissionEndsInStuntFailed3OnTheStartFrame) {
 
 TEST_F(RealCarNodes, APinnedVolumeRidesTwoAboveTheMovingCar) {
     // Instance 1 is placed 2 above the origin and pinned to the car (instance 0).
-    Begin(kCar + "instance class=3 key=1,2 pos=0,2,0\nbox 2 2 2\nprop ref pAttachTo 0\nvolumes 1\n");
+    Begin(kStuntCar + "instance class=3 key=1,2 pos=0,2,0\nbox 2 2 2\nprop ref pAttachTo 0\nvolumes 1\n");
     const HOBJECT hVolume = mission()->ResolveInstance(1);
     ASSERT_NE(hVolume, nullptr);
     const CTestVolume* volume = static_cast<CTestVolume*>(GetLiveHandle(hVolume)->pClass);
@@ -113,7 +113,7 @@ TEST_F(RealCarNodes, AProgressNodeWhoseCountdownRunsOutWithCheckpointsOnFailsThe
                          Case{"too far, checkpoints off", 60.0f, 0, false, true}}) {
         SCOPED_TRACE(c.name);
         userOptions.m_bCheckpointsOn = c.checkpoints;
-        Begin(kCar + "instance class=3 key=1,2 pos=" + std::to_string(c.volumeX) + ",1,16\nbox 4 4 30\nvolumes 1\n" +
+        Begin(kStuntCar + "instance class=3 key=1,2 pos=" + std::to_string(c.volumeX) + ",1,16\nbox 4 4 30\nvolumes 1\n" +
               "node class=2 key=256,1 wire=1:1\n"
               "node class=7 key=2,1 wire=1:2\nprop int pTimeInterval 1\nprop ref pTestVolume 1\n"
               "node class=9 key=3,1\n");

@@ -14,9 +14,9 @@ namespace {
 
 // Actor 0: the wrong-way volume at x = 10 (its x axis is the world's); actor 1: the reference
 // point the car is put back to, away from everywhere the car is driven.
-const std::string kHead = "settings type=1 level=1 timelimit=0\n"
-                          "instance class=3 key=1,1 pos=10,0,0\nbox 4 4 4\n"
-                          "instance class=26 key=1,2 pos=0,0,-20\n";
+const std::string kRepositionHead = "settings type=1 level=1 timelimit=0\n"
+                                    "instance class=3 key=1,1 pos=10,0,0\nbox 4 4 4\n"
+                                    "instance class=26 key=1,2 pos=0,0,-20\n";
 const MAv3 kRef(0.0f, 0.0f, -20.0f);
 
 std::string Reposition(int flags, const char* delay, bool withVolume = true) {
@@ -82,7 +82,7 @@ TEST_F(RepositionNodeTest, AWrongWayVolumeWarnsWhileTheCarIsInsideAndPutsItBackA
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         agGetArenaGames() = CArenaGames(); // the arena resets its warning with each game
-        BeginSkill(kHead + Reposition(c.flags, "0.1"));
+        BeginSkill(kRepositionHead + Reposition(c.flags, "0.1"));
         ASSERT_EQ(Enable(0), 1u);
         EXPECT_EQ(Enable(0), 0u) << "already watching";
         std::string warning, moved;
@@ -102,7 +102,7 @@ TEST_F(RepositionNodeTest, AWrongWayVolumeWarnsWhileTheCarIsInsideAndPutsItBackA
 TEST_F(RepositionNodeTest, WithoutAVolumeTheCarIsPutBackOnceWhenTheDelayRunsOutAndTheNodeFinishes) {
     for (const bool selfEnabled : {false, true}) {
         SCOPED_TRACE(selfEnabled ? "enabled by its own flag at the initial update" : "enabled by a wire");
-        BeginSkill(kHead + Reposition(selfEnabled ? 4 : 0, "2.0", false));
+        BeginSkill(kRepositionHead + Reposition(selfEnabled ? 4 : 0, "2.0", false));
         if (!selfEnabled) {
             EXPECT_EQ(Enable(0), 1u);
         }
@@ -124,7 +124,7 @@ TEST_F(RepositionNodeTest, WithoutAVolumeTheCarIsPutBackOnceWhenTheDelayRunsOutA
 }
 
 TEST_F(RepositionNodeTest, DisablingTheNodeTakesTheWarningDown) {
-    BeginSkill(kHead + Reposition(2, "1.0"));
+    BeginSkill(kRepositionHead + Reposition(2, "1.0"));
     EXPECT_EQ(Disable(0), 0u) << "an idle node refuses";
     Enable(0);
     Place('i');
@@ -152,7 +152,7 @@ TEST_F(RepositionNodeTest, ANodeWhoseVolumeReferenceOrCarIsGoneStaysStill) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        BeginSkill(kHead + c.node);
+        BeginSkill(kRepositionHead + c.node);
         Enable(0);
         for (const char* s = c.before; *s; ++s) {
             Place(*s);
@@ -177,7 +177,7 @@ TEST_F(RepositionNodeTest, ANodeWhoseVolumeReferenceOrCarIsGoneStaysStill) {
 
 TEST_F(RepositionNodeTest, AnActivatedRepositionPointServesANodeWithoutAReference) {
     // Node 0 puts the car back to the mission's reposition point; node 1 makes actor 1 that point.
-    const std::string text = kHead + "node class=47 key=2,1\nprop float pDelay 0.1\n"
+    const std::string text = kRepositionHead + "node class=47 key=2,1\nprop float pDelay 0.1\n"
                                      "node class=16 key=2,2\nprop enum pActivity 6\nprop ref pTargetActor 1\n";
     for (const bool activated : {false, true}) {
         SCOPED_TRACE(activated ? "point activated" : "no point yet");
@@ -192,7 +192,7 @@ TEST_F(RepositionNodeTest, AnActivatedRepositionPointServesANodeWithoutAReferenc
 }
 
 TEST_F(RepositionNodeTest, EveryEnableOfAGateCounterCountsOneGate) {
-    BeginSkill(kHead + "node class=44 key=2,1\nprop int pNumGates 7\n");
+    BeginSkill(kRepositionHead + "node class=44 key=2,1\nprop int pNumGates 7\n");
     EXPECT_EQ(agGetArenaGames().m_autoTest.totalGates, 7u) << "set at the initial update";
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Enable(0), 0u) << "never stays enabled";
     EXPECT_EQ(agGetArenaGames().getCurrentAutoTestGate(), 3u);

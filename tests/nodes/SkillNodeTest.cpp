@@ -14,11 +14,11 @@ namespace kvtest {
 namespace {
 
 // Three volumes: 0 at the origin, 1 at x = 20, 2 at x = 40; actor 3 is another body.
-const std::string kHead = "settings type=1 level=1 timelimit=0\n"
-                          "instance class=3 key=1,1 pos=0,0,0\nbox 4 4 4\n"
-                          "instance class=3 key=1,2 pos=20,0,0\nbox 4 4 4\n"
-                          "instance class=3 key=1,3 pos=40,0,0\nbox 4 4 4\n"
-                          "instance class=7 key=1,4 pos=60,0,0\n";
+const std::string kSkillHead = "settings type=1 level=1 timelimit=0\n"
+                               "instance class=3 key=1,1 pos=0,0,0\nbox 4 4 4\n"
+                               "instance class=3 key=1,2 pos=20,0,0\nbox 4 4 4\n"
+                               "instance class=3 key=1,3 pos=40,0,0\nbox 4 4 4\n"
+                               "instance class=7 key=1,4 pos=60,0,0\n";
 
 // One frame of driving: where the car is and what it reports.
 struct Step {
@@ -42,7 +42,7 @@ protected:
     // step, then holds the report, and that a node that reported has disabled itself.
     void Drive(const DriveCase& c) {
         SCOPED_TRACE(c.what);
-        BeginSkill(kHead + c.props);
+        BeginSkill(kSkillHead + c.props);
         ASSERT_EQ(Enable(0), 1u);
         for (size_t i = 0; i < c.steps.size(); ++i) {
             const Step& s = c.steps[i];
@@ -103,7 +103,7 @@ TEST_F(SkillNodeTest, TheTimedArrivalJudgesTheFrameOfArrivalAndItsSpeed) {
     for (const DriveCase& c : cases) Drive(c);
 
     // The frame counter wrapping between the start and the arrival changes nothing.
-    BeginSkill(kHead + node);
+    BeginSkill(kSkillHead + node);
     CBase::m_uGameFrame = 0xFFFFFFF0u;
     Enable(0);
     for (int i = 0; i < 75; ++i) Frame();
@@ -177,7 +177,7 @@ TEST_F(SkillNodeTest, AClipWithATargetNeedsTheCarToHaveTouchedIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        BeginSkill(kHead + node);
+        BeginSkill(kSkillHead + node);
         const HOBJECT target = Actor(3);
         Enable(0);
         EXPECT_EQ(HandleRecord(target)->pMsgTarget, __GetClassPointer(Node(0))) << "linked in front of the target";
@@ -240,7 +240,7 @@ TEST_F(SkillNodeTest, TheSpeedCheckTakesItsDirectionFromTheWheelsAndItsEntrySide
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        BeginSkill(kHead + "node class=40 key=2,1\nprop ref pTestVolume 0\nprop int pSkillFlags " +
+        BeginSkill(kSkillHead + "node class=40 key=2,1\nprop ref pTestVolume 0\nprop int pSkillFlags " +
                    std::to_string(c.flags) + "\n");
         player.cp.wheelSpeed = c.wheelSpeed;
         SetObjectPosition(car, MAv3(c.enterAtX, 0.0f, 0.0f));
@@ -281,7 +281,7 @@ TEST_F(SkillNodeTest, TheJumpFollowsItsVolumesInOrderAndOnlyThePlayerCounts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        BeginSkill(kHead + c.props);
+        BeginSkill(kSkillHead + c.props);
         EXPECT_EQ(Enable(0), 1u);
         for (size_t i = 0; i < c.contacts.size(); ++i) {
             EXPECT_EQ(Contact(Actor(c.contacts[i]), car), 0u) << "the volume's own answer: the car passes through";
@@ -293,7 +293,7 @@ TEST_F(SkillNodeTest, TheJumpFollowsItsVolumesInOrderAndOnlyThePlayerCounts) {
     }
 
     // Other bodies touching the watched volume are held up and are not passed on; others are not.
-    BeginSkill(kHead + all);
+    BeginSkill(kSkillHead + all);
     Enable(0);
     EXPECT_EQ(Contact(Actor(0), Actor(3)), static_cast<DWORD>(-1));
     EXPECT_EQ(Contact(Actor(0), nullptr), static_cast<DWORD>(-1));
@@ -304,7 +304,7 @@ TEST_F(SkillNodeTest, TheJumpFollowsItsVolumesInOrderAndOnlyThePlayerCounts) {
 }
 
 TEST_F(SkillNodeTest, AJumpWhoseWatchedVolumeGoesWaitsUntilDisabled) {
-    BeginSkill(kHead + "node class=30 key=2,1\nprop ref pTakeOffVolume 0\nprop ref pLandingVolume 2\n");
+    BeginSkill(kSkillHead + "node class=30 key=2,1\nprop ref pTakeOffVolume 0\nprop ref pLandingVolume 2\n");
     Enable(0);
     Contact(Actor(0), car);
     const HOBJECT landing = Actor(2);
@@ -331,7 +331,7 @@ TEST_F(SkillNodeTest, DisablingAnUnfinishedNodeFailsItOnceAndTheStuntsEndSilence
     for (const char* node : nodes) {
         SCOPED_TRACE(node);
         for (const bool stuntOver : {false, true}) {
-            BeginSkill(kHead + node);
+            BeginSkill(kSkillHead + node);
             EXPECT_EQ(Enable(0), 1u);
             EXPECT_EQ(Enable(0), 0u) << "armed once";
             Frame();
@@ -351,7 +351,7 @@ TEST_F(SkillNodeTest, DisablingAnUnfinishedNodeFailsItOnceAndTheStuntsEndSilence
 TEST_F(SkillNodeTest, APollingNodeWhoseVolumeIsDeletedNeverFires) {
     for (const char* cls : {"21", "23", "32", "40", "50", "22", "19", "20"}) {
         SCOPED_TRACE(cls);
-        BeginSkill(kHead + "node class=" + cls + " key=2,1\nprop ref pTestVolume 0\n");
+        BeginSkill(kSkillHead + "node class=" + cls + " key=2,1\nprop ref pTestVolume 0\n");
         Enable(0);
         SetInside(0, true);
         GetObjectWorld().pHandles->DeleteObject(Actor(0));
@@ -363,7 +363,7 @@ TEST_F(SkillNodeTest, APollingNodeWhoseVolumeIsDeletedNeverFires) {
 }
 
 TEST_F(SkillNodeTest, TheActionButtonKeepsItsStatusInASnapshot) {
-    BeginSkill(kHead + "node class=32 key=2,1\nprop ref pTestVolume 0\nnode class=1 key=2,2\n");
+    BeginSkill(kSkillHead + "node class=32 key=2,1\nprop ref pTestVolume 0\nnode class=1 key=2,2\n");
     Enable(0);
     SetInside(0, true);
     Frame();

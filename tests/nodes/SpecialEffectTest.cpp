@@ -24,7 +24,6 @@
 namespace kvtest {
 namespace {
 
-const std::string kHead = "settings type=1 level=1 timelimit=0\n";
 const std::string kEightPoints = "points 1,0,0 2,0,0 3,0,0 4,0,0 5,0,0 6,0,0 7,0,0 8,0,0\n";
 
 std::string Effect(int type, int flags = 0, const std::string& at = "10,2,-4", const std::string& extra = "") {

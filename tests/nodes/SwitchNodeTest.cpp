@@ -10,8 +10,6 @@
 namespace kvtest {
 namespace {
 
-const std::string kHead = "settings type=1 level=1 timelimit=0\n";
-
 class SwitchNodeTest : public SkillBench {};
 
 TEST_F(SwitchNodeTest, ActorSwitchesTellTheTargetThenTheListedActors) {

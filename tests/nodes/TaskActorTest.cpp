@@ -29,8 +29,6 @@
 namespace kvtest {
 namespace {
 
-const std::string kHead = "settings type=1 level=1 timelimit=0\n";
-
 std::string TaskActor(const std::string& props, const std::string& pos = "0,0,0") {
     return "instance class=13 key=1,1 pos=" + pos + "\n" + props;
 }
@@ -38,7 +36,7 @@ std::string TaskActor(const std::string& props, const std::string& pos = "0,0,0"
 // The sprites the task manager sends, in place of the renderer's queue.
 std::vector<Sprite> g_Sprites;
 
-enum : DWORD { kDraw2D = 20, kDraw3D = 21, kTaskStart = 80, kTaskEnd = 81, kFailed = 82, kSucceeded = 83 };
+enum : DWORD { kDraw2D = 20, kDraw3D = 21, kTaskStart = 80, kTaskEnd = 81, kTaskFailed = 82, kTaskSucceeded = 83 };
 
 class TaskActorTest : public NodeBench {
 protected:
@@ -136,11 +134,11 @@ TEST_F(TaskActorTest, StatusesReachTheTaskManagerOnlyForAManagedTask) {
     SendMessage(Actor(1), kTaskStart);
     ASSERT_EQ(Task(0)->m_uTaskID, 1u);
     EXPECT_EQ(Task(1)->m_uTaskID, 0u);
-    for (DWORD m : {kFailed, kSucceeded}) SendMessage(Actor(1), m);
+    for (DWORD m : {kTaskFailed, kTaskSucceeded}) SendMessage(Actor(1), m);
     EXPECT_EQ(Tasks()->GetTaskStatus(1), TSTATUS_NORMAL) << "the unmanaged actor's statuses change nothing";
-    SendMessage(Actor(0), kFailed);
+    SendMessage(Actor(0), kTaskFailed);
     EXPECT_EQ(Tasks()->GetTaskStatus(1), TSTATUS_FAILED);
-    SendMessage(Actor(0), kSucceeded);
+    SendMessage(Actor(0), kTaskSucceeded);
     EXPECT_EQ(Tasks()->GetTaskStatus(1), TSTATUS_SUCCESS);
 
     // The end: a managed task stays drawn (the task manager removes it), an unmanaged one stops.
@@ -154,7 +152,7 @@ TEST_F(TaskActorTest, TheIconIsColouredByItsStatusAndATaskGoneFromTheManagerStop
     Begin(kHead + TaskActor("prop int pTaskFlags 19\n") + "instance class=13 key=1,2 pos=5,0,0\nprop int pTaskFlags 1\n");
     SendMessage(Actor(0), kTaskStart);
     SendMessage(Actor(1), kTaskStart);
-    SendMessage(Actor(0), kFailed);
+    SendMessage(Actor(0), kTaskFailed);
     SendMessage(Actor(0), kDraw3D);
     SendMessage(Actor(1), kDraw3D);
     const RGBA failed = CTaskManager::GetStatusColor(TSTATUS_FAILED), normal = CTaskManager::GetStatusColor(TSTATUS_NORMAL);
@@ -242,7 +240,7 @@ TEST_F(TaskActorTest, FarFromThePlayerTheIconBlinksSevenFramesOnFiveOff) {
 TEST_F(TaskActorTest, ThePanelIconIsDrawnInItsBoxInARecordedRunEvenInExpertMode) {
     Begin(kHead + TaskActor("prop int pTaskFlags 30\nprop image pTaskIcon 4 7\n"));
     SendMessage(Actor(0), kTaskStart);
-    SendMessage(Actor(0), kFailed);
+    SendMessage(Actor(0), kTaskFailed);
     userOptions.m_bExpertMode = 1;
     LookFromTheCar();
     SendMessage(Actor(0), kDraw3D);
@@ -288,7 +286,7 @@ TEST_F(TaskActorTest, TheMissionDrawsTheStartedTaskAtItsPlaceUntilItsTimeOutAfte
     ASSERT_EQ(icons.size(), 1u);
     EXPECT_EQ(icons[0].vertex[0].xyz.x, 485 * 16);
     EXPECT_EQ(icons[0].vertex[0].xyz.y, 70 * 16);
-    SendMessage(Actor(0), kSucceeded);
+    SendMessage(Actor(0), kTaskSucceeded);
     icons = iconSprites();
     ASSERT_EQ(icons.size(), 13u) << "the icon flies off with its trail";
     EXPECT_EQ(icons[0].vertex[0].xyz.x, (485 - 24) * 16);

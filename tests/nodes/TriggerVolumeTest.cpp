@@ -164,8 +164,10 @@ TEST_F(TestVolumeTest, AVolumeWithAShapeGetsAGroup4BodyCarryingItsHandle) {
     EXPECT_EQ(at[0], 3.0f);
     EXPECT_EQ(at[1], 2.0f);
     EXPECT_EQ(at[2], 1.0f);
+    // The volume is destroyed with its actor (its own fields can no longer be read): the handle
+    // keeps no object.
     GetObjectWorld().pHandles->DeleteObject(Actor(0));
-    EXPECT_EQ(volume->m_pPhysicsObject, nullptr);
+    EXPECT_EQ(static_cast<_tagHANDLE*>(Actor(0))->pClass, nullptr);
     mission()->Unload();
     system->DestroyPhysicsEngine();
 }

@@ -9,7 +9,6 @@ namespace kvtest {
 namespace {
 
 using Events = std::vector<std::string>;
-const std::string kHead = "settings type=1 level=1 timelimit=0\n";
 
 class WatchNodeTest : public NodeBench {
 protected:

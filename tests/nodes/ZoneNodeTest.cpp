@@ -19,7 +19,6 @@ namespace kvtest {
 namespace {
 
 using Events = std::vector<std::string>;
-const std::string kHead = "settings type=1 level=1 timelimit=0\n";
 
 std::string Volumes(int n) {
     std::string s;

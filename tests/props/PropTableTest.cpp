@@ -293,7 +293,10 @@ TEST(PropShapes, EveryDamageablePanelCarriesItsIntactShape) {
     const std::vector<std::pair<const char*, kvprop::PropDesc>> shapes{
         {"crate", kvprop::Crate(1.0f)}, {"small crate", kvprop::Crate(0.6f)}, {"fence", kvprop::Fence()},
         {"gate", kvprop::Gate()}};
-    for (const auto& [name, prop] : shapes) {
+    for (const auto& shape : shapes) {
+        // Named, not bound: the walk's lambda captures the name.
+        const char* name = shape.first;
+        const kvprop::PropDesc& prop = shape.second;
         int damageable = 0;
         std::function<void(const kvprop::PartDesc&)> walk = [&](const kvprop::PartDesc& part) {
             if (part.panel && (part.panel->flags & 1) && part.panel->geometry) {

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr uint32_t kBackground = 0x302010;
+constexpr uint32_t kBlendBackground = 0x302010;
 constexpr float kFov = 1.04719758f; // 60 degrees
 constexpr float kDepth = 4.0f;
 // Two quads side by side, one per model buffer; x runs to the left on the screen.
@@ -57,7 +57,7 @@ protected:
     // Textures: 0 and 1 are 8-bit (drawn by materials 0 and 1), 2 is 4-bit, 3 is 8-bit with its
     // table left unmarked. Material 2 gathers substances 0, 2 and 3 for the table queries.
     void SetUp() override {
-        kvtest::StartRendererOnGs(kBackground);
+        kvtest::StartRendererOnGs(kBlendBackground);
         tsc::SetDesc desc;
         desc.textures.push_back({Halves(0x80102030u, 0x80C0A080u, 16), tsc::Format::T8});
         desc.textures.push_back({Halves(0x80405060u, 0x80607040u, 16), tsc::Format::T8});

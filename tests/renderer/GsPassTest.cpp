@@ -11,9 +11,9 @@
 
 namespace {
 
+using kvtest::kPsmct32;
+using kvtest::kPsmz24;
 using kvtest::RendererTest;
-
-constexpr uint32_t kPsmct32 = 0x00, kPsmz24 = 0x31;
 
 class GsPassTest : public RendererTest {
 protected:

@@ -3,6 +3,7 @@
 // them where the sprite lies; its partition's bin says whether any texel is translucent.
 #include <gtest/gtest.h>
 
+#include "RendererFixture.h"
 #include "RendererRig.h"
 
 #include <cstring>
@@ -15,7 +16,9 @@
 
 namespace {
 
-constexpr uint32_t kBackground = 0x102030, kRed = 0x0000C0, kBlue = 0xC00000;
+using kvtest::kBackground;
+
+constexpr uint32_t kRed = 0x0000C0, kBlue = 0xC00000;
 
 uint64_t Tex0(uint32_t tbw, uint32_t psm, uint32_t tw, uint32_t th, bool clut) {
     return uint64_t(tbw) << 14 | uint64_t(psm) << 20 | uint64_t(tw) << 26 | uint64_t(th) << 30 | 1ull << 34 |

@@ -4,11 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "hw/registers.h"
 
 namespace kvtest {
+
+// Constants of more than one test file, kept here once: a unity build compiles the tests as one
+// file. The GS's frame and depth formats, and a frame's colour behind the pixel tests' drawing.
+constexpr uint32_t kPsmct32 = 0x00, kPsmz24 = 0x31;
+constexpr uint32_t kBackground = 0x102030;
 
 // Resets everything the renderer touches; does not initialise the renderer.
 void ResetRendererConsole();

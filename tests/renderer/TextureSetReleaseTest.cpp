@@ -4,6 +4,7 @@
 // sprites share a bin; one set is given back and its block overwritten as the heap would reuse it.
 #include <gtest/gtest.h>
 
+#include "RendererFixture.h"
 #include "RendererRig.h"
 
 #include <cstring>
@@ -21,7 +22,8 @@
 
 namespace {
 
-constexpr uint32_t kBackground = 0x102030;
+using kvtest::kBackground;
+
 constexpr uint32_t kColourA = 0x2060C0, kColourB = 0xA0C040;
 
 struct SpriteSet {
@@ -52,11 +54,11 @@ SpriteSet MakeSet(uint32_t colour) {
     return s;
 }
 
-XYZ At(int x, int y) { return XYZ{static_cast<int16_t>(16 * x), static_cast<int16_t>(16 * y), 0}; }
+XYZ AtPixel(int x, int y) { return XYZ{static_cast<int16_t>(16 * x), static_cast<int16_t>(16 * y), 0}; }
 
 Sprite SpriteOf(const SpriteSet& s, int x0, int y0, int x1, int y1) {
     return Sprite{materialFromTsc(s.header, 0), RGBA{128, 128, 128, 128},
-                  {{UV{0, 0}, At(x0, y0)}, {UV{256, 256}, At(x1, y1)}}};
+                  {{UV{0, 0}, AtPixel(x0, y0)}, {UV{256, 256}, AtPixel(x1, y1)}}};
 }
 
 // The pixels the field bin's sprite covers on the 512 x 512 frame.

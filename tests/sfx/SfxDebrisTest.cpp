@@ -13,6 +13,7 @@
 #include "Renderer/FrontEnd.h"
 #include "Renderer/ModifiableModel.h"
 #include "RendererRig.h"
+#include "SfxPixels.h"
 #include "SfxTestSet.h"
 #include "Sfx/SfxDebris.h"
 #include "Sfx/SfxRand.h"
@@ -21,8 +22,8 @@
 
 namespace {
 
-constexpr uint32_t kBackground = 0x302010;
-constexpr float kFov = 1.04719758f;
+using kvtest::kBackground;
+using kvtest::kFov;
 
 class SfxDebrisTest : public ::testing::Test {
 protected:

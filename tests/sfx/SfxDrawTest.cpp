@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "RendererRig.h"
+#include "SfxPixels.h"
 #include "SfxTestSet.h"
 #include "Sfx/ParticlesEmitter.h"
 #include "Sfx/SfxRand.h"
@@ -16,8 +17,8 @@
 
 namespace {
 
-constexpr uint32_t kBackground = 0x302010;
-constexpr float kFov = 1.04719758f;
+using kvtest::kBackground;
+using kvtest::kFov;
 
 using Rect = kvtest::ScreenRect;
 

@@ -1,6 +1,6 @@
 // The sample stunt driven for its effects (data/scripts/WheelspinRampStop.txt under
-// `--mission London/stunt1.mps`), drawn, twice: the two runs give the same pictures and the same
-// effects log byte for byte; the log places each effect where the drive makes it (tyre smoke and
+// `--mission London/stunt1.mps`), drawn twice, on one drawing thread and on four: the two runs
+// give the same pictures and the same effects log byte for byte; the log places each effect where the drive makes it (tyre smoke and
 // skidmarks from the wheelspin on the concrete start, dust and mud on the sand ramp, sparks and
 // debris where the car meets the end wall after the landing); and the skidmarks the wheelspin
 // laid show in the picture: the ground along each logged mark, projected with the logged camera,
@@ -35,9 +35,9 @@ protected:
         std::string out;
         fs::path shots;
     };
-    Result Drive(const std::string& name) {
+    Result Drive(const std::string& name, const char* threads) {
         const fs::path shots = root / name;
-        kvtest::Child game = Run({"--mission", "London/stunt1.mps", "--input",
+        kvtest::Child game = Run({"--gs-threads", threads, "--mission", "London/stunt1.mps", "--input",
                                   std::string(KV_SOURCE_DIR) + "/data/scripts/WheelspinRampStop.txt", "--log-effects",
                                   "--log-states", "--frames", std::to_string(kTicks), "--screenshots", shots.string(),
                                   "--screenshot-every", std::to_string(kEvery)});
@@ -54,7 +54,7 @@ std::string Bytes(const fs::path& p) {
 }
 
 TEST_F(SfxDrivenRun, TheDriveLaysItsEffectsWhereItMakesThemAndTwoRunsDrawTheSameFrames) {
-    const Result a = Drive("a"), b = Drive("b");
+    const Result a = Drive("a", "1"), b = Drive("b", "4");
     ASSERT_FALSE(HasFailure());
 
     // Byte for byte: every picture, and the effects' lines.

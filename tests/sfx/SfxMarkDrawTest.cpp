@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "RendererRig.h"
+#include "SfxPixels.h"
 #include "SfxTestSet.h"
 #include "Sfx/SfxPedShadow.h"
 #include "Sfx/SfxSkidmark.h"
@@ -15,7 +16,10 @@
 
 namespace {
 
-constexpr uint32_t kBackground = 0x302010;
+using kvtest::FlatRenderer;
+using kvtest::kBackground;
+using kvtest::kFov;
+
 constexpr uint32_t kMark = 0x28C8A0; // the picture's colour as the frame holds it (0xBBGGRR)
 // A lit vertex lit by the ambient alone carries the alpha 0x61 (the microcode's lighting
 // level), which the opaque picture's alpha keeps; the GS blends the picture over the background
@@ -29,17 +33,6 @@ constexpr uint32_t Blended(uint32_t over, uint32_t under, int alpha) {
     return out;
 }
 constexpr uint32_t kDrawn = Blended(kMark, kBackground, 0x61);
-constexpr float kFov = 1.04719758f;
-
-// Lit by its ambient alone, at full strength.
-class FlatRenderer : public CRenderer {
-public:
-    void PrepareGlobalLighting(MAv4* d, MAv4* c, MAv4* a) override {
-        *d = MAv4(0.0f, 0.0f, 0.0f, 0.0f);
-        *c = MAv4(0.0f, 0.0f, 0.0f, 0.0f);
-        *a = MAv4(1.0f, 1.0f, 1.0f, 0.0f);
-    }
-};
 
 class SfxMarkDrawTest : public ::testing::Test {
 protected:

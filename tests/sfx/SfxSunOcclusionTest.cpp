@@ -20,6 +20,7 @@
 #include "Level/Level.h"
 #include "Renderer/Renderer.h"
 #include "SfxDiscFixture.h"
+#include "SfxPixels.h"
 #include "SfxTestSet.h"
 #include "Sfx/SfxSun.h"
 #include "hw/clock.h"
@@ -28,9 +29,13 @@
 
 namespace {
 
-constexpr float kFov = 1.04719758f, kDepth = 60.0f, kHalf = 20.0f;
+using kvtest::kFov;
+using kvtest::Over;
+using kvtest::Rgb;
+using kvtest::RgbOf;
+
+constexpr float kDepth = 60.0f, kHalf = 20.0f;
 constexpr std::array<int, 3> kWall = {30, 60, 150};
-using Rgb = std::array<int, 3>;
 
 // Lit by its ambient alone at full strength, so the wall draws in its own colour; the light's
 // direction only places the sun.
@@ -43,13 +48,6 @@ public:
         *a = MAv4(1.0f, 1.0f, 1.0f, 0.0f);
     }
 };
-
-Rgb Over(const Rgb& c, int alpha, const Rgb& d) {
-    Rgb out{};
-    for (size_t k = 0; k < 3; ++k) out[k] = std::clamp(((c[k] - d[k]) * alpha >> 7) + d[k], 0, 255);
-    return out;
-}
-Rgb RgbOf(uint32_t pixel) { return {int(pixel & 0xFF), int(pixel >> 8 & 0xFF), int(pixel >> 16 & 0xFF)}; }
 
 class SfxSunOcclusionTest : public kvtest::SfxDiscTest {
 protected:

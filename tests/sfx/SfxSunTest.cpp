@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "RendererRig.h"
+#include "SfxPixels.h"
 #include "SfxTestSet.h"
 #include "Renderer/Camera.h"
 #include "Renderer/FrontEnd.h"
@@ -22,7 +23,10 @@
 
 namespace {
 
-constexpr float kFov = 1.04719758f;
+using kvtest::kFov;
+using kvtest::Over;
+using kvtest::Rgb;
+using kvtest::RgbOf;
 
 class SfxSunTest : public ::testing::Test {
 protected:
@@ -149,15 +153,7 @@ protected:
     }
 };
 
-using Rgb = std::array<int, 3>;
 constexpr Rgb kGlareColour = {238, 123, 60}, kHaloColour = {115, 80, 16};
-
-Rgb Over(const Rgb& c, int alpha, const Rgb& d) {
-    Rgb out{};
-    for (int k = 0; k < 3; ++k) out[k] = std::clamp(((c[k] - d[k]) * alpha >> 7) + d[k], 0, 255);
-    return out;
-}
-Rgb RgbOf(uint32_t pixel) { return {int(pixel & 0xFF), int(pixel >> 8 & 0xFF), int(pixel >> 16 & 0xFF)}; }
 
 TEST_F(SfxSunDrawTest, TheGlareAndTheFadedHaloDrawAroundTheSunsPixelAndNowhereElse) {
     struct Case {

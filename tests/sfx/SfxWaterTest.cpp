@@ -24,6 +24,7 @@
 #include "Renderer/Renderer.h"
 #include "SfxDiscFixture.h"
 #include "Sfx/SfxDriver.h"
+#include "SfxPixels.h"
 #include "SfxTestSet.h"
 #include "Sfx/SfxExplosion.h"
 #include "Sfx/SfxFires.h"
@@ -38,6 +39,9 @@
 
 namespace {
 
+using kvtest::FlatRenderer;
+using kvtest::Rgb;
+using kvtest::RgbOf;
 using W = CSfxWater;
 
 constexpr u8 kTopColour[3] = {40, 80, 200}, kBottomColour[3] = {30, 60, 150};
@@ -316,16 +320,6 @@ TEST_F(SfxWaterTest, ReleaseGivesTheLevelModelsTheirOwnHeaderAndColoursBack) {
     water.Update(); // nothing left to write to
 }
 
-// Lit by its ambient alone, at full strength: a vertex draws in its own colour bytes.
-class FlatRenderer : public CRenderer {
-public:
-    void PrepareGlobalLighting(MAv4* d, MAv4* c, MAv4* a) override {
-        *d = MAv4(0.0f, 0.0f, 0.0f, 0.0f);
-        *c = MAv4(0.0f, 0.0f, 0.0f, 0.0f);
-        *a = MAv4(1.0f, 1.0f, 1.0f, 0.0f);
-    }
-};
-
 // The level's model, now drawing the generated surface, stood up 60 units in front of the camera
 // (model x to the world's x, model z up, model y towards the camera): the surface covers the
 // square its grid corners project to, every vertex drawn in the water's colour lit by its
@@ -402,9 +396,6 @@ public:
         *a = MAv4(0.31f, 0.35f, 0.37f, 0.0f);
     }
 };
-
-using Rgb = std::array<int, 3>;
-Rgb RgbOf(uint32_t pixel) { return {int(pixel & 0xFF), int(pixel >> 8 & 0xFF), int(pixel >> 16 & 0xFF)}; }
 
 // The scene drawn from one seed, every 20th of 60 updates; the sun last, when asked for.
 std::vector<std::vector<uint32_t>> DrawScene(CLevel& level, SCompiledTsdHeader* set, bool withSun) {

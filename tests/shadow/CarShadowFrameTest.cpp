@@ -24,17 +24,17 @@
 #include "vehicles/CarFixture.h"
 #include "vu/Microcode.h"
 #include "LitFloor.h"
+#include "ShadowPixels.h"
 #include "ShadowScene.h"
 
 namespace {
 
 using kvtest::shadow::Camera;
+using kvtest::shadow::kBackground;
+using kvtest::shadow::kFov;
+using kvtest::shadow::kPsmct32;
+using kvtest::shadow::kTexel;
 using kvtest::shadow::V;
-
-constexpr float kFov = 1.04719758f; // 60 degrees
-constexpr uint32_t kBackground = 0x302010;
-constexpr uint32_t kTexel = 0x80507AA0u;
-constexpr uint32_t kPsmct32 = 0x00;
 
 class CarShadowFrame : public kvtest::CarScene {
 protected:

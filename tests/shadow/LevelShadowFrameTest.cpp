@@ -33,16 +33,16 @@
 #include "tsc/TscWriter.h"
 #include "level/LevelWriter.h"
 #include "vu/Microcode.h"
+#include "ShadowPixels.h"
 #include "ShadowScene.h"
 
 namespace {
 
 using kvtest::shadow::Camera;
+using kvtest::shadow::kBackground;
+using kvtest::shadow::kFov;
+using kvtest::shadow::kPsmct32;
 using kvtest::shadow::V;
-
-constexpr float kFov = 1.04719758f; // 60 degrees
-constexpr uint32_t kBackground = 0x302010;
-constexpr uint32_t kPsmct32 = 0x00;
 
 // Where a ray first meets a set of triangles (distance along the ray), and the triangle's normal.
 struct Hit {

@@ -24,11 +24,12 @@
 #include "hw/vu1.h"
 #include "sce/kernel.h"
 #include "tsc/TscWriter.h"
+#include "ShadowPixels.h"
 
 namespace {
 
-constexpr uint32_t kBackground = 0x302010;
-constexpr float kFov = 1.04719758f;
+using kvtest::shadow::kBackground;
+using kvtest::shadow::kFov;
 
 using Rect = kvtest::ScreenRect;
 

@@ -27,19 +27,19 @@
 #include "shadow/ShadowWriter.h"
 #include "vu/Microcode.h"
 #include "vu/VuContract.h"
+#include "ShadowPixels.h"
 #include "ShadowScene.h"
 #include "RendererRig.h"
 
 namespace {
 
-using kvtools::shadow::Box;
 using kvtools::shadow::WriteShadowModel;
 
-constexpr float kFov = 1.04719758f; // 60 degrees
 constexpr uint32_t kGround = 0x7F406080u; // alpha 0x7F: a lit pixel
 
 using kvtest::shadow::Camera;
 using kvtest::shadow::Dot;
+using kvtest::shadow::kFov;
 using kvtest::shadow::Unit;
 using kvtest::shadow::V;
 
@@ -149,7 +149,7 @@ protected:
             for (int x = 0; x < 512; ++x) z0[512 * y + x] = hw::gs::ReadPixel(0x31, 0x1A00, 8, x, y);
         sendToGS(const_cast<void*>(preShadowPacket()), 16 * kPreShadowQwords);
 
-        ShadowModel* model = load(WriteShadowModel(Box({lo.x, lo.y, lo.z}, {hi.x, hi.y, hi.z}), 1));
+        ShadowModel* model = load(WriteShadowModel(kvtools::shadow::Box({lo.x, lo.y, lo.z}, {hi.x, hi.y, hi.z}), 1));
         ShadowInstanceData instance{MAm4::CreateIdentity(), MAv4(1, 1, 1, 0)};
         const MAv4 light(L.x, L.y, L.z, 0.0f);
         ModifiableModel* volume = createShadowVolumeModel(unsigned(batchesRequired(model, &instance, light)));

@@ -28,6 +28,7 @@
 #include "tsc/TscWriter.h"
 #include "vu/Microcode.h"
 #include "LitFloor.h"
+#include "ShadowPixels.h"
 #include "ShadowScene.h"
 
 namespace {
@@ -36,10 +37,11 @@ using kvtest::shadow::Camera;
 using kvtest::shadow::Unit;
 using kvtest::shadow::V;
 
-constexpr float kFov = 1.04719758f; // 60 degrees
-constexpr uint32_t kBackground = 0x302010;
-constexpr uint32_t kTexel = 0x80507AA0u; // opaque (alpha 0x80): the floor's one colour
-constexpr uint32_t kPsmct32 = 0x00, kPsmz24 = 0x31;
+using kvtest::shadow::kBackground;
+using kvtest::shadow::kFov;
+using kvtest::shadow::kPsmct32;
+using kvtest::shadow::kPsmz24;
+using kvtest::shadow::kTexel;
 using kvtest::shadow::kFar;
 using kvtest::shadow::kHalfWidth;
 using kvtest::shadow::kNear;

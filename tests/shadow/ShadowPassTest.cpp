@@ -16,10 +16,14 @@
 #include "hw/memory.h"
 #include "hw/vu1.h"
 #include "sce/kernel.h"
+#include "ShadowPixels.h"
 
 namespace {
 
-constexpr uint32_t kPsmct32 = 0x00, kPsmct24 = 0x01, kPsmz24 = 0x31, kShadowBlock = kShadowBufferFbp * 32;
+using kvtest::shadow::kPsmct32;
+using kvtest::shadow::kPsmz24;
+
+constexpr uint32_t kPsmct24 = 0x01, kShadowBlock = kShadowBufferFbp * 32;
 
 class ShadowPassTest : public ::testing::Test {
 protected:

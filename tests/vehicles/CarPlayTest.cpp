@@ -21,13 +21,13 @@ const char* const kScript = R"(# throttle, then steer right, then square at rest
 160  1  release  all
 )";
 
-struct Control {
+struct ControlState {
     float thrust, wheelAngle, brakePressure;
     int wheelspin;
     bool horn;
 };
 
-Control Read(const Car& car)
+ControlState Read(const Car& car)
 {
     return {car.cp.thrust, car.cp.wheelAngle, car.cp.brakePressure, car.cp.wheelspin, (car.state & CAR_HORN) != 0};
 }
@@ -50,13 +50,13 @@ TEST_F(CarPlay, PadScriptDrivesTheControlState)
     SendMessage(h, 386); // leave static
     CBase::ResetGameFrame();
 
-    std::vector<Control> seen;
+    std::vector<ControlState> seen;
     for (int f = 0; f < 200; ++f) {
         CBase::IncreaseGameFrame();
         input.SetFrame(f);
-        const Control before = Read(*car);
+        const ControlState before = Read(*car);
         SendMessage(h, MSG_UPDATE);
-        const Control after = Read(*car);
+        const ControlState after = Read(*car);
         if (!(CBase::GetGameFrame() & 1)) {
             EXPECT_TRUE(before.thrust == after.thrust && before.wheelAngle == after.wheelAngle &&
                         before.brakePressure == after.brakePressure && before.wheelspin == after.wheelspin &&
@@ -69,7 +69,7 @@ TEST_F(CarPlay, PadScriptDrivesTheControlState)
     const float steerTarget = -424.0f * 60.0f / 45.0f; // steer 106 x -4, the player's factor at rest
     struct Pin {
         int frame;
-        Control c;
+        ControlState c;
     } pins[] = {
         {0, {276.69597f, 0, 0, 100, false}},   // full throttle from rest
         {2, {276.69597f, 0, 0, 0, false}},     // the drive direction now reads 52.5: no more wheelspin
@@ -82,7 +82,7 @@ TEST_F(CarPlay, PadScriptDrivesTheControlState)
         {160, {0, 0, 0, 0, false}},
     };
     for (const Pin& p : pins) {
-        const Control& c = seen[static_cast<size_t>(p.frame)];
+        const ControlState& c = seen[static_cast<size_t>(p.frame)];
         EXPECT_NEAR(c.thrust, p.c.thrust, 1e-3f) << p.frame;
         EXPECT_NEAR(c.wheelAngle, p.c.wheelAngle, 1e-3f) << p.frame;
         EXPECT_NEAR(c.brakePressure, p.c.brakePressure, 1e-3f) << p.frame;

@@ -70,7 +70,7 @@ void CArenaCameraActor::OnCreate(_tagCREATESTRUCT* pCreate) {
     m_cameraType = type <= ESACTcameraType_vehicle ? static_cast<ESACTcameraType>(type) : ESACTcameraType_vanity;
     m_swoop.bSpeedupSwoop = 0;
     SCameraSources& src = CameraSources();
-    const int curve = static_cast<int>(src.Rand() * SA_BEZ_CURVES);
+    const int curve = static_cast<int>(src.Rand() * static_cast<float>(SA_BEZ_CURVES));
     m_vanity.curve = curve < SA_BEZ_CURVES ? curve : SA_BEZ_CURVES - 1;
     m_vanity.pointTween = 0.0f;
     m_vanity.bReverse = src.Rand() < 0.5f;

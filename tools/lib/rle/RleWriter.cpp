@@ -35,7 +35,8 @@ std::vector<uint8_t> EncodeRGBA(const uint8_t* data, size_t bytes, bool shareBou
     std::vector<uint8_t> out(16);
     for (int k = 0; k < 4; ++k) {
         size_t n = bytes > static_cast<size_t>(k) ? (bytes - k + 3) / 4 : 0;
-        std::vector<uint8_t> plane = EncodePlane(data + k, n, 4);
+        // A plane with no bytes reads none: no offset into data, which may be null when empty.
+        std::vector<uint8_t> plane = EncodePlane(n ? data + k : data, n, 4);
         // The previous plane's last byte (always the data byte of its last packet) doubles as this
         // plane's first: the packet is completed from this plane's bytes.
         if (shareBoundaryBytes && k > 0 && !plane.empty() && out.back() == plane.front()) {

@@ -67,7 +67,9 @@ struct ConfigRecord {
     int32_t screenX = 0, screenY = 0;
     uint32_t subtitles = 0;
     int32_t camera = 0;
-    std::array<std::array<HighScoreEntry, 5>, 7> tables{}; // six films, then overall
+    // Six films, then overall. Default-initialised (each entry empty): clang 14 crashes on a variable
+    // of this type when the array is value-initialised with braces.
+    std::array<std::array<HighScoreEntry, 5>, 7> tables;
     std::array<uint32_t, 7> trackLocks{};
     std::array<uint32_t, 5> autoTestLocks{2, 0, 0, 0, 0};
     std::array<uint32_t, 3> barrelLocks{};
