@@ -475,7 +475,7 @@ TEST_F(ArenaEditorObjectsTest, ThePodiumOrbitSpeedsUpToItsPaceEightAwayAndFourUp
         const float dx = at.x() - podium.x(), dz = at.z() - podium.z();
         ASSERT_NEAR(std::sqrt(dx * dx + dz * dz), 8.0f, 1e-3f) << k;
         ASSERT_NEAR(at.y(), podium.y() + 4.0f, 1e-4f) << k;
-        if (k == 10) EXPECT_NEAR(camera->m_vehicle.interpolate.speed, 0.0004f, 1e-7f);
+        if (k == 10) { EXPECT_NEAR(camera->m_vehicle.interpolate.speed, 0.0004f, 1e-7f); }
     }
     EXPECT_NEAR(camera->m_vehicle.interpolate.speed, 0.0025f, 1e-7f) << "capped";
 }

@@ -116,7 +116,7 @@ TEST(ArenaMenuFiles, TheProjectCarriesTheEditorsItemsOnItsScreens) {
     EXPECT_EQ(places.size(), 33u);
     EXPECT_EQ(statuses.size(), 33u);
     for (int id = IDM_NEW_RAMP_LOW; id <= IDM_NEW_TOY_BARRIER; ++id)
-        if (id != IDM_REQ_INFO_TEXT) EXPECT_TRUE(statuses.count(id)) << id;
+        if (id != IDM_REQ_INFO_TEXT) { EXPECT_TRUE(statuses.count(id)) << id; }
 }
 
 TEST(ArenaMenuFiles, ScreenChangesLeadToTheProjectsScreensAndThePadStaysOnTheButtons) {
@@ -132,7 +132,7 @@ TEST(ArenaMenuFiles, ScreenChangesLeadToTheProjectsScreensAndThePadStaysOnTheBut
             for (int b : std::set<int>(reachable))
                 for (int dir : {kvfep::kUp, kvfep::kDown, kvfep::kLeft, kvfep::kRight, kvfep::kSelect, kvfep::kCancel})
                     for (const kvfep::Command& c : s.buttons[static_cast<size_t>(b)].lists[dir]) {
-                        if (c.code == 130) EXPECT_LT(c.arg, p.screens.size()) << s.label;
+                        if (c.code == 130) { EXPECT_LT(c.arg, p.screens.size()) << s.label; }
                         if (c.code == 135) {
                             ASSERT_LT(c.arg, s.buttons.size()) << s.label;
                             grew |= reachable.insert(c.arg).second;
@@ -141,8 +141,8 @@ TEST(ArenaMenuFiles, ScreenChangesLeadToTheProjectsScreensAndThePadStaysOnTheBut
         }
         // On the toy menus the pad reaches the toys and nothing after them (the marks).
         for (const kvfep::ArenaToyMenu& menu : kvfep::ArenaToyMenus())
-            if (s.label == menu.label) EXPECT_EQ(reachable.size(), menu.toys.size()) << s.label;
-        if (s.label == "MAIN") EXPECT_EQ(reachable.size(), 8u);
+            if (s.label == menu.label) { EXPECT_EQ(reachable.size(), menu.toys.size()) << s.label; }
+        if (s.label == "MAIN") { EXPECT_EQ(reachable.size(), 8u); }
     }
     // "ADD A TOY" leads to the three toy menus.
     const kvfep::Screen* toys = Find(p, "TOYS");

@@ -61,7 +61,7 @@ TEST_F(SfxEffectsTest, TheParticleSetHasEightWhitePicturesShapedByTheirAlpha) {
         }
         EXPECT_GE(brightest, 0x40u) << m << ": something shows";
         for (uint32_t corner : {img.At(last, 0), img.At(0, last), img.At(last, last)}) EXPECT_EQ(corner >> 24, 0u) << m;
-        if (m != tsc::kSfxFlare) EXPECT_EQ(img.At(0, 0) >> 24, 0u) << m;
+        if (m != tsc::kSfxFlare) { EXPECT_EQ(img.At(0, 0) >> 24, 0u) << m; }
     }
     const tsc::Image flare = tsc::SfxPicture(tsc::kSfxFlare);
     const uint32_t ring = uint32_t(std::lround(tsc::kSfxFlareRing * 127));

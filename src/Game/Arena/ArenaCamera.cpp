@@ -66,7 +66,7 @@ float CArenaCameraActor::getPadLongest(float a, float b) { return std::fabs(b) <
 
 void CArenaCameraActor::OnCreate(_tagCREATESTRUCT* pCreate) {
     m_bFreezeCam = 0;
-    const u32 type = pCreate ? pCreate->uContext : ESACTcameraType_vanity;
+    const u32 type = pCreate ? pCreate->uContext : static_cast<u32>(ESACTcameraType_vanity);
     m_cameraType = type <= ESACTcameraType_vehicle ? static_cast<ESACTcameraType>(type) : ESACTcameraType_vanity;
     m_swoop.bSpeedupSwoop = 0;
     SCameraSources& src = CameraSources();

@@ -167,7 +167,8 @@ void AnswerState(const CArenaEditState& editor, unsigned short item, unsigned sh
     const CCarSelectUI* pPicker = editor.m_pCarSelector;
     const SAETGtoyGroupTypeId placed = saArenaGroupOfPlaceItem(item);
     if (placed != SA_ETG_Podium) return editor.CheckToyLockStatus(placed, pData);
-    const SAETGtoyGroupTypeId status = saArenaGroupOfStatusItem(item == IDM_REQ_INFO_TEXT ? IDM_NEW_RAMP_WHEELIE : item);
+    const SAETGtoyGroupTypeId status = saArenaGroupOfStatusItem(
+        item == IDM_REQ_INFO_TEXT ? static_cast<unsigned short>(IDM_NEW_RAMP_WHEELIE) : item);
     if (status != SA_ETG_Podium) return editor.CheckToyNewlyUnLocked(status, pData);
     const int entry = saArenaCarEntryOfItem(item);
     if (entry >= 0) {
