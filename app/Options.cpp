@@ -89,7 +89,7 @@ const OptionRow kOptions[] = {
     {"--wav", "FILE", "write the run's whole sound as a 16-bit stereo 48 kHz WAV file (with --window it also plays)", &app::SetWav},
     {"--sound-packets", "FILE",
      "(developer switch) write every command the game sends to the sound module, with its tick, as text lines "
-     "TICK TIME_NS WORD ARG... (README)",
+     "TICK TIME_NS WORD ARG... (docs/PLAYING.md)",
      &app::SetSoundPackets},
     {"--log-states", nullptr, "print the stack of game states whenever it changes", &app::SetLogStates},
     {"--log-effects", nullptr, "(developer switch) print where and at which game frame each wheel, spark, debris and skidmark effect starts", [](Options&, const char*) -> const char* { g_bSfxLogEffects = true; return ""; }},
