@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace backend {
@@ -81,10 +82,25 @@ bool ShowsNothing(const char* driver) {
     return !asked || std::string_view(asked).find(driver) == std::string_view::npos;
 }
 
-bool Fail(const char* why) {
-    std::fprintf(stderr, "kestrava: no window could be opened: %s\n", why);
+bool Fail(const std::string& why) {
+    std::fprintf(stderr, "kestrava: no window could be opened: %s\n", why.c_str());
     WindowClose();
     return false;
+}
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// A display the environment names that SDL could not open.
+std::string Unreachable(const char* sdlError) {
+    const std::string x11 = Env("DISPLAY"), wayland = Env("WAYLAND_DISPLAY");
+    if (x11.empty() && wayland.empty()) return "there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    std::string why = "the display " + (wayland.empty() ? "DISPLAY=" + x11 : "WAYLAND_DISPLAY=" + wayland) +
+                      " cannot be reached";
+    if (sdlError && *sdlError) why += std::string(" (") + sdlError + ")";
+    return why;
 }
 
 // The 16-bit axis as the pad's byte: 0 .. 255, 128 at rest; right and down are larger on both.
@@ -117,8 +133,15 @@ bool WindowOpen(const char* title, int width, int height) {
     if (w.window) return true;
     // The program stops on SIGINT and SIGTERM itself, after the tick under way.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(SDL_GetError());
-    if (ShowsNothing(SDL_GetCurrentVideoDriver())) return Fail("there is no display (set DISPLAY or WAYLAND_DISPLAY)");
+    if (Env("SDL_VIDEODRIVER").empty()) {
+        // No display named: nothing to probe. A display server the environment does not name is
+        // not probed either: the probe only prints its own complaints (Wayland's about
+        // XDG_RUNTIME_DIR) before the named one is opened.
+        if (Env("DISPLAY").empty() && Env("WAYLAND_DISPLAY").empty()) return Fail(Unreachable(nullptr));
+        if (Env("WAYLAND_DISPLAY").empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(Unreachable(SDL_GetError()));
+    if (ShowsNothing(SDL_GetCurrentVideoDriver())) return Fail(Unreachable(nullptr));
     w.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_RESIZABLE);
     if (w.window) w.renderer = SDL_CreateRenderer(w.window, -1, 0);
     if (w.renderer)

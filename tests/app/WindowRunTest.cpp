@@ -111,18 +111,29 @@ TEST_F(WindowRunTest, EscapeClosesTheWindowAndTheGameEndsCleanly) {
 TEST_F(WindowRunTest, WithoutADisplayNoWindowOpensAndTheRunStopsWithExit1) {
     struct Case {
         const char* what;
+        const char* display;
         const char* driver;
+        const char* why; // the one line stderr holds, after "no window could be opened: "
     };
-    // Without a driver named SDL falls back to one that shows nothing; a named one fails.
-    for (const Case& c : {Case{"no display, no driver named", nullptr}, Case{"no display for the named driver", "x11"}}) {
+    // Without a display or a driver named, nothing is probed; a display named but not there, or a
+    // driver named without its display, fails to open. Each says which, in one line.
+    const char* none = "there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    for (const Case& c : {Case{"no display, no driver named", nullptr, nullptr, none},
+                          Case{"no display for the named driver", nullptr, "x11", none},
+                          Case{"a display that is not there", ":9876", nullptr, "the display DISPLAY=:9876 cannot be reached"}}) {
         SCOPED_TRACE(c.what);
         Environment env;
-        env.Set("DISPLAY", nullptr);
+        env.Set("DISPLAY", c.display);
         env.Set("WAYLAND_DISPLAY", nullptr);
         env.Set("SDL_VIDEODRIVER", c.driver);
+        const std::string leaks = "print_suppressions=0:suppressions=" +
+                                  (fs::path(KV_SOURCE_DIR) / "tests/app/ThirdPartyLeaks.supp").string();
+        env.Set("LSAN_OPTIONS", leaks.c_str());
         Child game = RunIn("nodisplay", {"--window", "--frames", "5"});
         EXPECT_EQ(game.Wait(), 1);
-        EXPECT_NE(game.Err().find("kestrava: no window could be opened: "), std::string::npos) << game.Err();
+        const std::string err = game.Err(), head = std::string("kestrava: no window could be opened: ") + c.why;
+        EXPECT_EQ(err.rfind(head, 0), 0u) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one line, nothing else:\n" << err;
         EXPECT_EQ(game.Out().find("Program completed"), std::string::npos) << "the game did not run";
     }
 }
