@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (in the ci preset, beside the tests and benchmarks that share their
-# objects) and runs every libFuzzer target for a short time (KV_FUZZ_SECONDS each, 15 by default), with limits that turn runaway memory into a failure: -rss_limit_mb for growth,
+# objects) and runs every libFuzzer target for a short time (KV_FUZZ_SECONDS each, 15 by
+# default), with limits that turn runaway memory into a failure: -rss_limit_mb for growth,
 # -malloc_limit_mb for one allocation sized from the input. AddressSanitizer's quarantine of freed
 # memory is capped, so that its fill (it held 256 MB by default, which looked like a leak) does
 # not hide a real one. Prints each target's final "Done N runs" line; fails on a crash.
