@@ -48,7 +48,7 @@ find_package(GTest QUIET)
 # one, which parses the shared headers once for the batch: a test file's own helpers must then
 # keep names that no other file of its binary uses.
 option(KV_UNITY_TESTS "Compile each test binary's files in batches" OFF)
-function(kv_check_build_options name)
+function(kv_harness_build_options name)
   if(KV_SANITIZE)
     target_compile_options(${name} PRIVATE -O0)
   endif()
@@ -70,7 +70,7 @@ function(kv_add_test name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main)
   # The folders reach tests as definitions: a list in ENVIRONMENT would be split by the discovery.
   target_compile_definitions(${name} PRIVATE KV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KV_BUILD_DIR="${CMAKE_BINARY_DIR}")
-  kv_check_build_options(${name})
+  kv_harness_build_options(${name})
   if(KV_UNITY_TESTS)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
@@ -94,7 +94,7 @@ function(kv_add_bench name)
   # tests/: the rigs the benchmarks share with the tests (a fresh machine, the arena editor).
   target_include_directories(${name} PRIVATE ${KV_INCLUDE_DIRS} ${CMAKE_SOURCE_DIR}/tools/lib ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark)
-  kv_check_build_options(${name})
+  kv_harness_build_options(${name})
   set_property(GLOBAL APPEND PROPERTY KV_BENCH_TARGETS ${name})
 endfunction()
 

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <string_view>
 
 namespace backend {
 namespace {
@@ -75,11 +74,15 @@ void ControllerRemoved(SDL_JoystickID id) {
     OpenController();
 }
 
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
 // Only a driver the user named may show the picture nowhere.
 bool ShowsNothing(const char* driver) {
     if (!driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)) return false;
-    const char* asked = std::getenv("SDL_VIDEODRIVER");
-    return !asked || std::string_view(asked).find(driver) == std::string_view::npos;
+    return Env("SDL_VIDEODRIVER").find(driver) == std::string::npos;
 }
 
 bool Fail(const std::string& why) {
@@ -88,13 +91,8 @@ bool Fail(const std::string& why) {
     return false;
 }
 
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-// A display the environment names that SDL could not open.
-std::string Unreachable(const char* sdlError) {
+// Why no window opened: no display named, or the named one SDL could not open (sdlError, if any).
+std::string DisplayFault(const char* sdlError) {
     const std::string x11 = Env("DISPLAY"), wayland = Env("WAYLAND_DISPLAY");
     if (x11.empty() && wayland.empty()) return "there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     std::string why = "the display " + (wayland.empty() ? "DISPLAY=" + x11 : "WAYLAND_DISPLAY=" + wayland) +
@@ -137,11 +135,11 @@ bool WindowOpen(const char* title, int width, int height) {
         // No display named: nothing to probe. A display server the environment does not name is
         // not probed either: the probe only prints its own complaints (Wayland's about
         // XDG_RUNTIME_DIR) before the named one is opened.
-        if (Env("DISPLAY").empty() && Env("WAYLAND_DISPLAY").empty()) return Fail(Unreachable(nullptr));
+        if (Env("DISPLAY").empty() && Env("WAYLAND_DISPLAY").empty()) return Fail(DisplayFault(nullptr));
         if (Env("WAYLAND_DISPLAY").empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(Unreachable(SDL_GetError()));
-    if (ShowsNothing(SDL_GetCurrentVideoDriver())) return Fail(Unreachable(nullptr));
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(DisplayFault(SDL_GetError()));
+    if (ShowsNothing(SDL_GetCurrentVideoDriver())) return Fail(DisplayFault(nullptr));
     w.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_RESIZABLE);
     if (w.window) w.renderer = SDL_CreateRenderer(w.window, -1, 0);
     if (w.renderer)
