@@ -1,6 +1,7 @@
 #include "Options.h"
 
 #include "Audio.h"
+#include "Census.h"
 #include "Grab.h"
 #include "MissionSwitch.h"
 #include "SoundPackets.h"
@@ -91,6 +92,11 @@ const OptionRow kOptions[] = {
      "(developer switch) write every command the game sends to the sound module, with its tick, as text lines "
      "TICK TIME_NS WORD ARG... (docs/PLAYING.md)",
      &app::SetSoundPackets},
+    {"--census", "FILE",
+     "(developer switch) when the program ends, write what the run reached (classes made and updated, node types "
+     "enabled and decided, actor types, effect kinds, hard-coded types, input streams, states, sound banks, "
+     "streams, save kinds) as sorted KIND NAME lines",
+     &app::SetCensus},
     {"--log-states", nullptr, "print the stack of game states whenever it changes", &app::SetLogStates},
     {"--log-effects", nullptr, "(developer switch) print where and at which game frame each wheel, spark, debris and skidmark effect starts", [](Options&, const char*) -> const char* { g_bSfxLogEffects = true; return ""; }},
     {"--mission", "NAME", "load stunts/NAME and its level and play it, logging each step", &app::SetMission},

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Audio.h"
+#include "Census.h"
 #include "Display.h"
 #include "Grab.h"
 #include "MissionSwitch.h"
@@ -116,6 +117,7 @@ int main(int argc, char** argv) {
     if (!app::StartDisplay(display)) return 1;
     if (!app::StartAudio(g_options.window)) return 1;
     if (!app::StartSoundPackets()) return 1;
+    if (!app::StartCensus()) return 1;
 
     // The game heap is ready before the game allocates anything, as the console's start-up code
     // leaves it.
@@ -130,16 +132,18 @@ int main(int argc, char** argv) {
         app::FinishAudio();
         app::FinishSoundPackets(g_ticks);
         app::FinishDisplay();
+        app::FinishCensus();
         std::fflush(stdout);
         std::fprintf(stderr, "kestrava: stopped after %ld ticks: %s\n", g_ticks, e.what());
         return 1;
     }
-    bool heard = app::FinishAudio();
-    // A packet file that is not whole fails the run as a WAV file does.
-    if (!app::FinishSoundPackets(g_ticks)) heard = false;
+    // A WAV, packet or census file that is not whole fails the run.
+    bool whole = app::FinishAudio();
+    whole = app::FinishSoundPackets(g_ticks) && whole;
+    whole = app::FinishCensus() && whole;
     app::FinishDisplay();
     std::fflush(stdout);
-    if (completed == 1 && !heard) return 1;
+    if (completed == 1 && !whole) return 1;
     if (completed == 1) {
         if (int sig = kestrava::StopSignal()) {
             std::fprintf(stderr, "kestrava: stopped by %s after %ld ticks\n", sig == SIGINT ? "SIGINT" : "SIGTERM",

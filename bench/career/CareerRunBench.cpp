@@ -1,7 +1,7 @@
 // The whole career as the program plays it headless (--no-draw) from an empty card folder, driven
 // by data/scripts/Career.txt: the ticks it runs, the CPU seconds the game process takes, and the
-// CPU time per tick. And the sample disc: the size of the image the build writes and the time
-// kvmkdisc takes to write it from data/. Each run is a fresh process, as the build and a player
+// CPU time per tick, without and with a census of the run. And the sample disc: the size of the
+// image the build writes and the time kvmkdisc takes to write it from data/. Each run is a fresh process, as the build and a player
 // run them; the figures are the child's own CPU time (wait4), so other work on the machine
 // changes them less than the wall clock.
 #include <benchmark/benchmark.h>
@@ -82,7 +82,10 @@ long CareerFrames(const std::string& script) {
     return 0;
 }
 
+// Argument 1 takes a census of the run (--census): what the census costs when on, beside the run
+// without it, whose hooks then cost a test of a flag each (BM_CensusNoteOff in kv_bench_system).
 void BM_CareerNoDraw(benchmark::State& state) {
+    const bool census = state.range(0) != 0;
     const std::string script = KV_SOURCE_DIR "/data/scripts/Career.txt";
     const long frames = CareerFrames(script);
     if (frames <= 0) {
@@ -94,8 +97,11 @@ void BM_CareerNoDraw(benchmark::State& state) {
         TempFolder folder("career_run");
         const fs::path card = folder.path() / "card";
         fs::create_directories(card);
-        const ChildRun run = RunChild({KV_GAME, "--disc", KV_DISC_DIR, "--out", (folder.path() / "out").string(), "--card",
-                                       card.string(), "--no-draw", "--input", script, "--frames", std::to_string(frames)});
+        std::vector<std::string> args = {KV_GAME, "--disc", KV_DISC_DIR, "--out", (folder.path() / "out").string(),
+                                         "--card", card.string(), "--no-draw", "--input", script, "--frames",
+                                         std::to_string(frames)};
+        if (census) args.insert(args.end(), {"--census", (folder.path() / "census.txt").string()});
+        const ChildRun run = RunChild(args);
         if (!run.ok) {
             state.SkipWithError("the career run failed");
             return;
@@ -108,7 +114,7 @@ void BM_CareerNoDraw(benchmark::State& state) {
     state.counters["cpu_s"] = cpu / runs;
     state.counters["cpu_ms/tick"] = cpu / runs / double(frames) * 1e3;
 }
-BENCHMARK(BM_CareerNoDraw)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_CareerNoDraw)->ArgName("census")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 void BM_SampleDiscWrite(benchmark::State& state) {
     double cpu = 0;

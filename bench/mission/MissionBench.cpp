@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include "Mission/Mission.h"
-#include "Mission/MissionPlaceholders.h"
 #include "System/Heap/Heap.h"
 #include "hw/trace.h"
 #include "mps/MpsWriter.h"
@@ -50,7 +49,6 @@ BENCHMARK(BM_LoadAndRelocate)->Unit(benchmark::kMillisecond);
 
 void BM_CreateActorsAndNodes(benchmark::State& state) {
     HeapInit();
-    MissionRegisterPlaceholders();
     CMission* pMission = CMission::GetInstance();
     const mps::Bytes& b = BigMission();
     pMission->LoadImage(b.data(), static_cast<unsigned>(b.size()));
@@ -66,7 +64,6 @@ BENCHMARK(BM_CreateActorsAndNodes)->Unit(benchmark::kMillisecond);
 
 void BM_OnUpdate(benchmark::State& state) {
     HeapInit();
-    MissionRegisterPlaceholders();
     CMission* pMission = CMission::GetInstance();
     const mps::Bytes& b = BigMission();
     pMission->LoadImage(b.data(), static_cast<unsigned>(b.size()));

@@ -9,7 +9,6 @@
 
 #include "Mission/BaseObject.h"
 #include "Mission/Mission.h"
-#include "Mission/MissionPlaceholders.h"
 #include "Mission/SkillNodes.h"
 #include "Mission/SwitchNodes.h"
 #include "System/Heap/Heap.h"
@@ -42,7 +41,6 @@ template <typename Inside>
 void HundredNodesOnOneVolume(benchmark::State& state, int nodeClass, Inside inside) {
     HeapInit();
     hw::trace::SetGameLogQuiet(true);
-    MissionRegisterPlaceholders();
     static bool registered = (new TClassInfo<BenchCar>("BenchCar", "CBaseObject", g_NoClassProperties), true);
     (void)registered;
     if (!g_pSystem->CreatePhysicsEngine(16, 8, false)) {

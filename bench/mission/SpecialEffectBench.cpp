@@ -7,9 +7,8 @@
 
 #include "Mission/Base.h"
 #include "Mission/Mission.h"
-#include "Mission/MissionPlaceholders.h"
 #include "Mission/SpecialEffect.h"
-#include "Sfx/SfxMissionEffects.h"
+#include "Sfx/SfxServices.h"
 #include "System/Heap/Heap.h"
 #include "System/PhysicsSetup.h"
 #include "System/System.h"
@@ -30,7 +29,6 @@ std::string Series() {
 bool Begin(benchmark::State& state, const std::string& text, int nActive) {
     HeapInit();
     hw::trace::SetGameLogQuiet(true);
-    MissionRegisterPlaceholders();
     if (!g_pSystem->CreatePhysicsEngine(16, 8, false)) {
         state.SkipWithError("no physics engine");
         return false;
@@ -67,7 +65,7 @@ void BM_ImpactSeriesTwentyActorsOneBank(benchmark::State& state) {
             if (a->m_iCount == 12) a->m_iCount = 0;
     }
     const SpecialEffect::SImpactItem* bank = SpecialEffect::ImpactBank(16, 0);
-    if (!bank[0].pSfx || bank[0].pSfx->m_uUpdates == 0 || bank[0].pSfx->m_uBursts == 0)
+    if (!bank[0].pSfx || (!bank[0].pSfx->m_bRunning && bank[0].pSfx->m_iFrameCounter <= 0))
         state.SkipWithError("the series did not fire");
     End();
 }

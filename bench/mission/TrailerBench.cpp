@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "Mission/Mission.h"
-#include "Mission/MissionPlaceholders.h"
 #include "Mission/Trailer.h"
 #include "System/Heap/Heap.h"
 #include "hw/trace.h"
@@ -65,7 +64,6 @@ const mps::Bytes& ClipMission() {
 
 void BM_BeginClipOfFiftyObjects(benchmark::State& state) {
     HeapInit();
-    MissionRegisterPlaceholders();
     CMission* pMission = CMission::GetInstance();
     const mps::Bytes& b = ClipMission();
     if (!pMission->LoadImage(b.data(), static_cast<unsigned>(b.size()))) state.SkipWithError("refused");

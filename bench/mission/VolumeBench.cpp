@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include "Mission/Mission.h"
-#include "Mission/MissionPlaceholders.h"
 #include "Mission/TestVolume.h"
 #include "System/Heap/Heap.h"
 #include "mps/MpsText.h"
@@ -12,7 +11,6 @@ namespace {
 
 void BM_PinnedVolumeUpdate(benchmark::State& state) {
     HeapInit();
-    MissionRegisterPlaceholders();
     CMission* pMission = CMission::GetInstance();
     const mps::Bytes b = mps::Write(mps::ParseText("settings type=1 level=1\n"
                                                    "instance class=3 key=1,1 pos=0,2,0\nbox 2 2 2\nprop ref pAttachTo 1\n"

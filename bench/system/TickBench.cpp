@@ -2,7 +2,8 @@
 // requests, streamer, mission, pads, the asynchronous slot, sound) without any game state. The
 // stand-in renderer draws every tick here (divisor 0) so that the camera preparation is counted;
 // it is set up on the game heap as start-up sets it up, display lists and all. The sound tick
-// starts the sound driver, which opens the sample disc's bank files as the program's does.
+// starts the sound driver, which opens the sample disc's bank files as the program's does. And
+// the cost of a census hook, off and on.
 #include <benchmark/benchmark.h>
 
 #include "Mission/Base.h"
@@ -10,6 +11,7 @@
 #include "Renderer/Renderer.h"
 #include "System/Heap/Heap.h"
 #include "System/System.h"
+#include "hw/census.h"
 
 #include "../BenchGame.h"
 
@@ -33,6 +35,20 @@ void BM_MainLoopTickEmptyStack(benchmark::State& state) {
 }
 // 0: the tick draws a frame; 1000: it does not.
 BENCHMARK(BM_MainLoopTickEmptyStack)->Arg(0)->Arg(1000);
+
+// One census hook, as the game's hottest one (each object's update) runs it: off, a test of a flag;
+// on, a look-up of the entry already kept. A tick of play runs one per updated object.
+void BM_CensusNote(benchmark::State& state) {
+    hw::census::Enable(state.range(0) != 0);
+    const char* name = "CTimerNode";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(name);
+        hw::census::Note("class-updated", name);
+    }
+    hw::census::Enable(false);
+    hw::census::Clear();
+}
+BENCHMARK(BM_CensusNote)->ArgName("census")->Arg(0)->Arg(1);
 
 } // namespace
 

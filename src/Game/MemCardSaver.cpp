@@ -7,6 +7,7 @@
 #include "System/Heap/Heap.h"
 #include "System/MemorySettings.h"
 #include "System/System.h"
+#include "hw/census.h"
 #include "hw/clock.h"
 
 char CMemCardSaver::lastDirName[32];
@@ -27,6 +28,21 @@ MC_ERROR s_eDeviceError = MCOK;
 void CopyName(char (&out)[32], const char* psz) {
     std::strncpy(out, psz ? psz : "", sizeof out - 1);
     out[sizeof out - 1] = 0;
+}
+
+// The census counts kinds of save file, not the names players give them: a named file ("r-",
+// "t-", "a-" and the name) by its prefix, any other by its name with the numbers taken out.
+void NoteSaveKind(const char* pszName) {
+    char szKind[32];
+    if (pszName[0] && pszName[1] == '-') {
+        std::snprintf(szKind, sizeof szKind, "%.2s", pszName);
+    } else {
+        unsigned n = 0;
+        for (const char* p = pszName; *p && n + 1 < sizeof szKind; ++p)
+            szKind[n++] = (*p >= '0' && *p <= '9') ? '#' : *p;
+        szKind[n] = 0;
+    }
+    hw::census::Keep("save", szKind);
 }
 
 } // namespace
@@ -188,6 +204,8 @@ eMCStatus CMemCardSaver::SaveFile(const char* pszName, const char* pBuffer, unsi
     e = LoadFile(pszName, pCheck, uSize);
     if (e == mcOK && std::memcmp(pCheck, pBuffer, uSize) != 0) e = mcCorruptData;
     HeapFree(pCheck);
+    if (e == mcOK && hw::census::g_bOn) [[unlikely]]
+        NoteSaveKind(pszName);
     return e;
 }
 

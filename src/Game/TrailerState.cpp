@@ -9,9 +9,11 @@
 #include "Mission/Base.h"
 #include "Mission/Mission.h"
 #include "Renderer/FrontEnd.h"
+#include "System/FileName.h"
 #include "System/Input.h"
 #include "System/PhysicsSetup.h"
 #include "System/System.h"
+#include "hw/census.h"
 #include "physics/interface/phEngine.h"
 #include "xavstr/ee/XAVStr.h"
 
@@ -50,7 +52,8 @@ bool CTrailerState::SelectTrailer(int iFilm) {
     if (iFilm < 0 || iFilm >= 6) return false;
     const TrailerRow& row = kTrailers[iFilm];
     gs_LevelList.EnableTrailerMode(1, row.uSnow, row.pszLevel, row.pszMission);
-    std::snprintf(m_szFilename, sizeof m_szFilename, "%s", row.pszMovie);
+    // The streamer takes the movie by its full disc name, as it takes every other stream.
+    CreateFilename(m_szFilename, row.pszMovie, sizeof m_szFilename);
     return true;
 }
 
@@ -149,6 +152,8 @@ void CTrailerState::OnUpdate() {
         const int iClip = Career.GetTrailerClipID(m_iTrailerSlot);
         CMission* pMission = CMission::GetInstance();
         if (pMission->PrepareTrailerClip(m_TrailerID, m_iTrailerSlot, iClip)) {
+            // The world part is entered here, not through the state stack.
+            hw::census::Note("state", "CTrailerGameState");
             m_pInGameState->OnInitialise(nullptr, static_cast<DWORD>(iClip));
             m_pInGameState->OnBegin();
             m_bSnapshotReady = true;

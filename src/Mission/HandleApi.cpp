@@ -1,6 +1,7 @@
 #include "Mission/HandleApi.h"
 
 #include "Mission/CmdTarget.h"
+#include "hw/census.h"
 
 _tagHANDLE* GetLiveHandle(HOBJECT hObject)
 {
@@ -18,8 +19,10 @@ BOOL IsLogicNode(HOBJECT hObject)
 
 void EnableLogicNode(HOBJECT hObject)
 {
-    if (IsLogicNode(hObject))
+    if (IsLogicNode(hObject)) {
         HandleRecord(hObject)->uFlags |= HF_LOGICNODE_ENABLED;
+        hw::census::Note("node-enabled", GetClassName(hObject));
+    }
 }
 
 void DisableLogicNode(HOBJECT hObject)

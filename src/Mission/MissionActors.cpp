@@ -1,16 +1,17 @@
 // The mission's actors and logic nodes: creation by class id, the hand-over of their properties,
 // and the wires that carry a node's success, failure or message to other nodes.
+#include <cstdio>
 #include <cstring>
 
 #include "Game/Arena/ArenaToyTables.h"
 #include "Mission/HandleApi.h"
 #include "Mission/Mission.h"
-#include "Mission/MissionPlaceholders.h"
 #include "Mission/ObjectApi.h"
 #include "Mission/ObjectWorld.h"
 #include "Mission/PropStream.h"
 #include "System/HandleManager.h"
 #include "hw/memory.h"
+#include "hw/census.h"
 
 namespace {
 
@@ -44,6 +45,14 @@ s32 Load32(const u8* p) {
     s32 v;
     std::memcpy(&v, p, 4);
     return v;
+}
+
+// The census names an actor type by its class id and class, as the class table gives them.
+void NoteActorType(int iType) {
+    char szEntry[48];
+    const char* pszClass = CMission::GetObjectClassName(iType);
+    std::snprintf(szEntry, sizeof szEntry, "%d %s", iType, pszClass ? pszClass : "(record)");
+    hw::census::Keep("actor", szEntry);
 }
 
 } // namespace
@@ -84,12 +93,10 @@ int CMission::HandleToActorRef(HOBJECT hObject) const {
 }
 
 void CMission::CreateAllActors() {
-    MissionRegisterPlaceholders();
     for (int i = 0; i < m_nInstances; ++i) CreateObject(InstanceRecord(i), i);
 }
 
 void CMission::CreateAllNodes() {
-    MissionRegisterPlaceholders();
     for (int i = 0; i < m_nLogicNodes; ++i) CreateLogicNode(NodeRecord(i), i);
 }
 
@@ -98,6 +105,8 @@ HOBJECT CMission::CreateObject(const _tagACTOR_INSTANCE* pInstance, int iIndex) 
     if (m_pInstanceHandles[iIndex]) return NumberHandle(m_pInstanceHandles[iIndex]);
     const u8* pData = reinterpret_cast<const u8*>(pInstance + 1);
     HOBJECT hObject = nullptr;
+    if (hw::census::g_bOn) [[unlikely]]
+        NoteActorType(pInstance->type);
     if (const char* pszClass = GetObjectClassName(pInstance->type)) {
         MAm4 matRotation;
         std::memcpy(&matRotation, pInstance->matOrientation, sizeof matRotation);
@@ -195,12 +204,14 @@ void CMission::FollowWires(HOBJECT hObject, bool bSuccess) {
 
 void CMission::NotifyNodeSuccess(HOBJECT hObject, unsigned uTaskID) {
     m_TaskManager.SetTaskStatus(static_cast<int>(uTaskID), TSTATUS_SUCCESS);
+    hw::census::Note("node-succeeded", GetClassName(hObject));
     FollowWires(hObject, true);
 }
 
 void CMission::NotifyNodeFailure(HOBJECT hObject, unsigned uTaskID) {
     // Success, not failure: the task a failing node reports is done with either way.
     m_TaskManager.SetTaskStatus(static_cast<int>(uTaskID), TSTATUS_SUCCESS);
+    hw::census::Note("node-failed", GetClassName(hObject));
     FollowWires(hObject, false);
 }
 

@@ -12,6 +12,7 @@
 #include "System/MemoryStream.h"
 #include "System/NPCInputStream.h"
 #include "System/ParkedInputStream.h"
+#include "hw/census.h"
 #include "hw/memory.h"
 
 namespace {
@@ -54,6 +55,7 @@ IInputStream* CMission::ResolveInputStream(int iIndex, HOBJECT hOwner) {
 }
 
 IInputStream* CMission::CreateStream(_tagINPUT_STREAM* pRecord, HOBJECT hOwner) {
+    hw::census::Note("stream", static_cast<int>(pRecord->eStreamType));
     // A trailer mission's cars are driven as they were while their clip was recorded.
     if (IsTrailer()) {
         u32 key[2];

@@ -9,6 +9,7 @@
 #include "Mission/ObjectRecord.h"
 #include "Mission/ObjectPhysics.h"
 #include "Mission/ObjectWorld.h"
+#include "hw/census.h"
 
 void CHandleManager::Initialize()
 {
@@ -86,6 +87,7 @@ _tagHANDLE* CHandleManager::BeginCreate(const char* pszClassname, CClassInfo** p
 bool CHandleManager::FinishCreate(_tagHANDLE* pHandle, CClassInfo* pClass)
 {
     CCmdTarget* pObject = pClass->Create();
+    hw::census::Note("class-created", pClass->pszClassname);
     pHandle->pClassInfo = pClass;
     pHandle->pClass = pObject;
     pHandle->pMsgTarget = pObject;
@@ -235,6 +237,8 @@ DWORD SendMessage(HOBJECT hObject, _tagMESSAGE* pMessage)
     if (pHandle->pClass == nullptr || pHandle->pMsgTarget == nullptr)
         return 0;
     pMessage->hTarget = hObject;
+    if (hw::census::g_bOn && pMessage->dwMessageID == MSG_UPDATE && pHandle->pClassInfo) [[unlikely]]
+        hw::census::Keep("class-updated", pHandle->pClassInfo->pszClassname);
     return pHandle->pMsgTarget->MessageHandler(pMessage);
 }
 

@@ -22,12 +22,9 @@
 #include "GameRun.h"
 #include "Screenshots.h"
 #include "ShotPlan.h"
-#include "iop/xavstrm/XavFormat.h"
 #include "saves/SaveFileWriter.h"
 #include "snap/SnapWriter.h"
 #include "tsc/TscWriter.h"
-#include "xav/XavPictures.h"
-#include "xav/XavWriter.h"
 
 namespace {
 
@@ -101,8 +98,8 @@ TEST_F(TrailerRunTest, TheReplayAndTheTrailerClipDriveTheCarAsTheLiveRunDid) {
 
     // The trailer as the player reaches it: the recorded clip's scene stands for all six of
     // London's slots (the trailer mission holds the first candidate of each, all scenes of the
-    // stunt's car) in the career's "sLondon", a career that has finished London and chose them,
-    // and the trailer movie with a video-off window of two seconds every three.
+    // stunt's car) in the career's "sLondon", a career that has finished London and chose them;
+    // the sample disc's trailer movie hands the picture over for two seconds every three.
     std::ifstream recorded(file, std::ios::binary);
     const std::vector<uint8_t> stored{std::istreambuf_iterator<char>(recorded), std::istreambuf_iterator<char>()};
     ASSERT_GE(stored.size(), 40u);
@@ -128,21 +125,6 @@ TEST_F(TrailerRunTest, TheReplayAndTheTrailerClipDriveTheCarAsTheLiveRunDid) {
     const std::vector<uint8_t> careerFile = kvsave::CareerFile(career);
     std::ofstream(file.parent_path() / "Career", std::ios::binary)
         .write(reinterpret_cast<const char*>(careerFile.data()), std::streamsize(careerFile.size()));
-    kvxav::XavDesc movie;
-    movie.width = movie.height = 32;
-    movie.pictures = kvxav::DrawnPictures(32, 32, 500);
-    movie.sound.push_back(kvxav::Tone(440.0, 500 * hw::xav::kFramesPerPicture, 8000));
-    for (uint32_t k = 0; k < 6; ++k) {
-        movie.pictureStates.push_back({25 + 75 * k, false});
-        movie.pictureStates.push_back({75 + 75 * k, true});
-    }
-    std::string error;
-    const std::vector<uint8_t> xav = kvxav::WriteXav(movie, &error);
-    ASSERT_FALSE(xav.empty()) << error;
-    fs::create_directories(root / "disc" / "Movies" / "trailers");
-    std::ofstream(root / "disc" / "Movies" / "trailers" / "londo_tr.xav", std::ios::binary)
-        .write(reinterpret_cast<const char*>(xav.data()), std::streamsize(xav.size()));
-
     const std::string menus = std::string(KV_SOURCE_DIR) + "/data/scripts/LoadCareerTrailer.txt";
     // The road's log from a run that draws nothing; the pictures below from runs that draw only as
     // far as they must, each on a copy of the card as it was.

@@ -8,7 +8,6 @@
 
 #include "Game/Arena/ArenaToyTables.h"
 #include "Level/LodTree.h"
-#include "Mission/MissionPlaceholders.h"
 #include "Renderer/FrontEnd.h"
 #include "MissionFixture.h"
 #include "mpf/MpfWriter.h"
@@ -412,7 +411,6 @@ TEST_F(MissionTest, TextsQueueTenAFrameAndTheDamageBarHasItsWidths) {
 }
 
 TEST_F(MissionTest, EveryClassNameOfBothTablesIsRegistered) {
-    MissionRegisterPlaceholders();
     int named = 0;
     for (int id = 0; id < 64; ++id) {
         if (const char* name = CMission::GetObjectClassName(id)) {

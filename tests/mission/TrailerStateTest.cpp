@@ -25,7 +25,7 @@
 namespace kvtest {
 namespace {
 
-constexpr const char* kLondonMovie = "Movies\\trailers\\londo_tr.xav";
+constexpr const char* kLondonMovie = "cdrom0:\\MOVIES\\TRAILERS\\LONDO_TR.XAV;1";
 
 class TrailerState : public MissionTest {
 protected:
@@ -110,12 +110,12 @@ TEST_F(TrailerState, EachFilmNamesItsLevelMissionAndMovieAndOtherNumbersNothing)
         bool snow;
     };
     const Case cases[] = {
-        {0, "london.lvl", "London\\trailer.mps", "Movies\\trailers\\londo_tr.xav", false},
-        {1, "Louis2.lvl", "Louis\\trailer.mps", "Movies\\trailers\\louis_tr.xav", false},
-        {2, "Bangkok3.lvl", "Bangkok\\trailer.mps", "Movies\\trailers\\bangk_tr.xav", false},
-        {3, "Switz1.lvl", "Switz\\trailer.mps", "Movies\\trailers\\alps_tr.xav", true},
-        {4, "egypt.lvl", "Egypt\\trailer.mps", "Movies\\trailers\\egypt_tr.xav", false},
-        {5, "Monaco4.lvl", "Monaco\\trailer.mps", "Movies\\trailers\\monac_tr.xav", false},
+        {0, "london.lvl", "London\\trailer.mps", "cdrom0:\\MOVIES\\TRAILERS\\LONDO_TR.XAV;1", false},
+        {1, "Louis2.lvl", "Louis\\trailer.mps", "cdrom0:\\MOVIES\\TRAILERS\\LOUIS_TR.XAV;1", false},
+        {2, "Bangkok3.lvl", "Bangkok\\trailer.mps", "cdrom0:\\MOVIES\\TRAILERS\\BANGK_TR.XAV;1", false},
+        {3, "Switz1.lvl", "Switz\\trailer.mps", "cdrom0:\\MOVIES\\TRAILERS\\ALPS_TR.XAV;1", true},
+        {4, "egypt.lvl", "Egypt\\trailer.mps", "cdrom0:\\MOVIES\\TRAILERS\\EGYPT_TR.XAV;1", false},
+        {5, "Monaco4.lvl", "Monaco\\trailer.mps", "cdrom0:\\MOVIES\\TRAILERS\\MONAC_TR.XAV;1", false},
     };
     CTrailerState s;
     for (const Case& c : cases) {

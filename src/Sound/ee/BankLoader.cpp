@@ -1,16 +1,25 @@
 #include "Sound/ee/BankLoader.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "System/File.h"
 #include "System/Heap/Heap.h"
 #include "System/IOPHeap/RemoteHeap.h"
+#include "hw/census.h"
 
 CSoundLoader* CSoundLoader::me = nullptr;
 
 namespace {
 
 unsigned Round16(unsigned n) { return (n + 15u) & ~15u; }
+
+// The census names a bank by its block file and its place in it.
+void NoteBank(const char* pszBlock, int iOffset) {
+    char szEntry[96];
+    std::snprintf(szEntry, sizeof szEntry, "%s#%d", pszBlock, iOffset);
+    hw::census::Keep("sound-bank", szEntry);
+}
 
 // A block file on the disc, read through the game's file layer.
 class CDiscSource : public ISB2Source {
@@ -143,6 +152,8 @@ int* CSoundLoader::bank_load(int bank, int block, int offset, SoundBankUserDataC
     udata = nullptr;
     udatasize = 0;
     const bool ok = load(bank, block, offset, rpc);
+    if (ok && hw::census::g_bOn) [[unlikely]]
+        NoteBank(blocks[block].fname, offset);
     // A failed load hands the callback nothing, as for a bank without user data.
     if (!ok && !bUsingCache) HeapFree(udata);
     if (!ok) {

@@ -3,6 +3,7 @@
 
 #include "System/Director/GameState.h"
 #include "System/System.h"
+#include "hw/census.h"
 
 void CSystem::ManageGameState() {
     for (;;) {
@@ -36,6 +37,7 @@ DWORD CSystem::AddGameState(DWORD dwID) {
         gs_dwPendingGameState = 0;
         return 0;
     }
+    hw::census::Note("state", pExporter->m_pszClassname);
     void* pParam = gs_pStateParam;
     DWORD dwParam = gs_dwStateParam;
     // Cleared before OnInitialise so that the new state may itself request the next one.

@@ -15,6 +15,7 @@
 #include "sce/libgraph.h"
 #include "xavstr/ee/CmdServer.h"
 #include "xavstr/ee/FrameQueue.h"
+#include "hw/census.h"
 
 XAVStr::VideoStateCback XAVStr::vstate_cb = nullptr;
 IPUDecoder* XAVStr::ipudec = nullptr;
@@ -182,6 +183,7 @@ bool XAVStr::set_file(const char* pszName, bool bLimitGs, unsigned int uVramAddr
     vhgt = iHeight;
     vwid = iWidth;
     valid = true;
+    hw::census::Note("xav-stream", pszName);
     return true;
 }
 
