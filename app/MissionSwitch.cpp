@@ -24,6 +24,7 @@
 #include "Mission/ObjectWorld.h"
 #include "Mission/ScoreEntry.h"
 #include "Renderer/FrontEnd.h"
+#include "System/ContentFault.h"
 #include "System/Director/GameState.h"
 #include "System/System.h"
 
@@ -31,7 +32,7 @@ namespace app {
 
 namespace {
 
-enum class Step { Off, WaitStart, Minimal, LoadMission, LoadLevel, Play, Over };
+enum class Step { Off, WaitStart, Play, Over };
 
 Step s_step = Step::Off;
 std::string s_name;
@@ -39,7 +40,6 @@ int s_prompts = 0; // director prompts of the mission's sound already logged
 DWORD s_lastState = 0;
 DWORD s_lastTop = 0;
 bool s_begun = false, s_ended = false, s_over = false;
-bool s_useStates = false;
 // --watch-play: every play of the game's own road is watched, none is started.
 bool s_watchOnly = false;
 u32 s_carLoggedAt = 0;
@@ -47,6 +47,8 @@ u32 s_lastFrame = 0;
 ECamId s_loggedCamera = ECamId__Invalid;
 // --camera-list: the file, and the entry whose cut was last logged.
 std::string s_cameraListFile;
+// Why the camera list's file was refused, for the refusal before the run.
+std::string s_cameraListRefusal;
 const _tagCAMERA_ENTRY* s_loggedEntry = nullptr;
 bool s_entryCutLogged = false;
 std::vector<bool> s_entryLogged;
@@ -55,9 +57,12 @@ void (*s_pNodeFailed)(HOBJECT, unsigned) = nullptr;
 
 void Log(const std::string& line) { std::printf("mission: %s\n", line.c_str()); }
 
-void Fail(const std::string& why) {
+// A refusal ends the run: what the switch asked for cannot be played. The file named is the
+// stunt's unless another is given.
+void Fail(const std::string& why, const std::string& file = {}) {
     Log(why);
     s_step = Step::Over;
+    ContentFault(file.empty() ? ("stunts\\" + s_name).c_str() : file.c_str(), "%s", why.c_str());
 }
 
 // Points the level list at the stunt whose file is the name; false when no level lists it.
@@ -74,14 +79,26 @@ bool SelectInLevelList(const std::string& name) {
     return false;
 }
 
-// The level file of a mission outside the level list: the first level whose first stunt shares the
-// mission's city folder.
-const char* LevelFileFor(const std::string& name) {
+// A stunt the level list does not name stands in for the first stunt of the first level whose
+// first stunt shares its city folder (its level, sun, music and flags), for this run only: that
+// level's missions are copied with the stunt's file in place of the first. False when no level
+// has the folder or the name does not fit the list's field.
+bool StandInLevelList(const std::string& name) {
+    static std::vector<MissionInfo> s_standIn;
     const std::string folder = name.substr(0, name.find('\\') + 1);
-    for (int level = 0; level < gs_LevelList.GetNumLevels(); ++level)
-        if (gs_LevelList.GetNumMissions(level) > 0 && std::strncmp(g_Levels[level].Missions[0].szFilename, folder.c_str(), folder.size()) == 0)
-            return g_Levels[level].szFilename;
-    return nullptr;
+    if (name.size() >= sizeof(MissionInfo::szFilename)) return false;
+    for (int level = 0; level < gs_LevelList.GetNumLevels(); ++level) {
+        const int missions = gs_LevelList.GetNumMissions(level);
+        if (missions == 0 || std::strncmp(g_Levels[level].Missions[0].szFilename, folder.c_str(), folder.size()) != 0)
+            continue;
+        s_standIn.assign(g_Levels[level].Missions, g_Levels[level].Missions + missions);
+        std::snprintf(s_standIn[0].szFilename, sizeof s_standIn[0].szFilename, "%s", name.c_str());
+        g_Levels[level].Missions = s_standIn.data();
+        gs_LevelList.SetLevel(level);
+        gs_LevelList.SetMission(0);
+        return true;
+    }
+    return false;
 }
 
 std::string Hex(DWORD v) {
@@ -203,20 +220,19 @@ void LogCameraListCut() {
         (pszType ? pszType : "?") + ", from game frame " + std::to_string(s_loggedEntry->dwFrameBegin) + ")");
 }
 
-// Reads --camera-list's file with the list's own reader; false (logged) when it is refused.
+// Reads --camera-list's file with the list's own reader; false, with the reason kept, when it is refused.
 bool ReadCameraList() {
     std::ifstream in(s_cameraListFile, std::ios::binary);
     if (!in) {
-        Log("camera list " + s_cameraListFile + " does not open");
+        s_cameraListRefusal = "the file cannot be read";
         return false;
     }
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     CCameraList* pList = GetCameraList();
     if (!pList->ReadImage(bytes.data(), static_cast<u32>(bytes.size()))) {
-        Log("camera list " + s_cameraListFile + " refused: " + pList->GetReadRefusal());
+        s_cameraListRefusal = std::string("refused: ") + pList->GetReadRefusal();
         return false;
     }
-    Log("camera list " + s_cameraListFile + ": " + std::to_string(pList->m_nCameras) + " entries");
     return true;
 }
 
@@ -324,46 +340,6 @@ void StatesTick() {
     }
 }
 
-void MinimalTick() {
-    CMission* m = CMission::GetInstance();
-    switch (s_step) {
-    case Step::LoadMission:
-        if (!m->LoadMission(s_name.c_str())) return Fail("stunts\\" + s_name + " refused: " + m->GetLoadRefusal());
-        Log("loading stunts\\" + s_name);
-        s_step = Step::Minimal;
-        return;
-    case Step::Minimal:
-        if (m->HasLoaded()) {
-            const char* level = LevelFileFor(s_name);
-            if (!level) return Fail("no level file for " + s_name);
-            if (!g_pSystem->m_GameWorld.OpenLevel(level)) return Fail(std::string("level ") + level + " refused");
-            Log(std::string("loaded; loading level ") + level);
-            s_step = Step::LoadLevel;
-        } else if (!m->IsValid()) {
-            Fail(std::string("refused: ") + m->GetLoadRefusal());
-        }
-        return;
-    case Step::LoadLevel:
-        if (!g_pSystem->m_GameWorld.OnUpdateRead()) return;
-        CBase::ResetGameFrame();
-        m->Initialize(1);
-        m->Begin();
-        // The player's view: the chase camera behind the mission's player car.
-        CCameraManager::CreateSingleCam(ECamId_Chase);
-        CCameraManager::SetCamera(ECamId_Chase);
-        LogBegun(m);
-        s_step = Step::Play;
-        return;
-    case Step::Play:
-        CBase::IncreaseGameFrame();
-        m->OnUpdate();
-        LogOutcome(m);
-        if (s_over) s_step = Step::Over;
-        return;
-    default: return;
-    }
-}
-
 } // namespace
 
 const char* SetMission(kestrava::Options&, const char* value) {
@@ -387,6 +363,15 @@ const char* SetCameraList(kestrava::Options&, const char* value) {
     return "";
 }
 
+bool CheckCameraListSwitch() {
+    if (s_cameraListFile.empty()) return true;
+    // The list is read again when play begins; this read only vouches for the file.
+    const bool ok = ReadCameraList();
+    GetCameraList()->Destroy();
+    if (!ok) std::fprintf(stderr, "kestrava: --camera-list %s: %s\n", s_cameraListFile.c_str(), s_cameraListRefusal.c_str());
+    return ok;
+}
+
 const char* SetAllCameras(kestrava::Options&, const char*) {
     CCameraManager::m_bAllCameras = true;
     return "";
@@ -402,39 +387,31 @@ void MissionTick(long) {
         WatchNodeReports();
         CCarAI::s_pfnReport = [](const char* pszLine) { Log(pszLine); };
         if (!s_cameraListFile.empty()) {
-            if (!ReadCameraList()) return Fail("stopped: the camera list was refused");
+            if (!ReadCameraList()) return Fail("camera list " + s_cameraListFile + ": " + s_cameraListRefusal, s_cameraListFile);
+            Log("camera list " + s_cameraListFile + ": " + std::to_string(GetCameraList()->m_nCameras) + " entries");
             CCameraList::m_bFollowInPlay = true;
         }
         if (s_watchOnly) {
-            s_useStates = true;
             s_step = Step::Play;
             return;
         }
-        s_useStates = SelectInLevelList(s_name);
-        if (s_useStates) {
-            Log("stunts\\" + s_name + " is stunt " + std::to_string(gs_LevelList.GetMissionIndex()) + " of " +
-                gs_LevelList.GetLevelName() + "; played through the " + (gs_LevelList.IsArena() ? "arena's" : "career's") +
-                " states");
-            // As the front end's "play this stunt": the front end ends with its play reason and
-            // the start-up state routes that to the career hub in its mode 3. Pushing the hub
-            // over the front end instead would leave the front end below the play, still shown.
-            // The stunt arena's mission is the arena's: entered as a preset arena, whose editor
-            // starts with the disc's sample layout placed.
-            exitReason = gs_LevelList.IsArena() ? FE_EXIT_PRESET_ARENA : FE_EXIT_PLAY_GAME;
-            SetRecordReplayMode(1);
-            g_bRemoveGameState = 1;
-            s_step = Step::Play;
-        } else {
-            // The front end starts as usual; the mission runs beside it.
-            Log("stunts\\" + s_name + " is not in the level list; played headless");
-            s_step = Step::LoadMission;
-        }
+        const bool listed = SelectInLevelList(s_name);
+        if (!listed && !StandInLevelList(s_name)) return Fail("no level of the level list has the folder of " + s_name);
+        Log("stunts\\" + s_name + (listed ? " is stunt " : " stands in for stunt ") +
+            std::to_string(gs_LevelList.GetMissionIndex()) + " of " + gs_LevelList.GetLevelName() + "; played through the " +
+            (gs_LevelList.IsArena() ? "arena's" : "career's") + " states");
+        // As the front end's "play this stunt": the front end ends with its play reason and
+        // the start-up state routes that to the career hub in its mode 3. Pushing the hub
+        // over the front end instead would leave the front end below the play, still shown.
+        // The stunt arena's mission is the arena's: entered as a preset arena, whose editor
+        // starts with the disc's sample layout placed.
+        exitReason = gs_LevelList.IsArena() ? FE_EXIT_PRESET_ARENA : FE_EXIT_PLAY_GAME;
+        SetRecordReplayMode(1);
+        g_bRemoveGameState = 1;
+        s_step = Step::Play;
         return;
     }
-    if (s_useStates)
-        StatesTick();
-    else
-        MinimalTick();
+    StatesTick();
 }
 
 } // namespace app

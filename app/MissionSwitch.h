@@ -1,8 +1,8 @@
 // The developer option --mission NAME. A stunt of the level list is played through the game's own
 // states: in place of the memory-card check after start-up, the career hub is entered as the front
 // end's "play this stunt" does, so the level, the mission and the play state load, draw and end as
-// in the game. A mission the level list does not name is played headless in a minimal loop (its
-// level by the mission's level number, the frame order of the play state, no drawing). Each step
+// in the game. A mission the level list does not name is played the same way in place of the first
+// stunt of the first level whose first stunt shares its city folder. Each step
 // is logged, with each node's report and each won score entry as they happen and the player's
 // car's position once a second of game time, so two runs can be compared line by line.
 #pragma once
@@ -18,6 +18,9 @@ const char* SetMission(kestrava::Options&, const char* value);
 const char* SetWatchPlay(kestrava::Options&, const char* value);
 // --camera-list FILE: play follows the replay camera list read from the file and draws its overlay.
 const char* SetCameraList(kestrava::Options&, const char* value);
+// Before the run: false, with the file and the reason on stderr, when --camera-list's file cannot be
+// read or the list's reader refuses it.
+bool CheckCameraListSwitch();
 // --all-cameras: select steps through every in-play camera in id order.
 const char* SetAllCameras(kestrava::Options&, const char* value);
 // Called once per main-loop tick.

@@ -16,6 +16,7 @@
 #include "Mission/Mission.h"
 #include "Mission/ObjectApi.h"
 #include "Mission/Trailer.h"
+#include "System/ContentFault.h"
 #include "System/Director/GameState.h"
 #include "System/Input.h"
 #include "System/PhysicsSetup.h"
@@ -98,9 +99,11 @@ int s_film = -1;
 std::vector<int> s_clips;
 size_t s_next = 0;
 
-void Stop(const std::string& why) {
+// The switch's work ends; a refusal ends the run too, as the clips asked for cannot be played.
+void Stop(const std::string& why, bool bRefused = true) {
     Log(why);
     s_step = Step::Over;
+    if (bRefused) ContentFault(s_file.c_str(), "%s", why.c_str());
 }
 
 // The file read and checked as the career saver checks a stored trailer; its film told by its size.
@@ -162,7 +165,7 @@ void TrailerPlayTick() {
     case Step::NextClip: {
         if (s_next >= s_clips.size()) {
             setRenderingGame(false);
-            return Stop("all clips played");
+            return Stop("all clips played", false);
         }
         const int id = s_clips[s_next++];
         if (!m->PrepareTrailerClip(s_film, 0, id)) {
@@ -226,6 +229,19 @@ const char* SetTrailer(kestrava::Options&, const char* value) {
     s_file = value;
     s_step = Step::WaitStart;
     return "";
+}
+
+bool CheckTrailerSwitch() {
+    if (s_step != Step::WaitStart) return true;
+    if (!ReadTrailerFile()) {
+        std::fprintf(stderr, "kestrava: --trailer %s: the file cannot be read\n", s_file.c_str());
+        return false;
+    }
+    if (s_film < 0) {
+        std::fprintf(stderr, "kestrava: --trailer %s: %zu bytes is no film's trailer file\n", s_file.c_str(), s_bytes.size());
+        return false;
+    }
+    return true;
 }
 
 void TrailerTick(long) {

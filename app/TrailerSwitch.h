@@ -10,6 +10,9 @@ namespace app {
 
 const char* SetClip(kestrava::Options&, const char* value);
 const char* SetTrailer(kestrava::Options&, const char* value);
+// Before the run: false, with the file and the reason on stderr, when --trailer's file cannot be
+// read or is no film's trailer file.
+bool CheckTrailerSwitch();
 // Called once per main-loop tick.
 void TrailerTick(long tick);
 

@@ -112,16 +112,17 @@ int main(int argc, char** argv) {
     if (!disc.has_filename()) disc = disc.parent_path();
     std::string out = g_options.out.empty() ? (disc.parent_path() / "out").string() : g_options.out;
     hw::disc::SetOutputRoot(out);
+    // The game heap is ready before the game allocates anything, as the console's start-up code
+    // leaves it.
+    HeapInit();
+    // A developer switch's own file is refused now, before anything starts.
+    if (!app::CheckCameraListSwitch() || !app::CheckTrailerSwitch()) return 1;
     CSystem::SetTickHook(&OnTick);
     kestrava::InstallStopSignals();
     if (!app::StartDisplay(display)) return 1;
     if (!app::StartAudio(g_options.window)) return 1;
     if (!app::StartSoundPackets()) return 1;
     if (!app::StartCensus()) return 1;
-
-    // The game heap is ready before the game allocates anything, as the console's start-up code
-    // leaves it.
-    HeapInit();
 
     // The game's own contract: 1 after a clean end, 0 when start-up failed.
     int completed = 0;

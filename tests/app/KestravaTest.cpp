@@ -98,6 +98,41 @@ TEST_F(KestravaTest, BadCountsAreRefusedWithExit2) {
     EXPECT_EQ(largest.Wait(), 0) << "the largest count is accepted: " << largest.Err();
 }
 
+// A developer switch whose file is missing or refused ends the run with exit 1, naming the file and
+// the reason: a file of the PC's before the game starts, a stunt of the disc as soon as it is
+// refused; and a census that cannot be written is reported the same way.
+TEST_F(KestravaTest, ASwitchWhoseFileIsMissingOrRefusedEndsTheRunWithExit1) {
+    std::ofstream(root / "short.cam", std::ios::binary) << "KV";
+    std::ofstream(root / "ten-bytes", std::ios::binary) << "0123456789";
+    const std::string missing = (root / "missing").string(), shortList = (root / "short.cam").string(),
+                      tenBytes = (root / "ten-bytes").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;   // on stderr
+        bool beforeStart;  // nothing of the game is logged
+    };
+    const Case cases[] = {
+        {{"--mission", "London/stunt1.mps", "--camera-list", missing}, "--camera-list " + missing + ": the file cannot be read", true},
+        {{"--mission", "London/stunt1.mps", "--camera-list", shortList}, "--camera-list " + shortList + ": refused: ", true},
+        {{"--trailer", missing}, "--trailer " + missing + ": the file cannot be read", true},
+        {{"--trailer", tenBytes}, "--trailer " + tenBytes + ": 10 bytes is no film's trailer file", true},
+        {{"--census", (root / "no-such-folder" / "census.txt").string()}, "cannot create the census file", true},
+        {{"--mission", "London/nosuchstunt.mps"}, "content fault: stunts\\London\\nosuchstunt.mps", false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--frames", "2000"});
+        Child game = Run(args);
+        SCOPED_TRACE(args.front() + " " + args[1]);
+        EXPECT_EQ(game.Wait(), 1) << game.Err();
+        EXPECT_NE(game.Err().find(c.err), std::string::npos) << game.Err();
+        if (c.beforeStart) {
+            EXPECT_EQ(game.Out(), "") << "the game did not start";
+        }
+        EXPECT_EQ(game.Out().find("Program completed"), std::string::npos) << game.Out();
+    }
+}
+
 TEST_F(KestravaTest, HelpStatesTheFramesDefault) {
     Child help = Run({"--help"});
     EXPECT_EQ(help.Wait(), 0);

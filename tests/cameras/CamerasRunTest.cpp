@@ -191,10 +191,11 @@ TEST_F(CamerasRun, ACameraListCutsAtItsEntriesFramesToTheirPosesAndABrokenOneIsR
     const std::vector<uint8_t> broken = camlist::BreakList(bytes, camlist::Break::BadMagicInEntry2);
     std::ofstream(file, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(broken.data()), static_cast<std::streamsize>(broken.size()));
+    // A list the reader refuses stops the run before it starts, with the reader's reason.
     Child refused = Run({"--mission", "London/stunt1.mps", "--camera-list", file.string(), "--frames", "443"});
-    ASSERT_EQ(refused.Wait(), 0) << refused.Err();
-    EXPECT_NE(refused.Out().find("mission: camera list " + file.string() + " refused: entry 2 has no magic"), std::string::npos)
-        << refused.Out();
+    ASSERT_EQ(refused.Wait(), 1) << refused.Err();
+    EXPECT_NE(refused.Err().find("--camera-list " + file.string() + ": refused: entry 2 has no magic"), std::string::npos)
+        << refused.Err();
 }
 
 TEST_F(CamerasRun, AStuntLostOnTimeWithTheCarStillDrivingCutsToTheDropZoomCamera) {
