@@ -24,7 +24,11 @@ struct DisplayState {
     bool active = false;
     std::chrono::steady_clock::time_point wallStart;
     uint64_t virtualStart = 0;
+    uint64_t presentedVersion = ~uint64_t(0);
+    long presentedTick = 0;
 };
+
+constexpr long kPresentAtLeastEvery = 25;
 
 DisplayState& S() {
     static DisplayState s;
@@ -44,7 +48,14 @@ void OnTick(CSystem* pSystem) {
     ++s.tick;
     if (!s.options.screenshots.empty() && s.tick % s.options.every == 0) Shoot(s.tick);
     if (backend::WindowIsOpen()) {
-        backend::WindowPresent(hw::gs::DisplayedPicture().rgba);
+        // A picture is composed only when it may have changed (the game draws a frame every
+        // other tick), and at least twice a second in case drawing reported late.
+        const uint64_t version = hw::gs::DisplaySourceVersion();
+        if (version != s.presentedVersion || s.tick - s.presentedTick >= kPresentAtLeastEvery) {
+            backend::WindowPresent(&hw::gs::ComposeDisplayedPicture);
+            s.presentedVersion = hw::gs::DisplaySourceVersion();
+            s.presentedTick = s.tick;
+        }
         // The port's next frame: keys typed now reach the game's next pad read.
         if (!backend::WindowPump(hw::pad::PortFrame(0))) pSystem->Exit(ERR_OK);
         if (!s.options.padScript) hw::pad::SetPortInput(0, backend::WindowPadInput());

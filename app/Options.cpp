@@ -85,7 +85,10 @@ const OptionRow kOptions[] = {
      "(developer switch) draw no pixel: the GS takes every packet and skips only rasterising, so logic, log, saves "
      "and virtual time are those of a drawing run; refused with --screenshots, --grab and --window",
      &Switch<&Options::noDraw>},
-    {"--realtime", nullptr, "pace the virtual clock to the wall clock", &Switch<&Options::realtime>},
+    {"--realtime", nullptr, "pace the virtual clock to the wall clock (a window always is, unless --no-realtime)",
+     &Switch<&Options::realtime>},
+    {"--no-realtime", nullptr, "(developer switch) let a window run as fast as the machine can",
+     &Switch<&Options::noRealtime>},
     {"--gs-threads", "N", "draw on N threads (default: one fewer than the cores this process may run on, from 1 to 8; 1 draws on the game's thread)", &GsThreads},
     {"--wav", "FILE", "write the run's whole sound as a 16-bit stereo 48 kHz WAV file (with --window it also plays)", &app::SetWav},
     {"--sound-packets", "FILE",

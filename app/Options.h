@@ -18,6 +18,7 @@ struct Options {
     bool window = false;
     std::string windowKeys; // a key script typed into the window
     bool realtime = false;
+    bool noRealtime = false; // a window runs as fast as it can
     bool noCard = false; // slot 1 starts empty
     bool noDraw = false; // the GS rasterises nothing
 };

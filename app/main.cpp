@@ -101,7 +101,9 @@ int main(int argc, char** argv) {
     }
     if (!CheckDisc(g_options)) return 1;
     if (!g_options.input.empty() && !kvapp::LoadInputScript(g_options.input)) return 2;
-    app::DisplayOptions display{g_options.screenshots, g_options.screenshotEvery, g_options.window, g_options.realtime,
+    // A person plays a window at the game's own pace.
+    const bool realtime = g_options.realtime || (g_options.window && !g_options.noRealtime);
+    app::DisplayOptions display{g_options.screenshots, g_options.screenshotEvery, g_options.window, realtime,
                                 !g_options.input.empty(), {}};
     if (!g_options.windowKeys.empty() && !LoadWindowKeys(g_options, display.windowKeys)) return 2;
     if (!g_options.card.empty() && !AttachCardFolder(g_options.card)) return 1;

@@ -29,8 +29,10 @@ struct ResolvedStick {
 
 struct Window {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
+    // The picture as the game composes it; blitted (converted, and scaled when the window is
+    // resized) onto the window's own surface. The window surface is drawn by the CPU straight to
+    // the display, which costs far less than a rendering context where there is no GPU.
+    SDL_Surface* picture = nullptr;
     SDL_GameController* controller = nullptr;
     int width = 0, height = 0;
     bool held[SDL_NUM_SCANCODES] = {};
@@ -140,12 +142,11 @@ bool WindowOpen(const char* title, int width, int height) {
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(DisplayFault(SDL_GetError()));
     if (ShowsNothing(SDL_GetCurrentVideoDriver())) return Fail(DisplayFault(nullptr));
+    // The window's surface goes to the display as it is, not through a rendering context.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     w.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_RESIZABLE);
-    if (w.window) w.renderer = SDL_CreateRenderer(w.window, -1, 0);
-    if (w.renderer)
-        w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (!w.texture) return Fail(SDL_GetError());
-    SDL_RenderSetLogicalSize(w.renderer, width, height);
+    if (w.window) w.picture = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ABGR8888);
+    if (!w.picture || !SDL_GetWindowSurface(w.window)) return Fail(SDL_GetError());
     w.width = width;
     w.height = height;
     ResolveKeyMap(w);
@@ -157,13 +158,23 @@ bool WindowOpen(const char* title, int width, int height) {
 
 bool WindowIsOpen() { return W().window != nullptr; }
 
-void WindowPresent(const std::vector<uint32_t>& rgba) {
+void WindowPresent(ComposeFn compose) {
     Window& w = W();
-    if (!w.texture || rgba.size() < size_t(w.width) * w.height) return;
-    SDL_UpdateTexture(w.texture, nullptr, rgba.data(), w.width * 4);
-    SDL_RenderClear(w.renderer);
-    SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
-    SDL_RenderPresent(w.renderer);
+    // The window's surface is made anew when the window is resized.
+    SDL_Surface* screen = w.window ? SDL_GetWindowSurface(w.window) : nullptr;
+    if (!w.picture || !screen) return;
+    compose(static_cast<uint32_t*>(w.picture->pixels), w.picture->pitch / 4);
+    if (screen->w == w.width && screen->h == w.height) {
+        SDL_BlitSurface(w.picture, nullptr, screen, nullptr);
+    } else {
+        // The picture keeps its shape, centred on black.
+        const int scaledW = std::min(screen->w, screen->h * w.width / w.height);
+        const int scaledH = std::min(screen->h, screen->w * w.height / w.width);
+        SDL_Rect to{(screen->w - scaledW) / 2, (screen->h - scaledH) / 2, scaledW, scaledH};
+        SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+        SDL_BlitScaled(w.picture, nullptr, screen, &to);
+    }
+    SDL_UpdateWindowSurface(w.window);
 }
 
 bool WindowPump(uint64_t frame) {
@@ -199,8 +210,7 @@ bool WindowPump(uint64_t frame) {
 void WindowClose() {
     Window& w = W();
     if (w.controller) SDL_GameControllerClose(w.controller);
-    if (w.texture) SDL_DestroyTexture(w.texture);
-    if (w.renderer) SDL_DestroyRenderer(w.renderer);
+    if (w.picture) SDL_FreeSurface(w.picture);
     if (w.window) SDL_DestroyWindow(w.window);
     w = Window{};
     SDL_Quit();
@@ -247,7 +257,7 @@ namespace backend {
 bool WindowAvailable() { return false; }
 bool WindowOpen(const char*, int, int) { return false; }
 bool WindowIsOpen() { return false; }
-void WindowPresent(const std::vector<uint32_t>&) {}
+void WindowPresent(ComposeFn) {}
 bool WindowPump(uint64_t) { return true; }
 void WindowClose() {}
 hw::pad::PadInput WindowPadInput() { return {}; }

@@ -22,8 +22,10 @@ bool WindowAvailable();
 // display only when SDL_VIDEODRIVER asks for them.
 bool WindowOpen(const char* title, int width, int height);
 bool WindowIsOpen();
-// Shows one picture (0xAABBGGRR pixels, width x height as opened).
-void WindowPresent(const std::vector<uint32_t>& rgba);
+// Shows one picture (0xAABBGGRR pixels, width x height as opened), which `compose` writes straight
+// into the window's texture in rows of `pitch` pixels.
+using ComposeFn = void (*)(uint32_t* out, int pitch);
+void WindowPresent(ComposeFn compose);
 // Pushes the key script's events due by pad frame `frame`, then processes every pending event;
 // false once the user asked to close the window.
 bool WindowPump(uint64_t frame);

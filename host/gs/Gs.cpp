@@ -88,6 +88,7 @@ uint32_t TransferBits(uint32_t psm) {
 // A transfer's rectangle and its buffers are latched when TRXDIR starts it.
 void StartTransfer(GsState& s, uint32_t dir) {
     EndQueuedTransfer(s);
+    ++s.transfersStarted;
     s.trx.x = s.trx.y = 0;
     s.trx.pending.clear();
     s.trx.dir = -1;
@@ -321,19 +322,6 @@ void WriteImageBytes(TransferCursor& c, uint32_t bits, const uint8_t* data, size
         for (; i < bytes; ++i) c.pending.push_back(data[i]);
 }
 
-namespace {
-
-uint32_t DisplayColour(const uint8_t* mem, uint64_t dispfb, uint32_t x, uint32_t y) {
-    uint32_t fbp = uint32_t(Bits(dispfb, 0, 9)) * 32, fbw = uint32_t(Bits(dispfb, 9, 6));
-    uint32_t psm = uint32_t(Bits(dispfb, 15, 5));
-    uint32_t dbx = uint32_t(Bits(dispfb, 32, 11)), dby = uint32_t(Bits(dispfb, 43, 11));
-    uint32_t v = ReadPixel(mem, psm, fbp, fbw, (x + dbx) & 2047, (y + dby) & 2047);
-    if (psm == PSMCT16 || psm == PSMCT16S) return Expand16(v);
-    if (psm == PSMCT24) return v | 0x80000000u;
-    return v;
-}
-
-} // namespace
 } // namespace detail
 
 using namespace detail;
@@ -469,14 +457,19 @@ void WritePixel(uint32_t psm, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, 
 
 void WritePrivileged(uint32_t address, uint64_t value) {
     GsState& s = State();
+    // The display registers are written every field; only a new value changes the picture.
+    const auto display = [&s, value](uint64_t& reg) {
+        if (reg != value) ++s.displayChanges;
+        reg = value;
+    };
     switch (address) {
-    case GS_PMODE: s.pmode = value; break;
-    case GS_SMODE2: s.smode2 = value; break;
-    case GS_DISPFB1: s.dispfb[0] = value; break;
-    case GS_DISPLAY1: s.display[0] = value; break;
-    case GS_DISPFB2: s.dispfb[1] = value; break;
-    case GS_DISPLAY2: s.display[1] = value; break;
-    case GS_BGCOLOR: s.bgcolor = value; break;
+    case GS_PMODE: display(s.pmode); break;
+    case GS_SMODE2: display(s.smode2); break;
+    case GS_DISPFB1: display(s.dispfb[0]); break;
+    case GS_DISPLAY1: display(s.display[0]); break;
+    case GS_DISPFB2: display(s.dispfb[1]); break;
+    case GS_DISPLAY2: display(s.display[1]); break;
+    case GS_BGCOLOR: display(s.bgcolor); break;
     case GS_CSR:
         if (value & 2) s.finish = false;
         if (value & 1) s.signal = false;
@@ -506,55 +499,6 @@ uint64_t ReadPrivileged(uint32_t address) {
     case GS_BUSDIR: return s.busdir;
     default: return 0;
     }
-}
-
-Picture DisplayedPicture() {
-    JoinDrawing(State());
-    const GsState& s = State();
-    Picture p;
-    p.rgba.assign(size_t(p.width) * p.height, 0xFF000000u);
-    bool en[2] = {Bits(s.pmode, 0, 1) != 0, Bits(s.pmode, 1, 1) != 0};
-    if (!en[0] && !en[1]) return p;
-    bool fieldMode = Bits(s.smode2, 0, 1) && Bits(s.smode2, 1, 1);
-    uint32_t bg = uint32_t(Bits(s.bgcolor, 0, 24));
-    uint32_t alp = uint32_t(Bits(s.pmode, 8, 8));
-    bool mmod = Bits(s.pmode, 5, 1);
-    auto geometry = [&](int c, int& w, int& h) {
-        uint64_t d = s.display[c];
-        if (d == 0) {
-            w = kPictureWidth;
-            h = kPictureHeight;
-            return;
-        }
-        w = int(Bits(d, 32, 12) + 1) / int(Bits(d, 23, 4) + 1);
-        h = int(Bits(d, 44, 11) + 1);
-        // A field-mode buffer line covers two picture lines, even when DH counts an odd number.
-        if (fieldMode) h = (h + 1) & ~1;
-    };
-    int w[2], h[2];
-    geometry(0, w[0], h[0]);
-    geometry(1, w[1], h[1]);
-    for (int y = 0; y < p.height; ++y) {
-        uint32_t sy = fieldMode ? uint32_t(y >> 1) : uint32_t(y);
-        for (int x = 0; x < p.width; ++x) {
-            uint32_t under = bg;
-            if (en[1] && x < w[1] && y < h[1]) under = DisplayColour(s.mem.data(), s.dispfb[1], x, sy);
-            uint32_t out = under;
-            if (en[0] && x < w[0] && y < h[0]) {
-                uint32_t top = DisplayColour(s.mem.data(), s.dispfb[0], x, sy);
-                uint32_t a = mmod ? alp : std::min<uint32_t>(255, (top >> 24) * 2);
-                out = 0;
-                for (int sh = 0; sh < 24; sh += 8) {
-                    uint32_t ct = (top >> sh) & 255, cu = (under >> sh) & 255;
-                    out |= ((ct * a + cu * (255 - a)) / 255) << sh;
-                }
-            } else if (!en[1] || x >= w[1] || y >= h[1]) {
-                out = 0;
-            }
-            p.rgba[size_t(y) * p.width + x] = (out & 0xFFFFFF) | 0xFF000000u;
-        }
-    }
-    return p;
 }
 
 bool FinishPending() { return State().finish; }

@@ -23,10 +23,9 @@ inline uint16_t Load16(const uint8_t* mem, uint32_t a) {
 }
 inline void Store16(uint8_t* mem, uint32_t a, uint16_t v) { std::memcpy(mem + a, &v, 2); }
 
-inline uint32_t ReadPixel(const uint8_t* mem, uint32_t psm, uint32_t bp, uint32_t bw, uint32_t x,
-                          uint32_t y) {
+// The pixel of format psm at its address a (PixelAddress's, in the format's units).
+inline uint32_t ReadPixelAt(const uint8_t* mem, uint32_t psm, uint32_t a) {
     using namespace gslayout;
-    uint32_t a = PixelAddress(psm, x, y, bp, bw);
     switch (psm) {
     case PSMCT32: case PSMZ32: return Load32(mem, a);
     case PSMCT24: case PSMZ24: return Load32(mem, a) & 0xFFFFFF;
@@ -38,6 +37,11 @@ inline uint32_t ReadPixel(const uint8_t* mem, uint32_t psm, uint32_t bp, uint32_
     case PSMT4HH: return mem[a + 3] >> 4;
     default: return Load32(mem, a);
     }
+}
+
+inline uint32_t ReadPixel(const uint8_t* mem, uint32_t psm, uint32_t bp, uint32_t bw, uint32_t x,
+                          uint32_t y) {
+    return ReadPixelAt(mem, psm, gslayout::PixelAddress(psm, x, y, bp, bw));
 }
 
 inline void WritePixel(uint8_t* mem, uint32_t psm, uint32_t bp, uint32_t bw, uint32_t x,

@@ -85,6 +85,8 @@ struct GsState {
     uint64_t imr = 0, busdir = 0;
     bool finish = false, signal = false;
     uint64_t pixelsWritten = 0;
+    // What the displayed picture is made of changes only with these (GsDisplay.cpp).
+    uint64_t transfersStarted = 0, displayChanges = 0;
 };
 
 // The one state, made on its first use; State() is called for every register write, so it is

@@ -144,7 +144,7 @@ TEST_F(SoundRunTest, TheWindowsSpeakersLeaveTheRunsSoundAsItIs) {
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     const std::filesystem::path wav = root / "window.wav";
-    Child game = Run({"--window", "--input", KV_SOURCE_DIR "/data/scripts/MainMenuToScoreScreen.txt", "--card",
+    Child game = Run({"--window", "--no-realtime", "--input", KV_SOURCE_DIR "/data/scripts/MainMenuToScoreScreen.txt", "--card",
                       (root / "window.card").string(), "--frames", "400", "--wav", wav.string()});
     const int status = game.Wait();
     ::unsetenv("SDL_VIDEODRIVER");

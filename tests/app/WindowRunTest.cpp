@@ -73,7 +73,7 @@ TEST_F(WindowRunTest, KeysTypedIntoTheWindowPlayTheMainMenusStuntAsTheScriptedPa
     Child scripted = RunIn("scripted", {"--input", pad, "--frames", "510", "--log-states"});
     Environment env;
     env.Set("SDL_VIDEODRIVER", "dummy");
-    Child typed = RunIn("typed", {"--window", "--window-keys", keys, "--frames", "510", "--log-states"});
+    Child typed = RunIn("typed", {"--window", "--no-realtime", "--window-keys", keys, "--frames", "510", "--log-states"});
     ASSERT_EQ(typed.Wait(), 0) << typed.Err();
     ASSERT_EQ(scripted.Wait(), 0) << scripted.Err();
 
@@ -90,7 +90,7 @@ TEST_F(WindowRunTest, WithAPadScriptTheScriptHoldsThePadAndTheKeysDoNothing) {
     const std::string keys = Write("keys.txt", "300 tap X\n");
     Environment env;
     env.Set("SDL_VIDEODRIVER", "dummy");
-    Child game = RunIn("both", {"--input", pad, "--window", "--window-keys", keys, "--frames", "320", "--log-states"});
+    Child game = RunIn("both", {"--input", pad, "--window", "--no-realtime", "--window-keys", keys, "--frames", "320", "--log-states"});
     ASSERT_EQ(game.Wait(), 0) << game.Err();
     const std::vector<std::string> stacks = StateStacks(game.Out());
     ASSERT_FALSE(stacks.empty());
@@ -100,7 +100,7 @@ TEST_F(WindowRunTest, WithAPadScriptTheScriptHoldsThePadAndTheKeysDoNothing) {
 TEST_F(WindowRunTest, EscapeClosesTheWindowAndTheGameEndsCleanly) {
     Environment env;
     env.Set("SDL_VIDEODRIVER", "dummy");
-    Child game = RunIn("escape", {"--window", "--window-keys", Write("keys.txt", "250 tap Escape\n"), "--log-states"});
+    Child game = RunIn("escape", {"--window", "--no-realtime", "--window-keys", Write("keys.txt", "250 tap Escape\n"), "--log-states"});
     ASSERT_EQ(game.Wait(), 0) << game.Err();
     EXPECT_NE(game.Out().find("Program completed"), std::string::npos) << game.Out();
     const std::vector<std::string> stacks = StateStacks(game.Out());

@@ -4,6 +4,7 @@
 
 #include "hw/registers.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -295,6 +296,108 @@ TEST_F(GsTransfer, OddFieldBlendsTheBufferWithItselfOneLineLower) {
     p = gs::DisplayedPicture();
     EXPECT_EQ(p.rgba[size_t(2) * 640], 0xFF0000C8u);
     EXPECT_EQ(p.rgba[0], 0xFF000000u);
+}
+
+} // namespace
+
+namespace {
+
+// A circuit's pixel as the display reads it: 16-bit colour widened, 24-bit colour opaque.
+uint32_t CircuitColour(uint64_t dispfb, uint32_t x, uint32_t y) {
+    const uint32_t fbp = uint32_t(dispfb & 0x1FF) * 32, fbw = uint32_t(dispfb >> 9 & 0x3F), psm = uint32_t(dispfb >> 15 & 0x1F);
+    const uint32_t dbx = uint32_t(dispfb >> 32 & 0x7FF), dby = uint32_t(dispfb >> 43 & 0x7FF);
+    const uint32_t v = gs::ReadPixel(psm, fbp, fbw, (x + dbx) & 2047, (y + dby) & 2047);
+    if (psm == PSMCT16 || psm == PSMCT16S)
+        return (v & 0x1F) << 3 | (v >> 5 & 0x1F) << 11 | (v >> 10 & 0x1F) << 19 | (v & 0x8000 ? 0x80000000u : 0);
+    return psm == PSMCT24 ? v | 0x80000000u : v;
+}
+
+// The picture pixel by pixel from the registers' meaning: circuit 1 over circuit 2 (or the
+// background), merged by the fixed alpha or circuit 1's own (doubled, at most 255).
+std::vector<uint32_t> ReferencePicture(uint64_t pmode, uint64_t smode2, const uint64_t dispfb[2], const uint64_t display[2],
+                                       uint32_t bg) {
+    std::vector<uint32_t> out(size_t(gs::kPictureWidth) * gs::kPictureHeight);
+    const bool en[2] = {(pmode & 1) != 0, (pmode & 2) != 0}, field = (smode2 & 3) == 3, mmod = (pmode & 0x20) != 0;
+    int w[2], h[2];
+    for (int c = 0; c < 2; ++c) {
+        w[c] = int((display[c] >> 32 & 0xFFF) + 1) / int((display[c] >> 23 & 0xF) + 1);
+        h[c] = int((display[c] >> 44 & 0x7FF) + 1);
+        if (field) h[c] = (h[c] + 1) & ~1;
+    }
+    for (int y = 0; y < gs::kPictureHeight; ++y)
+        for (int x = 0; x < gs::kPictureWidth; ++x) {
+            const uint32_t sy = field ? uint32_t(y / 2) : uint32_t(y);
+            const bool in[2] = {en[0] && x < w[0] && y < h[0], en[1] && x < w[1] && y < h[1]};
+            const uint32_t under = in[1] ? CircuitColour(dispfb[1], uint32_t(x), sy) : bg;
+            // Outside both circuits the picture is black; outside circuit 2 alone, circuit 1 merges
+            // with the background.
+            uint32_t colour = in[1] ? under : 0;
+            if (in[0]) {
+                const uint32_t top = CircuitColour(dispfb[0], uint32_t(x), sy);
+                const uint32_t a = mmod ? uint32_t(pmode >> 8 & 0xFF) : std::min<uint32_t>(255, (top >> 24) * 2);
+                colour = 0;
+                for (int sh = 0; sh < 24; sh += 8)
+                    colour |= (((top >> sh) & 255) * a + ((under >> sh) & 255) * (255 - a)) / 255 << sh;
+            }
+            out[size_t(y) * gs::kPictureWidth + x] = (colour & 0xFFFFFF) | 0xFF000000u;
+        }
+    return out;
+}
+
+// Every picture pixel, for circuits alone and merged, in 32-, 24- and 16-bit buffers, offset,
+// narrower than the picture and line-doubled; a buffer setting seen again after others took the
+// display gives its own picture again.
+TEST_F(GsTransfer, TheDisplayedPictureIsEachCircuitsBufferMergedAsThePictureRegistersSay) {
+    constexpr uint32_t kSecondBlock = 0x2000;
+    for (uint32_t y = 0; y < 520; ++y)
+        for (uint32_t x = 0; x < 660; ++x) {
+            const uint32_t h = (x * 2654435761u) ^ (y * 40503u + 0x9E3779B9u);
+            gs::WritePixel(PSMCT32, kDisplayBlock, kDisplayWidth + 1, x, y, h);
+            gs::WritePixel(PSMCT16, kSecondBlock, kDisplayWidth + 1, x, y, h >> 7);
+        }
+    const auto fb = [](uint32_t block, uint32_t psm, uint32_t dbx, uint32_t dby) {
+        return uint64_t(block / 32) | uint64_t(kDisplayWidth + 1) << 9 | uint64_t(psm) << 15 | uint64_t(dbx) << 32 |
+               uint64_t(dby) << 43;
+    };
+    const auto disp = [](uint32_t dw, uint32_t magh, uint32_t dh) {
+        return uint64_t(magh) << 23 | uint64_t(dw) << 32 | uint64_t(dh) << 44;
+    };
+    struct Case {
+        const char* what;
+        uint64_t pmode, smode2, dispfb[2], display[2];
+        uint32_t bg;
+    };
+    const uint64_t whole = disp(2559, 3, 511), fieldHalf = disp(2559, 3, 254), narrow = disp(1279, 3, 400);
+    const Case cases[] = {
+        {"circuit 1 alone, fixed alpha 255", 0xFF21, 0, {fb(kDisplayBlock, PSMCT32, 0, 0), 0}, {whole, whole}, 0x102030},
+        {"circuit 2 alone, offset", 0x66, 3, {0, fb(kDisplayBlock, PSMCT32, 3, 5)}, {whole, fieldHalf}, 0},
+        {"both, fixed alpha 0x80, field mode", 0x8067, 3,
+         {fb(kDisplayBlock, PSMCT32, 0, 0), fb(kDisplayBlock, PSMCT32, 0, 1)}, {fieldHalf, fieldHalf}, 0},
+        {"both, circuit 1's own alpha over a 16-bit buffer", 0x03, 0,
+         {fb(kDisplayBlock, PSMCT32, 1, 0), fb(kSecondBlock, PSMCT16, 0, 2)}, {whole, whole}, 0},
+        {"24-bit circuit 1, narrow, over the background", 0x4021, 0, {fb(kDisplayBlock, PSMCT24, 0, 0), 0},
+         {narrow, whole}, 0x405060},
+        {"both narrow and whole, fixed alpha 0x30", 0x3023, 0,
+         {fb(kDisplayBlock, PSMCT32, 0, 0), fb(kSecondBlock, PSMCT16, 4, 4)}, {narrow, whole}, 0},
+        {"nothing enabled", 0, 0, {0, 0}, {whole, whole}, 0x405060},
+    };
+    // Twice round, so that settings come back after others have been shown.
+    for (int round = 0; round < 2; ++round)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            hw::Write64(hw::GS_PMODE, c.pmode);
+            hw::Write64(hw::GS_SMODE2, c.smode2);
+            hw::Write64(hw::GS_DISPFB1, c.dispfb[0]);
+            hw::Write64(hw::GS_DISPFB2, c.dispfb[1]);
+            hw::Write64(hw::GS_DISPLAY1, c.display[0]);
+            hw::Write64(hw::GS_DISPLAY2, c.display[1]);
+            hw::Write64(hw::GS_BGCOLOR, c.bg);
+            const std::vector<uint32_t> want = ReferencePicture(c.pmode, c.smode2, c.dispfb, c.display, c.bg);
+            const gs::Picture p = gs::DisplayedPicture();
+            ASSERT_EQ(p.rgba.size(), want.size());
+            const size_t at = size_t(std::mismatch(p.rgba.begin(), p.rgba.end(), want.begin()).first - p.rgba.begin());
+            EXPECT_EQ(at, want.size()) << "first different pixel at " << at % 640 << "," << at / 640;
+        }
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // The streamed files: the in-play music, short generated tunes with one sound stream for each
-// "^N" the stunts name, and the licence movie played before the menus.
+// "^N" the stunts name; the licence movie played before the menus, the rolling demo and the outro.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -7,6 +7,7 @@
 #include "Contributor.h"
 #include "iop/xavstrm/XavFormat.h"
 #include "xav/LicenceMovie.h"
+#include "xav/XavPictures.h"
 #include "xav/XavWriter.h"
 
 namespace {
@@ -56,10 +57,23 @@ constexpr SMusic kMusic[] = {
     {"AUDIO\\ARENA.XAV", 1, 23},
 };
 
+// A movie of drawn pictures over a tune of its own, for the movies the game plays whole: the
+// rolling demo the main menu starts when left alone, and the outro after the career's last film.
+kvxav::XavDesc DrawnMovie(uint32_t seconds, int seed) {
+    constexpr int kWidth = 64, kHeight = 48; // whole macroblocks, 4:3
+    kvxav::XavDesc desc;
+    desc.width = kWidth;
+    desc.height = kHeight;
+    desc.pictures = kvxav::DrawnPictures(kWidth, kHeight, seconds * hw::xav::kPicturesPerSecond);
+    desc.sound.push_back(kvxav::Tune(Melody(seed, int(seconds) * 4), kBeat, kLevel));
+    return desc;
+}
+
 bool WriteStreams(const kvdisc::DiscBuild& build) {
     for (const SMusic& m : kMusic)
         if (!Music(build, m.name, m.streams, m.seed)) return false;
-    return Stage(build, "MOVIES\\LICENSE.XAV", kvxav::LicenceMovie());
+    return Stage(build, "MOVIES\\LICENSE.XAV", kvxav::LicenceMovie()) &&
+           Stage(build, "MOVIES\\ROLLING.XAV", DrawnMovie(12, 3)) && Stage(build, "MOVIES\\OUTRO.XAV", DrawnMovie(8, 7));
 }
 
 kvdisc::Register s_register("Streams", 45, &WriteStreams);

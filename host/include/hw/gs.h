@@ -58,6 +58,13 @@ struct Picture {
     std::vector<uint32_t> rgba;
 };
 Picture DisplayedPicture();
+// The same picture written straight into rows of `pitch` pixels (a window's texture).
+void ComposeDisplayedPicture(uint32_t* out, int pitch);
+// Changes whenever what the displayed picture is made of may have changed (pixels drawn or sent,
+// the display registers): a picture composed at one version needs no composing again while the
+// version stays. It does not wait for the drawing threads, so drawing they have not reported yet
+// shows in a later version.
+uint64_t DisplaySourceVersion();
 
 // FINISH event (CSR bit 1) and the counters a test or benchmark may read.
 bool FinishPending();
