@@ -25,6 +25,9 @@ bool ParseCameraPathLine(Mission& m, const std::string& verb, const std::vector<
         if (p.size() != 3) lines::Fail(line, "a vertex is X,Y,Z");
         vertices.push_back({p[0], p[1], p[2], 1.0f});
     }
+    // The game refuses a path whose vertices are not whole Bezier segments.
+    if (vertices.size() % 3 != 1)
+        lines::Fail(line, "a campath has 3K + 1 vertices (knots and two handles per segment), not " + std::to_string(vertices.size()));
     m.instances.back().creation = CameraPathData(vertices);
     return true;
 }

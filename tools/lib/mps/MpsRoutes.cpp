@@ -1,10 +1,15 @@
 #include "mps/MpsRoutes.h"
 
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <limits>
 #include <stdexcept>
 
+#include "crdp/CrdpWriter.h"
 #include "mps/MpsLines.h"
 #include "props/PropsWriter.h"
 
@@ -186,6 +191,119 @@ bool ParseRouteLine(Mission& m, const std::string& verb, const std::vector<std::
     if (verb == "route" && route.knots.size() < 2) fail("a route has two knots or more");
     if (verb == "route-vertices" && route.vertices.size() % 3 != 1) fail("a route has 3K + 1 control points");
     data = RouteData(route);
+    return true;
+}
+
+namespace {
+
+// A pressure: 0 to 255.
+uint8_t Pressure(const std::string& v, int line) {
+    const long n = lines::Number(v, line);
+    if (n < 0 || n > 255) lines::Fail(line, "a pressure is 0 to 255, not " + v);
+    return static_cast<uint8_t>(n);
+}
+
+void ParseHold(kvcrdp::Recording& r, const std::vector<std::string>& args, int line) {
+    if (args.empty()) lines::Fail(line, "hold FRAMES [steer=F] [cross=N] ...");
+    const long frames = lines::Number(args[0], line);
+    if (frames <= 0 || frames > 100000) lines::Fail(line, "a hold lasts 1 to 100000 frames");
+    kvcrdp::Scan scan;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const auto eq = args[i].find('=');
+        if (eq == std::string::npos) lines::Fail(line, "expected key=value, found \"" + args[i] + "\"");
+        const std::string k = args[i].substr(0, eq), v = args[i].substr(eq + 1);
+        if (k == "steer") {
+            const float f = lines::Real(v, line);
+            if (!(f >= -1.0f && f <= 1.0f)) lines::Fail(line, "steer is -1 to 1");
+            scan.leftX = f;
+        } else if (k == "cross") scan.cross = Pressure(v, line);
+        else if (k == "square") scan.square = Pressure(v, line);
+        else if (k == "left") scan.left = Pressure(v, line);
+        else if (k == "right") scan.right = Pressure(v, line);
+        else if (k == "triangle") scan.triangle = Pressure(v, line);
+        else if (k == "circle") scan.circle = Pressure(v, line);
+        else if (k == "l1") scan.l1 = Pressure(v, line);
+        else if (k == "r1") scan.r1 = Pressure(v, line);
+        else lines::Fail(line, "unknown pad field " + k);
+    }
+    r.frames.insert(r.frames.end(), static_cast<size_t>(frames), kvcrdp::Quantise(scan));
+}
+
+} // namespace
+
+Bytes PadRecordingFromText(const std::string& text) {
+    kvcrdp::Recording r;
+    std::istringstream in(text);
+    std::string raw;
+    int line = 0, lastHold = 0;
+    bool started = false;
+    while (std::getline(in, raw)) {
+        ++line;
+        if (const auto hash = raw.find('#'); hash != std::string::npos) raw.resize(hash);
+        std::istringstream words(raw);
+        std::string verb;
+        if (!(words >> verb)) continue;
+        std::vector<std::string> args;
+        for (std::string w; words >> w;) args.push_back(w);
+        if (verb == "start") {
+            if (args.empty() || args.size() > 2) lines::Fail(line, "start X,Y,Z [yaw=DEG]");
+            const std::vector<float> p = lines::Reals(args[0], line);
+            if (p.size() != 3) lines::Fail(line, "a position is X,Y,Z");
+            float yaw = 0.0f;
+            if (args.size() == 2) {
+                if (args[1].rfind("yaw=", 0) != 0) lines::Fail(line, "start X,Y,Z [yaw=DEG]");
+                yaw = lines::Real(args[1].substr(4), line);
+            }
+            const float a = yaw * 0.017453292f, c = std::cos(a), s = std::sin(a);
+            r.orientation = {c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, 0, 0, 0, 1};
+            r.position = {p[0], p[1], p[2], 0.0f};
+            started = true;
+        } else if (verb == "flags") {
+            if (args.size() != 1) lines::Fail(line, "flags N");
+            r.flags = static_cast<uint32_t>(lines::Number(args[0], line));
+        } else if (verb == "hold") {
+            ParseHold(r, args, line);
+            lastHold = line;
+        } else {
+            lines::Fail(line, "unknown line \"" + verb + "\"");
+        }
+    }
+    // Without a start the car would be put at the world's origin when its recording takes it.
+    if (!started) lines::Fail(line, "a recording needs a start line");
+    if (r.frames.empty()) lines::Fail(line, "a recording needs a hold line");
+    kvcrdp::Coded coded;
+    Bytes out = kvcrdp::Write(r, &coded);
+    // The game's recorder stops where the cassette is full: frames past it would never play.
+    if (coded.framesRecorded < r.frames.size())
+        lines::Fail(lastHold, "the recording's " + std::to_string(r.frames.size()) + " frames do not fit the cassette (" +
+                                  std::to_string(coded.framesRecorded) + " do)");
+    return out;
+}
+
+Bytes PadRecordingFromFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw std::runtime_error("cannot read " + path);
+    std::stringstream text;
+    text << file.rdbuf();
+    try {
+        return PadRecordingFromText(text.str());
+    } catch (const std::exception& e) {
+        throw std::runtime_error(path + ": " + e.what());
+    }
+}
+
+bool ParsePadRecordingLine(Mission& m, const std::string& verb, const std::vector<std::string>& args, int line,
+                           const std::string& folder) {
+    if (verb != "pad-recording") return false;
+    if (m.streams.empty() || m.streams.back().type != 4)
+        lines::Fail(line, "a pad-recording line belongs to a stream of type 4 (a recording held in the mission)");
+    if (args.size() != 1) lines::Fail(line, "pad-recording FILE");
+    const std::filesystem::path path = folder.empty() ? std::filesystem::path(args[0]) : std::filesystem::path(folder) / args[0];
+    try {
+        m.streams.back().data = InlineRecording(PadRecordingFromFile(path.string()));
+    } catch (const std::exception& e) {
+        lines::Fail(line, e.what());
+    }
     return true;
 }
 

@@ -57,4 +57,26 @@ Mission AIChase(int32_t npcVehicleId, const Bytes& npcImage = {});
 // Handles a route line for the last instance; false when the verb is not one of them.
 bool ParseRouteLine(Mission& m, const std::string& verb, const std::vector<std::string>& args, int line);
 
+// Cars that drive a pad recording ("CRDP") rather than a route: a recording's readable lines
+// (a ".pad" file; '#' starts a comment):
+//   start X,Y,Z [yaw=DEG]     where the recording puts its car when it takes it (yaw as an
+//                             instance's: 90 faces +x)
+//   flags N                   the recording's stored stream flags (0: the car waits for its
+//                             stream's start command; 4: it drives from the first frame)
+//   hold FRAMES [steer=F] [cross=N] [square=N] [left=N] [right=N] [triangle=N] [circle=N]
+//        [l1=N] [r1=N]        FRAMES game frames of one pad scan: steer is the left stick across
+//                             (-1 left to 1 right), the rest are pressures 0 to 255
+// The frames must fit the recorder's cassette (about 3,900 frames of steady input); a recording
+// that would not is refused. Errors throw naming the line.
+Bytes PadRecordingFromText(const std::string& text);
+// The same, read from a file; errors name the file and the line.
+Bytes PadRecordingFromFile(const std::string& path);
+
+// In a mission description, after a "stream type=4" line:
+//   pad-recording FILE        the stream's recording, held in the mission file, from the
+//                             recording lines of FILE (taken from `folder` when relative)
+// False when the verb is another. Errors throw naming the line.
+bool ParsePadRecordingLine(Mission& m, const std::string& verb, const std::vector<std::string>& args, int line,
+                           const std::string& folder);
+
 } // namespace mps

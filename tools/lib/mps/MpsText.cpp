@@ -197,7 +197,8 @@ Mission ParseText(const std::string& text, const std::string& folder) {
                    !ParseRouteLine(m, verb, args, line) && !ParseCharacterPathLine(m, verb, args, line) &&
                    !ParseCharacterSkinsLine(m, verb, args, line) && !ParseTrailerLine(m, verb, args, line) &&
                    !ParseTargetsLine(m, verb, args, line) && !ParseCameraPathLine(m, verb, args, line) &&
-                   !ParseEffectLine(m, verb, args, line)) {
+                   !ParseEffectLine(m, verb, args, line) &&
+                   !ParseZoneLine(m, verb, args, line) && !ParsePadRecordingLine(m, verb, args, line, folder)) {
             Fail(line, "unknown line \"" + verb + "\"");
         }
     }

@@ -26,4 +26,27 @@ bool ParseTargetsLine(Mission& m, const std::string& verb, const std::vector<std
     return true;
 }
 
+namespace {
+
+void ParseActorSet(Mission& m, const std::vector<std::string>& args, int line) {
+    if (args.size() != 1) lines::Fail(line, "actor-set I,J,...");
+    std::vector<int32_t> actors;
+    for (const std::string& s : lines::Split(args[0], ',')) {
+        const long i = lines::Number(s, line);
+        // A set member the mission cannot resolve would be switched silently never.
+        if (i < 0 || i >= static_cast<long>(m.instances.size()))
+            lines::Fail(line, "actor-set names instance " + s + ", which is not described above it");
+        actors.push_back(static_cast<int32_t>(i));
+    }
+    m.sets.push_back(actors);
+}
+
+} // namespace
+
+bool ParseZoneLine(Mission& m, const std::string& verb, const std::vector<std::string>& args, int line) {
+    if (verb != "actor-set") return false;
+    ParseActorSet(m, args, line);
+    return true;
+}
+
 } // namespace mps
