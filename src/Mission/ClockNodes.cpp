@@ -39,6 +39,10 @@ BOOL ClockControlNode::OnEnable(_tagMESSAGE*) {
     case CLOCK_COUNTDOWN_3D_OFF: pCountdown->SetVisible3D(0); break;
     default: break; // CLOCK_NOTHING and commands out of range
     }
+    // The clocks' readings after the command: a stopped clock shows the same reading when started.
+    std::printf("Clock control: command %d at game frame %u, timer %.2f s, countdown %.2f s\n", m_iCommand,
+                CBase::GetGameFrame(), static_cast<double>(pTimer->GetTime()),
+                static_cast<double>(pCountdown->GetTimeLeft()) * 0.02);
     SendSuccessMsg();
     return 0;
 }

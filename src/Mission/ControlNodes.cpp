@@ -1,5 +1,7 @@
 #include "Mission/ControlNodes.h"
 
+#include <cstdio>
+
 #include "Mission/HandleApi.h"
 #include "Mission/Mission.h"
 #include "Mission/PropStreamIn.h"
@@ -19,13 +21,19 @@ BOOL CTextBoxNode::OnSerialise(ISerialise& s) {
 }
 
 void CTextBoxNode::OnUpdate(_tagMESSAGE*) {
+    CMission* pMission = CMission::GetInstance();
+    // The log names what the player reads and for how long: a briefing is only seen on screen.
+    const char* pszText = pMission->GetString(m_iString);
     if (m_iTimer != 0 && m_iTimer < m_iCounter) {
         m_iCounter = 0;
         DisableLogicNode(m_hThisObject);
+        std::printf("Text box: \"%s\" gone at game frame %u\n", pszText ? pszText : "", CBase::GetGameFrame());
         return;
     }
+    if (m_iCounter == 0)
+        std::printf("Text box: \"%s\" shown at game frame %u\n", pszText ? pszText : "", CBase::GetGameFrame());
     ++m_iCounter;
-    CMission::GetInstance()->AddString(50, 70, m_iString);
+    pMission->AddString(50, 70, m_iString);
 }
 
 void CTextBoxNode::OnReadProperties(IPropStreamIn* pStream) {
@@ -40,6 +48,7 @@ BOOL CRenderZone::OnEnable(_tagMESSAGE*) {
         CLevel& level = g_pSystem->m_GameWorld;
         level.SetVisibleZones((level.GetVisibleZones() & ~static_cast<unsigned>(m_iRemoveZones)) |
                               static_cast<unsigned>(m_iAddZones));
+        std::printf("Render zones: 0x%08X at game frame %u\n", level.GetVisibleZones(), CBase::GetGameFrame());
     }
     return 0;
 }
@@ -69,7 +78,11 @@ BOOL CAIPathControl::OnEnable(_tagMESSAGE*) {
         // A stream the mission cannot resolve is skipped; success is reported all the same.
         if (IInputStream* pStream = CMission::GetInstance()->ResolveInputStream(m_iStreamRef)) pStream->OnCommand(m_iCommand);
     }
-    SendSuccessMsg();
+    if (!m_bReporting) {
+        m_bReporting = 1;
+        SendSuccessMsg();
+        m_bReporting = 0;
+    }
     DisableLogicNode(m_hThisObject);
     return 0;
 }

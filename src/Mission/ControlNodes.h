@@ -44,6 +44,11 @@ public:
     int m_iCommand = 0;
     int m_iStreamRef = -1;
     BOOL m_bActivated = 0;
+
+private:
+    // Set while the node reports (not stored): every enable repeats the success output, so a
+    // success wire that leads back to the node would otherwise report again without end.
+    BOOL m_bReporting = 0;
 };
 
 // As CAIPathControl; its stored state is the activation word alone, without the base record.

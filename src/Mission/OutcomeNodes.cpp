@@ -1,5 +1,7 @@
 #include "Mission/OutcomeNodes.h"
 
+#include <cstdio>
+
 #include "Mission/HandleApi.h"
 #include "Mission/Mission.h"
 #include "Mission/PropStreamIn.h"
@@ -12,7 +14,11 @@ IMPLEMENT_CREATECLASS(CAccumulatorNode, "CMissionNode", 0)
 
 BOOL CCompleteNode::OnEnable(_tagMESSAGE*) {
     CMission::GetInstance()->StuntComplete(0, 0);
-    SendSuccessMsg();
+    if (!m_bReporting) {
+        m_bReporting = 1;
+        SendSuccessMsg();
+        m_bReporting = 0;
+    }
     return 1;
 }
 
@@ -28,13 +34,20 @@ void CStuntFailNode::OnUpdate(_tagMESSAGE*) {
     DisableLogicNode(m_hThisObject);
 }
 
+void CBroadcastNode::Relay(unsigned uMessage) {
+    if (m_bRelaying) return;
+    m_bRelaying = 1;
+    SendSpecificMsg(uMessage);
+    m_bRelaying = 0;
+}
+
 BOOL CBroadcastNode::OnEnable(_tagMESSAGE*) {
-    SendSpecificMsg(MSG_ENABLE);
+    Relay(MSG_ENABLE);
     return 0;
 }
 
 BOOL CBroadcastNode::OnDisable(_tagMESSAGE*) {
-    SendSpecificMsg(MSG_DISABLE);
+    Relay(MSG_DISABLE);
     return 0;
 }
 
@@ -45,7 +58,10 @@ BOOL CAccumulatorNode::OnSerialise(ISerialise& s) {
 }
 
 BOOL CAccumulatorNode::OnEnable(_tagMESSAGE*) {
-    if (m_iEnables < m_iThreshold && ++m_iEnables == m_iThreshold) SendSuccessMsg();
+    if (m_iEnables >= m_iThreshold) return 0;
+    ++m_iEnables;
+    std::printf("Accumulator: %d of %d at game frame %u\n", m_iEnables, m_iThreshold, CBase::GetGameFrame());
+    if (m_iEnables == m_iThreshold) SendSuccessMsg();
     return 0;
 }
 

@@ -12,6 +12,11 @@ class CCompleteNode : public CMissionNode {
 
 public:
     BOOL OnEnable(_tagMESSAGE* pMessage) override;
+
+private:
+    // Set while the node reports: a success wire that leads back to it (directly or round a loop
+    // of relays) would otherwise report again without end.
+    BOOL m_bReporting = 0;
 };
 
 class CStuntFailNode : public CMissionNode {
@@ -35,6 +40,12 @@ class CBroadcastNode : public CMissionNode {
 public:
     BOOL OnEnable(_tagMESSAGE* pMessage) override;
     BOOL OnDisable(_tagMESSAGE* pMessage) override;
+
+private:
+    void Relay(unsigned uMessage);
+    // Set while the node relays: a request that comes back round a loop of specific wires is
+    // dropped, as relaying it would never end.
+    BOOL m_bRelaying = 0;
 };
 
 class CAccumulatorNode : public CMissionNode {

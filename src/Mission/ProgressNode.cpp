@@ -1,5 +1,7 @@
 #include "Mission/ProgressNode.h"
 
+#include <cstdio>
+
 #include "Frontend/UserOptions.h"
 #include "Mission/HandleApi.h"
 #include "Mission/Mission.h"
@@ -59,6 +61,8 @@ BOOL CProgressNode::OnEnable(_tagMESSAGE*) {
     SwitchCheckpoints(MSG_CHECKPOINTON);
     if (m_hTarget) LinkObject(m_hTarget, this);
     pCountdown->Show(1);
+    std::printf("Progress: countdown %.2f s at game frame %u\n", static_cast<double>(pCountdown->GetTimeLeft()) * 0.02,
+                CBase::GetGameFrame());
     return 1;
 }
 

@@ -1,5 +1,7 @@
 #include "Mission/WatchNodes.h"
 
+#include <cstdio>
+
 #include "Mission/HandleApi.h"
 #include "Mission/Mission.h"
 #include "Mission/PropStreamIn.h"
@@ -72,7 +74,11 @@ void CDamageWatchNode::OnUpdate(_tagMESSAGE*) {
     float d = 0.0f;
     SendMessage(m_hTarget, MSG_DAMAGEQUERY, &d);
     if (m_iType == 0) d -= m_fStartDamage;
-    if (m_fMaxDamage <= d) OnTaskSucceeded();
+    if (m_fMaxDamage <= d) {
+        std::printf("Damage watch: damage %.3f reached %.3f at game frame %u\n", static_cast<double>(d),
+                    static_cast<double>(m_fMaxDamage), CBase::GetGameFrame());
+        OnTaskSucceeded();
+    }
 }
 
 void CDamageWatchNode::OnTaskSucceeded() {

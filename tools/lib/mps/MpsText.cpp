@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "mps/MpsAnimCar.h"
+#include "mps/MpsBriefing.h"
 #include "mps/MpsCharacters.h"
 #include "mps/MpsAnimProp.h"
 #include "mps/MpsCameraNodes.h"
@@ -191,6 +192,7 @@ Mission ParseText(const std::string& text, const std::string& folder) {
             m.nPhysicsVolumes = static_cast<int32_t>(Number(args[0], line));
         } else if (ParseClutterLine(m, instanceProps, verb, args, line) || ParseAnimPropLine(m, instanceProps, verb, args, line)) {
             last = INSTANCE;
+        } else if (ParseBriefingLine(m, nodeProps, last == NODE, verb, args, line)) {
         } else if (ParseCharacterLine(m, instanceProps, verb, args, line)) {
             last = INSTANCE;
         } else if (!ParseVolumeLine(m, verb, args, line) && !ParseAnimCarLine(m, verb, args, line) &&
