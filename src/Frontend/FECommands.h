@@ -61,6 +61,21 @@ enum FE_MAINMENU_ITEM : unsigned short {
     FEI_TEXT_SCORE_CODE_0 = 185,
     FEI_TEXT_SCORE_ROWS = 5,
     FEI_ARENA_TABLE_NEXT = 260, FEI_ARENA_TABLE_PREV = 261, FEI_ARENA_TABLE_SHOW_1 = 262, FEI_TEXT_ARENA_TABLE_NAME = 265, FEI_TEXT_ARENA_ROW_0 = 266, // arena scores: 131 next/previous course, show table 1-3 (262-264); 128 its name, row r column c at 266 + 4r + c
+    // The options screens: 131 changes the row's option, 128 its value as shown ("ON", "70%").
+    // Entering a screen keeps the options as they are; cancel brings them back, DONE keeps the new.
+    FEI_OPTIONS_ENTER = 280,
+    FEI_OPTIONS_KEEP = 281,
+    FEI_OPTIONS_CANCEL = 282,
+    FEI_MUSIC_UP = 283, FEI_MUSIC_DOWN = 284,   // 128 on the up item: the volume
+    FEI_SFX_UP = 285, FEI_SFX_DOWN = 286,
+    FEI_VOICE_UP = 287, FEI_VOICE_DOWN = 288,
+    FEI_TOGGLE_SUBTITLES = 289,
+    FEI_TOGGLE_VIBRATION = 290,
+    FEI_TOGGLE_DAMAGE = 291,
+    FEI_TOGGLE_AUTO_RIGHT = 292,
+    FEI_TOGGLE_EXPERT = 293,
+    FEI_TOGGLE_CAMERA_REVERSE = 294,
+    FEI_NEXT_CAMERA = 295, FEI_PREV_CAMERA = 296, // 128 on the next item: the camera's name
     FEI_TRAINING_PRECISION_1 = 240, FEI_TRAINING_SPEED_1 = 245, FEI_TRAINING_SKILL_1 = 252, FEI_TRAINING_LAST = 254, // tests (131 play, 130 lock)
 };
 
@@ -94,8 +109,11 @@ enum FE_INGAME_ITEM : unsigned short {
     IGI_CARD_RETRY = 52,
     IGI_CARD_DO_NOT_SAVE = 53,
     IGI_CARD_AUTOSAVE_OFF = 70,
-    // "SAVE REPLAY" on the replay and end menus (131): the career play's replay save menu.
+    // "SAVE REPLAY" on the replay and end menus (131): the replay save menu of a career stunt or
+    // an arena drive (130: open over those plays).
     IGI_SAVE_REPLAY = 80,
+    // "SAVE RUN" on the end menu (131), open only over a training run (130): its replay saved.
+    IGI_SAVE_TRAINING_RUN = 82,
     IGI_TABLE_ACCEPT = 90, IGI_CHOOSE_CAR = 91, IGI_TEXT_TABLE_NEW_NAME = 92, IGI_TEXT_TABLE_SCORE_INFO = 93, IGI_TEXT_TABLE_ROW_0 = 94, IGI_TABLE_NEXT_LETTER = 106, IGI_TABLE_PREV_LETTER = 107, // training: 131 enter the result's name, pick a car, turn the offered letter; 128 the results table (row r column c: 94 + 4r + c, name time gates pens)
     IGI_ARENA_RESULT_0 = 110, // the arena's menus (131): item 110 + r ends the menu with the arena's result r (11-22)
 

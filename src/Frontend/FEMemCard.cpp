@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Frontend/FEMemCardData.h"
+#include "Frontend/FEOptions.h"
 #include "Frontend/FEStateLinks.h"
 #include "Frontend/FEViewerState.h"
 #include "Frontend/UserOptions.h"
@@ -341,6 +342,7 @@ void CFEViewerState::HandleLoadConfig(bool bChanged) {
     ShowScreen("LCOk", false, false, false);
     SetDefaultUserOptions();
     SetUserOptions();
+    ApplyPlayerCameraOption();
     m_memcardMode = FE_MC_MODE_NOT_ACTIVE;
     m_memcardStatus = FE_MC_STATE_NO_ACTION;
 }

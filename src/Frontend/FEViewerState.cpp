@@ -7,6 +7,7 @@
 #include "Frontend/FEArenaTables.h"
 #include "Frontend/FECommands.h"
 #include "Frontend/FEMemCardData.h"
+#include "Frontend/FEOptions.h"
 #include "Frontend/FEReply.h"
 #include "Frontend/FEStateLinks.h"
 #include "Frontend/UserOptions.h"
@@ -125,6 +126,7 @@ DWORD CFEViewerState::OnInitialise(void*, DWORD) {
     g_FEOptionsHooks = {&HookMusicVolume, &HookScreenOffset};
     ResetDefaultUserOptions();
     SetUserOptions();
+    ApplyPlayerCameraOption();
 
     const float fMusic = GetMusicVolume();
     m_musicLeft = new FEMusicSound(IDB_FRONTEND_MUSIC_L, 0, SF_LEFTONLY, fMusic);
@@ -296,7 +298,7 @@ namespace {
 // Items from 10 up: the card and name-entry services and the career stunts.
 void HandleMenuItem(CFEViewerState* pState, unsigned short message, unsigned short id, unsigned short* pData) {
     if (HandleCareerServiceItem(message, id, pData) || HandleTrainingItem(message, id, pData) ||
-        HandleArenaTableItem(message, id, pData))
+        HandleArenaTableItem(message, id, pData) || HandleOptionsItem(message, id, pData))
         return;
     if (message == 128) {
         const char* pszText = nullptr;

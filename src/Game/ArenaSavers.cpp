@@ -287,7 +287,10 @@ unsigned char ArenaSaver::GetReplayListing(MUEntry* pOut, unsigned char max) { r
 unsigned TrainingSaver::GetReplaySize() { return REPLAY_HEADER_SIZE + CMission::GetInstance()->GetReplayStream()->GetLength(); }
 
 eMCStatus TrainingSaver::SaveReplayData(const char* pszFile) {
-    // The replay stream already holds the training game's run.
+    // Saved from the end menu of a live run, the stream would still hold the run before it (the
+    // play writes its recording only as it ends): the mission writes the run first. While a
+    // replay plays back the mission records nothing, and the stream already holds that replay.
+    CMission::GetInstance()->SaveReplay();
     const unsigned length = CMission::GetInstance()->GetReplayStream()->GetLength();
     CardBuffer buffer(REPLAY_HEADER_SIZE + length);
     if (!buffer) return mcOutOfMemory;

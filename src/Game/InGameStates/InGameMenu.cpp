@@ -7,12 +7,14 @@
 #include "Frontend/FEReply.h"
 #include "Frontend/FEViewerState.h"
 #include "Frontend/UserOptions.h"
+#include "Game/Arena/ArenaEditState.h"
 #include "Game/Arena/ArenaGames.h"
 #include "Game/Arena/ArenaHighScores.h"
 #include "Game/ArenaGameState.h"
 #include "Game/ArenaGameTable.h"
 #include "Game/Career.h"
 #include "Game/GameStateIds.h"
+#include "Game/InGameStates/SaveCareerReplayState.h"
 #include "Game/InGameStates/TrainingGameState.h"
 #include "Mission/Mission.h"
 #include "Renderer/CompiledTextureSet.h"
@@ -69,6 +71,21 @@ void ReplyPercentage(float fVolume, unsigned short* pData) {
 }
 
 } // namespace
+
+int ReplaySaveMode(const CGameState* pPlay, unsigned short item) {
+    // SAVE REPLAY keeps a career stunt's replay in its career's folder and an arena drive's in the
+    // arena's ("r-"); SAVE RUN, a training run's there too ("t-"). A stunt played without a
+    // career has no folder to go to, and an arena play without its editor under it (a replay
+    // loaded from the main menu) no menus for the save menu to borrow: their button is disabled.
+    if (!pPlay) return -1;
+    const DWORD id = pPlay->GetStateID();
+    if (item == IGI_SAVE_TRAINING_RUN)
+        return id == GS_CTrainingGameState ? CSaveCareerReplayState::MODE_SAVE_TRAINING_GAME_REPLAY : -1;
+    if (item != IGI_SAVE_REPLAY) return -1;
+    if (id == GS_CCareerGameState && Career.PlayerName[0] != 0) return CSaveCareerReplayState::MODE_SAVE_CAREER_REPLAY;
+    if (id == GS_CArenaGameState && CArenaEditState::m_piSaveLoadMenus) return CSaveCareerReplayState::MODE_SAVE_ARENA_REPLAY;
+    return -1;
+}
 
 // One black frame: once the GIF channel has sent what it holds (it could draw over the cleared
 // buffer), the frame buffer is cleared and a frame started.
@@ -252,16 +269,14 @@ void DemoPauseMessageHandler(unsigned short message, unsigned short item, unsign
     // Commands act on the menu only while it runs: nothing else may end the state on top.
     CInGameMenuState* pMenu = CurrentMenu();
     if (!pMenu) return;
-    // A career stunt's replay goes into its career's folder; other plays, and a stunt played
-    // without a career, have no save of it, and their SAVE REPLAY is shown disabled.
     // The end menu over the won-toy gallery stands one state higher: the play is under the gallery.
     const CGameState* pPlay = pMenu->GetPreviousState();
     if (pPlay && pPlay->GetStateID() == GS_CWinToyState) pPlay = pPlay->GetPreviousState();
-    const bool bCanSaveReplay = pPlay && pPlay->GetStateID() == GS_CCareerGameState && Career.PlayerName[0] != 0;
+    const int iSaveMode = ReplaySaveMode(pPlay, item);
     if (message == FECM_REQUEST_STATE) {
-        if (item == IGI_SAVE_REPLAY && pData) {
+        if ((item == IGI_SAVE_REPLAY || item == IGI_SAVE_TRAINING_RUN) && pData) {
             pData[0] = FE_RETURN_STATE;
-            pData[2] = bCanSaveReplay ? 4 : 2;
+            pData[2] = iSaveMode >= 0 ? 4 : 2;
         }
         return;
     }
@@ -272,21 +287,32 @@ void DemoPauseMessageHandler(unsigned short message, unsigned short item, unsign
     }
     if (message != FECM_SEND_MESSAGE) return;
     constexpr float kStep = 0.01f;
+    if (item >= IGI_MUSIC_UP && item <= IGI_VOICE_DOWN) {
+        switch (item) {
+        case IGI_MUSIC_UP: SetMusicVolume(kStep); break;
+        case IGI_MUSIC_DOWN: SetMusicVolume(-kStep); break;
+        case IGI_SFX_UP: SetSfxVolume(kStep); break;
+        case IGI_SFX_DOWN: SetSfxVolume(-kStep); break;
+        case IGI_VOICE_UP: SetVoiceVolume(kStep); break;
+        default: SetVoiceVolume(-kStep); break;
+        }
+        // The front end starts again from its restore point: volumes set over a play become part
+        // of it, or they would be lost on the way back to the menus (and so to the options file).
+        defaultOptions.m_fMusicVolume = userOptions.m_fMusicVolume;
+        defaultOptions.m_fEffectsVolume = userOptions.m_fEffectsVolume;
+        defaultOptions.m_fVoiceVolume = userOptions.m_fVoiceVolume;
+        return;
+    }
     switch (item) {
     case IGI_CONTINUE:
     case IGI_CONTINUE_TOO: CInGameMenuState::ContinueLevel(); break;
     case IGI_RESTART: CInGameMenuState::RestartLevel(); break;
     case IGI_EXIT: CInGameMenuState::ExitLevel(); break;
-    case IGI_MUSIC_UP: SetMusicVolume(kStep); break;
-    case IGI_MUSIC_DOWN: SetMusicVolume(-kStep); break;
-    case IGI_SFX_UP: SetSfxVolume(kStep); break;
-    case IGI_SFX_DOWN: SetSfxVolume(-kStep); break;
-    case IGI_VOICE_UP: SetVoiceVolume(kStep); break;
-    case IGI_VOICE_DOWN: SetVoiceVolume(-kStep); break;
     case IGI_SHOW_REPLAY: CInGameMenuState::ReplayLevel(); break;
     case IGI_RESTART_REPLAY: CInGameMenuState::RestartReplay(); break;
     case IGI_SAVE_REPLAY:
-        if (bCanSaveReplay) SetGameState(GS_CSaveCareerReplayState, nullptr, 0);
+    case IGI_SAVE_TRAINING_RUN:
+        if (iSaveMode >= 0) SetGameState(GS_CSaveCareerReplayState, nullptr, static_cast<DWORD>(iSaveMode));
         break;
     default: break;
     }

@@ -99,6 +99,10 @@ private:
 // test's recorder takes it instead when one is set).
 void BlankFrame();
 IFrontend* GetIngameMenuInterface();
+// The save menu's mode that this menu item (SAVE REPLAY or SAVE RUN) opens over this play (the
+// in-play state under the menu): a career stunt's, an arena drive's or a training run's replay;
+// -1 when the item saves nothing over that play.
+int ReplaySaveMode(const CGameState* pPlay, unsigned short item);
 
 // The front-end module's own factory for an in-game instance makes none: in-game menus are made by
 // InitaliseMenuSystem, with their sprite set and overload routines.

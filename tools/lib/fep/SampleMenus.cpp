@@ -382,7 +382,79 @@ void AddTrainingTests(Screen& screen, TextTable& T) {
     screen.buttons.push_back(leave);
 }
 
+// An options screen: its title, a plate per row with the option's name and its value, DONE under
+// the rows. Up and down go round the rows and DONE; cancel anywhere puts the options back as they
+// were when the screen opened, DONE keeps them.
+Screen OptionsScreen(TextTable& T, const char* label, const std::u16string& title, const std::vector<OptionsRow>& rows) {
+    using L = OptionsLayout;
+    Screen s;
+    s.label = label;
+    s.background = 0;
+    // No drop back on start: the way out puts the options back or keeps them.
+    s.dropBack = 0;
+    Icon heading = Text(0, L::titleTop, 640, L::titleBottom, T(title), 0, 2);
+    heading.scaleX = heading.scaleY = 2.0f;
+    s.icons.push_back(heading);
+    const int count = static_cast<int>(rows.size()) + 1;
+    // The library itself goes back a screen on a cancel that its button's list does not act on.
+    const std::vector<Command> cancel = {{131, FEI_OPTIONS_CANCEL}};
+    auto cmd = [](uint16_t id) { return id ? std::vector<Command>{{131, id}} : std::vector<Command>{}; };
+    const uint16_t blank = T(u" ");
+    // A left-aligned text sits at the top of its box: the name is lowered to the plate's middle.
+    const int nameTop = (L::h - static_cast<int>(kvfont::DrawnFont(2).lineHeight)) / 2;
+    for (int r = 0; r < count; ++r) {
+        Button b;
+        if (r < count - 1) {
+            const OptionsRow& row = rows[static_cast<size_t>(r)];
+            b.x = L::x;
+            b.y = static_cast<uint16_t>(L::y + r * L::step);
+            b.lists[kSelect] = cmd(row.select);
+            b.lists[kLeft] = cmd(row.left);
+            b.lists[kRight] = cmd(row.right);
+            const uint16_t name = T(Utf16(row.name));
+            for (int state = 0; state < 2; ++state) {
+                b.groups[state].push_back(Picture(0, 0, L::w, L::h, state == 0 ? 1 : 2, 2.0f));
+                b.groups[state].push_back(Text(L::labelLeft, nameTop, L::labelRight, L::h, name, 0, 0));
+                Icon value = Text(L::valueLeft, 0, L::valueRight, L::h, blank, 0, 2);
+                value.draw = {{128, row.value}};
+                b.groups[state].push_back(value);
+            }
+        } else {
+            b = PlateButton(MenuLayout::x, L::y + r * L::step + 8, MenuLayout::w, MenuLayout::h, T(u"DONE"),
+                            {{131, FEI_OPTIONS_KEEP}, {136, 0}});
+        }
+        b.lists[kUp] = {{135, static_cast<uint16_t>((r + count - 1) % count)}};
+        b.lists[kDown] = {{135, static_cast<uint16_t>((r + 1) % count)}};
+        b.lists[kCancel] = cancel;
+        s.buttons.push_back(b);
+    }
+    return s;
+}
+
 } // namespace
+
+const std::vector<OptionsRow>& SoundOptionsRows() {
+    static const std::vector<OptionsRow> rows = {
+        {"MUSIC", 0, FEI_MUSIC_DOWN, FEI_MUSIC_UP, FEI_MUSIC_UP},
+        {"EFFECTS", 0, FEI_SFX_DOWN, FEI_SFX_UP, FEI_SFX_UP},
+        {"VOICE", 0, FEI_VOICE_DOWN, FEI_VOICE_UP, FEI_VOICE_UP},
+    };
+    return rows;
+}
+
+const std::vector<OptionsRow>& GameOptionsRows() {
+    auto toggle = [](const char* name, uint16_t id) { return OptionsRow{name, id, id, id, id}; };
+    static const std::vector<OptionsRow> rows = {
+        toggle("SUBTITLES", FEI_TOGGLE_SUBTITLES),
+        toggle("VIBRATION", FEI_TOGGLE_VIBRATION),
+        toggle("CAR DAMAGE", FEI_TOGGLE_DAMAGE),
+        toggle("AUTO-RIGHT", FEI_TOGGLE_AUTO_RIGHT),
+        toggle("EXPERT MODE", FEI_TOGGLE_EXPERT),
+        {"CAMERA", FEI_NEXT_CAMERA, FEI_PREV_CAMERA, FEI_NEXT_CAMERA, FEI_NEXT_CAMERA},
+        toggle("CAMERA AUTO-REVERSE", FEI_TOGGLE_CAMERA_REVERSE),
+    };
+    return rows;
+}
 
 Project MainMenuProject(const std::vector<std::u16string>& texts) {
     Project p;
@@ -669,6 +741,23 @@ Project MainMenuProject(const std::vector<std::u16string>& texts) {
     door.buttons[careerScores].lists[kDown] = {{135, arena}};
     door.buttons.push_back(toArena);
 
+    // The options screens: SOUND opens the volumes, GAME OPTIONS beside it the game's switches and
+    // its start camera; both keep the options as they stood when they opened, for a cancel.
+    const uint16_t kSound = static_cast<uint16_t>(p.screens.size()), kGameOptions = static_cast<uint16_t>(kSound + 1);
+    p.screens.push_back(OptionsScreen(T, "SOUN", u"SOUND", SoundOptionsRows()));
+    p.screens.push_back(OptionsScreen(T, "GOPT", u"GAME OPTIONS", GameOptionsRows()));
+    Screen& opts = p.screens[kScreenOptions];
+    opts.buttons[0].lists[kSelect] = {{131, FEI_OPTIONS_ENTER}, {130, kSound}};
+    // A plate wider than the column's: its text is the longest of the screen.
+    Button toGame = PlateButton(kGameOptionsButtonX, MenuLayout::y, kGameOptionsButtonW, MenuLayout::h, T(u"GAME OPTIONS"),
+                                {{131, FEI_OPTIONS_ENTER}, {130, kGameOptions}});
+    const uint16_t gameButton = static_cast<uint16_t>(opts.buttons.size());
+    toGame.lists[kUp] = {{135, 4}};
+    toGame.lists[kDown] = {{135, 1}};
+    toGame.lists[kLeft] = toGame.lists[kRight] = {{135, 0}};
+    opts.buttons[0].lists[kLeft] = opts.buttons[0].lists[kRight] = {{135, gameButton}};
+    opts.buttons.push_back(toGame);
+
     T(u"PLEASE CONNECT A CONTROLLER"); // the controller-removed notice: always the last text
     p.texts = texts.empty() ? T.texts : texts;
     return p;
@@ -869,6 +958,17 @@ Project InGameMenuProject() {
         menu->buttons[3].lists[kDown] = {{135, 4}};
         menu->buttons.push_back(car);
     }
+    // A training run's SAVE RUN, last on the end menu, beside CHOOSE CAR (down from it; a disabled
+    // button is passed over), open only over a training play and not shown over any other.
+    Button saveRun = MenuButton(4, T(u"SAVE RUN"), cmd(IGI_SAVE_TRAINING_RUN), 6);
+    saveRun.x = static_cast<uint16_t>(MenuLayout::x + MenuLayout::w + 32);
+    saveRun.lists[kDraw] = {{130, IGI_SAVE_TRAINING_RUN}};
+    saveRun.groups[2].clear();
+    saveRun.lists[kUp] = {{135, 4}};
+    saveRun.lists[kDown] = {{135, 0}};
+    saveRun.lists[kCancel] = p.screens[kEndMenu].buttons[3].lists[kCancel];
+    p.screens[kEndMenu].buttons[4].lists[kDown] = {{135, 5}};
+    p.screens[kEndMenu].buttons.push_back(saveRun);
     // An arena drive's WATCH REPLAY, last on the pause menu, beside CHOOSE CAR (down from it; a
     // disabled button is passed over), open only over an arena play.
     const std::vector<Command> watchDrive = arena(kArenaDriveReplay);
@@ -913,6 +1013,22 @@ Button TextButton(int x, int y, int w, int h, uint16_t text, std::vector<Command
         b.groups[state].push_back(label);
     }
     return b;
+}
+
+// The buttons of a screen made with plates, as TextButton's lines of text: the plates dropped, the
+// labels grey, yellow while highlighted, dark while disabled, shadowed.
+void TextOnlyButtons(Screen& s) {
+    static constexpr uint8_t kColours[3][3] = {{210, 210, 210}, {255, 220, 60}, {100, 100, 100}};
+    for (Button& b : s.buttons)
+        for (int state = 0; state < 3; ++state) {
+            auto& group = b.groups[state];
+            group.erase(std::remove_if(group.begin(), group.end(), [](const Icon& icon) { return !icon.text; }), group.end());
+            for (Icon& label : group) {
+                for (int c = 0; c < 3; ++c) label.rgba[c] = kColours[state][c];
+                label.shadow = 1;
+                label.shadowOffset = 2;
+            }
+        }
 }
 
 // A mark beside a toy that the game's answer for `item` to `message` shows (0, the button's
@@ -1067,8 +1183,11 @@ Project ArenaEditorProject() {
     AddColumn(toye, options, cmd(IDM_EXIT_TOYEDIT_MENU));
     p.screens.push_back(toye);
 
-    // The card menus run on the editor's own project: its save and load screens.
+    // The card menus run on the editor's own project: its save and load screens, their buttons
+    // lines of text as the editor's own (the project's pictures are the cars', not plates).
+    const size_t firstCardScreen = p.screens.size();
     AddSaveMenuScreens(p, T, kNoBackground, true, true);
+    for (size_t i = firstCardScreen; i < p.screens.size(); ++i) TextOnlyButtons(p.screens[i]);
 
     T(notice);
     p.texts = T.texts;

@@ -82,6 +82,25 @@ struct MessageLayout {
 struct MenuLayout {
     static constexpr int x = 256, y = 200, step = 56, w = 128, h = 32;
 };
+// The options screens ("SOUN", the volumes; "GOPT", the game options): the title, then a row per
+// option, each a plate w x h at (x, y + r * step) with the option's name left in labelLeft ..
+// labelRight and its value ("ON", "70%", "CHASE") centred in valueLeft .. valueRight (relative to
+// the plate); DONE under the rows, its plate as a main-menu button's.
+struct OptionsLayout {
+    static constexpr int titleTop = 40, titleBottom = 90;
+    static constexpr int x = 120, y = 110, step = 42, w = 400, h = 32;
+    static constexpr int labelLeft = 14, labelRight = 270, valueLeft = 270, valueRight = 390;
+};
+// The rows of each options screen, in order: the name, the command of cross, left and right, and
+// the item whose text is the row's value.
+struct OptionsRow {
+    const char* name;
+    uint16_t select, left, right, value;
+};
+const std::vector<OptionsRow>& SoundOptionsRows();
+const std::vector<OptionsRow>& GameOptionsRows();
+// The game options' button beside SOUND on "OPTS": its plate from x, kGameOptionsButtonW wide.
+constexpr int kGameOptionsButtonX = 256 + 128 + 32, kGameOptionsButtonW = 160;
 // The career score screen ("CSCO"): the stunt's car and toys won as two plates, and the film's
 // high-score rows, row r's columns at y = rowTop + r * rowStep between the x of `columns`.
 struct CareerScoreLayout {
