@@ -36,6 +36,8 @@ enum class Step { Off, WaitStart, Play, Over };
 
 Step s_step = Step::Off;
 std::string s_name;
+// NAME:LISTED: the listed stunt whose place NAME takes.
+std::string s_standInFor;
 int s_prompts = 0; // director prompts of the mission's sound already logged
 DWORD s_lastState = 0;
 DWORD s_lastTop = 0;
@@ -79,26 +81,34 @@ bool SelectInLevelList(const std::string& name) {
     return false;
 }
 
-// A stunt the level list does not name stands in for the first stunt of the first level whose
-// first stunt shares its city folder (its level, sun, music and flags), for this run only: that
-// level's missions are copied with the stunt's file in place of the first. False when no level
-// has the folder or the name does not fit the list's field.
-bool StandInLevelList(const std::string& name) {
+// A stunt the level list does not name stands in for a listed one, for this run only: the one
+// named after its colon (its level, sun, music, flags and stunt number), or else the first stunt
+// of the first level whose first stunt shares its city folder. That level's missions are copied
+// with the stunt's file in the listed one's place. False when there is no such stunt or the name
+// does not fit the list's field.
+bool StandInLevelList(const std::string& name, const std::string& listed) {
     static std::vector<MissionInfo> s_standIn;
-    const std::string folder = name.substr(0, name.find('\\') + 1);
     if (name.size() >= sizeof(MissionInfo::szFilename)) return false;
-    for (int level = 0; level < gs_LevelList.GetNumLevels(); ++level) {
-        const int missions = gs_LevelList.GetNumMissions(level);
-        if (missions == 0 || std::strncmp(g_Levels[level].Missions[0].szFilename, folder.c_str(), folder.size()) != 0)
-            continue;
-        s_standIn.assign(g_Levels[level].Missions, g_Levels[level].Missions + missions);
-        std::snprintf(s_standIn[0].szFilename, sizeof s_standIn[0].szFilename, "%s", name.c_str());
-        g_Levels[level].Missions = s_standIn.data();
-        gs_LevelList.SetLevel(level);
-        gs_LevelList.SetMission(0);
-        return true;
+    int level = -1, mission = 0;
+    if (!listed.empty()) {
+        if (!SelectInLevelList(listed)) return false;
+        level = gs_LevelList.GetLevelIndex();
+        mission = gs_LevelList.GetMissionIndex();
+    } else {
+        const std::string folder = name.substr(0, name.find('\\') + 1);
+        for (int l = 0; l < gs_LevelList.GetNumLevels() && level < 0; ++l)
+            if (gs_LevelList.GetNumMissions(l) > 0 &&
+                std::strncmp(g_Levels[l].Missions[0].szFilename, folder.c_str(), folder.size()) == 0)
+                level = l;
+        if (level < 0) return false;
     }
-    return false;
+    const int missions = gs_LevelList.GetNumMissions(level);
+    s_standIn.assign(g_Levels[level].Missions, g_Levels[level].Missions + missions);
+    std::snprintf(s_standIn[size_t(mission)].szFilename, sizeof s_standIn[0].szFilename, "%s", name.c_str());
+    g_Levels[level].Missions = s_standIn.data();
+    gs_LevelList.SetLevel(level);
+    gs_LevelList.SetMission(mission);
+    return true;
 }
 
 std::string Hex(DWORD v) {
@@ -344,9 +354,15 @@ void StatesTick() {
 
 const char* SetMission(kestrava::Options&, const char* value) {
     if (!value || !*value) return "a mission file name below stunts, such as London/stunt1.mps";
-    s_name = value;
-    for (char& c : s_name)
-        if (c == '/') c = '\\';
+    const std::string text = value;
+    const size_t colon = text.find(':');
+    s_name = text.substr(0, colon);
+    s_standInFor = colon == std::string::npos ? std::string() : text.substr(colon + 1);
+    if (s_name.empty() || (colon != std::string::npos && s_standInFor.empty()))
+        return "a mission file name below stunts, and after a colon the listed stunt it plays in place of";
+    for (std::string* p : {&s_name, &s_standInFor})
+        for (char& c : *p)
+            if (c == '/') c = '\\';
     s_step = Step::WaitStart;
     return "";
 }
@@ -395,8 +411,10 @@ void MissionTick(long) {
             s_step = Step::Play;
             return;
         }
-        const bool listed = SelectInLevelList(s_name);
-        if (!listed && !StandInLevelList(s_name)) return Fail("no level of the level list has the folder of " + s_name);
+        const bool listed = s_standInFor.empty() && SelectInLevelList(s_name);
+        if (!listed && !StandInLevelList(s_name, s_standInFor))
+            return Fail(s_standInFor.empty() ? "no level of the level list has the folder of " + s_name
+                                             : "stunts\\" + s_standInFor + " is not in the level list");
         Log("stunts\\" + s_name + (listed ? " is stunt " : " stands in for stunt ") +
             std::to_string(gs_LevelList.GetMissionIndex()) + " of " + gs_LevelList.GetLevelName() + "; played through the " +
             (gs_LevelList.IsArena() ? "arena's" : "career's") + " states");

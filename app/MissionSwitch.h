@@ -1,8 +1,10 @@
 // The developer option --mission NAME. A stunt of the level list is played through the game's own
 // states: in place of the memory-card check after start-up, the career hub is entered as the front
 // end's "play this stunt" does, so the level, the mission and the play state load, draw and end as
-// in the game. A mission the level list does not name is played the same way in place of the first
-// stunt of the first level whose first stunt shares its city folder. Each step
+// in the game. A mission the level list does not name is played the same way in the place of a
+// listed stunt: the one named after a colon (--mission Egypt/fxtank.mps:Egypt/stunt18.mps, for
+// its level and stunt number), or else the first stunt of the first level whose first stunt
+// shares its city folder. Each step
 // is logged, with each node's report and each won score entry as they happen and the player's
 // car's position once a second of game time, so two runs can be compared line by line.
 #pragma once

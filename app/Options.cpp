@@ -102,7 +102,10 @@ const OptionRow kOptions[] = {
      &app::SetCensus},
     {"--log-states", nullptr, "print the stack of game states whenever it changes", &app::SetLogStates},
     {"--log-effects", nullptr, "(developer switch) print where and at which game frame each wheel, spark, debris and skidmark effect starts", [](Options&, const char*) -> const char* { g_bSfxLogEffects = true; return ""; }},
-    {"--mission", "NAME", "load stunts/NAME and its level and play it, logging each step", &app::SetMission},
+    {"--mission", "NAME[:LISTED]",
+     "load stunts/NAME and its level and play it, logging each step; a stunt the level list does not name plays in "
+     "the place of LISTED, or of its city's first stunt",
+     &app::SetMission},
     {"--watch-play", nullptr, "log each play the game reaches as --mission does, starting none", &app::SetWatchPlay},
     {"--all-cameras", nullptr,
      "(developer switch) in play, select steps through all thirteen cameras in id order instead of the chase, "

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "Actors/Driver.h"
 #include "Actors/Panel.h"
@@ -14,6 +15,7 @@
 #include "Frontend/UserOptions.h"
 #include "Game/LevelList.h"
 #include "Game/PhysMaterialManager.h"
+#include "Mission/Base.h"
 #include "Mission/Mission.h"
 #include "Sfx/SfxServices.h"
 #include "Sound/ee/CrashSound.h"
@@ -272,10 +274,14 @@ void Car::EjectDriver()
         m_pDriver->StartEjectDriverAnimation(e.exitMotion, e.nextMotion, e.trigger);
         m_bOpeningDoor = m_bOpeningDoor || e.openDoor;
         m_bEjection = true;
+        // The log shows a run's ejection: the figure itself is seen only in pictures.
+        std::printf("Car: the driver bales out (stunt %d) at game frame %u\n", stunt, static_cast<unsigned>(CBase::GetGameFrame()));
         return;
     }
-    if (stunt != kRoofStunt)
+    if (stunt != kRoofStunt) {
+        std::printf("Car: stunt %d scripts no ejection; the driver stays in\n", stunt);
         return;
+    }
     m_pDriver->StartEjectDriverAnimation(DRIVER_SNOWMOBILE_CURL_DRIVER_SNOWMOBILE, DRIVER_SNOWMOBILE_CURL_DRIVER_SNOWMOBILE, 1.0f);
     if (pInput)
         pInput->OnCommand(kCommandDriverGone);
@@ -304,6 +310,7 @@ void Car::UpdateEjection()
                 launch = e.launch;
         if (driverCosmetic)
             driverCosmetic->IndividualDetach(*this, launch, 0);
+        std::printf("Car: the driver is thrown clear at game frame %u\n", static_cast<unsigned>(CBase::GetGameFrame()));
         m_bEjection = false;
     }
     if (m_bOpeningDoor && m_pDoor) {

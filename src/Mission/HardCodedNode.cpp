@@ -12,6 +12,7 @@
 #include "Sfx/SfxServices.h"
 #include "Sound/ee/CrashSound.h"
 #include "System/SerialiseFields.h"
+#include "hw/census.h"
 #include "physics/objects/obObject.h"
 #include "physics/objects/phObject.h"
 
@@ -79,6 +80,7 @@ void CHardCodedNode::SetCarSwitch(Car* pCar, bool bOn) const {
 BOOL CHardCodedNode::OnEnable(_tagMESSAGE*) {
     if (m_bSpent || m_bEnabled) return 0;
     m_bSpent = (m_iFlags & HCFLAG_REENABLE) ? 0 : 1;
+    if (m_iType >= HCTYPE_CANNONROLL_STUNT5 && m_iType <= HCTYPE_IGNORECARDESTROYED) hw::census::Note("hardcoded", m_iType);
     BOOL bKeep = 0;
     Car* pCar = GetPlayerCar();
     const float fOwn = m_fPropFloat;

@@ -6,10 +6,11 @@
 #include "Actors/Character.h"
 #include "Mission/ObjectApi.h"
 #include "Mission/PropStreamIn.h"
-#include "Sfx/SfxMissionEffects.h"
+#include "Sfx/SfxServices.h"
 #include "Sound/ee/CrashSound.h"
 #include "System/PhysicsSetup.h"
 #include "System/SerialiseFields.h"
+#include "hw/census.h"
 #include "physics/interface/phEngine.h"
 
 IMPLEMENT_CREATECLASS(SpecialEffect, "CBaseObject", 0)
@@ -24,79 +25,30 @@ int SpecialEffect::s_iInstances = 0;
 
 namespace {
 
-enum {
-    SFX_SHEDFIRE = 1,
-    SFX_PETROLSTATIONFIRE = 2,
-    SFX_EXPLOSION = 3,
-    SFX_DRAINEXPLOSIONANDFIRE = 4,
-    SFX_DUSTCLOUD = 5,
-    SFX_TANKMUZZLEFLASH = 6,
-    SFX_SMOKECLOUD = 7,
-    SFX_SNOWIMPACT = 8,
-    SFX_DUSTIMPACT = 9,
-    SFX_FIRELINE = 10,
-    SFX_CHIMNEYSMOKE = 11,
-    SFX_EXPLOSION_SMALL = 12,
-    SFX_EXPLOSION_BIG = 13,
-    SFX_EXPLOSION_CHIMNEY = 14,
-    SFX_SNOWIMPACTARRAY = 15,
-    SFX_DUSTIMPACTARRAY = 16,
-    SFX_SNOWCLOUD = 17,
-    SFX_SNOWCLOUDLINE = 18,
-    SFX_ROADIMPACT = 19,
-    SFX_ROADIMPACTARRAY = 20,
-    SFX_ROADIMPACTDARKARRAY = 22,
-};
-
 constexpr float kDefaultBlastRange = 30.0f;
 constexpr float kDefaultBlastForce = 1700.0f;
 
-bool IsExplosion(int t) { return t == SFX_EXPLOSION || (t >= SFX_EXPLOSION_SMALL && t <= SFX_EXPLOSION_CHIMNEY); }
+bool IsExplosion(int t) {
+    return t == SpecialEffect::SFX_EXPLOSION || (t >= SpecialEffect::SFX_EXPLOSION_SMALL && t <= SpecialEffect::SFX_EXPLOSION_CHIMNEY);
+}
 
 // The impact kind of a series type (its bank row), or -1.
 int SeriesKind(int t) {
     switch (t) {
-    case SFX_SNOWIMPACTARRAY: return 0;
-    case SFX_DUSTIMPACTARRAY: return 1;
-    case SFX_ROADIMPACTARRAY: return 2;
-    case SFX_ROADIMPACTDARKARRAY: return 3;
+    case SpecialEffect::SFX_SNOWIMPACTARRAY: return 0;
+    case SpecialEffect::SFX_DUSTIMPACTARRAY: return 1;
+    case SpecialEffect::SFX_ROADIMPACTARRAY: return 2;
+    case SpecialEffect::SFX_ROADIMPACTDARKARRAY: return 3;
     default: return -1;
     }
 }
 
-// Points a kind is made from (fires and the cloud line).
-int PointsOf(int t) {
-    switch (t) {
-    case SFX_SHEDFIRE: return 4;
-    case SFX_PETROLSTATIONFIRE: return 8;
-    case SFX_FIRELINE:
-    case SFX_SNOWCLOUDLINE: return 2;
-    default: return 0;
-    }
-}
-
-CSfxMissionEffect* NewEffect(int t, const MAv3* pPoints, int nPoints) {
-    switch (t) {
-    case SFX_SHEDFIRE: return new CSfxMissionFire<CSfxShedFire>(gSfxTsc, pPoints, nPoints);
-    case SFX_PETROLSTATIONFIRE: return new CSfxMissionFire<CSfxPetrolStationFire>(gSfxTsc, pPoints, nPoints);
-    case SFX_DRAINEXPLOSIONANDFIRE: return new CSfxMissionFire<CSfxDrainFire>(gSfxTsc, pPoints, nPoints);
-    case SFX_DUSTCLOUD: return new CSfxMissionBurst<CSfxDustCloud>(gSfxTsc, pPoints, nPoints);
-    case SFX_TANKMUZZLEFLASH: return new CSfxMissionFire<CSfxTankFire>(gSfxTsc, pPoints, nPoints);
-    case SFX_SMOKECLOUD: return new CSfxMissionBurst<CSfxSmokeCloud>(gSfxTsc, pPoints, nPoints);
-    case SFX_SNOWIMPACT: return new CSfxMissionBurst<CSfxSnowImpact>(gSfxTsc, pPoints, nPoints);
-    case SFX_DUSTIMPACT: return new CSfxMissionBurst<CSfxDustImpact>(gSfxTsc, pPoints, nPoints);
-    case SFX_FIRELINE: return new CSfxMissionFire<CSfxFireLine>(gSfxTsc, pPoints, nPoints);
-    case SFX_CHIMNEYSMOKE: return new CSfxMissionFire<CSfxChimneySmoke>(gSfxTsc, pPoints, nPoints);
-    case SFX_SNOWCLOUD: return new CSfxMissionBurst<CSfxSnowCloud>(gSfxTsc, pPoints, nPoints);
-    case SFX_SNOWCLOUDLINE: return new CSfxMissionBurst<CSfxSnowCloudLine>(gSfxTsc, pPoints, nPoints);
-    case SFX_ROADIMPACT: return new CSfxMissionBurst<CSfxRoadImpact>(gSfxTsc, pPoints, nPoints);
-    default: break;
-    }
-    switch (SeriesKind(t)) {
-    case 0: return new CSfxMissionBurst<CSfxSnowImpact>(gSfxTsc, pPoints, nPoints);
-    case 1: return new CSfxMissionBurst<CSfxDustImpact>(gSfxTsc, pPoints, nPoints);
-    case 2: return new CSfxMissionBurst<CSfxRoadImpact>(gSfxTsc, pPoints, nPoints);
-    case 3: return new CSfxMissionBurst<CSfxRoadImpactDark>(gSfxTsc, pPoints, nPoints);
+CSfxTwoEmitterBurst* NewBankItem(int iKind) {
+    switch (iKind) {
+    case 0: return new CSfxSnowImpact(gSfxTsc);
+    case 1: return new CSfxDustImpact(gSfxTsc);
+    case 2: return new CSfxRoadImpact(gSfxTsc);
+    case 3: return new CSfxRoadImpactDark(gSfxTsc);
     default: return nullptr;
     }
 }
@@ -106,6 +58,8 @@ void EmptyItem(SpecialEffect::SImpactItem& item) {
     item.uiUpdateFrame = ~0u;
     item.uiRenderFrame = ~0u;
 }
+
+Vector3_32 At(const MAv3& v) { return SfxVector(v); }
 
 } // namespace
 
@@ -140,6 +94,12 @@ SpecialEffect::SImpactItem* SpecialEffect::ImpactBank(int iType, int iBank) {
     return k < 0 || iBank < 0 || iBank >= IMPACT_BANKS ? nullptr : s_ImpactBanks[k][iBank];
 }
 
+bool SpecialEffect::HasOwnEffect() const {
+    return m_pSfxShedFire || m_pSfxFireLine || m_pSfxPetrolStationFire || m_pSfxDrainFire || m_pSfxTankFire ||
+           m_pSfxSmokeCloud || m_pSfxDustCloud || m_pSfxSnowCloud || m_pSfxSnowImpact || m_pSfxDustImpact ||
+           m_pSfxRoadImpact || m_pSfxRoadImpactDark || m_pSfxChimneySmoke || m_pSfxSnowCloudLine;
+}
+
 DWORD SpecialEffect::MessageHandler(_tagMESSAGE* pMessage) {
     switch (pMessage->dwMessageID) {
     case MSG_CREATE: OnCreate(static_cast<const _tagCREATESTRUCT*>(pMessage->pParam)); break;
@@ -156,6 +116,9 @@ DWORD SpecialEffect::MessageHandler(_tagMESSAGE* pMessage) {
         if (!m_bSpent) {
             m_bSpent = 1;
             m_bEnabled = 1;
+            // Only the kinds that make something are counted: 21 and values out of range do nothing.
+            if ((m_iType >= SFX_SHEDFIRE && m_iType <= SFX_ROADIMPACTARRAY) || m_iType == SFX_ROADIMPACTDARKARRAY)
+                hw::census::Note("effect", m_iType);
             DistributeMessage(MSG_ACTIVATE);
         }
         break;
@@ -222,33 +185,236 @@ bool SpecialEffect::Point(int i, MAv3& v) const {
     return true;
 }
 
-void SpecialEffect::Build() {
-    if (IsExplosion(m_iType)) {
-        if (!(m_iFlags & SFXFLAG_SECONDARY) || m_bUsesShared) return;
+bool SpecialEffect::FirePoints(Vector3_32* pOut, int n) {
+    m_pPointData = m_pContextData;
+    for (int i = 0; i < n; ++i) {
+        MAv3 v;
+        if (!Point(i, v)) {
+            std::printf("SpecialEffect: type %d needs %d points, its creation context holds %u bytes of them; no effect\n",
+                        m_iType, n, static_cast<unsigned>(m_uContextBytes));
+            return false;
+        }
+        pOut[i] = At(v);
+    }
+    return true;
+}
+
+void SpecialEffect::DistributeMessage(DWORD dwMessage) {
+    switch (m_iType) {
+    case SFX_SHEDFIRE: return ShedFire_MessageHandler(dwMessage);
+    case SFX_PETROLSTATIONFIRE: return PetrolStationFire_MessageHandler(dwMessage);
+    case SFX_EXPLOSION:
+    case SFX_EXPLOSION_SMALL:
+    case SFX_EXPLOSION_BIG:
+    case SFX_EXPLOSION_CHIMNEY: return Explosion_MessageHandler(dwMessage);
+    case SFX_DRAINEXPLOSIONANDFIRE: return DrainExplosionAndFire_MessageHandler(dwMessage);
+    case SFX_DUSTCLOUD: return DustCloud_MessageHandler(dwMessage);
+    case SFX_TANKMUZZLEFLASH: return TankMuzzleFlash_MessageHandler(dwMessage);
+    case SFX_SMOKECLOUD: return SmokeCloud_MessageHandler(dwMessage);
+    case SFX_SNOWIMPACT: return SnowImpact_MessageHandler(dwMessage);
+    case SFX_DUSTIMPACT: return DustImpact_MessageHandler(dwMessage);
+    case SFX_FIRELINE: return FireLine_MessageHandler(dwMessage);
+    case SFX_CHIMNEYSMOKE: return ChimneySmoke_MessageHandler(dwMessage);
+    case SFX_SNOWIMPACTARRAY:
+    case SFX_DUSTIMPACTARRAY:
+    case SFX_ROADIMPACTARRAY:
+    case SFX_ROADIMPACTDARKARRAY: return ImpactArray_MessageHandler(dwMessage);
+    case SFX_SNOWCLOUD: return SnowCloud_MessageHandler(dwMessage);
+    case SFX_SNOWCLOUDLINE: return SnowCloudLine_MessageHandler(dwMessage);
+    case SFX_ROADIMPACT: return RoadImpact_MessageHandler(dwMessage);
+    default: return; // 21 and values out of range make nothing and ignore every message
+    }
+}
+
+// ---- What every kind with an effect object of its own does ----
+
+template <typename T> void SpecialEffect::Drive(T* pSfx, DWORD dwMessage) {
+    if (!pSfx) return; // points that did not fit
+    if (dwMessage == MSG_UPDATE) pSfx->Update();
+    else if (dwMessage == MSG_DRAW3D) pSfx->Render();
+}
+
+template <typename T> void SpecialEffect::Destroy(T*& pSfx) {
+    delete pSfx;
+    pSfx = nullptr;
+}
+
+template <typename T> void SpecialEffect::Fire(T*& pSfx, DWORD dwMessage, int nPoints) {
+    switch (dwMessage) {
+    case MSG_INITIALUPDATE: {
+        if (pSfx) return;
+        Vector3_32 p[8];
+        if (nPoints == 0) {
+            // The drain and the chimney stand at the effect's position.
+            p[0] = At(GetPosition());
+        } else if (!FirePoints(p, nPoints)) {
+            return;
+        }
+        if constexpr (requires { T(gSfxTsc, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]); })
+            pSfx = new T(gSfxTsc, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
+        else if constexpr (requires { T(gSfxTsc, p[0], p[1], p[2], p[3]); })
+            pSfx = new T(gSfxTsc, p[0], p[1], p[2], p[3]);
+        else if constexpr (requires { T(gSfxTsc, p[0], p[1]); })
+            pSfx = new T(gSfxTsc, p[0], p[1]);
+        else
+            pSfx = new T(gSfxTsc, p[0]);
+        return;
+    }
+    case MSG_ACTIVATE:
+        if (pSfx) pSfx->StartEmittingFire();
+        return;
+    case MSG_DEACTIVATE:
+        if (pSfx) pSfx->StopEmittingFire();
+        return;
+    case MSG_DESTROY: return Destroy(pSfx);
+    default: return Drive(pSfx, dwMessage);
+    }
+}
+
+template <typename T> void SpecialEffect::Cloud(T*& pSfx, DWORD dwMessage) {
+    switch (dwMessage) {
+    case MSG_INITIALUPDATE:
+        if (!pSfx) pSfx = new T(gSfxTsc);
+        return;
+    case MSG_ACTIVATE:
+        m_v3TmpVector = GetPosition();
+        if (pSfx) pSfx->Booom(At(m_v3TmpVector));
+        return;
+    case MSG_DEACTIVATE:
+        if (pSfx) pSfx->Reset();
+        return;
+    case MSG_DESTROY: return Destroy(pSfx);
+    default: return Drive(pSfx, dwMessage);
+    }
+}
+
+template <typename T> void SpecialEffect::Impact(T*& pSfx, DWORD dwMessage) {
+    if (dwMessage != MSG_ACTIVATE) return Cloud(pSfx, dwMessage);
+    Cloud(pSfx, dwMessage);
+    // The sound keeps referring to the position it is given: the member outlives it.
+    if (!(m_iFlags & SFXFLAG_SILENT)) make_bullet_sound(&m_v3TmpVector);
+}
+
+void SpecialEffect::ShedFire_MessageHandler(DWORD dwMessage) { Fire(m_pSfxShedFire, dwMessage, 4); }
+void SpecialEffect::PetrolStationFire_MessageHandler(DWORD dwMessage) { Fire(m_pSfxPetrolStationFire, dwMessage, 8); }
+void SpecialEffect::FireLine_MessageHandler(DWORD dwMessage) { Fire(m_pSfxFireLine, dwMessage, 2); }
+void SpecialEffect::ChimneySmoke_MessageHandler(DWORD dwMessage) { Fire(m_pSfxChimneySmoke, dwMessage, 0); }
+void SpecialEffect::DustCloud_MessageHandler(DWORD dwMessage) { Cloud(m_pSfxDustCloud, dwMessage); }
+void SpecialEffect::SmokeCloud_MessageHandler(DWORD dwMessage) { Cloud(m_pSfxSmokeCloud, dwMessage); }
+void SpecialEffect::SnowCloud_MessageHandler(DWORD dwMessage) { Cloud(m_pSfxSnowCloud, dwMessage); }
+void SpecialEffect::SnowImpact_MessageHandler(DWORD dwMessage) { Impact(m_pSfxSnowImpact, dwMessage); }
+void SpecialEffect::DustImpact_MessageHandler(DWORD dwMessage) { Impact(m_pSfxDustImpact, dwMessage); }
+void SpecialEffect::RoadImpact_MessageHandler(DWORD dwMessage) { Impact(m_pSfxRoadImpact, dwMessage); }
+
+void SpecialEffect::SnowCloudLine_MessageHandler(DWORD dwMessage) {
+    switch (dwMessage) {
+    case MSG_INITIALUPDATE:
+        // The line's two points are checked now, so that a list too short leaves no effect.
+        if (!m_pSfxSnowCloudLine) {
+            Vector3_32 p[2];
+            if (FirePoints(p, 2)) m_pSfxSnowCloudLine = new CSfxSnowCloudLine(gSfxTsc);
+        }
+        return;
+    case MSG_ACTIVATE: {
+        MAv3 a, b;
+        if (m_pSfxSnowCloudLine && Point(0, a) && Point(1, b)) m_pSfxSnowCloudLine->Booom(At(a), At(b));
+        return;
+    }
+    case MSG_DEACTIVATE:
+        if (m_pSfxSnowCloudLine) m_pSfxSnowCloudLine->Reset();
+        return;
+    case MSG_DESTROY: return Destroy(m_pSfxSnowCloudLine);
+    default: return Drive(m_pSfxSnowCloudLine, dwMessage);
+    }
+}
+
+void SpecialEffect::TankMuzzleFlash_MessageHandler(DWORD dwMessage) {
+    switch (dwMessage) {
+    case MSG_INITIALUPDATE:
+        if (!m_pSfxTankFire) m_pSfxTankFire = new CSfxTankFire(gSfxTsc);
+        return;
+    case MSG_ACTIVATE: {
+        if (!m_pSfxTankFire) return;
+        // The gun's own transform, not the parent-relative one: the flash leaves the barrel.
+        MAm4 own;
+        GetObjectTransform(m_hThisObject, own);
+        MAv3 forward(own[2]);
+        if (forward.MagnitudeSqr() > 0.0f) forward.Normalize();
+        m_pSfxTankFire->Booom(At(MAv3(own[3])), At(forward));
+        return;
+    }
+    case MSG_DEACTIVATE:
+        if (m_pSfxTankFire) m_pSfxTankFire->Reset();
+        return;
+    case MSG_DESTROY: return Destroy(m_pSfxTankFire);
+    default: return Drive(m_pSfxTankFire, dwMessage);
+    }
+}
+
+void SpecialEffect::DrainExplosionAndFire_MessageHandler(DWORD dwMessage) {
+    if (dwMessage != MSG_ACTIVATE) return Fire(m_pSfxDrainFire, dwMessage, 0);
+    // The drain's own place, not the parent-relative one; the blast is silent, the fire is heard.
+    m_v3TmpVector = GetObjectPosition(m_hThisObject);
+    if (gSfxExplosion) gSfxExplosion->Booom(At(m_v3TmpVector));
+    if (!(m_iFlags & SFXFLAG_NO_BLAST)) Blast(m_v3TmpVector);
+    Fire(m_pSfxDrainFire, dwMessage, 0);
+}
+
+// ---- Explosions ----
+
+void SpecialEffect::Blast(const MAv3& at) {
+    const bool bOwn = (m_iFlags & SFXFLAG_OWN_BLAST) != 0;
+    const float fRange = bOwn ? m_fExplosionRange : kDefaultBlastRange;
+    const float fForce = bOwn ? m_fExplosionForce : kDefaultBlastForce;
+    MAv3 centre = at;
+    if (g_pPhysicsEngine) phSetExplosion(g_pPhysicsEngine, &centre, fRange, fForce);
+    std::printf("SpecialEffect: blast of range %.1f and force %.1f\n", fRange, fForce);
+    CCharacter::pedExplosionAlert(at, fRange);
+}
+
+void SpecialEffect::Explosion_MessageHandler(DWORD dwMessage) {
+    const bool bSecondary = (m_iFlags & SFXFLAG_SECONDARY) != 0;
+    const u32 uFrame = CBase::GetGameFrame();
+    switch (dwMessage) {
+    case MSG_INITIALUPDATE:
+        if (!bSecondary || m_bUsesShared) return;
         if (!s_pSfxSecondaryExplosion) s_pSfxSecondaryExplosion = new CSfxExplosion(gSfxTsc);
         ++s_iSecondaryUsers;
         m_bUsesShared = 1;
         return;
-    }
-    if (SeriesKind(m_iType) >= 0) return; // the series builds its bank in ImpactSeries
-    if (m_pSfx) return;
-    m_pPointData = m_pContextData;
-    MAv3 points[CSfxMissionEffect::MAX_POINTS];
-    const int nPoints = PointsOf(m_iType);
-    for (int i = 0; i < nPoints; ++i) {
-        if (!Point(i, points[i])) {
-            std::printf("SpecialEffect: type %d needs %d points, its creation context holds %u bytes of them; no effect\n",
-                        m_iType, nPoints, static_cast<unsigned>(m_uContextBytes));
-            return;
+    case MSG_UPDATE:
+        if (bSecondary && s_pSfxSecondaryExplosion && s_uiSfxSecondaryExplosionUpdated != uFrame) {
+            s_pSfxSecondaryExplosion->Update();
+            s_uiSfxSecondaryExplosionUpdated = uFrame;
         }
-    }
-    if (m_iType == SFX_DRAINEXPLOSIONANDFIRE || m_iType == SFX_CHIMNEYSMOKE) {
-        points[0] = GetPosition();
-        m_pSfx = NewEffect(m_iType, points, 1);
         return;
+    case MSG_DRAW3D:
+        if (bSecondary && s_pSfxSecondaryExplosion && s_uiSfxSecondaryExplosionRendered != uFrame) {
+            s_pSfxSecondaryExplosion->Render();
+            s_uiSfxSecondaryExplosionRendered = uFrame;
+        }
+        return;
+    case MSG_DESTROY: return ReleaseShared();
+    case MSG_ACTIVATE: break;
+    default: return;
     }
-    m_pSfx = NewEffect(m_iType, points, nPoints);
+    CSfxExplosion* pTarget = bSecondary ? s_pSfxSecondaryExplosion : gSfxExplosion;
+    if (!pTarget) return;
+    switch (m_iType) {
+    case SFX_EXPLOSION_SMALL: pTarget->SetType(CSFXEXPLOSION_SMALL); break;
+    case SFX_EXPLOSION_BIG: pTarget->SetType(CSFXEXPLOSION_BIG); break;
+    case SFX_EXPLOSION_CHIMNEY: pTarget->SetType(CSFXEXPLOSION_CHIMNEY); break;
+    default: pTarget->SetType(CSFXEXPLOSION_NORMAL); break;
+    }
+    m_v3TmpVector = GetPosition();
+    std::printf("SpecialEffect: explosion of type %d at (%.2f, %.2f, %.2f) at game frame %u\n", m_iType, m_v3TmpVector[0],
+                m_v3TmpVector[1], m_v3TmpVector[2], static_cast<unsigned>(uFrame));
+    pTarget->Booom(At(m_v3TmpVector));
+    if (!(m_iFlags & SFXFLAG_SILENT)) make_explosion_sound(&m_v3TmpVector);
+    if (!(m_iFlags & SFXFLAG_NO_BLAST)) Blast(m_v3TmpVector);
 }
+
+// ---- Impact series ----
 
 void SpecialEffect::ReleaseShared() {
     if (!m_bUsesShared) return;
@@ -270,109 +436,7 @@ void SpecialEffect::ReleaseShared() {
     }
 }
 
-void SpecialEffect::DistributeMessage(DWORD dwMessage) {
-    if (dwMessage == MSG_DESTROY) {
-        delete m_pSfx;
-        m_pSfx = nullptr;
-        ReleaseShared();
-        return;
-    }
-    if (dwMessage == MSG_INITIALUPDATE) {
-        Build();
-        if (SeriesKind(m_iType) >= 0) ImpactSeries(dwMessage);
-        return;
-    }
-    if (IsExplosion(m_iType)) return Explosion(dwMessage);
-    if (SeriesKind(m_iType) >= 0) return ImpactSeries(dwMessage);
-    CSfxMissionEffect* pSfx = m_pSfx;
-    if (!pSfx) return; // type 21, a value out of range, or points that did not fit
-    switch (dwMessage) {
-    case MSG_UPDATE: pSfx->Update(); return;
-    case MSG_DRAW3D: pSfx->Render(); return;
-    default: break;
-    }
-    const bool bOn = dwMessage == MSG_ACTIVATE;
-    switch (m_iType) {
-    case SFX_SHEDFIRE:
-    case SFX_PETROLSTATIONFIRE:
-    case SFX_FIRELINE:
-    case SFX_CHIMNEYSMOKE:
-        if (bOn) pSfx->StartEmitting();
-        else pSfx->StopEmitting();
-        return;
-    case SFX_DRAINEXPLOSIONANDFIRE:
-        if (!bOn) return pSfx->StopEmitting();
-        m_v3TmpVector = GetObjectPosition(m_hThisObject);
-        if (gSfxExplosion) gSfxExplosion->Booom(Vector3_32(m_v3TmpVector[0], m_v3TmpVector[1], m_v3TmpVector[2]));
-        if (!(m_iFlags & SFXFLAG_NO_BLAST)) Blast(m_v3TmpVector);
-        pSfx->StartEmitting();
-        return;
-    default: break;
-    }
-    if (!bOn) return pSfx->Reset();
-    switch (m_iType) {
-    case SFX_SNOWCLOUDLINE: pSfx->Booom(pSfx->m_vPoints[0], pSfx->m_vPoints[1]); return;
-    case SFX_TANKMUZZLEFLASH: {
-        MAm4 own;
-        GetObjectTransform(m_hThisObject, own);
-        MAv3 forward(own[2]);
-        pSfx->Booom(MAv3(own[3]), forward.Normalize());
-        return;
-    }
-    default: break;
-    }
-    m_v3TmpVector = GetPosition();
-    pSfx->Booom(m_v3TmpVector);
-    const bool bImpact = m_iType == SFX_SNOWIMPACT || m_iType == SFX_DUSTIMPACT || m_iType == SFX_ROADIMPACT;
-    if (bImpact && !(m_iFlags & SFXFLAG_SILENT)) make_bullet_sound(&m_v3TmpVector);
-}
-
-void SpecialEffect::Blast(const MAv3& at) {
-    const bool bOwn = (m_iFlags & SFXFLAG_OWN_BLAST) != 0;
-    const float fRange = bOwn ? m_fExplosionRange : kDefaultBlastRange;
-    const float fForce = bOwn ? m_fExplosionForce : kDefaultBlastForce;
-    MAv3 centre = at;
-    if (g_pPhysicsEngine) phSetExplosion(g_pPhysicsEngine, &centre, fRange, fForce);
-    std::printf("SpecialEffect: blast of range %.1f and force %.1f\n", fRange, fForce);
-    CCharacter::pedExplosionAlert(at, fRange);
-}
-
-void SpecialEffect::Explosion(DWORD dwMessage) {
-    const bool bSecondary = (m_iFlags & SFXFLAG_SECONDARY) != 0;
-    CSfxExplosion* pTarget = bSecondary ? s_pSfxSecondaryExplosion : gSfxExplosion;
-    const u32 uFrame = CBase::GetGameFrame();
-    switch (dwMessage) {
-    case MSG_UPDATE:
-        if (bSecondary && pTarget && s_uiSfxSecondaryExplosionUpdated != uFrame) {
-            pTarget->Update();
-            s_uiSfxSecondaryExplosionUpdated = uFrame;
-        }
-        return;
-    case MSG_DRAW3D:
-        if (bSecondary && pTarget && s_uiSfxSecondaryExplosionRendered != uFrame) {
-            pTarget->Render();
-            s_uiSfxSecondaryExplosionRendered = uFrame;
-        }
-        return;
-    case MSG_ACTIVATE: break;
-    default: return;
-    }
-    if (!pTarget) return;
-    switch (m_iType) {
-    case SFX_EXPLOSION_SMALL: pTarget->SetType(CSFXEXPLOSION_SMALL); break;
-    case SFX_EXPLOSION_BIG: pTarget->SetType(CSFXEXPLOSION_BIG); break;
-    case SFX_EXPLOSION_CHIMNEY: pTarget->SetType(CSFXEXPLOSION_CHIMNEY); break;
-    default: pTarget->SetType(CSFXEXPLOSION_NORMAL); break;
-    }
-    m_v3TmpVector = GetPosition();
-    std::printf("SpecialEffect: explosion of type %d at (%.2f, %.2f, %.2f) at game frame %u\n", m_iType, m_v3TmpVector[0],
-                m_v3TmpVector[1], m_v3TmpVector[2], static_cast<unsigned>(uFrame));
-    pTarget->Booom(Vector3_32(m_v3TmpVector[0], m_v3TmpVector[1], m_v3TmpVector[2]));
-    if (!(m_iFlags & SFXFLAG_SILENT)) make_explosion_sound(&m_v3TmpVector);
-    if (!(m_iFlags & SFXFLAG_NO_BLAST)) Blast(m_v3TmpVector);
-}
-
-void SpecialEffect::ImpactSeries(DWORD dwMessage) {
+void SpecialEffect::ImpactArray_MessageHandler(DWORD dwMessage) {
     const int k = SeriesKind(m_iType);
     const int b = (m_iFlags & SFXFLAG_SECONDARY) ? 1 : 0;
     SImpactItem* items = s_ImpactBanks[k][b];
@@ -387,13 +451,12 @@ void SpecialEffect::ImpactSeries(DWORD dwMessage) {
             std::printf("SpecialEffect: impact series refused: %s; no effect\n", pszWhy ? pszWhy : "no creation context");
             return;
         }
-        const u32 uCount = static_cast<u32>(nPoints);
-        m_iNumItems = static_cast<int>(uCount);
+        m_iNumItems = nPoints;
         m_pPointData = m_pContextData + 16;
         m_bUsesShared = 1;
         ++s_iBankUsers[k][b];
         for (int i = 0; i < m_iNumItems && i < IMPACT_ITEMS; ++i)
-            if (!items[i].pSfx) items[i].pSfx = NewEffect(m_iType, nullptr, 0);
+            if (!items[i].pSfx) items[i].pSfx = NewBankItem(k);
         return;
     }
     case MSG_ACTIVATE:
@@ -404,7 +467,7 @@ void SpecialEffect::ImpactSeries(DWORD dwMessage) {
         if (m_fTimeValue * 50.0f < static_cast<float>(m_iFrameCount) && m_iCount < m_iNumItems) {
             Point(m_iCount, m_v3TmpVector);
             // An item another actor's deletion emptied is skipped, never called.
-            if (CSfxMissionEffect* pSfx = items[m_iCount % IMPACT_ITEMS].pSfx) pSfx->Booom(m_v3TmpVector);
+            if (CSfxTwoEmitterBurst* pSfx = items[m_iCount % IMPACT_ITEMS].pSfx) pSfx->Booom(At(m_v3TmpVector));
             if (!(m_iFlags & SFXFLAG_SILENT)) make_bullet_sound(&m_v3TmpVector);
             m_iFrameCount = 0;
             ++m_iCount;
@@ -422,6 +485,7 @@ void SpecialEffect::ImpactSeries(DWORD dwMessage) {
                 items[i].uiRenderFrame = uFrame;
             }
         return;
+    case MSG_DESTROY: return ReleaseShared();
     default: return;
     }
 }
@@ -444,8 +508,11 @@ BOOL SpecialEffect::OnSerialise(ISerialise& s) {
     SerialiseBOOL(s, m_bSpent);
     Serialise(s, m_iFrameCount);
     Serialise(s, m_iCount);
-    if (s.IsReading() && m_bEnabled && m_pSfx &&
-        (m_iType == SFX_SHEDFIRE || m_iType == SFX_FIRELINE || m_iType == SFX_CHIMNEYSMOKE))
-        m_pSfx->StartEmitting();
+    if (s.IsReading() && m_bEnabled) {
+        // Only the fires that burn with no timeline of their own are lit again.
+        if (m_iType == SFX_SHEDFIRE && m_pSfxShedFire) m_pSfxShedFire->StartEmittingFire();
+        if (m_iType == SFX_FIRELINE && m_pSfxFireLine) m_pSfxFireLine->StartEmittingFire();
+        if (m_iType == SFX_CHIMNEYSMOKE && m_pSfxChimneySmoke) m_pSfxChimneySmoke->StartEmittingFire();
+    }
     return 1;
 }

@@ -18,16 +18,3 @@
 #include "Sfx/SfxWater.h"
 
 #include "Sfx/SfxDriver.h"
-
-// What every effect object has: one frame's update, its drawing, deletion through the base.
-class CSfxEffect {
-public:
-    virtual ~CSfxEffect() = default;
-    virtual void Update() { ++m_uUpdates; }
-    virtual void Render() { ++m_uRenders; }
-
-    unsigned m_uUpdates = 0;
-    unsigned m_uRenders = 0;
-
-    KV_HEAP_NEW
-};

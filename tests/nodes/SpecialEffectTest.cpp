@@ -1,11 +1,14 @@
 // The special-effect actor on the node bench: what each kind makes and does on 131 and 132, the
 // once-only activation, explosions with their sound, blast and pedestrian alert, the shared
 // secondary explosion and impact banks, impact series and their timing, point lists that do not
-// fit their creation context, and the sounds that must let go of a deleted actor.
+// fit their creation context, and the sounds that must let go of a deleted actor. The effects are
+// the effects library's own objects, looked at through their emitters and schedules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "NodeBench.h"
 #include "sound/ImpactProbe.h"
@@ -13,18 +16,66 @@
 #include "Mission/ObjectApi.h"
 #include "Mission/SpecialEffect.h"
 #include "Renderer/FrontEnd.h"
-#include "Sfx/SfxMissionEffects.h"
+#include "Sfx/SfxServices.h"
 #include "Sound/ee/CrashSound.h"
 #include "System/MemoryStream.h"
 #include "System/PhysicsSetup.h"
 #include "System/Serialise.h"
 #include "System/System.h"
+#include "hw/census.h"
 #include "physics/interface/phEngine.h"
 
 namespace kvtest {
 namespace {
 
 const std::string kEightPoints = "points 1,0,0 2,0,0 3,0,0 4,0,0 5,0,0 6,0,0 7,0,0 8,0,0\n";
+
+// What an actor's own effect object shows: whether there is one, whether it emits (the fires, the
+// chimney), whether its one-shot schedule runs (clouds, impacts, the flash) and how far it is.
+struct SfxState {
+    bool made = false, emitting = false, running = false;
+    int counter = 0;
+};
+template <typename T> SfxState Burst(const T* p) {
+    SfxState s;
+    if (!p) return s;
+    s.made = true;
+    s.running = p->m_bRunning;
+    s.counter = p->m_iFrameCounter;
+    return s;
+}
+inline SfxState Emits(bool made, const CParticlesEmitter* e) {
+    SfxState s;
+    s.made = made;
+    s.emitting = e && e->m_bEmitterIsEmitting;
+    return s;
+}
+SfxState StateOf(const SpecialEffect* fx) {
+    if (fx->m_pSfxShedFire) return Emits(true, fx->m_pSfxShedFire->m_Fire[3]);
+    if (fx->m_pSfxPetrolStationFire) return Emits(true, fx->m_pSfxPetrolStationFire->m_PumpFire[1]);
+    if (fx->m_pSfxDrainFire) return Emits(true, fx->m_pSfxDrainFire->m_Fire);
+    if (fx->m_pSfxFireLine) return Emits(true, fx->m_pSfxFireLine->m_Fire);
+    if (fx->m_pSfxChimneySmoke) return Emits(true, fx->m_pSfxChimneySmoke->m_Smoke);
+    if (const CSfxTankFire* t = fx->m_pSfxTankFire) {
+        SfxState s{true, false, t->m_bExploding != 0, t->m_iFrameCounter};
+        return s;
+    }
+    if (fx->m_pSfxDustCloud) return Burst(fx->m_pSfxDustCloud);
+    if (fx->m_pSfxSmokeCloud) return Burst(fx->m_pSfxSmokeCloud);
+    if (fx->m_pSfxSnowCloud) return Burst(fx->m_pSfxSnowCloud);
+    if (fx->m_pSfxSnowCloudLine) return Burst(fx->m_pSfxSnowCloudLine);
+    if (fx->m_pSfxSnowImpact) return Burst(fx->m_pSfxSnowImpact);
+    if (fx->m_pSfxDustImpact) return Burst(fx->m_pSfxDustImpact);
+    if (fx->m_pSfxRoadImpact) return Burst(fx->m_pSfxRoadImpact);
+    return SfxState{};
+}
+int LiveBankItems() {
+    int n = 0;
+    for (int type : {15, 16, 20, 22})
+        for (int b = 0; b < SpecialEffect::IMPACT_BANKS; ++b)
+            for (int i = 0; i < SpecialEffect::IMPACT_ITEMS; ++i) n += SpecialEffect::ImpactBank(type, b)[i].pSfx != nullptr;
+    return n;
+}
 
 std::string Effect(int type, int flags = 0, const std::string& at = "10,2,-4", const std::string& extra = "") {
     return "instance class=22 key=1,1 pos=" + at + "\nprop enum pType " + std::to_string(type) +
@@ -71,65 +122,115 @@ TEST_F(SpecialEffectTest, EachKindMakesItsEffectAndAnswersActivateAndDeactivate)
         int type;
         bool made;
         On on;
-        bool resetOn132;
     } cases[] = {
-        {1, true, EMIT, false},   {2, true, EMIT, false},   {4, true, EMIT, false},  {5, true, BURST, true},
-        {6, true, BURST, true},   {7, true, BURST, true},   {8, true, BURST, true},  {9, true, BURST, true},
-        {10, true, EMIT, false},  {11, true, EMIT, false},  {17, true, BURST, true}, {18, true, BURST, true},
-        {19, true, BURST, true},  {21, false, NONE, false}, {0, false, NONE, false}, {23, false, NONE, false},
-        {-1, false, NONE, false},
+        {1, true, EMIT},   {2, true, EMIT},   {4, true, EMIT},   {5, true, BURST},  {6, true, BURST},  {7, true, BURST},
+        {8, true, BURST},  {9, true, BURST},  {10, true, EMIT},  {11, true, EMIT},  {17, true, BURST}, {18, true, BURST},
+        {19, true, BURST}, {21, false, NONE}, {0, false, NONE},  {23, false, NONE}, {-1, false, NONE},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("type " + std::to_string(c.type));
         Begin(kHead + Effect(c.type, 0, "10,2,-4", kEightPoints));
         SpecialEffect* fx = Fx(0);
-        CSfxMissionEffect* sfx = fx->m_pSfx;
-        ASSERT_EQ(sfx != nullptr, c.made);
+        ASSERT_EQ(fx->HasOwnEffect(), c.made);
+        ASSERT_EQ(StateOf(fx).made, c.made);
         EXPECT_NE(GetObjectFlags(Actor(0)) & 8, 0u) << "the mission draws it through message 21";
         Frame();
-        if (sfx) {
-            EXPECT_EQ(sfx->m_uUpdates, 0u) << "idle: not driven";
-        }
+        EXPECT_FALSE(StateOf(fx).emitting || StateOf(fx).running) << "idle until 131";
         Send(0, SpecialEffect::MSG_ACTIVATE);
         EXPECT_TRUE(fx->m_bSpent && fx->m_bEnabled) << "the flags change whatever the kind";
         Frame();
+        const s32 queued = addedInstances;
         Send(0, SpecialEffect::MSG_DRAW3D);
-        if (sfx) {
-            EXPECT_EQ(sfx->m_uUpdates, 1u);
-            EXPECT_EQ(sfx->m_uRenders, 1u);
-            EXPECT_EQ(sfx->m_bEmitting, c.on == EMIT);
-            EXPECT_EQ(sfx->m_uBursts, c.on == BURST ? 1u : 0u);
+        const SfxState on = StateOf(fx);
+        EXPECT_EQ(on.emitting, c.on == EMIT);
+        EXPECT_EQ(on.running, c.on == BURST);
+        if (c.on == BURST) {
+            EXPECT_EQ(on.counter, 1) << "one update for the frame since the burst";
+        }
+        if (c.on == BURST || c.type == 4 || c.type == 11) {
+            EXPECT_GT(addedInstances, queued) << "its first particles are drawn";
         }
         Send(0, SpecialEffect::MSG_DEACTIVATE);
         EXPECT_FALSE(fx->m_bEnabled);
-        if (sfx) {
-            EXPECT_FALSE(sfx->m_bEmitting);
-            EXPECT_EQ(sfx->m_uResets, c.resetOn132 ? 1u : 0u);
-        }
+        EXPECT_FALSE(StateOf(fx).emitting) << "fires stop emitting";
+        EXPECT_FALSE(StateOf(fx).running) << "bursts are reset";
         Send(0, SpecialEffect::MSG_ACTIVATE);
         EXPECT_FALSE(fx->m_bEnabled) << "a second 131 does not restart it";
-        if (sfx) {
-            EXPECT_EQ(sfx->m_uBursts, c.on == BURST ? 1u : 0u);
-        }
+        EXPECT_FALSE(StateOf(fx).running);
     }
 }
 
 TEST_F(SpecialEffectTest, PlacesItsBurstsWhereTheKindSays) {
-    // A fire keeps its points, a cloud line bursts between its first two, a flash fires along the
-    // actor's forward axis from its own place, an impact is heard at the actor's stored position.
+    // A fire stands on its points, a cloud line bursts between its first two, a flash fires along
+    // the actor's forward axis from its own place, an impact is heard at the actor's position.
     Begin(kHead + Effect(1, 0, "0,0,0", kEightPoints) + Effect(18, 0, "0,0,0", kEightPoints) +
           Effect(6, 0, "3,4,5") + "yaw 90\n" + Effect(8));
-    EXPECT_EQ(Fx(0)->m_pSfx->m_nPoints, 4);
-    EXPECT_EQ(Fx(0)->m_pSfx->m_vPoints[3][0], 4.0f);
+    const CSfxShedFire* shed = Fx(0)->m_pSfxShedFire;
+    ASSERT_NE(shed, nullptr);
+    // The outline's sides: the last runs from the fourth corner back to the first.
+    EXPECT_EQ(shed->m_Fire[3]->m_vEmitterPosition[0].x, 4.0f);
+    EXPECT_EQ(shed->m_Fire[3]->m_vEmitterPosition[1].x, 1.0f);
     for (int i = 1; i < 4; ++i) Send(i, SpecialEffect::MSG_ACTIVATE);
-    EXPECT_EQ(Fx(1)->m_pSfx->m_vLastPoint[0], 1.0f);
-    EXPECT_EQ(Fx(1)->m_pSfx->m_vLastOther[0], 2.0f);
-    const CSfxMissionEffect* flash = Fx(2)->m_pSfx;
-    EXPECT_EQ(flash->m_vLastPoint[1], 4.0f);
-    EXPECT_NEAR(flash->m_vLastOther[0], 1.0f, 1e-5f) << "turned 90 degrees: forward is +x";
-    EXPECT_NEAR(flash->m_vLastOther[2], 0.0f, 1e-5f);
+    const CParticlesEmitter* line = Fx(1)->m_pSfxSnowCloudLine->m_Snow;
+    EXPECT_EQ(line->m_vEmitterPosition[0].x, 1.0f);
+    EXPECT_EQ(line->m_vEmitterPosition[1].x, 2.0f);
+    const CSfxTankFire* flash = Fx(2)->m_pSfxTankFire;
+    EXPECT_EQ(flash->m_Fire1->m_vEmitterPosition[0].y, 4.0f);
+    EXPECT_NEAR(flash->m_Fire2->m_vParticlesAcceleration.x, 0.01f, 1e-7f) << "turned 90 degrees: forward is +x";
+    EXPECT_NEAR(flash->m_Fire2->m_vParticlesAcceleration.z, 0.0f, 1e-7f);
+    EXPECT_EQ(Fx(3)->m_pSfxSnowImpact->m_Snow->m_vEmitterPosition[0].x, 10.0f);
     ASSERT_EQ(kvtest::ImpactProbe::Bullets().size(), 1u);
     EXPECT_EQ(kvtest::ImpactProbe::Bullets()[0].at[0], 10.0f);
+}
+
+// The live particles of an emitter: where they stand.
+std::vector<Vector3_32> Live(const CParticlesEmitter* e) {
+    std::vector<Vector3_32> out;
+    for (u32 i = 0; e && i < e->numParticles(); ++i)
+        if (e->m_pParticlePool[i].uiLifeCounter) out.push_back(e->position(i));
+    return out;
+}
+
+TEST_F(SpecialEffectTest, TheParticlesOfALineAndAFlashStandWhereTheirPointsAndTheActorSay) {
+    // A snow cloud line 20 m along x at z 5 throws its snow along the whole line, not at one end;
+    // a flash from a gun at (3, 4, 5) starts at the barrel.
+    Begin(kHead + Effect(18, 0, "0,0,0", "points 0,0,5 20,0,5\n") + Effect(6, 0, "3,4,5") + "yaw 90\n");
+    Send(0, SpecialEffect::MSG_ACTIVATE);
+    Send(1, SpecialEffect::MSG_ACTIVATE);
+    for (int f = 0; f < 6; ++f) Frame();
+    const std::vector<Vector3_32> snow = Live(Fx(0)->m_pSfxSnowCloudLine->m_Snow);
+    ASSERT_GT(snow.size(), 10u);
+    float lo = 1e9f, hi = -1e9f;
+    for (const Vector3_32& p : snow) {
+        lo = std::min(lo, p.x);
+        hi = std::max(hi, p.x);
+        EXPECT_NEAR(p.z, 5.0f, 3.0f) << "thrown up beside the line, not across the road";
+    }
+    EXPECT_LT(lo, 5.0f);
+    EXPECT_GT(hi, 15.0f);
+    const std::vector<Vector3_32> flash = Live(Fx(1)->m_pSfxTankFire->m_Fire1);
+    ASSERT_FALSE(flash.empty());
+    for (const Vector3_32& p : flash) {
+        EXPECT_NEAR(p.y, 4.0f, 2.0f);
+        EXPECT_NEAR(p.z, 5.0f, 2.0f);
+        EXPECT_GT(p.x, 1.0f) << "nothing thrown back behind the barrel";
+    }
+}
+
+TEST_F(SpecialEffectTest, TheCensusCountsEachKindThatStartsOnceAndNoKindThatMakesNothing) {
+    hw::census::Enable(true);
+    hw::census::Clear();
+    Begin(kHead + Effect(8) + Effect(8) + Effect(21) + Effect(23) + Effect(0) + Effect(22, 0, "0,0,0", "series 1,0,0\n") +
+          Effect(17));
+    for (int i = 0; i < 7; ++i) Send(i, SpecialEffect::MSG_ACTIVATE);
+    Send(6, SpecialEffect::MSG_DEACTIVATE);
+    Send(6, SpecialEffect::MSG_ACTIVATE);
+    std::vector<std::string> effects;
+    for (const std::string& e : hw::census::Entries())
+        if (e.rfind("effect ", 0) == 0) effects.push_back(e);
+    hw::census::Enable(false);
+    hw::census::Clear();
+    EXPECT_EQ(effects, (std::vector<std::string>{"effect 17", "effect 22", "effect 8"}));
 }
 
 TEST_F(SpecialEffectTest, ExplosionsSetTheTypeSoundBlastAndAlertByTheirFlags) {
@@ -181,7 +282,7 @@ TEST_F(SpecialEffectTest, TheDrainExplosionUsesItsOwnPlaceAndTheGlobalExplosionW
     EXPECT_TRUE(gSfxExplosion->m_bExploding);
     EXPECT_EQ(gSfxExplosion->m_vExplosionPosition.y, 0.0f);
     EXPECT_EQ(kvtest::ImpactProbe::Explosions().size(), 0u);
-    EXPECT_TRUE(Fx(1)->m_pSfx->m_bEmitting);
+    EXPECT_TRUE(StateOf(Fx(1)).emitting);
     EXPECT_EQ(BlastRange(), 30.0f);
 }
 
@@ -229,20 +330,26 @@ TEST_F(SpecialEffectTest, TheSecondaryExplosionIsSharedDrivenOncePerFrameAndOutl
 TEST_F(SpecialEffectTest, AnImpactSeriesFiresItsPointsInTurnThroughTenSharedItems) {
     std::string twelve = "series";
     for (int i = 0; i < 12; ++i) twelve += " " + std::to_string(i) + ",0,0";
-    const int live = CSfxMissionEffect::s_nLive;
+    const int live = LiveBankItems();
     Begin(kHead + Effect(16, 0, "0,0,0", twelve + "\n") + Effect(16, 0, "0,0,0", "series 1,1,1\n") +
           Effect(16, 0, "0,0,0", "series\n") + Effect(16, 4, "0,0,0", "series 1,1,1\n"));
     SpecialEffect::SImpactItem* bank = SpecialEffect::ImpactBank(16, 0);
-    EXPECT_EQ(CSfxMissionEffect::s_nLive - live, 11) << "ten items in bank 0 for all, one in bank 1";
+    EXPECT_EQ(LiveBankItems() - live, 11) << "ten items in bank 0 for all, one in bank 1";
     Send(0, SpecialEffect::MSG_ACTIVATE);
     Send(2, SpecialEffect::MSG_ACTIVATE);
     for (int f = 0; f < 20; ++f) Frame();
     EXPECT_EQ(Fx(0)->m_iCount, 12);
-    EXPECT_EQ(bank[0].pSfx->m_uBursts, 2u) << "the 11th point goes through item 0";
-    EXPECT_EQ(bank[1].pSfx->m_uBursts, 2u);
-    EXPECT_EQ(bank[2].pSfx->m_uBursts, 1u);
-    EXPECT_EQ(bank[1].pSfx->m_vLastPoint[0], 11.0f);
-    EXPECT_EQ(bank[0].pSfx->m_uUpdates, 20u) << "one update a frame however many actors run";
+    // Points 10 and 11 go through items 0 and 1 again; a burst still running (its schedule is 100
+    // updates) keeps its place, so they stand where points 0 and 1 put them.
+    const CSfxDustImpact* item0 = static_cast<const CSfxDustImpact*>(bank[0].pSfx);
+    const CSfxDustImpact* item1 = static_cast<const CSfxDustImpact*>(bank[1].pSfx);
+    const CSfxDustImpact* item2 = static_cast<const CSfxDustImpact*>(bank[2].pSfx);
+    EXPECT_EQ(item0->m_Dust->m_vEmitterPosition[0].x, 0.0f);
+    EXPECT_EQ(item1->m_Dust->m_vEmitterPosition[0].x, 1.0f);
+    EXPECT_EQ(item2->m_Dust->m_vEmitterPosition[0].x, 2.0f);
+    EXPECT_TRUE(item2->m_bRunning);
+    EXPECT_TRUE(static_cast<const CSfxDustImpact*>(bank[9].pSfx)->m_bRunning) << "point 9 went off too";
+    EXPECT_EQ(item0->m_iFrameCounter, 20) << "one update a frame however many actors run";
     EXPECT_EQ(kvtest::ImpactProbe::Bullets().size(), 12u) << "the empty series fires nothing";
     EXPECT_EQ(Fx(2)->m_iCount, 0);
 
@@ -250,7 +357,7 @@ TEST_F(SpecialEffectTest, AnImpactSeriesFiresItsPointsInTurnThroughTenSharedItem
     GetObjectWorld().pHandles->DeleteObject(Actor(1));
     ASSERT_NE(bank[0].pSfx, nullptr);
     End();
-    EXPECT_EQ(CSfxMissionEffect::s_nLive, live) << "the mission's end empties the banks";
+    EXPECT_EQ(LiveBankItems(), live) << "the mission's end empties the banks";
     EXPECT_EQ(bank[0].pSfx, nullptr);
 }
 
@@ -278,7 +385,7 @@ TEST_F(SpecialEffectTest, TheSeriesIntervalIsTheTimeValueInFrames) {
 }
 
 TEST_F(SpecialEffectTest, PointListsThatRunPastTheirContextLeaveTheActorWithoutItsEffect) {
-    const int live = CSfxMissionEffect::s_nLive;
+    const int live = LiveBankItems();
     const struct {
         int type;
         std::string context;
@@ -293,7 +400,8 @@ TEST_F(SpecialEffectTest, PointListsThatRunPastTheirContextLeaveTheActorWithoutI
     for (const auto& c : cases) {
         SCOPED_TRACE("type " + std::to_string(c.type));
         Begin(kHead + Effect(c.type, 0, "0,0,0", c.context));
-        EXPECT_EQ(CSfxMissionEffect::s_nLive, live);
+        EXPECT_EQ(LiveBankItems(), live);
+        EXPECT_FALSE(Fx(0)->HasOwnEffect());
         Send(0, SpecialEffect::MSG_ACTIVATE);
         for (int f = 0; f < 5; ++f) Frame();
         Send(0, SpecialEffect::MSG_DRAW3D);
@@ -323,8 +431,8 @@ TEST_F(SpecialEffectTest, ASnapshotKeepsTheRunAndRestartsTheFiresThatEmit) {
     for (int i = 0; i < 2; ++i) SendMessage(Actor(i), MSG_SERIALISE, &in, 0);
     EXPECT_TRUE(Fx(0)->m_bEnabled);
     EXPECT_EQ(Fx(0)->m_iFrameCount, 3);
-    EXPECT_TRUE(Fx(0)->m_pSfx->m_bEmitting) << "the shed fire burns again";
-    EXPECT_EQ(Fx(1)->m_pSfx->m_uBursts, 1u) << "a cloud is not set off again";
+    EXPECT_TRUE(StateOf(Fx(0)).emitting) << "the shed fire burns again";
+    EXPECT_FALSE(StateOf(Fx(1)).running) << "a cloud is not set off again";
 }
 
 } // namespace
