@@ -14,6 +14,14 @@
 //   box X Y Z                                          (the last instance's volume shape: MpsVolumes.h)
 //   animcar DURATION   animkey X,Y,Z [yaw=..]          (the last instance's animated-car path: MpsAnimCar.h)
 //   route ... / route-vertices ... / waypoint KNOT TIME  (the last AI path's route: MpsRoutes.h)
+//   pad-recording FILE                                 (the last type-4 stream's pad recording, held in
+//                                                       the mission: MpsRoutes.h)
+//   targets I,J,...   actor-set I,J,...                (a node's actor list; the mission's next actor set:
+//                                                       MpsZoneNodes.h)
+//   textprop NAME WORDS...                             (a node's string property, such as a text box's
+//                                                       words: MpsBriefing.h)
+//   points X,Y,Z ...   series X,Y,Z ...   spheres X,Y,Z,R:ZONE ...  (special-effect points, impact
+//                                                       series and culling spheres: MpsEffects.h)
 //   charpath X,Y,Z ...                                 (the last character path's points: MpsCharacters.h)
 //   clutter PROP X,Y,Z ... / clutter-stack PROP X,Y,Z COUNT STEP  (loose props: MpsClutter.h)
 //   clip ID actors=I,J nodes=K   trailer-slot ID...   (trailer clips and slots: MpsTrailer.h)
