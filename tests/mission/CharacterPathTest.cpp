@@ -42,7 +42,9 @@ TEST(CharacterPathLines, PointsAreWrittenAsTheGameReadsThem)
         EXPECT_EQ(p.z(), expected[i][2]) << i;
     }
     EXPECT_EQ(CharacterPathPoint(path, -1).z(), 10.0f) << "indices wrap both ways";
-    EXPECT_TRUE(m.instances[3].creation.empty()) << "a waypoint has no creation data";
+    ASSERT_EQ(m.instances.size(), 3u);
+    EXPECT_TRUE(m.instances[1].creation.empty()) << "a waypoint has no creation data";
+    EXPECT_TRUE(m.instances[2].creation.empty()) << "a waypoint has no creation data";
 
     const std::pair<const char*, const char*> errors[] = {
         {"charpath 0,0,0\n", "line 1: a charpath line belongs to a character path instance (class 9)"},
