@@ -5,6 +5,7 @@
 #include "Actors/Car.h"
 #include "Frontend/FECommands.h"
 #include "Frontend/FrontendGlobals.h"
+#include "Game/Arena/ArenaCarLauncherCar.h"
 #include "Game/Arena/ArenaCars.h"
 #include "Game/Arena/ArenaHooks.h"
 #include "Game/Arena/ArenaInstance.h"
@@ -37,18 +38,30 @@ bool CarHasModel(HOBJECT hCar) {
     return pCar && pCar->GetVehicle();
 }
 // The toys the layout built, once the mission's start has given them their props: a toy model the
-// arena mission gives no prop is neither seen nor touched.
+// arena mission gives no prop is neither seen nor touched, and a toy car whose vehicle the mission
+// does not register stays a prop.
 void LogToys() {
-    unsigned nProps = 0;
+    unsigned nProps = 0, nCars = 0;
     for (unsigned i = 0; i < g_pArenaObjects->GetGroupCount(); ++i) {
         const CArenaActorGroup* g = g_pArenaObjects->GetGroup(i);
         for (unsigned k = 0; k < g->GetInstanceCount(); ++k) {
             const CArenaPropActor* p = saGetArenaPropActor(g->GetInstance(k));
             if (p && p->m_pProp) ++nProps;
+            if (g->GetInstance(k) && dynamic_cast<Car*>(__GetClassPointer(g->GetInstance(k)))) ++nCars;
         }
     }
-    std::printf("CArenaGameState: %u toy groups of the layout built, %u world instances, %u of them props\n",
-                g_pArenaObjects->GetGroupCount(), g_pArenaObjects->GetWorldInstanceCount(), nProps);
+    std::printf("CArenaGameState: %u toy groups of the layout built, %u world instances, %u of them props, %u cars\n",
+                g_pArenaObjects->GetGroupCount(), g_pArenaObjects->GetWorldInstanceCount(), nProps, nCars);
+}
+// Where each registered launcher car ended the drive, and whether it was fired.
+void LogLaunchers() {
+    for (int i = 0; i < CArenaObjects::MAX_LAUNCHERS; ++i) {
+        const CArenaCarLauncherCar* p = g_pArenaObjects->GetCarLauncherCar(i);
+        if (!p) continue;
+        const MAv3 at = GetObjectPosition(p->GetThisObject());
+        std::printf("CArenaGameState: launcher car %d %s, at %.1f %.1f %.1f\n", i, p->m_bFired ? "fired" : "armed",
+                    static_cast<double>(at.x()), static_cast<double>(at.y()), static_cast<double>(at.z()));
+    }
 }
 } // namespace
 
@@ -233,6 +246,7 @@ void CArenaGameState::OnRender3D(CBasicRenderer* pRenderer) {
 void CArenaGameState::OnRender2D(CBasicRenderer* pRenderer) { CBasicGameState::OnRender2D(pRenderer); }
 
 DWORD CArenaGameState::OnFinish() {
+    if (g_pArenaObjects) LogLaunchers();
     saArenaCleanupAfterGame();
     if (g_pArenaObjects) g_pArenaObjects->deleteAllToyGroups();
     if (m_hArenaCar) {

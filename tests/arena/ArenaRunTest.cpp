@@ -39,7 +39,9 @@ TEST_F(ArenaRun, ADriveRestartsPlaysBackAndLeavesForTheMainMenu) {
                                    ": 1 10101 3\n",
                                    ": 1 10101 33100\n",
                                    ": 1 10101 7e\n",
-                                   "CArenaGameState: 5 toy groups of the layout built, 6 world instances, 5 of them props", // the sample layout
+                                   // The sample layout: the toy cars (the launcher's, the stack's four wrecks, the billboard's
+                                   // truck) are cars, the rest props.
+                                   "CArenaGameState: 9 toy groups of the layout built, 14 world instances, 8 of them props, 6 cars",
                                    ": 1 10101 7e 700000\n",
                                    "mission: car at 11.000 0.021 16.000 at game frame 50\n", // on the podium
                                    "looking through CCarRigCamera (camera id 1)",
@@ -59,14 +61,14 @@ TEST_F(ArenaRun, ADriveRestartsPlaysBackAndLeavesForTheMainMenu) {
     const auto runs = CarLinesByRun(log);
     ASSERT_EQ(runs.size(), 3u) << log;
     // Driven: off the podium and along the arena's flat floor before the pause, its wheels on the
-    // ground (the car's centre 0.02 above it) until it meets the sample layout's low ramp, which
-    // stands at x = 45 (data/layouts/Sample.txt) and reaches back to about x = 40.
+    // ground (the car's centre 0.02 above it) until it meets the sample layout's low ramp, whose
+    // lip stands at x = 45 (data/layouts/Sample.txt) and whose slope starts 6 m before it.
     ASSERT_FALSE(runs[0].empty());
     float farthest = 0.0f;
     for (const std::string& line : runs[0]) {
         float x = 0.0f, y = 0.0f, z = 0.0f;
         ASSERT_EQ(std::sscanf(line.c_str(), "mission: car at %f %f %f", &x, &y, &z), 3) << line;
-        if (x < 40.0f) {
+        if (x < 39.0f) {
             EXPECT_NEAR(y, 0.02f, 0.01f) << line;
         }
         farthest = std::max(farthest, x);

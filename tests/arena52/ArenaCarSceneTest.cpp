@@ -7,6 +7,7 @@
 #include "Game/Arena/ArenaCarLauncherCar.h"
 #include "Game/Arena/ArenaHooks.h"
 #include "Game/Arena/ArenaInstance.h"
+#include "Game/Arena/ArenaObjects.h"
 #include "Game/Arena/ArenaSpectator.h"
 #include "vehicles/CarFixture.h"
 
@@ -53,11 +54,12 @@ TEST_F(ArenaCarScene, ALauncherCarFiredOnItsWheelsLeavesAlongItsHeading) {
     ASSERT_NE(made, nullptr);
     ASSERT_TRUE(made->IsKindOf(RUNTIME_CLASS(CArenaCarLauncherCar)));
     CArenaCarLauncherCar* launcher = static_cast<CArenaCarLauncherCar*>(made);
-    EXPECT_EQ(saGetArenaCarLauncher(0), launcher);
+    ArenaCreate(SAEAM_enterArenaMode_New);
+    g_pArenaObjects->setCarLauncherCar(launcher);
     launcher->MakeStatic();
     launcher->wheelOnGroundCount = 4;
     const MAm3 m = *phObjectToWorldMatrix(launcher->GetBody());
-    saFireArenaCarLaunchers();
+    g_pArenaObjects->fireArenaCarLauncher();
     EXPECT_TRUE(launcher->m_bFired);
     const MAv3 v = *phObjectVelocity(launcher->GetBody());
     // Moving forward (the third row of its matrix), and fast: 50,000 on a car of about a tonne.

@@ -9,6 +9,7 @@
 
 #include "Game/Arena/ArenaCar.h"
 #include "Game/Arena/ArenaCarLauncherCar.h"
+#include "Game/Arena/ArenaObjects.h"
 #include "Game/Arena/ArenaSpectator.h"
 #include "System/Heap/Heap.h"
 #include "sound/SoundProbe.h"
@@ -207,35 +208,49 @@ TEST_F(ArenaCarFixture, CollisionsCancelARiseLandAFallAndAlwaysReachTheCrowd) {
 }
 
 TEST_F(ArenaCarFixture, LauncherFiresOnceAndOnlyWithAWheelDown) {
+    CArenaObjects objects;
+    g_pArenaObjects = &objects;
     CArenaCarLauncherCar launcher;
-    EXPECT_EQ(saGetArenaCarLauncher(0), &launcher);
+    objects.setCarLauncherCar(&launcher);
     launcher.wheelOnGroundCount = 0;
-    saFireArenaCarLaunchers();
+    objects.fireArenaCarLauncher();
     EXPECT_FALSE(launcher.m_bFired); // stays armed
     EXPECT_EQ(Heard().first, 0.0f);
     launcher.wheelOnGroundCount = 2;
-    saFireArenaCarLaunchers();
+    objects.fireArenaCarLauncher();
     EXPECT_TRUE(launcher.m_bFired);
     EXPECT_NEAR(Heard().first, 0.5f, 1e-6f);
-    saFireArenaCarLaunchers();
+    objects.fireArenaCarLauncher();
     EXPECT_NEAR(Heard().first, 0.0f, 1e-6f); // never again
     const MAv3 j = launcher.LaunchImpulse(MAv3(0.6f, 0.0f, 0.8f));
     EXPECT_NEAR(j.length(), 50000.0f, 0.5f);
     EXPECT_NEAR(j[0], 30000.0f, 0.5f);
     launcher.setLaunchPower(2.0f);
     EXPECT_NEAR(launcher.LaunchImpulse(MAv3(0, 0, 1))[2], 100000.0f, 1.0f);
+    g_pArenaObjects = nullptr;
 }
 
-TEST_F(ArenaCarFixture, OnlyTheFirstFiveLauncherCarsFire) {
+// Only cars the launcher toys register fire, the first five of them; a car made outside a toy
+// (or the sixth) stays parked, and a registered car that goes away leaves its slot empty.
+TEST_F(ArenaCarFixture, OnlyTheFirstFiveRegisteredLauncherCarsFire) {
+    CArenaObjects objects;
+    g_pArenaObjects = &objects;
     std::vector<std::unique_ptr<CArenaCarLauncherCar>> cars;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 7; ++i) {
         cars.push_back(std::make_unique<CArenaCarLauncherCar>());
         cars.back()->wheelOnGroundCount = 4;
+        if (i < 6) objects.setCarLauncherCar(cars.back().get());
     }
-    saFireArenaCarLaunchers();
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(cars[i]->m_bFired, i < 5) << i;
-    cars[1].reset(); // a launcher's toy deleted frees its place
-    EXPECT_EQ(saGetArenaCarLauncher(1), nullptr);
+    cars[1].reset(); // a launcher's car deleted frees its place
+    EXPECT_EQ(objects.GetCarLauncherCar(1), nullptr);
+    objects.fireArenaCarLauncher();
+    for (int i = 0; i < 7; ++i) {
+        if (cars[i]) {
+            EXPECT_EQ(cars[i]->m_bFired, i < 5) << i;
+        }
+    }
+    cars.clear();
+    g_pArenaObjects = nullptr;
 }
 
 } // namespace

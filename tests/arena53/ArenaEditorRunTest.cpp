@@ -59,18 +59,19 @@ TEST_F(ArenaEditorRun, ToysArePlacedRefusedSavedLoadedDrivenAndTheArenaLeft) {
                  "CArenaEditState: sub-flow 9 -> 14\n", // picked: the glide...
                  "CArenaEditState: sub-flow 14 -> 6\n", // ...then "TOYE"
                  "CArenaEditState: sub-flow 6 -> 10\n", // MOVE
-                 // The far wall's boxes stand from z = -127 on.
-                 "CArenaEditState: the carried toy is held back at (-0.0, -126.0)\n",
-                 "CArenaEditState: toy group 1 dropped at (-0.0, -126.6) heading 0.0833\n",
+                 // The far wall's boxes stand from z = -127 on; the ramp's 6 m slope, behind its lip,
+                 // meets them first.
+                 "CArenaEditState: the carried toy is held back at (-0.0, -121.5)\n",
+                 "CArenaEditState: toy group 1 dropped at (-0.0, -121.5) heading 0.0833\n",
                  "CArenaEditState: \"There is not space for this toy here, move your cursor\"\n",
                  "CArenaEditState: toy group 3 placed at the cursor (-7.4, -127.1), 3 groups\n",
-                 // The crate (1 m) stops short of the ramp (2 m) at x = 0.
-                 "CArenaEditState: the carried toy is held back at (-2.1, -127.1)\n",
-                 "CArenaEditState: toy group 3 dropped at (-12.8, -127.1)",
-                 "CArenaEditState: toy group 3 placed at the cursor (-12.8, -127.1), 4 groups\n", // the duplicate
+                 // The crate (1 m) stops short of the ramp's foot, turned against the wall near x = 0.
+                 "CArenaEditState: the carried toy is held back at (-0.6, -127.1)\n",
+                 "CArenaEditState: toy group 3 dropped at (-11.4, -127.1)",
+                 "CArenaEditState: toy group 3 placed at the cursor (-11.4, -127.1), 4 groups\n", // the duplicate
                  "CArenaEditState: the carried toy clashes with a placed one: not dropped\n",
                  "CArenaEditState: sub-flow 10 -> 6\n",
-                 "CArenaEditState: toy group 3 dropped at (-23.9, -127.1)",
+                 "CArenaEditState: toy group 3 dropped at (-22.5, -127.1)",
                  "CArenaEditState: back from the card menus, 4 toy groups placed\n", // saved
                  "CArenaEditState: the arena cleared\n",
                  "CArenaEditState: back from the card menus, 4 toy groups placed\n", // loaded
@@ -94,9 +95,9 @@ TEST_F(ArenaEditorRun, ToysArePlacedRefusedSavedLoadedDrivenAndTheArenaLeft) {
     kvtest::ExpectInOrder(check.Out(), {
                                            "4 toy groups\n",
                                            "   0 Podium ",
-                                           "   1 Ramp_Low                 at -0.000 0.000 -126.592 heading 0.0833\n",
-                                           "   2 Crate                    at -12.765 0.000 -127.118 heading 0.0000\n",
-                                           "   3 Crate                    at -23.878 0.000 -127.118 heading 0.0000\n",
+                                           "   1 Ramp_Low                 at -0.000 0.000 -121.499 heading 0.0833\n",
+                                           "   2 Crate                    at -11.396 0.000 -127.118 heading 0.0000\n",
+                                           "   3 Crate                    at -22.509 0.000 -127.118 heading 0.0000\n",
                                        });
 }
 

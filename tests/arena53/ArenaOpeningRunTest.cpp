@@ -21,7 +21,7 @@ TEST_F(ArenaOpeningRun, TheArenaOpensWithItsBoundariesCursorAndShowCameraAndWait
                                    // Made in the editor's first frame, logged before the state
                                    // line of that tick.
                                    "CArenaEditState: the opening show: 27 boundary boxes, the cursor off, the "
-                                   "show's camera in view; 5 toy groups placed\n",
+                                   "show's camera in view; 9 toy groups placed\n",
                                    ": 1 10101 7e\n",
                                });
     EXPECT_EQ(log.find("CArenaEditState: sub-flow"), std::string::npos) << log;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Game/Arena/ArenaCarLauncherCar.h"
+#include "Game/Arena/ArenaObjects.h"
 #include "Game/Arena/ArenaSpectator.h"
 #include "Mission/Base.h"
 #include "Mission/SkillCheck.h"
@@ -204,5 +204,6 @@ void CArenaCar::ObserveCollision(float impulse) {
 
 void CArenaCar::ProcessCarPad(SCarControlPacket& packet) {
     Car::ProcessCarPad(packet);
-    if (static_cast<int>(SendMessage(m_hThisObject, MSG_QUERYACTIONBUTTON)) >= 1) saFireArenaCarLaunchers();
+    if (static_cast<int>(SendMessage(m_hThisObject, MSG_QUERYACTIONBUTTON)) >= 1 && g_pArenaObjects)
+        g_pArenaObjects->fireArenaCarLauncher();
 }

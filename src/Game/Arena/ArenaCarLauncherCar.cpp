@@ -1,6 +1,10 @@
 #include "Game/Arena/ArenaCarLauncherCar.h"
 
+#include <cstdio>
+
+#include "Game/Arena/ArenaObjects.h"
 #include "Game/Arena/ArenaSpectator.h"
+#include "Mission/Base.h"
 #include "physics/objects/phObject.h"
 
 IMPLEMENT_CREATECLASS(CArenaCarLauncherCar, "Car", 0)
@@ -9,22 +13,13 @@ namespace {
 
 constexpr float kLaunchImpulse = 50000.0f;
 
-// Only the car-launcher toy makes these cars; the first five made are the ones that fire.
-CArenaCarLauncherCar* s_apLaunchers[kMaxArenaCarLaunchers] = {};
-
 } // namespace
 
-CArenaCarLauncherCar::CArenaCarLauncherCar() {
-    for (CArenaCarLauncherCar*& p : s_apLaunchers)
-        if (!p) {
-            p = this;
-            break;
-        }
-}
+CArenaCarLauncherCar::CArenaCarLauncherCar() = default;
 
 CArenaCarLauncherCar::~CArenaCarLauncherCar() {
-    for (CArenaCarLauncherCar*& p : s_apLaunchers)
-        if (p == this) p = nullptr;
+    // A car deleted without its toy group (the world torn down first) must not stay registered.
+    if (g_pArenaObjects) g_pArenaObjects->forgetCarLauncherCar(this);
 }
 
 void CArenaCarLauncherCar::MakeStatic() {
@@ -42,13 +37,5 @@ void CArenaCarLauncherCar::fire() {
     }
     if (g_pArenaSpectator) g_pArenaSpectator->TriggerCarLauncher();
     m_bFired = true;
-}
-
-CArenaCarLauncherCar* saGetArenaCarLauncher(int i) {
-    return i >= 0 && i < kMaxArenaCarLaunchers ? s_apLaunchers[i] : nullptr;
-}
-
-void saFireArenaCarLaunchers() {
-    for (CArenaCarLauncherCar* p : s_apLaunchers)
-        if (p) p->fire();
+    std::printf("CArenaCarLauncherCar: launched at game frame %u\n", static_cast<unsigned>(CBase::GetGameFrame()));
 }

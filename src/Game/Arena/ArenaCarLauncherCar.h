@@ -1,5 +1,6 @@
 // The car of a car-launcher toy: an ordinary car held static until the launchers are fired, then
-// released and shot forward along its own heading with one impulse, once.
+// released and shot forward along its own heading with one impulse, once. The car-launcher toy
+// registers it with the arena's objects, whose fireArenaCarLauncher fires every registered car.
 #pragma once
 
 #include "Actors/Car.h"
@@ -22,9 +23,3 @@ public:
     float m_power = 1.0f;
 };
 
-// The arena fires at most this many launcher cars; later ones stay parked.
-constexpr int kMaxArenaCarLaunchers = 5;
-// The launcher cars that fire, in the order they were made (null where one has gone).
-CArenaCarLauncherCar* saGetArenaCarLauncher(int i);
-// The player's action button: every registered launcher car fires.
-void saFireArenaCarLaunchers();

@@ -14,6 +14,7 @@
 #include "Game/Arena/ArenaInstance.h"
 #include "Game/Arena/ArenaLayoutPack.h"
 #include "Game/Arena/ArenaObjects.h"
+#include "Game/Arena/ArenaStaticToysCache.h"
 #include "Game/Arena/ArenaToyAllowances.h"
 #include "Game/Arena/GeometryVehicle.h"
 #include "Game/GameStateIds.h"
@@ -66,6 +67,7 @@ DWORD CArenaEditState::OnInitialise(void*, DWORD dwCode) {
     DisableSounds(true);
     m_pLiveEditor = this;
     saArenaEditorLink() = {&m_SA_EASF_arenaSubFlow, &m_SA_EIM_infoMessage};
+    g_ToysCache.Initialise();
     g_PropToysCache.Initialise();
     BuildEditWorld();
     m_bIgnoreNoPad = false;
@@ -147,6 +149,7 @@ DWORD CArenaEditState::OnFinish() {
     }
     piMenus = nullptr;
     FreeTsc(spriteTSC, "CArenaEditState::spriteTSC");
+    g_ToysCache.Finalise();
     g_PropToysCache.Finalise();
     delete m_pCarSelector;
     m_pCarSelector = nullptr;

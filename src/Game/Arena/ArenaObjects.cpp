@@ -360,6 +360,11 @@ void CArenaObjects::setCarLauncherCar(CArenaCarLauncherCar* pCar) {
     std::printf("CArenaObjects: a sixth car launcher stays parked\n");
 }
 
+void CArenaObjects::forgetCarLauncherCar(const CArenaCarLauncherCar* pCar) {
+    for (CArenaCarLauncherCar*& p : m_apCarLauncherCars)
+        if (p == pCar) p = nullptr;
+}
+
 void CArenaObjects::fireArenaCarLauncher() {
     for (CArenaCarLauncherCar* p : m_apCarLauncherCars)
         if (p) p->fire();

@@ -88,6 +88,8 @@ public:
     float getPodiumOri() const;
     void getCarStartPos(MAv3* pPos, float* pOrientY, VEHICLE_ID vehicle) const;
     void setCarLauncherCar(CArenaCarLauncherCar* pCar);
+    // Frees a registered car's slot (the car going away); any other car changes nothing.
+    void forgetCarLauncherCar(const CArenaCarLauncherCar* pCar);
     CArenaCarLauncherCar* GetCarLauncherCar(int i) const { return i >= 0 && i < MAX_LAUNCHERS ? m_apCarLauncherCars[i] : nullptr; }
     void fireArenaCarLauncher();
 

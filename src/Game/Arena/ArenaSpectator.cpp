@@ -1,6 +1,8 @@
 #include "Game/Arena/ArenaSpectator.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <iterator>
 
 #include "Actors/Panel.h"
 #include "Game/Arena/ArenaCar.h"
@@ -253,6 +255,13 @@ CCountedSample* GroupOf(CArenaComVoice& v, CArenaSpectator::ESpeech s) {
 
 } // namespace
 
+const char* CArenaSpectator::SpeechName(ESpeech s) {
+    static const char* const kNames[] = {"null", "exclaim", "enter", "loop-the-loop", "acceleration", "good landing",
+                                         "impact", "ramp", "pyro", "car launcher", "roof landing", "part off",
+                                         "door off", "roll", "spin", "hoop", "wheel off"};
+    return s >= 0 && s < static_cast<int>(std::size(kNames)) ? kNames[s] : "?";
+}
+
 void CArenaSpectator::iterateSpeech() {
     if (g_ptrCommentatorSoundPlaying) return;
     if (m_currentSpeech != ESpeech__Null) {
@@ -265,18 +274,24 @@ void CArenaSpectator::iterateSpeech() {
         return;
     }
     const SCommentatorSample* pSample = nullptr;
+    ESpeech said = ESpeech__Null;
     if (m_bQueuedExclaim) {
+        said = ESpeech_Exclaim;
         pSample = m_pComVoice ? m_pComVoice->GetExclaimSample() : nullptr;
         m_currentSpeech = ESpeech_Exclaim;
         m_bQueuedExclaim = false;
     } else if (m_queuedSpeech != ESpeech__Null) {
         CCountedSample* pGroup = m_pComVoice ? GroupOf(*m_pComVoice, m_queuedSpeech) : nullptr;
         pSample = pGroup ? pGroup->GetNext() : nullptr;
+        said = m_queuedSpeech;
         m_currentSpeech = ESpeech__Null;
         m_queuedSpeech = ESpeech__Null;
     }
-    if (pSample)
-        g_ptrCommentatorSoundPlaying = arena_sound_commentate(pSample->bankSlot, pSample->sample, &g_ptrCommentatorSoundPlaying);
+    if (!pSample) return;
+    g_ptrCommentatorSoundPlaying = arena_sound_commentate(pSample->bankSlot, pSample->sample, &g_ptrCommentatorSoundPlaying);
+    // The log of a drive names each remark the commentator starts.
+    std::printf("CArenaSpectator: the commentator's %s remark (bank %d, sample %d) at game frame %u\n", SpeechName(said),
+                static_cast<int>(pSample->bankSlot), static_cast<int>(pSample->sample), static_cast<unsigned>(CBase::GetGameFrame()));
 }
 
 void saArenaPanelOff(int iSubType) {

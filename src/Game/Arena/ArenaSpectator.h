@@ -90,6 +90,8 @@ public:
 
     void queueSpeech(ESpeech s);
     void iterateSpeech();
+    // The remark's name as the log gives it ("ramp", "car launcher").
+    static const char* SpeechName(ESpeech s);
 
     struct {
         float excitement = 0.0f;

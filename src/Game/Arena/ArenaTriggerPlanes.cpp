@@ -1,13 +1,22 @@
 #include "Game/Arena/ArenaTriggerPlanes.h"
 
+#include <cstdio>
+
 #include "Game/Arena/ArenaCar.h"
 #include "Game/Arena/ArenaSpectator.h"
 #include "Game/Arena/ArenaUtils.h"
+#include "Mission/Base.h"
 
 CTriggerPlaneManager* g_pArenaTriggerPlanes = nullptr;
 
 namespace {
 constexpr float kRampSpeed = 30.0f, kSmallRampSpeed = 25.0f;
+
+// Each gate a car passes, and whether the crowd heard of it: the log of a drive shows its stunts.
+void LogGate(const char* pszGate, float speed, bool bCounted) {
+    std::printf("CTriggerPlane: %s gate passed at %.1f mph%s at game frame %u\n", pszGate, static_cast<double>(speed),
+                bCounted ? "" : ", too slow to count", static_cast<unsigned>(CBase::GetGameFrame()));
+}
 } // namespace
 
 void CTriggerPlane::set(float xCentre, float zCentre, float radius, float orientY, float yLow, float yHigh,
@@ -43,15 +52,18 @@ void CTriggerPlane::test(const MAv3* pA, const MAv3* pB) const {
     const float speed = pCar ? pCar->GetRealMilesPerHour() : 0.0f;
     switch (m_triggerAction) {
     case SATAramp:
+        LogGate("ramp", speed, pCar && speed >= kRampSpeed);
         if (pCar && speed >= kRampSpeed) {
             if (g_pArenaSpectator) g_pArenaSpectator->TriggerRamp();
             pCar->rampTrigger();
         }
         break;
     case SATArampSmall:
+        LogGate("small ramp", speed, pCar && speed >= kSmallRampSpeed);
         if (pCar && speed >= kSmallRampSpeed && g_pArenaSpectator) g_pArenaSpectator->TriggerSmallRamp();
         break;
     case SATAthroughHoop:
+        LogGate("hoop", speed, true);
         if (g_pArenaSpectator) g_pArenaSpectator->TriggerHoop();
         break;
     }

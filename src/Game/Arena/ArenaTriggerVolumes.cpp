@@ -141,9 +141,13 @@ void CArenaTriggerVol::OnPreCollision() {
         if (g_pPhysicsEngine) phSetExplosion(g_pPhysicsEngine, &at, kExplosionRadius, kExplosionStrength);
         if (g_pArenaSpectator) g_pArenaSpectator->TriggerPyro();
         m_supressTime = SA_PYRO_SUPPRESS;
+        std::printf("CArenaTriggerVol: pyro set off at %.1f mph at game frame %u\n",
+                    static_cast<double>(pCar->GetRealMilesPerHour()), static_cast<unsigned>(CBase::GetGameFrame()));
     } else {
         if (g_pArenaSpectator) g_pArenaSpectator->TriggerLoopTheLoop(SLoopTrigger{m_matchId});
         m_supressTime = SA_LOOP_SUPPRESS;
+        std::printf("CArenaTriggerVol: loop half %u passed at game frame %u\n", static_cast<unsigned>(m_matchId >> 15 & 1),
+                    static_cast<unsigned>(CBase::GetGameFrame()));
     }
 }
 

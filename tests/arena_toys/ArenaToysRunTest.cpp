@@ -1,0 +1,170 @@
+// The sample layout's toys played through the program, headless, with their pad scripts: the ramps
+// ridden (data/scripts/ArenaRampJump.txt) and the car launcher fired (ArenaCarLauncher.txt), as a
+// player's road through the arena's editor into a drive. The gates and the pyro report what they
+// saw, the commentator what he says (and the sound module is told to play it), and the drive's
+// end where the launcher's car went.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Process.h"
+#include "app/GameRun.h"
+
+namespace {
+
+using ArenaToysRun = kvtest::GameRunTest;
+
+struct Place {
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+};
+
+// The groups of the sample layout, by name (data/layouts/Sample.txt).
+std::map<std::string, Place> SampleLayout() {
+    std::ifstream in(KV_SOURCE_DIR "/data/layouts/Sample.txt");
+    std::map<std::string, Place> out;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream words(line);
+        std::string name;
+        Place p;
+        float heading = 0.0f;
+        if (words >> name >> p.x >> p.y >> p.z >> heading) out[name] = p;
+    }
+    return out;
+}
+
+// The player's car as the mission logs it once a second: game frame -> place.
+std::map<int, Place> CarPlaces(const std::string& log) {
+    std::map<int, Place> out;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        Place p;
+        int frame = 0;
+        if (std::sscanf(line.c_str(), "mission: car at %f %f %f at game frame %d", &p.x, &p.y, &p.z, &frame) == 4)
+            out[frame] = p;
+    }
+    return out;
+}
+
+size_t Count(const std::string& log, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+    return n;
+}
+
+// The tick the drive's state went on the stack (its game frame f runs in tick + f), or -1.
+int DriveTick(const std::string& log) {
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        int tick = 0;
+        if (line.find(" 7e 700000") != std::string::npos && std::sscanf(line.c_str(), "states %d:", &tick) == 1)
+            return tick;
+    }
+    return -1;
+}
+
+// The sound module's play commands of a --sound-packets file: (tick, bank, sample).
+std::vector<std::array<int, 3>> PlayCommands(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::vector<std::array<int, 3>> out;
+    for (std::string line; std::getline(in, line);) {
+        long tick = 0;
+        unsigned long long ns = 0;
+        unsigned word = 0;
+        int voice = 0, bank = 0, sample = 0;
+        if (std::sscanf(line.c_str(), "%ld %llu %x %d %d %d", &tick, &ns, &word, &voice, &bank, &sample) == 6 &&
+            word == 0x0310)
+            out.push_back({int(tick), bank, sample});
+    }
+    return out;
+}
+
+TEST_F(ArenaToysRun, TheRampsAreJumpedThroughTheirGatesAndTheHoopAndTheCrowdHearsOfIt) {
+    const std::filesystem::path packets = root / "packets.txt";
+    kvtest::Child game =
+        Run({"--mission", "Arena/Arena.mps", "--input", KV_SOURCE_DIR "/data/scripts/ArenaRampJump.txt", "--frames",
+             "1200", "--no-draw", "--log-states", "--sound-packets", packets.string()});
+    ASSERT_EQ(game.Wait(), 0) << game.Err();
+    const std::string log = game.Out();
+    kvtest::ExpectInOrder(log, {
+                                   "CArenaGameState: 9 toy groups of the layout built",
+                                   "CTriggerPlane: small ramp gate passed at ",
+                                   "CArenaSpectator: the commentator's exclaim remark",
+                                   "CTriggerPlane: ramp gate passed at ",
+                                   "CArenaSpectator: the commentator's ramp remark",
+                                   "CTriggerPlane: hoop gate passed at ",
+                                   "CArenaSpectator: the commentator's hoop remark",
+                                   "CArenaSpectator: the commentator's good landing remark",
+                                   "CArenaTriggerVol: pyro set off at ",
+                               });
+    // Every gate passed fast enough to count.
+    EXPECT_EQ(Count(log, "too slow"), 0u) << log;
+    EXPECT_EQ(Count(log, "CTriggerPlane: "), 3u) << log;
+    // Over the hoop's place the car flies inside its ring: the gate's band is 4.377 to 8.57 up.
+    const Place hoop = SampleLayout().at("Hoop");
+    bool through = false;
+    for (const auto& [frame, p] : CarPlaces(log))
+        if (std::abs(p.x - hoop.x) < 3.0f && std::abs(p.z - hoop.z) < 2.1f)
+            through = through || (p.y > 4.377f && p.y < 8.57f);
+    EXPECT_TRUE(through) << log;
+
+    // Each remark the commentator starts reaches the sound module: a play of its bank's sample in
+    // the tick of the game frame it was started.
+    const int drive = DriveTick(log);
+    ASSERT_GE(drive, 0) << log;
+    const auto plays = PlayCommands(packets);
+    std::istringstream in(log);
+    int remarks = 0;
+    for (std::string line; std::getline(in, line);) {
+        int bank = 0, sample = 0, frame = 0;
+        const size_t at = line.find("remark (bank ");
+        if (line.rfind("CArenaSpectator: ", 0) != 0 || at == std::string::npos ||
+            std::sscanf(line.c_str() + at, "remark (bank %d, sample %d) at game frame %d", &bank, &sample, &frame) != 3)
+            continue;
+        ++remarks;
+        const bool played = std::any_of(plays.begin(), plays.end(), [&](const std::array<int, 3>& p) {
+            return p[1] == bank && p[2] == sample && std::abs(p[0] - (drive + frame)) <= 1;
+        });
+        EXPECT_TRUE(played) << line;
+    }
+    EXPECT_GE(remarks, 6);
+}
+
+TEST_F(ArenaToysRun, TheCarLauncherFiresOnL1OnceAndItsCarLeavesAlongItsHeading) {
+    kvtest::Child game =
+        Run({"--mission", "Arena/Arena.mps", "--input", KV_SOURCE_DIR "/data/scripts/ArenaCarLauncher.txt", "--frames",
+             "1100", "--log-states", "--no-draw"});
+    ASSERT_EQ(game.Wait(), 0) << game.Err();
+    const std::string log = game.Out();
+    kvtest::ExpectInOrder(
+        log, {
+                 // The toy cars (the launcher's among them) are cars of the mission's, not props.
+                 "CArenaGameState: 9 toy groups of the layout built, 14 world instances, 8 of them props, 6 cars",
+                 ": 1 10101 7e 700000\n", "CArenaCarLauncherCar: launched at game frame ",
+                 "CArenaSpectator: the commentator's car launcher remark",
+                 ": 1 10101 7e 700000 1612\n", // paused
+                 "CArenaGameState: launcher car 0 fired, at ",
+                 ": 1 10101 7e\n", // EXIT: the editor again
+             });
+    EXPECT_EQ(Count(log, "CArenaCarLauncherCar: launched"), 1u) << "a launcher fires once";
+    // The car started parked in its house at the launcher's place, facing -z (heading 0.5): it ends
+    // well away along that heading, not beside it.
+    const Place launcher = SampleLayout().at("Car_Launcher");
+    Place end;
+    const size_t at = log.find("launcher car 0 fired, at ");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(std::sscanf(log.c_str() + at, "launcher car 0 fired, at %f %f %f", &end.x, &end.y, &end.z), 3);
+    EXPECT_LT(end.z, launcher.z - 20.0f);
+    EXPECT_LT(std::abs(end.x - launcher.x), 0.5f * (launcher.z - end.z));
+    EXPECT_NEAR(end.y, 0.0f, 0.2f) << "on its wheels on the floor";
+}
+
+} // namespace
