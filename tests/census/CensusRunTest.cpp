@@ -1,0 +1,239 @@
+// The whole game's census: the stored pad scripts (the career, training, arena, replay and trailer
+// roads, and the driving scripts of the stunts that use the rarer node, actor, effect and stream
+// kinds) played headless with --census, their censuses merged, and every entry of the game's own
+// class and type tables looked for in the merge. What the game's own routing never reaches is
+// listed below with its reason; nothing else may be missing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Mission/Mission.h"
+#include "Process.h"
+#include "System/Director/GameState.h"
+#include "camlist/CamlistWriter.h"
+#include "system/ClassInfo.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kvtest::Child;
+
+// One run of the program: its pad script (under data/scripts/), the switches it is played with,
+// and whether it plays on the card the run before it in its road left.
+struct Run {
+    std::string script;
+    std::vector<std::string> args;
+};
+
+// Runs that share a card folder, one after the other; roads run side by side.
+using Road = std::vector<Run>;
+
+// The scripts' own headers say how each is played; the frame counts let each reach its end.
+std::vector<Road> StoredRoads() {
+    const std::string stunt1 = "London/stunt1.mps", arena = "Arena/Arena.mps";
+    return {
+        // The whole career, then the London trailer from the main menu on the card it saved.
+        {{"Career.txt", {"--frames", "38721"}}, {"LoadCareerTrailer.txt", {"--frames", "1400"}}},
+        {{"NewCareer.txt", {"--frames", "1903"}}},
+        {{"CareerStuntsAfterAWin.txt", {"--frames", "2153"}}},
+        {{"MainMenuStuntDriven.txt", {"--frames", "945"}}},
+        {{"MainMenuToScoreScreen.txt", {"--frames", "1200"}}},
+        {{"MainMenuToArena.txt", {"--frames", "1400"}}},
+        {{"SaveReplay.txt", {"--frames", "3503"}}},
+        {{"SaveReplayOverGallery.txt", {"--frames", "2853"}}},
+        {{"WonStuntReplay.txt", {"--frames", "2203"}}},
+        {{"TrainingPrecisionTest.txt", {"--frames", "1150"}}},
+        {{"TrainingSkillTest.txt", {"--frames", "1000"}}},
+        {{"TrainingSpeedTest.txt", {"--frames", "2300"}}},
+        {{"ArenaEditor.txt", {"--frames", "3400"}}},
+        {{"ArenaDrive.txt", {"--mission", arena, "--frames", "1900"}}},
+        {{"ArenaReplayAutoCam.txt", {"--mission", arena, "--frames", "1900"}}},
+        {{"CameraList.txt", {"--mission", stunt1, "--camera-list", "@camlist", "--frames", "703"}}},
+        {{"Cameras.txt", {"--mission", stunt1, "--frames", "1123"}}},
+        {{"CamerasOutOfTime.txt", {"--mission", stunt1, "--frames", "2123"}}},
+        {{"PauseMenu.txt", {"--mission", stunt1, "--frames", "1200"}}},
+        {{"WheelspinRampStop.txt", {"--mission", stunt1, "--frames", "1110"}}},
+        {{"WheelspinRampSideWall.txt", {"--mission", stunt1, "--frames", "1110"}}},
+        {{"DriveAtPedestrians.txt", {"--mission", "London/stunt2.mps", "--frames", "550"}}},
+        {{"StandAndWatch.txt", {"--mission", "London/stunt2.mps", "--frames", "900"}}},
+        {{"NitroBlastJump.txt", {"--mission", "London/stunt5.mps", "--frames", "520"}}},
+        {{"SpeedTestLaps.txt", {"--mission", "Minigame/speed1.mps", "--frames", "1100"}}},
+        {{"ArenaBarrierScrape.txt", {"--mission", "Arena/as3rec1.mps", "--frames", "900"}}},
+        {{"OptionsSubtitlesSaved.txt", {"--frames", "1600"}}},
+        {{"ArenaReplaySaved.txt", {"--mission", arena, "--frames", "2300"}}},
+        {{"TrainingRunSaved.txt", {"--frames", "1400"}}},
+        {{"ArenaRampJump.txt", {"--mission", arena, "--frames", "1200"}}},
+        {{"ArenaCarLauncher.txt", {"--mission", arena, "--frames", "1100"}}},
+    };
+}
+
+// The stunts' driving scripts (data/scripts/stunts/CITY/NAME.txt) the census plays besides: the
+// stunts made for the rarer kinds, each won and failed. Each names its mission in its header
+// ("`--mission CITY/NAME.mps`") and the last game frame it expects.
+const char* const kStuntScripts[] = {
+    "Arena/crossing.txt",        "Arena/crossing-fails.txt",       "London/dolly.txt",
+    "London/dolly-fails.txt",    "Minigame/skburn.txt",            "Minigame/skburn-fails.txt",
+    "Minigame/skswerve.txt",     "Minigame/skswerve-fails.txt",    "Minigame/skhbrake.txt",
+    "Minigame/skhbrake-fails.txt", "Minigame/skroute.txt",         "Minigame/skroute-fails.txt",
+    "Switz/checkpts.txt",        "Switz/checkpts-fails.txt",       "Bangkok/careful.txt",
+    "Bangkok/careful-fails.txt", "Monaco/pitstop.txt",             "Monaco/pitstop-fails.txt",
+    "London/fxfire.txt",         "London/fxfire-fails.txt",        "Switz/fxsnow.txt",
+    "Switz/fxsnow-fails.txt",    "Egypt/fxtank.txt",               "Egypt/fxtank-fails.txt",
+};
+
+// "`--mission X`" in a script's header: the mission it plays.
+std::string MissionOf(const std::string& text) {
+    const size_t at = text.find("--mission ");
+    if (at == std::string::npos) return {};
+    const size_t from = at + 10, to = text.find_first_of("` \n", from);
+    return text.substr(from, to - from);
+}
+
+// The last "game frame N" of its "# expect:" lines.
+int LastExpectedFrame(const std::string& text) {
+    int last = 0;
+    for (size_t at = text.find("game frame "); at != std::string::npos; at = text.find("game frame ", at + 1))
+        last = std::max(last, std::atoi(text.c_str() + at + 11));
+    return last;
+}
+
+std::vector<Road> StuntRoads() {
+    std::vector<Road> roads;
+    for (const char* script : kStuntScripts) {
+        const std::string text = kvtest::ReadText(fs::path(KV_SOURCE_DIR) / "data/scripts/stunts" / script);
+        // As the stunts' own run tests give them: the stunt's frame F is logged by tick F + 132.
+        const int frames = LastExpectedFrame(text) + 132 + 60;
+        roads.push_back({{std::string("stunts/") + script, {"--mission", MissionOf(text), "--frames", std::to_string(frames)}}});
+    }
+    return roads;
+}
+
+struct Outcome {
+    std::string what;
+    int status = 0;
+    std::string err;
+};
+
+// Plays a road's runs in turn, each with its own census file in dir.
+std::vector<Outcome> PlayRoad(const Road& road, const fs::path& dir, const fs::path& disc, const fs::path& camlist) {
+    std::vector<Outcome> outcomes;
+    fs::create_directories(dir / "card");
+    int n = 0;
+    for (const Run& run : road) {
+        const fs::path census = dir / ("census" + std::to_string(n) + ".txt");
+        std::vector<std::string> args = {"--disc", disc.string(), "--out", (dir / "out").string(), "--no-draw",
+                                         "--card", (dir / "card").string(), "--census", census.string(),
+                                         "--input", std::string(KV_SOURCE_DIR) + "/data/scripts/" + run.script};
+        for (const std::string& a : run.args) args.push_back(a == "@camlist" ? camlist.string() : a);
+        Child game(kvtest::BuiltProgram("app/kestrava"), args, dir / ("out" + std::to_string(n) + ".txt"),
+                   dir / ("err" + std::to_string(n) + ".txt"));
+        Outcome o{run.script, game.Wait(), {}};
+        o.err = game.Err();
+        outcomes.push_back(o);
+        ++n;
+    }
+    return outcomes;
+}
+
+std::set<std::string> ReadCensus(const fs::path& dir) {
+    std::set<std::string> entries;
+    for (const auto& f : fs::recursive_directory_iterator(dir)) {
+        if (f.path().filename().string().rfind("census", 0) != 0) continue;
+        std::ifstream in(f.path());
+        for (std::string line; std::getline(in, line);) entries.insert(line);
+    }
+    return entries;
+}
+
+// What the game's routing never reaches, with the reason. Everything else must be in the census.
+constexpr const char* kBase = "a base class: the registry makes only the classes derived from it";
+const std::map<std::string, const char*> kNeverRouted = {
+    {"class-created CBaseCamera", kBase},
+    {"class-created CBaseObject", kBase},
+    {"class-created CMissionNode", kBase},
+    {"state CGameState", kBase},
+    {"state CNormalState", kBase},
+    {"state CCameraEditState",
+     "no state or menu of the game's flow requests the camera edit state (its requester is left to the game "
+     "flow, which names none); it edits a replay camera list, which only the --camera-list switch plays"},
+    {"state CSplashState", "registered with the state registry, but no state of the game's flow requests it"},
+    {"state CInputLostState", "registered with the state registry, but no state of the game's flow requests it"},
+    {"state CSteeringWheel",
+     "no state requests the wheel calibration (the front end's calibration exit returns to the front end), "
+     "and on a console pad it would end as it starts"},
+};
+
+class WholeGameCensus : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("kv_census_" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root);
+        const std::vector<uint8_t> bytes = camlist::Write(camlist::SampleList());
+        std::ofstream(root / "sample.cam", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    void TearDown() override {
+        std::error_code ec;
+        if (!HasFailure()) fs::remove_all(root, ec);
+    }
+    fs::path root;
+};
+
+// Every entry the census must hold: each registered class made, each logic-node type enabled,
+// each actor type, special-effect kind, hard-coded type and input-stream type, each game state.
+std::vector<std::string> TableEntries() {
+    std::vector<std::string> want;
+    for (CClassInfo* c = GetClassList(); c; c = c->pNextInfo) want.push_back(std::string("class-created ") + c->pszClassname);
+    for (int id = 0; id < 64; ++id) {
+        if (const char* name = CMission::GetLogicClassName(id)) want.push_back(std::string("node-enabled ") + name);
+        if (const char* name = CMission::GetObjectClassName(id)) want.push_back("actor " + std::to_string(id) + " " + name);
+    }
+    // The special-effect kinds that make an effect (21 and 0 make none), the hard-coded node's types.
+    for (int kind = 1; kind <= 22; ++kind)
+        if (kind != 21) want.push_back("effect " + std::to_string(kind));
+    for (int type = 1; type <= 19; ++type) want.push_back("hardcoded " + std::to_string(type));
+    for (int type = 0; type <= 4; ++type) want.push_back("stream " + std::to_string(type));
+    for (CGameStateExporter* e = CGameStateExporter::m_pExportList; e; e = e->m_pNext)
+        want.push_back(std::string("state ") + e->m_pszClassname);
+    std::sort(want.begin(), want.end());
+    want.erase(std::unique(want.begin(), want.end()), want.end());
+    return want;
+}
+
+TEST_F(WholeGameCensus, TheStoredScriptsReachEveryClassNodeActorEffectStreamAndState) {
+    std::vector<Road> roads = StoredRoads();
+    for (Road& r : StuntRoads()) roads.push_back(std::move(r));
+    // The career first: it is the longest road.
+    const fs::path disc = kvtest::BuiltProgram("disc");
+    std::vector<std::vector<Outcome>> outcomes(roads.size());
+    const unsigned lanes = std::max(2u, std::thread::hardware_concurrency());
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> workers;
+    for (unsigned i = 0; i < std::min<size_t>(lanes, roads.size()); ++i)
+        workers.emplace_back([&] {
+            for (size_t r; (r = next++) < roads.size();)
+                outcomes[r] = PlayRoad(roads[r], root / ("road" + std::to_string(r)), disc, root / "sample.cam");
+        });
+    for (std::thread& w : workers) w.join();
+    for (const auto& road : outcomes)
+        for (const Outcome& o : road) EXPECT_EQ(o.status, 0) << o.what << ":\n" << o.err;
+
+    const std::set<std::string> census = ReadCensus(root);
+    std::string missing;
+    for (const std::string& entry : TableEntries())
+        if (!census.count(entry) && !kNeverRouted.count(entry)) missing += "  " + entry + "\n";
+    EXPECT_TRUE(missing.empty()) << "never reached by the stored scripts:\n" << missing;
+    // An exception that the scripts do reach no longer needs its reason.
+    for (const auto& [entry, why] : kNeverRouted) EXPECT_FALSE(census.count(entry)) << entry << " is reached now";
+}
+
+} // namespace
