@@ -346,9 +346,15 @@ void addOccludedSprite(DisplayList* list, const OccludedSprite* sprite, unsigned
     const int n = static_cast<int>(s->gifPacket.sizeInQuadWords);
     const int tex0At = findRegister(sp, n, GS_TEX0_1), tex1At = findRegister(sp, n, GS_TEX1_1), clampAt = findRegister(sp, n, GS_CLAMP_1);
     const u64 tex0 = tex0At > 0 ? sp[2 * tex0At] : 0, tex1 = tex1At > 0 ? sp[2 * tex1At] : 0x61, clamp = clampAt > 0 ? sp[2 * clampAt] : 0;
-    const u64 occluder = gsCoordsFromUserCoords(sprite->occluder, true, bin);
-    const u64 corner0 = gsCoordsFromUserCoords(sprite->vertex[0].xyz, true, bin);
-    const u64 corner1 = gsCoordsFromUserCoords(sprite->vertex[1].xyz, true, bin);
+    // An occluded sprite's depth comes in 1/16 of the GS's depth unit, like its x and y in 1/16
+    // pixel: the occluder is tested at the depth the scenery's own vertices carry.
+    auto gsDepth = [](XYZ p) {
+        p.z /= 16;
+        return p;
+    };
+    const u64 occluder = gsCoordsFromUserCoords(gsDepth(sprite->occluder), true, bin);
+    const u64 corner0 = gsCoordsFromUserCoords(gsDepth(sprite->vertex[0].xyz), true, bin);
+    const u64 corner1 = gsCoordsFromUserCoords(gsDepth(sprite->vertex[1].xyz), true, bin);
     // Window coordinates (1/16 pixel) of a GS position.
     auto wx = [](u64 p) { return static_cast<int>(p & 0xFFFF) - 0x7000; };
     auto wy = [](u64 p) { return static_cast<int>(p >> 16 & 0xFFFF) - 0x7000; };
@@ -403,10 +409,12 @@ void addOccludedSprite(DisplayList* list, const OccludedSprite* sprite, unsigned
     gifAD(r, i++, GS_UV, occluderTexel);
     gifAD(r, i++, GS_XYZ2, corner1);
     // (5) the sprite, only where the destination alpha's top bit is set, its colour alone
-    // written. It brings its own colour and the usual blend: the points left RGBAQ and a blend
-    // that keeps the frame's colour, under which the sprite would not show. Its corners are user
-    // coordinates like the occluder's (640 x 448 with no drawing offset), so they go through the
-    // same mapping.
+    // written. It brings its own colour and its own blend: the points left RGBAQ and a blend that
+    // keeps the frame's colour, under which the sprite would not show. A sprite that scenery hides
+    // is light (the sun's glare and halo): its colour x its alpha is added to what lies under it,
+    // clamped, so a warm halo brightens a blue sky warmer instead of mixing with it into grey.
+    // Its corners are user coordinates like the occluder's (640 x 448 with no drawing offset), so
+    // they go through the same mapping.
     gifAD(r, i++, GS_TEXFLUSH, 0);
     gifAD(r, i++, GS_FRAME_1, gameFrameRegister_g);
     gifAD(r, i++, GS_TEX0_1, tex0);
@@ -415,7 +423,8 @@ void addOccludedSprite(DisplayList* list, const OccludedSprite* sprite, unsigned
     gifAD(r, i++, GS_PRIM, 0x156);
     gifAD(r, i++, GS_TEST_1, 0x3F001);
     gifAD(r, i++, GS_RGBAQ, rgbaq(sprite->colour));
-    gifAD(r, i++, GS_ALPHA_1, 0x44);
+    gifAD(r, i++, GS_ALPHA_1, kOccludedSpriteBlend);
+    gifAD(r, i++, GS_COLCLAMP, 1);
     gifAD(r, i++, GS_UV, uvValue(sprite->vertex[0].uv, false));
     gifAD(r, i++, GS_XYZ2, corner0);
     gifAD(r, i++, GS_UV, uvValue(sprite->vertex[1].uv, false));

@@ -49,7 +49,9 @@ struct ColourfulQuad {
 
 // Item packet sizes after the substance's own packet (quadwords).
 constexpr u32 kSpriteItemQwords = 10, kQuadItemQwords = 8, kColourfulQuadItemQwords = 10,
-              kOccludedSpriteItemQwords = 60;
+              kOccludedSpriteItemQwords = 61;
+// The blend of an occluded sprite (ALPHA_1): colour x alpha added to the frame, Cs x As + Cd.
+constexpr u64 kOccludedSpriteBlend = 0x0 | 0x2 << 2 | 0x0 << 4 | 0x1 << 6;
 
 u64 gsCoordsFromUserCoords(XYZ p, bool scale, int bin);
 u64 gsXYZFromSpriteXYZ(XYZ p);

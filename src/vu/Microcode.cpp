@@ -59,6 +59,9 @@ void vuRunRoutines(const hw::vu1::Call& call) {
         if ((header[0] & vu::kVuRoutineMask) == 2) vu::SetMorph(vu::QwF(block + 1)[0]);
         // Preprocess 4 poses the vertices of the next drawing block by its joint matrices.
         if ((header[0] & vu::kVuRoutineMask) == 4) vu::SetPalette(block);
+        // A context switch or restore takes effect here, between the drawing blocks around it:
+        // the preprocessor saw every block of the batch before any was drawn.
+        if ((header[0] & vu::kVuRoutineMask) == 22) vuRoutine22(block);
         if (DrawingRoutine draw = drawingRoutine(header[0] & vu::kVuRoutineMask)) draw(block, call.top);
         block += size;
     }
@@ -70,7 +73,9 @@ void vuRunRoutines(const hw::vu1::Call& call) {
 uint32_t vuPendingDrawingBlocks() { return gs_uPendingBlocks; }
 
 void vuGlobalPreprocessor(const hw::vu1::Call&) {
-    // The frame's data is already in place at 0-47; the restore packet sets the drawing state.
+    // The frame's data is already in place at 0-47: its lights are kept for the context
+    // restores, and the restore packet sets the drawing state.
+    std::memcpy(Qw(vu::kFrameLights), Qw(vu::kAmbient), 2 * 16);
     kick(vu::kRestoreData, 16);
 }
 
@@ -88,12 +93,39 @@ void vuRoutine22(uint32_t block) {
         return;
     }
     std::memmove(Qw(dest), Qw(block + 2), 16 * n);
+    // The tint's ambient comes in 0-128 units; the routines light with 0-1.
+    if (dest == vu::kTintDestination && n >= 1)
+        for (float& f : vu::Qw(vu::kAmbient)->f) f /= vu::kTintAmbientUnit;
     if (size > n + 2) kick(block + 2 + n, size - n - 2);
-    // A restore of the camera record also puts back the frame's drawing state.
-    if (dest == 0 && n == vu::kContextRestorerQwords) kick(vu::kRestoreData, 16);
+    // A restore of the camera record also puts back the frame's lights, which a tint changed,
+    // and the frame's drawing state.
+    if (dest == 0 && n == vu::kContextRestorerQwords) {
+        std::memcpy(Qw(vu::kAmbient), Qw(vu::kFrameLights), 2 * 16);
+        kick(vu::kRestoreData, 16);
+    }
 }
 
+namespace {
+
+// Whether a batch's blocks include a drawing block: its geometry then ends in an MSCNT that runs
+// vuRunRoutines, which applies the context blocks in order with the drawing.
+bool batchDraws(uint32_t itop) {
+    uint32_t block = vu::kInstanceData;
+    for (uint32_t i = 0; i < itop && block < vu::kInstanceData + vu::kMaxInstanceQwords; ++i) {
+        const uint32_t* header = Qw(block);
+        if (header[3] == 0) break;
+        if (drawingRoutine(header[0] & vu::kVuRoutineMask)) return true;
+        block += header[3];
+    }
+    return false;
+}
+
+} // namespace
+
 void vuTransformPreprocessor(const hw::vu1::Call& call) {
+    // A batch that only sets state (dummies, with or without a context) is applied here, as
+    // there is no drawing for it to wait for.
+    const bool draws = batchDraws(call.itop);
     uint32_t block = vu::kInstanceData;
     for (uint32_t i = 0; i < call.itop && block < vu::kInstanceData + vu::kMaxInstanceQwords; ++i) {
         const uint32_t* header = Qw(block);
@@ -101,7 +133,9 @@ void vuTransformPreprocessor(const hw::vu1::Call& call) {
         if (size == 0) break;
         switch (routine) {
         case 0: vuRoutine0(block); break;
-        case 22: vuRoutine22(block); break;
+        case 22:
+            if (!draws) vuRoutine22(block);
+            break;
         case 2:
         case 4: break; // preprocess data, read by the drawing routines
         default:

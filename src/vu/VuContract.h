@@ -15,12 +15,14 @@
 //            translation (-2048, -2048, 0, 0)
 //            (0-14 are laid out exactly like VuContextRestorerData, so a context switch or
 //            restore copies its 15 quadwords there unchanged)
-//     15     ambient light colour (0-1 per channel; the tinted context writes ambient x tint x 128
-//            and the routines then read it in 0-128 units: see the lighting equation)
+//     15     ambient light colour (0-1 per channel, as the routines read it)
 //     16     global light colour, 17 global light direction (world space, unit, pointing from the
 //            scene towards the light: the sun direction as GetSunDirection gives it, y up; the
 //            shadow passes negate it to get the direction the light travels)
-//     18-31  reserved for the shadow and lighting passes (zero)
+//     18-19  the frame's own ambient and light colour, kept here by vuGlobalPreprocessor: a
+//            tinted instance's context switch overwrites 15-16, and its restore puts these back,
+//            so the tint stays with the one instance that asked for it
+//     20-31  reserved for the shadow and lighting passes (zero)
 //     32-47  restore data: a GIF packet kicked by vuGlobalPreprocessor and after every context
 //            restore (NLOOP 5 A+D: ALPHA_1, CLAMP_1, TEX1_1, FBA_1, TEXA, then the wireframe
 //            cheat's one-register packets)
@@ -33,7 +35,11 @@
 //   routine 22 (context switch / restore): word 1 = destination quadword of the VU data in the
 //     per-frame area (0 for the 15-quadword camera record, 15 for the two tint colours), word 2 =
 //     the GIF packet's size; then a quadword whose word 0 is the VU data size n; n quadwords of
-//     VU data; the GIF packet (size = n + gif + 2)
+//     VU data; the GIF packet (size = n + gif + 2). The tint's ambient arrives in 0-128 units
+//     (frame ambient x tint x 128) and is stored back in the routines' 0-1; a restore of the
+//     camera record also puts back the frame's lights (18-19 into 15-16) and its drawing state.
+//     In a batch that draws, the context blocks take effect in block order with the drawing
+//     blocks at each geometry batch, so each instance is drawn in its own context.
 //   routine 0: the record is the GIF packet (block size = packet + 3; the 2 spare quadwords after
 //     the header are zero); the routine kicks it unchanged
 //   drawing routines 6/8/10/12/14/18/20/24: the records of the renderer's VuInstanceData
@@ -150,6 +156,10 @@ constexpr uint32_t kEnvMapAlpha = 32;
 constexpr uint32_t kVuAlwaysLit = 0x4000, kVuNoContextSwitch = 0x8000, kVuRoutineMask = 0x3FFF;
 constexpr uint32_t kContextRestorerQwords = 15; // quadwords 0-14
 constexpr uint32_t kTintDestination = kAmbient;
+// The frame's ambient and light colour as its packet brought them (two quadwords).
+constexpr uint32_t kFrameLights = 18;
+// The tint's ambient is frame ambient x tint x this; the routines read ambient x tint.
+constexpr float kTintAmbientUnit = 128.0f;
 
 // Microcode entry points (VU code addresses in bytes).
 constexpr uint32_t kGlobalPreprocessor = 0x270, kTransformPreprocessor = 0x2A0;

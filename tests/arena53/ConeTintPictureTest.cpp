@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -59,11 +60,24 @@ TEST_F(ConeTintPicture, EveryConeInViewShowsItsForwardTint) {
     ASSERT_EQ((playTick + kFrame) % kConeShotEvery, 0) << "the picture of the logged camera's frame";
     const tsc::Image picture = kvtest::ShotAt(shots, playTick + kFrame, kConeShotEvery);
     ASSERT_EQ(picture.width, unsigned(kvtest::playview::kW));
+    // The car and its driver stand between the camera and some cones: a box round the car's
+    // logged place (the car still at its start, so any frame before this one will do).
+    ASSERT_FALSE(run.cars.empty()) << game.Out();
+    auto car = run.cars.upper_bound(kFrame);
+    if (car != run.cars.begin()) --car;
+    const kvtest::playview::Vec carLo{car->second[0] - 2.4, car->second[1] - 0.2, car->second[2] - 2.4};
+    const kvtest::playview::Vec carHi{car->second[0] + 2.4, car->second[1] + 2.2, car->second[2] + 2.4};
     int seen = 0;
     for (const auto& cone : cones) {
         // A quarter of the way up the cone's axis: inside its body from any side.
-        const auto at = kvtest::playview::Project(camera, {cone[0], cone[1] - 0.15, cone[2]});
+        const kvtest::playview::Vec point{cone[0], cone[1] - 0.15, cone[2]};
+        const auto at = kvtest::playview::Project(camera, point);
         if (!at || (*at)[0] < 0 || (*at)[1] < 0 || (*at)[0] >= picture.width || (*at)[1] >= picture.height) continue;
+        kvtest::playview::Ray toCone = kvtest::playview::PixelRay(camera, (*at)[0], (*at)[1]);
+        const kvtest::playview::Vec offset = kvtest::playview::Add(point, toCone.from, -1.0);
+        const double distance = std::sqrt(kvtest::playview::Dot(offset, offset));
+        for (int i = 0; i < 3; ++i) toCone.dir[size_t(i)] = offset[size_t(i)] / distance;
+        if (kvtest::playview::BoxEntry(toCone, carLo, carHi) < distance) continue; // behind the car
         // A far cone is a few pixels tall and the displayed picture is the frame widened: the
         // tint must show at the point or beside it.
         bool green = false;

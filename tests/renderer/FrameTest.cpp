@@ -324,8 +324,9 @@ TEST_F(FrameTest, TheFramesCameraReachesVectorUnitOneAndContextBlocksSwitchAndRe
     VuInstanceGifPacket packet{6, hw::GPtr<unsigned char>::FromGuest(hw::ToGuest(p))};
     GSSetter setter(packet, 5);
     startFrame_renderer();
-    // A tinted dummy: its context block writes the tint colours at quadwords 15-16; the restore
-    // block puts the camera (0-14) back but leaves 15-16 as the switch wrote them.
+    // A tinted dummy: its context block writes the tint colours at quadwords 15-16 (the ambient
+    // in 0-128 units, stored in the routines' 0-1); the restore block puts the camera (0-14) back
+    // and the frame's own lights (15-16) with it, so no later instance is drawn tinted.
     InstanceData data;
     setDummyInstance(&data);
     alignas(16) float colours[2][4] = {{1, 2, 3, 4}, {5, 6, 7, 8}};
@@ -339,8 +340,11 @@ TEST_F(FrameTest, TheFramesCameraReachesVectorUnitOneAndContextBlocksSwitchAndRe
     const hw::vu1::Quadword* vu = hw::vu1::DataMemory();
     EXPECT_EQ(vu[vu::kWorldToCamera + 3].f[2], 3.0f);
     EXPECT_NEAR(vu[vu::kCameraToScreen].f[0], -443.405f, 0.01f);
-    EXPECT_EQ(vu[vu::kAmbient].f[0], 1.0f) << "the tint colours of the switch";
-    EXPECT_EQ(vu[vu::kLightColour].f[3], 8.0f);
+    const float frameAmbient[4] = {0.25f, 0.5f, 0.75f, 0.0f}, frameColour[4] = {1, 1, 1, 0};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(vu[vu::kAmbient].f[i], frameAmbient[i]) << "the frame's ambient is back, component " << i;
+        EXPECT_EQ(vu[vu::kLightColour].f[i], frameColour[i]) << "the frame's light colour is back, component " << i;
+    }
     EXPECT_EQ(hw::gs::RegisterValue(0x3D), 0x5360Du) << "the switch's GIF packet was sent";
     EXPECT_EQ(hw::gs::RegisterValue(hw::gs::TEST_1), 0x5360Du) << "and the restore's";
 }

@@ -1,11 +1,12 @@
 // The sun behind scenery: a wall (a level model written by the level writer, a 40 x 40 square
-// stood up 60 units in front of the camera) covers the middle of the frame, and the sun's point is
-// put behind it or beside it in the open sky. The sun shows or hides as a whole, as its own point
+// stood up 60 units in front of the camera, or the same square grown to stand 400 units away, well
+// short of the sun's 1,000) covers the middle of the frame, and the sun's point is put behind it
+// or beside it in the open sky. The sun shows or hides as a whole, as its own point
 // is seen or covered: behind the wall neither the glare nor any part of the halo is drawn, even
 // where the halo's square reaches past the wall's edge into the sky; beside it the glare shows at
 // full strength over the sky and the halo is laid over the wall as well as the sky. The glare and
-// the flare are flat opaque white pictures here, so a pixel a sprite covers takes the sprite's
-// colour at its alpha, ((C - D) x A >> 7) + D per channel; the wall's place on the screen comes
+// the flare are flat opaque white pictures here, so a pixel a sprite covers gains the sprite's
+// colour at its alpha, (C x A >> 7) + D per channel, at most 255; the wall's place on the screen comes
 // from its corners and the 60-degree view. Only the frame's lower half is judged: the frame's end
 // halves the upper half into the rows shown.
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "Renderer/Renderer.h"
 #include "SfxDiscFixture.h"
 #include "SfxPixels.h"
+#include "SfxSunPixels.h"
 #include "SfxTestSet.h"
 #include "Sfx/SfxSun.h"
 #include "hw/clock.h"
@@ -29,8 +31,8 @@
 
 namespace {
 
+using kvtest::Glow;
 using kvtest::kFov;
-using kvtest::Over;
 using kvtest::Rgb;
 using kvtest::RgbOf;
 
@@ -72,8 +74,9 @@ protected:
         SfxDiscTest::TearDown();
     }
 
-    // The wall, then the sun whose point lands at (fX, fY) of the 512 x 512 grid.
-    std::vector<uint32_t> Draw(float fX, float fY) {
+    // The wall grown by `grow` about the camera (the same picture, `grow` times as far), then the
+    // sun whose point lands at (fX, fY) of the 512 x 512 grid.
+    std::vector<uint32_t> Draw(float fX, float fY, float grow) {
         const float s = 256.0f / std::tan(kFov / 2.0f);
         AimedRenderer renderer;
         renderer.direction = MAv4((256.0f - fX) / s, (256.0f - fY) / (s * 4.0f / 3.0f) / 0.7f, 1.0f, 0.0f);
@@ -84,7 +87,10 @@ protected:
         startFrame_renderer();
         renderer.StartOfFrame();
         // Model x to the world's x, model z up, model y towards the camera.
-        const MAm4 standUp(1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, kDepth, 1);
+        const float g = grow;
+        static MAm4 s_standUp;
+        s_standUp = MAm4(g, 0, 0, 0, 0, 0, -g, 0, 0, g, 0, 0, 0, 0, kDepth * g, 1);
+        const MAm4& standUp = s_standUp;
         const MAv4 unit(1.0f, 1.0f, 1.0f, 0.0f);
         const NormalInstanceData data{&standUp, &unit, 0.0f, 1};
         addNormalInstance_renderer(level.GetModel(0)->rendererModel(), &data);
@@ -108,17 +114,21 @@ TEST_F(SfxSunOcclusionTest, TheSunHidesWhollyBehindTheWallAndShowsWhollyBesideIt
         const char* what;
         float fX, fY;
         bool shows;
+        float grow;
     };
     const Case cases[] = {
-        {"behind the wall's middle", 256, 330, false},
-        {"behind the wall near its edge, the halo reaching the sky", 380, 350, false},
-        {"in the sky right of the wall, the halo reaching over it", 420, 350, true},
-        {"in the sky below the wall, the halo reaching up over it", 256, 475, true},
+        {"behind the wall's middle", 256, 330, false, 1.0f},
+        {"behind the wall near its edge, the halo reaching the sky", 380, 350, false, 1.0f},
+        {"in the sky right of the wall, the halo reaching over it", 420, 350, true, 1.0f},
+        {"in the sky below the wall, the halo reaching up over it", 256, 475, true, 1.0f},
+        {"behind the far wall's middle", 256, 330, false, 400.0f / kDepth},
+        {"behind the far wall near its edge", 380, 350, false, 400.0f / kDepth},
+        {"in the sky right of the far wall", 420, 350, true, 400.0f / kDepth},
     };
     ASSERT_TRUE(wallLeft < 380 && 380 < wallRight && 420 > wallRight && 475 > wallBottom && 330 < wallBottom);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<uint32_t> frame = Draw(c.fX, c.fY);
+        const std::vector<uint32_t> frame = Draw(c.fX, c.fY, c.grow);
         // The halo's fade in the lower half: the nearer edge, left or right, against the bottom.
         const float h = c.fX <= 256 ? 0.5f * c.fX : 0.5f * (512 - c.fX);
         const int fade = static_cast<int>(std::min(h, 0.5f * (512 - c.fY)));
@@ -133,9 +143,9 @@ TEST_F(SfxSunOcclusionTest, TheSunHidesWhollyBehindTheWallAndShowsWhollyBesideIt
                 if (!wall && !offWall(x, y)) continue;
                 if ((nearGlare && !inGlare) || (nearHalo && !inHalo)) continue;
                 Rgb want = wall ? kWall : black;
-                if (c.shows && inGlare) want = Over(glare, 114, want);
+                if (c.shows && inGlare) want = Glow(glare, 114, want);
                 if (c.shows && inHalo) {
-                    want = Over(halo, fade, want);
+                    want = Glow(halo, fade, want);
                     ++(wall ? haloOnWall : haloOnSky);
                 }
                 const Rgb got = RgbOf(frame[size_t(512 * y + x)]);

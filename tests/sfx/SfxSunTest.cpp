@@ -14,6 +14,7 @@
 
 #include "RendererRig.h"
 #include "SfxPixels.h"
+#include "SfxSunPixels.h"
 #include "SfxTestSet.h"
 #include "Renderer/Camera.h"
 #include "Renderer/FrontEnd.h"
@@ -23,8 +24,8 @@
 
 namespace {
 
+using kvtest::Glow;
 using kvtest::kFov;
-using kvtest::Over;
 using kvtest::Rgb;
 using kvtest::RgbOf;
 
@@ -128,8 +129,8 @@ TEST_F(SfxSunTest, ASunBehindTheCameraOrOffTheGridDrawsNothing) {
 }
 
 // Drawn on the GS over a grey frame, with the glare and the flare as flat opaque white pictures so
-// that every pixel a sprite covers takes its colour at its alpha: ((C - D) x A >> 7) + D per
-// channel. The sun's grid point is its pixel of the 512 x 512 frame (the 640 x 448 screen scaled
+// that every pixel a sprite covers gains its colour at its alpha: (C x A >> 7) + D per channel,
+// at most 255. The sun's grid point is its pixel of the 512 x 512 frame (the 640 x 448 screen scaled
 // onto it), so the glare covers +-7.68 x +-10.97 pixels of the frame around it and the halo
 // +-102.4 x +-146.3; everything else stays grey.
 class SfxSunDrawTest : public SfxSunTest {
@@ -182,9 +183,9 @@ TEST_F(SfxSunDrawTest, TheGlareAndTheFadedHaloDrawAroundTheSunsPixelAndNowhereEl
         for (const Sample& s : samples) {
             const int x = int(c.fX) + s.dx, y = int(c.fY) + s.dy;
             if (x < 0 || x >= 512 || y < 0 || y >= 512) continue;
-            const Rgb under = s.cover == kGlareAndHalo ? Over(kGlareColour, 114, grey) : grey;
+            const Rgb under = s.cover == kGlareAndHalo ? Glow(kGlareColour, 114, grey) : grey;
             // The fade may land one either side of a whole number: at most 2 a channel.
-            const Rgb want = Over(kHaloColour, c.fade, under), got = RgbOf(frame[512 * y + x]);
+            const Rgb want = Glow(kHaloColour, c.fade, under), got = RgbOf(frame[512 * y + x]);
             for (int k = 0; k < 3; ++k)
                 EXPECT_NEAR(got[k], want[k], 2) << where << ", pixel " << x << ", " << y << " channel " << k;
         }
@@ -232,10 +233,49 @@ TEST_F(SfxSunDrawTest, TheSetsFlareDrawsOneRingRoundTheSun) {
         }
         EXPECT_NEAR(at, a.ring, 3.0f) << a.what;
         EXPECT_GE(peak, 20) << a.what;
+        // The ring is the halo's own colour added to the grey: what it adds to each channel is in
+        // the proportions of the halo's colour, not a grey of its own.
+        {
+            const int x = int(fX) + ox + a.dx * at, y = int(fY) + oy + a.dy * at;
+            const Rgb got = RgbOf(frame[512 * y + x]);
+            const float alpha = float(got[0] - grey) * 128.0f / float(kHaloColour[0]);
+            for (size_t k = 1; k < 3; ++k)
+                EXPECT_NEAR(got[k] - grey, kHaloColour[k] * alpha / 128.0f, 2.0f)
+                    << a.what << ": the ring's pixel " << got[0] << ' ' << got[1] << ' ' << got[2] << ", channel " << k;
+        }
         for (int d = int(a.glare) + 2; d < int(a.edge) - 1; ++d) {
             if (std::fabs(float(d) - a.ring) < 0.15f * a.ring) continue;
             EXPECT_LT(red(int(fX) + ox + a.dx * d, int(fY) + oy + a.dy * d), peak / 2) << a.what << ", " << d << " pixels out";
         }
+    }
+}
+
+// Over a blue sky the ring adds the halo's warm colour to the sky, however faint the ring's edge:
+// what a pixel gains over the sky, channel by channel, is the halo's colour x one alpha (the
+// ring's picture at that pixel x the fade), so the ring shows warm where it shows at all, and
+// never as a grey of the sky and the halo mixed.
+TEST_F(SfxSunDrawTest, TheHalosRingAddsItsOwnColourToABlueSky) {
+    constexpr uint32_t kSky = 0xE0A87F; // (127, 168, 224)
+    kvtest::StartRendererOnGs(kSky);
+    std::string error;
+    m_sun.m_pTSC = kvtest::LoadTestSet(tsc::SfxSet(), error);
+    ASSERT_NE(m_sun.m_pTSC, nullptr) << error;
+    const Rgb sky = RgbOf(kSky);
+    for (const float fX : {256.0f, 400.0f}) {
+        const std::vector<uint32_t> frame = DrawSunAt(fX, 256.0f);
+        int ringPixels = 0;
+        // The row two pixels under the sun's, from past the glare to the halo's edge, rightwards.
+        for (int d = 10; d < 100 && int(fX) + d < 512; ++d) {
+            const Rgb got = RgbOf(frame[512 * 258 + int(fX) + d]);
+            const int addedRed = got[0] - sky[0];
+            if (addedRed < 8) continue; // where the ring's picture is (nearly) clear
+            ++ringPixels;
+            const float alpha = float(addedRed) * 128.0f / float(kHaloColour[0]);
+            for (size_t k = 1; k < 3; ++k)
+                EXPECT_NEAR(got[k] - sky[k], kHaloColour[k] * alpha / 128.0f, 2.0f)
+                    << "sun at " << fX << ", " << d << " pixels right: " << got[0] << ' ' << got[1] << ' ' << got[2] << ", channel " << k;
+        }
+        EXPECT_GT(ringPixels, 4) << "sun at " << fX;
     }
 }
 

@@ -83,6 +83,7 @@ DWORD CWinToyState::OnInitialise(void* pParam, DWORD) {
     }
 
     SetInitialItem();
+    m_FloorMirror.Hold(GetWinFloorModel());
     g_pSystem->SetCamera(nullptr);
     m_fSlideStep = 1.0f / 55.0f;
     m_fVehicleRotation = 0.0f;
@@ -310,7 +311,7 @@ void CWinToyState::RenderToy(const MAv3& p, _tagWINTOY_PROP& toy) {
 }
 
 void CWinToyState::RenderFloor(float z) {
-    RendererModel* pFloor = GetWinFloorModel();
+    RendererModel* pFloor = m_FloorMirror.GetFloor();
     if (!pFloor) return;
     static MAm4 s_floor;
     static MAv4 s_scale;
@@ -357,6 +358,7 @@ DWORD CWinToyState::OnFinish() {
     renderer_m().numberFrames = m_iOldFrames;
     enableShadows = m_bOldShadows;
     FreeItems();
+    m_FloorMirror.Release();
     ResetWinToyInfo();
     g_pSystem->SetCamera(m_hOldCamera);
     return m_dwExitResult;

@@ -8,6 +8,7 @@
 
 #include "Game/InGameStates/ScoringState.h"
 #include "Actors/Vehicle.h"
+#include "Game/WinToy/WinFloorMirror.h"
 #include "Mission/PropTable.h"
 #include "System/Director/GameState.h"
 #include "system/ClassInfo.h"
@@ -94,6 +95,8 @@ public:
     DWORD m_dwExitResult = 0;
     HOBJECT m_hOldCamera = nullptr;
     _tagWINTOY_PROP m_ToyProp[2] = {};
+    // The floor drawn under the prize, blended over its reflection while the gallery runs.
+    CWinFloorMirror m_FloorMirror;
 
 private:
     void FreeItems();
