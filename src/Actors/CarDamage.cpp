@@ -3,6 +3,7 @@
 // fail the stunt, the impact handed to the part tree, the overturn and rest check, and the
 // stunts' scripted ejections of the driver.
 #include "Actors/Car.h"
+#include "Actors/CarLog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -236,6 +237,7 @@ void Car::HappyLandings()
         MAv3 v = GetVelocity();
         v[1] -= v[1] * howMuchVelocityKilling;
         SetVelocity(v);
+        LogCarEvent(*this, "lands from way up high");
     }
 }
 

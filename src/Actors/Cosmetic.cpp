@@ -1,6 +1,7 @@
 #include "Actors/Cosmetic.h"
 
 #include "Actors/Car.h"
+#include "Actors/CarLog.h"
 #include "Actors/Driver.h"
 #include "Actors/Passenger.h"
 #include "Actors/Panel.h"
@@ -101,6 +102,7 @@ void Cosmetic::Initialise(Car* car, const MAm4& parentXF)
 {
     state = 0;
     blinkTime = 0;
+    m_iEngineWorst = 0;
     ver = car->ver;
     if (m_Driver)
         m_Driver->Initalise(car, parentXF);
@@ -145,7 +147,7 @@ void Cosmetic::UpdateExhaust(float mph, const MAm4& carXF)
     m_SfxExhaustSmoke->Update();
 }
 
-void Cosmetic::UpdateEngine(float mph, const MAm4& carXF)
+void Cosmetic::UpdateEngine(Car& car, float mph, const MAm4& carXF)
 {
     m_SfxEngineSmoke->StopEmittingSmoke();
     m_SfxEngineSmoke->StopEmittingFire();
@@ -158,6 +160,11 @@ void Cosmetic::UpdateEngine(float mph, const MAm4& carXF)
             m_SfxEngineSmoke->StartEmittingFire();
         else
             m_SfxEngineSmoke->StartEmittingSmoke();
+        const int shown = g < 0.1f ? 2 : 1;
+        if (shown > m_iEngineWorst) {
+            m_iEngineWorst = shown;
+            LogCarEvent(car, shown == 2 ? "the engine catches fire" : "the engine smokes");
+        }
     }
     m_SfxEngineSmoke->Update();
 }
@@ -169,7 +176,7 @@ void Cosmetic::Update(Car& car, MAm4& carXF, MAv3&, MAv3&)
     if (m_SfxExhaustSmoke)
         UpdateExhaust(mph, carXF);
     if (m_SfxEngineSmoke)
-        UpdateEngine(mph, carXF);
+        UpdateEngine(car, mph, carXF);
     if ((m_Driver || m_Passenger) && FiguresLive(car)) {
         if (m_Driver)
             m_Driver->Update(car);
@@ -222,8 +229,11 @@ void Cosmetic::Detach(Car& car, MAm4& parentXF, int recursive)
         const bool player = !car.IsNonPlayer();
         if (part->type == COSMETIC_ENGINE && player && !(car.m_iCarFlags & CARFLAG_IGNOREDESTROYED))
             CMission::GetInstance()->StuntFailed(kFailCarWrecked);
-        if (part->type == COSMETIC_DRIVER_SEAT)
+        if (part->type == COSMETIC_DRIVER_SEAT) {
             DetachDriver(car, parentXF, kCrashKick);
+            if (m_Driver)
+                LogCarEvent(car, "the driver is thrown off");
+        }
         if (part->type == COSMETIC_DRIVER_SEAT && player && DamageOn() && !(car.m_iCarFlags & CARFLAG_IGNOREDRIVERDETACH))
             CMission::GetInstance()->StuntFailed(kFailDriverLost);
         state |= PART_DETACHED;
@@ -238,7 +248,7 @@ void Cosmetic::DetachDriver(Car& car, const MAm4& seatParentXF, MAv4 kick)
     if (!m_Driver)
         return;
     const MAm4 carWorld = car.body ? *phObjectTransform(&car.body->head) : MAm4::CreateIdentity();
-    MAm4 xf = SeatMatrix(seatParentXF * carWorld, cosmetic);
+    MAm4 xf = SeatMatrix(carWorld * seatParentXF, cosmetic);
     m_Driver->Detach(car, xf, kick, 0);
 }
 

@@ -57,8 +57,10 @@ public:
     CPassenger* m_Passenger = nullptr;
 
 private:
+    // The worst the engine has shown: 0 nothing, 1 smoke, 2 fire (each told to the log once).
+    int m_iEngineWorst = 0;
     void UpdateExhaust(float mph, const MAm4& carXF);
-    void UpdateEngine(float mph, const MAm4& carXF);
+    void UpdateEngine(Car& car, float mph, const MAm4& carXF);
     // The figures sit still in the arena's non-player cars.
     static bool FiguresLive(const Car& car);
     // The driver breaks off at the seat's world matrix with the kick.

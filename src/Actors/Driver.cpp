@@ -106,9 +106,11 @@ void DriverSkinFileName(e_DriverSkin skin, char (&name)[48])
 
 MAm4 SeatMatrix(const MAm4& parentXF, const VEHICLE_COSMETIC* seat)
 {
+    // The seat's point lies in the parent's frame: it turns with the car (a translation applied
+    // after parentXF would move the figure along the world's axes, whatever the car's heading).
     MAm4 t = MAm4::CreateIdentity();
     t[3] = MAv4(seat->position[0], seat->position[1], seat->position[2], 1.0f);
-    return t * parentXF;
+    return parentXF * t;
 }
 
 bool SeatedFigureCulled(const MAm4& world)

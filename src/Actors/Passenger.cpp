@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Actors/Car.h"
+#include "Actors/CarLog.h"
 #include "Game/GameInitialisation.h"
 #include "Mission/Mission.h"
 #include "System/Heap/Heap.h"
@@ -92,7 +93,15 @@ void CPassenger::Update(Car& car)
         in.forwardAcceleration = a.dot(MAv3(w[2]));
         in.sidewaysAcceleration = a.dot(MAv3(w[0]));
     }
+    const e_PassengerAction before = m_nextAction;
     Step(in);
+    // A lean that starts at half weight or more is no cornering sway: the passenger is thrown.
+    if (m_nextAction != before && m_nextAction != PASSENGER_ACTION_MAX && m_blendOffset >= 0.5f) {
+        static const char* const kThrown[] = {"the passenger is thrown forwards", "the passenger is thrown to the left",
+                                              "the passenger is thrown to the right"};
+        if (m_nextAction < PASSENGER_DRIVE_ACTION)
+            LogCarEvent(car, kThrown[m_nextAction]);
+    }
 }
 
 void CPassenger::Step(const SDriverInputs& in)
@@ -102,25 +111,29 @@ void CPassenger::Step(const SDriverInputs& in)
     m_timeNow = in.timeNow;
     const bool sitting = m_currentAction == PASSENGER_DRIVE_ACTION;
     const float a = in.forwardAcceleration;
+    // A forward throw this update: a weaker sideways jolt in the same update does not undo it (in
+    // a head-on crash the car always slews a little, and the passenger would barely move).
+    float thrown = -1.0f;
     if (m_blendOffset < 0.15f && a < -50.0f) {
         const float w = std::min(a * (-1.0f / 300.0f), 1.0f);
         if (w >= 0.0f && sitting) {
             m_nextAction = PASSENGER_ACTION_FWD;
             m_blendOffset = w;
+            thrown = w;
             SetMotions();
         }
     }
     const float s = in.sidewaysAcceleration;
     if (s < -4.0f) {
         const float w = std::min(-std::max((s + 5.0f) * 0.05f, -1.0f), 1.0f);
-        if (w >= 0.0f && sitting) {
+        if (w >= 0.0f && sitting && w > thrown) {
             m_nextAction = PASSENGER_ACTION_RIGHT;
             m_blendOffset = w;
             SetMotions();
         }
     } else if (s > 4.0f) {
         const float w = std::min((s - 5.0f) * 0.05f, 1.0f);
-        if (w >= 0.0f && sitting) {
+        if (w >= 0.0f && sitting && w > thrown) {
             m_nextAction = PASSENGER_ACTION_LEFT;
             m_blendOffset = w;
             SetMotions();

@@ -73,6 +73,11 @@ std::array<TEVo, kNumVOEpresets> MakePresets()
             1260, 1, 0, 9, 0.502941f, 1, 0.84f, 0.397841f};
     for (int p = 3; p < kNumVOEpresets; ++p)
         a[p] = Tuned(p);
+    // The short vehicles by their model numbers (the sidecar bikes 53 and 96, the snowmobiles 47,
+    // 91, 95 and 122, the tuk-tuks 32, 90 and 94) push at their centre of gravity's own height: a
+    // drive force from a quarter metre below it stands a short wheelbase on its tail.
+    for (int m : {53, 96, 47, 91, 95, 122, 32, 90, 94})
+        a[static_cast<size_t>(kIndices[static_cast<size_t>(m)])].COGh = 4.0f;
     return a;
 }
 

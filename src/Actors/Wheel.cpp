@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Actors/Car.h"
+#include "Actors/CarLog.h"
 #include "Actors/CarRender.h"
 #include "Actors/CarShadow.h"
 #include "Frontend/FrontendGlobals.h"
@@ -196,6 +197,7 @@ void Wheel::Detach(Car& car, MAm4& parentXF, int recursive)
         if (OBobject* b = PartMakeLooseBody(W, wheel->collision.get(), 0, wheel->mass, wheel->moments_of_inertia)) {
             body = b;
             state |= PART_DETACHED;
+            LogCarEvent(car, "a wheel comes off");
             if (g_pArenaSpectator) g_pArenaSpectator->TriggerWheelOff(); // the arena's crowd
             MAm4 rotation = W;
             rotation[3] = MAv4(0.0f, 0.0f, 0.0f, 1.0f);

@@ -245,6 +245,10 @@ TEST_F(Figures, ThePassengerSwaysUnderHardBrakingAndInCorners)
         {"a hard left corner sways right", 0.0f, -25.0f, 0.0f, PASSENGER_ACTION_RIGHT, 1.0f * 0.917431f},
         {"a right corner sways left", 0.0f, 15.0f, 0.0f, PASSENGER_ACTION_LEFT, 0.5f * 0.917431f},
         {"a slight sway fades to nothing", 0.0f, 0.0f, 0.05f, PASSENGER_ACTION_MAX, 0.0f},
+        // A crash: the forward throw stands against a weaker sideways jolt of the same update, and
+        // gives way only to a stronger one.
+        {"a head-on crash with a slight slew", -450.0f, -7.0f, 0.0f, PASSENGER_ACTION_FWD, 1.0f * 0.917431f},
+        {"a glancing crash", -90.0f, -25.0f, 0.0f, PASSENGER_ACTION_RIGHT, 1.0f * 0.917431f},
     };
     for (const Case& c : cases) {
         CPassenger p;
@@ -372,6 +376,39 @@ TEST_F(Ejection, StuntTwentyThreeThrowsTheDriverStraightUpAtOnceAndOtherStuntsNe
 
 // A rider thrown off in a crash flies as a body of its own with the car's velocity plus the pop
 // off the seat, plays the fall once through and then curls up.
+// A figure's world matrix: the seat point is in the car's frame and turns with it.
+TEST(SeatedFigures, TheSeatPointTurnsWithTheCar)
+{
+    VEHICLE_COSMETIC seat{};
+    seat.position[0] = 0.38f; // the car's left
+    seat.position[1] = 0.42f;
+    seat.position[2] = -0.2f; // behind the middle
+    struct Case {
+        const char* what;
+        float yawDegrees;
+        MAv3 expected; // the car at (11, 0, 16)
+    } cases[] = {
+        {"facing +z", 0.0f, MAv3(11.38f, 0.42f, 15.8f)},
+        {"facing +x", 90.0f, MAv3(10.8f, 0.42f, 15.62f)},
+        {"facing -z", 180.0f, MAv3(10.62f, 0.42f, 16.2f)},
+    };
+    for (const Case& c : cases) {
+        const float a = c.yawDegrees * 3.14159265f / 180.0f;
+        MAm4 car = MAm4::CreateIdentity();
+        // Columns: the car's left (x), up (y) and forward (z) axes in the world, then its place.
+        car[0] = MAv4(std::cos(a), 0.0f, -std::sin(a), 0.0f);
+        car[2] = MAv4(std::sin(a), 0.0f, std::cos(a), 0.0f);
+        car[3] = MAv4(11.0f, 0.0f, 16.0f, 1.0f);
+        const MAm4 w = SeatMatrix(car, &seat);
+        EXPECT_NEAR(w[3][0], c.expected.x(), 1e-5f) << c.what;
+        EXPECT_NEAR(w[3][1], c.expected.y(), 1e-5f) << c.what;
+        EXPECT_NEAR(w[3][2], c.expected.z(), 1e-5f) << c.what;
+        // The figure's own axes are the car's.
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(w[0][k], car[0][k], 1e-6f) << c.what;
+    }
+}
+
 TEST_F(Figures, ARiderThrownOffFliesWithTheCarAndCurlsUpAfterTheFall)
 {
     Plain(van::Write(van::CanonicalCar()));

@@ -39,13 +39,16 @@ void Flatten(const Part& p, int parent, std::vector<Node>& out)
 
 bool IsPanel(int type) { return type == 1 || type == 24; }
 
-std::vector<uint8_t> BoxGeometry(float w, float h, float d, int lods = 1, Vec3 centre = {0, 0, 0})
+std::vector<uint8_t> BoxGeometry(float w, float h, float d, int lods = 1, Vec3 centre = {0, 0, 0},
+                                 std::array<uint8_t, 3> colour = {128, 128, 128})
 {
     gps::ModelDesc m;
     m.buffers.push_back({0, gps::Box(w, h, d)});
     for (gps::Triangle& t : m.buffers[0].triangles)
-        for (gps::Vertex& c : t.v)
+        for (gps::Vertex& c : t.v) {
             c.x += centre[0], c.y += centre[1], c.z += centre[2];
+            c.r = colour[0], c.g = colour[1], c.b = colour[2];
+        }
     return gps::WriteGeometry(std::vector<gps::ModelDesc>(static_cast<size_t>(std::max(lods, 1)), m));
 }
 
@@ -446,7 +449,7 @@ std::vector<uint8_t> Write(const Vehicle& desc, Corruption c, Layout* layout)
         if (IsPanel(p.type)) {
             const Vec3& h = p.panel.halfExtents;
             const Vec3& c = p.panel.centre;
-            Block(w, "geometry" + me, BoxGeometry(2 * h[0], 2 * h[1], 2 * h[2], p.panel.lods, c), 16);
+            Block(w, "geometry" + me, BoxGeometry(2 * h[0], 2 * h[1], 2 * h[2], p.panel.lods, c, p.panel.colour), 16);
             if (p.panel.collision)
                 Block(w, "pcollision" + me,
                       kvpdl::Write({kvpdl::Model{{kvpdl::At(kvpdl::Box(2 * h[0], 2 * h[1], 2 * h[2]), c[0], c[1], c[2])}, {}}}),
@@ -455,7 +458,7 @@ std::vector<uint8_t> Write(const Vehicle& desc, Corruption c, Layout* layout)
                 Block(w, "pshadow" + me, BoxShadow(h, c), 16);
         } else if (p.type == 2) {
             const Wheel& wh = p.wheel;
-            Block(w, "geometry" + me, BoxGeometry(2 * wh.halfHeight, 2 * wh.radius, 2 * wh.radius), 16);
+            Block(w, "geometry" + me, BoxGeometry(2 * wh.halfHeight, 2 * wh.radius, 2 * wh.radius, 1, {0, 0, 0}, wh.colour), 16);
             Block(w, "wcollision" + me, kvpdl::Write({kvpdl::Model{{kvpdl::Cylinder(wh.radius, 2 * wh.halfHeight)}, {}}}), 16);
             if (wh.shadow)
                 Block(w, "pshadow" + me, BoxShadow({wh.halfHeight, wh.radius, wh.radius}), 16);

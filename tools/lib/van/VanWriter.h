@@ -22,6 +22,7 @@ struct Panel {
     bool collision = false;
     bool shadow = false;
     int lods = 1; // levels of detail in the model table (the same box at each)
+    std::array<uint8_t, 3> colour{128, 128, 128}; // the box's vertex colour
 };
 
 struct Wheel {
@@ -32,6 +33,7 @@ struct Wheel {
     float grip = 1.0f;
     float mass = 20.0f;
     bool shadow = false;
+    std::array<uint8_t, 3> colour{128, 128, 128}; // the tyre's vertex colour
 };
 
 struct Cosmetic {
