@@ -43,6 +43,11 @@ enum FE_MAINMENU_ITEM : unsigned short {
     FEI_TEXT_CARD_FILE_0 = 42,    // name of card file 0..5 of the listing
     FEI_TEXT_CARD_FILE_LAST = 47,
     FEI_TEXT_SCORE_PERCENTAGE = 48,
+    // The card's file lists: what is missing, each a line the game shows (130: 0) or hides (1).
+    // The file slots' items (20-25) answer 130 too: 4 for a slot the listing reaches, else 2.
+    FEI_CARD_INFO_NO_CARD = 50,
+    FEI_CARD_INFO_NO_CAREER = 51, // a replay list before any career is loaded or started
+    FEI_CARD_INFO_NO_FILES = 52,
 
     // Career stunts: item 100 + film x 8 + stunt; 131 plays it, 130 asks whether it is open.
     FEI_CAREER_STUNT_0 = 100,

@@ -98,4 +98,5 @@ void MarkCareerValid() {
     else g_careerSaver.EnableAutoSave(true);
 }
 bool IsCareerValid() { return s_bCareerValid; }
+void ForgetCareer() { s_bCareerValid = false; }
 } // namespace felink

@@ -45,6 +45,9 @@ int CareerListing(char (*pNames)[32], int nMax);
 int ReplayListing(const char* pszCareer, int iFilm, char (*pNames)[32], int nMax);
 bool IsTrailerValid(const char* pszCareer, int iFilm);
 void MarkCareerValid();
+// A career has been loaded or started in this run (the replay list and the trailer need one).
 bool IsCareerValid();
+// No career loaded (a test starts afresh).
+void ForgetCareer();
 
 } // namespace felink

@@ -7,6 +7,7 @@
 #include "Frontend/FEArenaTables.h"
 #include "Frontend/FECommands.h"
 #include "Frontend/FEMemCardData.h"
+#include "Frontend/FENotice.h"
 #include "Frontend/FEOptions.h"
 #include "Frontend/FEReply.h"
 #include "Frontend/FEStateLinks.h"
@@ -120,6 +121,8 @@ DWORD CFEViewerState::OnInitialise(void*, DWORD) {
     std::memcpy(acProject, kProject, sizeof kProject);
     pFEInterface->Initalise(acProject, &FE_MessageHandler, nullptr, 640, 512, 0);
     pFEInterface->SetPadValues(MENU_SELECT, MENU_CANCEL, MENU_PREVIOUS, MENU_NEXT, MENU_UP, MENU_DOWN, NO_PAD);
+    // What the state that ran before could not do is said first.
+    if (const char* pszNotice = FrontendNoticeScreen(TakeFrontendNotice())) ShowScreen(pszNotice, true, false, true);
 
     SoundBusVolume()(2, 0.0f);
 
@@ -295,6 +298,15 @@ void MoveScreenPosition(int dx, int dy) {
 
 namespace {
 
+// The line of a card file list that says what the list lacks (FECommands.h), or 0 when the list
+// has files: a replay list needs a career first, then a card, then the files themselves.
+unsigned short MissingFromFileList(CFEViewerState* pState) {
+    if (pState->m_memcardMode == FE_MC_MODE_LOAD_REPLAY && !felink::IsCareerValid()) return FEI_CARD_INFO_NO_CAREER;
+    if (!pState->m_bIsCardPresent) return FEI_CARD_INFO_NO_CARD;
+    if (!*pState->GetCardFilename(0)) return FEI_CARD_INFO_NO_FILES;
+    return 0;
+}
+
 // Items from 10 up: the card and name-entry services and the career stunts.
 void HandleMenuItem(CFEViewerState* pState, unsigned short message, unsigned short id, unsigned short* pData) {
     if (HandleCareerServiceItem(message, id, pData) || HandleTrainingItem(message, id, pData) ||
@@ -308,6 +320,17 @@ void HandleMenuItem(CFEViewerState* pState, unsigned short message, unsigned sho
             pszText = pState->GetCardFilename(id - FEI_TEXT_CARD_FILE_0);
         else if (id == FEI_TEXT_SCORE_PERCENTAGE) pszText = GetCareerScorePercentage();
         if (pszText && pData) ConstructFEReturnData(pszText, pData);
+        return;
+    }
+    if (message == 130 && id >= FEI_ACCEPT_FILE_0 && id <= FEI_ACCEPT_FILE_LAST) {
+        // A slot past the listing is disabled (no blank file to choose), and so is every slot of a
+        // replay list before a career is loaded.
+        const bool bOpen = *pState->GetCardFilename(id - FEI_ACCEPT_FILE_0) && MissingFromFileList(pState) != FEI_CARD_INFO_NO_CAREER;
+        ReplyState(pData, bOpen ? 4 : 2);
+        return;
+    }
+    if (message == 130 && id >= FEI_CARD_INFO_NO_CARD && id <= FEI_CARD_INFO_NO_FILES) {
+        ReplyState(pData, MissingFromFileList(pState) == id ? 0 : 1);
         return;
     }
     if (id >= FEI_CAREER_STUNT_0 && id <= FEI_CAREER_STUNT_LAST) {

@@ -315,8 +315,13 @@ bool HandleTrainingItem(unsigned short message, unsigned short id, unsigned shor
     for (const TrainingTests& t : kTrainingTests) {
         if (id < t.firstItem || id >= t.firstItem + t.count) continue;
         const int n = id - t.firstItem + 1;
-        if (message == 130) GetTrainingGameLockStatus(static_cast<int>(t.subtype), n - 1, pData);
-        else if (message == 131 && !PlayTrainingTest(t.pfnLaunch, n)) PlaySound(IDS_FE_CANCEL);
+        if (message == 130) {
+            GetTrainingGameLockStatus(static_cast<int>(t.subtype), n - 1, pData);
+        } else if (message == 131) {
+            // A locked course is refused even when its button is reached some other way.
+            const bool bLocked = GetTrainingGameLockStatus(static_cast<int>(t.subtype), n - 1, nullptr) && IsGameLocked();
+            if (bLocked || !PlayTrainingTest(t.pfnLaunch, n)) PlaySound(IDS_FE_CANCEL);
+        }
         return true;
     }
     return false;

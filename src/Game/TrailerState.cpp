@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "Frontend/FEMemCardData.h"
+#include "Frontend/FENotice.h"
+#include "Frontend/FEStateLinks.h"
 #include "Game/Career.h"
 #include "Game/InGameStates/LevelLoadingScreen.h"
 #include "Game/LevelList.h"
@@ -64,6 +67,7 @@ DWORD CTrailerState::OnInitialise(void*, DWORD dwFilm) {
     m_iStartWait = -1;
     m_TrailerID = static_cast<int>(dwFilm);
     if (!SelectTrailer(m_TrailerID)) {
+        PostFrontendNotice(FE_NOTICE_TRAILER_UNPLAYABLE);
         std::printf("CTrailerState: film %d has no trailer\n", m_TrailerID);
         return 0;
     }
@@ -97,12 +101,22 @@ void CTrailerState::OnFocusState(DWORD dwStateLost, DWORD) {
     }
     if (!pMission->HasLoaded()) {
         cLoadingScreen.Shutdown();
+        PostFrontendNotice(FE_NOTICE_TRAILER_UNPLAYABLE);
         return End("the trailer mission did not load");
     }
     const eFilms eFilm = static_cast<eFilms>(m_TrailerID);
-    if (g_careerSaver.LoadTrailer(Career.PlayerName, eFilm) != mcOK) std::printf("CTrailerState: the film's clips did not load\n");
+    // The front end says why there is no trailer: no career to take it from, a file that does not
+    // read back, or (below) a career that has not yet shot every clip.
+    FE_NOTICE eNotice = FE_NOTICE_TRAILER_NOT_READY;
+    const eMCStatus eLoaded = g_careerSaver.LoadTrailer(Career.PlayerName, eFilm);
+    if (eLoaded != mcOK) {
+        std::printf("CTrailerState: the film's clips did not load\n");
+        if (!felink::IsCareerValid() || !CareerIsOnCard(Career.PlayerName)) eNotice = FE_NOTICE_TRAILER_NO_CAREER;
+        else if (eLoaded == mcCorruptData || eLoaded == mcCardError) eNotice = FE_NOTICE_TRAILER_DAMAGED;
+    }
     const int nSlots = CMission::GetMovieSlotCount(eFilm);
     if (nSlots != pMission->GetTrailerClipCount()) {
+        PostFrontendNotice(eNotice);
         char why[96];
         std::snprintf(why, sizeof why, "%d of the film's %d clips are on the card; no trailer", pMission->GetTrailerClipCount(), nSlots);
         cLoadingScreen.Shutdown();
@@ -119,6 +133,7 @@ void CTrailerState::OnFocusState(DWORD dwStateLost, DWORD) {
     if (!gs_pXAVStr || !gs_pXAVStr->set_file(m_szFilename, 0, 12288)) {
         char why[200];
         std::snprintf(why, sizeof why, "the trailer movie %s does not open", m_szFilename);
+        PostFrontendNotice(FE_NOTICE_TRAILER_UNPLAYABLE);
         return End(why);
     }
     gs_pXAVStr->video(true);
@@ -142,6 +157,7 @@ void CTrailerState::OnUpdate() {
         // Waiting on a movie that never starts would leave the screen empty for ever.
         char why[200];
         std::snprintf(why, sizeof why, "the trailer movie %s did not start", m_szFilename);
+        PostFrontendNotice(FE_NOTICE_TRAILER_UNPLAYABLE);
         return End(why);
     }
     if (m_bInGame) {

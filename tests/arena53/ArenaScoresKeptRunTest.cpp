@@ -12,6 +12,7 @@
 
 #include "Process.h"
 #include "app/GameRun.h"
+#include "app/UnlockedCard.h"
 #include "saves/ArenaScoreBlock.h"
 
 namespace {
@@ -65,6 +66,9 @@ TEST_F(ArenaScoresKept, AnEnteredScoreIsOnTheCardAndOutlivesARestart) {
         ASSERT_EQ(file.size(), kArenaBlockAt + kvsave::kArenaScoreBlockSize);
         EXPECT_EQ(std::vector<uint8_t>(file.begin() + kArenaBlockAt, file.end()), kvsave::ArenaScoreBlock(kvsave::ArenaScores{}));
     }
+    // The first barrel chase, locked on a fresh card, opened as a player who has won it would find it.
+    kvtest::WriteUnlockedTrainingOptions(card);
+    ASSERT_TRUE(block()) << "the options' default tables";
 
     {
         kvtest::Child game = Run({"--input", KV_SOURCE_DIR "/data/scripts/TrainingSkillTest.txt", "--frames", "1000",

@@ -60,24 +60,26 @@ TEST_F(ConeTintPicture, EveryConeInViewShowsItsForwardTint) {
     ASSERT_EQ((playTick + kFrame) % kConeShotEvery, 0) << "the picture of the logged camera's frame";
     const tsc::Image picture = kvtest::ShotAt(shots, playTick + kFrame, kConeShotEvery);
     ASSERT_EQ(picture.width, unsigned(kvtest::playview::kW));
-    // The car and its driver stand between the camera and some cones: a box round the car's
-    // logged place (the car still at its start, so any frame before this one will do).
+    // The driver stands between the camera and the farthest cones on the driver's side: a cone
+    // drawn inside the rectangle the driver's torso and head span on screen (from the car's middle
+    // to its left side, 1 to 1.9 m up, the car facing along the lane, +x, at its start) is hidden.
     ASSERT_FALSE(run.cars.empty()) << game.Out();
     auto car = run.cars.upper_bound(kFrame);
     if (car != run.cars.begin()) --car;
-    const kvtest::playview::Vec carLo{car->second[0] - 2.4, car->second[1] - 0.2, car->second[2] - 2.4};
-    const kvtest::playview::Vec carHi{car->second[0] + 2.4, car->second[1] + 2.2, car->second[2] + 2.4};
+    double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+    for (double dz : {-1.0, 0.0})
+        for (double dy : {1.0, 1.9}) {
+            const auto corner = kvtest::playview::Project(camera, {car->second[0], car->second[1] + dy, car->second[2] + dz});
+            ASSERT_TRUE(corner);
+            left = std::min(left, (*corner)[0]), right = std::max(right, (*corner)[0]);
+            top = std::min(top, (*corner)[1]), bottom = std::max(bottom, (*corner)[1]);
+        }
     int seen = 0;
     for (const auto& cone : cones) {
         // A quarter of the way up the cone's axis: inside its body from any side.
-        const kvtest::playview::Vec point{cone[0], cone[1] - 0.15, cone[2]};
-        const auto at = kvtest::playview::Project(camera, point);
+        const auto at = kvtest::playview::Project(camera, {cone[0], cone[1] - 0.15, cone[2]});
         if (!at || (*at)[0] < 0 || (*at)[1] < 0 || (*at)[0] >= picture.width || (*at)[1] >= picture.height) continue;
-        kvtest::playview::Ray toCone = kvtest::playview::PixelRay(camera, (*at)[0], (*at)[1]);
-        const kvtest::playview::Vec offset = kvtest::playview::Add(point, toCone.from, -1.0);
-        const double distance = std::sqrt(kvtest::playview::Dot(offset, offset));
-        for (int i = 0; i < 3; ++i) toCone.dir[size_t(i)] = offset[size_t(i)] / distance;
-        if (kvtest::playview::BoxEntry(toCone, carLo, carHi) < distance) continue; // behind the car
+        if ((*at)[0] >= left && (*at)[0] <= right && (*at)[1] >= top && (*at)[1] <= bottom) continue;
         // A far cone is a few pixels tall and the displayed picture is the frame widened: the
         // tint must show at the point or beside it.
         bool green = false;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/GameRun.h"
+#include "app/UnlockedCard.h"
 #include "Process.h"
 
 namespace {
@@ -14,6 +15,7 @@ namespace {
 using SkillTestRun = kvtest::GameRunTest;
 
 TEST_F(SkillTestRun, TheCarHitsEveryBarrelAndTheChaseEndsOnItsTable) {
+    kvtest::WriteUnlockedTrainingOptions(root / "card");
     kvtest::Child game = Run({"--input", KV_SOURCE_DIR "/data/scripts/TrainingSkillTest.txt", "--frames", "1000",
                               "--no-draw", "--log-states", "--card", (root / "card").string()});
     ASSERT_EQ(game.Wait(), 0) << game.Err();

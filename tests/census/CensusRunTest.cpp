@@ -17,6 +17,7 @@
 
 #include "Mission/Mission.h"
 #include "Process.h"
+#include "app/UnlockedCard.h"
 #include "System/Director/GameState.h"
 #include "camlist/CamlistWriter.h"
 #include "system/ClassInfo.h"
@@ -26,52 +27,56 @@ namespace {
 namespace fs = std::filesystem;
 using kvtest::Child;
 
-// One run of the program: its pad script (under data/scripts/), the switches it is played with,
-// and whether it plays on the card the run before it in its road left.
+// One run of the program: its pad script (under data/scripts/) and the switches it is played
+// with. A road's runs share its card folder; a road that plays a training course a fresh card
+// keeps locked starts on a card whose options open it.
 struct Run {
     std::string script;
     std::vector<std::string> args;
 };
 
 // Runs that share a card folder, one after the other; roads run side by side.
-using Road = std::vector<Run>;
+struct Road {
+    std::vector<Run> runs;
+    bool unlockedTraining = false;
+};
 
 // The scripts' own headers say how each is played; the frame counts let each reach its end.
 std::vector<Road> StoredRoads() {
     const std::string stunt1 = "London/stunt1.mps", arena = "Arena/Arena.mps";
     return {
         // The whole career, then the London trailer from the main menu on the card it saved.
-        {{"Career.txt", {"--frames", "38721"}}, {"LoadCareerTrailer.txt", {"--frames", "1400"}}},
-        {{"NewCareer.txt", {"--frames", "1903"}}},
-        {{"CareerStuntsAfterAWin.txt", {"--frames", "2153"}}},
-        {{"MainMenuStuntDriven.txt", {"--frames", "945"}}},
-        {{"MainMenuToScoreScreen.txt", {"--frames", "1200"}}},
-        {{"MainMenuToArena.txt", {"--frames", "1400"}}},
-        {{"SaveReplay.txt", {"--frames", "3503"}}},
-        {{"SaveReplayOverGallery.txt", {"--frames", "2853"}}},
-        {{"WonStuntReplay.txt", {"--frames", "2203"}}},
-        {{"TrainingPrecisionTest.txt", {"--frames", "1150"}}},
-        {{"TrainingSkillTest.txt", {"--frames", "1000"}}},
-        {{"TrainingSpeedTest.txt", {"--frames", "2300"}}},
-        {{"ArenaEditor.txt", {"--frames", "3400"}}},
-        {{"ArenaDrive.txt", {"--mission", arena, "--frames", "1900"}}},
-        {{"ArenaReplayAutoCam.txt", {"--mission", arena, "--frames", "1900"}}},
-        {{"CameraList.txt", {"--mission", stunt1, "--camera-list", "@camlist", "--frames", "703"}}},
-        {{"Cameras.txt", {"--mission", stunt1, "--frames", "1123"}}},
-        {{"CamerasOutOfTime.txt", {"--mission", stunt1, "--frames", "2123"}}},
-        {{"PauseMenu.txt", {"--mission", stunt1, "--frames", "1200"}}},
-        {{"WheelspinRampStop.txt", {"--mission", stunt1, "--frames", "1110"}}},
-        {{"WheelspinRampSideWall.txt", {"--mission", stunt1, "--frames", "1110"}}},
-        {{"DriveAtPedestrians.txt", {"--mission", "London/stunt2.mps", "--frames", "550"}}},
-        {{"StandAndWatch.txt", {"--mission", "London/stunt2.mps", "--frames", "900"}}},
-        {{"NitroBlastJump.txt", {"--mission", "London/stunt5.mps", "--frames", "520"}}},
-        {{"SpeedTestLaps.txt", {"--mission", "Minigame/speed1.mps", "--frames", "1100"}}},
-        {{"ArenaBarrierScrape.txt", {"--mission", "Arena/as3rec1.mps", "--frames", "900"}}},
-        {{"OptionsSubtitlesSaved.txt", {"--frames", "1600"}}},
-        {{"ArenaReplaySaved.txt", {"--mission", arena, "--frames", "2300"}}},
-        {{"TrainingRunSaved.txt", {"--frames", "1400"}}},
-        {{"ArenaRampJump.txt", {"--mission", arena, "--frames", "1200"}}},
-        {{"ArenaCarLauncher.txt", {"--mission", arena, "--frames", "1100"}}},
+        {{{"Career.txt", {"--frames", "38721"}}, {"LoadCareerTrailer.txt", {"--frames", "1400"}}}},
+        {{{"NewCareer.txt", {"--frames", "1903"}}}},
+        {{{"CareerStuntsAfterAWin.txt", {"--frames", "2153"}}}},
+        {{{"MainMenuStuntDriven.txt", {"--frames", "945"}}}},
+        {{{"MainMenuToScoreScreen.txt", {"--frames", "1200"}}}},
+        {{{"MainMenuToArena.txt", {"--frames", "1400"}}}},
+        {{{"SaveReplay.txt", {"--frames", "3503"}}}},
+        {{{"SaveReplayOverGallery.txt", {"--frames", "2853"}}}},
+        {{{"WonStuntReplay.txt", {"--frames", "2203"}}}},
+        {{{"TrainingPrecisionTest.txt", {"--frames", "1150"}}}},
+        {{{"TrainingSkillTest.txt", {"--frames", "1000"}}}, true},
+        {{{"TrainingSpeedTest.txt", {"--frames", "2300"}}}, true},
+        {{{"ArenaEditor.txt", {"--frames", "3400"}}}},
+        {{{"ArenaDrive.txt", {"--mission", arena, "--frames", "1900"}}}},
+        {{{"ArenaReplayAutoCam.txt", {"--mission", arena, "--frames", "1900"}}}},
+        {{{"CameraList.txt", {"--mission", stunt1, "--camera-list", "@camlist", "--frames", "703"}}}},
+        {{{"Cameras.txt", {"--mission", stunt1, "--frames", "1123"}}}},
+        {{{"CamerasOutOfTime.txt", {"--mission", stunt1, "--frames", "2123"}}}},
+        {{{"PauseMenu.txt", {"--mission", stunt1, "--frames", "1200"}}}},
+        {{{"WheelspinRampStop.txt", {"--mission", stunt1, "--frames", "1110"}}}},
+        {{{"WheelspinRampSideWall.txt", {"--mission", stunt1, "--frames", "1110"}}}},
+        {{{"DriveAtPedestrians.txt", {"--mission", "London/stunt2.mps", "--frames", "550"}}}},
+        {{{"StandAndWatch.txt", {"--mission", "London/stunt2.mps", "--frames", "900"}}}},
+        {{{"NitroBlastJump.txt", {"--mission", "London/stunt5.mps", "--frames", "520"}}}},
+        {{{"SpeedTestLaps.txt", {"--mission", "Minigame/speed1.mps", "--frames", "1100"}}}},
+        {{{"ArenaBarrierScrape.txt", {"--mission", "Arena/as3rec1.mps", "--frames", "900"}}}},
+        {{{"OptionsSubtitlesSaved.txt", {"--frames", "1600"}}}},
+        {{{"ArenaReplaySaved.txt", {"--mission", arena, "--frames", "2300"}}}},
+        {{{"TrainingRunSaved.txt", {"--frames", "1400"}}}},
+        {{{"ArenaRampJump.txt", {"--mission", arena, "--frames", "1200"}}}},
+        {{{"ArenaCarLauncher.txt", {"--mission", arena, "--frames", "1100"}}}},
     };
 }
 
@@ -111,7 +116,7 @@ std::vector<Road> StuntRoads() {
         const std::string text = kvtest::ReadText(fs::path(KV_SOURCE_DIR) / "data/scripts/stunts" / script);
         // As the stunts' own run tests give them: the stunt's frame F is logged by tick F + 132.
         const int frames = LastExpectedFrame(text) + 132 + 60;
-        roads.push_back({{std::string("stunts/") + script, {"--mission", MissionOf(text), "--frames", std::to_string(frames)}}});
+        roads.push_back({{{std::string("stunts/") + script, {"--mission", MissionOf(text), "--frames", std::to_string(frames)}}}});
     }
     return roads;
 }
@@ -126,8 +131,9 @@ struct Outcome {
 std::vector<Outcome> PlayRoad(const Road& road, const fs::path& dir, const fs::path& disc, const fs::path& camlist) {
     std::vector<Outcome> outcomes;
     fs::create_directories(dir / "card");
+    if (road.unlockedTraining) kvtest::WriteUnlockedTrainingOptions(dir / "card");
     int n = 0;
-    for (const Run& run : road) {
+    for (const Run& run : road.runs) {
         const fs::path census = dir / ("census" + std::to_string(n) + ".txt");
         std::vector<std::string> args = {"--disc", disc.string(), "--out", (dir / "out").string(), "--no-draw",
                                          "--card", (dir / "card").string(), "--census", census.string(),

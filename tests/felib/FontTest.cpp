@@ -25,6 +25,9 @@ protected:
         render->SetDrawingRoutines(GameRoutines());
         font = new CQonFont(render);
         desc = kvfont::DrawnFont(2);
+        // The library's kerning, on pairs of its own: the drawn font kerns none.
+        kvfont::SetKerning(desc, 'A', 'V', 2);
+        kvfont::SetKerning(desc, 'V', 'A', 2);
         ASSERT_TRUE(Load(kvfont::BuildFontBlock(desc)));
         font->SetTextureBase(77);
     }

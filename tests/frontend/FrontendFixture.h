@@ -57,6 +57,7 @@ protected:
         gs_bGameLocked = 1;
         gs_bRecordReplay = 1;
         felink::Get() = {};
+        felink::ForgetCareer();
         gs_iCheatUnlocks = 0;
         Career = CCareer();
         SaveGameFiles = CSaveGameFiles();

@@ -77,6 +77,8 @@ TEST_F(TrainingFrontendTest, ATestOnTheDiscIsPlayedThroughTheTrainingLoop) {
         EXPECT_EQ(exitReason, 0);
         EXPECT_EQ(g_bRemoveGameState, 0);
     }
+    // Speed test 1 is locked on a fresh card; as won, it starts.
+    CArenaAccessStatus::setStatusStuntTrack(0, SA_ELS_Unlocked);
     EXPECT_TRUE(HandleTrainingItem(131, FEI_TRAINING_SPEED_1, nullptr));
     EXPECT_EQ(gs_LevelList.GetLevelIndex(), speed1);
     EXPECT_EQ(gs_LevelList.GetMissionIndex(), 0);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/GameRun.h"
+#include "app/UnlockedCard.h"
 #include "Process.h"
 
 namespace {
@@ -20,6 +21,7 @@ size_t Count(const std::string& log, const std::string& line) {
 }
 
 TEST_F(TrainingRun, SpeedTestOneFromTheMainMenuRestartsAndChangesCarWithoutReloading) {
+    kvtest::WriteUnlockedTrainingOptions(root / "card");
     kvtest::Child game = Run({"--input", KV_SOURCE_DIR "/data/scripts/TrainingSpeedTest.txt", "--frames", "2300",
                               "--log-states", "--card", (root / "card").string()});
     ASSERT_EQ(game.Wait(), 0) << game.Err();

@@ -3,6 +3,8 @@
 #include "Frontend/FECommands.h"
 #include "Game/Arena/arenab.h"
 #include "fep/ArenaProjects.h"
+#include "fep/MenuText.h"
+#include "fep/ScoreProject.h"
 #include "bmp/BmpWriter.h"
 
 #include <algorithm>
@@ -51,16 +53,41 @@ Button MenuButton(int index, uint16_t text, std::vector<Command> select, int cou
 
 // The card's files, one button each, whose text the game fills with the file's name; cancel leaves
 // card mode.
-void AddCardFileButtons(Screen& screen, uint16_t blank) {
+// A slot the listing does not reach is disabled and shows nothing, so the highlight passes over it
+// to BACK, after the slots; marks under the title say what is missing (the game shows the one
+// that applies, FileListMark).
+void AddCardFileButtons(Screen& screen, uint16_t blank, uint16_t back) {
+    const std::vector<Command> leave = {{131, FEI_LEAVE_CARD_MODE}, {136, 0}};
+    const uint16_t backButton = FE_MAX_CARDFILES;
     for (int i = 0; i < FE_MAX_CARDFILES; ++i) {
         Button b = MenuButton(i, blank, {{131, static_cast<uint16_t>(FEI_ACCEPT_FILE_0 + i)}}, FE_MAX_CARDFILES);
-        b.y = static_cast<uint16_t>(140 + i * 56);
+        b.y = static_cast<uint16_t>(CardFileLayout::y + i * CardFileLayout::step);
         for (auto& group : b.groups)
             for (Icon& icon : group)
                 if (icon.text) icon.draw = {{128, static_cast<uint16_t>(FEI_TEXT_CARD_FILE_0 + i)}};
-        b.lists[kCancel] = {{131, FEI_LEAVE_CARD_MODE}, {136, 0}};
+        b.groups[2].clear();
+        b.lists[kDraw] = {{130, static_cast<uint16_t>(FEI_ACCEPT_FILE_0 + i)}};
+        b.lists[kUp] = {{135, static_cast<uint16_t>(i ? i - 1 : backButton)}};
+        b.lists[kDown] = {{135, static_cast<uint16_t>(i + 1)}};
+        b.lists[kCancel] = leave;
         screen.buttons.push_back(b);
     }
+    Button b = MenuButton(0, back, leave, 1);
+    b.x = static_cast<uint16_t>(CardFileLayout::backX);
+    b.y = static_cast<uint16_t>(CardFileLayout::y + FE_MAX_CARDFILES * CardFileLayout::step);
+    b.lists[kUp] = {{135, static_cast<uint16_t>(FE_MAX_CARDFILES - 1)}};
+    b.lists[kDown] = {{135, 0}};
+    b.lists[kCancel] = leave;
+    screen.buttons.push_back(b);
+}
+
+// A line the game shows (its answer 0) or hides (1) under a screen's title; never reached by the pad.
+Button InfoMark(int top, uint16_t text, uint16_t item) {
+    Button b;
+    b.lists[kDraw] = {{130, item}};
+    Icon line = Text(0, top, 640, top + CardFileLayout::infoH, text, 0, 2);
+    b.groups[0].push_back(line);
+    return b;
 }
 
 } // namespace
@@ -334,9 +361,9 @@ void AddCareerScreens(Project& p, TextTable& T, uint16_t game, uint16_t careerSt
 // The training screen's tests: a row of numbered buttons for each kind (the precision tests, the
 // speed tests, the skill tests) after the kind's name, then BACK. Down and up keep the column
 // (the last button of a shorter row), so the first column is the first test of each kind in the
-// order the screen always had; left and right go round a row. The buttons are not drawn by their
-// courses' locks: a locked button would be passed over, and a fresh card's speed and skill tests
-// are played from here before the career opens them.
+// order the screen always had; left and right go round a row. Each button asks the game whether
+// its course is open: a locked test is disabled, a dark plate with its number greyed and marked
+// locked, and the highlight passes over it.
 struct TrainingRow {
     const char16_t* name;
     uint16_t firstItem;
@@ -347,6 +374,18 @@ constexpr TrainingRow kTrainingRows[] = {
     {u"SPEED TEST", FEI_TRAINING_SPEED_1, FEI_TRAINING_SKILL_1 - FEI_TRAINING_SPEED_1},
     {u"SKILL TEST", FEI_TRAINING_SKILL_1, FEI_TRAINING_LAST + 1 - FEI_TRAINING_SKILL_1},
 };
+
+// A locked test's button: the plate dark, the number greyed in the upper part, "LOCKED" at half
+// size under it.
+std::vector<Icon> LockedTestLook(TextTable& T, uint16_t number) {
+    const TrainingLayout L{};
+    Icon plate = Picture(0, 0, L.buttonW, L.buttonH, 1, 2.0f);
+    Icon label = Text(0, 0, L.buttonW, L.lockedSplit, number, 0, 2);
+    Icon mark = Text(0, L.lockedSplit, L.buttonW, L.buttonH, T(u"LOCKED"), 0, 2);
+    mark.scaleX = mark.scaleY = L.lockedScale;
+    for (int c = 0; c < 3; ++c) plate.rgba[c] = kLockedPlate, label.rgba[c] = mark.rgba[c] = kLockedGrey;
+    return {plate, label, mark};
+}
 
 void AddTrainingTests(Screen& screen, TextTable& T) {
     const TrainingLayout L{};
@@ -364,8 +403,10 @@ void AddTrainingTests(Screen& screen, TextTable& T) {
         screen.icons.push_back(Text(L.nameLeft, y, L.nameRight, y + L.buttonH, T(row.name), 0, 2));
         for (int k = 0; k < row.count; ++k) {
             const uint16_t item = static_cast<uint16_t>(row.firstItem + k);
-            Button b = PlateButton(L.buttonLeft + k * L.buttonStep, y, L.buttonW, L.buttonH,
-                                   T(Utf16(std::to_string(k + 1))), {{131, item}});
+            const uint16_t number = T(Utf16(std::to_string(k + 1)));
+            Button b = PlateButton(L.buttonLeft + k * L.buttonStep, y, L.buttonW, L.buttonH, number, {{131, item}});
+            b.lists[kDraw] = {{130, item}};
+            b.groups[2] = LockedTestLook(T, number);
             b.lists[kUp] = {{135, r == 0 ? back : at(r - 1, k)}};
             b.lists[kDown] = {{135, at(r + 1, k)}};
             b.lists[kLeft] = {{135, at(r, (k + row.count - 1) % row.count)}};
@@ -458,6 +499,11 @@ const std::vector<OptionsRow>& GameOptionsRows() {
 
 Project MainMenuProject(const std::vector<std::u16string>& texts) {
     Project p;
+    // The library draws this project itself, in the order of its draw list, the deepest first (so a
+    // plate is drawn before its label), each sprite at its depth's whole part as the picture's depth
+    // (a sprite passes where it is not less deep than what is there): the plates are kept under
+    // depth 1, level with the glyphs, so the label drawn after its plate shows whole over it.
+    p.depthDescending = true;
     TextTable T;
     p.fonts.push_back(kvfont::BuildFontBlock(kvfont::DrawnFont(2)));
     p.textures.push_back(Gradient(128, 128, 8, true, 0));  // 0: background, run-length coded
@@ -540,10 +586,14 @@ Project MainMenuProject(const std::vector<std::u16string>& texts) {
     p.screens.push_back(name);
 
     // kLoadCareer: the careers on the card, one button each.
+    using CF = CardFileLayout;
     Screen load;
     load.label = "LCAR";
     load.background = 0;
-    AddCardFileButtons(load, T(u" "));
+    load.icons.push_back(Text(0, CF::titleTop, 640, CF::titleBottom, T(u"LOAD CAREER"), 0, 2));
+    AddCardFileButtons(load, T(u" "), T(u"BACK"));
+    load.buttons.push_back(InfoMark(CF::infoTop, T(u"NO MEMORY CARD"), FEI_CARD_INFO_NO_CARD));
+    load.buttons.push_back(InfoMark(CF::infoTop, T(u"THE CARD HOLDS NO CAREERS"), FEI_CARD_INFO_NO_FILES));
     p.screens.push_back(load);
 
     // kCareer: one button per career stunt, a row per film under the film's name (the arena's row
@@ -561,7 +611,6 @@ Project MainMenuProject(const std::vector<std::u16string>& texts) {
         count += kCareerStunts[film].count;
     }
     const uint16_t locked = T(u"LOCKED");
-    constexpr uint8_t kLockedGrey = 160;
     for (int film = 0; film < 7; ++film) {
         const CareerStuntRow& row = kCareerStunts[film];
         const int rowY = kCareerGrid.y + film * kCareerGrid.stepY;
@@ -587,7 +636,7 @@ Project MainMenuProject(const std::vector<std::u16string>& texts) {
                 Icon plate = Picture(0, 0, w, h, state == 1 ? 2 : 1, 2.0f);
                 Icon label = Text(0, 2, w, h / 2 + 2, name, 0, 2);
                 if (state == 2) {
-                    for (int c = 0; c < 3; ++c) plate.rgba[c] = 40, label.rgba[c] = kLockedGrey;
+                    for (int c = 0; c < 3; ++c) plate.rgba[c] = kLockedPlate, label.rgba[c] = kLockedGrey;
                 }
                 b.groups[state].push_back(plate);
                 b.groups[state].push_back(label);
@@ -623,8 +672,12 @@ Project MainMenuProject(const std::vector<std::u16string>& texts) {
     Screen replays;
     replays.label = "LREP";
     replays.background = 0;
-    replays.icons.push_back(Text(0, 60, 640, 100, T(u"LOAD REPLAY"), 0, 2));
-    AddCardFileButtons(replays, T(u" "));
+    replays.icons.push_back(Text(0, CF::titleTop, 640, CF::titleBottom, T(u"LOAD REPLAY"), 0, 2));
+    AddCardFileButtons(replays, T(u" "), T(u"BACK"));
+    replays.buttons.push_back(InfoMark(CF::infoTop, T(u"NO CAREER IS LOADED: LOAD ONE OR START A NEW ONE"),
+                                       FEI_CARD_INFO_NO_CAREER));
+    replays.buttons.push_back(InfoMark(CF::infoTop, T(u"NO MEMORY CARD"), FEI_CARD_INFO_NO_CARD));
+    replays.buttons.push_back(InfoMark(CF::infoTop, T(u"THE CAREER HAS NO REPLAYS OF THIS FILM"), FEI_CARD_INFO_NO_FILES));
     p.screens.push_back(replays);
 
     // The card screens, each shown by the game by its label.
@@ -758,12 +811,33 @@ Project MainMenuProject(const std::vector<std::u16string>& texts) {
     opts.buttons[0].lists[kLeft] = opts.buttons[0].lists[kRight] = {{135, gameButton}};
     opts.buttons.push_back(toGame);
 
+    // Why a trailer chosen in the menu did not play: the game shows one of these when the front end
+    // comes back.
+    const std::vector<Command> backToMain = {{132, 0}, {130, toMain}};
+    for (const auto& [label, text] :
+         {std::pair{"TRNC", u"THE TRAILER NEEDS A CAREER: LOAD OR START ONE"},
+          std::pair{"TRDA", u"THE TRAILER FILE ON THE CARD IS DAMAGED"},
+          std::pair{"TRNR", u"THE FILM'S TRAILER IS NOT READY YET"},
+          std::pair{"TRNP", u"THE TRAILER COULD NOT BE PLAYED"}})
+        p.screens.push_back(MessageScreen(T, kMenuBackground, label, text, {{u"OK", backToMain}}, backToMain));
+
     T(u"PLEASE CONNECT A CONTROLLER"); // the controller-removed notice: always the last text
     p.texts = texts.empty() ? T.texts : texts;
+    p.texts.back() = PlacedNotice(p.texts.back());
+    FitPlates(p, kvfont::DrawnFont(2));
+    for (Screen& s : p.screens)
+        for (Button& b : s.buttons)
+            for (auto& group : b.groups)
+                for (Icon& icon : group)
+                    if (!icon.text) icon.depth = kMainMenuPlateDepth;
     return p;
 }
 
-std::vector<std::u16string> DefaultMainMenuTexts() { return MainMenuProject({}).texts; }
+std::vector<std::u16string> DefaultMainMenuTexts() {
+    std::vector<std::u16string> texts = MainMenuProject({}).texts;
+    texts.back() = UnplacedNotice(texts.back());
+    return texts;
+}
 
 Project CardProject() {
     Project p;
@@ -788,7 +862,8 @@ Project CardProject() {
     auto screen = [&](const char* label, uint16_t text) {
         Screen s;
         s.label = label;
-        s.icons = {Picture(0, 0, 640, 512, 3, -1.0f), Text(0, 160, 640, 220, text, 0, 2)}; // backdrop, text
+        using C = CardMessageLayout;
+        s.icons = {Picture(0, 0, 640, 512, 3, -1.0f), Text(0, C::top, 640, C::bottom, text, 0, 2)}; // backdrop, text
         return s;
     };
     // A choice screen: its first button sends `first`, its second continues without a card
@@ -803,7 +878,8 @@ Project CardProject() {
     p.screens.push_back(choice("NOCA", 1, 2, 0));
     p.screens.push_back(choice("UFCA", 5, 6, 0));
     Screen full = choice("NOSP", 7, 3, 1);
-    Icon space = Text(0, 220, 640, 260, 7, 0, 2);
+    // Under the message and above the buttons.
+    Icon space = Text(0, CardMessageLayout::bottom, 640, CardMessageLayout::spaceBottom, 7, 0, 2);
     space.draw = {{128, 0}}; // the space a career needs, from the game
     full.icons.push_back(space);
     p.screens.push_back(full);
@@ -813,6 +889,7 @@ Project CardProject() {
     p.screens.push_back(choice("FOFA", 11, 3, 0));
     p.screens.push_back(choice("SAFA", 12, 3, 2));
     p.screens.push_back(choice("LOFA", 13, 3, 8));
+    FitPlates(p, kvfont::DrawnFont(2));
     return p;
 }
 
@@ -982,6 +1059,7 @@ Project InGameMenuProject() {
     p.screens[0].buttons.push_back(watch);
     T(u"PLEASE CONNECT A CONTROLLER");
     p.texts = T.texts;
+    FitPlates(p, kvfont::DrawnFont(2));
     return p;
 }
 
@@ -993,6 +1071,7 @@ Project ArenaSaveLoadProject() {
     AddSaveMenuScreens(p, T, kNoBackground, true, true);
     T(u"PLEASE CONNECT A CONTROLLER");
     p.texts = T.texts;
+    FitPlates(p, kvfont::DrawnFont(2));
     return p;
 }
 

@@ -78,9 +78,22 @@ struct SaveMenuLayout {
 struct MessageLayout {
     static constexpr int left = 0, top = 120, right = 640, bottom = 180;
 };
+// The card check's screens: the message in top .. bottom, the space a career needs under it down
+// to spaceBottom, all above the first button (MenuLayout::y).
+struct CardMessageLayout {
+    static constexpr int top = 120, bottom = 160, spaceBottom = 190;
+};
 // Where the main menu puts its buttons: button b's plate covers (x, y + b * step) .. + (w, h).
 struct MenuLayout {
     static constexpr int x = 256, y = 200, step = 56, w = 128, h = 32;
+};
+// The card's file lists ("LCAR" careers, "LREP" replays): the title, the line that says what is
+// missing (no card, no career, no files), the six file slots down the middle and BACK under them.
+struct CardFileLayout {
+    static constexpr int titleTop = 40, titleBottom = 80;
+    static constexpr int infoTop = 86, infoH = 24;
+    static constexpr int y = 120, step = 44;
+    static constexpr int backX = MenuLayout::x;
 };
 // The options screens ("SOUN", the volumes; "GOPT", the game options): the title, then a row per
 // option, each a plate w x h at (x, y + r * step) with the option's name left in labelLeft ..
@@ -122,12 +135,20 @@ struct ArenaScoresLayout {
 };
 // The training screen: a row per kind of test from rowTop, each kind's name between nameLeft and
 // nameRight and its numbered buttons from buttonLeft, buttonStep apart; BACK backGap under the rows.
+// A locked test's button shows its number above lockedSplit and "LOCKED" at lockedScale under it.
 struct TrainingLayout {
     int rowTop = 150, rowStep = 60;
     int nameLeft = 24, nameRight = 232;
     int buttonLeft = 240, buttonStep = 54, buttonW = 46, buttonH = 32;
     int backGap = 20;
+    int lockedSplit = 20;
+    float lockedScale = 0.5f;
 };
+// What is locked (a career stunt, a training test) shows a plate darkened to this colour and its
+// words in this grey.
+constexpr uint8_t kLockedPlate = 40, kLockedGrey = 160;
+// The depth of the main menu's plates: drawn before the labels (depth 0.5), at the glyphs' level.
+constexpr float kMainMenuPlateDepth = 0.9f;
 // The arena mini-games' results screens: the title, the player's time, the table's three rows
 // (columns as ArenaScoresLayout's) and the name being typed, CONTINUE under them.
 struct ResultsLayout {

@@ -121,8 +121,8 @@ FontDesc DrawnFont(int scale) {
         place(static_cast<uint16_t>(s.c), s);
         if (s.c >= 'A' && s.c <= 'Z') place(static_cast<uint16_t>(s.c - 'A' + 'a'), s);
     }
-    SetKerning(font, 'A', 'V', static_cast<uint8_t>(scale));
-    SetKerning(font, 'V', 'A', static_cast<uint8_t>(scale));
+    // No kerning: every glyph fills its 5 x 7 grid to the edges, so any pair drawn closer than the
+    // advance would touch ("AV" read as "A.").
     return font;
 }
 
