@@ -12,6 +12,8 @@
 #include "System/Input.h"
 #include "System/PhysicsSetup.h"
 #include "physics/interface/phEngine.h"
+#include "physics/model/mmNarrowPhase.h"
+#include "physics/objects/obObject.h"
 #include "physics/objects/phObject.h"
 
 IMPLEMENT_CREATECLASS(CChaseCamera, "CBaseCamera", 0)
@@ -60,7 +62,42 @@ MAv3 Row(const MAm4& m, int i) { return MAv3(m[i][0], m[i][1], m[i][2]); }
 
 bool IsOpenMaterial(int material) { return material == 34 || (material >= 41 && material <= 44); }
 
+// How far above the car's box a camera pushed out of it sits: clear of the roof for the near plane.
+constexpr float kRoofClearance = 0.3f;
+
 } // namespace
+
+MAv3 CChaseCamera::KeepOutsideCarBox(OBobject* pBody, const MAv3& origin, const MAm4& axes, const MAv3& camera) {
+    if (!pBody || !pBody->head.model) return camera;
+    // The collision model's box in the body's own axes (the car's pose is its body's: rows 0-2 of
+    // its orientation are its axes in the world).
+    MAm4 identity = MAm4::CreateIdentity();
+    MAv3 lo(0.0f, 0.0f, 0.0f), hi(0.0f, 0.0f, 0.0f);
+    mmBuildTightBounds(pBody->head.model, &lo, &hi, &identity);
+    if (!(lo[0] <= hi[0] && lo[1] <= hi[1] && lo[2] <= hi[2])) return camera;
+    const MAv3 rel = camera - origin;
+    float local[3], up[3];
+    bool inside = true;
+    for (int i = 0; i < 3; ++i) {
+        local[i] = rel.dot(Row(axes, i));
+        up[i] = axes[i][1]; // world up in the body's axes
+        inside = inside && local[i] > lo[i] - kRoofClearance && local[i] < hi[i] + kRoofClearance;
+    }
+    if (!inside) return camera;
+    // A wall close behind a reversing car pulls the camera in past the tail: it rises straight up
+    // out of the box instead (over the roof of a car on its wheels), where it still looks down at
+    // the car, rather than into the cabin. The rise is where that vertical line leaves the box.
+    float rise = 0.0f;
+    bool found = false;
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(up[i]) < 1e-6f) continue;
+        const float face = up[i] > 0.0f ? hi[i] + kRoofClearance : lo[i] - kRoofClearance;
+        const float t = (face - local[i]) / up[i];
+        if (!found || t < rise) rise = t;
+        found = true;
+    }
+    return found ? camera + MAv3(0.0f, rise, 0.0f) : camera;
+}
 
 SChaseCameraSources ChaseCameraDefaultSources() { return {&ReadFirstPad, &StateID, &RecordReplay, &CastLevelLine}; }
 
@@ -188,7 +225,7 @@ void CChaseCamera::OnUpdate() {
 
     const MAm4 view = AnglesToOrientation(angle);
     const MAv3 P2 = position + lift;
-    SetObjectPosition(m_hThisObject, P2 - Row(view, 2) * distance);
+    SetObjectPosition(m_hThisObject, KeepOutsideCarBox(pBody, position, car, P2 - Row(view, 2) * distance));
 
     float t = D > 0.0f ? kMaxTilt * (1.0f - (h - kRayMargin) / D) : 0.0f;
     if (t > kMaxTilt) t = kMaxTilt;

@@ -48,6 +48,10 @@ public:
     static MAm4 AnglesToOrientation(const MAv3& angles);
     // The yaw error e brought to the short way round in 4096 steps per turn: [-pi, pi).
     static float QuantiseYawError(float e);
+    // The camera position raised straight up out of the car's collision box (grown by a margin for
+    // the near plane) when it lies within it, the box placed at the car's position and axes (rows
+    // of its orientation); unchanged when outside.
+    static MAv3 KeepOutsideCarBox(OBobject* pBody, const MAv3& origin, const MAm4& axes, const MAv3& camera);
 
     MAv3 angle = MAv3(0.0f, 0.0f, 0.0f);
     float distance = 0.0f;

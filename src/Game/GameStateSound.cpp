@@ -12,6 +12,11 @@
 #include "xavstr/ee/XAVStr.h"
 
 const char* const CGameStateSound::ms_szPlaceholder = "audio\\placehld.xav";
+CGameStateSound* CGameStateSound::ms_pPlaying = nullptr;
+
+CGameStateSound::~CGameStateSound() {
+    if (ms_pPlaying == this) ms_pPlaying = nullptr;
+}
 
 void CGameStateSound::Initialise(bool bTrailer) {
     m_bTrailer = bTrailer;
@@ -26,6 +31,7 @@ void CGameStateSound::Initialise(bool bTrailer) {
         if (gs_pXAVStr && gs_pXAVStr->set_file(m_szMusicFilename, 0, 12288)) gs_pXAVStr->set_audio_stream(m_iMusicStream);
     }
     SoundAdmin::get(SoundAdmin::IN_GAME);
+    ms_pPlaying = this;
 }
 
 void CGameStateSound::SelectMusicTrack() {
@@ -51,6 +57,14 @@ void CGameStateSound::SelectMusicTrack() {
 
 void CGameStateSound::Update() {
     sndCamera.Update();
+    LoopMusic();
+}
+
+void CGameStateSound::LoopPlayingMusic() {
+    if (ms_pPlaying) ms_pPlaying->LoopMusic();
+}
+
+void CGameStateSound::LoopMusic() {
     if (m_bTrailer || !gs_pXAVStr) return;
     if (gs_pXAVStr->playing(nullptr)) return;
     // The music loops by restart.
@@ -62,6 +76,7 @@ void CGameStateSound::Update() {
 }
 
 void CGameStateSound::Shutdown() {
+    if (ms_pPlaying == this) ms_pPlaying = nullptr;
     if (!m_bTrailer && gs_pXAVStr) gs_pXAVStr->stop();
     SoundObjBase::list_delete_self_deletes();
     SoundAdmin::release();

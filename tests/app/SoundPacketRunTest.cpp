@@ -193,7 +193,7 @@ TEST_F(SoundPacketRun, TheEngineFollowsTheTransmissionAndTheScoreScreensConfirmM
         const size_t frame = static_cast<size_t>(tickNs[it->first] * 48000 / 1000000000);
         const double level = Level(data, frame, hz);
         SCOPED_TRACE("tick " + std::to_string(it->first) + ", " + std::to_string(hz) + " Hz");
-        EXPECT_GT(level, 200);
+        EXPECT_GT(level, 50); // the mix plays a quarter of each voice's level
         EXPECT_GT(level, 3 * Level(data, frame, hz * 0.95));
         EXPECT_GT(level, 3 * Level(data, frame, hz * 1.05));
         lowestHeard = std::min(lowestHeard, fundamental * 10);

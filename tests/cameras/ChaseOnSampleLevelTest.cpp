@@ -7,9 +7,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "Actors/ChaseCamera.h"
 #include "CameraFixture.h"
+#include "physics/model/mmNarrowPhase.h"
 #include "Renderer/BasicRenderer.h"
 #include "Renderer/Camera.h"
 #include "physics/objects/obObject.h"
@@ -99,5 +101,70 @@ TEST_F(ChaseOnSampleLevel, PullsInAtTheWallThenFollowsAtItsDistanceWithTheCarInT
     EXPECT_GT(pulledIn, 20) << "the wall pulled the camera in";
     EXPECT_GT(settled, 30) << "clear of the wall it sits at the car's distance";
 }
+
+// The car's tail against the start wall, reversing into it and then standing: the wall leaves the
+// camera's ray almost no room behind the pivot, and the pull-in would take the camera into a car
+// whose roof stands above the pivot (the monster truck's and the tuk-tuk's bodies reach 1.3 above
+// their origins, the pivot is 1.25 up). Frame by frame the camera stays outside the car's
+// collision box (in the body's own axes), and once pulled in, out of the wall.
+class ChaseAgainstAWall : public ChaseOnSampleLevel, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        CameraScene::SetUp();
+        const std::string variant = GetParam();
+        ASSERT_NO_FATAL_FAILURE(OpenSampleLevel(van::Write(variant == "canonical" ? van::CanonicalCar() : van::Variant(variant))));
+        m_saved = CBase::GetRenderer();
+        CBase::SetRenderer(&renderer);
+    }
+};
+
+TEST_P(ChaseAgainstAWall, AReversingCarNeverHasTheCameraInsideIt) {
+    MAm4 facing = MAm4::CreateIdentity();
+    facing[0] = MAv4(0, 0, -1, 0);
+    facing[2] = MAv4(1, 0, 0, 0);
+    HOBJECT hCar = nullptr;
+    Car* car = Make(0, MAv3(5.0f, 0.6f, kCourseZ), 0, &hCar);
+    ASSERT_NE(car, nullptr);
+    SendMessage(hCar, 386); // leave static: the body takes the poses the test gives it
+    car->wheelOnGroundCount = 4;
+    const HOBJECT hCam = Create("CChaseCamera");
+    SendMessage(hCam, MSG_SWITCHTARGETS, hCar);
+    SetObjectOrientation(hCar, &facing);
+    g_pSystem->SetCamera(hCam);
+    OBobject* body = car->GetBody();
+    MAm4 identity = MAm4::CreateIdentity();
+    MAv3 lo(0, 0, 0), hi(0, 0, 0);
+    mmBuildTightBounds(body->head.model, &lo, &hi, &identity);
+    ASSERT_LT(lo[2], 0.0f);
+    // The tail (the body's -z, the world's -x) a hair off the wall's face.
+    const float y = GetObjectPosition(hCar)[1];
+    SetObjectPosition(hCar, MAv3(kWallFace - lo[2] + 0.02f, y, kCourseZ));
+
+    for (int f = 0; f < 160; ++f) {
+        MAv3 v(f < 80 ? -3.0f : 0.0f, 0, 0);
+        phObjectVelocitySet(body, &v);
+        SendMessage(hCam, MSG_UPDATE);
+        const MAv3 cam = GetObjectPosition(hCam);
+        // The body's pose is the car's: its position, and its axes the rows of its orientation.
+        const MAm4 w = GetObjectOrientation(hCar);
+        const MAv3 rel = cam - GetObjectPosition(hCar);
+        bool inside = true;
+        for (int i = 0; i < 3; ++i) {
+            const float local = rel.dot(MAv3(w[i][0], w[i][1], w[i][2]));
+            inside = inside && local > lo[i] && local < hi[i];
+        }
+        ASSERT_FALSE(inside) << "frame " << f << ": the camera at " << cam[0] << ", " << cam[1] << ", " << cam[2]
+                             << " is inside the car's box " << lo[0] << ".." << hi[0] << ", " << lo[1] << ".." << hi[1]
+                             << ", " << lo[2] << ".." << hi[2];
+        // The distance eases in from the car's own over the first frames, as the rules blend it.
+        if (f >= 40) {
+            ASSERT_GE(cam[0], kWallFace) << "frame " << f << ": the camera is in the wall";
+        }
+        const MAv4 s = Projected(GetObjectPosition(hCar));
+        ASSERT_GT(s[2], 0.0f) << "frame " << f << ": the car is in front of the camera";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cars, ChaseAgainstAWall, ::testing::Values("canonical", "monster", "tuktuk"));
 
 } // namespace

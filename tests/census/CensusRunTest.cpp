@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,12 +43,20 @@ struct Road {
     bool unlockedTraining = false;
 };
 
+// The composed career script's own count of its ticks ("# frames: N").
+std::string CareerFrames() {
+    std::istringstream in(kvtest::ReadText(fs::path(KV_SOURCE_DIR) / "data/scripts/Career.txt"));
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("# frames: ", 0) == 0) return line.substr(10);
+    return "0";
+}
+
 // The scripts' own headers say how each is played; the frame counts let each reach its end.
 std::vector<Road> StoredRoads() {
     const std::string stunt1 = "London/stunt1.mps", arena = "Arena/Arena.mps";
     return {
         // The whole career, then the London trailer from the main menu on the card it saved.
-        {{{"Career.txt", {"--frames", "38721"}}, {"LoadCareerTrailer.txt", {"--frames", "1400"}}}},
+        {{{"Career.txt", {"--frames", CareerFrames()}}, {"LoadCareerTrailer.txt", {"--frames", "1400"}}}},
         {{{"NewCareer.txt", {"--frames", "1903"}}}},
         {{{"CareerStuntsAfterAWin.txt", {"--frames", "2153"}}}},
         {{{"MainMenuStuntDriven.txt", {"--frames", "945"}}}},

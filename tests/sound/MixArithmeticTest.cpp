@@ -1,7 +1,7 @@
 // The mix frame by frame against the module's rules worked one frame and one voice at a time:
 // each voice's sample interpolated between two decoded samples at its 16.16 position, scaled by
-// its level and buses, the echo of the reverb line and the stream's frame added, the sums
-// clamped. The mixer makes a chunk voice by
+// its level and buses, the echo of the reverb line and the stream's frame added, the sum brought
+// to a quarter (the mix's headroom) and clamped. The mixer makes a chunk voice by
 // voice and several frames at a time; whatever the pitch (many decoded samples a frame, a loop
 // turning every frame), the level (inverted, at the bus's quarter) or the queue (wrapping round its
 // ring), every frame must come out as here, to the bit.
@@ -23,6 +23,7 @@ namespace snd = hw::sound;
 
 constexpr int kBank = 5;
 constexpr uint64_t kTenthNs = 100000000; // 4,800 frames
+constexpr int kHeadroomShift = 2;          // the whole mix at a quarter of full scale
 
 std::vector<int16_t> Noise(size_t n, uint32_t seed, int amplitude) {
     std::vector<int16_t> out(n);
@@ -82,6 +83,8 @@ std::vector<int16_t> Expected(std::vector<Played> voices, const std::vector<int1
             left += stream[2 * f];
             right += stream[2 * f + 1];
         }
+        left >>= kHeadroomShift;
+        right >>= kHeadroomShift;
         out.push_back(static_cast<int16_t>(std::clamp(left, -32768, 32767)));
         out.push_back(static_cast<int16_t>(std::clamp(right, -32768, 32767)));
     }
@@ -109,9 +112,13 @@ TEST(SoundMix, EveryFrameIsTheRulesWorkedOneVoiceAndOneFrameAtATime) {
         {{Noise(6000, 8, 16000), 48000, true}, 4 * 4096 + 100, 11000, 12000},
         // Slow steps: many frames between two decoded samples; on a bus at a quarter.
         {{Noise(400, 4, 32000), 6000, true}, 1000, 0x7FFF, 16383, 1},
-        // Full-scale square waves on both sides so that the sums leave 16 bits and are clamped.
+        // Full-scale square waves on both sides.
         {{std::vector<int16_t>(300, 32767), 48000, true}, 4096, 16383, 16383},
         {{std::vector<int16_t>(300, -32768), 48000, true}, 4096, 16383, 0x4001},
+        // Two more on the right: four full-scale voices and the loud stream go past the limit
+        // even at a quarter, and the right side is clamped.
+        {{std::vector<int16_t>(300, 32767), 48000, true}, 4096, 0, 16383},
+        {{std::vector<int16_t>(300, 32767), 48000, true}, 4096, 0, 16383},
     };
     ModuleRig rig;
     std::vector<RigSample> samples;
@@ -137,7 +144,7 @@ TEST(SoundMix, EveryFrameIsTheRulesWorkedOneVoiceAndOneFrameAtATime) {
     }
     // A stream that fills the queue to its bound, then more once the mix has taken some, so
     // that the queue's frames go round the end of its ring.
-    std::vector<int16_t> stream = Noise(2 * snd::kStreamFrames, 5, 3000);
+    std::vector<int16_t> stream = Noise(2 * snd::kStreamFrames, 5, 30000);
     ASSERT_EQ(snd::QueueStream(stream.data(), snd::kStreamFrames), snd::kStreamFrames);
     ASSERT_EQ(rig.Frame(commands), 1u);
 
@@ -151,7 +158,11 @@ TEST(SoundMix, EveryFrameIsTheRulesWorkedOneVoiceAndOneFrameAtATime) {
         const std::vector<int16_t> next = rig.Take(kTenthNs);
         mix.insert(mix.end(), next.begin(), next.end());
     }
-    ExpectSameFrames(mix, Expected(voices, stream, 11 * kFrames), "the voices and the stream");
+    const std::vector<int16_t> expected = Expected(voices, stream, 11 * kFrames);
+    ExpectSameFrames(mix, expected, "the voices and the stream");
+    size_t clamped = 0;
+    for (size_t i = 1; i < expected.size(); i += 2) clamped += expected[i] == 32767;
+    EXPECT_GT(clamped, 0u) << "the right side reached the limit";
     EXPECT_EQ(snd::StreamQueued(), 0u);
     EXPECT_FALSE(snd::Voice(snd::VoiceOf(10)).sounding) << "the one-shot ended";
 }
@@ -229,8 +240,8 @@ TEST(SoundMix, TheReverbLineEchoesTheVoicesSentToItOnlyWhileOn) {
             v.Step();
         }
         const int32_t heard = line.Run(send, on);
-        expected.push_back(static_cast<int16_t>(std::clamp(left + heard, -32768, 32767)));
-        expected.push_back(static_cast<int16_t>(std::clamp(right + heard, -32768, 32767)));
+        expected.push_back(static_cast<int16_t>(std::clamp((left + heard) >> kHeadroomShift, -32768, 32767)));
+        expected.push_back(static_cast<int16_t>(std::clamp((right + heard) >> kHeadroomShift, -32768, 32767)));
     }
     ExpectSameFrames(mix, expected, "the voices and their echo");
 }

@@ -16,6 +16,9 @@ using kvtest::Measure;
 using kvtest::SoundTest;
 namespace snd = hw::sound;
 
+// A voice at full level on full buses is a quarter of full scale in the mix (its headroom).
+constexpr double kFullVoice = 32767 / 4.0;
+
 class MixTest : public SoundTest {
 protected:
     // Bank 0 of the common block: a one-shot of half a second and a loop of a quarter.
@@ -83,7 +86,7 @@ TEST_F(MixTest, ALoopCirclingTheListenerMovesBetweenTheSpeakersByTheStereoLaw) {
         Ticks(2); // the new levels go out with the frame
         const auto m = Ticks(5);
         EXPECT_NEAR(Rms(m, 0) / Rms(m, 1), c.left / c.right, 0.02 * c.left / c.right) << c.bearing;
-        EXPECT_NEAR(Rms(m, 0), c.left / 16384.0 * 0.5 * 32767 / std::sqrt(2.0), 60) << c.bearing;
+        EXPECT_NEAR(Rms(m, 0), c.left / 16384.0 * 0.5 * kFullVoice / std::sqrt(2.0), 15) << c.bearing;
     }
     delete source;
     Snd().camera_set_pos(nullptr);
@@ -95,7 +98,7 @@ TEST_F(MixTest, ABusFadeAndAPauseAreHeard) {
     auto* loop = new SoundObj(6, 1, false, 1.0f, 1.0f); // effects bus
     Ticks(2);
     const double full = Rms(Ticks(5), 0);
-    EXPECT_NEAR(full, 0.5 * 32767 / std::sqrt(2.0), 60);
+    EXPECT_NEAR(full, 0.5 * kFullVoice / std::sqrt(2.0), 15);
     SoundBusVolume()(2, 0.25f);
     Ticks(1);
     EXPECT_NEAR(Rms(Ticks(5), 0) / full, 0.25, 0.01);

@@ -334,7 +334,8 @@ TEST(SoundModule, StreamAudioIsAddedToTheMixInOrderAndItsQueueIsBounded) {
     EXPECT_EQ(snd::StreamQueued(), 960u);
     const auto mix = rig.Take(kFifthNs / 10); // 960 frames
     ASSERT_EQ(mix.size(), ramp.size());
-    for (int i = 0; i < 960; ++i) EXPECT_EQ(mix[2 * i + 1], 10 * i) << "the right side is the stream alone, frame " << i;
+    // The stream comes down to a quarter with the voices (the mix's headroom).
+    for (int i = 0; i < 960; ++i) EXPECT_EQ(mix[2 * i + 1], 10 * i >> 2) << "the right side is the stream alone, frame " << i;
     EXPECT_EQ(snd::StreamQueued(), 0u);
     EXPECT_EQ(Measure(rig.Take(kFifthNs / 10), 1).energy, 0) << "an empty queue adds nothing";
     std::vector<int16_t> second(2 * snd::kStreamFrames + 200, 1);

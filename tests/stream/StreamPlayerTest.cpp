@@ -253,8 +253,8 @@ TEST_F(StreamPlayerTest, TheSelectedSoundStreamReachesTheMixAtItsLevel) {
     }());
     const struct {
         int stream, volume, audio;
-        int peak, crossings; // over the first 0.1 s
-    } cases[] = {{0, 16383, 1, 8000, 88}, {1, 16383, 1, 8000, 44}, {1, 8191, 1, 4000, 44}, {0, 16383, 0, 0, 0}};
+        int peak, crossings; // over the first 0.1 s, the mix at a quarter of the stream's level
+    } cases[] = {{0, 16383, 1, 2000, 88}, {1, 16383, 1, 2000, 44}, {1, 8191, 1, 1000, 44}, {0, 16383, 0, 0, 0}};
     for (const auto& c : cases) {
         std::vector<int16_t> mix;
         hw::sound::SetSink([&](const int16_t* f, size_t n) { mix.insert(mix.end(), f, f + 2 * n); });

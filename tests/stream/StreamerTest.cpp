@@ -445,13 +445,14 @@ TEST_F(StreamerTest, AMoviePlaysWholeWithItsSoundAndEnds) {
     hw::sound::SetSink(nullptr);
     EXPECT_EQ(updates, 10) << "one picture an update";
     EXPECT_NEAR(static_cast<double>(hw::NowNs() - start) / 1e9, 0.4, 0.05) << "ten pictures at 25 a second";
-    // The second stream's 220 Hz tone: about 437 zero crossings a second, at full level.
+    // The second stream's 220 Hz tone: about 437 zero crossings a second, at a quarter of its level
+    // (the mix's headroom).
     int peak = 0, crossings = 0;
     for (size_t i = 2; i + 1 < std::min<size_t>(mix.size(), 2 * 9600); i += 2) {
         peak = std::max(peak, std::abs(int{mix[i]}));
         crossings += (mix[i - 2] < 0) != (mix[i] < 0);
     }
-    EXPECT_GT(peak, 7000);
+    EXPECT_GT(peak, 1750);
     EXPECT_NEAR(crossings, 2 * 220 * 9600 / 48000, 4);
 }
 

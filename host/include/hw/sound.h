@@ -14,6 +14,9 @@
 // - The start adjustment of a voice (CMD_CNL_ADJ) skips that many samples at its next start.
 // - Reverb: voices with the reverb bit feed one echo whose delay follows the mode and whose
 //   level is the depth (0..32767); it is heard only while switched on.
+// - Headroom: the voices, their echo and the stream are summed and then brought to a quarter
+//   (-12 dB), so a voice at full level on full buses (or a full-scale stream frame) is a quarter of
+//   full scale and a busy moment of several loud voices over the music stays inside 16 bits.
 #pragma once
 
 #include <cstddef>

@@ -21,6 +21,7 @@ namespace hw::sound::detail {
 namespace {
 
 constexpr size_t kChunk = 480; // 10 ms
+constexpr int kHeadroomShift = 2; // the mix at a quarter of full scale: 12 dB of headroom
 constexpr uint64_t kNsPerSecond = 1000000000ull;
 // Pitch words above 64 times the sample's rate are played at 64 times.
 constexpr uint32_t kHighestPitch = 64 * 4096;
@@ -205,6 +206,14 @@ void AddToSides(int32_t* left, int32_t* right, const int32_t* s, int gainLeft, i
     }
 }
 
+// The whole sum (voices, their echo and the stream) brought down to the mix's level: a voice at full
+// level on full buses is a quarter of full scale, so that the busiest moments of play (blasts and a
+// crash over engines, skids, the crowd, their echo and the music) stay inside 16 bits. The stream
+// comes down with the voices, so the music keeps its place among them.
+void Headroom(int32_t* side, size_t n) {
+    for (size_t i = 0; i < n; ++i) side[i] >>= kHeadroomShift;
+}
+
 // The sides clamped to 16 bits and interleaved.
 void Interleave(int16_t* out, const int32_t* left, const int32_t* right, size_t n) {
     size_t i = 0;
@@ -312,6 +321,8 @@ void MixChunk(int16_t* out, size_t n) {
         }
     }
     AddStream(m.stream, left, right, n);
+    Headroom(left, n);
+    Headroom(right, n);
     Interleave(out, left, right, n);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Frontend/FrontendGlobals.h"
 #include "Frontend/UserOptions.h"
+#include "Game/InGameStates/BasicGameState.h"
 #include "Game/InGameStates/LevelLoadingScreen.h"
 #include "Mission/Base.h"
 #include "Mission/Mission.h"
@@ -33,7 +34,8 @@ DWORD CFlybyState::OnInitialise(void*, DWORD) {
     g_pSystem->CreatePhysicsEngine(kExtraDynamicObjects, 0, true);
     g_pSystem->InitializeWorld(0);
     if (CBasicRenderer* pRenderer = CBase::GetRenderer()) pRenderer->EnableShadows(InGameShadowsEnabled());
-    // The effects (debris, explosions, water) come with their own subsystem; nothing to set up yet.
+    // The effects as for play: no puff or splash of an earlier play hangs in the fly-by's air.
+    CBasicGameState::InitialiseSfx();
     bus_volume(1, GetVoiceVolume());
     bus_volume(2, GetEffectsVolume());
     if (gs_pXAVStr) gs_pXAVStr->set_vol(GetMusicVolume());
@@ -42,14 +44,9 @@ DWORD CFlybyState::OnInitialise(void*, DWORD) {
     CMission::GetInstance()->Begin();
     SoundAdmin::get(SoundAdmin::FLYBY);
     pFBSubs = new CFlybySubtitles;
-    cLoadingScreen.Shutdown();
+    // The loading picture stays up, its animation turning, until the fly-by draws its first frame
+    // (OnRender2D shuts it down then): a still picture would look like a hung machine.
     return 1;
-}
-
-void CFlybyState::DisableSounds() {
-    Updateable::pause(true);
-    SoundPause()(true);
-    if (gs_pXAVStr) gs_pXAVStr->stop();
 }
 
 void CFlybyState::OnUpdate() {
@@ -59,7 +56,9 @@ void CFlybyState::OnUpdate() {
     UpdateSfx();
     if (m_iExitReason == 0 && ((GetMenuInput(PST_PAD1) & kMenuStart) || pMission->IsComplete())) {
         m_iExitReason = 1;
-        DisableSounds();
+        // Every sound stops with the fly-by, the briefing too (it deletes itself); the stunt's
+        // state brings the buses and the stream back.
+        ::DisableSounds(true);
         g_bRemoveGameState = 1;
     }
     CBase::IncreaseGameFrame();
@@ -73,7 +72,11 @@ void CFlybyState::OnRender3D(CBasicRenderer* pRenderer) {
 }
 
 void CFlybyState::OnRender2D(CBasicRenderer* pRenderer) {
-    if (!Drawing()) return;
+    if (!Drawing()) {
+        cLoadingScreen.Display();
+        return;
+    }
+    if (cLoadingScreen.m_bInitialised) cLoadingScreen.Shutdown();
     CMission::GetInstance()->OnRender2D(pRenderer);
     if (pFBSubs) pFBSubs->Update();
 }
@@ -88,6 +91,9 @@ DWORD CFlybyState::OnFinish() {
     startFrame_renderer();
     sceGsSyncPath(0, 0);
     clearFrameBuffer();
+    // A fly-by left before it drew: the stunt's load sets its own picture up.
+    cLoadingScreen.Shutdown();
+    CBasicGameState::ReleaseSfx();
     SoundAdmin::release();
     g_pSystem->DestroyPhysicsEngine();
     startFrame_renderer();

@@ -1,7 +1,7 @@
 // CFlybyState: the fly-by before a live stunt. The level's fly-by mission (a camera flying over the
 // stunt's place while the director briefs the player) runs once; start, or the mission's end,
-// finishes it with 1, and the hub goes on to load the stunt. Nothing is drawn over the first
-// frames, while the mission's cameras settle.
+// finishes it with 1, and the hub goes on to load the stunt. Over the first frames, while the
+// mission's cameras settle, the loading picture stays up with its animation turning.
 #pragma once
 
 #include "Game/FlybySubtitles.h"
@@ -17,9 +17,6 @@ public:
     void OnRender3D(CBasicRenderer* pRenderer) override;
     void OnRender2D(CBasicRenderer* pRenderer) override;
     DWORD OnFinish() override;
-
-    // The fly-by's end: every sound stops (the stunt's state starts them again).
-    static void DisableSounds();
 
     int m_iExitReason = 0;
     SoundBusVolume bus_volume;

@@ -11,6 +11,7 @@
 #include "Game/InGameStates/InGameMenu.h"
 #include "Game/InGameStates/ScoreScreen.h"
 #include "Game/GameStateIds.h"
+#include "Game/GameStateSound.h"
 #include "Game/LevelList.h"
 #include "Mission/Mission.h"
 #include "Sound/ee/SoundAdmin.h"
@@ -234,8 +235,17 @@ float CScoringState::SecondsLeftFromFrames(int frames) {
     return static_cast<float>(seconds) + static_cast<float>(hundredths) * 0.01f;
 }
 
+int CScoringState::FramesLeftAtEnd() {
+    const CCountdown* pCountdown = Mission().GetCountdown();
+    if (pCountdown->IsActive() || pCountdown->GetTimeLeft() > 0) return pCountdown->GetTimeLeft();
+    const CTimer* pTimer = Mission().GetTimer();
+    if (pTimer->GetTimeLimitFrames() > 0) return static_cast<int>(pTimer->GetFrameTime());
+    return 0;
+}
+
 DWORD CScoringState::OnInitialise(void*, DWORD dwCode) {
     s_bStuntOver = false;
+    m_bEffectsMuted = false;
     int code = static_cast<int>(static_cast<s32>(dwCode));
     ResetWinToyInfo();
     failedReason = failed_not;
@@ -307,7 +317,7 @@ DWORD CScoringState::OnInitialise(void*, DWORD dwCode) {
             iPlayerRankAtStartOfFilm = film >= 0 && film <= 10 ? kFilmRank[film] : 0;
         }
         if (iPlayerRankAtStartOfFilm >= NUM_RANKS) iPlayerRankAtStartOfFilm = 0;
-        CurrentStuntNode = StuntScoreNode{code, SecondsLeftFromFrames(Mission().GetCountdown()->GetTimeLeft()),
+        CurrentStuntNode = StuntScoreNode{code, SecondsLeftFromFrames(FramesLeftAtEnd()),
                                           Chase() ? 1u : 0u, iPlayerRankAtStartOfFilm};
         if (code >= pass) {
             iDailyPay = AddBasicPay(CurrentStuntNode);
@@ -510,6 +520,9 @@ void CScoringState::OnUpdate() {
         if (m_pPreviousState) m_pPreviousState->OnUpdate();
         return;
     }
+    // The play below no longer updates, but its tune plays on under the screen until the state
+    // ends (OnFinish stops the streamer): it loops by restart here instead.
+    CGameStateSound::LoopPlayingMusic();
     unsigned pad = bPad ? GetMenuInput(PST_PAD1) : 0x8000;
     if (piMenus) piMenus->Update(pad);
     // Without a screen there is nothing to confirm: the stunt's end is taken at once.
@@ -595,8 +608,12 @@ int CScoringState::ScoreItemState(int item) {
     case 22:
         if (!s_bStuntOver) return 2;
         // The stunt is over: its effects fall silent under the screen (on the driver the game
-        // holds; a query never brings it up).
-        if (Sound* s = SoundObjBase::snd()) s->bus_set_vol(2, 0.0f);
+        // holds; a query never brings it up). The library asks several times a frame; the bus is
+        // set once.
+        if (!m_bEffectsMuted) {
+            m_bEffectsMuted = true;
+            if (Sound* s = SoundObjBase::snd()) s->bus_set_vol(2, 0.0f);
+        }
         return 1;
     default: return -1;
     }

@@ -71,6 +71,10 @@ public:
     static int PassMark(int level, const char* pszLevelName);
     // Seconds left from countdown frames, minutes dropped, hundredths kept.
     static float SecondsLeftFromFrames(int frames);
+    // The frames the stunt had left when it ended: the countdown's when a node started one (or
+    // it holds any), else the mission clock's time left when the mission runs to a time limit
+    // (a career stunt's limit runs on the clock, which stops at the stunt's end), else none.
+    static int FramesLeftAtEnd();
 
     void WriteCareerData();
     void SaveStuntPercentage();
@@ -108,6 +112,8 @@ public:
     static HighScoreNode OverallHighScore;
     // Set by the mission once its end delay has run; the screen waits for it.
     static bool s_bStuntOver;
+    // The effects bus has been silenced for the screen: once, not at every query of item 22.
+    bool m_bEffectsMuted = false;
 
 private:
     int Film() const;
