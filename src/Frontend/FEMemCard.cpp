@@ -19,6 +19,7 @@
 
 char kestravaDirList[FE_MAX_CAREERS][32];
 int iNumKestravaSaves = 0;
+bool bKestravaDamaged[FE_MAX_CAREERS];
 char replayDirList[7][FE_MAX_REPLAYS][32];
 int iNumFilmReplaySaves[7];
 bool bIsTrailerValid[6];
@@ -32,6 +33,12 @@ void ReadCareerListing() {
     int n = felink::CareerListing(kestravaDirList, FE_MAX_CAREERS);
     iNumKestravaSaves = n < 0 ? 0 : n > FE_MAX_CAREERS ? FE_MAX_CAREERS : n;
     for (auto& name : kestravaDirList) name[sizeof name - 1] = '\0';
+    for (bool& b : bKestravaDamaged) b = false;
+}
+
+void CheckCareerFiles() {
+    for (int i = 0; i < iNumKestravaSaves; ++i)
+        bKestravaDamaged[i] = g_careerSaver.GetCareerFileState(kestravaDirList[i]) == CareerSaver::FILE_DAMAGED;
 }
 
 bool CareerIsOnCard(const char* pszName) {
@@ -131,6 +138,8 @@ void CFEViewerState::SetNewCareerMode() {
 
 void CFEViewerState::SetLoadCareerMode() {
     if (gs_pXAVStr) gs_pXAVStr->stop();
+    // The list says which careers cannot be loaded: their folders stay on the card as they are.
+    CheckCareerFiles();
     m_memcardMode = FE_MC_MODE_LOAD_CAREER;
     m_memcardStatus = FE_MC_STATE_NO_ACTION;
 }
@@ -219,8 +228,13 @@ void CFEViewerState::RequestFormat() {
 }
 
 const char* CFEViewerState::GetCardFilename(int iIndex) {
-    if (m_memcardMode == FE_MC_MODE_LOAD_CAREER)
-        return iIndex >= 0 && iIndex < iNumKestravaSaves ? kestravaDirList[iIndex] : "";
+    if (m_memcardMode == FE_MC_MODE_LOAD_CAREER) {
+        if (iIndex < 0 || iIndex >= iNumKestravaSaves) return "";
+        if (!bKestravaDamaged[iIndex]) return kestravaDirList[iIndex];
+        static char s_acShown[FE_MAX_CAREERS][48];
+        std::snprintf(s_acShown[iIndex], sizeof s_acShown[iIndex], "%s%s", kestravaDirList[iIndex], DAMAGED_CAREER_SUFFIX);
+        return s_acShown[iIndex];
+    }
     if (m_memcardMode == FE_MC_MODE_LOAD_REPLAY) {
         const int film = filmoLevel >= 0 && filmoLevel < 7 ? filmoLevel : 0;
         return iIndex >= 0 && iIndex < iNumFilmReplaySaves[film] ? replayDirList[film][iIndex] : "";

@@ -8,6 +8,10 @@ enum { FE_MAX_CAREERS = 6, FE_MAX_REPLAYS = 6 };
 
 extern char kestravaDirList[FE_MAX_CAREERS][32];
 extern int iNumKestravaSaves;
+// Careers of the list whose main file cannot be loaded (missing, of another size, damaged): shown
+// with DAMAGED_CAREER_SUFFIX after the name, and kept on the card as they are.
+extern bool bKestravaDamaged[FE_MAX_CAREERS];
+constexpr const char* DAMAGED_CAREER_SUFFIX = " - DAMAGED";
 extern char replayDirList[7][FE_MAX_REPLAYS][32];
 extern int iNumFilmReplaySaves[7];
 extern bool bIsTrailerValid[6];
@@ -18,6 +22,8 @@ extern unsigned g_iSpaceRemaining;
 extern CCareer careerCopy;
 
 void ReadCareerListing();
+// Reads each listed career's main file to mark the damaged ones (the listing clears the marks).
+void CheckCareerFiles();
 bool CareerIsOnCard(const char* pszName);
 // Marks the training courses that the career's progress has opened as newly unlocked, by the
 // scoring rules that open them (the lock bytes belong to the options file, not the career's).

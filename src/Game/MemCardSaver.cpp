@@ -281,6 +281,67 @@ bool CMemCardSaver::RemoveFolder() {
     return bRemoved && !FolderExists();
 }
 
+namespace {
+
+constexpr unsigned kFolderFileSize = 1024;
+// What the folder-named file begins with while a creation runs. Nothing else writes these bytes
+// there: the system files' writer fills the file from an icon's or "icon.sys"'s bytes.
+constexpr char kUnfinishedMark[16] = "KV:UNFINISHED\x1a";
+
+bool FolderFileName(char (&out)[48]) {
+    const char* pszCode = g_IMemorySettings ? g_IMemorySettings->GetProductCode() : nullptr;
+    if (!pszCode || !CMemCardSaver::lastDirName[0]) return false;
+    const int n = std::snprintf(out, sizeof out, "%s%s", pszCode, CMemCardSaver::lastDirName);
+    return n > 0 && static_cast<size_t>(n) < sizeof out;
+}
+
+} // namespace
+
+eMCStatus CMemCardSaver::MarkFolderUnfinished(bool bUnfinished) {
+    char name[48];
+    if (!g_IMemory || !OnAppliedFolder() || !FolderFileName(name)) return mcCardError;
+    char* pBuffer = static_cast<char*>(HeapAllocate(kFolderFileSize, 16, __LINE__, "folder mark"));
+    if (!pBuffer) return mcOutOfMemory;
+    std::memset(pBuffer, 0, kFolderFileSize);
+    if (bUnfinished) std::memcpy(pBuffer, kUnfinishedMark, sizeof kUnfinishedMark);
+    eMCStatus e = OpenFile(name, ACCESS_WRITE);
+    if (e == mcOK) {
+        e = WriteFile(pBuffer, static_cast<int>(kFolderFileSize));
+        const eMCStatus c = CloseFile();
+        if (e == mcOK) e = c;
+    }
+    HeapFree(pBuffer);
+    // Listed at once: the system files' writer must find the file there, or it writes it again
+    // over the mark.
+    RefreshListing();
+    return e;
+}
+
+bool CMemCardSaver::IsFolderMarkedUnfinished() {
+    char name[48];
+    if (!g_IMemory || !OnAppliedFolder() || !FolderFileName(name)) return false;
+    RefreshListing();
+    MUEntry entry;
+    const bool bFolderFile = g_IMemory->FileExists(name, &entry);
+    // A creation stopped before its mark was written leaves the folder, and at most the mark's
+    // file still empty: nothing else, so nothing anyone saved.
+    if (!bFolderFile || entry.size == 0) {
+        return g_IMemory->GetNumFiles() == 0 && !g_IMemory->FileExists("icon.sys", nullptr) &&
+               !(lastIconName[0] && g_IMemory->FileExists(lastIconName, nullptr));
+    }
+    if (entry.size != kFolderFileSize) return false;
+    char head[sizeof kUnfinishedMark];
+    if (LoadFile(name, head, sizeof head) != mcOK) return false;
+    return std::memcmp(head, kUnfinishedMark, sizeof head) == 0;
+}
+
+void CMemCardSaver::ReportFolderLeft() {
+    const char* pszCode = g_IMemorySettings ? g_IMemorySettings->GetProductCode() : nullptr;
+    std::printf("memory card: what the failed save made of %s%s could not be removed; it is marked unfinished, and the "
+                "card check removes it at the next start\n",
+                pszCode ? pszCode : "", lastDirName);
+}
+
 eMCStatus CMemCardSaver::Report(eMCStatus e, const char* pszWhatFormat, ...) {
     if (e == mcOK) return e;
     char what[96];

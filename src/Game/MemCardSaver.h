@@ -3,7 +3,9 @@
 // compares it, and maps the device's errors to the savers' result codes. Every call blocks until
 // the card has finished; the optional draw routine keeps the screen moving while it waits. A save
 // that makes its folder and fails removes the folder again, and every failed load or save is
-// logged with its folder, its file and the card's error.
+// logged with its folder, its file and the card's error. A creation marks the folder it makes as
+// unfinished until its last write is done, so that start-up clears only what a creation cut short
+// left, never a folder a player's saves are in.
 #pragma once
 
 #include "System/Memory.h"
@@ -56,10 +58,25 @@ public:
     // Deletes every file of that folder, then the folder: what a save that made the folder leaves
     // when it fails. False when something stayed (the card was pulled, a delete failed).
     bool RemoveFolder();
+    // The unfinished mark: the 1,024-byte file named like the folder (a system file whose bytes
+    // carry nothing else) begins with it while a creation runs. Written in place, so marking and
+    // unmarking need no card space beyond the folder's own.
+    eMCStatus MarkFolderUnfinished(bool bUnfinished);
+    // Whether the folder of the settings applied last carries the mark, or holds nothing at all
+    // yet (a creation stopped before the mark was written: at most the mark's file, still empty).
+    // False when the card cannot say.
+    bool IsFolderMarkedUnfinished();
+    // A save that may make its folder: a new folder is marked before the save's first write and
+    // unmarked after its last; a failure removes it again, so a folder is made whole or not at
+    // all, and one a stop cut short is known by its mark. An existing folder is saved into as it is.
+    template <class Save> eMCStatus SaveCreatingFolder(Save save);
+
     // The file the following card steps are on, for the failure log (OpenFile notes its own).
     static void NoteFile(const char* pszName);
     // e, after printing "memory card: could not <what> (<folder>/<file>): ..." when it is not mcOK.
     static eMCStatus Report(eMCStatus e, const char* pszWhatFormat, ...) __attribute__((format(printf, 2, 3)));
+    // The log line of a failed creation whose folder could not be removed.
+    static void ReportFolderLeft();
 
     // How many times SetCardSettings built the system file (tests).
     static int s_iSysFilesBuilt;
@@ -69,3 +86,12 @@ public:
     static char lastIconName[32];
     static char lastIconTitle[32];
 };
+
+template <class Save> eMCStatus CMemCardSaver::SaveCreatingFolder(Save save) {
+    if (FolderExists()) return save();
+    eMCStatus e = MarkFolderUnfinished(true);
+    if (e == mcOK) e = save();
+    if (e == mcOK) e = MarkFolderUnfinished(false);
+    if (e != mcOK && !RemoveFolder()) ReportFolderLeft();
+    return e;
+}

@@ -79,26 +79,6 @@ unsigned char CareerSaver::GetCareerListing(MUDirectory* pOut, unsigned char max
 
 namespace {
 
-bool IsTrailerFile(const char* pszName) {
-    for (int f = 0; f < kTrailerFilms; ++f)
-        if (!std::strcmp(pszName, GetTrailerName(f))) return true;
-    return false;
-}
-
-// A folder whose main file was made but never written (or not even made), holding nothing else of
-// the game's but files the same creation writes.
-bool CreationUnfinished(const char* pszMainFile, bool (*pfnAlsoWritten)(const char*)) {
-    CMemCardSaver::RefreshListing();
-    MUEntry entry;
-    if (g_IMemory->FileExists(pszMainFile, &entry) && entry.size != 0) return false;
-    for (unsigned i = 0; i < g_IMemory->GetNumFiles(); ++i) {
-        if (!g_IMemory->GetFileEntry(i, &entry)) return false;
-        const bool bMain = !std::strcmp(entry.filename, pszMainFile);
-        if (!bMain && !(pfnAlsoWritten && pfnAlsoWritten(entry.filename))) return false;
-    }
-    return true;
-}
-
 void LogRemoval(bool bRemoved, const char* pszWhat) {
     const char* pszCode = g_IMemorySettings->GetProductCode();
     std::printf("memory card: %s %s%s, left by %s creation that did not finish\n", bRemoved ? "removed" : "could not remove",
@@ -114,12 +94,29 @@ unsigned CareerSaver::RemoveUnfinishedCareers() {
     unsigned removed = 0;
     for (unsigned i = 0; i < n; ++i) {
         if (!Setup(names[i].dirName)) break;
-        if (!OnAppliedFolder() || !FolderExists() || !CreationUnfinished(FILE_CAREER, &IsTrailerFile)) continue;
+        // Only the mark tells a creation cut short: a folder without it holds what a player saved,
+        // however damaged or incomplete, and stays for the player to see.
+        if (!OnAppliedFolder() || !FolderExists() || !IsFolderMarkedUnfinished()) continue;
         const bool bRemoved = RemoveFolder();
         LogRemoval(bRemoved, "a career");
         removed += bRemoved;
     }
     return removed;
+}
+
+CareerSaver::EFileState CareerSaver::GetCareerFileState(const char* pszName) {
+    if (CareerMissing(pszName) || !Setup(pszName) || !OnAppliedFolder()) return FILE_UNKNOWN;
+    RefreshListing();
+    // A folder the card does not hold says nothing of a career.
+    if (!g_IMemory->IsDevicePresent() || !FolderExists()) return FILE_UNKNOWN;
+    MUEntry entry;
+    if (!g_IMemory->FileExists(FILE_CAREER, &entry) || entry.size != CAREER_FILE_SIZE) return FILE_DAMAGED;
+    u8 image[CAREER_FILE_SIZE];
+    const eMCStatus e = LoadFile(FILE_CAREER, reinterpret_cast<char*>(image), sizeof image);
+    // A card that did not answer says nothing of the file.
+    if (e != mcOK) return FILE_UNKNOWN;
+    static CCareer s_Parsed;
+    return CareerFileParse(image, sizeof image, s_Parsed, nullptr) == mcOK ? FILE_SOUND : FILE_DAMAGED;
 }
 
 eMCStatus CareerSaver::MakeInitialData() {
@@ -166,8 +163,8 @@ eMCStatus CareerSaver::CreateCareer(const char* pszName) {
     NoteFile(FILE_CAREER);
     eMCStatus e = mcCardRemoved;
     if (!CareerMissing(pszName) && Setup(pszName)) {
-        // The career file comes last: a career folder without one is a creation that did not finish.
-        e = SaveMakingFolder(*this, [this] {
+        // A new folder carries the unfinished mark from before its first write to after its last.
+        e = SaveCreatingFolder([this] {
             eMCStatus r = MakeInitialData();
             return r != mcOK ? r : SaveCareerData();
         });
@@ -377,7 +374,7 @@ eMCStatus CareerSaver::CreateReplay(const char* pszName, eFilms eFilm, const cha
     NoteFile(file);
     eMCStatus e = mcCardRemoved;
     if (!CareerMissing(pszName) && Setup(pszName)) {
-        e = !bNamed ? mcCardError : SaveMakingFolder(*this, [&] {
+        e = !bNamed ? mcCardError : SaveCreatingFolder([&] {
             const eMCStatus r = SaveSystemFiles();
             return r != mcOK ? r : SaveReplayData(file);
         });
@@ -470,24 +467,41 @@ void ConfigSaver::ClearIconCache() { FlushFileFromCache("media\\config.ico"); }
 
 bool ConfigSaver::Setup() { return SetCardSettings("KVCONFIG", "config.ico", "KestravaConfiguration", 16); }
 
-eMCStatus ConfigSaver::SaveConfigFile() {
+eMCStatus ConfigSaver::SaveConfigFile() { return SaveConfigFile(SaveGameFiles); }
+
+eMCStatus ConfigSaver::SaveConfigFile(const CSaveGameFiles& tables) {
     unsigned size = ConfigFileSize();
     CardBuffer buffer(size);
     if (!buffer) return mcOutOfMemory;
     static ConfigFileContents s_Contents;
     std::memcpy(s_Contents.userOptions, UserOptionsBytes(), USER_OPTIONS_RECORD_SIZE);
-    SaveGameFilesToBytes(SaveGameFiles, buffer.get() + 60);
+    SaveGameFilesToBytes(tables, buffer.get() + 60);
     agCopyHighscoresToBuffer(s_Contents.arenaHighScores);
     SaveGameFilesFromBytes(buffer.get() + 60, s_Contents.saveGameFiles);
     ConfigFileBuild(s_Contents, buffer.get());
-    return SaveFile(CONFIG_FILE_NAME, buffer.chars(), size);
+    const eMCStatus e = SaveFile(CONFIG_FILE_NAME, buffer.chars(), size);
+    if (e == mcOK) NoteConfigOnCard();
+    return e;
+}
+
+void ConfigSaver::NoteConfigOnCard() {
+    RefreshListing();
+    bConfigKnown = g_IMemory->FileExists(CONFIG_FILE_NAME, &configInfo);
+}
+
+bool ConfigSaver::IsSameConfig() {
+    if (!bConfigKnown || !g_IMemory || !Setup()) return false;
+    RefreshListing();
+    MUEntry e;
+    return g_IMemory->FileExists(CONFIG_FILE_NAME, &e) && e.size == configInfo.size &&
+           SameStamp(e.modification, configInfo.modification);
 }
 
 eMCStatus ConfigSaver::CreateConfig() {
     NoteFile(CONFIG_FILE_NAME);
     eMCStatus e = mcCardRemoved;
     if (g_IMemory && Setup()) {
-        e = SaveMakingFolder(*this, [this] {
+        e = SaveCreatingFolder([this] {
             const eMCStatus r = SaveSystemFiles();
             return r != mcOK ? r : SaveConfigFile();
         });
@@ -522,14 +536,15 @@ eMCStatus ConfigSaver::LoadConfigFile() {
     std::memcpy(UserOptionsBytes(), s_Contents.userOptions, USER_OPTIONS_RECORD_SIZE);
     SaveGameFilesFromBytes(buffer.get() + 60, SaveGameFiles);
     agCopyBufferToHighscores(s_Contents.arenaHighScores);
+    configInfo = entry;
+    bConfigKnown = true;
     return mcOK;
 }
 
 bool ConfigSaver::RemoveUnfinishedConfig() {
     if (!g_IMemory || !g_IMemorySettings || !g_IMemory->IsDevicePresent() || !g_IMemory->IsDeviceFormatted())
         return false;
-    if (!Setup() || !OnAppliedFolder() || !FolderExists() || !CreationUnfinished(CONFIG_FILE_NAME, nullptr))
-        return false;
+    if (!Setup() || !OnAppliedFolder() || !FolderExists() || !IsFolderMarkedUnfinished()) return false;
     const bool bRemoved = RemoveFolder();
     LogRemoval(bRemoved, "an options");
     return bRemoved;
@@ -545,9 +560,38 @@ bool ConfigSaver::IsConfigPresent() {
 
 eMCStatus ConfigSaver::UpdateConfig() {
     // The card check at start-up makes the file where there is room; one it could not make is not
-    // forced on the card from the middle of play.
+    // forced on the card from the middle of play. Nor is a file this run did not load or write (a
+    // damaged one, another card's) written over: its own rows and options would be lost.
+    NoteFile(CONFIG_FILE_NAME);
     if (!IsConfigPresent()) return mcCardRemoved;
+    if (!IsSameConfig()) return Report(mcCardRemoved, "save the options (not the file loaded or saved in this run)");
     return OverwriteConfig();
+}
+
+eMCStatus ConfigSaver::SaveWithCareer(const HighScoreNode* pFilm, const HighScoreNode* pOverall) {
+    NoteFile(CONFIG_FILE_NAME);
+    if (!g_IMemory || !Setup()) return Report(mcCardRemoved, "save the options with the career");
+    // The film's entries go in as the play will enter them when it leaves the film; the tables in
+    // use are left to that, so they are entered once.
+    static CSaveGameFiles s_Tables;
+    s_Tables = SaveGameFiles;
+    if (pFilm || pOverall) s_Tables.HighScoreRegister(pFilm, pOverall);
+    if (!IsConfigPresent()) {
+        // A card without room for the file never held one: nothing it held is lost.
+        const unsigned free = g_IMemory->GetBlockSize() * g_IMemory->GetNumBlocksFree();
+        if (CalcConfigSpace() > free) {
+            Report(mcCardRemoved, "save the options with the career (no room for them)");
+            return mcOK;
+        }
+    } else if (!IsSameConfig()) {
+        Report(mcCardRemoved, "save the options with the career (not the file loaded or saved in this run; left as it is)");
+        return mcOK;
+    }
+    const eMCStatus e = SaveCreatingFolder([this] {
+        const eMCStatus r = SaveSystemFiles();
+        return r != mcOK ? r : SaveConfigFile(s_Tables);
+    });
+    return Report(e, "save the options with the career");
 }
 
 unsigned ConfigSaver::CalcConfigSpace() {

@@ -23,9 +23,13 @@ public:
 
     unsigned char GetCareerListing(MUDirectory* pOut, unsigned char max);
     // Removes, with a log line each, the career folders a creation left unfinished (the game
-    // stopped part-way): no career file or an empty one, and nothing but trailer files besides.
-    // Such a folder cannot be loaded yet holds one of the six career places. Returns how many.
+    // stopped part-way): those that still carry the creation's unfinished mark. A folder without
+    // it is never removed, whatever its files. Returns how many.
     unsigned RemoveUnfinishedCareers();
+    enum EFileState { FILE_SOUND, FILE_DAMAGED, FILE_UNKNOWN };
+    // Whether the career's main file can be loaded: FILE_DAMAGED when it is missing, of another
+    // size or fails its checks; FILE_UNKNOWN when the card could not be read.
+    EFileState GetCareerFileState(const char* pszName);
     eMCStatus CreateCareer(const char* pszName);
     eMCStatus OverwriteCareer(const char* pszName);
     eMCStatus LoadCareer(const char* pszName);
@@ -81,12 +85,23 @@ public:
     eMCStatus OverwriteConfig();
     eMCStatus LoadConfig();
     bool IsConfigPresent();
-    // Writes the options file again where the card already holds one, so that what changed since
-    // (a new arena high score) keeps with it; a card without one is left alone (mcCardRemoved).
+    // Writes the options file again where the card already holds the one this run loaded or saved,
+    // so that what changed since (a new arena high score) keeps with it; a card without one, or
+    // with one this run did not load or write, is left alone (mcCardRemoved).
     eMCStatus UpdateConfig();
+    // The options, high-score rows and course locks a career won, saved with the career: the file
+    // is made where the card holds none (and has room) and written again where it holds the one
+    // this run loaded or saved. One this run did not load (damaged, another card's) is left as it
+    // is (mcOK). The entries given (a won film's, not yet entered) are saved as entered.
+    eMCStatus SaveWithCareer(const HighScoreNode* pFilm = nullptr, const HighScoreNode* pOverall = nullptr);
+    // Whether the card's "Config" is the one this run last loaded or saved (its time stamp).
+    bool IsSameConfig();
+    // The card's entry of "Config" as last loaded or saved; valid while bConfigKnown.
+    MUEntry configInfo{};
+    bool bConfigKnown = false;
     unsigned CalcConfigSpace();
-    // Removes the options folder when its creation was left unfinished: an empty "Config" (or
-    // none) and no other file of the game. True when it removed one.
+    // Removes the options folder when its creation was left unfinished (it carries the creation's
+    // mark). True when it removed one.
     bool RemoveUnfinishedConfig();
     // "media\\config.ico" into the file cache and out again.
     static void CacheIconFiles();
@@ -94,7 +109,9 @@ public:
 
 private:
     bool Setup();
+    void NoteConfigOnCard();
     eMCStatus SaveConfigFile();
+    eMCStatus SaveConfigFile(const CSaveGameFiles& tables);
     eMCStatus LoadConfigFile();
 };
 

@@ -1,10 +1,12 @@
-// Saves through whole runs of the program: a stop signal that arrives while the career is being
-// saved lets the save run before the game shuts down, and what an interrupted career creation
-// left in the card folder is cleared when the next run opens it, without touching the saves
-// that were there before.
+// Saves through whole runs of the program: a stop signal that arrives at any moment from a stunt's
+// win to its save keeps the won stunt, and what an interrupted career creation left (its folder
+// marked unfinished) is cleared when the next run opens the card folder, without touching any
+// other folder, however incomplete.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -80,13 +82,90 @@ TEST_F(CardSavesTest, AStopSignalWhileTheCareerIsSavedLetsTheSaveFinish) {
     EXPECT_NE(record.find("London percentages: 100 0 0 0 0\n"), std::string::npos) << record;
 }
 
-// A run killed while it created the career "ULO" left its folder with the system files, an empty
-// first trailer file and the second trailer written aside, all listed in the index; beside it a
-// career saved before and the options. The next run clears the leftovers (saying so), and the
-// card check removes the unfinished career before it measures the card.
-TEST_F(CardSavesTest, WhatAnInterruptedCreationLeftIsClearedWhenTheCardIsOpened) {
-    const std::string ulo = std::string(kCode) + "CULO", bob = std::string(kCode) + "CBOB";
+// One of the runs stopped by SIGTERM in tick t (KV_TEST_SIGTERM_AT_TICK): its status, its last
+// tick and what the card then holds.
+struct StoppedRun {
+    int status = -1;
+    long lastTick = -1;
+    std::string career, trailer;
+};
+
+// From the stunt's win to the end of its save, a stop signal at any moment keeps the won stunt:
+// the career and its trailer on the card are those of the run left alone. The moments swept are
+// read from that run's log: the win (the tick before the scoring state is on the stack), the
+// score screen waiting for the player, the autosave's request and its twelve updates.
+TEST_F(CardSavesTest, AStopSignalAtAnyMomentFromTheWinToTheSaveKeepsTheWonStunt) {
+    const std::string script = std::string(KV_SOURCE_DIR) + "/data/scripts/NewCareer.txt";
+    auto play = [&](const std::string& name, long stopAt, std::vector<std::string> extra = {}) {
+        const fs::path card = root / name;
+        fs::remove_all(card);
+        fs::create_directories(card);
+        if (stopAt >= 0) ::setenv("KV_TEST_SIGTERM_AT_TICK", std::to_string(stopAt).c_str(), 1);
+        std::vector<std::string> args = {"--card", card.string(), "--input", script, "--frames", "1703"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        Child game = Run(args);
+        StoppedRun r;
+        r.status = game.Wait();
+        ::unsetenv("KV_TEST_SIGTERM_AT_TICK");
+        const std::string err = game.Err();
+        if (const size_t at = err.find("stopped by SIGTERM after "); at != std::string::npos)
+            r.lastTick = std::stol(err.substr(at + 25));
+        const fs::path folder = card / (std::string(kCode) + "CULO");
+        r.career = fs::exists(folder / "Career") ? CareerRecord(folder / "Career", root) : "";
+        Child trailer(kvtest::BuiltProgram("tools/kvcheck/kvcheck"), {"trailer", (folder / "sLondon").string()},
+                      root / "trailer.txt", root / "trailer-err.txt");
+        trailer.Wait();
+        r.trailer = trailer.Out();
+        return std::make_pair(r, game.Out());
+    };
+    const auto aloneRun = play("alone", -1, {"--log-states"});
+    const StoppedRun& alone = aloneRun.first;
+    const std::string& log = aloneRun.second;
+    ASSERT_EQ(alone.status, 0);
+    ASSERT_NE(alone.career.find("London percentages: 100 0 0 0 0\n"), std::string::npos) << alone.career;
+    auto tickOf = [&](const std::string& stack) {
+        const size_t at = log.find(stack);
+        EXPECT_NE(at, std::string::npos) << stack << " not in\n" << log;
+        const size_t line = log.rfind("states ", at);
+        return at == std::string::npos || line == std::string::npos ? -1L : std::stol(log.substr(line + 7));
+    };
+    const long scored = tickOf(": 1 141179 700001 17102001\n"), saved = tickOf(kAutoSave);
+    ASSERT_GT(scored, 0);
+    ASSERT_GT(saved, scored);
+    const long win = scored - 1, end = saved + 11;
+    std::vector<long> moments = {win, win + 1, win + 2, saved - 2, saved - 1, saved, saved + 1, saved + 6, end - 1, end};
+    for (int k = 1; k < 8; ++k) moments.push_back(win + (saved - win) * k / 8);
+    for (long t : moments) {
+        SCOPED_TRACE("SIGTERM in tick " + std::to_string(t));
+        const StoppedRun r = play("stopped", t).first;
+        EXPECT_EQ(r.status, 128 + SIGTERM);
+        EXPECT_GE(r.lastTick, t);
+        EXPECT_LE(r.lastTick, end + 1) << "the stop waited past the save";
+        EXPECT_EQ(r.career, alone.career);
+        EXPECT_EQ(r.trailer, alone.trailer);
+    }
+}
+
+// A run killed while it created the career "ULO" left its folder marked unfinished (the file named
+// like the folder begins with the creation's mark), the system files, an empty first trailer file
+// and the second trailer written aside. Beside it "ANN", a career whose main file is gone and whose
+// trailers are all that is left, a career saved before and the options. The next run clears the
+// leftovers and the marked folder (saying so), and keeps every other folder byte for byte.
+TEST_F(CardSavesTest, OnlyAFolderMarkedUnfinishedIsClearedWhenTheCardIsOpened) {
+    const std::string ulo = std::string(kCode) + "CULO", ann = std::string(kCode) + "CANN",
+                      bob = std::string(kCode) + "CBOB";
     hw::mc::CardImage card = kvmc::SaveFolderCard(ulo, "career.ico", {kvmc::File("sLondon", 0)});
+    bool marked = false;
+    for (hw::mc::CardFile& f : card.folders[0].files)
+        if (f.name == ulo) {
+            const char mark[] = "KV:UNFINISHED\x1a";
+            std::memcpy(f.data.data(), mark, sizeof mark);
+            marked = true;
+        }
+    ASSERT_TRUE(marked);
+    card.folders.push_back(kvmc::SaveFolderCard(ann, "career.ico",
+                                                {kvmc::File("sLondon", 163840, 0x11), kvmc::File("sLouisiana", 124928, 0x22)})
+                               .folders[0]);
     kvsave::CareerRecord bobRecord;
     bobRecord.name = "BOB";
     hw::mc::CardFile bobCareer = kvmc::File("Career", 0);
@@ -107,16 +186,20 @@ TEST_F(CardSavesTest, WhatAnInterruptedCreationLeftIsClearedWhenTheCardIsOpened)
     EXPECT_NE(game.Out().find("memory card: removed " + ulo + ", left by a career creation that did not finish"),
               std::string::npos)
         << game.Out();
+    EXPECT_EQ(game.Out().find("memory card: removed " + ann), std::string::npos) << game.Out();
     EXPECT_FALSE(fs::exists(root / "card" / ulo));
     std::ifstream index(root / "card" / hw::mc::kIndexFileName);
     const std::string indexText{std::istreambuf_iterator<char>(index), std::istreambuf_iterator<char>()};
     EXPECT_EQ(indexText.find(ulo), std::string::npos) << indexText;
-    // The saves there before, byte for byte.
-    EXPECT_NE(CareerRecord(root / "card" / bob / "Career", root).find("name \"BOB\""), std::string::npos);
-    std::ifstream kept(root / "card" / bob / "Career", std::ios::binary);
-    EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), bobCareer.data);
-    std::ifstream options(root / "card" / (std::string(kCode) + "KVCONFIG") / "Config", std::ios::binary);
-    EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(options), std::istreambuf_iterator<char>()), config.data);
+    // The folders there before, every file byte for byte.
+    for (size_t i = 1; i < card.folders.size(); ++i) {
+        for (const hw::mc::CardFile& f : card.folders[i].files) {
+            SCOPED_TRACE(card.folders[i].name + "/" + f.name);
+            std::ifstream kept(root / "card" / card.folders[i].name / f.name, std::ios::binary);
+            ASSERT_TRUE(kept);
+            EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), f.data);
+        }
+    }
 }
 
 } // namespace

@@ -116,14 +116,16 @@ struct LeftFolder {
     bool unfinished;
 };
 
-TEST_F(NewSaveFolder, FoldersACreationLeftUnfinishedAreRemovedAndNothingElse) {
+// Only a creation's own mark makes a folder go at the next start (tests/card_safety holds the marked
+// folders): a folder without it is left as it is, however little or damaged it holds.
+TEST_F(NewSaveFolder, FoldersWithoutACreationsMarkAreNeverRemoved) {
     const std::vector<uint8_t> career = kvsave::CareerFile(kvsave::CareerRecord{});
     const CardFile whole{"Career", sceMcFileAttrFileDefault, {}, {}, career};
     const LeftFolder careers[] = {
-        {"CSYS", {}, true}, // stopped after the system files
-        {"CZERO", {kvmc::File("sLondon", 0)}, true},
-        {"CTWO", {kvmc::File("sLondon", 163840, 0), kvmc::File("sLouisiana", 0)}, true},
-        {"CEMPTY", {kvmc::File("sLondon", 163840, 0), kvmc::File("Career", 0)}, true},
+        {"CSYS", {}, false}, // the system files alone
+        {"CZERO", {kvmc::File("sLondon", 0)}, false},
+        {"CTWO", {kvmc::File("sLondon", 163840, 0), kvmc::File("sLouisiana", 0)}, false},
+        {"CEMPTY", {kvmc::File("sLondon", 163840, 0), kvmc::File("Career", 0)}, false},
         {"CWHOLE", {kvmc::File("sLondon", 163840, 0), whole}, false},
         // A damaged career file is not a creation cut short: it stays for the player to see.
         {"CSHORT", {kvmc::File("sLondon", 163840, 0), kvmc::File("Career", 1000)}, false},
@@ -138,7 +140,7 @@ TEST_F(NewSaveFolder, FoldersACreationLeftUnfinishedAreRemovedAndNothingElse) {
     }
     Use(card);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(g_careerSaver.RemoveUnfinishedCareers(), 4u);
+    EXPECT_EQ(g_careerSaver.RemoveUnfinishedCareers(), 0u);
     const std::string log = testing::internal::GetCapturedStdout();
     for (const LeftFolder& f : careers) {
         SCOPED_TRACE(f.name);
@@ -152,8 +154,8 @@ TEST_F(NewSaveFolder, FoldersACreationLeftUnfinishedAreRemovedAndNothingElse) {
     EXPECT_TRUE(Has(kFiller));
     EXPECT_EQ(g_careerSaver.LoadCareer(&"CWHOLE"[1]), mcOK) << "the whole career still loads";
 
-    // The options: an empty "Config" is a creation cut short; a damaged one is not.
-    for (const auto& [config, unfinished] : {std::pair{kvmc::File("Config", 0), true}, {kvmc::File("Config", 6000), false}}) {
+    // The options: neither an empty "Config" nor a damaged one goes.
+    for (const auto& [config, unfinished] : {std::pair{kvmc::File("Config", 0), false}, {kvmc::File("Config", 6000), false}}) {
         Use(kvmc::SaveFolderCard(kConfigFolder, "config.ico", {config}));
         EXPECT_EQ(g_configSaver.RemoveUnfinishedConfig(), unfinished);
         EXPECT_EQ(Has(kConfigFolder), !unfinished);

@@ -11,6 +11,7 @@
 #include "Frontend/FEReply.h"
 #include "Frontend/UserOptions.h"
 #include "Game/PendingCardWrite.h"
+#include "Game/SaveFiles.h"
 #include "Game/Savers.h"
 #include "System/Director/GameState.h"
 #include "System/Input.h"
@@ -641,6 +642,36 @@ TEST_F(MemCardState, AFailedLoadEndsOnItsScreenWithTheDefaultsAndTheSaveUntouche
     Frames(CMemoryCardState::LOAD_DELAY);
     EXPECT_TRUE(Removed());
     EXPECT_EQ(DefaultUserOptionsBytes()[1], 8);
+}
+
+// A damaged options file stays as it is until the player says yes: "LOFA" then waits, and only
+// its save command (the yes of the question the screen leads to) writes the options in use, the
+// defaults, over it. The career beside it is never touched.
+TEST_F(MemCardState, ADamagedOptionsFileIsWrittenOverOnlyAfterThePlayersYes) {
+    CardImage card = CardWithConfig();
+    for (auto& d : card.folders)
+        for (auto& f : d.files)
+            if (f.name == "Config") f.data[2000] ^= 0x10;
+    const std::vector<uint8_t> damaged = FindFile(card, kConfigFolder, "Config")->data;
+    Start(card);
+    Frame();
+    ASSERT_EQ(m_pState->m_cardState, CARD_REQ_LOAD);
+    Frames(CMemoryCardState::LOAD_DELAY);
+    ASSERT_EQ(Shown(), "LOFA");
+    Frames(300);
+    EXPECT_EQ(Shown(), "LOFA") << "the check waits for the player";
+    EXPECT_EQ(CardFileBytes(0, "Config"), damaged);
+    EXPECT_FALSE(IsCardWritePending());
+    Command(2);
+    EXPECT_EQ(Shown(), "SAVI");
+    EXPECT_TRUE(IsCardWritePending());
+    Frames(CMemoryCardState::SAVE_DELAY);
+    EXPECT_TRUE(Removed());
+    const std::vector<uint8_t> written = CardFileBytes(0, "Config");
+    static ConfigFileContents contents;
+    ASSERT_EQ(ConfigFileParse(written.data(), written.size(), contents, nullptr), mcOK);
+    EXPECT_EQ(0, std::memcmp(contents.userOptions, DefaultUserOptionsBytes(), USER_OPTIONS_SIZE));
+    EXPECT_EQ(CardFileBytes(0, "Career"), std::vector<uint8_t>(1064, 0x5A));
 }
 
 TEST_F(MemCardState, ACardPulledDuringTheLoadCountdownFailsTheLoad) {

@@ -32,7 +32,7 @@ std::string Narrow(const std::u16string& s) {
     return out;
 }
 
-const kvfont::FontDesc& Font() {
+const kvfont::FontDesc& MenuFont() {
     static const kvfont::FontDesc font = kvfont::DrawnFont(2);
     return font;
 }
@@ -41,8 +41,8 @@ const kvfont::FontDesc& Font() {
 // the line's height at its box's vertical place.
 Box TextBox(const kvfep::Project& p, const kvfep::Icon& icon, int x, int y) {
     const std::u16string& text = p.texts.at(icon.textNumber);
-    const kvfep::TextSpan span = kvfep::PlaceLabel(Font(), text, icon, x);
-    const float h = float(Font().lineHeight) * icon.scaleX;
+    const kvfep::TextSpan span = kvfep::PlaceLabel(MenuFont(), text, icon, x);
+    const float h = float(MenuFont().lineHeight) * icon.scaleX;
     const int top = y + icon.points[0][1], bottom = y + icon.points[3][1];
     const int lineTop = icon.align == 2 ? int(float(top + (bottom - top) / 2) - h * 0.5f) : top;
     return {int(span.left), lineTop, int(span.left + span.width + 0.999f), lineTop + int(h)};
@@ -149,11 +149,11 @@ TEST(PlateFit, TheControllerNoticeLiesClearOfEveryPlateOnTheVisibleScreen) {
         const std::u16string& notice = p.texts.back();
         const std::u16string words = kvfep::UnplacedNotice(notice);
         ASSERT_EQ(words, u"PLEASE CONNECT A CONTROLLER");
-        const float width = kvfep::LibraryTextWidth(Font(), notice, 1.0f);
-        EXPECT_FLOAT_EQ(width, kvfep::LibraryTextWidth(Font(), words, 1.0f));
+        const float width = kvfep::LibraryTextWidth(MenuFont(), notice, 1.0f);
+        EXPECT_FLOAT_EQ(width, kvfep::LibraryTextWidth(MenuFont(), words, 1.0f));
         int down = 0;
         for (size_t i = 0; i + 1 < notice.size() && notice[i] == 0xE60A; i += 2) down += int8_t(notice[i + 1] & 0xFF);
-        const Box text{int((640 - width) * 0.5f), 256 + down, int((640 + width) * 0.5f) + 1, 256 + down + Font().lineHeight};
+        const Box text{int((640 - width) * 0.5f), 256 + down, int((640 + width) * 0.5f) + 1, 256 + down + MenuFont().lineHeight};
         EXPECT_GE(text.top, n.libraryDrawn ? 0 : 32);
         EXPECT_LE(text.bottom, n.libraryDrawn ? 512 : 480);
         if (!n.libraryDrawn) continue;

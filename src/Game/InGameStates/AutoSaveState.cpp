@@ -3,6 +3,12 @@
 #include <cstdio>
 #include <strings.h>
 
+#include <cstring>
+
+#include "Game/CareerState.h"
+#include "Game/GameStateIds.h"
+#include "Game/InGameStates/CareerGameState.h"
+#include "Game/InGameStates/ScoringState.h"
 #include "Game/LevelList.h"
 #include "Game/Savers.h"
 #include "System/Input.h"
@@ -37,7 +43,26 @@ eFilms CurrentFilm() {
     return film < 0 ? INVALID_FILM : static_cast<eFilms>(film);
 }
 
+// A won last stunt of a film: the play enters the film's high-score entries when it leaves the
+// film, after this save, so they are saved as entered.
+bool WonFilmsEnd(const CGameState* pBelow) {
+    if (!pBelow || pBelow->GetStateID() != GS_CCareerGameState) return false;
+    const char* pszMission = gs_LevelList.GetMissionName();
+    return static_cast<const CCareerGameState*>(pBelow)->m_iKeptScoreResult == 1 && pszMission &&
+           std::strstr(pszMission, "lstunt") && CareerMode != FILMOGRAPHY;
+}
+
 } // namespace
+
+eMCStatus SaveCareerAndWinnings(bool bWonFilmsEnd) {
+    eMCStatus e = g_careerSaver.UpdateCareer(Career.PlayerName, CurrentFilm());
+    if (e != mcOK) return e;
+    // What the career won outside its own file (high-score rows, course locks) lives in the
+    // options file, which nothing else on the career's road writes.
+    const bool bFilm = bWonFilmsEnd && CareerMode != FILMOGRAPHY;
+    return g_configSaver.SaveWithCareer(bFilm ? &CScoringState::HighScore : nullptr,
+                                        bFilm ? &CScoringState::OverallHighScore : nullptr);
+}
 
 void CAutoSaveState::ShowScreen(const char* pszLabel, bool bDisable) {
     if (!s_pFrontendInterface) return;
@@ -97,7 +122,7 @@ void CAutoSaveState::OnUpdate() {
     }
     if (currentMode == ASS_MC_OK && m_showScreenCounter == 0) {
         currentMode = ASS_MC_SAVING;
-        if (g_careerSaver.UpdateCareer(Career.PlayerName, CurrentFilm()) == mcOK) {
+        if (SaveCareerAndWinnings(WonFilmsEnd(m_pPreviousState)) == mcOK) {
             g_bRemoveGameState = TRUE;
         } else {
             currentMode = ASS_MC_SE;

@@ -856,6 +856,10 @@ Project CardProject() {
                u"FORMAT FAILED",
                u"SAVE FAILED",
                u"LOAD FAILED",
+               u"WRITE NEW OPTIONS",
+               u"WRITE THE DEFAULT OPTIONS OVER THE DAMAGED FILE?",
+               u"YES",
+               u"NO",
                u"PLEASE CONNECT A CONTROLLER"};
     p.fonts.push_back(kvfont::BuildFontBlock(kvfont::DrawnFont(2)));
     // No textures of its own: glyphs, plates and backdrop are drawn with fep/CardSprites.h's set.
@@ -888,7 +892,18 @@ Project CardProject() {
     p.screens.push_back(screen("LOCO", 10));
     p.screens.push_back(choice("FOFA", 11, 3, 0));
     p.screens.push_back(choice("SAFA", 12, 3, 2));
-    p.screens.push_back(choice("LOFA", 13, 3, 8));
+    // A damaged options file: retry the load, go on without the card, or, after a yes on the next
+    // screen, write the default options over it (command 2, as a fresh card's options are saved).
+    Screen loadFailed = screen("LOFA", 13);
+    loadFailed.buttons.push_back(MenuButton(0, 3, {{131, 8}}, 3));
+    loadFailed.buttons.push_back(MenuButton(1, 4, {{131, 4}}, 3));
+    loadFailed.buttons.push_back(MenuButton(2, 14, {{130, uint16_t(p.screens.size() + 1)}}, 3));
+    p.screens.push_back(loadFailed);
+    Screen overwrite = screen("LOFQ", 15);
+    overwrite.buttons.push_back(MenuButton(0, 16, {{131, 2}}, 2));
+    overwrite.buttons.push_back(MenuButton(1, 17, {{136, 0}}, 2));
+    for (Button& b : overwrite.buttons) b.lists[kCancel] = {{136, 0}};
+    p.screens.push_back(overwrite);
     FitPlates(p, kvfont::DrawnFont(2));
     return p;
 }
