@@ -42,29 +42,36 @@ CStaticToyCollisionPrimitive* CStaticToysCache::GetStaticToy(int i) {
     return i >= 0 && i < MAX_TOYS ? &staticToys[i] : nullptr;
 }
 
+PHcollisionModel* StaticToyMakeCopies(PHcollisionModel* pModel, s32* pCount, const char* pszTag) {
+    const int n = pModel ? phCMGetCount(pModel) : 0;
+    if (n < 1) return nullptr;
+    const int nCopies = StaticBodies(n);
+    char* pBlock = static_cast<char*>(HeapAllocate(static_cast<unsigned>(nCopies * SlotSize()), 16, __LINE__, pszTag));
+    if (!pBlock) return nullptr;
+    for (int j = 0; j < nCopies; ++j) {
+        PHcollisionModel* pCopy = reinterpret_cast<PHcollisionModel*>(pBlock + j * SlotSize());
+        phCMCopy(pCopy, pModel);
+        phCMSetSinglePrimitive(pCopy);
+        phCMCopyPrimitive(phCMGetPrimitive(pCopy, 0), phCMGetPrimitive(pModel, n == 1 ? 0 : j + 1));
+    }
+    *pCount = nCopies;
+    return reinterpret_cast<PHcollisionModel*>(pBlock);
+}
+
+PHcollisionModel* StaticToyCopy(PHcollisionModel* pBlock, int k) {
+    return reinterpret_cast<PHcollisionModel*>(reinterpret_cast<char*>(pBlock) + k * SlotSize());
+}
+
 PHcollisionModel* CStaticToysCache::GetCollisionModel(int iToy, int k) {
     CStaticToyCollisionPrimitive* pToy = GetStaticToy(iToy);
     if (!pToy) return nullptr;
     if (!pToy->collisionModel) {
         _tagPROP* pProp = CMission::GetInstance()->GetPropRecord(iToy);
-        PHcollisionModel* pModel = pProp ? pProp->pCollision.get() : nullptr;
-        if (!pModel) return nullptr;
-        const int n = phCMGetCount(pModel);
-        if (n < 1) return nullptr;
-        const int nCopies = StaticBodies(n);
-        char* pBlock = static_cast<char*>(HeapAllocate(static_cast<unsigned>(nCopies * SlotSize()), 16, __LINE__, "StaticToys"));
-        if (!pBlock) return nullptr;
-        for (int j = 0; j < nCopies; ++j) {
-            PHcollisionModel* pCopy = reinterpret_cast<PHcollisionModel*>(pBlock + j * SlotSize());
-            phCMCopy(pCopy, pModel);
-            phCMSetSinglePrimitive(pCopy);
-            phCMCopyPrimitive(phCMGetPrimitive(pCopy, 0), phCMGetPrimitive(pModel, n == 1 ? 0 : j + 1));
-        }
-        pToy->collisionModel = reinterpret_cast<PHcollisionModel*>(pBlock);
-        pToy->colModelCount = nCopies;
+        pToy->collisionModel = StaticToyMakeCopies(pProp ? pProp->pCollision.get() : nullptr, &pToy->colModelCount, "StaticToys");
+        if (!pToy->collisionModel) return nullptr;
     }
     if (k < 0 || k >= pToy->colModelCount) return nullptr;
-    return reinterpret_cast<PHcollisionModel*>(reinterpret_cast<char*>(pToy->collisionModel) + k * SlotSize());
+    return StaticToyCopy(pToy->collisionModel, k);
 }
 
 bool CStaticToysCache::IsToyStatic(int iGroup) {

@@ -14,6 +14,13 @@ struct PHcollisionModel;
 struct PHengine;
 struct _tagPROP;
 
+// The single-primitive copies of a toy's collision model, one per primitive (of a model of
+// several, all but primitive 0, the whole toy's outline), made in one heap block: the block, with
+// the count in *pCount, or null when the model has no primitive or the heap has no room. Copy k of
+// a block made so is StaticToyCopy(block, k); the arena's own toy cache makes its copies so too.
+PHcollisionModel* StaticToyMakeCopies(PHcollisionModel* pModel, s32* pCount, const char* pszTag);
+PHcollisionModel* StaticToyCopy(PHcollisionModel* pBlock, int k);
+
 struct CStaticToyCollisionPrimitive {
     s32 id;
     s32 colModelCount;

@@ -2,14 +2,13 @@
 
 #include "Mission/Mission.h"
 #include "Mission/PropTable.h"
+#include "Mission/StaticToys.h"
 #include "System/Heap/Heap.h"
 #include "physics/model/mmModels.h"
 
 CArenaStaticToysCache g_ToysCache;
 
 namespace {
-
-int SlotSize() { return phCMSizeof() + phCMSizeofPrimitive(); }
 
 // The collision model of a toy model: its geometry's where the arena mission gives it one, else
 // the model of the prop the mission gives it (the sample disc's toys are props).
@@ -55,21 +54,9 @@ PHcollisionModel* CArenaStaticToysCache::GetCollisionModel(SAETGtoyGroupTypeId t
         const SAStoyGroupType& group = saToyGroups[type];
         if (group.nToyModelInstances == 0 || !group.aToyModelInstances) return nullptr;
         PHcollisionModel* pModel = ToyModelCollision(group.aToyModelInstances[0].pToyModelType->exportModelId);
-        const int n = pModel ? phCMGetCount(pModel) : 0;
-        if (n < 1) return nullptr;
-        const int nCopies = n == 1 ? 1 : n - 1;
-        char* pBlock =
-            static_cast<char*>(HeapAllocate(static_cast<unsigned>(nCopies * SlotSize()), 16, __LINE__, "Unspecified"));
-        if (!pBlock) return nullptr;
-        for (int j = 0; j < nCopies; ++j) {
-            PHcollisionModel* pCopy = reinterpret_cast<PHcollisionModel*>(pBlock + j * SlotSize());
-            phCMCopy(pCopy, pModel);
-            phCMSetSinglePrimitive(pCopy);
-            phCMCopyPrimitive(phCMGetPrimitive(pCopy, 0), phCMGetPrimitive(pModel, n == 1 ? 0 : j + 1));
-        }
-        pToy->collisionModel = reinterpret_cast<PHcollisionModel*>(pBlock);
-        pToy->colModelCount = nCopies;
+        pToy->collisionModel = StaticToyMakeCopies(pModel, &pToy->colModelCount, "Unspecified");
+        if (!pToy->collisionModel) return nullptr;
     }
     if (i < 0 || i >= pToy->colModelCount) return nullptr;
-    return reinterpret_cast<PHcollisionModel*>(reinterpret_cast<char*>(pToy->collisionModel) + i * SlotSize());
+    return StaticToyCopy(pToy->collisionModel, i);
 }
