@@ -1,6 +1,7 @@
 #include "mps/MpsLines.h"
 
 #include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 
 namespace mps::lines {
@@ -31,6 +32,16 @@ std::vector<std::string> Split(const std::string& s, char c) {
         else
             parts.back() += ch;
     return parts;
+}
+
+bool Words(std::string raw, std::string& verb, std::vector<std::string>& args) {
+    if (const auto hash = raw.find('#'); hash != std::string::npos) raw.resize(hash);
+    std::istringstream words(raw);
+    verb.clear();
+    args.clear();
+    if (!(words >> verb)) return false;
+    for (std::string w; words >> w;) args.push_back(w);
+    return true;
 }
 
 std::vector<float> Reals(const std::string& s, int line) {

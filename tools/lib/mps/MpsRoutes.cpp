@@ -239,12 +239,9 @@ Bytes PadRecordingFromText(const std::string& text) {
     bool started = false;
     while (std::getline(in, raw)) {
         ++line;
-        if (const auto hash = raw.find('#'); hash != std::string::npos) raw.resize(hash);
-        std::istringstream words(raw);
         std::string verb;
-        if (!(words >> verb)) continue;
         std::vector<std::string> args;
-        for (std::string w; words >> w;) args.push_back(w);
+        if (!lines::Words(raw, verb, args)) continue;
         if (verb == "start") {
             if (args.empty() || args.size() > 2) lines::Fail(line, "start X,Y,Z [yaw=DEG]");
             const std::vector<float> p = lines::Reals(args[0], line);

@@ -50,12 +50,9 @@ Mission ParseText(const std::string& text, const std::string& folder) {
     int line = 0;
     while (std::getline(in, raw)) {
         ++line;
-        if (const auto hash = raw.find('#'); hash != std::string::npos) raw.resize(hash);
-        std::istringstream words(raw);
         std::string verb;
-        if (!(words >> verb)) continue;
         std::vector<std::string> args;
-        for (std::string w; words >> w;) args.push_back(w);
+        if (!lines::Words(raw, verb, args)) continue;
         auto keyValues = [&](auto&& apply) {
             for (const std::string& a : args) {
                 const auto eq = a.find('=');
