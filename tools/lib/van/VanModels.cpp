@@ -40,6 +40,16 @@ Part Box(Vec3 half, Vec3 at, std::array<uint8_t, 3> colour, int subType = 0)
     return PanelPart(p, subType);
 }
 
+// The points every vehicle carries besides its engine's: the exhaust (10, pointing back), the chase
+// camera's offset (12), the driver's view (15, looking ahead) and the driver's seat (17).
+void AddPoints(Part& root, Vec3 exhaust, Vec3 chase, Vec3 view, Vec3 seat)
+{
+    root.children.push_back(CosmeticPart(10, exhaust, {0, 0, -1}));
+    root.children.push_back(CosmeticPart(12, chase));
+    root.children.push_back(CosmeticPart(15, view, {0, 0, -1}));
+    root.children.push_back(CosmeticPart(17, seat));
+}
+
 Wheel MakeWheel(Vec3 at, float radius, float halfHeight, bool steer, bool driven)
 {
     Wheel w;
@@ -166,10 +176,7 @@ Vehicle Motorcycle()
     Part t = PanelPart(tank);
     t.children.push_back(CosmeticPart(11, {0, -0.2f, 0.1f}));
     v.root.children.push_back(t);
-    v.root.children.push_back(CosmeticPart(10, {0.2f, 0.35f, -1.0f}, {0, 0, -1}));
-    v.root.children.push_back(CosmeticPart(12, {6, 1.2f, 0}));
-    v.root.children.push_back(CosmeticPart(15, {0, 1.6f, 0.0f}, {0, 0, -1}));
-    v.root.children.push_back(CosmeticPart(17, {0, 0.84f, -0.35f}));
+    AddPoints(v.root, {0.2f, 0.35f, -1.0f}, {6, 1.2f, 0}, {0, 1.6f, 0.0f}, {0, 0.84f, -0.35f});
     return v;
 }
 
@@ -201,10 +208,7 @@ Vehicle Snowmobile()
     Part c = PanelPart(cowl);
     c.children.push_back(CosmeticPart(11, {0, 0, 0.1f}));
     v.root.children.push_back(c);
-    v.root.children.push_back(CosmeticPart(10, {0.25f, 0.3f, -1.2f}, {0, 0, -1}));
-    v.root.children.push_back(CosmeticPart(12, {6, 1.2f, 0}));
-    v.root.children.push_back(CosmeticPart(15, {0, 1.5f, 0.0f}, {0, 0, -1}));
-    v.root.children.push_back(CosmeticPart(17, {0, 0.64f, -0.35f}));
+    AddPoints(v.root, {0.25f, 0.3f, -1.2f}, {6, 1.2f, 0}, {0, 1.5f, 0.0f}, {0, 0.64f, -0.35f});
     return v;
 }
 
@@ -233,10 +237,7 @@ Vehicle TukTuk()
     Part e = PanelPart(engine);
     e.children.push_back(CosmeticPart(11, {0, 0, 0}));
     v.root.children.push_back(e);
-    v.root.children.push_back(CosmeticPart(10, {0.3f, 0.35f, -1.3f}, {0, 0, -1}));
-    v.root.children.push_back(CosmeticPart(12, {7, 1.6f, 0}));
-    v.root.children.push_back(CosmeticPart(15, {0, 1.45f, 0.3f}, {0, 0, -1}));
-    v.root.children.push_back(CosmeticPart(17, {0, 0.78f, 0.2f}));
+    AddPoints(v.root, {0.3f, 0.35f, -1.3f}, {7, 1.6f, 0}, {0, 1.45f, 0.3f}, {0, 0.78f, 0.2f});
     return v;
 }
 
@@ -270,10 +271,7 @@ Vehicle MonsterTruck(int id)
     Part b = PanelPart(bonnet);
     b.children.push_back(CosmeticPart(11, {0, 0, 0.2f}));
     v.root.children.push_back(b);
-    v.root.children.push_back(CosmeticPart(10, {-0.6f, 1.2f, -2.3f}, {0, 0, -1}));
-    v.root.children.push_back(CosmeticPart(12, {10, 2.6f, 0}));
-    v.root.children.push_back(CosmeticPart(15, {SeatX(id, 0.45f, true), 2.5f, -0.2f}, {0, 0, -1}));
-    v.root.children.push_back(CosmeticPart(17, {SeatX(id, 0.45f, true), 1.8f, -0.25f}));
+    AddPoints(v.root, {-0.6f, 1.2f, -2.3f}, {10, 2.6f, 0}, {SeatX(id, 0.45f, true), 2.5f, -0.2f}, {SeatX(id, 0.45f, true), 1.8f, -0.25f});
     return v;
 }
 
