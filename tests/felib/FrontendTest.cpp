@@ -150,7 +150,7 @@ TEST_F(Interface, SampleDiscHoldsTheFrontEndProjects) {
     DeleteFEInterface(fe);
     Open(false, kvfep::kCardName);
     ASSERT_NE(fe->GetScreenLabel(), nullptr);
-    EXPECT_EQ(Project()->GetScreenCount(), 10u);
+    EXPECT_EQ(Project()->GetScreenCount(), 11u);
 }
 
 TEST_F(Interface, OwnedDisplayDestructorClearsTwoFrames) {

@@ -688,7 +688,7 @@ TEST_F(KvcheckTest, AFrontEndProjectIsLoadedWithItsCompanions) {
          [&](kvfep::Files& f) { f[pst][4 + 36] ^= 1; }, "texture 0 has an inconsistent record"},
         {"no font file", [&](kvfep::Files& f) { f.erase(bks); }, "font file FONTS\\CARD.BKS is missing"},
         {"a font file without its font", [&](kvfep::Files& f) { f[bks].resize(16); }, "font file holds 0 of 1 fonts"},
-        {"the texts cut short", [&](kvfep::Files& f) { f[txt].resize(f[txt].size() - 4); }, "text file ends after 14 of 15 texts"},
+        {"the texts cut short", [&](kvfep::Files& f) { f[txt].resize(f[txt].size() - 4); }, "text file ends after 18 of 19 texts"},
         {"texts without their mark", [&](kvfep::Files& f) { f[txt].erase(f[txt].begin(), f[txt].begin() + 2); },
          "text file has no byte-order mark"},
         {"no text file", [&](kvfep::Files& f) { f.erase(txt); }, "text file TEXT\\TSTRINGS.TXT is missing"},
@@ -717,9 +717,9 @@ TEST_F(KvcheckTest, AFrontEndProjectIsLoadedWithItsCompanions) {
             EXPECT_EQ(status, 0) << error;
             // The card project's one font is the drawn font.
             const std::string glyphs = "\nfont 0: " + std::to_string(kvfont::DrawnFont(2).glyphs.size()) + " glyphs";
-            for (const std::string& line : {std::string("project: 10 screens, 1 textures, 15 texts, 1 fonts"),
+            for (const std::string& line : {std::string("project: 11 screens, 1 textures, 19 texts, 1 fonts"),
                                            std::string("\ntexture 0: 128 x 32, 4 bits\n"), glyphs,
-                                           std::string("\ntexts: 15\n"), std::string("\nscreen 9 ")})
+                                           std::string("\ntexts: 19\n"), std::string("\nscreen 10 ")})
                 EXPECT_NE(records.find(line), std::string::npos) << line << " in\n" << records;
         } else {
             EXPECT_EQ(status, 1);

@@ -140,7 +140,8 @@ TEST(VehicleModels, EachKindHasItsWheelLayout) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(van::KindOfVehicle(c.id), c.kind) << "vehicle " << c.id;
-        const auto wheels = Wheels(van::VehicleFor(c.id));
+        const van::Vehicle vehicle = van::VehicleFor(c.id); // the wheels point into it
+        const auto wheels = Wheels(vehicle);
         EXPECT_EQ(wheels.size(), c.wheels) << "vehicle " << c.id;
         EXPECT_EQ(size_t(std::count_if(wheels.begin(), wheels.end(), [](const van::Wheel* w) { return w->steer; })), c.steered)
             << "vehicle " << c.id;

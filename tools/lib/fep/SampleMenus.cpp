@@ -1072,6 +1072,14 @@ Project InGameMenuProject() {
     watch.lists[kCancel] = p.screens[0].buttons[3].lists[kCancel];
     p.screens[0].buttons[4].lists[kDown] = {{135, 5}};
     p.screens[0].buttons.push_back(watch);
+    // Over the play a message lies on a band of the career's dark panel plate, readable whatever
+    // the ground under it.
+    for (Screen& s : p.screens) {
+        if (s.icons.empty() || !s.icons[0].text || s.icons[0].points[0][1] != MessageLayout::top) continue;
+        using M = MessageLayout;
+        s.icons.insert(s.icons.begin(), Picture(M::left, M::bandTop, M::right - M::left, M::bandBottom - M::bandTop,
+                                                kScorePanelTexture, 1.5f));
+    }
     T(u"PLEASE CONNECT A CONTROLLER");
     p.texts = T.texts;
     FitPlates(p, kvfont::DrawnFont(2));

@@ -74,9 +74,11 @@ struct SaveMenuLayout {
     static constexpr int optionX = 120, optionY = 390, optionStep = 136, optionW = 128, optionH = 28, optionCount = 3;
 };
 
-// Where a message screen (the card requests', the in-game menus') centres its text.
+// Where a message screen (the card requests', the in-game menus') centres its text; the in-game
+// menus' lie on a band of the dark panel plate from bandTop to bandBottom, over the play.
 struct MessageLayout {
     static constexpr int left = 0, top = 120, right = 640, bottom = 180;
+    static constexpr int bandTop = 132, bandBottom = 168;
 };
 // The card check's screens: the message in top .. bottom, the space a career needs under it down
 // to spaceBottom, all above the first button (MenuLayout::y).
