@@ -158,7 +158,8 @@ TEST(VehicleModels, EachKindHasItsWheelLayout) {
     // The sidecar bike: the driven wheel on the centre line takes the larger share of the drive,
     // the sidecar's wheel stands to the right (x < 0) and is not driven; the front wheel is the
     // only one ahead of the middle, the one the drag scaler leaves out.
-    const auto bike = Wheels(van::VehicleFor(13));
+    const van::Vehicle sidecar = van::VehicleFor(13);
+    const auto bike = Wheels(sidecar);
     for (const van::Wheel* w : bike) {
         if (w->driven) {
             EXPECT_EQ(w->position[0], 0.0f);
