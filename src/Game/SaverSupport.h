@@ -32,8 +32,7 @@ template <class Save> eMCStatus SaveMakingFolder(CMemCardSaver& saver, Save save
     const eMCStatus e = save();
     if (e != mcOK && bNewFolder && !saver.RemoveFolder()) {
         const char* pszCode = g_IMemorySettings->GetProductCode();
-        std::printf("memory card: what the failed save made of %s%s could not be removed; the card check removes it "
-                    "at the next start\n",
+        std::printf("memory card: what the failed save made of %s%s could not be removed and is left on the card\n",
                     pszCode ? pszCode : "", CMemCardSaver::lastDirName);
     }
     return e;
