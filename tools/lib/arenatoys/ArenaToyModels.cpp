@@ -15,18 +15,6 @@ using V3 = std::array<float, 3>;
 
 constexpr float kPi = 3.14159265f;
 
-tsc::SetDesc OneColour(uint32_t rgba) {
-    tsc::SetDesc s;
-    tsc::TextureDesc t;
-    t.image.width = t.image.height = 16;
-    t.image.pixels.assign(256, rgba);
-    s.textures.push_back(t);
-    s.substances.push_back({});
-    s.substances[0].texture = 0;
-    s.materials.push_back({0, 0, {0}});
-    return s;
-}
-
 // A frame: the images of the local x, y and z axes (rows, as the game's matrices hold them) and
 // the place of the local origin.
 struct Frame {
@@ -79,7 +67,7 @@ PropDesc Drawn(std::vector<gps::Triangle> mesh, uint32_t rgba, float mass, std::
     p.sphere = sphere;
     const float i = mass * sphere[3] * sphere[3] / 6.0f;
     p.inertia = {i, i, i, 0};
-    p.textures = OneColour(rgba);
+    p.textures = kvprop::OneColourSet(rgba);
     p.fragility = 1.0f; // toys of the arena's own build are not damaged
     p.toughness = 1.0f;
     PartDesc body;
@@ -226,7 +214,7 @@ PropDesc CentredBlock(float w, float h, float d, uint32_t rgba) {
 
 PropDesc TintableCrate(float size, uint32_t rgba) {
     PropDesc p = kvprop::Crate(size);
-    p.textures = OneColour(rgba);
+    p.textures = kvprop::OneColourSet(rgba);
     kvprop::PanelDesc& panel = *p.parts[0].panel;
     panel.flags = 0;
     panel.geometry->buffers[0].morphTarget.clear();

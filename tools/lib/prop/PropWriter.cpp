@@ -38,18 +38,6 @@ private:
     std::vector<uint8_t>& m_out;
 };
 
-tsc::SetDesc OneColourSet(uint32_t rgba) {
-    tsc::SetDesc s;
-    tsc::TextureDesc t;
-    t.image.width = t.image.height = 16;
-    t.image.pixels.assign(256, rgba);
-    s.textures.push_back(t);
-    s.substances.push_back({});
-    s.substances[0].texture = 0;
-    s.materials.push_back({0, 0, {0}});
-    return s;
-}
-
 class Writer {
 public:
     Writer(Bytes& b, std::string& error, Layout* layout, uint32_t table, bool shadowsOffQuadwords)
@@ -173,6 +161,19 @@ private:
 };
 
 } // namespace
+
+tsc::SetDesc OneColourSet(uint32_t rgba) {
+    tsc::SetDesc s;
+    tsc::TextureDesc t;
+    t.image.width = t.image.height = 16;
+    t.image.pixels.assign(256, rgba);
+    s.textures.push_back(t);
+    s.substances.push_back({});
+    s.substances[0].texture = 0;
+    s.materials.push_back({0, 0, {0}});
+    return s;
+}
+
 
 Matrix Translation(float x, float y, float z) {
     Matrix m = kIdentity;

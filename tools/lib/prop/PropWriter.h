@@ -74,6 +74,10 @@ struct Layout {
     std::vector<uint32_t> panels; // in the same order, for the parts that have one
 };
 
+// A texture set of one 16 x 16 texture of one colour, its one substance and material: a plain
+// prop's picture.
+tsc::SetDesc OneColourSet(uint32_t rgba);
+
 // The table's bytes (meant to sit at placedAt modulo 128); false with a reason when a texture set
 // or collision model cannot be written. Layout offsets count from the table's start.
 bool WritePropTable(const TableDesc& desc, std::vector<uint8_t>& out, std::string& error, Layout* layout = nullptr);
