@@ -9,6 +9,7 @@
 #include "TrailerSwitch.h"
 #include "backend/KeyMap.h"
 #include "hw/gs.h"
+#include "hw/trace.h"
 #include "Sfx/SfxLog.h"
 
 #include <charconv>
@@ -101,6 +102,10 @@ const OptionRow kOptions[] = {
      "streams, save kinds) as sorted KIND NAME lines",
      &app::SetCensus},
     {"--log-states", nullptr, "print the stack of game states whenever it changes", &app::SetLogStates},
+    {"--log-debug", nullptr,
+     "(developer switch) print the game's reports of what happens in play: characters, nodes, cars, effects, the "
+     "arena, the score screen's items, memory figures",
+     [](Options&, const char*) -> const char* { hw::trace::SetPlayReports(true); return ""; }},
     {"--log-effects", nullptr, "(developer switch) print where and at which game frame each wheel, spark, debris and skidmark effect starts", [](Options&, const char*) -> const char* { g_bSfxLogEffects = true; return ""; }},
     {"--mission", "NAME[:LISTED]",
      "load stunts/NAME and its level and play it, logging each step; a stunt the level list does not name plays in "

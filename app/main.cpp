@@ -29,6 +29,7 @@
 #include "hw/disc.h"
 #include "hw/gs.h"
 #include "hw/gsraster.h"
+#include "hw/trace.h"
 
 namespace {
 
@@ -94,6 +95,8 @@ int main(int argc, char** argv) {
 
     // The GS draws on the cores the game's thread leaves, at most 8, unless --gs-threads says otherwise.
     hw::gs::SetDrawingThreads(hw::gs::DefaultDrawingThreads());
+    // A player's log: what happens in play is reported only under --log-debug.
+    hw::trace::SetPlayReports(false);
     switch (kestrava::ParseOptions(argc, argv, g_options)) {
     case kestrava::ParseResult::Help: return 0;
     case kestrava::ParseResult::Bad: return 2;
@@ -125,6 +128,10 @@ int main(int argc, char** argv) {
     if (!app::StartAudio(g_options.window)) return 1;
     if (!app::StartSoundPackets()) return 1;
     if (!app::StartCensus()) return 1;
+    std::printf("kestrava: the disc %s; memory card slot 1: %s\n", g_options.disc.c_str(),
+                g_options.noCard ? "empty"
+                : g_options.card.empty() ? "a blank card for this run only"
+                                         : ("the folder " + g_options.card).c_str());
 
     // The game's own contract: 1 after a clean end, 0 when start-up failed.
     int completed = 0;

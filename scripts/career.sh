@@ -89,7 +89,7 @@ fail() {
 play() {
   rm -rf "$OUT/card"
   mkdir -p "$OUT/card"
-  "$GAME" --disc "$DISC" --out "$OUT/out" --card "$OUT/card" --no-draw --log-states --watch-play \
+  "$GAME" --disc "$DISC" --out "$OUT/out" --card "$OUT/card" --no-draw --log-states --log-debug --watch-play \
     --input "${2:-$PADS}" --frames "$1" >"$LOG" 2>"$OUT/stderr.txt" || fail "the game failed; see $OUT/stderr.txt"
 }
 
@@ -142,7 +142,7 @@ played=0 galleries=0 menu_pad=0
 for entry in "${STUNTS[@]}"; do
   read -r mission script moves <<<"$entry"
   # Where the stunt's play begins and ends under --mission, and that its script wins it there.
-  "$GAME" --disc "$DISC" --out "$OUT/out" --no-draw --log-states --mission "$mission" --input "$script" \
+  "$GAME" --disc "$DISC" --out "$OUT/out" --no-draw --log-states --log-debug --mission "$mission" --input "$script" \
     --frames 4000 >"$OUT/mission.txt" 2>&1
   alone=$(tick_of 0 $PLAY "$OUT/mission.txt")
   [ -n "$alone" ] || fail "$mission does not begin under --mission"

@@ -7,9 +7,9 @@ scripts/setup.sh
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)" --target kestrava
 # By default: from start-up through the main menu to the sample stunt and its score screen, on a
-# fresh card folder, printing the stack of game states as it changes.
+# fresh card folder.
 if [ $# -eq 0 ]; then
   rm -rf build/release/play-card
-  set -- --card build/release/play-card --input data/scripts/MainMenuToScoreScreen.txt --frames 1100 --log-states
+  set -- --card build/release/play-card --input data/scripts/MainMenuToScoreScreen.txt --frames 1100
 fi
 exec build/release/app/kestrava "$@"

@@ -1,5 +1,6 @@
 #include "hw/trace.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <utility>
 
@@ -52,5 +53,20 @@ void SetGameLogQuiet(bool quiet) {
 }
 
 bool GameLogQuiet() { return g_null != nullptr; }
+
+namespace {
+bool g_playReports = true;
+} // namespace
+
+void SetPlayReports(bool on) { g_playReports = on; }
+bool PlayReports() { return g_playReports; }
+
+void Report(const char* format, ...) {
+    if (!g_playReports) return;
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+}
 
 } // namespace hw::trace

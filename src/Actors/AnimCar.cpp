@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include "hw/trace.h"
 
 IMPLEMENT_CREATECLASS(CAnimCar, "Car", 0)
 
@@ -134,7 +135,7 @@ void CAnimCar::BeforeCollision(COLLISIONINFO* ci)
     const Car* player = gs_pPlayerCar;
     if (ci && player && player->body && ci->pOtherObject == &player->body->head) {
         if (!BehaveLikeACar)
-            std::printf("CAnimCar: touched by the player's car at game frame %u: an ordinary car from now on\n",
+            hw::trace::Report("CAnimCar: touched by the player's car at game frame %u: an ordinary car from now on\n",
                         static_cast<unsigned>(CBase::GetGameFrame()));
         BehaveLikeACar = 1;
         // The springs carry on from the pose the path gave them, without a kick.

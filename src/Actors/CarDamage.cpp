@@ -26,6 +26,7 @@
 #include "physics/interface/phEngine.h"
 #include "physics/objects/obObject.h"
 #include "physics/objects/phObject.h"
+#include "hw/trace.h"
 
 float howMuchRighting = 6.0f;
 float howMuchVelocityKilling = 0.3f;
@@ -277,11 +278,11 @@ void Car::EjectDriver()
         m_bOpeningDoor = m_bOpeningDoor || e.openDoor;
         m_bEjection = true;
         // The log shows a run's ejection: the figure itself is seen only in pictures.
-        std::printf("Car: the driver bales out (stunt %d) at game frame %u\n", stunt, static_cast<unsigned>(CBase::GetGameFrame()));
+        hw::trace::Report("Car: the driver bales out (stunt %d) at game frame %u\n", stunt, static_cast<unsigned>(CBase::GetGameFrame()));
         return;
     }
     if (stunt != kRoofStunt) {
-        std::printf("Car: stunt %d scripts no ejection; the driver stays in\n", stunt);
+        hw::trace::Report("Car: stunt %d scripts no ejection; the driver stays in\n", stunt);
         return;
     }
     m_pDriver->StartEjectDriverAnimation(DRIVER_SNOWMOBILE_CURL_DRIVER_SNOWMOBILE, DRIVER_SNOWMOBILE_CURL_DRIVER_SNOWMOBILE, 1.0f);
@@ -312,7 +313,7 @@ void Car::UpdateEjection()
                 launch = e.launch;
         if (driverCosmetic)
             driverCosmetic->IndividualDetach(*this, launch, 0);
-        std::printf("Car: the driver is thrown clear at game frame %u\n", static_cast<unsigned>(CBase::GetGameFrame()));
+        hw::trace::Report("Car: the driver is thrown clear at game frame %u\n", static_cast<unsigned>(CBase::GetGameFrame()));
         m_bEjection = false;
     }
     if (m_bOpeningDoor && m_pDoor) {

@@ -11,6 +11,7 @@
 #include "System/SerialiseFields.h"
 #include "System/System.h"
 #include "Frontend/FrontendGlobals.h"
+#include "hw/trace.h"
 
 IMPLEMENT_CREATECLASS(CCharacter, "CBaseObject", 0)
 
@@ -562,7 +563,7 @@ void CCharacter::UpdateCharacterForAIState() {
             animation.setAction(ACTION_ID_FALL);
         }
         animation.setAnimationOperation(ANIM_OP_LOOP_FORWARD);
-        std::printf("CCharacter %d: %s -> %s at game frame %u\n", pedNumber, kStateNames[currentState],
+        hw::trace::Report("CCharacter %d: %s -> %s at game frame %u\n", pedNumber, kStateNames[currentState],
                     kStateNames[nextState], static_cast<unsigned>(CBase::GetGameFrame()));
         jumpTimer = 2;
         currentState = nextState;

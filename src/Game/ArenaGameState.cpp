@@ -50,7 +50,7 @@ void LogToys() {
             if (g->GetInstance(k) && dynamic_cast<Car*>(__GetClassPointer(g->GetInstance(k)))) ++nCars;
         }
     }
-    std::printf("CArenaGameState: %u toy groups of the layout built, %u world instances, %u of them props, %u cars\n",
+    hw::trace::Report("CArenaGameState: %u toy groups of the layout built, %u world instances, %u of them props, %u cars\n",
                 g_pArenaObjects->GetGroupCount(), g_pArenaObjects->GetWorldInstanceCount(), nProps, nCars);
 }
 // Where each registered launcher car ended the drive, and whether it was fired.
@@ -59,7 +59,7 @@ void LogLaunchers() {
         const CArenaCarLauncherCar* p = g_pArenaObjects->GetCarLauncherCar(i);
         if (!p) continue;
         const MAv3 at = GetObjectPosition(p->GetThisObject());
-        std::printf("CArenaGameState: launcher car %d %s, at %.1f %.1f %.1f\n", i, p->m_bFired ? "fired" : "armed",
+        hw::trace::Report("CArenaGameState: launcher car %d %s, at %.1f %.1f %.1f\n", i, p->m_bFired ? "fired" : "armed",
                     static_cast<double>(at.x()), static_cast<double>(at.y()), static_cast<double>(at.z()));
     }
 }

@@ -5,6 +5,7 @@
 #include "Frontend/UserOptions.h"
 #include "Mission/Base.h"
 #include "System/System.h"
+#include "hw/trace.h"
 
 const u8 CFlybySubtitles::missionLookup[NUM_LOOKUPS] = {1,  2,  3,  4,  5,  26, 6,  7,  8,  27, 9,  10, 11, 12, 28,
                                                         13, 14, 16, 29, 17, 18, 19, 20, 30, 21, 22, 23, 24, 25};
@@ -25,7 +26,7 @@ CFlybySubtitles::CFlybySubtitles() : pSubtitles(nullptr) {
     if (!SubtitlesEnabled()) return;
     char szName[64];
     if (!FileName(g_pSystem->GetFullStuntNum() & 255, szName, sizeof szName)) {
-        std::printf("CFlybySubtitles: stunt %d has no briefing subtitles\n", g_pSystem->GetFullStuntNum());
+        hw::trace::Report("CFlybySubtitles: stunt %d has no briefing subtitles\n", g_pSystem->GetFullStuntNum());
         return;
     }
     pSubtitles = new CSubtitles(true, 25);

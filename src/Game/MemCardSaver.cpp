@@ -206,6 +206,10 @@ eMCStatus CMemCardSaver::SaveFile(const char* pszName, const char* pBuffer, unsi
     HeapFree(pCheck);
     if (e == mcOK && hw::census::g_bOn) [[unlikely]]
         NoteSaveKind(pszName);
+    if (e == mcOK) {
+        const char* pszCode = g_IMemorySettings ? g_IMemorySettings->GetProductCode() : nullptr;
+        std::printf("memory card: saved %s%s/%s (%u bytes)\n", pszCode ? pszCode : "", lastDirName, pszName, uSize);
+    }
     return e;
 }
 

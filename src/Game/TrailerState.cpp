@@ -19,6 +19,7 @@
 #include "hw/census.h"
 #include "physics/interface/phEngine.h"
 #include "xavstr/ee/XAVStr.h"
+#include "hw/trace.h"
 
 IMPLEMENT_GAMESTATE(CTrailerState)
 
@@ -187,13 +188,13 @@ void CTrailerState::OnInGameTrailerBegin() {
     EnableReplays(1);
     m_bSnapshotReady = false;
     m_bInGame = true;
-    std::printf("CTrailerState: clip %d has the picture from game frame %u\n", CMission::GetInstance()->GetCurrentTrailerClip(),
+    hw::trace::Report("CTrailerState: clip %d has the picture from game frame %u\n", CMission::GetInstance()->GetCurrentTrailerClip(),
                 static_cast<unsigned>(CBase::GetGameFrame()));
 }
 
 void CTrailerState::OnInGameTrailerEnd() {
     if (m_bInGame) {
-        std::printf("CTrailerState: clip %d gives the picture back at game frame %u\n",
+        hw::trace::Report("CTrailerState: clip %d gives the picture back at game frame %u\n",
                     CMission::GetInstance()->GetCurrentTrailerClip(), static_cast<unsigned>(CBase::GetGameFrame()));
         m_bInGame = false;
         cancelRendering();

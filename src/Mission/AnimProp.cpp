@@ -17,6 +17,7 @@
 #include "System/System.h"
 #include "physics/objects/obObject.h"
 #include "physics/objects/phObject.h"
+#include "hw/trace.h"
 
 IMPLEMENT_CREATECLASS(AnimProp, "CBaseObject", 0)
 
@@ -156,7 +157,7 @@ void AnimProp::Stop() {
 
 void AnimProp::Explode() {
     MAv3 at(m_m4ObjectTransform[3][0], m_m4ObjectTransform[3][1], m_m4ObjectTransform[3][2]);
-    std::printf("AnimProp: the rocket explodes at (%.2f, %.2f, %.2f) at game frame %u\n", at[0], at[1], at[2],
+    hw::trace::Report("AnimProp: the rocket explodes at (%.2f, %.2f, %.2f) at game frame %u\n", at[0], at[1], at[2],
                 static_cast<unsigned>(CBase::GetGameFrame()));
     if (gSfxExplosion) {
         gSfxExplosion->SetType(CSFXEXPLOSION_NORMAL);
@@ -210,7 +211,7 @@ DWORD AnimProp::OnContact(_tagMESSAGE* pMessage) {
     const s32 flags = m_Anim.m_iAnimFlags;
     if (!m_bMadeBallistic && (flags & APFLAG_BALLISTIC_ON_PLAYER) && (bPlayer || (flags & APFLAG_BALLISTIC_ON_ANY))) {
         if (OBobject* pBody = Body()) {
-            std::printf("AnimProp: knocked loose at game frame %u\n", static_cast<unsigned>(CBase::GetGameFrame()));
+            hw::trace::Report("AnimProp: knocked loose at game frame %u\n", static_cast<unsigned>(CBase::GetGameFrame()));
             phObjectMakeBallistic(pBody);
             m_Anim.m_bAnimActive = 0;
             m_Anim.m_bAnimOver = 1;

@@ -9,6 +9,7 @@
 #include "System/OverlayTexture.h"
 #include "System/language/LocalText.h"
 #include "felib/Source/IFrontend.h"
+#include "hw/trace.h"
 
 IMPLEMENT_CREATECLASS(ClockControlNode, "CMissionNode", 0)
 IMPLEMENT_CREATECLASS(MissionIntroNode, "CMissionNode", 0)
@@ -40,7 +41,7 @@ BOOL ClockControlNode::OnEnable(_tagMESSAGE*) {
     default: break; // CLOCK_NOTHING and commands out of range
     }
     // The clocks' readings after the command: a stopped clock shows the same reading when started.
-    std::printf("Clock control: command %d at game frame %u, timer %.2f s, countdown %.2f s\n", m_iCommand,
+    hw::trace::Report("Clock control: command %d at game frame %u, timer %.2f s, countdown %.2f s\n", m_iCommand,
                 CBase::GetGameFrame(), static_cast<double>(pTimer->GetTime()),
                 static_cast<double>(pCountdown->GetTimeLeft()) * 0.02);
     SendSuccessMsg();
@@ -114,7 +115,7 @@ void MissionIntroNode::OnUpdate(_tagMESSAGE*) {
             SetText(lgGetText(pMission->GetMissionType() == EMS_MT_ArenaGame ? T_Go : T_Action));
             pMission->GetTimer()->Start();
             pMission->GetCountdown()->Pause(0);
-            printf("Mission intro: %s\n", s_szText);
+            hw::trace::Report("Mission intro: %s\n", s_szText);
             SendSuccessMsg();
         }
     } else {

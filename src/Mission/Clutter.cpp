@@ -11,6 +11,7 @@
 #include "System/Serialise.h"
 #include "physics/objects/obObject.h"
 #include "physics/objects/phObject.h"
+#include "hw/trace.h"
 
 IMPLEMENT_CREATECLASS(Clutter, "CBaseObject", 0)
 
@@ -150,7 +151,7 @@ void Clutter::OnUpdate() {
 void Clutter::OnCollision(void* pContact) {
     for (int i = 0; i < m_iRestObj; ++i)
         if (OBobject* pBody = ::GetPhysicsObject(m_hRestObjs[i])) {
-            std::printf("Clutter: a hit wakes the clutter resting on it\n");
+            hw::trace::Report("Clutter: a hit wakes the clutter resting on it\n");
             phObjectWakeUp(&pBody->head);
         }
     m_iRestObj = 0;

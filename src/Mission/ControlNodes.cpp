@@ -8,6 +8,7 @@
 #include "System/InputStream.h"
 #include "System/Serialise.h"
 #include "System/System.h"
+#include "hw/trace.h"
 
 IMPLEMENT_CREATECLASS(CTextBoxNode, "CMissionNode", 0)
 IMPLEMENT_CREATECLASS(CRenderZone, "CMissionNode", 0)
@@ -27,11 +28,11 @@ void CTextBoxNode::OnUpdate(_tagMESSAGE*) {
     if (m_iTimer != 0 && m_iTimer < m_iCounter) {
         m_iCounter = 0;
         DisableLogicNode(m_hThisObject);
-        std::printf("Text box: \"%s\" gone at game frame %u\n", pszText ? pszText : "", CBase::GetGameFrame());
+        hw::trace::Report("Text box: \"%s\" gone at game frame %u\n", pszText ? pszText : "", CBase::GetGameFrame());
         return;
     }
     if (m_iCounter == 0)
-        std::printf("Text box: \"%s\" shown at game frame %u\n", pszText ? pszText : "", CBase::GetGameFrame());
+        hw::trace::Report("Text box: \"%s\" shown at game frame %u\n", pszText ? pszText : "", CBase::GetGameFrame());
     ++m_iCounter;
     pMission->AddString(50, 70, m_iString);
 }
@@ -48,7 +49,7 @@ BOOL CRenderZone::OnEnable(_tagMESSAGE*) {
         CLevel& level = g_pSystem->m_GameWorld;
         level.SetVisibleZones((level.GetVisibleZones() & ~static_cast<unsigned>(m_iRemoveZones)) |
                               static_cast<unsigned>(m_iAddZones));
-        std::printf("Render zones: 0x%08X at game frame %u\n", level.GetVisibleZones(), CBase::GetGameFrame());
+        hw::trace::Report("Render zones: 0x%08X at game frame %u\n", level.GetVisibleZones(), CBase::GetGameFrame());
     }
     return 0;
 }

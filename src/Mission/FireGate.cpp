@@ -6,6 +6,7 @@
 #include "Mission/Prop.h"
 #include "Sfx/SfxServices.h"
 #include "SoundObj/SoundObj.h"
+#include "hw/trace.h"
 
 int CFireBase::refCount = 0;
 
@@ -70,7 +71,7 @@ void CFireGateProp::DeleteSound() { DeleteFireSound(m_pFireSound); }
 
 void CFireGateProp::Silence() {
     if (!m_pFireSound) return;
-    std::printf("Fire gate: a hard hit silences its fire; the flames go on\n");
+    hw::trace::Report("Fire gate: a hard hit silences its fire; the flames go on\n");
     DeleteSound();
 }
 

@@ -6,6 +6,7 @@
 #include "Mission/Mission.h"
 #include "Mission/PropStreamIn.h"
 #include "System/Serialise.h"
+#include "hw/trace.h"
 
 IMPLEMENT_CREATECLASS(CCompleteNode, "CMissionNode", 0)
 IMPLEMENT_CREATECLASS(CStuntFailNode, "CMissionNode", 0)
@@ -60,7 +61,7 @@ BOOL CAccumulatorNode::OnSerialise(ISerialise& s) {
 BOOL CAccumulatorNode::OnEnable(_tagMESSAGE*) {
     if (m_iEnables >= m_iThreshold) return 0;
     ++m_iEnables;
-    std::printf("Accumulator: %d of %d at game frame %u\n", m_iEnables, m_iThreshold, CBase::GetGameFrame());
+    hw::trace::Report("Accumulator: %d of %d at game frame %u\n", m_iEnables, m_iThreshold, CBase::GetGameFrame());
     if (m_iEnables == m_iThreshold) SendSuccessMsg();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "Mission/Mission.h"
 #include "Mission/ObjectApi.h"
 #include "Mission/PropStreamIn.h"
+#include "hw/trace.h"
 
 IMPLEMENT_CREATECLASS(CProgressNode, "CMissionNode", 0)
 
@@ -61,7 +62,7 @@ BOOL CProgressNode::OnEnable(_tagMESSAGE*) {
     SwitchCheckpoints(MSG_CHECKPOINTON);
     if (m_hTarget) LinkObject(m_hTarget, this);
     pCountdown->Show(1);
-    std::printf("Progress: countdown %.2f s at game frame %u\n", static_cast<double>(pCountdown->GetTimeLeft()) * 0.02,
+    hw::trace::Report("Progress: countdown %.2f s at game frame %u\n", static_cast<double>(pCountdown->GetTimeLeft()) * 0.02,
                 CBase::GetGameFrame());
     return 1;
 }

@@ -12,6 +12,7 @@
 #include "System/SerialiseFields.h"
 #include "hw/census.h"
 #include "physics/interface/phEngine.h"
+#include "hw/trace.h"
 
 IMPLEMENT_CREATECLASS(SpecialEffect, "CBaseObject", 0)
 
@@ -368,7 +369,7 @@ void SpecialEffect::Blast(const MAv3& at) {
     const float fForce = bOwn ? m_fExplosionForce : kDefaultBlastForce;
     MAv3 centre = at;
     if (g_pPhysicsEngine) phSetExplosion(g_pPhysicsEngine, &centre, fRange, fForce);
-    std::printf("SpecialEffect: blast of range %.1f and force %.1f\n", fRange, fForce);
+    hw::trace::Report("SpecialEffect: blast of range %.1f and force %.1f\n", fRange, fForce);
     CCharacter::pedExplosionAlert(at, fRange);
 }
 
@@ -407,7 +408,7 @@ void SpecialEffect::Explosion_MessageHandler(DWORD dwMessage) {
     default: pTarget->SetType(CSFXEXPLOSION_NORMAL); break;
     }
     m_v3TmpVector = GetPosition();
-    std::printf("SpecialEffect: explosion of type %d at (%.2f, %.2f, %.2f) at game frame %u\n", m_iType, m_v3TmpVector[0],
+    hw::trace::Report("SpecialEffect: explosion of type %d at (%.2f, %.2f, %.2f) at game frame %u\n", m_iType, m_v3TmpVector[0],
                 m_v3TmpVector[1], m_v3TmpVector[2], static_cast<unsigned>(uFrame));
     pTarget->Booom(At(m_v3TmpVector));
     if (!(m_iFlags & SFXFLAG_SILENT)) make_explosion_sound(&m_v3TmpVector);

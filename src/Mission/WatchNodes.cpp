@@ -6,6 +6,7 @@
 #include "Mission/Mission.h"
 #include "Mission/PropStreamIn.h"
 #include "System/Serialise.h"
+#include "hw/trace.h"
 
 IMPLEMENT_CREATECLASS(CFailVolumeNode, "CMissionNode", 0)
 IMPLEMENT_CREATECLASS(CDamageWatchNode, "CMissionNode", 0)
@@ -75,7 +76,7 @@ void CDamageWatchNode::OnUpdate(_tagMESSAGE*) {
     SendMessage(m_hTarget, MSG_DAMAGEQUERY, &d);
     if (m_iType == 0) d -= m_fStartDamage;
     if (m_fMaxDamage <= d) {
-        std::printf("Damage watch: damage %.3f reached %.3f at game frame %u\n", static_cast<double>(d),
+        hw::trace::Report("Damage watch: damage %.3f reached %.3f at game frame %u\n", static_cast<double>(d),
                     static_cast<double>(m_fMaxDamage), CBase::GetGameFrame());
         OnTaskSucceeded();
     }

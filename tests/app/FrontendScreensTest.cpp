@@ -82,7 +82,7 @@ class FrontendScreens : public ::testing::Test {
 protected:
     static std::vector<std::string> Args(RecordedRun& r, const std::string& name, int frames) {
         fs::create_directories(r.root / ("card-" + name));
-        return {"--disc", (r.root / "disc").string(), "--out", (r.root / ("out-" + name)).string(), "--card",
+        return {"--disc", (r.root / "disc").string(), "--out", (r.root / ("out-" + name)).string(), "--log-debug", "--card",
                 (r.root / ("card-" + name)).string(), "--input",
                 std::string(KV_SOURCE_DIR) + "/data/scripts/CareerStuntsAfterAWin.txt", "--frames",
                 std::to_string(frames), "--log-states"};

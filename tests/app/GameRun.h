@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Process.h"
+#include "StartLine.h"
 
 namespace kvtest {
 
@@ -49,7 +50,9 @@ protected:
         const bool pictures = std::any_of(args.begin(), args.end(), [](const std::string& a) {
             return a == "--screenshots" || a == "--grab" || a == "--window";
         });
-        std::vector<std::string> head = {"--disc", (root / "disc").string(), "--out", (root / "out").string()};
+        // The tests read the game's reports of play, which a player's log leaves out.
+        std::vector<std::string> head = {"--disc", (root / "disc").string(), "--out", (root / "out").string(),
+                                         "--log-debug"};
         if (drawing == Drawing::ForPictures && !pictures) head.push_back("--no-draw");
         args.insert(args.begin(), head.begin(), head.end());
         // Each run its own log files, so that runs may go side by side.

@@ -290,4 +290,28 @@ TEST_F(KestravaTest, TheWholeGameGoesFromStartUpThroughTheMainMenuToTheScoreScre
     EXPECT_EQ(runs[1], runs[0]);
 }
 
+TEST_F(KestravaTest, ThePlayCommandsLogIsAFewLinesAPlayerReads) {
+    // scripts/play.sh's run, with nothing asked of the log: the disc and the card, the options the
+    // card check saves, the score screen's result and the end; nothing on the error stream.
+    const std::string script = std::string(KV_SOURCE_DIR) + "/data/scripts/MainMenuToScoreScreen.txt";
+    const std::string disc = (root / "disc").string(), card = (root / "card").string();
+    Child game(kvtest::BuiltProgram("app/kestrava"),
+               {"--disc", disc, "--out", (root / "out").string(), "--no-draw", "--card", card, "--input", script,
+                "--frames", "1100"},
+               root / "quiet-stdout.txt", root / "quiet-stderr.txt");
+    ASSERT_EQ(game.Wait(), 0) << game.Err();
+    EXPECT_EQ(game.Err(), "");
+    std::vector<std::string> lines;
+    std::istringstream out(game.Out());
+    for (std::string line; std::getline(out, line);) lines.push_back(line);
+    const std::vector<std::string> expected = {
+        "kestrava: the disc " + disc + "; memory card slot 1: the folder " + card,
+        "memory card: saved BESLES-12345KVCONFIG/Config (",
+        "score screen: A Whoopin' and a Hollerin': Outta Town Nitro: SCENE FAILED : OUT OF TIME",
+        "Program completed",
+    };
+    ASSERT_EQ(lines.size(), expected.size()) << game.Out();
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u) << lines[i];
+}
+
 } // namespace

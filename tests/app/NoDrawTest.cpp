@@ -60,7 +60,7 @@ TEST_F(NoDrawTest, RunsWithAndWithoutDrawingLogAndSaveTheSame) {
         ASSERT_EQ(blank.Wait(), 0) << blank.Err();
         const std::vector<std::string> stacks = StateStacks(drawn.Out());
         EXPECT_NE(std::find(stacks.begin(), stacks.end(), s.reached), stacks.end()) << drawn.Out();
-        EXPECT_EQ(blank.Out(), drawn.Out());
+        EXPECT_EQ(kvtest::WithoutStartLine(blank.Out()), kvtest::WithoutStartLine(drawn.Out()));
         EXPECT_EQ(blank.Err(), drawn.Err());
 
         const std::string tag = s.name;

@@ -79,7 +79,7 @@ protected:
     std::string Play(const std::string& pad, int ticks, int every) {
         std::ofstream(root / "pad.txt") << pad;
         Child game(kvtest::BuiltProgram("app/kestrava"),
-                   {"--disc", (root / "disc").string(), "--out", (root / "out").string(), "--mission", "Louis/stunt6.mps",
+                   {"--disc", (root / "disc").string(), "--out", (root / "out").string(), "--log-debug", "--mission", "Louis/stunt6.mps",
                     "--input", (root / "pad.txt").string(), "--frames", std::to_string(ticks), "--screenshots",
                     (root / "shots").string(), "--screenshot-every", std::to_string(every)},
                    root / "stdout.txt", root / "stderr.txt");

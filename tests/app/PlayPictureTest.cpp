@@ -61,7 +61,7 @@ TEST_F(PlayPictureTest, TheChaseCameraShowsTheSampleLevelAsItsDescriptionSays) {
     // A pad in port 1: without one the play pauses for it once it has settled.
     std::ofstream(root / "pad.txt") << "0 1 plug dualshock2\n";
     Child game(kvtest::BuiltProgram("app/kestrava"),
-               {"--disc", (root / "disc").string(), "--out", (root / "out").string(), "--mission", "London/stunt1.mps",
+               {"--disc", (root / "disc").string(), "--out", (root / "out").string(), "--log-debug", "--mission", "London/stunt1.mps",
                 "--input", (root / "pad.txt").string(), "--frames", std::to_string(kTicks), "--screenshots",
                 (root / "shots").string(), "--screenshot-every", "100"},
                root / "stdout.txt", root / "stderr.txt");

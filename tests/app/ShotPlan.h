@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "StartLine.h"
+
 namespace kvtest {
 
 struct ShotRun {
@@ -64,7 +66,10 @@ inline std::vector<ShotRun> PlanShots(std::vector<int> ticks, long shotCost = Sh
 
 // Whether a run stopped early logged what the whole run logged up to there: a drawing run's
 // pictures are then of the run whose log a test reads. Its last line tells that the program ended.
-inline bool LoggedAsFarAs(const std::string& whole, std::string early) {
+inline bool LoggedAsFarAs(std::string whole, std::string early) {
+    // The runs may play on other folders, which their first lines name.
+    whole = WithoutStartLine(whole);
+    early = WithoutStartLine(early);
     const std::string end = "Program completed\n";
     if (early.size() >= end.size() && early.compare(early.size() - end.size(), end.size(), end) == 0)
         early.resize(early.size() - end.size());

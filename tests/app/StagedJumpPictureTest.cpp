@@ -118,7 +118,7 @@ Box WhiteText(const tsc::Image& shot) {
 TEST_F(StagedJumpPictureTest, TheCountActionTheTaskIconAndTheWonScoreBlock) {
     std::ofstream(root / "pad.txt") << "0 1 plug dualshock2\n0 1 hold cross\n";
     Child game(kvtest::BuiltProgram("app/kestrava"),
-               {"--disc", (root / "disc").string(), "--out", (root / "out").string(), "--mission", "London/stunt4.mps",
+               {"--disc", (root / "disc").string(), "--out", (root / "out").string(), "--log-debug", "--mission", "London/stunt4.mps",
                 "--input", (root / "pad.txt").string(), "--frames", std::to_string(kTicks), "--screenshots",
                 (root / "shots").string(), "--screenshot-every", std::to_string(kEvery), "--log-states"},
                root / "stdout.txt", root / "stderr.txt");

@@ -126,7 +126,7 @@ protected:
         fs::copy(kvtest::BuiltProgram("disc"), r.root / "disc", fs::copy_options::recursive);
         const std::string script = std::string(KV_SOURCE_DIR) + "/data/scripts/MainMenuToScoreScreen.txt";
         Child game(kvtest::BuiltProgram("app/kestrava"),
-                   {"--disc", (r.root / "disc").string(), "--out", (r.root / "out").string(), "--card",
+                   {"--disc", (r.root / "disc").string(), "--out", (r.root / "out").string(), "--log-debug", "--card",
                     (r.root / "card").string(), "--input", script, "--frames", std::to_string(kFrames), "--log-states",
                     "--screenshots", (r.root / "shots").string(), "--screenshot-every", std::to_string(kEvery)},
                    r.root / "stdout.txt", r.root / "stderr.txt");

@@ -76,12 +76,16 @@ TEST_F(WindowRunTest, KeysTypedIntoTheWindowPlayTheMainMenusStuntAsTheScriptedPa
     Child typed = RunIn("typed", {"--window", "--no-realtime", "--window-keys", keys, "--frames", "510", "--log-states"});
     ASSERT_EQ(typed.Wait(), 0) << typed.Err();
     ASSERT_EQ(scripted.Wait(), 0) << scripted.Err();
+    // Whatever the machine's sound device, the sound libraries' own complaints stay out of the
+    // log: a failure is one line of the program's.
+    std::istringstream err(typed.Err());
+    for (std::string line; std::getline(err, line);) EXPECT_EQ(line.rfind("kestrava: ", 0), 0u) << line;
 
     const std::vector<std::string> intoPlayAndWon = {"1 5112001",      "1 f0e1d2c3",      "1 90",
                                                      "1 141179 3",     "1 141179 33100",  "1 141179 700001",
                                                      "1 141179 700001 17102001"};
     EXPECT_EQ(StateStacks(typed.Out()), intoPlayAndWon);
-    EXPECT_TRUE(typed.Out() == scripted.Out()) << "the typed run's log differs from the scripted one";
+    EXPECT_TRUE(kvtest::WithoutStartLine(typed.Out()) == kvtest::WithoutStartLine(scripted.Out())) << "the typed run's log differs from the scripted one";
 }
 
 TEST_F(WindowRunTest, WithAPadScriptTheScriptHoldsThePadAndTheKeysDoNothing) {

@@ -27,7 +27,7 @@ protected:
     }
     Child Run(std::vector<std::string> args) {
         // These runs look at no picture: nothing is drawn.
-        args.insert(args.begin(), {"--disc", kvtest::BuiltProgram("disc").string(), "--out", (root / "out").string(),
+        args.insert(args.begin(), {"--disc", kvtest::BuiltProgram("disc").string(), "--out", (root / "out").string(), "--log-debug",
                                    "--no-draw"});
         return Child(kvtest::BuiltProgram("app/kestrava"), args, root / "stdout.txt", root / "stderr.txt");
     }

@@ -74,7 +74,7 @@ protected:
             fs::create_directories(t.root / "card");
             const std::string name = std::to_string(n++);
             kvtest::Child game(kvtest::BuiltProgram("app/kestrava"),
-                               {"--disc", (t.root / "disc").string(), "--out", (t.root / "out").string(), "--card",
+                               {"--disc", (t.root / "disc").string(), "--out", (t.root / "out").string(), "--log-debug", "--card",
                                 (t.root / "card").string(), "--input",
                                 std::string(KV_SOURCE_DIR) + "/data/scripts/MenuTour.txt", "--frames",
                                 std::to_string(plan.frames), "--screenshots", (t.root / "shots").string(),

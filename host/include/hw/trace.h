@@ -25,4 +25,13 @@ void Clear();
 void SetGameLogQuiet(bool quiet);
 bool GameLogQuiet();
 
+// The game's reports of what happens in play (a character's change of state, a node that fires, a
+// car's damage, an arena gate, the score screen's items, memory figures) are for developers and
+// tests, not for a player. They are on by default, so that tests running the game in one process
+// read them; the program turns them off unless asked for them.
+void SetPlayReports(bool on);
+bool PlayReports();
+// Prints to stdout like printf when play reports are on.
+void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 } // namespace hw::trace

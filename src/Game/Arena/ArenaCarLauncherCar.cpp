@@ -6,6 +6,7 @@
 #include "Game/Arena/ArenaSpectator.h"
 #include "Mission/Base.h"
 #include "physics/objects/phObject.h"
+#include "hw/trace.h"
 
 IMPLEMENT_CREATECLASS(CArenaCarLauncherCar, "Car", 0)
 
@@ -37,5 +38,5 @@ void CArenaCarLauncherCar::fire() {
     }
     if (g_pArenaSpectator) g_pArenaSpectator->TriggerCarLauncher();
     m_bFired = true;
-    std::printf("CArenaCarLauncherCar: launched at game frame %u\n", static_cast<unsigned>(CBase::GetGameFrame()));
+    hw::trace::Report("CArenaCarLauncherCar: launched at game frame %u\n", static_cast<unsigned>(CBase::GetGameFrame()));
 }

@@ -27,6 +27,7 @@
 #include "System/Heap/Heap.h"
 #include "System/System.h"
 #include "felib/Source/IFrontend.h"
+#include "hw/trace.h"
 
 IMPLEMENT_GAMESTATE(CArenaEditState)
 
@@ -105,7 +106,7 @@ DWORD CArenaEditState::OnInitialise(void*, DWORD dwCode) {
 
     const CArenaPropCursorActor* pCursor = saGetArenaCursorActor();
     const CArenaCameraActor* pCamera = saGetArenaCameraActor();
-    std::printf("CArenaEditState: the opening show: %u boundary boxes, the cursor %s, the %s; %u toy groups placed\n",
+    hw::trace::Report("CArenaEditState: the opening show: %u boundary boxes, the cursor %s, the %s; %u toy groups placed\n",
                 g_pArenaBoundaryBoxes ? g_pArenaBoundaryBoxes->GetBoxCount() : 0u,
                 !pCursor ? "missing" : pCursor->getCursorType() == ESACTcursorType_off ? "off" : "on",
                 pCamera && pCamera->getCameraType() == ESACTcameraType_vanity && g_pSystem->GetCamera() == pCamera->GetHandle()
@@ -155,7 +156,7 @@ DWORD CArenaEditState::OnFinish() {
     m_pCarSelector = nullptr;
     saArenaEditorLink() = {};
     m_pLiveEditor = nullptr;
-    std::printf("CArenaEditState: the arena closes\n");
+    hw::trace::Report("CArenaEditState: the arena closes\n");
     return 0;
 }
 
@@ -163,7 +164,7 @@ void CArenaEditState::exitToInGameState(SAEFT_FinishType type) {
     m_finishType = type;
     g_pArenaLayoutPack->ObjectsToGeneralBuffer();
     g_pArenaLayoutPack->ObjectsToEditBuffer();
-    std::printf("CArenaEditState: %u toy groups handed to the %s\n",
+    hw::trace::Report("CArenaEditState: %u toy groups handed to the %s\n",
                 g_pArenaObjects ? g_pArenaObjects->GetGroupCount() : 0u, type == SAEFT_FinishWatchReplay ? "replay" : "drive");
     SetGameState(GS_CArenaGameState, nullptr, 0);
 }
@@ -187,7 +188,7 @@ void CArenaEditState::OnFocusState(DWORD dwStateLost, DWORD dwParam) {
     m_bNoPad = false;
     m_bIgnoreNoPad = true;
     if (dwStateLost == GS_CSaveCareerReplayState) {
-        std::printf("CArenaEditState: back from the card menus, %u toy groups placed\n",
+        hw::trace::Report("CArenaEditState: back from the card menus, %u toy groups placed\n",
                     g_pArenaObjects ? g_pArenaObjects->GetGroupCount() : 0u);
         if (dwParam == 1) WatchReplay();
         return;
@@ -205,7 +206,7 @@ void CArenaEditState::OnFocusState(DWORD dwStateLost, DWORD dwParam) {
     FreezeCamera(true);
     saArenaEffectsSwitch(0);
     SetScreen("MAIN");
-    std::printf("CArenaEditState: back from the drive, %u toy groups rebuilt from the edit buffer\n",
+    hw::trace::Report("CArenaEditState: back from the drive, %u toy groups rebuilt from the edit buffer\n",
                 g_pArenaObjects ? g_pArenaObjects->GetGroupCount() : 0u);
 }
 
@@ -239,7 +240,7 @@ void CArenaEditState::OnRender2D(CBasicRenderer* pRenderer) {
 
 void CArenaEditState::SetFlowStatus(SA_EASFarenaSubFlow flow) {
     if (flow != m_SA_EASF_arenaSubFlow)
-        std::printf("CArenaEditState: sub-flow %d -> %d\n", static_cast<int>(m_SA_EASF_arenaSubFlow), static_cast<int>(flow));
+        hw::trace::Report("CArenaEditState: sub-flow %d -> %d\n", static_cast<int>(m_SA_EASF_arenaSubFlow), static_cast<int>(flow));
     m_SA_EASF_arenaSubFlow = flow;
 }
 

@@ -13,6 +13,7 @@
 #include "System/Input.h"
 #include "System/SystemUtilities.h"
 #include "felib/Source/IFrontend.h"
+#include "hw/trace.h"
 
 namespace {
 constexpr unsigned kNoPadInput = 0x8000;
@@ -75,12 +76,12 @@ void CArenaEditState::UpdateWith(unsigned menuInput, const _tagJOYPADSCAN* pScan
     // A carried toy stopped by a boundary or another toy: once a stretch, as its sound.
     if (pCursor && pCursor->getCursorToyGroup() && pCursor->m_bSupressClashSample && !bWasHeld) {
         const MAv3 at = pCursor->getCursorToyGroup()->GetPosition();
-        std::printf("CArenaEditState: the carried toy is held back at (%.1f, %.1f)\n", at.x(), at.z());
+        hw::trace::Report("CArenaEditState: the carried toy is held back at (%.1f, %.1f)\n", at.x(), at.z());
     }
     StepSubFlow(bMenuHandled ? 0u : menuInput, scan);
 
     if (m_SA_EIM_infoMessage != infoBefore && m_SA_EIM_infoMessage != SA_EIM_EMPTY)
-        std::printf("CArenaEditState: \"%s\"\n", GetInfoMessage());
+        hw::trace::Report("CArenaEditState: \"%s\"\n", GetInfoMessage());
 }
 
 void CArenaEditState::StepSubFlow(unsigned menuInput, const _tagJOYPADSCAN& scan) {
@@ -170,7 +171,7 @@ void CArenaEditState::StepToyPosition(unsigned menuInput, const _tagJOYPADSCAN& 
         FreezeCamera(true);
         SetScreen("TOYE");
     };
-    if (bCross && bClash) std::printf("CArenaEditState: the carried toy clashes with a placed one: not dropped\n");
+    if (bCross && bClash) hw::trace::Report("CArenaEditState: the carried toy clashes with a placed one: not dropped\n");
     switch (m_toyPositionPrevious) {
     case EToyPositionPrevious_MainMenu:
         if (bCross && !bClash) {

@@ -23,6 +23,7 @@
 #include "System/SystemUtilities.h"
 #include "System/language/LocalText.h"
 #include "felib/Source/IFrontend.h"
+#include "hw/trace.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ void RunCommand(CArenaEditState& editor, unsigned short item) {
     case IDM_CLEAR_ARENA:
         PlaySound(IDS_FE_CANCEL);
         cleanArena();
-        std::printf("CArenaEditState: the arena cleared\n");
+        hw::trace::Report("CArenaEditState: the arena cleared\n");
         break;
     case IDM_PLAY_ARENA:
         bMemoryCardLoadSucess = false;
@@ -324,7 +325,7 @@ bool CArenaEditState::createNewToyAtCursor(SAETGtoyGroupTypeId type) {
     UnfreezeCamera();
     SetFlowStatus(SA_EASF_edit_toyPosition);
     const MAv3 at = pNew->GetPosition();
-    std::printf("CArenaEditState: toy group %d placed at the cursor (%.1f, %.1f), %u groups\n", static_cast<int>(type),
+    hw::trace::Report("CArenaEditState: toy group %d placed at the cursor (%.1f, %.1f), %u groups\n", static_cast<int>(type),
                 at.x(), at.z(), g_pArenaObjects ? g_pArenaObjects->GetGroupCount() : 0u);
     return true;
 }
@@ -353,7 +354,7 @@ bool CArenaEditState::DeleteToy() {
     Cursor()->setCursorTypeCursor();
     g_pArenaObjects->deleteToyGroup(pCarried);
     PlaySound(IDS_FE_CANCEL);
-    std::printf("CArenaEditState: toy group deleted, %u groups\n", g_pArenaObjects->GetGroupCount());
+    hw::trace::Report("CArenaEditState: toy group deleted, %u groups\n", g_pArenaObjects->GetGroupCount());
     return true;
 }
 
@@ -369,7 +370,7 @@ void CArenaEditState::DropToy() {
         if (CArenaActorGroup* pCarried = pCursor->getCursorToyGroup()) {
             pCarried->setToyColourState(SA_ETCS_toyColourState_normal);
             const MAv3 at = pCarried->GetPosition();
-            std::printf("CArenaEditState: toy group %d dropped at (%.1f, %.1f) heading %.4f\n",
+            hw::trace::Report("CArenaEditState: toy group %d dropped at (%.1f, %.1f) heading %.4f\n",
                         static_cast<int>(pCarried->getToyGroupType()), at.x(), at.z(), pCarried->GetOrientY());
         }
         pCursor->setCursorTypeCursor();

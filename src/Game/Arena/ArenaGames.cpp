@@ -10,6 +10,7 @@
 #include "Mission/Mission.h"
 #include "Sound/ee/SoundTypes.h"
 #include "SoundObj/SoundObj.h"
+#include "hw/trace.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ void CArenaGames::hitHuntBarrel() {
     m_display.barrelHit = 1.0f;
     ++m_barrelHunt.barrelsHit;
     // The chase's progress in the log: the one trace of which barrel a driven run touched when.
-    std::printf("CArenaGames: token %u of %u hit at game frame %u\n", m_barrelHunt.barrelsHit, m_barrelHunt.barrelsTotal,
+    hw::trace::Report("CArenaGames: token %u of %u hit at game frame %u\n", m_barrelHunt.barrelsHit, m_barrelHunt.barrelsTotal,
                 CBase::GetGameFrame());
     if (m_barrelHunt.barrelsHit == m_barrelHunt.barrelsTotal) CMission::GetInstance()->StuntComplete(0, 0);
 }
@@ -130,14 +131,14 @@ void CArenaGames::awardPrecisionPenalty(float fSeconds) {
     m_display.penaltyAmount += uWhole;
     FeedbackSound(1);
     // As the barrels', the auto test's counters in the log tell a driven run's course.
-    std::printf("CArenaGames: penalty of %u s at game frame %u, %u s in all\n", uWhole, CBase::GetGameFrame(),
+    hw::trace::Report("CArenaGames: penalty of %u s at game frame %u, %u s in all\n", uWhole, CBase::GetGameFrame(),
                 m_autoTest.penalties);
 }
 
 void CArenaGames::incCurrentAutoTestGate() {
     ++m_autoTest.currentGate;
     FeedbackSound(0);
-    std::printf("CArenaGames: gate %u of %u passed at game frame %u\n", m_autoTest.currentGate, m_autoTest.totalGates,
+    hw::trace::Report("CArenaGames: gate %u of %u passed at game frame %u\n", m_autoTest.currentGate, m_autoTest.totalGates,
                 CBase::GetGameFrame());
 }
 

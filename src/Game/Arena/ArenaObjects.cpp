@@ -17,6 +17,7 @@
 #include "System/System.h"
 #include "physics/objects/obObject.h"
 #include "physics/objects/phObject.h"
+#include "hw/trace.h"
 
 CArenaObjects* g_pArenaObjects = nullptr;
 
@@ -357,7 +358,7 @@ void CArenaObjects::setCarLauncherCar(CArenaCarLauncherCar* pCar) {
             p = pCar;
             return;
         }
-    std::printf("CArenaObjects: a sixth car launcher stays parked\n");
+    hw::trace::Report("CArenaObjects: a sixth car launcher stays parked\n");
 }
 
 void CArenaObjects::forgetCarLauncherCar(const CArenaCarLauncherCar* pCar) {

@@ -9,6 +9,7 @@
 #include "Game/Arena/ArenaCrowdSound.h"
 #include "Game/Arena/ArenaRand.h"
 #include "Mission/Base.h"
+#include "hw/trace.h"
 
 CArenaSpectator* g_pArenaSpectator = nullptr;
 CCommentatorSound* g_ptrCommentatorSoundPlaying = nullptr;
@@ -290,7 +291,7 @@ void CArenaSpectator::iterateSpeech() {
     if (!pSample) return;
     g_ptrCommentatorSoundPlaying = arena_sound_commentate(pSample->bankSlot, pSample->sample, &g_ptrCommentatorSoundPlaying);
     // The log of a drive names each remark the commentator starts.
-    std::printf("CArenaSpectator: the commentator's %s remark (bank %d, sample %d) at game frame %u\n", SpeechName(said),
+    hw::trace::Report("CArenaSpectator: the commentator's %s remark (bank %d, sample %d) at game frame %u\n", SpeechName(said),
                 static_cast<int>(pSample->bankSlot), static_cast<int>(pSample->sample), static_cast<unsigned>(CBase::GetGameFrame()));
 }
 

@@ -6,6 +6,7 @@
 #include "Game/Arena/ArenaSpectator.h"
 #include "Game/Arena/ArenaUtils.h"
 #include "Mission/Base.h"
+#include "hw/trace.h"
 
 CTriggerPlaneManager* g_pArenaTriggerPlanes = nullptr;
 
@@ -14,7 +15,7 @@ constexpr float kRampSpeed = 30.0f, kSmallRampSpeed = 25.0f;
 
 // Each gate a car passes, and whether the crowd heard of it: the log of a drive shows its stunts.
 void LogGate(const char* pszGate, float speed, bool bCounted) {
-    std::printf("CTriggerPlane: %s gate passed at %.1f mph%s at game frame %u\n", pszGate, static_cast<double>(speed),
+    hw::trace::Report("CTriggerPlane: %s gate passed at %.1f mph%s at game frame %u\n", pszGate, static_cast<double>(speed),
                 bCounted ? "" : ", too slow to count", static_cast<unsigned>(CBase::GetGameFrame()));
 }
 } // namespace

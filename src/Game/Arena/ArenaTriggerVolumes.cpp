@@ -20,6 +20,7 @@
 #include "physics/model/mmModels.h"
 #include "physics/objects/phGeoObject.h"
 #include "physics/objects/phObject.h"
+#include "hw/trace.h"
 
 IMPLEMENT_CREATECLASS(CArenaTriggerVol, "CBaseObject", 0)
 
@@ -141,12 +142,12 @@ void CArenaTriggerVol::OnPreCollision() {
         if (g_pPhysicsEngine) phSetExplosion(g_pPhysicsEngine, &at, kExplosionRadius, kExplosionStrength);
         if (g_pArenaSpectator) g_pArenaSpectator->TriggerPyro();
         m_supressTime = SA_PYRO_SUPPRESS;
-        std::printf("CArenaTriggerVol: pyro set off at %.1f mph at game frame %u\n",
+        hw::trace::Report("CArenaTriggerVol: pyro set off at %.1f mph at game frame %u\n",
                     static_cast<double>(pCar->GetRealMilesPerHour()), static_cast<unsigned>(CBase::GetGameFrame()));
     } else {
         if (g_pArenaSpectator) g_pArenaSpectator->TriggerLoopTheLoop(SLoopTrigger{m_matchId});
         m_supressTime = SA_LOOP_SUPPRESS;
-        std::printf("CArenaTriggerVol: loop half %u passed at game frame %u\n", static_cast<unsigned>(m_matchId >> 15 & 1),
+        hw::trace::Report("CArenaTriggerVol: loop half %u passed at game frame %u\n", static_cast<unsigned>(m_matchId >> 15 & 1),
                     static_cast<unsigned>(CBase::GetGameFrame()));
     }
 }

@@ -11,6 +11,7 @@
 #include "Sfx/SfxDriver.h"
 #include "System/ContentFault.h"
 #include "System/System.h"
+#include "hw/trace.h"
 
 IMPLEMENT_GAMESTATE(CLoadLevelState)
 IMPLEMENT_GAMESTATE(CLoadFlyby)
@@ -60,7 +61,7 @@ void CLoadLevelState::OnUpdate() {
         // then.
         m_Retry.Failed();
         if (++m_iAttempts % REPORT_AFTER_FRAMES == 0)
-            std::printf("CLoadLevelState: the read of %s has not started after %d frames; still trying\n",
+            hw::trace::Report("CLoadLevelState: the read of %s has not started after %d frames; still trying\n",
                         level.GetFileName(), m_iAttempts);
         return;
     }
@@ -105,7 +106,7 @@ DWORD CLoadFlyby::OnInitialise(void* pParam, DWORD) {
     if (pMission->LoadFlyby(gs_LevelList.GetMissionFilename()) > 0) return 1;
     // A city without a fly-by goes straight on to its mission.
     if (std::strcmp(pMission->GetLoadRefusal(), kContentNotOnDisc) == 0) {
-        std::printf("CLoadFlyby: %s is not on the disc; the fly-by is skipped\n", pMission->GetLoadFile());
+        hw::trace::Report("CLoadFlyby: %s is not on the disc; the fly-by is skipped\n", pMission->GetLoadFile());
         return 0;
     }
     ContentFault(pMission->GetLoadFile(), "%s", pMission->GetLoadRefusal());

@@ -23,6 +23,7 @@
 #include "System/SystemUtilities.h"
 #include "System/TextCopy.h"
 #include "System/language/LocalText.h"
+#include "hw/trace.h"
 
 IMPLEMENT_GAMESTATE(CScoringState)
 
@@ -513,7 +514,8 @@ void CScoringState::OnUpdate() {
         // so a run without a display can be judged by it.
         for (int item = 0; item <= 22; ++item)
             if (ScoreItemState(item) < 0 && ScoreItemText(item)[0])
-                std::printf("score screen: item %d: %s\n", item, ScoreItemText(item));
+                hw::trace::Report("score screen: item %d: %s\n", item, ScoreItemText(item));
+        LogResult();
     }
     if (!s_bStuntOver) {
         if (piMenus && !bPad) piMenus->Update(0x8000);
@@ -554,6 +556,19 @@ DWORD CScoringState::OnFinish() {
     bool bCareerPlay = m_pPreviousState && m_pPreviousState->GetStateID() == GS_CCareerGameState;
     if (bCareerPlay && RecordReplay() && !Filmography() && !ArenaGameOrEditor()) CareerStep();
     return Passed() ? 1 : 0;
+}
+
+// The player's log gets one line of the screen: the film, the stunt and its result or pay.
+void CScoringState::LogResult() {
+    char szResult[160];
+    if (failedReason != failed_not) {
+        std::snprintf(szResult, sizeof szResult, "%s", ScoreItemText(11));
+    } else {
+        const char* pszRank = ScoreItemText(11);
+        std::snprintf(szResult, sizeof szResult, "%s %s%s%s", ScoreItemText(12), ScoreItemText(7),
+                      pszRank[0] ? ", " : "", pszRank);
+    }
+    std::printf("score screen: %s: %s: %s\n", ScoreItemText(0), ScoreItemText(1), szResult);
 }
 
 const char* CScoringState::ScoreItemText(int item) {

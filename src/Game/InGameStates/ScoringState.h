@@ -86,6 +86,8 @@ public:
 
     // The score screen's text for an item (value and state queries), "" when not shown.
     const char* ScoreItemText(int item);
+    // Logs the screen as one line: the film, the stunt and its result or pay.
+    void LogResult();
     // The score screen's state answer for items 14, 15, 17, 18 and 22; -1 for other items.
     int ScoreItemState(int item);
 

@@ -21,6 +21,7 @@
 #include "System/System.h"
 #include "felib/Source/IFrontend.h"
 #include "hw/memory.h"
+#include "hw/trace.h"
 
 IMPLEMENT_GAMESTATE(CWinToyState)
 
@@ -187,12 +188,12 @@ void CWinToyState::UpdateWithInput(bool bPadPresent, unsigned uPad) {
     UpdateVisibleItem();
     if (m_State == State_Idle && (uPad & MENU_SELECT)) {
         if (GetNextItem() <= m_iPosition) {
-            std::printf("won-toy gallery: the end menu after item %d\n", m_iPosition);
+            hw::trace::Report("won-toy gallery: the end menu after item %d\n", m_iPosition);
             SCompiledTsdHeader* pSprites = CBasicGameState::m_pSpriteTSC;
             SetGameState(GS_CInGameMenuState, pFrontend, pSprites ? hw::ToGuest(pSprites) : 0);
             if (pFrontend) pFrontend->SetScreen(const_cast<char*>(m_pszMenuName), true, false, false);
         } else {
-            std::printf("won-toy gallery: item %d slides out for item %d\n", m_iPosition, GetNextItem());
+            hw::trace::Report("won-toy gallery: item %d slides out for item %d\n", m_iPosition, GetNextItem());
             m_State = State_SlideLeft;
         }
     }

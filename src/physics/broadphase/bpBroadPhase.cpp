@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <initializer_list>
+#include "hw/trace.h"
 
 namespace {
 
@@ -306,7 +307,7 @@ unsigned bpSizeOf(unsigned maxObjects, unsigned maxGeo, unsigned maxPairs)
                           utMemAlign(utASsizeOf(maxGeo, 1)) + utMemAlign(BPPairArraySizeOf(maxObjects, maxGeo, maxPairs)) +
                           2 * utMemAlign(2 * (maxObjects + maxGeo) * item) + 2 * utMemAlign(4 * maxGeo * item);
     // The sizing figure ends its own line: left open, the next message (the geometry pool's) ran into it.
-    std::printf("%d,\t  \n", static_cast<int>(size));
+    hw::trace::Report("%d,\t  \n", static_cast<int>(size));
     return size;
 }
 
@@ -351,7 +352,7 @@ int bpBroadPhaseCreate(UTmemoryBlock* block, int maxObjects, int maxGeo, BPbroad
     MakeList(block, &bp->zList, 2 * all);
     MakeList(block, &bp->geoXList, 4 * static_cast<unsigned>(maxGeo));
     MakeList(block, &bp->geoZList, 4 * static_cast<unsigned>(maxGeo));
-    std::printf("GeoObjList memory used = %d\n", static_cast<int>(utMemCurrent(block) - before));
+    hw::trace::Report("GeoObjList memory used = %d\n", static_cast<int>(utMemCurrent(block) - before));
     *out = bp;
     return 2;
 }

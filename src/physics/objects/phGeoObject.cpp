@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include "hw/trace.h"
 
 unsigned phGeoSizeOfObjectList(unsigned capacity)
 {
@@ -26,7 +27,7 @@ int phGeoCreateObjectList(UTmemoryBlock* block, GeoObjList* list, unsigned capac
     }
     list->capacity = capacity;
     list->memory = block;
-    std::printf("GeoObjList memory used = %d\n", static_cast<int>(utMemCurrent(block) - before));
+    hw::trace::Report("GeoObjList memory used = %d\n", static_cast<int>(utMemCurrent(block) - before));
     return 0;
 }
 

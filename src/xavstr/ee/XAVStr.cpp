@@ -142,7 +142,8 @@ bool XAVStr::set_file(const char* pszName, bool bLimitGs, unsigned int uVramAddr
 
     char record[kNameRecordBytes] = {};
     if (!BuildNameRecord(pszName, record)) {
-        std::printf("XAVStr: cannot open \"%s\": the name does not fit\n", pszName);
+        // An empty name is a movie the disc does not have: it plays nothing, without a fault.
+        if (*pszName) std::printf("XAVStr: cannot open \"%s\": the name does not fit\n", pszName);
         Pics().end(gsd);
         valid = false;
         return false;
