@@ -1,10 +1,18 @@
 // The driven run of the sample disc (data/scripts/MainMenuStuntDriven.txt: the main menu's stunt
-// played and won, the score screen confirmed), as the program plays it headless. For the play
-// ticks (the career play on top of the state stack) it reports the CPU time per tick, drawing and
-// not drawing, the pixels the GS wrote per frame and the CPU time per written pixel (the drawing
-// run's extra time over the run that draws nothing); for the whole run, how many times faster
-// than real time the game ran, drawing and without drawing (x_realtime, x_realtime_nodraw). Each
-// run is a fresh process, as the program is.
+// played and won, the score screen confirmed), as the program plays it headless. Each run is a
+// fresh process, as the program is. Its ticks are reported in three windows:
+// - play (play_*, and the per-tick and per-pixel figures): steady play, the ticks that end with
+//   the career play on top of the state stack and whose game time is at most one frame (two
+//   vertical blanks, 40 ms: in play one tick takes a frame and the next none). The CPU time per
+//   tick, drawing and not drawing, the pixels the GS wrote per frame and the CPU time per written
+//   pixel (the drawing run's extra time over the run that draws nothing), and how many times
+//   faster than real time steady play ran (play_x_realtime, play_x_realtime_nodraw);
+// - loading (loading_*): the ticks whose game time is more than a frame or that showed more
+//   than one frame (start-up, the loading screens, the level and mission loads, including the
+//   one that ends with the career play already on top): their count, frames, game time and CPU
+//   time, drawing and not drawing;
+// - the whole run (run_*): its ticks, game time, CPU time drawing and not drawing, and how many
+//   times faster than real time it ran (run_x_realtime, run_x_realtime_nodraw).
 //
 // The wall clock depends on what else the machine runs, so the drawing run also reports, per
 // drawn frame of the whole run, figures that do not: the CPU time of the game's thread and of the
@@ -25,7 +33,7 @@
 // time they took: path_ms/frame with the waits the commands named, barrier_path_ms/frame had every
 // worker waited for all at each new segment, busiest_ms/frame the worker with the most work (the
 // least any waits allow). The times are wall times of each command: load shows in them, far less
-// than in x_realtime.
+// than in run_x_realtime.
 //
 // On a machine busy with other work, `chrt -f 1 taskset -c 0-3 kv_bench_driven` gives the runs
 // the four cores whenever they can run; even so, compare figures only between runs taken in turn.
@@ -65,6 +73,13 @@ struct RunFigures {
     long playFrames = 0;
     uint64_t playCpuNs = 0;
     uint64_t playPixels = 0;
+    uint64_t playVirtualNs = 0;
+    uint64_t playWallNs = 0;
+    long loadingTicks = 0;
+    long loadingFrames = 0;
+    uint64_t loadingVirtualNs = 0;
+    uint64_t loadingCpuNs = 0;
+    uint64_t runCpuNs = 0;
     uint64_t runVirtualNs = 0;
     uint64_t runWallNs = 0;
     long runFrames = 0;
@@ -78,35 +93,56 @@ uint64_t CpuNs(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID) {
     return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
 }
 
+// A frame of game time: play shows 25 frames a second, two vertical blanks each.
+constexpr uint64_t kFrameVBlanks = 2;
+
+uint64_t WallNs() {
+    return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count());
+}
+
 struct Tally {
     RunFigures figures;
     long tick = 0;
-    uint64_t cpu = 0, pixels = 0;
+    uint64_t cpu = 0, pixels = 0, wall = 0, now = 0, vblanks = 0;
     u32 frame = 0;
     bool inPlay = false;
 };
 Tally g_tally;
 
-// Each tick's cost counts for play when the career play was on top as the tick ended. The
-// pixel count waits for the drawing threads, which the game itself does only a few times a
-// frame: it is read only where play begins or ends, so the threads keep their pace in between.
+// Each tick's cost counts for play when the career play was on top as the tick ended and the
+// tick took no more than a frame of game time; a tick that took more, or showed several frames,
+// was loading. The pixel count waits for the drawing threads, which the game itself does only a
+// few times a frame: it is read only where steady play begins or ends, so the threads keep their
+// pace in between.
 void OnTick(CSystem* pSystem) {
     Tally& t = g_tally;
-    const uint64_t cpu = CpuNs();
+    const uint64_t cpu = CpuNs(), wall = WallNs(), now = hw::NowNs(), vblanks = hw::VBlankCount();
     const u32 frame = renderer_m().frame;
-    const bool inPlay = g_pCurrentState && g_pCurrentState->m_dwID == GS_CCareerGameState;
+    const long frames = long(frame - t.frame);
+    const bool loading = vblanks - t.vblanks > kFrameVBlanks || frames > 1;
+    const bool inPlay = !loading && g_pCurrentState && g_pCurrentState->m_dwID == GS_CCareerGameState;
+    RunFigures& f = t.figures;
     if (inPlay) {
-        ++t.figures.playTicks;
-        t.figures.playCpuNs += cpu - t.cpu;
-        t.figures.playFrames += long(frame - t.frame);
+        ++f.playTicks;
+        f.playCpuNs += cpu - t.cpu;
+        f.playFrames += frames;
+        f.playVirtualNs += now - t.now;
+        f.playWallNs += wall - t.wall;
+    } else if (loading) {
+        ++f.loadingTicks;
+        f.loadingCpuNs += cpu - t.cpu;
+        f.loadingFrames += frames;
+        f.loadingVirtualNs += now - t.now;
     }
     if (inPlay != t.inPlay) {
         const uint64_t pixels = hw::gs::PixelsWritten();
-        if (t.inPlay) t.figures.playPixels += pixels - t.pixels;
+        if (t.inPlay) f.playPixels += pixels - t.pixels;
         t.pixels = pixels;
         t.inPlay = inPlay;
     }
-    t.cpu = cpu, t.frame = frame;
+    t.cpu = cpu, t.frame = frame, t.wall = wall, t.now = now, t.vblanks = vblanks;
     if (++t.tick >= kTicks) pSystem->Exit(ERR_OK);
 }
 
@@ -134,6 +170,10 @@ RunFigures PlayDriven(int gsThreads, bool draw, bool timed) {
     CSystem::SetTickHook(&OnTick);
 
     g_tally.cpu = CpuNs();
+    const uint64_t cpuStart = g_tally.cpu;
+    g_tally.wall = WallNs();
+    g_tally.now = hw::NowNs();
+    g_tally.vblanks = hw::VBlankCount();
     const uint64_t threadStart = CpuNs(CLOCK_THREAD_CPUTIME_ID);
     const u32 frameStart = renderer_m().frame;
     const uint64_t virtualStart = hw::NowNs();
@@ -141,6 +181,7 @@ RunFigures PlayDriven(int gsThreads, bool draw, bool timed) {
     const int completed = GameMain(0, nullptr);
     RunFigures& f = g_tally.figures;
     f.gameThreadCpuNs = CpuNs(CLOCK_THREAD_CPUTIME_ID) - threadStart;
+    f.runCpuNs = CpuNs() - cpuStart;
     f.runFrames = long(renderer_m().frame - frameStart);
     f.drawing = hw::gs::DrawingStatsNow();
     if (g_tally.inPlay) f.playPixels += hw::gs::PixelsWritten() - g_tally.pixels;
@@ -235,16 +276,33 @@ void BM_DrivenPlay(benchmark::State& state) {
         state.SkipWithError("the driven run did not play through");
         return;
     }
+    // Both runs play the same ticks; a difference in their windows would mix the figures.
+    if (drawn.playTicks != blank.playTicks || drawn.loadingTicks != blank.loadingTicks) {
+        state.SkipWithError("the drawing and the blank run saw different play windows");
+        return;
+    }
     const double ticks = double(drawn.playTicks);
     const double extraNs = double(drawn.playCpuNs) - double(blank.playCpuNs);
     state.counters["play_ticks"] = ticks;
+    state.counters["play_frames"] = double(drawn.playFrames);
+    state.counters["play_game_s"] = double(drawn.playVirtualNs) / 1e9;
     state.counters["cpu_us/tick"] = double(drawn.playCpuNs) / ticks / 1e3;
     state.counters["cpu_us/tick_nodraw"] = double(blank.playCpuNs) / ticks / 1e3;
     state.counters["pixels/frame"] = double(drawn.playPixels) / double(drawn.playFrames);
     state.counters["cpu_ns/pixel"] = drawn.playPixels ? extraNs / double(drawn.playPixels) : 0.0;
-    state.counters["game_s"] = double(drawn.runVirtualNs) / 1e9;
-    state.counters["x_realtime"] = double(drawn.runVirtualNs) / double(drawn.runWallNs);
-    state.counters["x_realtime_nodraw"] = double(blank.runVirtualNs) / double(blank.runWallNs);
+    state.counters["play_x_realtime"] = double(drawn.playVirtualNs) / double(drawn.playWallNs);
+    state.counters["play_x_realtime_nodraw"] = double(blank.playVirtualNs) / double(blank.playWallNs);
+    state.counters["loading_ticks"] = double(drawn.loadingTicks);
+    state.counters["loading_frames"] = double(drawn.loadingFrames);
+    state.counters["loading_game_s"] = double(drawn.loadingVirtualNs) / 1e9;
+    state.counters["loading_cpu_ms"] = double(drawn.loadingCpuNs) / 1e6;
+    state.counters["loading_cpu_ms_nodraw"] = double(blank.loadingCpuNs) / 1e6;
+    state.counters["run_ticks"] = double(kTicks);
+    state.counters["run_game_s"] = double(drawn.runVirtualNs) / 1e9;
+    state.counters["run_cpu_s"] = double(drawn.runCpuNs) / 1e9;
+    state.counters["run_cpu_s_nodraw"] = double(blank.runCpuNs) / 1e9;
+    state.counters["run_x_realtime"] = double(drawn.runVirtualNs) / double(drawn.runWallNs);
+    state.counters["run_x_realtime_nodraw"] = double(blank.runVirtualNs) / double(blank.runWallNs);
     ReportDrawing(state, drawn);
 }
 // One GS thread, four, then the program's default for the cores the benchmark may run on (the

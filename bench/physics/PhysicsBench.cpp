@@ -1,10 +1,18 @@
 // Physics benchmarks. Pair tests per second (box-box, box-cylinder) and the broad phase through
 // Google Benchmark; then a whole-step comparison with Bullet, the reference to beat: the same pile
-// of 1 m boxes (same masses and inertias, 0.02 s frames in 3 sub-steps, sleeping on) resting on a
-// ground no body can leave, both sides warmed up alike and timed over the same frames. Scene one
-// stands on an endless flat ground, scene two on a terrain grid (Bullet: a triangle mesh of the
-// same faces). Options: --size N (one pile size; default 100, 200, 400 and 1000) and --frames F.
-// The last line printed is ratio_vs_bullet=R for 200 bodies on the flat ground.
+// of 1 m boxes (same masses and inertias, 0.02 s frames in 3 sub-steps) resting on a ground no body
+// can leave, both sides warmed up alike and timed over the same frames. Every body is kept awake
+// in both engines for the whole run: a sleeping pile costs next to nothing in either, and would
+// hide what a step costs while the pile moves. Bullet's bodies never deactivate; ours have their
+// sleep record started over before each sub-step (untimed): a body needs three resting contacts
+// in different directions to fall asleep, and within one sub-step it meets the ground once and
+// only awake neighbours otherwise, which do not count. Scene one stands on an endless flat ground,
+// scene two on a terrain grid (Bullet: a triangle mesh of the same faces). Each size prints both
+// engines' time per frame, its growth from the size before (x), bodies asleep (z; 0: the pile
+// stayed awake) and contacts (touching pairs, the ground included) side by side, and the ratio. Options: --size N (one pile size; default
+// 100, 200, 400, 1000 and 4000), --frames F, and --ours-only (our engine alone, to profile it).
+// The last lines printed are ratio_vs_bullet=R for 200 bodies on the flat ground and
+// ratio_vs_bullet_max=R, the largest ratio of every size on both grounds.
 #include "pdl/PdlWriter.h"
 #include "physics/broadphase/bpBroadPhase.h"
 #include "physics/interface/phEngine.h"
@@ -16,6 +24,7 @@
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btTriangleMesh.h>
 
+#include <algorithm>
 #include <ctime>
 #include <cmath>
 #include <cstdio>
@@ -34,6 +43,18 @@ constexpr int kSubSteps = 3;
 constexpr float kStep = kFrame / kSubSteps;
 constexpr int kWarmUp = 100;
 constexpr float kFriction = 0.5f;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
 
 // ---- Ground ----------------------------------------------------------------------------------
 
@@ -77,11 +98,19 @@ void Material(int, PHmaterialData* out)
 
 // ---- The pile ---------------------------------------------------------------------------------
 
+// Processor time of this thread: the figures do not depend on what else the machine runs.
+double ThreadMicroseconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
 // Columns of boxes 5 cm apart, stacked in layers: 100 = 5x5x4, 200 = 5x5x8, 400 = 10x10x4,
-// 1000 = 10x10x10; other sizes fill 10x10 layers.
+// 1000 = 10x10x10, 4000 = 20x20x10; other sizes fill layers of the side their range has.
 std::vector<btVector3> PilePositions(int n, bool onGrid)
 {
-    int side = n <= 200 ? 5 : 10;
+    const int side = n <= 200 ? 5 : n <= 1000 ? 10 : 20;
     std::vector<btVector3> out;
     for (int i = 0; static_cast<int>(out.size()) < n; ++i) {
         const int layer = i / (side * side), k = i % (side * side);
@@ -104,8 +133,9 @@ struct OurPile {
 
     OurPile(int n, bool onGrid)
     {
-        // The overlap list sized for the scene: a pair per touching box and some to spare.
-        const unsigned pairs = static_cast<unsigned>(n) * 8u + 2000u;
+        // The overlap list sized for the scene: every pair of a column overlaps in x and z, with
+        // room for neighbouring columns' tilted boxes.
+        const unsigned pairs = static_cast<unsigned>(n) * 16u + 2000u;
         const unsigned size = phEngineSizeOfEx(static_cast<unsigned>(n), 1, pairs, 0, 0, 0);
         block.reset(static_cast<char*>(std::aligned_alloc(16, (size + 15u) & ~15u)));
         MAv3 g(0.0f, -10.0f, 0.0f);
@@ -125,7 +155,28 @@ struct OurPile {
         }
     }
     ~OurPile() { phEngineKill(engine); }
-    void Frame() { phEngineRun(engine, kFrame); }
+    // The frame as phEngineRun(engine, kFrame) runs it, a sub-step at a time (the same steps and
+    // times), so that every body is awake as each sub-step starts. Returns the processor time of
+    // the sub-steps alone.
+    double Frame()
+    {
+        double us = 0.0;
+        for (int i = 0; i < kSubSteps; ++i) {
+            KeepAwake();
+            const double start = ThreadMicroseconds();
+            phEngineRun(engine, kStep);
+            us += ThreadMicroseconds() - start;
+        }
+        return us;
+    }
+    void KeepAwake()
+    {
+        PHsleepStats fresh{};
+        for (OBobject* o : bodies) {
+            phObjectWakeUp(&o->head);
+            phObjectSleepStatsSet(o, &fresh);
+        }
+    }
     int Asleep() const
     {
         int k = 0;
@@ -204,9 +255,16 @@ struct BulletPile {
         btRigidBody::btRigidBodyConstructionInfo info(mass, states.back().get(), shape, inertia);
         info.m_friction = kFriction;
         bodies.push_back(std::make_unique<btRigidBody>(info));
+        if (mass > 0.0f)
+            bodies.back()->setActivationState(DISABLE_DEACTIVATION);
         world.addRigidBody(bodies.back().get());
     }
-    void Frame() { world.stepSimulation(kFrame, kSubSteps, kStep); }
+    double Frame()
+    {
+        const double start = ThreadMicroseconds();
+        world.stepSimulation(kFrame, kSubSteps, kStep);
+        return ThreadMicroseconds() - start;
+    }
     int Asleep() const
     {
         int k = 0;
@@ -229,23 +287,14 @@ struct Figures {
     int contacts;
 };
 
-double ThreadMicroseconds()
+template <class Pile> Figures Measure(Pile& pile, int warmUp, int frames)
 {
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
-}
-
-template <class Pile> Figures Measure(Pile& pile, int frames)
-{
-    for (int i = 0; i < kWarmUp; ++i)
+    for (int i = 0; i < warmUp; ++i)
         pile.Frame();
-    // Processor time of this thread: the figure does not depend on what else the machine runs.
-    const double start = ThreadMicroseconds();
+    double us = 0.0;
     for (int i = 0; i < frames; ++i)
-        pile.Frame();
-    const double us = (ThreadMicroseconds() - start) / frames;
-    return {us, pile.Asleep(), pile.Contacts()};
+        us += pile.Frame();
+    return {us / frames, pile.Asleep(), pile.Contacts()};
 }
 
 // ---- Pair tests per second ------------------------------------------------------------------
@@ -327,14 +376,23 @@ BENCHMARK(BM_BroadPhaseCoherent)->Name("BroadPhase/coherent_200")->Unit(benchmar
 
 int main(int argc, char** argv)
 {
-    std::vector<int> sizes = {100, 200, 400, 1000};
+    std::vector<int> sizes = {100, 200, 400, 1000, 4000};
+    int warmUp = kWarmUp;
     int frames = 200;
+    bool oursOnly = false; // for a profile of our engine alone: no Bullet pile, no ratios
+    if (kSanitized) {
+        // Under the sanitizers the figures mean nothing; a few frames show that the comparison runs.
+        warmUp = 5;
+        frames = 5;
+    }
     std::vector<char*> rest = {argv[0]};
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc)
             sizes = {std::atoi(argv[++i])};
         else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
             frames = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--ours-only") == 0)
+            oursOnly = true;
         else
             rest.push_back(argv[i]);
     }
@@ -343,36 +401,59 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     std::cout.flush();
 
-    double ratio = 0.0;
+    double ratio = 0.0, worst = 0.0;
     for (const bool onGrid : {false, true}) {
-        std::printf("\n%s: %d warm-up frames, then %d timed frames of %.2f s in %d sub-steps\n",
+        std::printf("\n%s: %d warm-up frames, then %d timed frames of %.2f s in %d sub-steps, every body awake\n",
                     onGrid ? "pile on a terrain grid (Bullet: triangle mesh)" : "pile on flat ground (Bullet: plane)",
-                    kWarmUp, frames, static_cast<double>(kFrame), kSubSteps);
+                    warmUp, frames, static_cast<double>(kFrame), kSubSteps);
+        if (oursOnly)
+            std::printf("%7s | %12s | %7s | %8s | %7s\n", "bodies", "ours us/fr", "asleep", "contacts", "dropped");
+        else
+            std::printf("%7s | %12s %12s | %6s %6s | %6s %6s | %8s %8s | %7s | %6s\n", "bodies", "ours us/fr",
+                        "bullet us/fr", "ours x", "bul. x", "ours z", "bul. z", "ours ct", "bul. ct", "dropped",
+                        "ratio");
+        // Each engine's time against its time for the size before (x): growing no faster than the
+        // reference is the aim as much as the ratio.
+        double oursBefore = 0.0, bulletBefore = 0.0;
         for (int size : sizes) {
             Figures ours, bullet;
             unsigned dropped;
             {
                 OurPile pile(size, onGrid);
-                ours = Measure(pile, frames);
+                ours = Measure(pile, warmUp, frames);
                 dropped = pile.Dropped();
+            }
+            if (oursOnly) {
+                std::printf("%7d | %12.1f | %7d | %8d | %7u\n", size, ours.usPerFrame, ours.asleep, ours.contacts,
+                            dropped);
+                continue;
             }
             {
                 BulletPile pile(size, onGrid);
-                bullet = Measure(pile, frames);
+                bullet = Measure(pile, warmUp, frames);
             }
-            std::printf("bodies=%d ours: %.1f us/frame, %d asleep, %d contacts, %u pairs dropped | bullet: %.1f "
-                        "us/frame, %d asleep, %d contacts | ratio %.3f\n",
-                        size, ours.usPerFrame, ours.asleep, ours.contacts, dropped, bullet.usPerFrame, bullet.asleep,
-                        bullet.contacts, ours.usPerFrame / bullet.usPerFrame);
+            const double r = ours.usPerFrame / bullet.usPerFrame;
+            const double oursGrowth = oursBefore > 0.0 ? ours.usPerFrame / oursBefore : 0.0;
+            const double bulletGrowth = bulletBefore > 0.0 ? bullet.usPerFrame / bulletBefore : 0.0;
+            std::printf("%7d | %12.1f %12.1f | %6.2f %6.2f | %6d %6d | %8d %8d | %7u | %6.3f\n", size,
+                        ours.usPerFrame, bullet.usPerFrame, oursGrowth, bulletGrowth, ours.asleep, bullet.asleep,
+                        ours.contacts, bullet.contacts, dropped, r);
+            std::fflush(stdout);
+            oursBefore = ours.usPerFrame;
+            bulletBefore = bullet.usPerFrame;
             if (!onGrid && size == 200)
-                ratio = ours.usPerFrame / bullet.usPerFrame;
+                ratio = r;
+            worst = std::max(worst, r);
         }
     }
+    if (oursOnly)
+        return 0;
     if (ratio == 0.0) { // 200 was not among the sizes asked for: measure it for the last line
         OurPile a(200, false);
         BulletPile b(200, false);
-        ratio = Measure(a, frames).usPerFrame / Measure(b, frames).usPerFrame;
+        ratio = Measure(a, warmUp, frames).usPerFrame / Measure(b, warmUp, frames).usPerFrame;
     }
     std::printf("ratio_vs_bullet=%.3f\n", ratio);
+    std::printf("ratio_vs_bullet_max=%.3f\n", worst);
     return 0;
 }

@@ -85,4 +85,39 @@ TEST(HeapFindSpace, FindsWhatAWalkOfTheListFindsAfterFillingHolingShrinkingAndMe
     EXPECT_EQ(HeapFindSpace(heap, kAreaLength - 32), heap);
 }
 
+// A search remembers the run of holes it passed, so that the same request again starts past
+// them; a block in that run that grows, or a new free block there, must be found all the same,
+// and so must what lies beyond the block the last search found once that block is taken.
+TEST(HeapFindSpace, ARepeatedSearchFindsWhatChangedInTheHolesItPassedBefore) {
+    HeapInit();
+    void* top = HeapAllocate(1u << 16);
+    std::vector<void*> blocks(400);
+    for (void*& p : blocks) p = HeapAllocate(96);
+    for (size_t i = 0; i < blocks.size(); i += 2) HeapFree(blocks[i]);
+    HeapFree(top);
+    HeapAllocate(heap->actualSize);  // the bottom block taken: the holes come first
+    Block* const first = pFirstFreeBlock;
+    // Each step changes the heap after a search past the holes, then asks again.
+    const struct {
+        const char* what;
+        void (*change)(std::vector<void*>&);
+    } steps[] = {
+        {"as built", [](std::vector<void*>&) {}},
+        {"a block between two holes freed, the three merged",
+         [](std::vector<void*>& b) { HeapFree(b[201]); b[201] = nullptr; }},
+        {"the merged hole carved", [](std::vector<void*>& b) { b[201] = HeapAllocate(200); }},
+        {"the carved block freed again", [](std::vector<void*>& b) { HeapFree(b[201]); b[201] = nullptr; }},
+        {"a block near the top freed, two holes merged with it", [](std::vector<void*>& b) { HeapFree(b[1]); b[1] = nullptr; }},
+        {"the block found taken whole", [](std::vector<void*>&) {
+             ASSERT_NE(HeapAllocate(HeapFindSpace(pFirstFreeBlock, 300)->actualSize), nullptr);
+         }},
+    };
+    for (const auto& step : steps) {
+        for (unsigned need : {200u, 300u, 200u}) HeapFindSpace(first, need);
+        step.change(blocks);
+        for (unsigned need : {200u, 96u, 300u, 600u, 200u})
+            ASSERT_EQ(HeapFindSpace(first, need), WalkFindSpace(first, need)) << step.what << ", " << need << " bytes";
+    }
+}
+
 } // namespace

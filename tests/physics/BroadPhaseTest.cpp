@@ -68,7 +68,7 @@ TEST(BpBroadPhase, PairSlotFormulaAndTags)
                  {1, 7, &pa->geometryPairs[2 + 1 * 3]}, {6, 7, nullptr}};
     for (const auto& c : cases)
         EXPECT_EQ(BPPairArraySlot(pa, c.p, c.q), c.slot) << c.p << "," << c.q;
-    BPPair pair{0, nullptr};
+    BPPair pair{};
     BP_SET_OBJA(&pair, 3);
     BP_SET_OBJB_GEO(&pair, 2);
     EXPECT_EQ(pair.tag, 3u | (2u << 16) | 0x80000000u);
@@ -93,6 +93,62 @@ TEST(BpBroadPhase, EqualCoordinatesOrderByObjectOrder)
     MoveTo(b, MAv3(2.0f, 0.0f, 0.0f));
     EXPECT_EQ(Listed(bp).size(), 1u);
     EXPECT_TRUE(bpValidate(bp));
+}
+
+// An update lists the pairs it finds in one go; the order must be the one listing them one at a
+// time gives (each before its equals, so the latest first among equals). Two engines alike: one
+// updates all bodies at once, the other body by body in the same order. Hashes of three values
+// make many pairs equal; a geometry object arriving late leaves the list out of order for a while.
+TEST(BpBroadPhase, OneUpdateListsPairsInTheOrderListingThemOneByOneGives)
+{
+    struct Side {
+        Engine e{48, 4, MAv3(0.0f, 0.0f, 0.0f)};
+        std::vector<OBobject*> bodies;
+        BPbroadPhase* bp = phEngineGetBroadPhase(e.engine);
+    } whole, single;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> pos(-6.0f, 6.0f);
+    for (int i = 0; i < 40; ++i) {
+        const MAv3 at(pos(rng), 0.0f, pos(rng));
+        const float r = 0.5f + 0.05f * static_cast<float>(i % 7);
+        for (Side* s : {&whole, &single}) {
+            s->bodies.push_back(s->e.Body(s->e.Sphere(r), at));
+            phObjectHashSet(s->bodies.back(), i % 3);
+        }
+    }
+    for (Side* s : {&whole, &single}) {
+        s->e.Geo(s->e.Box(MAv3(1.0f, 1.0f, 1.0f)), MAv3(2.0f, 0.0f, -2.0f));
+        bpUpdateAllCollisionDecisions(s->bp);
+    }
+    auto records = [](BPbroadPhase* bp) {
+        std::vector<std::pair<unsigned, unsigned>> out;
+        for (UTlistItem* it = bp->pairs->overlapList->usedHead; it != nullptr; it = it->next) {
+            const uint32_t tag = reinterpret_cast<BPPair*>(it->contents)->tag;
+            out.emplace_back(tag & BP_PAIR_A_MASK, tag >> BP_PAIR_B_SHIFT);
+        }
+        return out;
+    };
+    std::uniform_real_distribution<float> step(-0.6f, 0.6f);
+    for (int round = 0; round < 40; ++round) {
+        if (round == 10)
+            for (Side* s : {&whole, &single})
+                s->e.Geo(s->e.Box(MAv3(1.5f, 1.0f, 0.5f)), MAv3(-1.0f, 0.0f, 1.0f));
+        std::vector<MAv3> moves;
+        for (size_t i = 0; i < whole.bodies.size(); ++i)
+            moves.emplace_back(step(rng), 0.0f, step(rng));
+        for (Side* s : {&whole, &single})
+            for (size_t i = 0; i < s->bodies.size(); ++i) {
+                s->bodies[i]->dynamics.position = s->bodies[i]->dynamics.position + moves[i];
+                obUpdateTransMatrix(s->bodies[i]);
+            }
+        for (OBobject* o : whole.bodies)
+            obBoundsUpdate(o);
+        bpUpdateAllCollisionDecisions(whole.bp);
+        UTallocationStack* dyn = single.bp->dynamicStack;
+        for (char** slot = dyn->slots; slot < dyn->used.position; ++slot)
+            bpUpdateBPObject(reinterpret_cast<_BPobject*>(*slot)->object);
+        ASSERT_EQ(records(whole.bp), records(single.bp)) << round;
+    }
 }
 
 TEST(BpBroadPhase, CoherentUpdatesMatchABruteForceCheckAndStayOrdered)

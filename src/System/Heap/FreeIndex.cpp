@@ -6,14 +6,19 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "hw/memory.h"
 
 namespace freeindex {
 
 u64 gFree[kWords];
-u32 gWordBound[kWords];
-u32 gGroupBound[kGroups];
+alignas(64) u32 gWordBound[kBoundsPadded(kWords)];
+alignas(64) u32 gGroupBound[kBoundsPadded(kGroups)];
 u32 gRegionBound[kRegions];
+Hint gHint;
 
 void Raise(u32 uWord, u32 uBound) {
     gWordBound[uWord] = uBound;
@@ -60,6 +65,36 @@ Block* Scan(u32 uWord, u64 bits, u32 need, u32* pLargest) {
     return nullptr;
 }
 
+// The index of the first bound in [from, end) that reaches need, or end. Sixteen bounds at a
+// time, from the sixteen that hold from's (each array is padded to a multiple of sixteen): a
+// search passes a run of small holes as a run of words or groups whose bounds are below need,
+// and one entry at a time, passing them costs more than the rest of an allocation. Bounds never
+// exceed the heap's size, and need is at most that (FreeIndexFind), so both are positive as
+// signed values.
+u32 FirstReaching(const u32* p, u32 from, u32 end, u32 need) {
+#if defined(__SSE2__)
+    const __m128i below = _mm_set1_epi32(static_cast<int>(need) - 1);
+    for (u32 chunk = from & ~15u; chunk < end; chunk += 16) {
+        const __m128i* q = reinterpret_cast<const __m128i*>(p + chunk);
+        const __m128i a = _mm_cmpgt_epi32(_mm_load_si128(q), below);
+        const __m128i b = _mm_cmpgt_epi32(_mm_load_si128(q + 1), below);
+        const __m128i c = _mm_cmpgt_epi32(_mm_load_si128(q + 2), below);
+        const __m128i d = _mm_cmpgt_epi32(_mm_load_si128(q + 3), below);
+        unsigned mask = unsigned(_mm_movemask_ps(_mm_castsi128_ps(a))) |
+                        unsigned(_mm_movemask_ps(_mm_castsi128_ps(b))) << 4 |
+                        unsigned(_mm_movemask_ps(_mm_castsi128_ps(c))) << 8 |
+                        unsigned(_mm_movemask_ps(_mm_castsi128_ps(d))) << 12;
+        if (chunk < from) mask &= ~0u << (from - chunk);
+        if (mask != 0) return std::min(chunk + static_cast<u32>(std::countr_zero(mask)), end);
+    }
+    return end;
+#else
+    for (u32 i = from; i < end; ++i)
+        if (p[i] >= need) return i;
+    return end;
+#endif
+}
+
 // The first word at or after uWord whose bound reaches need, or kWords. A group or region
 // passed without finding one had a bound too high, and gets the largest bound below it.
 u32 NextWord(u32 uWord, u32 need) {
@@ -71,12 +106,19 @@ u32 NextWord(u32 uWord, u32 need) {
         }
         if (gGroupBound[group] >= need) {
             const u32 end = std::min((group + 1) * 64, kWords);
-            for (; uWord < end; ++uWord)
-                if (gWordBound[uWord] >= need) return uWord;
+            const u32 word = FirstReaching(gWordBound, uWord, end, need);
+            if (word < end) return word;
             LowerGroup(group);
         }
-        uWord = (group + 1) * 64;
-        if (uWord / 64 / 64 != region || uWord >= kWords) LowerRegion(region);
+        // The region's next group that may hold one; none, and the whole region was passed.
+        const u32 groupsEnd = std::min((region + 1) * 64, kGroups);
+        const u32 next = FirstReaching(gGroupBound, group + 1, groupsEnd, need);
+        if (next < groupsEnd) {
+            uWord = next * 64;
+            continue;
+        }
+        LowerRegion(region);
+        uWord = groupsEnd * 64;
     }
     return kWords;
 }
@@ -84,16 +126,16 @@ u32 NextWord(u32 uWord, u32 need) {
 } // namespace
 
 void FreeIndexClear() {
+    gHint = {};
     std::memset(gFree, 0, sizeof gFree);
     std::memset(gWordBound, 0, sizeof gWordBound);
     std::memset(gGroupBound, 0, sizeof gGroupBound);
     std::memset(gRegionBound, 0, sizeof gRegionBound);
 }
 
-Block* FreeIndexFind(u32 uFrom, uint64_t need) {
-    if (need > UINT32_MAX) return nullptr;
-    const u32 uNeed = static_cast<u32>(need);
-    if (uFrom < hw::kHeapBase) uFrom = hw::kHeapBase;
+namespace {
+
+Block* Search(u32 uFrom, u32 uNeed) {
     const u64 firstStep = (u64(uFrom) - hw::kHeapBase + 15) >> kStepShift;
     if (firstStep >= kSteps) return nullptr;
     u32 word = static_cast<u32>(firstStep / 64);
@@ -107,4 +149,22 @@ Block* FreeIndexFind(u32 uFrom, uint64_t need) {
         gWordBound[word] = largest;
     }
     return nullptr;
+}
+
+} // namespace
+
+Block* FreeIndexFindSearching(u32 uFrom, uint64_t need) {
+    // No free block is larger than the heap: the bounds' comparisons rely on it.
+    if (need > hw::kHeapTop - hw::kHeapBase) return nullptr;
+    const u32 uNeed = static_cast<u32>(need);
+    if (uFrom < hw::kHeapBase) uFrom = hw::kHeapBase;
+    if (FreeIndexHintCovers(uFrom, uNeed)) {
+        Block* const b = Search(gHint.upTo, uNeed);
+        // For the same need the claim reaches further; for more, the claim for less is kept.
+        if (uNeed == gHint.need) gHint.upTo = b ? b->Guest() : hw::kHeapTop;
+        return b;
+    }
+    Block* const b = Search(uFrom, uNeed);
+    gHint = {uFrom, b ? b->Guest() : hw::kHeapTop, uNeed};
+    return b;
 }

@@ -26,15 +26,32 @@ constexpr u32 kGroups = (kWords + 63) / 64;
 constexpr u32 kRegions = (kGroups + 63) / 64;
 static_assert(hw::kHeapBase % 16 == 0 && hw::kHeapTop % 16 == 0, "headers lie on 16-byte steps");
 
+// The bounds of words and groups are searched sixteen at a time: their arrays run on to a
+// multiple of sixteen, the entries past the last staying 0.
+constexpr u32 kBoundsPadded(u32 n) { return (n + 15) / 16 * 16; }
+
 extern u64 gFree[kWords];           // bit s of word w: a free block's header at step 64w + s
-extern u32 gWordBound[kWords];      // no free block listed in the word is larger
-extern u32 gGroupBound[kGroups];    // the largest of the group's word bounds, or more
+extern u32 gWordBound[kBoundsPadded(kWords)];    // no free block listed in the word is larger
+extern u32 gGroupBound[kBoundsPadded(kGroups)];  // the largest of the group's word bounds, or more
 extern u32 gRegionBound[kRegions];  // the largest of the region's group bounds, or more
 
 // The word's bound is below uBound: raised, and the group's and region's with it.
 void Raise(u32 uWord, u32 uBound);
 
 inline u32 StepOf(u32 uHeader) { return (uHeader - hw::kHeapBase) >> kStepShift; }
+
+// What the last search learnt: no free block whose header lies in [from, upTo) holds need bytes
+// (upTo 0: nothing). A search from within that span for as much or more starts at upTo instead,
+// and passes the span's holes without looking at them again. Only a free block that appears or
+// grows can make the claim false (blocks carved from, handed out or merged away only take
+// space), and every such block is listed through FreeIndexAdd, which drops the claim when the
+// block lies below upTo.
+struct Hint {
+    u32 from;
+    u32 upTo;
+    u32 need;
+};
+extern Hint gHint;
 
 // The bound a block of uSize bytes raises: uSize with every bit below its highest set. A free
 // block that grows a little at a time (the run at the top of a heap that frees in order, say)
@@ -51,6 +68,7 @@ inline u32 FreeIndexAddRaiseLater(u32 uHeader, u32 uSize, u32* pWord) {
     using namespace freeindex;
     const u32 step = StepOf(uHeader);
     gFree[step / 64] |= u64(1) << (step % 64);
+    if (uHeader < gHint.upTo) gHint.upTo = 0;
     *pWord = step / 64;
     return gWordBound[step / 64] < uSize ? BoundFor(uSize) : 0;
 }
@@ -68,6 +86,26 @@ inline void FreeIndexRemove(u32 uHeader) {
     const u32 step = StepOf(uHeader);
     gFree[step / 64] &= ~(u64(1) << (step % 64));
 }
+// The search of FreeIndexFind, for when the last search's claim leaves one to do.
+Block* FreeIndexFindSearching(u32 uFrom, uint64_t need);
+
+// The last search's claim covers a search from uFrom for uNeed bytes.
+inline bool FreeIndexHintCovers(u32 uFrom, u32 uNeed) {
+    using namespace freeindex;
+    return uFrom >= gHint.from && uFrom < gHint.upTo && uNeed >= gHint.need;
+}
+
 // The first free block whose header lies at or after the guest address uFrom with actualSize
-// of at least need, or 0: what a walk of the block list from there would find.
-Block* FreeIndexFind(u32 uFrom, uint64_t need);
+// of at least need, or 0: what a walk of the block list from there would find. A search
+// covered by the last one's claim first tries the block that one found (still listed, so
+// still a free block's header): the same request again past the same holes finds it there.
+inline Block* FreeIndexFind(u32 uFrom, uint64_t need) {
+    using namespace freeindex;
+    if (need <= hw::kHeapTop - hw::kHeapBase && FreeIndexHintCovers(uFrom, static_cast<u32>(need)) &&
+        gHint.upTo < hw::kHeapTop) {
+        const u32 step = StepOf(gHint.upTo);
+        if ((gFree[step / 64] >> (step % 64)) & 1)
+            if (Block* b = Block::At(gHint.upTo); b->actualSize >= need) return b;
+    }
+    return FreeIndexFindSearching(uFrom, need);
+}

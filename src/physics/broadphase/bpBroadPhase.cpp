@@ -181,20 +181,26 @@ void BruteForceUpdate(BPbroadPhase* bp)
     SortList(bp, &bp->zList, true);
     CallOhMyGod();
     BPPairArrayClearList(bp->pairs);
+    BPPairArrayDeferPlaces(bp, bp->pairs);
     UTallocationStack* dyn = bp->dynamicStack;
     for (char** i = dyn->slots; i < dyn->used.position; ++i)
         for (char** j = i + 1; j < dyn->used.position; ++j)
             BruteForceInsertPair(bp, reinterpret_cast<_BPobject*>(*i), reinterpret_cast<_BPobject*>(*j), false);
+    // The progress hook sees the list in order.
+    BPPairArrayPlaceDeferred(bp, bp->pairs);
     CallOhMyGod();
+    BPPairArrayDeferPlaces(bp, bp->pairs);
     ForEachUsed(bp->dynamicStack, [&](_BPobject* r) {
         ForEachUsed(bp->geometryStack, [&](_BPobject* g) { BruteForceInsertPair(bp, r, g, true); });
     });
+    BPPairArrayPlaceDeferred(bp, bp->pairs);
     CallOhMyGod();
     bp->bruteForce = 0;
 }
 
 void CoherenceUpdate(BPbroadPhase* bp)
 {
+    BPPairArrayDeferPlaces(bp, bp->pairs);
     ForEachUsed(bp->dynamicStack, [&](_BPobject* r) {
         const OBobject* o = reinterpret_cast<const OBobject*>(r->object);
         if (!dyImmuneToCollisions(&o->dynamics)) {
@@ -204,6 +210,7 @@ void CoherenceUpdate(BPbroadPhase* bp)
             r->inactive = 1;
         }
     });
+    BPPairArrayPlaceDeferred(bp, bp->pairs);
 }
 
 void Append(_BPcoordList* list, float value, unsigned owner, unsigned kind, _BPobject* record)
@@ -391,6 +398,10 @@ int bpConsiderObject(BPbroadPhase* bp, PHbaseObj* object)
         if (!geometry)
             ForEachUsed(bp->geometryStack, [&](_BPobject* g) { BruteForceInsertPair(bp, r, g, true); });
     }
+    // A geometry object's hash is set after it is considered: pairs listed here may end up out of
+    // order.
+    if (geometry && !bp->bruteForce)
+        BPPairArrayMayBeUnsorted(bp->pairs);
     if (geometry && bp->geometryLists) {
         Append(&bp->geoXList, object->boundsMin[0], n, 0, nullptr);
         Append(&bp->geoXList, object->boundsMax[0], n, 1, nullptr);
@@ -474,19 +485,53 @@ int bpUpdateAllCollisionDecisions(BPbroadPhase* bp)
     return rebuilt;
 }
 
+namespace {
+
+void FetchObjects(BPbroadPhase* bp, UTlistItem* item)
+{
+    if (item == nullptr || item->contents == nullptr)
+        return;
+    _BPobjectPair* pair = reinterpret_cast<_BPobjectPair*>(item->contents);
+    for (const PHbaseObj* o : {BP_OBJA(bp, pair), BP_OBJB(bp, pair)}) {
+        if (o == nullptr)
+            continue;
+        // Kind and hash, then the bounds, then (dynamic) the motion type.
+        __builtin_prefetch(o);
+        __builtin_prefetch(&o->boundsMax);
+        if (o->kind == OB_KIND_DYNAMIC)
+            __builtin_prefetch(&reinterpret_cast<const OBobject*>(o)->dynamics.motionType);
+    }
+}
+
+} // namespace
+
+void bpFetchAheadStart(BPbroadPhase* bp, UTlistItem* from, BPfetchAhead* ahead)
+{
+    ahead->near = ahead->far = from;
+    for (int i = 0; i < BP_FETCH_AHEAD && ahead->far != nullptr; ++i) {
+        __builtin_prefetch(ahead->far->contents);
+        ahead->far = ahead->far->next;
+    }
+    for (int i = 0; i < BP_FETCH_AHEAD / 2 && ahead->near != nullptr; ++i) {
+        FetchObjects(bp, ahead->near);
+        ahead->near = ahead->near->next;
+    }
+}
+
+void bpFetchAheadStep(BPbroadPhase* bp, BPfetchAhead* ahead)
+{
+    if (ahead->far != nullptr) {
+        __builtin_prefetch(ahead->far->contents);
+        ahead->far = ahead->far->next;
+    }
+    if (ahead->near != nullptr) {
+        FetchObjects(bp, ahead->near);
+        ahead->near = ahead->near->next;
+    }
+}
+
 void bpGetFirstPair(BPbroadPhase* bp, _BPobjectPair** out) { *out = BPPairArrayGetFirstPair(bp->pairs); }
 void bpGetNextPair(BPbroadPhase*, _BPobjectPair* pair, _BPobjectPair** out) { *out = BPPairArrayGetNextPair(pair); }
-
-PHbaseObj* BP_OBJA(BPbroadPhase* bp, _BPobjectPair* pair)
-{
-    return bp->dynamicRecords[pair->tag & BP_PAIR_A_MASK].object;
-}
-
-PHbaseObj* BP_OBJB(BPbroadPhase* bp, _BPobjectPair* pair)
-{
-    const unsigned b = (pair->tag >> BP_PAIR_B_SHIFT) & BP_PAIR_B_MASK;
-    return (pair->tag & BP_PAIR_B_GEOMETRY) ? bp->geometryRecords[b].object : bp->dynamicRecords[b].object;
-}
 
 void BP_SET_OBJA(_BPobjectPair* pair, unsigned record)
 {

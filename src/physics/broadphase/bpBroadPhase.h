@@ -17,6 +17,7 @@ enum {
     BP_WINDOW = 150,
     BP_DECISION_IGNORE = 7,
     BP_DECISION_CONSIDER = 8,
+    BP_FETCH_AHEAD = 64, // items a walk of the overlap list fetches ahead
 };
 
 struct _BPcoordItem {
@@ -70,8 +71,29 @@ void bpUpdateListCoords(_BPobject* record);
 int bpUpdateAllCollisionDecisions(BPbroadPhase* bp);
 void bpGetFirstPair(BPbroadPhase* bp, _BPobjectPair** out);
 void bpGetNextPair(BPbroadPhase* bp, _BPobjectPair* pair, _BPobjectPair** out);
-PHbaseObj* BP_OBJA(BPbroadPhase* bp, _BPobjectPair* pair);
-PHbaseObj* BP_OBJB(BPbroadPhase* bp, _BPobjectPair* pair);
+// Walks of the overlap list fetch ahead what they will read: the listed pairs lie scattered over
+// a slot array of n^2 / 2 entries, and each costs a miss of the caches (and of the address
+// translation) that the walk would otherwise wait for, one after another. Each step fetches the
+// pair BP_FETCH_AHEAD items on and the objects of the pair half as far on, whose slot was
+// fetched earlier. Only fetches: an item unlisted meanwhile (its contents null, its links in the
+// free list) is harmless to follow, and a walk that is led astray only fetches in vain.
+struct BPfetchAhead {
+    UTlistItem* far;
+    UTlistItem* near;
+};
+void bpFetchAheadStart(BPbroadPhase* bp, UTlistItem* from, BPfetchAhead* ahead);
+void bpFetchAheadStep(BPbroadPhase* bp, BPfetchAhead* ahead);
+
+// A pair's two objects: inline, as every walk of the overlap list asks for them for every pair.
+inline PHbaseObj* BP_OBJA(BPbroadPhase* bp, _BPobjectPair* pair)
+{
+    return bp->dynamicRecords[pair->tag & BP_PAIR_A_MASK].object;
+}
+inline PHbaseObj* BP_OBJB(BPbroadPhase* bp, _BPobjectPair* pair)
+{
+    const unsigned b = (pair->tag >> BP_PAIR_B_SHIFT) & BP_PAIR_B_MASK;
+    return (pair->tag & BP_PAIR_B_GEOMETRY) ? bp->geometryRecords[b].object : bp->dynamicRecords[b].object;
+}
 void BP_SET_OBJA(_BPobjectPair* pair, unsigned record);
 void BP_SET_OBJB_PH(_BPobjectPair* pair, unsigned record);
 void BP_SET_OBJB_GEO(_BPobjectPair* pair, unsigned record);

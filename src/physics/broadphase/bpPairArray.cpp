@@ -1,6 +1,7 @@
 #include "physics/broadphase/bpPairArray.h"
 
 #include "physics/broadphase/bpBroadPhase.h"
+#include "physics/objects/obObject.h"
 
 #include <cstdio>
 
@@ -23,6 +24,7 @@ int BPPairArrayCreate(UTmemoryBlock* block, unsigned n, unsigned g, BPPairArray*
     utMemAllocate(block, static_cast<unsigned>(n * g * sizeof(BPPair)), &p);
     a->geometryPairs = reinterpret_cast<BPPair*>(p);
     a->listCapacity = BPPairCapacity(maxPairs);
+    a->listFlags = 0;
     a->cursor = nullptr;
     utListCreate(block, a->listCapacity, &a->overlapList);
     a->maxObjects = n;
@@ -58,6 +60,9 @@ void BPPairArrayInsert(BPbroadPhase* bp, BPPairArray* a, BPPair* pair)
         return;
     }
     pair->listItem = item;
+    pair->pending = (a->listFlags & BP_LIST_DEFERRING) != 0;
+    if (pair->pending)
+        return;
     UTlistItem* last = item->next;
     if (last == nullptr || !bpPairSmallerThan(bp, PairOf(last), pair))
         return;
@@ -82,6 +87,7 @@ void BPPairArrayClearList(BPPairArray* a)
         PairOf(item)->listItem = nullptr;
     utListEmpty(a->overlapList);
     a->cursor = nullptr;
+    a->listFlags &= ~unsigned(BP_LIST_UNSORTED);
 }
 
 void BPPairArrayKill(BPPairArray* a)
@@ -118,6 +124,7 @@ BPPair* BPPairArrayGetNextPair(BPPair* pair)
 
 void bpPairArrayOrderOverlapList(BPbroadPhase* bp, BPPairArray* a)
 {
+    BPPairArrayPlaceDeferred(bp, a);
     UTlistItem* item = a->overlapList->usedHead;
     while (item != nullptr && item->next != nullptr) {
         UTlistItem* succ = item->next;
@@ -129,5 +136,125 @@ void bpPairArrayOrderOverlapList(BPbroadPhase* bp, BPPairArray* a)
         while (after != nullptr && bpPairSmallerThan(bp, PairOf(succ), PairOf(after)))
             after = after->previous;
         utListInsertAfter(a->overlapList, succ, after);
+    }
+    a->listFlags &= ~unsigned(BP_LIST_UNSORTED);
+}
+
+namespace {
+
+// The order of bpPairSmallerThan as one comparable value: each object is (not dynamic, hash), as
+// obObjectIsSmallerThan orders them, and a pair is its smaller object, then its larger.
+struct PairKey {
+    uint64_t smaller;
+    uint64_t larger;
+};
+
+uint64_t ObjectKey(const PHbaseObj* o)
+{
+    return (uint64_t(o->kind != OB_KIND_DYNAMIC) << 32) | o->hash;
+}
+
+PairKey KeyOf(BPbroadPhase* bp, BPPair* pair)
+{
+    const uint64_t a = ObjectKey(BP_OBJA(bp, pair)), b = ObjectKey(BP_OBJB(bp, pair));
+    return b < a ? PairKey{b, a} : PairKey{a, b};
+}
+
+bool Less(const PairKey& p, const PairKey& q)
+{
+    return p.smaller < q.smaller || (p.smaller == q.smaller && p.larger < q.larger);
+}
+
+// A stable merge sort of a chain of items linked by next (previous links are not kept).
+UTlistItem* SortChain(BPbroadPhase* bp, UTlistItem* head, unsigned n)
+{
+    if (n < 2) {
+        if (head != nullptr)
+            head->next = nullptr;
+        return head;
+    }
+    UTlistItem* middle = head;
+    for (unsigned i = 1; i < n / 2; ++i)
+        middle = middle->next;
+    UTlistItem* second = middle->next;
+    UTlistItem* left = SortChain(bp, head, n / 2);
+    UTlistItem* right = SortChain(bp, second, n - n / 2);
+    UTlistItem* out = nullptr;
+    UTlistItem** tail = &out;
+    while (left != nullptr && right != nullptr) {
+        // The left run first among equals: the chain's order stands where keys tie.
+        if (Less(KeyOf(bp, PairOf(right)), KeyOf(bp, PairOf(left)))) {
+            *tail = right;
+            right = right->next;
+        } else {
+            *tail = left;
+            left = left->next;
+        }
+        tail = &(*tail)->next;
+    }
+    *tail = left != nullptr ? left : right;
+    return out;
+}
+
+} // namespace
+
+void BPPairArrayDeferPlaces(BPbroadPhase* bp, BPPairArray* a)
+{
+    if (a->cursor != nullptr)
+        return;
+    if (a->listFlags & BP_LIST_UNSORTED) {
+        // Only a possibility: a list found in order is merged into like any other.
+        for (UTlistItem* item = a->overlapList->usedHead; item != nullptr && item->next != nullptr; item = item->next)
+            if (Less(KeyOf(bp, PairOf(item->next)), KeyOf(bp, PairOf(item))))
+                return;
+        a->listFlags &= ~unsigned(BP_LIST_UNSORTED);
+    }
+    a->listFlags |= BP_LIST_DEFERRING;
+}
+
+void BPPairArrayPlaceDeferred(BPbroadPhase* bp, BPPairArray* a)
+{
+    if ((a->listFlags & BP_LIST_DEFERRING) == 0)
+        return;
+    a->listFlags &= ~unsigned(BP_LIST_DEFERRING);
+    // The deferred pairs still listed lead the list, the latest first: listing them one at a
+    // time puts each before its equals, so among equals the latest ends first, as here.
+    UTlist* list = a->overlapList;
+    UTlistItem* rest = list->usedHead;
+    unsigned n = 0;
+    while (rest != nullptr && PairOf(rest)->pending) {
+        PairOf(rest)->pending = 0;
+        rest = rest->next;
+        ++n;
+    }
+    if (n == 0)
+        return;
+    UTlistItem* chain = SortChain(bp, list->usedHead, n);
+    // Merge: each deferred pair goes before the first pair of the rest that is not smaller.
+    UTlistItem* before = nullptr; // the item the next one is linked after; null for the head
+    UTlistItem* at = rest;
+    BPfetchAhead ahead;
+    bpFetchAheadStart(bp, rest, &ahead);
+    list->usedHead = rest;
+    if (rest != nullptr)
+        rest->previous = nullptr;
+    while (chain != nullptr) {
+        UTlistItem* item = chain;
+        chain = chain->next;
+        const PairKey key = KeyOf(bp, PairOf(item));
+        while (at != nullptr && Less(KeyOf(bp, PairOf(at)), key)) {
+            before = at;
+            at = at->next;
+            bpFetchAheadStep(bp, &ahead);
+        }
+        item->previous = before;
+        item->next = at;
+        if (before != nullptr)
+            before->next = item;
+        else
+            list->usedHead = item;
+        if (at != nullptr)
+            at->previous = item;
+        before = item;
     }
 }

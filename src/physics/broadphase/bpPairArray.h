@@ -2,6 +2,12 @@
 // numbers, and an ordered overlap list of a fixed capacity (the game's 2000 unless the engine is
 // made with another). When the list is full a pair keeps
 // its overlap bits but is not listed (and is counted), so a later change can still list it.
+// A pair is listed before the first listed pair that is not smaller than it. Found by a walk from
+// the head, that costs the whole list per pair, so a broad-phase update that lists many pairs at
+// once defers their places: they wait at the head, and at the update's end are sorted (stably,
+// the latest first among equals) and merged in before their equals, which is the order listing
+// them one at a time gives. A merge needs a sorted list, so the walk is kept whenever the list
+// is out of order (a geometry object is listed before its hash is set).
 #pragma once
 
 #include "physics/utilities/utList.h"
@@ -20,7 +26,14 @@ enum {
 
 struct BPPair {
     uint32_t tag;
+    uint32_t pending;     // listed while places are deferred, not yet in its place
     UTlistItem* listItem; // the pair's overlap-list entry while it is listed
+};
+static_assert(sizeof(BPPair) == 16, "the pending mark lies in what was padding");
+
+enum {
+    BP_LIST_DEFERRING = 1, // new pairs wait at the head for BPPairArrayPlaceDeferred
+    BP_LIST_UNSORTED = 2,  // the list may be out of order: no deferring until it is sorted again
 };
 typedef BPPair _BPobjectPair;
 
@@ -34,8 +47,10 @@ struct BPPairArray {
     unsigned maxAll;
     unsigned droppedPairs; // pairs that found the overlap list full
     unsigned listCapacity;
+    unsigned listFlags;    // BP_LIST_*
     UTlistItem* cursor;    // the pair pass's next item; kept right when a pair is unlisted
 };
+static_assert(sizeof(BPPairArray) == 64, "the flags lie in what was padding: the engine's block keeps its size");
 
 // 0 stands for the game's capacity.
 inline unsigned BPPairCapacity(unsigned maxPairs) { return maxPairs != 0 ? maxPairs : unsigned(BP_OVERLAP_LIST_SIZE); }
@@ -57,6 +72,12 @@ BPPair* BPPairArrayGetNextPair(BPPair* pair);
 // The slot of records p and q; null for two geometry records.
 BPPair* BPPairArraySlot(BPPairArray* array, unsigned p, unsigned q);
 void bpPairArrayOrderOverlapList(BPbroadPhase* bp, BPPairArray* array);
+// Defers the places of the pairs listed from now on (not while a pair pass is under way, nor
+// while the list is out of order); BPPairArrayPlaceDeferred puts them in place.
+void BPPairArrayDeferPlaces(BPbroadPhase* bp, BPPairArray* array);
+void BPPairArrayPlaceDeferred(BPbroadPhase* bp, BPPairArray* array);
+// The list may be out of order from now on, until it is emptied, ordered or found in order.
+inline void BPPairArrayMayBeUnsorted(BPPairArray* array) { array->listFlags |= BP_LIST_UNSORTED; }
 
 inline void BPPairSetOverlapXTrue(BPPair* p) { p->tag |= BP_PAIR_OVERLAP_X; }
 inline void BPPairSetOverlapXFalse(BPPair* p) { p->tag &= ~uint32_t(BP_PAIR_OVERLAP_X); }

@@ -94,7 +94,10 @@ void _phPromotedPairsHandleCollisions(PHengine* engine, BPbroadPhase* bp, OBobje
 {
     // The pass cursor lives in the pair array: a callback that kills a body unlists its pairs, and
     // the cursor steps over them instead of following a pair that is gone.
+    BPfetchAhead ahead;
+    bpFetchAheadStart(bp, bp->pairs->overlapList->usedHead, &ahead);
     for (_BPobjectPair* pair = BPPairArrayPassBegin(bp->pairs); pair != nullptr; pair = BPPairArrayPassNext(bp->pairs)) {
+        bpFetchAheadStep(bp, &ahead);
         PHbaseObj* a = BP_OBJA(bp, pair);
         PHbaseObj* b = BP_OBJB(bp, pair);
         if (a == nullptr || b == nullptr)
