@@ -27,10 +27,11 @@ struct DrawingStats {
     uint64_t segments = 0;     // claims started afresh where parts of different workers met
     uint64_t waitingCommands = 0; // queued commands with a part that waits for other workers
     uint64_t ringFull = 0;     // times the game's thread waited for a free slot in the queue
+    uint64_t transferWaits = 0; // times it waited for the workers to write queued transfers' data
     uint64_t gameSpins = 0;    // pauses of the game's thread in those waits
     uint64_t gameSleeps = 0;   // waits that outlasted the spin and slept
     uint64_t waitNs = 0;       // wall time the game's thread spent waiting (depends on the load)
-    uint64_t workerSpins = 0;  // pauses of the workers waiting for work or for each other
+    uint64_t workerSpins = 0;  // pauses of the workers waiting for work or for each other (none: they sleep at once)
     uint64_t workerSleeps = 0; // times a worker found no work, or waited for another, and slept
     uint64_t workerWaitSleeps = 0; // waits of a worker for another that slept
     uint64_t wakes = 0;        // system calls waking sleeping workers

@@ -35,9 +35,12 @@
 #include "GsDrawingStats.h"
 #include "GsThreads.h"
 
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -62,11 +65,20 @@ constexpr int kBands = 2048 >> kBandShift; // 64
 // about four times a frame and slept until the workers had drawn it down, when it could have gone
 // on with the frame's work. A command is a few hundred bytes.
 constexpr size_t kRing = 4096;
-constexpr size_t kWakeEvery = 64;          // primitives queued before sleeping workers are woken,
+// Workers asleep with parts in what is published are woken at once. Workers no longer spin for
+// work (with seven of them the spins cost more CPU time than the drawing they saved), so one
+// woken only every 64 primitives, as when they spun first, waited idle for most of them: four
+// workers drew a play frame in 2.6 ms instead of 1.7.
+constexpr size_t kWakeEvery = 8;           // primitives queued before sleeping workers are woken,
 constexpr int64_t kWakeArea = 1 << 18;     // or pixels of their rectangles (a whole pass is 327,680)
 constexpr size_t kPublishEvery = 8;        // primitives queued before they are published
 constexpr int kMaxThreads = 8; // a block's reading workers are the bits of a byte
-// How long a waiting thread spins before it sleeps: about what sleeping and being woken cost (a
+// A queued transfer's image data goes into the queue in pieces of at most this many bytes, and the
+// game's thread keeps at most kTransferBytesQueued of them that the workers have not written yet.
+constexpr size_t kTransferPiece = size_t(1) << 20;
+constexpr size_t kTransferBytesQueued = size_t(3) << 20;
+// How long the game's thread, waiting for the workers, spins before it sleeps (workers never spin:
+// they sleep at once, on a futex of their own): about what sleeping and being woken cost (a
 // system call on each side, and the sleeper's way back onto a core, tens of microseconds here),
 // so that a wait no longer than that costs no system call, and a longer one no more than twice
 // its length in CPU. It is a time, not a count of pauses: a pause lasts from a few cycles to over
@@ -512,10 +524,14 @@ private:
     bool ClaimBlocks(const Region& r, int worker) {
         const Geometry g = GeometryOf(r.psm);
         const size_t most = size_t((r.y1 - r.y0) / int(g.blockH) + 2) * size_t((r.x1 - r.x0) / int(g.blockW) + 2);
+        // A page is logged at most once as a whole and once for its blocks, and a place of the
+        // region's pages lies in two of memory's where the buffer does not start on a page.
+        const size_t mostPages = std::min(
+            most, 4 * size_t((r.y1 - r.y0) / int(g.pageH) + 2) * size_t((r.x1 - r.x0) / int(g.pageW) + 2) + 8);
         // The logs only grow (rarely): a vector's push_back for each block was most of a claim.
         if (m_undo.size() < m_undoCount + most) m_undo.resize(std::max({size_t(4096), m_undo.size() * 2, m_undoCount + most}));
-        if (m_pageUndo.size() < m_pageUndoCount + most)
-            m_pageUndo.resize(std::max({size_t(1024), m_pageUndo.size() * 2, m_pageUndoCount + most}));
+        if (m_pageUndo.size() < m_pageUndoCount + mostPages)
+            m_pageUndo.resize(std::max({size_t(1024), m_pageUndo.size() * 2, m_pageUndoCount + mostPages}));
         Touch* const log = m_undo.data();
         PageTouch* const pageLog = m_pageUndo.data();
         Block* const blocks = m_blocks.data();
@@ -815,11 +831,14 @@ public:
         c.clut.reset();
         if (d.tme) {
             if (!m_clut || s.clutVersion != m_clutVersion) {
-                m_clut = std::make_shared<const Clut>(s.clut);
+                // A CLUT loaded again with the same colours (most loads of a frame) shares the
+                // copy: thousands of them, a kilobyte each, were queued at once.
+                if (!m_clut || *m_clut != s.clut) m_clut = std::make_shared<const Clut>(s.clut);
                 m_clutVersion = s.clutVersion;
             }
             c.clut = m_clut;
         }
+        m_pendingWork |= Drawers(a, cut);
         ++m_queued;
         ++m_stats.queued;
         const int64_t area = int64_t(a.x1 - a.x0 + 1) * (a.y1 - a.y0 + 1);
@@ -830,6 +849,17 @@ public:
         }
         m_areaSinceWake += area;
         if (m_queued - m_published >= kPublishEvery || area >= 4096) Publish(m_areaSinceWake >= kWakeArea);
+    }
+
+    // The workers with a part in a primitive of the area, cut as claimed.
+    uint32_t Drawers(const Area& a, const Cut& cut) const {
+        const uint32_t all = (1u << m_wanted) - 1;
+        if (cut.sliceW > 0) return all;
+        const int b0 = a.y0 >> kBandShift, b1 = a.y1 >> kBandShift;
+        if (b1 - b0 + 1 >= m_wanted) return all;
+        uint32_t mask = 0;
+        for (int b = b0; b <= b1; ++b) mask |= 1u << m_owner[size_t(b)];
+        return mask;
     }
 
     // Waits for everything queued, and counts its pixels.
@@ -854,6 +884,8 @@ public:
         }
         m_slowestSeen = m_queued;
         ReleaseShared();
+        m_transfersInFlight.clear();
+        m_transferBytesInFlight = 0;
         m_claims.Clear(m_queued);
         m_sent.clear();
     }
@@ -890,11 +922,21 @@ public:
         m_shared.push_back(std::move(kept));
         return &m_shared.back()->d;
     }
-    // Gives back the shared states of commands every worker has passed, as last seen.
+    // Gives back the shared states of commands every worker has passed, as last seen, and the
+    // image data and CLUTs those commands held: a slot of the ring keeps them until it is used
+    // again, and a frame's textures sent through the queue stayed in memory, megabytes of them,
+    // for a few frames after.
     void ReleaseShared() {
         while (!m_shared.empty() && m_shared.front()->lastUse < m_slowestSeen) {
             m_spare.push_back(std::move(m_shared.front()));
             m_shared.pop_front();
+        }
+        // A slot taken again since holds a later command's, which the new one replaced.
+        if (m_queued - m_released > kRing) m_released = m_queued - kRing;
+        for (; m_released < m_slowestSeen; ++m_released) {
+            Command& c = m_ring[m_released % kRing];
+            c.transfer.reset();
+            c.clut.reset();
         }
     }
 
@@ -1045,13 +1087,19 @@ public:
     // is complete, or when a few megabytes are kept.
     void KeepImageBytes(GsState& s, uint32_t bits, const uint8_t* data, size_t bytes) {
         QueuedTransfer& t = m_transfer;
-        if (t.pieces.empty()) t.start = s.trx;
+        if (t.pieces.empty()) {
+            t.start = s.trx;
+            // The whole rectangle's bytes, or a piece's worth, at once: grown by doubling, a
+            // texture's copy took up to twice its size.
+            const uint64_t whole = uint64_t(s.trx.w) * s.trx.h * bits / 8;
+            t.bytes.reserve(size_t(std::clamp<uint64_t>(whole, bytes, kTransferPiece)));
+        }
         t.bytes.insert(t.bytes.end(), data, data + bytes);
         if (!t.pieces.empty() && t.pieces.back().first == bits) t.pieces.back().second += bytes;
         else t.pieces.push_back({bits, bytes});
         WriteImageBytes(s.trx, bits, data, bytes, false);
         m_transferComplete = s.trx.dir != 0;
-        if (s.trx.dir != 0 || t.bytes.size() >= (size_t(4) << 20)) QueueTransfer();
+        if (s.trx.dir != 0 || t.bytes.size() >= kTransferPiece) QueueTransfer();
         if (s.trx.dir != 0) s.trxQueued = false;
     }
 
@@ -1066,6 +1114,12 @@ public:
         auto t = std::make_shared<const QueuedTransfer>(std::move(m_transfer));
         m_transfer = {};
         Start();
+        // The image data the workers have written is given back as more comes.
+        m_slowestSeen = std::max(m_slowestSeen, Slowest());
+        ReleaseShared();
+        KeepTransfersBelow(kTransferBytesQueued - std::min(kTransferBytesQueued, t->bytes.size()));
+        m_transfersInFlight.push_back({m_queued, t->bytes.size()});
+        m_transferBytesInFlight += t->bytes.size();
         // The workers take turns, but where the rectangle meets one worker's queued parts alone
         // (a texture sent where the last one drawn with it was read by one band's worker), that
         // worker writes it after them, and no new segment is needed for it.
@@ -1085,8 +1139,25 @@ public:
         c.clut.reset();
         c.transfer = std::move(t);
         c.owner = owner;
+        m_pendingWork |= 1u << owner;
         ++m_queued;
         Publish(false);
+    }
+
+    // Waits until the queued transfers the workers have not written hold at most `most` bytes:
+    // the game's thread sends a frame's textures faster than the workers draw with them, and the
+    // copies it kept for them took more memory than everything else the workers need.
+    void KeepTransfersBelow(size_t most) {
+        const size_t slowest = m_slowestSeen;
+        while (!m_transfersInFlight.empty() && (m_transfersInFlight.front().first < slowest || m_transferBytesInFlight > most)) {
+            const auto [position, bytes] = m_transfersInFlight.front();
+            if (position >= slowest) {
+                ++m_stats.transferWaits;
+                WaitUntil(position + 1);
+            }
+            m_transfersInFlight.pop_front();
+            m_transferBytesInFlight -= bytes;
+        }
     }
 
     // The sent pixels holding every pixel of a buffer's rectangle, in its format; null where
@@ -1139,15 +1210,47 @@ private:
     // queues, and each worker writes its own fields all the time.
     struct alignas(64) WorkerState {
         std::atomic<size_t> done{0};
-        // The least position a worker asleep waits for this one to pass, or none.
-        std::atomic<size_t> wakeAt{kNobody};
+        // The other workers asleep until this one passes a position: a bit each, and the position
+        // each waits for (kNobody once woken). Read by this worker after every command.
+        std::atomic<uint8_t> waiters{0};
+        std::array<std::atomic<size_t>, kMaxThreads> waiterEnd;
         uint64_t pixels = 0;
         std::atomic<uint64_t> spins{0}, sleeps{0}; // read by the statistics while it runs
         std::atomic<uint64_t> waits{0}, waitNs{0}; // waits for other workers, and their wall time
-        std::atomic<uint64_t> waitSleeps{0};       // ... that outlasted the spin and slept
+        std::atomic<uint64_t> waitSleeps{0};       // ... that slept
         std::vector<std::pair<size_t, uint64_t>> timed; // timing commands: each drawn one's position and time
+        // Where the worker sleeps: whoever wakes it moves the bell on, so that a wake given
+        // between its last look and its sleep is never lost.
+        alignas(64) std::atomic<uint32_t> bell{0};
+        std::atomic<bool> asleep{false};
+        WorkerState() {
+            for (auto& e : waiterEnd) e.store(kNobody);
+        }
     };
     static constexpr size_t kNobody = ~size_t(0);
+
+    // Linux's futex on a bell: sleep while it still reads `seen`, and wake its sleeper. A worker
+    // that has nothing to draw sleeps at once instead of spinning: with seven workers the spins
+    // cost more CPU time than a frame's drawing saved.
+    static void Sleep(std::atomic<uint32_t>& bell, uint32_t seen) {
+        static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
+        ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&bell), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+    }
+    static void Ring(WorkerState& w) {
+        w.bell.fetch_add(1);
+        ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&w.bell), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+    }
+    // Wakes the workers of `mask` that are asleep (or about to be: they look at the queue once
+    // more after saying so, so a wake is never lost either way).
+    uint32_t RingAsleep(uint32_t mask) {
+        uint32_t rung = 0;
+        for (size_t i = 0; i < m_state.size(); ++i)
+            if ((mask >> i) & 1 && m_state[i]->asleep.load()) {
+                Ring(*m_state[i]);
+                ++rung;
+            }
+        return rung;
+    }
 
     // Band b is drawn by worker b % n, for good. What the workers wait for is the busiest of them
     // between two segments (about ten a frame), not over a frame: neighbouring bands on different
@@ -1174,23 +1277,26 @@ private:
         return least;
     }
 
-    // Makes the queued primitives visible to the workers. A worker counts itself asleep before it
-    // looks at the queue a last time, and the queue is published before the sleepers are counted,
-    // so a wake is never lost. Those asleep (idle a while: their bands had little to draw) are
-    // woken every kWakeEvery primitives or kWakeArea pixels, and whenever the game's thread is
-    // about to wait for them (wake): a wake costs the game's thread a system call, far more than
-    // queueing a primitive, and nearly every publication found a worker asleep.
+    // Makes the queued primitives visible to the workers. A worker says it is asleep before it
+    // looks at the queue a last time, and the queue is published before that is read, so a wake
+    // is never lost. Those asleep with parts to draw are woken every kWakeEvery primitives, and
+    // every one asleep after kWakeArea pixels or whenever the game's thread is about to wait for
+    // them (wake), since even a worker without parts must pass the commands. A wake costs the
+    // game's thread a system call, far more than queueing a primitive: workers with no part in
+    // what was queued since are left asleep.
     void Publish(bool wake) {
         if (m_published != m_queued) {
             m_published = m_queued;
             m_visible.store(m_queued);
         }
-        if (m_woken != m_queued && (wake || m_queued - m_woken >= kWakeEvery) && m_sleepers.load() > 0) {
+        // Workers left asleep since the last wake of all are behind even where nothing was
+        // queued since the last wake of those with parts.
+        if (wake ? m_wokenAll != m_queued : m_queued - m_woken >= kWakeEvery) {
             m_woken = m_queued;
+            if (wake) m_wokenAll = m_queued;
             m_areaSinceWake = 0;
-            ++m_stats.wakes;
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_work.notify_all();
+            m_stats.wakes += RingAsleep(wake ? ~0u : m_pendingWork);
+            m_pendingWork = 0;
         }
     }
 
@@ -1251,8 +1357,11 @@ private:
     void Start() {
         if (!m_threads.empty()) return;
         m_ring.resize(kRing);
-        m_stop = false;
-        m_queued = m_published = m_woken = m_joinedAt = m_slowestSeen = 0;
+        m_stop.store(false);
+        m_pendingWork = 0;
+        m_transfersInFlight.clear();
+        m_transferBytesInFlight = 0;
+        m_queued = m_published = m_woken = m_wokenAll = m_joinedAt = m_slowestSeen = m_released = 0;
         m_areaSinceWake = 0;
         m_visible.store(0);
         for (auto& kept : m_shared) m_spare.push_back(std::move(kept));
@@ -1265,11 +1374,8 @@ private:
 
     void Stop() {
         if (m_threads.empty()) return;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-        }
-        m_work.notify_all();
+        m_stop.store(true);
+        for (auto& w : m_state) Ring(*w);
         for (auto& t : m_threads) t.join();
         m_threads.clear();
     }
@@ -1278,17 +1384,17 @@ private:
         WorkerState& me = *m_state[size_t(index)];
         size_t next = 0;
         for (;;) {
-            uint64_t spun = 0;
-            Spin([&] { return m_visible.load() != next; }, spun);
-            me.spins.fetch_add(spun, std::memory_order_relaxed);
             size_t visible = m_visible.load();
             if (visible == next) {
                 me.sleeps.fetch_add(1, std::memory_order_relaxed);
-                m_sleepers.fetch_add(1);
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_work.wait(lock, [&] { return m_stop || m_visible.load() != next; });
-                m_sleepers.fetch_sub(1);
-                visible = m_visible.load();
+                for (;;) {
+                    const uint32_t seen = me.bell.load();
+                    me.asleep.store(true);
+                    visible = m_visible.load();
+                    if (visible != next || m_stop.load()) break;
+                    Sleep(me.bell, seen);
+                }
+                me.asleep.store(false);
                 if (visible == next) return; // stopped with nothing left
             }
             for (; next < visible; ++next) {
@@ -1311,17 +1417,22 @@ private:
     }
 
     // Wakes whoever waits for this worker's progress to `done`: the game's thread, and workers
-    // asleep until it passes a position (each worker's wakeAt, so that the others' progress
-    // wakes no one).
+    // asleep until it passes a position (each one its own, so that the others' progress wakes
+    // no one).
     void NotifyDone(WorkerState& me, size_t done) {
-        const bool game = m_gameWaiting.load() && done >= m_gameWaitsFor.load();
-        const bool workers = me.wakeAt.load() <= done;
-        if (!game && !workers) return;
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (game) m_gameWake.notify_one();
-        if (workers) {
-            me.wakeAt.store(kNobody);
-            m_doneChanged.notify_all();
+        if (m_gameWaiting.load() && done >= m_gameWaitsFor.load()) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_gameWake.notify_one();
+        }
+        const uint8_t waiters = me.waiters.load();
+        if (waiters == 0) return;
+        for (size_t v = 0; v < m_state.size(); ++v) {
+            if (!((waiters >> v) & 1)) continue;
+            size_t end = me.waiterEnd[v].load();
+            // Only one waker takes the wait (the waiter may also have given it up, passed).
+            if (end > done || !me.waiterEnd[v].compare_exchange_strong(end, kNobody)) continue;
+            me.waiters.fetch_and(uint8_t(~(1u << v)));
+            Ring(*m_state[v]);
         }
     }
 
@@ -1340,26 +1451,24 @@ private:
             if (passed()) continue;
             const uint64_t start = MonotonicNs();
             me.waits.fetch_add(1, std::memory_order_relaxed);
-            // The other may be asleep, waiting for work published since without a wake (the
-            // game's thread wakes sleepers only every so often): it is woken at once, not when
-            // the game's thread next wakes them.
-            if (m_sleepers.load() > 0) {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_work.notify_all();
+            // The other may be asleep, with no part of its own in what was published since (the
+            // game's thread wakes only workers with parts, and only every so often): it is woken
+            // to pass the commands up to `end`.
+            if (other.asleep.load()) Ring(other);
+            me.sleeps.fetch_add(1, std::memory_order_relaxed);
+            me.waitSleeps.fetch_add(1, std::memory_order_relaxed);
+            // The position and the bit are set before `done` is read again, and the other sets
+            // `done` before it reads them: of the two, at least one sees the other's.
+            const uint8_t bit = uint8_t(1u << index);
+            for (;;) {
+                const uint32_t seen = me.bell.load();
+                other.waiterEnd[size_t(index)].store(end);
+                other.waiters.fetch_or(bit);
+                if (passed()) break;
+                Sleep(me.bell, seen);
             }
-            uint64_t spun = 0;
-            const bool done = Spin(passed, spun);
-            me.spins.fetch_add(spun, std::memory_order_relaxed);
-            if (!done) {
-                me.sleeps.fetch_add(1, std::memory_order_relaxed);
-                me.waitSleeps.fetch_add(1, std::memory_order_relaxed);
-                std::unique_lock<std::mutex> lock(m_mutex);
-                while (!passed()) {
-                    if (other.wakeAt.load() > end) other.wakeAt.store(end);
-                    if (passed()) break;
-                    m_doneChanged.wait(lock);
-                }
-            }
+            other.waiterEnd[size_t(index)].store(kNobody);
+            other.waiters.fetch_and(uint8_t(~bit));
             me.waitNs.fetch_add(MonotonicNs() - start, std::memory_order_relaxed);
         }
     }
@@ -1455,18 +1564,19 @@ private:
     std::vector<Command> m_ring;
     std::deque<std::unique_ptr<SharedDraw>> m_shared; // oldest first
     std::vector<std::unique_ptr<SharedDraw>> m_spare;
-    size_t m_queued = 0, m_published = 0, m_woken = 0;
+    size_t m_queued = 0, m_published = 0, m_woken = 0, m_wokenAll = 0;
     size_t m_joinedAt = 0; // m_queued at the last join
     size_t m_slowestSeen = 0; // Slowest() when FreeSlot last looked
+    size_t m_released = 0;    // the commands whose transfers and CLUTs are given back
     hw::gs::DrawingStats m_stats;
     int64_t m_areaSinceWake = 0;
     std::atomic<size_t> m_visible{0};
-    std::atomic<int> m_sleepers{0};
+    uint32_t m_pendingWork = 0; // the workers with parts queued since sleepers were last woken
     std::atomic<bool> m_gameWaiting{false};
     std::atomic<size_t> m_gameWaitsFor{0}; // what the game's thread waits for the workers to pass
-    bool m_stop = false;
+    std::atomic<bool> m_stop{false};
     std::mutex m_mutex;
-    std::condition_variable m_work, m_doneChanged, m_gameWake;
+    std::condition_variable m_gameWake;
     Claims m_claims;
     std::array<Part, kBands> m_parts{};
     std::shared_ptr<const Clut> m_clut;
@@ -1478,6 +1588,8 @@ private:
     bool m_transferComplete = false; // every pixel of it was sent
     std::vector<SentPixels> m_sent;
     uint64_t m_transfersQueued = 0;
+    std::deque<std::pair<size_t, size_t>> m_transfersInFlight; // queued transfers' positions and bytes, oldest first
+    size_t m_transferBytesInFlight = 0;
 };
 
 Workers& TheWorkers() {

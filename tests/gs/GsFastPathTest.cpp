@@ -844,6 +844,43 @@ TEST(GsFastPath, NarrowStripsCutInSlicesShareThePassBetweenEveryWorker) {
     EXPECT_EQ(most, 11u * 16 * 128);
 }
 
+// More queued commands than the queue has slots, and more texture bytes sent behind the drawing
+// that reads them than the game's thread keeps for the workers: a blended pass over the frame
+// keeps the workers behind while thousands of small sprites fill the queue, then sixteen
+// 256 x 256 textures (4 MiB in all) are each sent over the one before while a sprite across the
+// bands still reads it, and drawn with. What a slot held (a transfer's data, a CLUT) must outlive
+// every command queued in it, however far the workers are behind, and the game's thread waits
+// for the oldest transfers to be written before it keeps more.
+void TexturesPastTheQueuesBounds(Packet& p) {
+    constexpr uint32_t kBigTexture = 0x3400;
+    p.Ad(gs::ALPHA_1, Alpha(0, 1, 0, 1)).Ad(gs::PRIM, 0x46).Ad(gs::RGBAQ, Rgba(90, 30, 200, 0x50))
+        .Ad(gs::XYZ2, Xyz(0, 0, 5)).Ad(gs::XYZ2, Xyz(512 * 16, 512 * 16, 5));
+    p.Ad(gs::PRIM, 6);
+    for (uint32_t i = 0; i < 4500; ++i) {
+        const int x = int(i * 37 % 500), y = int(i * 53 % 500);
+        p.Ad(gs::RGBAQ, Rgba(i & 255, (i >> 3) & 255, 77, 0x80)).Ad(gs::XYZ2, Xyz(x * 16, y * 16, 5))
+            .Ad(gs::XYZ2, Xyz((x + 3) * 16, (y + 2) * 16, 5));
+    }
+    for (uint64_t k = 0; k < 16; ++k) {
+        p.Ad(gs::TEX0_1, Tex0(kBigTexture, 4, PSMCT32, 8, 8, true, 1)).Ad(gs::TEX1_1, kNearest).Ad(gs::PRIM, 0x116)
+            .Ad(gs::RGBAQ, Rgba(0x80, 0x80, 0x80, 0x80)).Ad(gs::UV, Uv(8, 8)).Ad(gs::XYZ2, Xyz(int(k) * 16 * 16, 0, 5))
+            .Ad(gs::UV, Uv(255 * 16 + 8, 255 * 16 + 8)).Ad(gs::XYZ2, Xyz((int(k) * 16 + 200) * 16, 512 * 16, 5));
+        p.Ad(gs::BITBLTBUF, uint64_t(kBigTexture) << 32 | uint64_t(4) << 48).Ad(gs::TRXPOS, 0)
+            .Ad(gs::TRXREG, 256 | uint64_t(256) << 32).Ad(gs::TRXDIR, 0);
+        for (uint64_t i = 0; i < 256 * 256 / 2; ++i) p.Ad(gs::HWREG, 0x0F1E2D3C4B5A6978ull * (i + 3 + k));
+    }
+}
+
+TEST(GsFastPath, TexturesPastTheQueuesBoundsDrawAsOnOneThread) {
+    const Case c{"TexturesPastTheQueuesBounds", TexturesPastTheQueuesBounds};
+    const hw::gs::detail::Simd simd = hw::gs::detail::ActiveSimd();
+    const auto one = DrawOverNoise(c, false, simd, 1);
+    const auto four = DrawOverNoise(c, false, simd, 4);
+    EXPECT_EQ(four.second, one.second);
+    const std::ptrdiff_t diff = FirstDifference(four.first, one.first);
+    EXPECT_EQ(diff, -1) << "first difference at byte 0x" << std::hex << diff;
+}
+
 TEST(GsFastPath, ShortcutsLeaveTheGeneralPipelinesMemory) {
     const hw::gs::detail::Simd chosen = hw::gs::detail::ActiveSimd();
     for (const Case& c : kCases) {
