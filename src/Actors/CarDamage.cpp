@@ -21,6 +21,7 @@
 #include "Sfx/SfxServices.h"
 #include "Sound/ee/CrashSound.h"
 #include "System/PhysicsSetup.h"
+#include "hw/census.h"
 #include "System/System.h"
 #include "System/InputStream.h"
 #include "physics/interface/phEngine.h"
@@ -114,8 +115,21 @@ void Car::BeforeCollision(COLLISIONINFO* ci)
     PHbaseObj* other = ci->pOtherObject;
     if (other)
         phObjectWakeUp(other);
-    if (ci->material[1] == kWaterMaterial && pastCarData[0].vel.y() < -1.0f)
-        SplashDown(body, pastCarData[0].vel, ci);
+    if (ci->material[1] == kWaterMaterial) {
+        // The census keeps water among the grounds the car reached (its wheels never meet it).
+        hw::census::Note("ground", "WATER");
+        if (pastCarData[0].vel.y() < -1.0f) {
+            // The log tells a splash once, not for each step of the contact that makes it.
+            static const Car* s_pLastSplash = nullptr;
+            static unsigned s_uLastSplashFrame = 0;
+            const unsigned frame = static_cast<unsigned>(CBase::GetGameFrame());
+            if (s_pLastSplash != this || frame > s_uLastSplashFrame + 50 || frame < s_uLastSplashFrame)
+                LogCarEvent(*this, "splashes into water");
+            s_pLastSplash = this;
+            s_uLastSplashFrame = frame;
+            SplashDown(body, pastCarData[0].vel, ci);
+        }
+    }
     HOBJECT hOther = nullptr;
     if (other && g_pSystem)
         hOther = g_pSystem->m_Handles.CallbackDataToHandle(phObjectPreCollisionCallBackData(other));

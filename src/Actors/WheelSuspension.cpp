@@ -13,6 +13,7 @@
 #include "physics/model/mmModels.h"
 #include "physics/objects/obObject.h"
 #include "physics/objects/phObject.h"
+#include "hw/census.h"
 
 float g_fDistanceToSearchBeyondSuspensionRange = 0.4f;
 float snowLength = 0.4f, snowWidth = 0.25f, snowofse = 0.06f, snowBeltFactor = 2.5f;
@@ -26,6 +27,27 @@ constexpr float kAirborneDriveRate = 35.76f;
 constexpr int kDynamicMotion = 101;
 
 MAv3 Row(const MAm4& m, int i) { return MAv3(m[i]); }
+
+// The census's names of the ground materials (MaterialTypes); a later one by its number.
+const char* const kGroundNames[] = {"DEFAULT_MAT", "CONCRETE", "SAND", "GRASS", "ICE", "MUD", "TARMAC", "WOOD", "GRAVEL",
+                                    "ROCK", "SNOW", "CAR", "TYRE", "CORRUGATED_METAL", "CARPET", "CHAINLINK_FENCE",
+                                    "METAL", "PLASTIC", "BRICK", "WATER", "GLASS", "CARDBOARD", "CHINA",
+                                    "HOLLOWCONCRETE", "SOLIDEARTH", "HOLLOWWOOD", "HOLLOWMETAL", "HOLLOWPLASTIC",
+                                    "HOLLOWCARDBOARD", "RAILTRACK", "DIRTTRACK", "STEPS", "DUSTYCONCRETE",
+                                    "DOREZEZUV_UR_ADAD"};
+static_assert(sizeof kGroundNames / sizeof kGroundNames[0] == DOREZEZUV_UR_ADAD + 1);
+
+// The census keeps the ground a wheel stands on: "ground NAME" for the level's terrain and static
+// objects, the grounds whose material drives the wheel's effects, "ground-object NAME" for a moving
+// physics object's surface (a prop, another car).
+void NoteGround(const PHLineCollisionResult& hit)
+{
+    const char* kind = hit.hitObj ? "ground-object" : "ground";
+    if (hit.material >= 0 && hit.material <= DOREZEZUV_UR_ADAD)
+        hw::census::Keep(kind, kGroundNames[hit.material]);
+    else
+        hw::census::Keep(kind, hit.material);
+}
 
 bool IsMotorcycle(const Car& car) { return ModelIndex(car.vid) == 13; }
 
@@ -169,6 +191,8 @@ void Wheel::DoSuspensionProbe(Car& car, MAm4& M, float& compression, MAv3& conta
     }
     if (m_CollisionResult.result == PH_succeeded) {
         traction = MaterialTraction(m_CollisionResult.material);
+        if (hw::census::g_bOn) [[unlikely]]
+            NoteGround(m_CollisionResult);
     } else {
         m_CollisionResult.material = -1;
         m_CollisionResult.intercept = r.length;

@@ -57,7 +57,10 @@ public:
 };
 class CSfxSplash : public CSfxTwoEmitterBurst {
 public:
-    explicit CSfxSplash(SCompiledTsdHeader* tsc) : CSfxTwoEmitterBurst(s_Tuning, tsc) {}
+    // Its drops are named for the effects log (--log-effects): "effect splash at X Y Z".
+    explicit CSfxSplash(SCompiledTsdHeader* tsc) : CSfxTwoEmitterBurst(s_Tuning, tsc) {
+        if (m_pEmitters[0]) m_pEmitters[0]->m_pszLogName = "splash";
+    }
     CParticlesEmitter*& m_Water = m_pEmitters[0];
     CParticlesEmitter*& m_Smoke = m_pEmitters[1];
     static const SSfxEmitterTuning s_Tuning[2];

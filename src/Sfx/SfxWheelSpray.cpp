@@ -102,6 +102,7 @@ CSfxSnow::CSfxSnow(SCompiledTsdHeader* tsc) {
     m_Caterpillar = SfxNewEmitter(s_Tuning[0], tsc);
     m_Smoke1 = SfxNewEmitter(s_Tuning[1], tsc);
     m_Smoke2 = SfxNewEmitter(s_Tuning[2], tsc);
+    SfxNameEmitter(m_Caterpillar, "snow");
 }
 
 CSfxSnow::~CSfxSnow() {

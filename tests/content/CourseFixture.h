@@ -46,8 +46,8 @@ protected:
             hw::Idle();
         ASSERT_TRUE(World().AssertValid());
         for (PHYSMATERIAL& m : materials)
-            m = {0.1f, 0.3f, 1.0f, 1.0f};
-        SetPhysicsMaterialTable(materials, 8);
+            m = material;
+        SetPhysicsMaterialTable(materials, materialCount);
         ASSERT_EQ(g_pSystem->CreatePhysicsEngine(4, 0, false), 1);
         loaded = true;
     }
@@ -139,7 +139,10 @@ protected:
     }
 
     kvlevel::Level level; // the loaded course's description
-    PHYSMATERIAL materials[8];
+    // The physics material table Load sets: the first materialCount entries, each as material.
+    PHYSMATERIAL materials[20];
+    int materialCount = 8;
+    PHYSMATERIAL material = {0.1f, 0.3f, 1.0f, 1.0f};
     bool loaded = false;
     std::string loadedName; // the course Use loaded
 };

@@ -30,7 +30,17 @@ TEST_F(LouisLevel, Louis2IsTheSampleCourseToDriveOn) {
         for (float z = -2; z <= 34; z += 0.5f, ++i) {
             const PHterrainData t = Ground(x, z);
             ASSERT_EQ(t.height, london[i].height) << x << ", " << z;
-            ASSERT_EQ(t.materialIndex, london[i].materialIndex) << x << ", " << z;
+            // The start flat is marsh grass (material 3) either side of the 4 m lane the stunts
+            // start on (z 14 to 18), which stays London's.
+            // On the marsh's edges either ground may answer.
+            const bool marsh = x >= 0.0f && x <= 16.0f && z >= 0.0f && z <= 32.0f && (z <= 14.0f || z >= 18.0f);
+            const bool edge = x == 0.0f || x == 16.0f || z == 0.0f || z == 32.0f || z == 14.0f || z == 18.0f;
+            if (marsh && edge)
+                ASSERT_TRUE(t.materialIndex == 3 || t.materialIndex == london[i].materialIndex) << x << ", " << z;
+            else if (marsh)
+                ASSERT_EQ(t.materialIndex, 3) << x << ", " << z;
+            else
+                ASSERT_EQ(t.materialIndex, london[i].materialIndex) << x << ", " << z;
         }
     ASSERT_EQ(level.objects.size(), londonObjects.size());
     EXPECT_EQ(World().GetPhysicsHeader()->nObjects, static_cast<int>(londonObjects.size()));
@@ -44,12 +54,12 @@ TEST_F(LouisLevel, Louis2IsTheSampleCourseToDriveOn) {
 
 TEST_F(LouisLevel, Louis1IsAStreetARampTheBayouAndTheFarBank) {
     const GroundCase cases[] = {{"Louis1", 8, 12, 0, 1},  {"Louis1", 42, 12, 2.5f, 2}, {"Louis1", 47.5f, 3, 4.791667f, 2},
-                                {"Louis1", 52, 12, -3, 3}, {"Louis1", 70, 20, 3, 1},   {"Louis1", 90, 12, 3, 1}};
+                                {"Louis1", 52, 12, -6, 5}, {"Louis1", 70, 20, 3, 1},   {"Louis1", 90, 12, 3, 1}};
     ExpectGround(cases);
 }
 
 // The bulkhead's face at x = 48.6, out from under the ramp's lip; the far bank's at x = 56; the
-// bed 3 m below the street.
-TEST_F(LouisLevel, WhatDropsIntoTheBayouStaysOnItsBedBetweenItsBanks) { ExpectPitKeeps({"Louis1", 52, 12, -3, 48.6f, 56}); }
+// bed 6 m below the street, under the water (which only a car's body floats on).
+TEST_F(LouisLevel, WhatDropsIntoTheBayouStaysOnItsBedBetweenItsBanks) { ExpectPitKeeps({"Louis1", 52, 12, -6, 48.6f, 56}); }
 
 } // namespace

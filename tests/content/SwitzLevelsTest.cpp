@@ -18,16 +18,16 @@ TEST_F(SwitzLevel, EachCourseHasTheGroundItsStuntsAreDrivenOn) {
     const GroundCase cases[] = {
         // The pass: the village road, the ramp half way and just short of its lip, the ravine's
         // floor, and the pass road beyond it up to its end rail.
-        {"Switz1", 8, 12, 0, 1},
+        {"Switz1", 8, 12, 0, 10},
         {"Switz1", 42, 12, 2.5f, 2},
         {"Switz1", 47.5f, 3, 4.791667f, 2},
         {"Switz1", 52, 12, -4, 3},
-        {"Switz1", 84, 12, 3, 1},
-        {"Switz1", 110, 20, 3, 1},
+        {"Switz1", 84, 12, 3, 10},
+        {"Switz1", 110, 20, 3, 10},
         // The glacier road: the flat, the steep ramp, the crevasse's floor and the ice shelf.
-        {"Switz2", 11, 16, 0, 1},
+        {"Switz2", 11, 16, 0, 10},
         {"Switz2", 24, 16, 4, 2},
-        {"Switz2", 36, 16, -4, 3},
+        {"Switz2", 36, 16, -4, 4},
         {"Switz2", 50, 16, 6, 1},
         {"Switz2", 74, 30, 6, 1},
         // The frozen lake: flat ice from corner to corner.

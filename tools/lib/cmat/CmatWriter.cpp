@@ -26,7 +26,10 @@ std::vector<Material> DefaultMaterials() {
     m[4] = {0.2f, 0.1f, 1.0f, 0.2f};  // ice
     m[5] = {0.05f, 0.5f, 0.6f, 0.5f}; // mud
     m[6] = {0.3f, 1.0f, 0.9f, 1.0f};  // tarmac
-    m[11] = {0.4f, 0.5f, 0.9f, 1.0f}; // other cars
+    m[10] = {0.3f, 0.9f, 0.9f, 1.0f}; // snow: packed hard, it holds like concrete
+    // Other cars' bodies (material 11, which floats on water) meet the world as the default ground
+    // did before they had a material of their own; the player's car answers as 33 in every contact.
+    m[11] = {0.3f, 0.7f, 1.0f, 1.0f}; // other cars
     m[33] = {0.4f, 0.5f, 0.9f, 1.0f}; // the player's car
     return m;
 }

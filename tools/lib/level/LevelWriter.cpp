@@ -473,6 +473,21 @@ Level Parse(const std::string& text)
             for (const auto& t : shape.triangles)
                 mesh.triangles.push_back({static_cast<uint16_t>(t[0] + base), static_cast<uint16_t>(t[1] + base),
                                           static_cast<uint16_t>(t[2] + base)});
+        } else if (word == "caster") {
+            // A caster of the shadows block: a box placed by its own matrix, its shadow model in
+            // the box's own space (centred on the origin), set the inset inside the drawn box.
+            const auto v = Numbers(in, 6, number);
+            const float i = kShadowInset;
+            if (!(v[0] > 2 * i && v[1] > 2 * i && v[2] > 2 * i))
+                scenery.Fail("a caster box is larger than twice the inset each way");
+            Caster c;
+            c.placement[12] = v[3];
+            c.placement[13] = v[4];
+            c.placement[14] = v[5];
+            c.shadowModel = kvtools::shadow::WriteShadowModel(
+                kvtools::shadow::Box({-v[0] / 2 + i, -v[1] / 2 + i, -v[2] / 2 + i}, {v[0] / 2 - i, v[1] / 2 - i, v[2] / 2 - i}),
+                1);
+            level.casters.push_back(c);
         } else if (word == "node") {
             std::string model;
             in >> model;

@@ -107,7 +107,10 @@ uint32_t GetWord(const std::vector<uint8_t>& file, size_t offset);
 //                      whatever the light; everywhere: drawn beyond the draw distance)
 //   node MODEL|- X Y Z SCALE ZONES CHILD...      (nodes in order, the first is the root)
 //   water TOP_A TOP_B BOTTOM_A BOTTOM_B
-//   box SX SY SZ X Y Z YAW_DEGREES MATERIAL      (a static object)
+//   box SX SY SZ X Y Z YAW_DEGREES MATERIAL      (a static object; material 19 is water, a fluid
+//                                                 volume whose top is the surface: a body of
+//                                                 material 11, a car's, floats in it, any other
+//                                                 passes through)
 // What is seen: colours, and the surfaces of the last model (in its own space, untextured):
 //   colour N R G B                               (numbered in order from 0)
 //   ground COLOUR COLOUR X0 Z0 X1 Z1 TILE        (the terrain there, a checkerboard of tiles)
@@ -118,6 +121,10 @@ uint32_t GetWord(const std::vector<uint8_t>& file, size_t offset);
 //   castbox SX SY SZ X Y Z                       (a box centred at X Y Z)
 //   castramp X0 X1 Z0 Z1 Y HEIGHT                (under a slope on y = Y, across Z0 to Z1, rising along x
 //                                                 from nothing at X0 to HEIGHT at X1)
+// A static shadow caster of the level's shadows block (the second source of level shadows, beside
+// the shadow-casting models), which the game builds its volume for once when the level loads:
+//   caster SX SY SZ X Y Z                        (a box centred at X Y Z, its shadow set kShadowInset
+//                                                 inside it)
 // Throws std::runtime_error naming the line when it cannot read one.
 Level Parse(const std::string& text);
 constexpr float kShadowInset = 0.1f;

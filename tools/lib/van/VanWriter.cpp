@@ -373,7 +373,8 @@ std::vector<uint8_t> Write(const Vehicle& desc, Corruption c, Layout* layout)
     w.U32(0).Zeros(12);
 
     Block(w, "textures", tsc::UntexturedSet(), 128);
-    Block(w, "collision", kvpdl::Write({kvpdl::Model{{kvpdl::At(kvpdl::Box(2 * v.body[0], 2 * v.body[1], 2 * v.body[2]), v.bodyOffset[0], v.bodyOffset[1], v.bodyOffset[2])}, {}}}), 16);
+    // The body's box is of ground material 11 (CAR), the cars' own: the one that floats on water.
+    Block(w, "collision", kvpdl::Write({kvpdl::Model{{kvpdl::At(kvpdl::Box(2 * v.body[0], 2 * v.body[1], 2 * v.body[2], 11), v.bodyOffset[0], v.bodyOffset[1], v.bodyOffset[2])}, {}}}), 16);
 
     // Part records, pre-order.
     for (size_t i = 0; i < nodes.size(); ++i) {
