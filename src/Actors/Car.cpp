@@ -4,6 +4,8 @@
 #include "Actors/CarRender.h"
 #include "Actors/CarShadow.h"
 #include "Actors/VehicleLoad.h"
+#include "Actors/VehicleManager.h"
+#include "hw/census.h"
 #include "Actors/Panel.h"
 #include "Actors/Wheel.h"
 #include "Game/PhysMaterialManager.h"
@@ -97,6 +99,8 @@ void Car::ReadProperties(IPropStreamIn* in)
     if (in->ReadPropFloat("pCustomCullRadius", radius))
         m_fCullRadius = radius * radius;
     pVehicle = garage.Get(vid, &ver);
+    if (hw::census::g_bOn && pVehicle) [[unlikely]]
+        hw::census::Keep("vehicle", VehicleCensusKind(*this));
     MAm4 orientation = GetObjectOrientation(m_hThisObject);
     const MAq q = orientation.rotationIsOrthonormal(1e-4f) ? MAq(orientation) : MAq(MAm4::CreateIdentity());
     Setup(GetObjectPosition(m_hThisObject), q);
@@ -340,6 +344,8 @@ void Car::SetVehicle(VEHICLE_INIT_POS* pStart, VEHICLE_ID id)
 {
     vid = id;
     pVehicle = garage.Get(id, &ver);
+    if (hw::census::g_bOn && pVehicle) [[unlikely]]
+        hw::census::Keep("vehicle", VehicleCensusKind(*this));
     if (pStart) {
         pInput = pStart->pInputStream;
         Setup(pStart->position, pStart->orientation);

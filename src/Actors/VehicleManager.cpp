@@ -1,5 +1,7 @@
 #include "Actors/VehicleManager.h"
 
+#include "Actors/Car.h"
+#include "Actors/Cosmetic.h"
 #include "Actors/VehicleLoad.h"
 #include "Game/LevelList.h"
 #include "Mission/Mission.h"
@@ -198,4 +200,52 @@ HOBJECT CreateVehicle(VEHICLE_ID id, VEHICLE_INIT_POS& start, unsigned flags)
     if (h)
         SendMessage(h, MSG_CAR_SETVEHICLE, &start, id);
     return h;
+}
+
+namespace {
+
+// Whether the model seats a passenger: its file holds the passenger's seat point.
+bool SeatsAPassenger(const VEHICLE* v)
+{
+    if (!v || !v->parts)
+        return false;
+    const VEHICLE_PART* stack[64];
+    int depth = 0;
+    stack[depth++] = v->parts.get();
+    while (depth > 0) {
+        const VEHICLE_PART* p = stack[--depth];
+        if (p->type == COSMETIC_PASSENGER_SEAT)
+            return true;
+        if (p->sibling && depth < 64)
+            stack[depth++] = p->sibling.get();
+        if (p->child && depth < 64)
+            stack[depth++] = p->child.get();
+    }
+    return false;
+}
+
+} // namespace
+
+const char* VehicleCensusKind(const Car& car)
+{
+    // The models the game's own code tells apart, then the saloons by their seats.
+    if (car.IsNonPlayer())
+        return "mission-car";
+    if (car.HasASideCar())
+        return "sidecar-motorcycle";
+    if (car.IsASnowmobile())
+        return "snowmobile";
+    if (car.IsATukTuk())
+        return "tuk-tuk";
+    if (car.HasMonsterWheels())
+        return "monster-truck";
+    if (car.IsAnIceRacingCar())
+        return "ice-racing-car";
+    if (car.IsADetachAllCar())
+        return "falls-apart-car";
+    if (car.IsATransitOpenDoor())
+        return "open-door-van";
+    if (car.IsNonPlayerPoliceCar())
+        return "police-car";
+    return SeatsAPassenger(car.pVehicle) ? "passenger-car" : "car";
 }

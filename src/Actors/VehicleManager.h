@@ -47,6 +47,10 @@ extern VehicleManager garage;
 inline int FileModelNumber(VEHICLE_ID vid) { return garage.GetVehicleModelNumber(vid); }
 
 
+// The census's name of the kind of vehicle a car in play is, as the game treats it apart.
+class Car;
+const char* VehicleCensusKind(const Car& car);
+
 // Initial placement of a car made by CreateVehicle.
 class IInputStream;
 struct VEHICLE_INIT_POS {

@@ -124,6 +124,7 @@ void CArenaGameState::OnMissionBegin() {
         return;
     }
     m_hArenaCar = hCar;
+    hw::trace::Report("CArenaGameState: the drive's car is vehicle %u\n", static_cast<unsigned>(vehicle));
     if (pInput) pInput->SetOwner(m_hArenaCar);
     pMission->SetPlayer(m_hArenaCar);
     pMission->EnableCarInput(1);

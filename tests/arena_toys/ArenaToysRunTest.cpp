@@ -2,7 +2,9 @@
 // ridden (data/scripts/ArenaRampJump.txt) and the car launcher fired (ArenaCarLauncher.txt), as a
 // player's road through the arena's editor into a drive. The gates and the pyro report what they
 // saw, the commentator what he says (and the sound module is told to play it), and the drive's
-// end where the launcher's car went.
+// end where the launcher's car went. The car choice on the podium: a car the career has not won
+// is refused (ArenaCarChoice.txt), and a career that has won every car drives the ones it steps
+// to (ArenaEverythingUnlocked.txt).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -165,6 +167,74 @@ TEST_F(ArenaToysRun, TheCarLauncherFiresOnL1OnceAndItsCarLeavesAlongItsHeading) 
     EXPECT_LT(end.z, launcher.z - 20.0f);
     EXPECT_LT(std::abs(end.x - launcher.x), 0.5f * (launcher.z - end.z));
     EXPECT_NEAR(end.y, 0.0f, 0.2f) << "on its wheels on the floor";
+}
+
+// The car choice's reports of a run: each step of the row and each pick, with the drive's car.
+struct Choice {
+    std::vector<int> steps; // the vehicles the row stepped to, in order
+    int picked = -1, driven = -1;
+};
+std::vector<Choice> Choices(const std::string& log) {
+    std::vector<Choice> out(1);
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        int entry = 0, vehicle = 0;
+        unsigned picked = 0, driven = 0;
+        if (std::sscanf(line.c_str(), "CArenaEditState: the choice moves to car %d, vehicle %d", &entry, &vehicle) == 2)
+            out.back().steps.push_back(vehicle);
+        else if (std::sscanf(line.c_str(), "CArenaEditState: vehicle %u picked", &picked) == 1)
+            out.back().picked = int(picked);
+        else if (std::sscanf(line.c_str(), "CArenaGameState: the drive's car is vehicle %u", &driven) == 1) {
+            out.back().driven = int(driven);
+            out.emplace_back();
+        }
+    }
+    out.pop_back();
+    return out;
+}
+
+TEST_F(ArenaToysRun, TheCarChoiceRefusesACarTheCareerHasNotWonAndDrivesThePickedOne) {
+    kvtest::Child game = Run({"--mission", "Arena/Arena.mps", "--input", KV_SOURCE_DIR "/data/scripts/ArenaCarChoice.txt",
+                              "--frames", "900"});
+    ASSERT_EQ(game.Wait(), 0) << game.Err();
+    const std::string log = game.Out();
+    // A fresh career holds the first car alone: the second is stepped to and refused, the first
+    // stepped back to, picked and driven.
+    kvtest::ExpectInOrder(log, {
+                                   "CArenaEditState: the choice moves to car 1, vehicle 1\n",
+                                   "CArenaEditState: not won, not picked: car 1, vehicle 1\n",
+                                   "CArenaEditState: the choice moves to car 0, vehicle 0\n",
+                                   "CArenaEditState: vehicle 0 picked, its preview on the podium\n",
+                                   "CArenaGameState: the drive's car is vehicle 0\n",
+                               });
+    EXPECT_EQ(Count(log, " picked, its preview"), 1u) << log;
+}
+
+TEST_F(ArenaToysRun, ACareerThatHasWonEveryCarDrivesEachCarItStepsTo) {
+    kvtest::Child game = Run({"--card", (root / "card").string(), "--input",
+                              KV_SOURCE_DIR "/data/scripts/ArenaEverythingUnlocked.txt", "--frames", "10100"});
+    ASSERT_EQ(game.Wait(), 0) << game.Err();
+    const std::string log = game.Out();
+    // Every toy taken to the cursor was placed: none was locked or refused.
+    EXPECT_EQ(log.find("CArenaEditState: \""), std::string::npos) << log;
+    // Two drives: the row stepped one car at a time from the first (each press a whole step, none
+    // lost to a slide still running), to the tuk-tuk and then the ice racing car, each picked and
+    // the very car driven.
+    const std::vector<Choice> choices = Choices(log);
+    ASSERT_EQ(choices.size(), 2u) << log;
+    const int stepsTo[2] = {15, 22}, wanted[2] = {8, 29};
+    for (size_t i = 0; i < 2; ++i) {
+        const Choice& c = choices[i];
+        EXPECT_EQ(c.steps.size(), size_t(stepsTo[i])) << log;
+        ASSERT_FALSE(c.steps.empty());
+        EXPECT_EQ(c.steps.back(), wanted[i]);
+        EXPECT_EQ(c.picked, wanted[i]);
+        EXPECT_EQ(c.driven, wanted[i]);
+        // No car of the row is met twice on the way: each step went on to the next one.
+        std::vector<int> sorted = c.steps;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << log;
+    }
 }
 
 } // namespace

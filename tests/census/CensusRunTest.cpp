@@ -1,7 +1,8 @@
 // The whole game's census: the stored pad scripts (the career, training, arena, replay and trailer
 // roads, and the driving scripts of the stunts that use the rarer node, actor, effect and stream
-// kinds) played headless with --census, their censuses merged, and every entry of the game's own
-// class and type tables looked for in the merge. What the game's own routing never reaches is
+// kinds and the other vehicles) played headless with --census, their censuses merged, and every
+// entry of the game's own class and type tables looked for in the merge, with every kind of
+// vehicle the disc's files hold and every kind of arena toy. What the game's own routing never reaches is
 // listed below with its reason; nothing else may be missing.
 #include <gtest/gtest.h>
 
@@ -17,12 +18,14 @@
 #include <thread>
 #include <vector>
 
+#include "Game/Arena/ArenaToyTables.h"
 #include "Mission/Mission.h"
 #include "Process.h"
 #include "app/UnlockedCard.h"
 #include "System/Director/GameState.h"
 #include "camlist/CamlistWriter.h"
 #include "system/ClassInfo.h"
+#include "van/VanModels.h"
 
 namespace {
 
@@ -87,11 +90,12 @@ std::vector<Road> StoredRoads() {
         {{{"TrainingRunSaved.txt", {"--frames", "1400"}}}},
         {{{"ArenaRampJump.txt", {"--mission", arena, "--frames", "1200"}}}},
         {{{"ArenaCarLauncher.txt", {"--mission", arena, "--frames", "1100"}}}},
+        {{{"ArenaEverythingUnlocked.txt", {"--frames", "10100"}}}},
     };
 }
 
 // The stunts' driving scripts (data/scripts/stunts/CITY/NAME.txt) the census plays besides: the
-// stunts made for the rarer kinds, each won and failed. Each names its mission in its header
+// stunts made for the rarer kinds, each won and failed, and the vehicle stunts won. Each names its mission in its header
 // ("`--mission CITY/NAME.mps`") and the last game frame it expects.
 const char* const kStuntScripts[] = {
     "Arena/crossing.txt",        "Arena/crossing-fails.txt",       "London/dolly.txt",
@@ -102,6 +106,8 @@ const char* const kStuntScripts[] = {
     "Bangkok/careful-fails.txt", "Monaco/pitstop.txt",             "Monaco/pitstop-fails.txt",
     "London/fxfire.txt",         "London/fxfire-fails.txt",        "Switz/fxsnow.txt",
     "Switz/fxsnow-fails.txt",    "Egypt/fxtank.txt",               "Egypt/fxtank-fails.txt",
+    "London/bike.txt",           "London/wreck.txt",               "London/fallapart.txt",
+    "London/crusher.txt",        "Switz/sled.txt",
 };
 
 // "`--mission X`" in a script's header: the mission it plays.
@@ -225,6 +231,31 @@ std::vector<std::string> TableEntries() {
     return want;
 }
 
+// The census's name of each kind of vehicle the disc's files hold: the kinds the game drives
+// apart, the saloons by whether they seat a passenger.
+std::string VehicleKindEntry(int id) {
+    switch (van::KindOfVehicle(id)) {
+    case van::Kind::Motorcycle: return "vehicle sidecar-motorcycle";
+    case van::Kind::Snowmobile: return "vehicle snowmobile";
+    case van::Kind::TukTuk: return "vehicle tuk-tuk";
+    case van::Kind::MonsterTruck: return "vehicle monster-truck";
+    case van::Kind::IceCar: return "vehicle ice-racing-car";
+    case van::Kind::SampleCar:
+    case van::Kind::Saloon: break;
+    }
+    return van::HasPassenger(id) ? "vehicle passenger-car" : "vehicle car";
+}
+
+// Every kind of vehicle among the disc's files, and every kind of arena toy a player places (the
+// podium, and each car toy as its kinds, never as the abstract group the menu names).
+std::vector<std::string> KindEntries() {
+    std::set<std::string> want;
+    for (int id : van::SampleDiscVehicles()) want.insert(VehicleKindEntry(id));
+    for (int type = 0; type < SA_ETG__Final_Group_Variety; ++type)
+        if (saToyGroups[type].nToyModelInstances > 0) want.insert("toy " + std::to_string(type));
+    return {want.begin(), want.end()};
+}
+
 TEST_F(WholeGameCensus, TheStoredScriptsReachEveryClassNodeActorEffectStreamAndState) {
     std::vector<Road> roads = StoredRoads();
     for (Road& r : StuntRoads()) roads.push_back(std::move(r));
@@ -248,6 +279,10 @@ TEST_F(WholeGameCensus, TheStoredScriptsReachEveryClassNodeActorEffectStreamAndS
     for (const std::string& entry : TableEntries())
         if (!census.count(entry) && !kNeverRouted.count(entry)) missing += "  " + entry + "\n";
     EXPECT_TRUE(missing.empty()) << "never reached by the stored scripts:\n" << missing;
+    std::string kinds;
+    for (const std::string& entry : KindEntries())
+        if (!census.count(entry)) kinds += "  " + entry + "\n";
+    EXPECT_TRUE(kinds.empty()) << "vehicle and toy kinds never reached by the stored scripts:\n" << kinds;
     // An exception that the scripts do reach no longer needs its reason.
     for (const auto& [entry, why] : kNeverRouted) EXPECT_FALSE(census.count(entry)) << entry << " is reached now";
 }

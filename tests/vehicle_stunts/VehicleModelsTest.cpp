@@ -25,10 +25,17 @@ const van::Part* Point(const van::Vehicle& v, int type) {
     return nullptr;
 }
 
+// Every wheel of the tree, as the game finds them: a wheel may hang on a panel (the muscle car's
+// front right wheel on its wing).
+void AddWheels(const van::Part& part, std::vector<const van::Wheel*>& out) {
+    for (const van::Part& p : part.children) {
+        if (p.type == 2) out.push_back(&p.wheel);
+        AddWheels(p, out);
+    }
+}
 std::vector<const van::Wheel*> Wheels(const van::Vehicle& v) {
     std::vector<const van::Wheel*> out;
-    for (const van::Part& p : v.root.children)
-        if (p.type == 2) out.push_back(&p.wheel);
+    AddWheels(v.root, out);
     return out;
 }
 

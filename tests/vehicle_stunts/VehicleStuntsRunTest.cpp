@@ -1,15 +1,18 @@
 // The vehicle stunts played through the program, headless, each by its winning and failing
 // driving scripts (data/scripts/stunts/London/NAME.txt and NAME-fails*.txt), whose expected lines
 // name what the vehicle must do: the sidecar bike lands from up high upright, or throws its rider
-// at the side wall; the crumpling muscle car's engine smokes on landing, and a crash into the far
-// wall sets it on fire, takes the car to full damage (the stunt fails with reason 4) and throws the
-// passenger forwards; the rigged sports car loses its four wheels on landing; the monster truck
+// at the side wall; the crumpling muscle car's engine smokes on landing, and one crash into the far
+// wall sets it on fire, breaks a front wheel off with its wing, takes the car to full damage (the
+// stunt fails with reason 4) and throws the passenger forwards; the rigged sports car loses its four wheels on landing; the monster truck
 // lands on two parked cars and rides over them; the snowmobile
 // clears Switzerland's ravine and lands upright, or drops short into it.
 //
 // Each stunt is outside the level list: --mission plays it in the place of its city's first stunt.
+#include <cstdlib>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "content/StuntScriptRuns.h"
 
@@ -63,10 +66,32 @@ TEST_F(VehicleStuntOutcomes, TheCrumpleZoneStoppedInTimeNeitherBurnsNorLosesAWhe
     EXPECT_EQ(log.find("a wheel comes off"), std::string::npos) << log;
 }
 
-TEST_F(VehicleStuntOutcomes, AnUnriggedCarKeepsItsWheelsThroughTheSameLanding) {
-    // The crumple zone's car lands the same jump at the same speed without the rig.
+// The game frame of each of the log's lines that hold `what` ("... at game frame N").
+std::vector<int> FramesOf(const std::string& log, const std::string& what) {
+    std::vector<int> frames;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        const size_t at = line.find(what);
+        if (at != std::string::npos && line.find(" at game frame ", at) != std::string::npos)
+            frames.push_back(std::atoi(line.c_str() + line.find(" at game frame ", at) + 15));
+    }
+    return frames;
+}
+
+TEST_F(VehicleStuntOutcomes, OneCrashIntoTheWallBurnsTheEngineAndShedsAWheel) {
+    // The crumple zone's car at full throttle: the landing dents the bonnet into smoke (and the
+    // wing a front wheel hangs on) and leaves every wheel on. The one crash into the far wall then
+    // sets the engine on fire and breaks the wing off with its wheel: both in the same game frame,
+    // the only wheel to go.
     const std::string log = Play("London/wreck.mps", "wreck-fails.txt", 309 + kvtest::kTicksPastStuntFrame);
-    EXPECT_EQ(log.find("a wheel comes off"), std::string::npos) << log;
+    const std::vector<int> smoke = FramesOf(log, "Car (vehicle 5): the engine smokes");
+    const std::vector<int> fire = FramesOf(log, "Car (vehicle 5): the engine catches fire");
+    const std::vector<int> wheels = FramesOf(log, "Car (vehicle 5): a wheel comes off");
+    ASSERT_EQ(smoke.size(), 1u) << log;
+    ASSERT_EQ(fire.size(), 1u) << log;
+    ASSERT_EQ(wheels.size(), 1u) << log;
+    EXPECT_EQ(wheels[0], fire[0]) << log;
+    EXPECT_GT(fire[0], smoke[0] + 10) << "the landing and the crash are two knocks" << log;
 }
 
 } // namespace

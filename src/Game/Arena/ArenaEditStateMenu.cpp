@@ -94,6 +94,13 @@ bool AnyNewlyUnlocked(const SAETGtoyGroupTypeId* pList, int n) {
     return false;
 }
 
+// The picker's entry and the vehicle it stands for.
+void ReportChoice(const CCarSelectUI& picker, const char* pszWhat) {
+    const int entry = picker.m_selectedCar;
+    const int vehicle = entry >= 0 && entry < picker.NUM_SELECTABLE_CARS ? CCarSelectUI::VEHICLE_ID_MAPPING[entry] : -1;
+    hw::trace::Report("CArenaEditState: %s car %d, vehicle %d\n", pszWhat, entry, vehicle);
+}
+
 void RunCommand(CArenaEditState& editor, unsigned short item) {
     CCarSelectUI* pPicker = editor.m_pCarSelector;
     const SAETGtoyGroupTypeId toy = saArenaGroupOfPlaceItem(item);
@@ -140,12 +147,16 @@ void RunCommand(CArenaEditState& editor, unsigned short item) {
         break;
     case IDM_NEXT_CAR:
     case IDM_PREV_CAR:
-        if (pPicker && pPicker->CarSelectionMove(item == IDM_NEXT_CAR)) PlaySound(IDS_FE_SELECT);
+        if (pPicker && pPicker->CarSelectionMove(item == IDM_NEXT_CAR)) {
+            PlaySound(IDS_FE_SELECT);
+            ReportChoice(*pPicker, "the choice moves to");
+        }
         break;
     case IDM_CAR_PICKED:
         if (!pPicker) break;
         if (pPicker->GetSelectedCar() == -1) {
             PlaySound(IDS_FE_CANCEL);
+            ReportChoice(*pPicker, "not won, not picked:");
         } else {
             PlaySound(IDS_FE_OK);
             editor.SelectCar(static_cast<VEHICLE_ID>(pPicker->GetSelectedCar()));
@@ -383,6 +394,7 @@ void CArenaEditState::DropToy() {
 // ---- Car select ----------------------------------------------------------------------------------
 
 void CArenaEditState::SelectCar(VEHICLE_ID vehicle) {
+    hw::trace::Report("CArenaEditState: vehicle %u picked, its preview on the podium\n", static_cast<unsigned>(vehicle));
     SetFlowStatus(SA_EASF_menu_confirmCar);
     saGetCarTypeIdFromVEHICLEID(&m_carTypeIdSelected, static_cast<int>(vehicle));
     if (m_pViewArenaGeomVehicle && m_pViewArenaGeomVehicle->GetVehicleId() == vehicle) return;

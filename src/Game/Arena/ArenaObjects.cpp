@@ -18,6 +18,7 @@
 #include "physics/objects/obObject.h"
 #include "physics/objects/phObject.h"
 #include "hw/trace.h"
+#include "hw/census.h"
 
 CArenaObjects* g_pArenaObjects = nullptr;
 
@@ -257,6 +258,7 @@ CArenaActorGroup* CArenaObjects::createToyGroup(SAETGtoyGroupTypeId type, MAv3 p
     CArenaActorGroup* pGroup = m_apList[m_nActive++];
     m_arenaWorldInstances += pGroup->create(type, pos, orientY, playMode);
     if (g_pArenaToyAllowances) g_pArenaToyAllowances->addToyToWorldTotal(type);
+    hw::census::Note("toy", static_cast<int>(type));
     return pGroup;
 }
 

@@ -1,6 +1,7 @@
 #include "van/VanModels.h"
 
 #include <array>
+#include <iterator>
 #include <cstdio>
 #include <stdexcept>
 
@@ -114,6 +115,30 @@ void PaintBody(Vehicle& v, std::array<uint8_t, 3> paint)
             p.panel.colour = paint;
 }
 
+// The muscle car's front right wheel hangs on its wing: a breakable panel inside the body's front
+// right quarter (its dent box reaching the front corner), which the knocks of a jump dent but a
+// crash into a wall head-on breaks off, and the wheel goes with it. The wing sits at the car's
+// origin, so the wheel keeps its place in the car's frame.
+void HangFrontRightWheelOnItsWing(Vehicle& v)
+{
+    std::vector<Part>& parts = v.root.children;
+    for (auto it = parts.begin(); it != parts.end(); ++it)
+        if (it->type == 2 && it->wheel.position[0] < 0 && it->wheel.position[2] > 0) {
+            Panel wing;
+            wing.halfExtents = {0.4f, 0.25f, 0.9f};
+            wing.centre = {-0.5f, 0.35f, 1.3f};
+            wing.flags = 0x2;
+            wing.collision = true;
+            wing.mass = 15.0f;
+            wing.colour = kTrim;
+            Part w = PanelPart(wing);
+            w.children.push_back(*it);
+            parts.erase(it);
+            parts.push_back(w);
+            return;
+        }
+}
+
 // The sample car with a cabin over its seats, the driver's seat on its drive side and, for the
 // ids that carry one, a passenger's seat beside it.
 Vehicle Saloon(int id)
@@ -135,6 +160,7 @@ Vehicle Saloon(int id)
         for (Part& p : v.root.children)
             if (p.type == 1 && p.children.size() == 1 && p.children[0].type == 11)
                 p.panel.flags = 0x1;
+        HangFrontRightWheelOnItsWing(v);
     }
     return v;
 }
@@ -276,6 +302,24 @@ Vehicle MonsterTruck(int id)
 }
 
 } // namespace
+
+std::vector<int> SampleDiscVehicles()
+{
+    constexpr int kSampleCar = 0, kArenaFallback = 124;
+    // The prize cars the career's stunts on the disc win, shown in the won-toy gallery as a career
+    // wins each of them (without its car a career stops at the gallery): London 2 to 5, arena show
+    // 1, Louisiana 6 to 8, arena show 2, Bangkok 9 to 12, Switzerland 13, 14 and 16, Egypt 17 to 20,
+    // arena shows 3 to 5, Monaco 21 to 25. (London 1's car is the won-toy gallery's sample car.)
+    constexpr int kPrizeCars[] = {31, 35, 2, 10, 26, 5, 3,  27, 43, 6,  7,  8,  58, 9,
+                                  70, 11, 12, 30, 13, 14, 61, 28, 74, 15, 16, 17, 18, 19};
+    // The cars a promotion wins (Professional, then each rank after it, the last one Monaco's),
+    // which the gallery shows after the stunt whose pay crosses the rank's earnings.
+    constexpr int kPromotionCars[] = {21, 4, 23, 29, 25, 77};
+    std::vector<int> ids = {kSampleCar, kArenaFallback};
+    ids.insert(ids.end(), std::begin(kPrizeCars), std::end(kPrizeCars));
+    ids.insert(ids.end(), std::begin(kPromotionCars), std::end(kPromotionCars));
+    return ids;
+}
 
 Kind KindOfVehicle(int id)
 {

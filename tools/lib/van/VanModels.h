@@ -20,6 +20,10 @@ constexpr int kVehicleIds = 125;
 Kind KindOfVehicle(int id);
 const char* KindName(Kind k);
 
+// The vehicle ids whose files the sample disc holds: the sample stunt's car, the arena's fallback
+// model, the prize cars the career's stunts on the disc win and the cars its promotions win.
+std::vector<int> SampleDiscVehicles();
+
 // The file the game opens for the id: "vehicles/090/Model119.van" with forward slashes.
 std::string VehicleFilePath(int id);
 
