@@ -4,7 +4,7 @@
 // saw, the commentator what he says (and the sound module is told to play it), and the drive's
 // end where the launcher's car went. The car choice on the podium: a car the career has not won
 // is refused (ArenaCarChoice.txt), and a career that has won every car drives the ones it steps
-// to (ArenaEverythingUnlocked.txt).
+// to (ArenaEverythingUnlocked.txt), in the arena and in training (TrainingCarChoice.txt).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -235,6 +235,30 @@ TEST_F(ArenaToysRun, ACareerThatHasWonEveryCarDrivesEachCarItStepsTo) {
         std::sort(sorted.begin(), sorted.end());
         EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << log;
     }
+}
+
+// The training's car choice, on the podium's screen "CARS" over a paused precision test, is the same
+// row: a career that has won every car steps it to the tuk-tuk, picks it, and the test that starts
+// again is driven in a tuk-tuk, a kind of car the first run did not drive.
+TEST_F(ArenaToysRun, TrainingDrivesTheCarItsChoiceStepsToAndPicks) {
+    const std::filesystem::path census = root / "census.txt";
+    kvtest::Child game = Run({"--card", (root / "card").string(), "--input",
+                              KV_SOURCE_DIR "/data/scripts/TrainingCarChoice.txt", "--frames", "2300", "--census",
+                              census.string()});
+    ASSERT_EQ(game.Wait(), 0) << game.Err();
+    const std::string log = game.Out();
+    kvtest::ExpectInOrder(log, {
+                                   "CTrainingGameCarSelect: vehicle 8 picked, the test starts again with it\n",
+                                   "CArenaGames: gate 3 of 3 passed", // the test driven again, through its lane
+                               });
+    EXPECT_EQ(Count(log, "CTrainingGameCarSelect: vehicle "), 1u) << log;
+    // The kinds of car the run's plays made: the first run's car, then the picked tuk-tuk.
+    std::vector<std::string> vehicles;
+    std::ifstream in(census);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("vehicle ", 0) == 0) vehicles.push_back(line.substr(8));
+    ASSERT_EQ(vehicles.size(), 2u) << log;
+    EXPECT_EQ(std::count(vehicles.begin(), vehicles.end(), "tuk-tuk"), 1) << vehicles[0] << ", " << vehicles[1];
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "System/SystemUtilities.h"
 #include "System/System.h"
 #include "felib/Source/IFrontend.h"
+#include "hw/trace.h"
 #include "xavstr/ee/XAVStr.h"
 
 IMPLEMENT_GAMESTATE(CTrainingGameCarSelect)
@@ -131,6 +132,7 @@ void TrainingCarMessageHandler(unsigned short message, unsigned short item, unsi
                 break;
             }
             PlaySound(IDS_FE_OK);
+            hw::trace::Report("CTrainingGameCarSelect: vehicle %d picked, the test starts again with it\n", picker.GetSelectedCar());
             g_bRemoveGameState = 1;
             break;
         case 37:
