@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #if GS_HAVE_AVX2
 #include <immintrin.h>
@@ -30,6 +31,46 @@ void TexelRange(int32_t a, int32_t b, int level, bool linear, int size, int& lo,
         lo = 0;
         hi = size - 1;
     }
+}
+
+// The groups' columns of u (entries from ux0 to px1 + 8), as GroupColours would find them on
+// every row: the same integer arithmetic, once per sprite.
+const SpriteColumns* ColumnsOf(const int32_t* u, int ux0, int px1, int level, bool linear, int w) {
+    static thread_local std::vector<SpriteColumns> groups;
+    const size_t n = size_t((px1 - ux0) / 8 + 1);
+    if (groups.size() < n) groups.resize(n);
+    const int32_t top = linear ? w - 2 : w - 1;
+    for (size_t k = 0; k < n; ++k) {
+        SpriteColumns& g = groups[k];
+        const int32_t* gu = u + 8 * k;
+        int32_t uu[8];
+        bool across = false;
+        for (int i = 0; i < 8; ++i) {
+            uu[i] = int32_t(uint32_t(gu[i] >> level) - (linear ? 8u : 0u));
+            g.tx[i] = uu[i] >> 4;
+            g.fu[i] = uint32_t(uu[i]) & 15u;
+            g.outside[i] = g.tx[i] < 0 || g.tx[i] > top ? ~0u : 0u;
+            across = across || g.fu[i] != 0;
+        }
+        g.t0 = g.tx[0];
+        for (int i = 0; i < 8; ++i) g.d[i] = uint32_t(g.tx[i]) - uint32_t(g.t0);
+        g.dealt = uu[7] >= uu[0] && g.d[7] < 8u && g.t0 >= 0 && g.t0 + 8 + 1 <= 2048;
+        g.across = across;
+        // What DealtTexels reads, where dealt: unfiltered, no lane takes a next column.
+        g.g0 = g.t0 & ~7;
+        uint32_t next[8];
+        for (int i = 0; i < 8; ++i) next[i] = linear && g.fu[i] != 0 ? 1u : 0u;
+        const uint32_t last = g.d[7] + next[7], off = uint32_t(g.t0 - g.g0);
+        for (int i = 0; i < 8; ++i) {
+            g.dn[i] = g.d[i] + next[i];
+            g.e[i] = g.d[i] + off;
+            g.en[i] = g.e[i] + next[i];
+            g.within[i] = uint32_t(i) < last + 1 ? ~0u : 0u;
+        }
+        g.oneRead = last < 8u;
+        g.oneColumn = off + last < 8u;
+    }
+    return groups.data();
 }
 
 } // namespace
@@ -89,6 +130,7 @@ bool PrepareSpriteLanes(const Draw& d, const Lod& lod, const TexelFormat& fmt, u
     // The table is stepped from px0 on, 8 entries past px1 (the last group's lanes), always the
     // same way: its ends agree only where every entry does.
     c.uConst = u[px0 - ux0] == u[px1 - ux0 + 8];
+    c.columns = ColumnsOf(u, ux0, px1, level, lod.linear, int(lv.w));
     c.sameBuffer = same;
     return true;
 }

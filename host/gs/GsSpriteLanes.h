@@ -10,6 +10,29 @@
 
 namespace hw::gs::detail {
 
+// What a group of eight pixels (from ux0 + 8k) reads across the texture, the same on every row:
+// the lanes' texel columns, their filter weights, which leave the texture, and whether the
+// columns can be read once and dealt to the lanes.
+struct alignas(32) SpriteColumns {
+    int32_t tx[8];        // (u >> level) - 8 if filtered, in whole texels
+    uint32_t d[8];        // tx - t0
+    uint32_t fu[8];       // sixteenths of the next column's weight (unused unfiltered)
+    uint32_t outside[8];  // ~0 where the lane's footprint leaves the texture
+    // Where the columns are dealt: lane i reads column t0 + d[i] and (filtered, with weight)
+    // t0 + dn[i]; e and en count them from g0, the multiple of 8 at or below t0; within marks the
+    // lanes up to the last column read.
+    uint32_t dn[8];
+    uint32_t e[8];
+    uint32_t en[8];
+    uint32_t within[8];
+    int32_t t0;           // the first lane's column
+    int32_t g0;
+    bool dealt;           // the columns from t0 on, never stepping back, within eight of it
+    bool across;          // some lane weighs the next column
+    bool oneRead;         // the columns read lie within eight of t0
+    bool oneColumn;       // ... within eight of g0
+};
+
 struct SpriteLanes {
     const Draw* d;
     uint8_t* mem;
@@ -34,6 +57,7 @@ struct SpriteLanes {
     const int32_t* u;
     int ux0;
     bool uConst; // every pixel has the same U
+    const SpriteColumns* columns; // the groups from ux0 on, as many as u covers
     // The texture shares the frame's words pixel for pixel: a row reading its own row's texels
     // goes one pixel at a time.
     bool sameBuffer;

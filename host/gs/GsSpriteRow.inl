@@ -78,76 +78,71 @@ GS_VEC_FN U32 Deal(U32 first, U32 then, U32 index) {
 // 64-byte column of a block at a time, other formats up to the last column): drawing threads may
 // be writing other blocks.
 template <TexelFormat::Kind kK>
-GS_VEC_FN void DealtTexels(const SpriteLanes& c, uint32_t row, uint32_t y, const uint32_t* xo, int32_t t0, U32 d,
-                           U32 next, bool across, U32& ta, U32& tb) {
-    const U32 lane = U32{0, 1, 2, 3, 4, 5, 6, 7};
-    const uint32_t last = d[kLanes - 1] + next[kLanes - 1];
+GS_VEC_FN void DealtTexels(const SpriteLanes& c, uint32_t row, uint32_t y, const uint32_t* xo, const SpriteColumns& g,
+                           bool across, U32& ta, U32& tb) {
+    const int32_t t0 = g.t0;
     if constexpr (kK == TexelFormat::C32 || kK == TexelFormat::C24) {
         // The columns' words straight from memory: those from the multiple of 8 at or below t0,
         // and the next eight where the lanes reach them.
-        const int32_t g = t0 & ~7;
-        const U32 e = d + uint32_t(t0 - g);
-        const U32 first = TexelColours<kK>(c, ColumnWords(c, row, y, g));
-        if (uint32_t(t0 - g) + last < uint32_t(kLanes)) {
+        const U32 e = Load(reinterpret_cast<const uint8_t*>(g.e));
+        const U32 first = TexelColours<kK>(c, ColumnWords(c, row, y, g.g0));
+        if (g.oneColumn) {
             ta = Permute(first, e);
-            tb = across ? Permute(first, e + next) : ta;
+            tb = across ? Permute(first, Load(reinterpret_cast<const uint8_t*>(g.en))) : ta;
             return;
         }
-        const U32 then = TexelColours<kK>(c, ColumnWords(c, row, y, g + kLanes));
+        const U32 then = TexelColours<kK>(c, ColumnWords(c, row, y, g.g0 + kLanes));
         ta = Deal(first, then, e);
-        tb = across ? Deal(first, then, e + next) : ta;
+        tb = across ? Deal(first, then, Load(reinterpret_cast<const uint8_t*>(g.en))) : ta;
         return;
     }
-    const U32 columns = Select(Lt(lane, Splat(last + 1)), Load(reinterpret_cast<const uint8_t*>(xo + t0)), Splat(xo[t0]));
+    const U32 d = Load(reinterpret_cast<const uint8_t*>(g.d));
+    const U32 columns = Select(Load(reinterpret_cast<const uint8_t*>(g.within)), Load(reinterpret_cast<const uint8_t*>(xo + t0)), Splat(xo[t0]));
     const U32 t = Texels<kK>(c, row, columns);
     ta = Permute(t, d);
     if (!across) {
         tb = ta;
-    } else if (last < uint32_t(kLanes)) {
-        tb = Permute(t, d + next);
+    } else if (g.oneRead) {
+        tb = Permute(t, Load(reinterpret_cast<const uint8_t*>(g.dn)));
     } else {
         // The last lane takes the ninth column: a second read, one column on.
         const U32 after = Texels<kK>(c, row, Load(reinterpret_cast<const uint8_t*>(xo + t0 + 1)));
-        tb = Select((U32)(next != 0u), Permute(after, d), ta);
+        tb = Select((U32)(Load(reinterpret_cast<const uint8_t*>(g.dn)) != d), Permute(after, d), ta);
     }
 }
 
 // One group's colours: texels decoded, filtered and combined, or taken from the general sampler
-// where a footprint leaves the texture (for the active lanes; the others are 0).
+// where a footprint leaves the texture (for the active lanes; the others are 0). The group's
+// columns and weights (g) are those of its pixels' U (from u), found once for every row.
 template <TexelFormat::Kind kK, bool kMasked>
-GS_VEC_FN U32 GroupColours(const SpriteLanes& c, const SpriteTexelRows& rows, const CombinePlan& combine, U32 u,
-                           U32 active, U32 flat, bool oneTable) {
-    const int level = c.level;
+GS_VEC_FN U32 GroupColours(const SpriteLanes& c, const SpriteTexelRows& rows, const CombinePlan& combine,
+                           const int32_t* u, const SpriteColumns& g, U32 active, U32 flat, bool oneTable) {
     const bool linear = c.linear;
-    const I32 uu = ((I32)u >> level) - (linear ? 8 : 0);
-    const I32 tx = uu >> 4;
-    const I32 top = SplatI(linear ? c.w - 2 : c.w - 1);
-    if (Any(active & ((U32)(tx < SplatI(0)) | (U32)(tx > top)))) {
+    if (Any(active & Load(reinterpret_cast<const uint8_t*>(g.outside)))) {
         // Some footprint leaves the texture: those texels wrap or clamp in the sampler.
+        const int level = c.level;
         U32 out;
         for (int i = 0; i < kLanes; ++i)
-            out[i] = active[i] ? Combine(*c.d, c.col, SampleLevel(*c.d, level, int32_t(u[i]), rows.v, linear)) : 0;
+            out[i] = active[i] ? Combine(*c.d, c.col, SampleLevel(*c.d, level, u[i], rows.v, linear)) : 0;
         return out;
     }
     // The lanes' columns from the first lane's, where U never steps back within eight of them.
-    const int32_t t0 = tx[0];
-    const U32 d = (U32)(tx - SplatI(t0));
-    const bool dealt = uu[kLanes - 1] >= uu[0] && d[kLanes - 1] < uint32_t(kLanes) && t0 >= 0 && t0 + kLanes + 1 <= 2048;
+    const bool dealt = g.dealt;
     U32 t;
     if (linear) {
         // Both rows share their x table except in PSMT8 and PSMT4, whose rows alternate two.
         // A texel of no weight is not read: drawing threads may be writing it. Where no lane
         // weighs the next column, or the row has no weight, the texels are those already read.
-        const U32 fu = (U32)uu & 15u, next = (U32)(fu != 0u) & 1u;
-        const bool across = Any(fu);
+        const U32 fu = Load(reinterpret_cast<const uint8_t*>(g.fu)), next = (U32)(fu != 0u) & 1u;
+        const bool across = g.across;
         U32 ta0, tb0, ta1, tb1;
         if (dealt) {
-            DealtTexels<kK>(c, rows.row0, rows.y0, rows.xo0, t0, d, next, across, ta0, tb0);
+            DealtTexels<kK>(c, rows.row0, rows.y0, rows.xo0, g, across, ta0, tb0);
             ta1 = ta0, tb1 = tb0;
-            if (rows.fv) DealtTexels<kK>(c, rows.row1, rows.y1, rows.xo1, t0, d, next, across, ta1, tb1);
+            if (rows.fv) DealtTexels<kK>(c, rows.row1, rows.y1, rows.xo1, g, across, ta1, tb1);
         } else {
             // Lanes outside the row may hold any column: the indices stay inside the tables.
-            const U32 xa = (U32)tx & 2047u, xb = (xa + next) & 2047u;
+            const U32 xa = Load(reinterpret_cast<const uint8_t*>(g.tx)) & 2047u, xb = (xa + next) & 2047u;
             const U32 a0 = Gather(rows.xo0, xa), b0 = across ? Gather(rows.xo0, xb) : a0;
             ta0 = Texels<kK>(c, rows.row0, a0);
             tb0 = across ? Texels<kK>(c, rows.row0, b0) : ta0;
@@ -162,9 +157,9 @@ GS_VEC_FN U32 GroupColours(const SpriteLanes& c, const SpriteTexelRows& rows, co
         t = Lerp4(ta0, tb0, ta1, tb1, fu, rows.fv);
     } else if (dealt) {
         U32 unused;
-        DealtTexels<kK>(c, rows.row0, rows.y0, rows.xo0, t0, d, Splat(0), false, t, unused);
+        DealtTexels<kK>(c, rows.row0, rows.y0, rows.xo0, g, false, t, unused);
     } else {
-        t = Texels<kK>(c, rows.row0, Gather(rows.xo0, (U32)tx & 2047u));
+        t = Texels<kK>(c, rows.row0, Gather(rows.xo0, Load(reinterpret_cast<const uint8_t*>(g.tx)) & 2047u));
     }
     return CombineTexels<kMasked>(combine, c.combineKind, c.tfx, c.tcc, flat, t);
 }
@@ -183,16 +178,16 @@ GS_VEC_FN void ColoursAs(const SpriteLanes& c, const SpriteTexelRows& texelRows,
     if (c.uConst) {
         // Every pixel reads the same texels (a texel column stretched across the sprite): one
         // group's colours, in every lane, serve the whole row.
-        const U32 u = Load(reinterpret_cast<const uint8_t*>(c.u + (gx0 - c.ux0)));
-        const U32 col = GroupColours<kK, kMasked>(c, rows, combine, u, Splat(~0u), flat, oneTable);
+        const int k = gx0 - c.ux0;
+        const U32 col = GroupColours<kK, kMasked>(c, rows, combine, c.u + k, c.columns[k / 8], Splat(~0u), flat, oneTable);
         for (int gx = gx0; gx <= x1; gx += 8) Store(reinterpret_cast<uint8_t*>(cols + (gx - gx0)), col);
         return;
     }
     for (int gx = gx0; gx <= x1; gx += 8) {
         const U32 active = Lt(lane + uint32_t(gx - x0), Splat(span));
-        const U32 u = Load(reinterpret_cast<const uint8_t*>(c.u + (gx - c.ux0)));
+        const int k = gx - c.ux0;
         Store(reinterpret_cast<uint8_t*>(cols + (gx - gx0)),
-              GroupColours<kK, kMasked>(c, rows, combine, u, active, flat, oneTable));
+              GroupColours<kK, kMasked>(c, rows, combine, c.u + k, c.columns[k / 8], active, flat, oneTable));
     }
 }
 
