@@ -26,6 +26,7 @@
 #include "LitFloor.h"
 #include "ShadowPixels.h"
 #include "ShadowScene.h"
+#include "LevelFrame.h"
 
 namespace {
 
@@ -73,14 +74,7 @@ protected:
         floor.clip = 1;
         addNormalInstance_renderer(m_floor, &floor);
         SendMessage(car, 21);
-        startFrame_renderer();
-        startFrame_renderer();
-        for (int i = 0; i < 20 && !isFinished(&renderer_m().sending->vif1Chain); ++i) hw::Idle();
-        EXPECT_EQ(vuPendingDrawingBlocks(), 0u);
-        std::vector<uint32_t> out(512 * 512);
-        for (int y = 0; y < 512; ++y)
-            for (int x = 0; x < 512; ++x) out[512 * y + x] = hw::gs::ReadPixel(kPsmct32, 0, 8, x, y);
-        return out;
+        return kvtest::shadow::DrawnFrame();
     }
 
     RendererModel* m_floor = nullptr;

@@ -51,6 +51,19 @@ inline void Meet(const V& from, const V& dir, const V& a, const V& b, const V& c
     best.normal = Unit(Cross(e1, e2));
 }
 
+// Sends the frame the renderer built (two frame starts), waits for the vector unit to draw it and
+// reads the 512 x 512 frame buffer.
+inline std::vector<uint32_t> DrawnFrame() {
+    startFrame_renderer();
+    startFrame_renderer();
+    for (int i = 0; i < 20 && !isFinished(&renderer_m().sending->vif1Chain); ++i) hw::Idle();
+    EXPECT_EQ(vuPendingDrawingBlocks(), 0u);
+    std::vector<uint32_t> out(512 * 512);
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x) out[512 * y + x] = hw::gs::ReadPixel(kPsmct32, 0, 8, x, y);
+    return out;
+}
+
 class LevelFrame : public kvtest::DiscTest {
 protected:
     void SetUp() override {
@@ -88,14 +101,7 @@ protected:
         renderer.m_bShadowsEnabled = shadows;
         level.OnRender3D(&renderer);
         if (after) after(renderer);
-        startFrame_renderer();
-        startFrame_renderer();
-        for (int i = 0; i < 20 && !isFinished(&renderer_m().sending->vif1Chain); ++i) hw::Idle();
-        EXPECT_EQ(vuPendingDrawingBlocks(), 0u);
-        std::vector<uint32_t> out(512 * 512);
-        for (int y = 0; y < 512; ++y)
-            for (int x = 0; x < 512; ++x) out[512 * y + x] = hw::gs::ReadPixel(kPsmct32, 0, 8, x, y);
-        return out;
+        return DrawnFrame();
     }
 
     // The first surface of the description the ray meets.
