@@ -22,6 +22,11 @@ namespace hw::gs::detail {
 // give the general per-pixel pipeline's pixels exactly; the tests set this to draw every pixel
 // through the general path and compare.
 inline bool gGeneralPathOnly = false;
+// The drawing threads see queued commands only when the game's thread waits for them, rather than
+// as they are queued: the tests that count how the queue kept workers apart (segments, waits) set
+// it, since otherwise those counts depend on how far the workers had got, which the machine's load
+// decides.
+inline bool gPublishOnlyToWait = false;
 
 struct Draw {
     uint64_t* pixels;      // where written pixels are counted

@@ -848,6 +848,7 @@ public:
             m_stats.slicedArea += uint64_t(area);
         }
         m_areaSinceWake += area;
+        if (gPublishOnlyToWait) return;
         if (m_queued - m_published >= kPublishEvery || area >= 4096) Publish(m_areaSinceWake >= kWakeArea);
     }
 
@@ -1141,7 +1142,7 @@ public:
         c.owner = owner;
         m_pendingWork |= 1u << owner;
         ++m_queued;
-        Publish(false);
+        if (!gPublishOnlyToWait) Publish(false);
     }
 
     // Waits until the queued transfers the workers have not written hold at most `most` bytes:

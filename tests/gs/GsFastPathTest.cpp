@@ -749,14 +749,19 @@ std::pair<std::vector<uint8_t>, uint64_t> DrawOverNoise(const Case& c, bool gene
 }
 
 // The drawing statistics before and after a packet is sent on four (or `threads`) drawing threads.
+// The workers see the packet only once it is all queued, so that what the queue had to keep apart
+// does not depend on how far they got meanwhile (on a loaded machine they were sometimes past an
+// earlier segment, and a read of it waited for nothing).
 std::pair<gs::DrawingStats, gs::DrawingStats> SentOnFourThreads(const std::function<void(Packet&)>& draw, int threads = 4) {
     gs::SetDrawingThreads(threads);
     ResetAndSetUp();
     const gs::DrawingStats before = gs::DrawingStatsNow();
+    hw::gs::detail::gPublishOnlyToWait = true;
     Packet p;
     draw(p);
     p.Send();
     const gs::DrawingStats after = gs::DrawingStatsNow();
+    hw::gs::detail::gPublishOnlyToWait = false;
     gs::SetDrawingThreads(1);
     return {before, after};
 }
