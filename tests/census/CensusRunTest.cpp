@@ -2,8 +2,8 @@
 // roads, and the driving scripts of the stunts that use the rarer node, actor, effect and stream
 // kinds and the other vehicles) played headless with --census, their censuses merged, and every
 // entry of the game's own class and type tables looked for in the merge, with every kind of
-// vehicle the disc's files hold and every kind of arena toy. What the game's own routing never reaches is
-// listed below with its reason; nothing else may be missing.
+// vehicle the disc's files hold and every kind of arena toy, both placed and ridden. What the game's
+// own routing never reaches is listed below with its reason; nothing else may be missing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +25,8 @@
 #include "app/UnlockedCard.h"
 #include "System/Director/GameState.h"
 #include "camlist/CamlistWriter.h"
+#include "layout/LayoutWriter.h"
+#include "saves/SaveFileWriter.h"
 #include "system/ClassInfo.h"
 #include "van/VanModels.h"
 
@@ -40,11 +43,45 @@ struct Run {
     std::vector<std::string> args;
 };
 
+// An arena layout the editor's LOAD LAYOUT finds on the card: the description
+// data/layouts/DESCRIPTION.txt, written as the card's layout file "a-" + name.
+struct CardLayout {
+    std::string description, name;
+};
+
 // Runs that share a card folder, one after the other; roads run side by side.
 struct Road {
     std::vector<Run> runs;
     bool unlockedTraining = false;
+    std::vector<CardLayout> layouts = {};
 };
+
+// The arena lanes first to last (data/layouts/RideLaneNN.txt as "a-LANENN"), as the toy-riding
+// scripts' headers have them written.
+std::vector<CardLayout> RideLanes(int first, int last) {
+    std::vector<CardLayout> lanes;
+    for (int n = first; n <= last; ++n) {
+        const std::string nn = (n < 10 ? "0" : "") + std::to_string(n);
+        lanes.push_back({"RideLane" + nn, "LANE" + nn});
+    }
+    return lanes;
+}
+
+// Writes the layout into the card folder's arena save folder, where the editor lists it; an
+// unreadable description is the road's failure, named by its file.
+void WriteCardLayout(const fs::path& card, const CardLayout& layout) {
+    const fs::path description = fs::path(KV_SOURCE_DIR) / "data/layouts" / (layout.description + ".txt");
+    std::vector<uint8_t> image;
+    try {
+        image = kvsave::LayoutFile(kvlayout::Write(kvlayout::ParseText(kvtest::ReadText(description))));
+    } catch (const std::exception& e) {
+        throw std::runtime_error(description.string() + ": " + e.what());
+    }
+    const fs::path folder = card / "BESLES-12345ARENA";
+    fs::create_directories(folder);
+    std::ofstream(folder / ("a-" + layout.name), std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+}
 
 // The composed career script's own count of its ticks ("# frames: N").
 std::string CareerFrames() {
@@ -91,6 +128,10 @@ std::vector<Road> StoredRoads() {
         {{{"ArenaRampJump.txt", {"--mission", arena, "--frames", "1200"}}}},
         {{{"ArenaCarLauncher.txt", {"--mission", arena, "--frames", "1100"}}}},
         {{{"ArenaEverythingUnlocked.txt", {"--frames", "10100"}}}},
+        // Every kind of toy ridden: the lanes written onto the card, loaded from the editor.
+        {{{"ArenaToysRidden1.txt", {"--mission", arena, "--frames", "8500"}}}, false, RideLanes(1, 4)},
+        {{{"ArenaToysRidden2.txt", {"--mission", arena, "--frames", "8500"}}}, false, RideLanes(5, 8)},
+        {{{"ArenaToysRidden3.txt", {"--mission", arena, "--frames", "5400"}}}, false, RideLanes(9, 11)},
     };
 }
 
@@ -148,6 +189,11 @@ std::vector<Outcome> PlayRoad(const Road& road, const fs::path& dir, const fs::p
     std::vector<Outcome> outcomes;
     fs::create_directories(dir / "card");
     if (road.unlockedTraining) kvtest::WriteUnlockedTrainingOptions(dir / "card");
+    try {
+        for (const CardLayout& layout : road.layouts) WriteCardLayout(dir / "card", layout);
+    } catch (const std::exception& e) {
+        return {{road.runs.empty() ? "a road" : road.runs.front().script, 1, e.what()}};
+    }
     int n = 0;
     for (const Run& run : road.runs) {
         const fs::path census = dir / ("census" + std::to_string(n) + ".txt");
@@ -247,12 +293,16 @@ std::string VehicleKindEntry(int id) {
 }
 
 // Every kind of vehicle among the disc's files, and every kind of arena toy a player places (the
-// podium, and each car toy as its kinds, never as the abstract group the menu names).
+// podium, and each car toy as its kinds, never as the abstract group the menu names), both placed
+// and ridden by the player's car.
 std::vector<std::string> KindEntries() {
     std::set<std::string> want;
     for (int id : van::SampleDiscVehicles()) want.insert(VehicleKindEntry(id));
     for (int type = 0; type < SA_ETG__Final_Group_Variety; ++type)
-        if (saToyGroups[type].nToyModelInstances > 0) want.insert("toy " + std::to_string(type));
+        if (saToyGroups[type].nToyModelInstances > 0) {
+            want.insert("toy " + std::to_string(type));
+            want.insert("toy-ridden " + std::to_string(type));
+        }
     return {want.begin(), want.end()};
 }
 

@@ -1,6 +1,8 @@
-// kvlayout DESC OUT [--flip OFFSET]...: writes the arena layout image ("JRAL") of a readable
-// layout description (tools/lib/layout/LayoutWriter.h); each --flip changes one byte afterwards,
-// the checksum left as it was, for a refused image.
+// kvlayout DESC OUT [--card-file] [--flip OFFSET]...: writes the arena layout image ("JRAL") of a
+// readable layout description (tools/lib/layout/LayoutWriter.h); each --flip changes one byte
+// afterwards, the checksum left as it was, for a refused image. --card-file writes the image as the
+// arena layout file the editor saves and loads: a card folder holds it as
+// BESLES-12345ARENA/a-NAME, NAME the name the editor's file list shows.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -8,10 +10,11 @@
 #include <string>
 
 #include "layout/LayoutWriter.h"
+#include "saves/SaveFileWriter.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: kvlayout DESC OUT [--flip OFFSET]...\n");
+        std::fprintf(stderr, "usage: kvlayout DESC OUT [--card-file] [--flip OFFSET]...\n");
         return 2;
     }
     std::ifstream in(argv[1]);
@@ -24,10 +27,16 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> image;
     try {
         image = kvlayout::Write(kvlayout::ParseText(text.str()));
+        bool cardFile = false;
         for (int i = 3; i < argc; ++i) {
+            if (std::string(argv[i]) == "--card-file") {
+                cardFile = true;
+                continue;
+            }
             if (std::string(argv[i]) != "--flip" || i + 1 >= argc) throw std::runtime_error(std::string("unknown option ") + argv[i]);
             kvlayout::FlipByte(image, std::stoul(argv[++i]));
         }
+        if (cardFile) image = kvsave::LayoutFile(image);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kvlayout: %s: %s\n", argv[1], e.what());
         return 1;

@@ -4,11 +4,13 @@
 
 #include "Game/Arena/ArenaObjects.h"
 #include "Game/Arena/ArenaSpectator.h"
+#include "Actors/Wheel.h"
 #include "Mission/Base.h"
 #include "Mission/SkillCheck.h"
 #include "System/PhysicsSetup.h"
 #include "physics/objects/obObject.h"
 #include "physics/objects/phObject.h"
+#include "hw/census.h"
 
 IMPLEMENT_CREATECLASS(CArenaCar, "Car", 0)
 
@@ -86,6 +88,21 @@ void CArenaCar::Update() {
     m.wheelsOnGround = wheelOnGroundCount;
     m.wheelsAttached = GetTotalAttachWheels();
     Observe(m);
+    if (hw::census::g_bOn) [[unlikely]]
+        NoteToysUnderWheels();
+}
+
+void CArenaCar::NoteToysUnderWheels() const {
+    // A toy car of the arena is a car too; only the player's wheels ride the toys.
+    if (this != saGetArenaPlayerCar()) return;
+    for (int i = 0; i < wheelCount; ++i) {
+        const Wheel* w = wheels[i];
+        if (!w || w->m_CollisionResult.result != PH_succeeded) continue;
+        if (w->m_CollisionResult.hitObj)
+            saNoteToyRidden(&w->m_CollisionResult.hitObj->head);
+        else if (saIsOnPodium(w->GetGroundPos()))
+            hw::census::Keep("toy-ridden", static_cast<int>(SA_ETG_Podium));
+    }
 }
 
 void CArenaCar::Observe(const SArenaCarMotion& m) {
@@ -184,6 +201,14 @@ int CArenaCar::rampTrigger() {
     m_jump.timeout = kPlanePassedFrames;
     m_jump.startHeight = m_jump.apex = body ? (*phObjectTransform(&body->head))[3][1] : m_lastHeight;
     return 1;
+}
+
+void CArenaCar::BeforeCollision(COLLISIONINFO* ci) {
+    Car::BeforeCollision(ci);
+    // Every contact of the body comes here first, a trigger volume's too, which refuses the
+    // contact that follows.
+    if (hw::census::g_bOn) [[unlikely]]
+        if (ci && this == saGetArenaPlayerCar()) saNoteToyRidden(ci->pOtherObject);
 }
 
 void CArenaCar::AfterCollision(COLLISIONINFO* ci) {

@@ -41,6 +41,7 @@ public:
     ~CArenaCar() override;
     void Update() override;
     void OnInitialUpdate() override;
+    void BeforeCollision(COLLISIONINFO* ci) override;
     void AfterCollision(COLLISIONINFO* ci) override;
     void ProcessCarPad(SCarControlPacket& packet) override;
 
@@ -77,6 +78,8 @@ public:
 
 private:
     void StepJump(const SArenaCarMotion& m);
+    // The census's toys under the player's wheels.
+    void NoteToysUnderWheels() const;
     float m_lastHeight = 0.0f; // for the ramp trigger, which has no motion of its own
 };
 

@@ -1,5 +1,6 @@
 #include "Game/Arena/ArenaObjects.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "Actors/VehicleManager.h"
@@ -31,6 +32,9 @@ constexpr float kCarStartHeight = 4.2f;
 constexpr float kBusStartAhead = 0.3f;
 // How far the billboard sits lowered onto its trailer in play.
 constexpr float kLoweredBillboard = 0.073f;
+
+// The podium's turntable: a disc this wide, drawn flush with the floor, with no body of its own.
+constexpr float kPodiumRadius = 3.5f, kPodiumDepth = 0.5f;
 
 // The podium of the last podium group made or moved; where the player starts.
 MAv3 l_vecPodiumPos(84.56f, 0.0f, 107.84f);
@@ -335,6 +339,36 @@ CArenaActorGroup* CArenaObjects::checkCollisionAgainst(CArenaActorGroup* pMoving
     }
     if (bColour) pMoving->setToyColourState(SA_ETCS_toyColourState_selected);
     return pBest;
+}
+
+int CArenaObjects::toyTypeOfBody(const PHbaseObj* pBody) const {
+    if (!pBody) return -1;
+    // A body names its owner through its callback data (a car's body is not its handle's
+    // physics object).
+    const int iData = phObjectPreCollisionCallBackData(const_cast<PHbaseObj*>(pBody));
+    const HOBJECT hOwner = iData && g_pSystem ? g_pSystem->m_Handles.CallbackDataToHandle(iData) : nullptr;
+    for (unsigned i = 0; i < m_nActive; ++i) {
+        const CArenaActorGroup* g = m_apList[i];
+        for (unsigned k = 0; k < g->GetInstanceCount(); ++k) {
+            const HOBJECT h = g->GetInstance(k);
+            if (h && (h == hOwner || PhysicsOf(h) == pBody)) return static_cast<int>(g->getToyGroupType());
+            // A static toy's bodies after the first carry no owner: only its actor's list knows them.
+            const CArenaPropActor* pProp = h ? saGetArenaPropActor(h) : nullptr;
+            for (unsigned b = 0; pProp && b < pProp->m_nStaticObjects; ++b)
+                if (pProp->m_ppStaticObjects[b] == pBody) return static_cast<int>(g->getToyGroupType());
+        }
+    }
+    return g_pArenaTriggerVolumes ? g_pArenaTriggerVolumes->toyTypeOfBody(pBody) : -1;
+}
+
+bool saIsOnPodium(const MAv3& at) {
+    const float dx = at.x() - l_vecPodiumPos.x(), dz = at.z() - l_vecPodiumPos.z();
+    return dx * dx + dz * dz <= kPodiumRadius * kPodiumRadius && std::fabs(at.y() - l_vecPodiumPos.y()) <= kPodiumDepth;
+}
+
+void saNoteToyRidden(const PHbaseObj* pBody) {
+    const int type = g_pArenaObjects ? g_pArenaObjects->toyTypeOfBody(pBody) : -1;
+    if (type >= 0) hw::census::Keep("toy-ridden", type);
 }
 
 void CArenaObjects::setCarType(SAECTcarTypeId type) { saArenaCarType = type; }

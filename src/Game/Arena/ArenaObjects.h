@@ -71,6 +71,9 @@ public:
     CArenaActorGroup* checkCollisionAgainst(PHbaseObj* pObject, bool bColour);
     // The nearest group a moved group clashes with.
     CArenaActorGroup* checkCollisionAgainst(CArenaActorGroup* pMoving, bool bColour);
+    // The type of the placed group the body belongs to (a prop's body, each of a static toy's
+    // bodies, a toy car's body, or one of its trigger volumes); -1 for any other body.
+    int toyTypeOfBody(const PHbaseObj* pBody) const;
 
     // The active groups in list order; the reader steps through them (the layout writer, the
     // editor), and a group deleted meanwhile does not make it skip or repeat one.
@@ -108,6 +111,12 @@ extern CArenaObjects* g_pArenaObjects;
 // Where the player's car starts: on the podium of the open arena's layout, or of the last one
 // (the podium is kept from one arena to the next, and starts at its default).
 void saGetArenaCarStartPos(MAv3* pPos, float* pOrientY, VEHICLE_ID vehicle);
+// The census's "toy-ridden N": the player's car touched a body of a toy of type N (its body in a
+// contact, a wheel standing on it, or its trigger volume). Callers test hw::census::g_bOn first.
+void saNoteToyRidden(const PHbaseObj* pBody);
+// Whether a point of the floor lies on the podium's turntable, which has no body: a wheel
+// standing there rides the podium.
+bool saIsOnPodium(const MAv3& at);
 // The arena's objects as ArenaCreate and ArenaDestroy make and delete them.
 void saCreateArenaObjects();
 void saDestroyArenaObjects();

@@ -59,7 +59,7 @@ bool LoopOf(SAETGtoyGroupTypeId type, SLoopRow* p) {
     }
 }
 
-void AddLoop(const SLoopRow& row, const MAv3& pos, float orientY) {
+void AddLoop(const SLoopRow& row, const MAv3& pos, float orientY, SAETGtoyGroupTypeId type) {
     float o = orientY - row.headingOffset;
     if (o < 0.0f) o += 1.0f;
     const unsigned id = (static_cast<unsigned>(static_cast<int>(maRand() * 32000.0f)) & 0x7FFFu) | row.idBase;
@@ -68,9 +68,9 @@ void AddLoop(const SLoopRow& row, const MAv3& pos, float orientY) {
     const MAv3 dims(4.0f, 0.5f, 0.5f);
     if (g_pArenaTriggerVolumes) {
         g_pArenaTriggerVolumes->addVolumeBox(pos + MAv3(-x, row.height, z), dims, orientY, 0.0f,
-                                             ETriggerVolEffect_loopTheLoop, id);
+                                             ETriggerVolEffect_loopTheLoop, id, type);
         g_pArenaTriggerVolumes->addVolumeBox(pos + MAv3(x, row.height, -z), dims, orientY, 0.0f,
-                                             ETriggerVolEffect_loopTheLoop, id | 0x8000u);
+                                             ETriggerVolEffect_loopTheLoop, id | 0x8000u, type);
     }
     if (g_pArenaReplayCameras) {
         SSetCamParams cam;
@@ -93,8 +93,8 @@ void addToyGroupTrigger(SAETGtoyGroupTypeId type, MAv3 pos, float orientY) {
     } else if (PyroOf(type, &pyro)) {
         if (g_pArenaTriggerVolumes)
             g_pArenaTriggerVolumes->addVolumeBox(pos + pyro.offset, pyro.dims, orientY, pyro.distance,
-                                                 ETriggerVolEffect_pyro, 0);
+                                                 ETriggerVolEffect_pyro, 0, type);
     } else if (LoopOf(type, &loop)) {
-        AddLoop(loop, pos, orientY);
+        AddLoop(loop, pos, orientY, type);
     }
 }

@@ -4,8 +4,10 @@
 
 #include "Game/Arena/ArenaCar.h"
 #include "Game/Arena/ArenaSpectator.h"
+#include "Game/Arena/ArenaToyTables.h"
 #include "Game/Arena/ArenaUtils.h"
 #include "Mission/Base.h"
+#include "hw/census.h"
 #include "hw/trace.h"
 
 CTriggerPlaneManager* g_pArenaTriggerPlanes = nullptr;
@@ -65,6 +67,8 @@ void CTriggerPlane::test(const MAv3* pA, const MAv3* pB) const {
         break;
     case SATAthroughHoop:
         LogGate("hoop", speed, true);
+        // The hoop's ring stands clear of the car's path: its gate is the only touch it has.
+        hw::census::Note("toy-ridden", static_cast<int>(SA_ETG_Hoop));
         if (g_pArenaSpectator) g_pArenaSpectator->TriggerHoop();
         break;
     }

@@ -189,7 +189,7 @@ void CArenaTriggerVolumes::cleanAll() {
 }
 
 void CArenaTriggerVolumes::addVolumeBox(MAv3 pos, MAv3 dims, float orientY, float distance, ETriggerVolEffect effect,
-                                        unsigned int matchId) {
+                                        unsigned int matchId, int iToyType) {
     if (m_nArenaTriggerVols >= SA_MAX_TRIGGER_VOLUMES) return;
     MMmodelList* pList = BuildBox(dims);
     if (!pList) return;
@@ -198,7 +198,16 @@ void CArenaTriggerVolumes::addVolumeBox(MAv3 pos, MAv3 dims, float orientY, floa
         HeapFree(pList);
         return;
     }
+    pVol->m_iToyType = iToyType;
     m_apArenaTriggerVols[m_nArenaTriggerVols++] = pVol;
+}
+
+int CArenaTriggerVolumes::toyTypeOfBody(const PHbaseObj* pBody) const {
+    for (u32 i = 0; i < m_nArenaTriggerVols; ++i) {
+        const CArenaTriggerVol* pVol = m_apArenaTriggerVols[i];
+        if (pVol && pVol->m_pPhysicsObject && &pVol->m_pPhysicsObject->head == pBody) return pVol->m_iToyType;
+    }
+    return -1;
 }
 
 void _saCreateArenaTriggerVolumes() { g_pArenaTriggerVolumes = new CArenaTriggerVolumes; }

@@ -10,6 +10,7 @@
 #include "system/Maths.h"
 
 struct MMmodelList;
+struct PHbaseObj;
 struct PHgeoObject;
 
 enum ETriggerVolEffect { ETriggerVolEffect_pyro = 0, ETriggerVolEffect_loopTheLoop = 1 };
@@ -28,6 +29,7 @@ public:
     ETriggerVolEffect m_triggerVolEffect = ETriggerVolEffect_pyro;
     u32 m_supressTime = 0;
     u32 m_matchId = 0;
+    int m_iToyType = -1; // the toy group type the volume belongs to, for the census
 
 private:
     void OnInitialUpdate();
@@ -50,7 +52,10 @@ public:
     void cleanAll();
     // One box of size dims, turned to the heading and moved distance ahead along it; nothing when
     // 30 exist or the actor cannot be made.
-    void addVolumeBox(MAv3 pos, MAv3 dims, float orientY, float distance, ETriggerVolEffect effect, unsigned int matchId);
+    void addVolumeBox(MAv3 pos, MAv3 dims, float orientY, float distance, ETriggerVolEffect effect, unsigned int matchId,
+                      int iToyType = -1);
+    // The toy group type of the volume whose box this is; -1 when it is none of them.
+    int toyTypeOfBody(const PHbaseObj* pBody) const;
 
     u32 m_nArenaTriggerVols = 0;
     CArenaTriggerVol* m_apArenaTriggerVols[SA_MAX_TRIGGER_VOLUMES] = {};
