@@ -28,3 +28,11 @@ void FetchBelow(u32 uFloor, u32 uHeader, u32 uNeed) {
     const u8* const p = hw::ToHost<u8>(uFrom);
     for (u32 i = 0; i < uTo - uFrom; i += 64) __builtin_prefetch(p + i, 1, 3);
 }
+
+void FetchStartBelow(u32 uFloor, u32 uHeader, u32 uNeed) {
+    const u32 uStep = uNeed + 32;
+    if (uStep > kFetchAheadMost || uHeader - uFloor < 2 * uStep) return;
+    // Memory that reads zero is fetched all the same: the caller writes it either way.
+    const u8* const p = hw::ToHost<u8>(uHeader - 2 * uStep);
+    for (u32 i = 0; i < kFetchStartBytes; i += 64) __builtin_prefetch(p + i, 1, 3);
+}

@@ -55,6 +55,15 @@ constexpr u32 kFetchAheadMost = 8192;
 // same size would take.
 void FetchBelow(u32 uFloor, u32 uHeader, u32 uNeed);
 
+// As FetchBelow for a long plain block, which the heap does not fill: only the first lines of
+// where the block after the next one would start (its header, on a page first fit has not
+// touched for a whole sweep of the heap), so that the header's write and the caller's first
+// writes there do not wait on memory from the start. Fetching the whole block saves no more for a
+// block its caller writes all over, and doubles the time of a pair whose block it does not write
+// (kv_bench_heap, the plain and written pairs).
+constexpr u32 kFetchStartBytes = 256;
+void FetchStartBelow(u32 uFloor, u32 uHeader, u32 uNeed);
+
 // Fills the block's data from p (16-byte aligned) with usedFill. A zero fill of 256 bytes or more
 // writes exactly n bytes; a shorter one, or any fill with another pattern, writes whole quadwords
 // (n rounded up to 16, which the block's data always covers), so that a short fill is one or two

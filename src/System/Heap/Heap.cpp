@@ -151,6 +151,8 @@ namespace {
     if (bFill && FillNeeded(uData, uData + size)) {
         if (size >= kFetchAheadFrom) FetchBelow(uFrom, uHeader, uActualSize);
         FillBlock(n->Pointer(), size);
+    } else if (!bFill && size >= kFetchAheadFrom) {
+        FetchStartBelow(uFrom, uHeader, uActualSize);
     }
     // The caller writes the block, and the header is written already.
     ZeroRangeWritten(uHeader, uData + uActualSize);
