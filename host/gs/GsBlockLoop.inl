@@ -104,7 +104,67 @@ GS_VEC_FN uint64_t Fill(const BlockJob& j) {
     return uint64_t(j.bx1 - j.bx0) * uint64_t(j.by1 - j.by0) * 64;
 }
 
+// A flat sprite without tests or a depth write whose equation only adds or subtracts bytes (a
+// factor of 1.0 and no D, or no B), as a play frame's darkening and brightening passes draw:
+// Quick's colour is then the bytes of its two operands, each the vertex colour, the frame's word
+// or zero, added or subtracted, with the alpha byte the vertex colour's and FBA's bit, or (24-bit
+// frame) the frame's own. Quick reads the frame's alpha as 0x80 in a 24-bit frame, but no byte of
+// the sum reaches another and the alpha byte's is dropped, so the word as stored serves.
+// kADst, kBDst: the operand is the frame's word, else the constant aCol or bCol (the vertex
+// colour or zero); the clamp and the operation are known for the loop.
+template <bool kAdd, bool kClamp, bool kADst, bool kBDst>
+GS_VEC_FN void BytesRun(const BlockJob& j, U32 aCol, U32 bCol, U32 alphaKeep, U32 alphaSet) {
+    uint8_t* const mem = j.mem;
+    const Surface fsf = j.frame;
+    for (int by = j.by0; by < j.by1; ++by)
+        for (int bx = j.bx0; bx < j.bx1; ++bx) {
+            uint8_t* const f = mem + fsf.Addr(uint32_t(bx * 8), uint32_t(by * 8));
+            for (uint32_t i = 0; i < kBlockBytes; i += 32) {
+                const U32 dst = Load(f + i);
+                const U32 rgb = BytesAddOrSubtract<kAdd>(kADst ? dst : aCol, kBDst ? dst : bCol, kClamp);
+                Store(f + i, (rgb & 0xFFFFFFu) | (dst & alphaKeep) | alphaSet);
+            }
+        }
+}
+
+template <bool kAdd, bool kClamp>
+GS_VEC_FN void BytesRunOf(const BlockJob& j, bool aDst, bool bDst, U32 aCol, U32 bCol, U32 alphaKeep, U32 alphaSet) {
+    if (aDst) {
+        if (bDst) BytesRun<kAdd, kClamp, true, true>(j, aCol, bCol, alphaKeep, alphaSet);
+        else BytesRun<kAdd, kClamp, true, false>(j, aCol, bCol, alphaKeep, alphaSet);
+    } else {
+        if (bDst) BytesRun<kAdd, kClamp, false, true>(j, aCol, bCol, alphaKeep, alphaSet);
+        else BytesRun<kAdd, kClamp, false, false>(j, aCol, bCol, alphaKeep, alphaSet);
+    }
+}
+
+// BytesRun where the job is of that kind; false where it is not.
+GS_VEC_FN bool BytesOnly(const BlockJob& j, uint64_t& written) {
+    const QuickPlan& q = j.plan;
+    constexpr int kDifference = 1 + (kShapeUnit | kShapeNoD), kSum = 1 + (kShapeUnit | kShapeNoB);
+    if (q.tested || j.texture || q.zWrite || (q.shape != kDifference && q.shape != kSum)) return false;
+    // A per-pixel switch that turns blending off for this colour's alpha leaves the colour itself.
+    if (q.pabe && !(j.col >> 31)) return false;
+    const bool add = q.shape == kSum;
+    const uint32_t col = j.col;
+    // Each operand picks the colour, the frame or neither (zero); never both.
+    const bool aDst = q.aDst != 0, bDst = (add ? q.dDst : q.bDst) != 0;
+    const U32 aCol = Splat(col & q.aCol), bCol = Splat(col & (add ? q.dCol : q.bCol));
+    const U32 alphaKeep = Splat(q.is24 ? 0xFF000000u : 0u);
+    const U32 alphaSet = Splat(q.is24 ? 0u : (col & 0xFF000000u) | q.fbaBits);
+    if (add) {
+        if (q.clamp) BytesRunOf<true, true>(j, aDst, bDst, aCol, bCol, alphaKeep, alphaSet);
+        else BytesRunOf<true, false>(j, aDst, bDst, aCol, bCol, alphaKeep, alphaSet);
+    } else {
+        if (q.clamp) BytesRunOf<false, true>(j, aDst, bDst, aCol, bCol, alphaKeep, alphaSet);
+        else BytesRunOf<false, false>(j, aDst, bDst, aCol, bCol, alphaKeep, alphaSet);
+    }
+    written = uint64_t(j.bx1 - j.bx0) * uint64_t(j.by1 - j.by0) * 64;
+    return true;
+}
+
 GS_VEC_ENTRY uint64_t Blocks(const BlockJob& j) {
     if (j.plan.shape == 0 && !j.plan.tested && !j.texture) return Fill(j);
+    if (uint64_t written = 0; BytesOnly(j, written)) return written;
     return RunShape(j, std::make_integer_sequence<int, kShapes>());
 }

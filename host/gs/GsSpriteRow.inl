@@ -154,7 +154,7 @@ GS_VEC_FN U32 GroupColours(const SpriteLanes& c, const SpriteTexelRows& rows, co
                 tb1 = across ? Texels<kK>(c, rows.row1, b1) : ta1;
             }
         }
-        t = Lerp4(ta0, tb0, ta1, tb1, fu, rows.fv);
+        t = rows.fv ? Lerp4(ta0, tb0, ta1, tb1, fu, rows.fv) : LerpAcross(ta0, tb0, fu, Splat(16u * 0x10001u));
     } else if (dealt) {
         U32 unused;
         DealtTexels<kK>(c, rows.row0, rows.y0, rows.xo0, g, false, t, unused);

@@ -48,6 +48,14 @@ struct SumPlanLanes : DepthPlanLanes<false> {
           sumBits(q.is24 ? Splat(0) : q.fbaBits) {}
 };
 
+// SumPlanLanes with the clamp and the depth test (GREATER or GEQUAL) fixed for the loop: a flat
+// light's rows then test neither flag in every half column.
+template <bool kClamp, bool kGreater>
+struct SumPlanLanesFixed : SumPlanLanes {
+    static constexpr bool clamp = kClamp, zGreater = kGreater;
+    GS_VEC_FN explicit SumPlanLanesFixed(const QuickPlanLanes& q) : SumPlanLanes(q) {}
+};
+
 // DepthPlanLanes<true, true> for a 32-bit frame whose colour is the source's (no blending, or an
 // equation that picks the source), as a play frame's cut-outs draw: the masks that pick the
 // colour and keep a 24-bit frame's byte are constants, and the new colour is the source's.
@@ -62,15 +70,17 @@ struct CutOutPlanLanes : DepthPlanLanes<true, true> {
 };
 
 // kDepth: 0 any plan, 1 DepthPlanLanes<true>, 2 DepthPlanLanes<false>, 3 DepthPlanLanes<true, true>,
-// 4 SumPlanLanes, 5 CutOutPlanLanes.
+// 4 SumPlanLanes, 5 CutOutPlanLanes, 6 to 9 SumPlanLanesFixed (6 + 2 when wrapping, + 1 for
+// GREATER).
 // kShade: 0 as `gouraud` says, 1 flat, 2 Gouraud. A flat triangle's loops then carry no colour
 // planes: its colour is one value, and what it blends with it is worked out once.
 template <int kDepth>
 using DepthLanesOf = std::conditional_t<
     kDepth == 0, QuickPlanLanes,
+    std::conditional_t<(kDepth >= 6), SumPlanLanesFixed<kDepth < 8, (kDepth & 1) != 0>,
     std::conditional_t<kDepth == 5, CutOutPlanLanes,
     std::conditional_t<kDepth == 4, SumPlanLanes,
-                       std::conditional_t<kDepth == 2, DepthPlanLanes<false>, DepthPlanLanes<true, kDepth == 3>>>>>;
+                       std::conditional_t<kDepth == 2, DepthPlanLanes<false>, DepthPlanLanes<true, kDepth == 3>>>>>>;
 template <int kShape, bool kTested, bool kOpaque = false, int kDepth = 0, int kShade = 0>
 GS_VEC_APART uint64_t Rows(const TriangleJob& j, bool gouraudRows) {
     const bool gouraud = kShade == 0 ? gouraudRows : kShade == 2;
@@ -205,7 +215,15 @@ GS_VEC_FN uint64_t RowsOfShape(const TriangleJob& j, bool gouraud, std::integer_
         return n;
     }
     if (tested && !j.plan.opaque && DepthPlanLanes<false>::Fits(j)) {
-        if (SumsSourceAndDestination(j.plan)) return gouraud ? Rows<4, true, false, 4, 2>(j, true) : Rows<4, true, false, 4, 1>(j, false);
+        if (SumsSourceAndDestination(j.plan)) {
+            if (gouraud) return Rows<4, true, false, 4, 2>(j, true);
+            switch ((j.plan.clamp ? 0 : 2) + (j.plan.zGreater ? 1 : 0)) {
+            case 0: return Rows<4, true, false, 6, 1>(j, false);
+            case 1: return Rows<4, true, false, 7, 1>(j, false);
+            case 2: return Rows<4, true, false, 8, 1>(j, false);
+            default: return Rows<4, true, false, 9, 1>(j, false);
+            }
+        }
         // Lights are mostly flat; each shape's flat loop is apart.
         if (gouraud) ((shape == kShape ? (n = Rows<kShape, true, false, 2>(j, true), 0) : 0), ...);
         else ((shape == kShape ? (n = Rows<kShape, true, false, 2, 1>(j, false), 0) : 0), ...);

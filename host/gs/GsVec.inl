@@ -355,6 +355,24 @@ GS_VEC_FN U32 LerpLanes(U32 a, U32 b, U32 cc, U32 e, U32 fu, U32 fv, [[maybe_unu
 #endif
 }
 
+// LerpLanes where the row below has no weight (fv 0): (top * 16 + bottom * 0) >> 8 is top >> 4
+// exactly, since top * 16 stays within its 16 bits, and the row below is not worked at all.
+GS_VEC_FN U32 LerpAcross(U32 a, U32 b, U32 fu, [[maybe_unused]] U32 sixteenWords) {
+#if GS_VEC_AVX2
+    const __m256i wu = (__m256i)(sixteenWords + fu * (255u * 0x10001u)); // bytes 16 - fu, fu, 16 - fu, fu
+    const __m256i wuLo = _mm256_unpacklo_epi32(wu, wu), wuHi = _mm256_unpackhi_epi32(wu, wu);
+    const __m256i va = (__m256i)a, vb = (__m256i)b;
+    const __m256i lo = _mm256_srli_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(va, vb), wuLo), 4);
+    const __m256i hi = _mm256_srli_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(va, vb), wuHi), 4);
+    return (U32)_mm256_packus_epi16(lo, hi);
+#else
+    const uint32_t m = 0x00FF00FF;
+    const U32 iu = 16u - fu;
+    const U32 rbTop = (a & m) * iu + (b & m) * fu, gaTop = ((a >> 8) & m) * iu + ((b >> 8) & m) * fu;
+    return ((rbTop >> 4) & m) | ((gaTop >> 4) & m) << 8;
+#endif
+}
+
 // In a 32-bit buffer eight pixels of a row from x = 8k lie in one 64-byte column of a block,
 // interleaved with the other row of their pair: words 0, 1, 4, 5, 8, 9, 12, 13 for even rows, the
 // next two of each four for odd ones. A group of eight is read as the column's two halves and

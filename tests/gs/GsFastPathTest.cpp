@@ -141,6 +141,27 @@ void EveryBlendEquation(Packet& p, uint32_t fpsm) {
             }
 }
 
+// Passes that only add or subtract bytes (a factor of 1.0 without D or without B), as a play
+// frame darkens and brightens its picture, depth masked: the frame minus the colour, the colour
+// or zero minus the frame, the colour or the frame added to the frame, each clamped and wrapping,
+// in colours whose alpha leaves PABE's blending on and turns it off. The sprites' edges lie
+// inside blocks, and the last crosses the scissor.
+void BytesAddedOrSubtracted(Packet& p, uint32_t fpsm) {
+    p.Ad(gs::FRAME_1, Frame(0, 8, fpsm)).Ad(gs::ZBUF_1, Zbuf(kZBlock / 32, PSMZ24, true)).Ad(gs::PRIM, 0x46);
+    const uint64_t equations[] = {Alpha(1, 0, 2, 2, 0x80), Alpha(0, 1, 2, 2, 0x80), Alpha(2, 1, 2, 2, 0x80),
+                                  Alpha(0, 2, 2, 1, 0x80), Alpha(1, 2, 2, 1, 0x80), Alpha(1, 2, 2, 0, 0x80)};
+    int i = 0;
+    for (uint64_t e : equations)
+        for (uint32_t clamp = 0; clamp < 2; ++clamp)
+            for (uint32_t alpha : {0x30u, 0xB0u}) {
+                const int x = (i % 6) * 84 + 3, y = (i / 6) * 60 + 5;
+                const int w = i == 23 ? 120 : 61, h = 45 + i % 3;
+                p.Ad(gs::COLCLAMP, clamp).Ad(gs::ALPHA_1, e).Ad(gs::RGBAQ, Rgba(0xC0, 0x35, 0x80 + uint32_t(i), alpha))
+                    .Ad(gs::XYZ2, Xyz(x * 16 + 5, y * 16 + 9, 7)).Ad(gs::XYZ2, Xyz((x + w) * 16 + 3, (y + h) * 16, 7));
+                ++i;
+            }
+}
+
 // Passes like a play frame's, in strips 32 pixels wide: a blended fill, a 2:1 copy of the frame
 // into a buffer, a fill over what the copy read, the buffer stretched back over the frame, a fill
 // and a second copy of it into another buffer, then a transfer into the first buffer and a CLUT loaded from
@@ -493,6 +514,13 @@ const Case kCases[] = {
      }},
     {"BlocksEveryBlendEquation", [](Packet& p) { EveryBlendEquation(p, PSMCT32); }},
     {"BlocksEveryBlendEquationFrame24WithPabe", [](Packet& p) { p.Ad(gs::PABE, 1); EveryBlendEquation(p, PSMCT24); }},
+    {"BlocksAddingOrSubtractingBytes", [](Packet& p) { BytesAddedOrSubtracted(p, PSMCT32); }},
+    {"BlocksAddingOrSubtractingBytesWithFba", [](Packet& p) { p.Ad(gs::FBA_1, 1); BytesAddedOrSubtracted(p, PSMCT32); }},
+    {"BlocksAddingOrSubtractingBytesFrame24WithPabe", [](Packet& p) { p.Ad(gs::PABE, 1); BytesAddedOrSubtracted(p, PSMCT24); }},
+    {"BlocksAddingOrSubtractingBytesWithPabeAndFba", [](Packet& p) {
+         p.Ad(gs::PABE, 1).Ad(gs::FBA_1, 1);
+         BytesAddedOrSubtracted(p, PSMCT32);
+     }},
     {"BlocksEveryAlphaTestOneToOne", [](Packet& p) { AlphaTestTable(p, 0x40, true); }},
     {"BlocksOneToOneBilinearModulateBlended", [](Packet& p) {
          p.Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT32, 6, 6, true, 0)).Ad(gs::TEX1_1, kLinear).Ad(gs::CLAMP_1, 5);
@@ -636,6 +664,18 @@ const Case kCases[] = {
              .Ad(gs::TEST_1, TestReg(false, 0, 0, 0, false, false, 3)).Ad(gs::ALPHA_1, Alpha(0, 2, 2, 1, 0x80));
          Triangles(p, 4 | 0x40);
          Triangles(p, 4 | 8 | 0x40);
+     }},
+    {"AdditiveFlatTrianglesClampedGreaterAndWrappingGequal", [](Packet& p) {
+         // The clamp and the depth test's two kinds in the combinations the others leave out,
+         // each over the depths of the same triangles, which GEQUAL passes and GREATER fails.
+         p.Ad(gs::FRAME_1, Frame(0, 8, PSMCT24)).Ad(gs::ALPHA_1, Alpha(0, 2, 2, 1, 0x80));
+         for (uint32_t ztst : {3u, 2u}) {
+             p.Ad(gs::ZBUF_1, Zbuf(kZBlock / 32, PSMZ24, false)).Ad(gs::TEST_1, TestReg(false, 0, 0, 0, false, false, 1));
+             Triangles(p, 4);
+             p.Ad(gs::ZBUF_1, Zbuf(kZBlock / 32, PSMZ24, true)).Ad(gs::TEST_1, TestReg(false, 0, 0, 0, false, false, ztst))
+                 .Ad(gs::COLCLAMP, ztst == 3 ? 1 : 0);
+             Triangles(p, 4 | 0x40);
+         }
      }},
     {"AdditiveTrianglesDestinationPlusSourceInto32BitFrameWithFba", [](Packet& p) {
          // The sum takes the source's alpha, with FBA's bit, in a 32-bit frame.
