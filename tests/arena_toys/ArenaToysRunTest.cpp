@@ -4,7 +4,9 @@
 // saw, the commentator what he says (and the sound module is told to play it), and the drive's
 // end where the launcher's car went. The car choice on the podium: a car the career has not won
 // is refused (ArenaCarChoice.txt), and a career that has won every car drives the ones it steps
-// to (ArenaEverythingUnlocked.txt), in the arena and in training (TrainingCarChoice.txt).
+// to (ArenaEverythingUnlocked.txt), in the arena and in training (TrainingCarChoice.txt). The
+// loops are driven round (the lanes of ArenaToysRidden1.txt and ArenaToysRidden2.txt that hold
+// them).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 
 #include "Process.h"
 #include "app/GameRun.h"
+#include "app/RideLanes.h"
 
 namespace {
 
@@ -138,6 +141,50 @@ TEST_F(ArenaToysRun, TheRampsAreJumpedThroughTheirGatesAndTheHoopAndTheCrowdHear
         EXPECT_TRUE(played) << line;
     }
     EXPECT_GE(remarks, 6);
+}
+
+// The loops ridden: the small loop on the last lane of data/scripts/ArenaToysRidden1.txt
+// (data/layouts/RideLane04.txt), the big one on the first of ArenaToysRidden2.txt (RideLane05.txt,
+// alone on the card: it is first in the list). The car goes up a loop's way in, round the ring and
+// out beside it: it passes the loop's first half, then its second within the loop's window (200
+// game frames for the small loop, 300 for the big), on its wheels, and the commentator calls the
+// loop-the-loop; the first half is met once, so the car did not come back into the loop.
+TEST_F(ArenaToysRun, TheLoopsAreDrivenRoundPastBothHalvesAndTheCommentatorCallsIt) {
+    struct Case {
+        const char* script;
+        int firstLane, lastLane; // the lanes on the card
+        const char* frames;
+        int window;
+    };
+    const Case cases[] = {
+        {"ArenaToysRidden1.txt", 1, 4, "8500", 200},
+        {"ArenaToysRidden2.txt", 5, 5, "2400", 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const std::filesystem::path card = root / c.script;
+        ASSERT_NO_THROW(kvtest::WriteRideLanes(card, c.firstLane, c.lastLane));
+        kvtest::Child game = Run({"--card", card.string(), "--mission", "Arena/Arena.mps", "--input",
+                                  std::string(KV_SOURCE_DIR "/data/scripts/") + c.script, "--frames", c.frames});
+        ASSERT_EQ(game.Wait(), 0) << game.Err();
+        const std::string log = game.Out();
+        kvtest::ExpectInOrder(log, {
+                                       "CArenaTriggerVol: loop half 0 passed at game frame ",
+                                       "CArenaTriggerVol: loop half 1 passed at game frame ",
+                                       "CArenaSpectator: the commentator's loop-the-loop remark",
+                                   });
+        EXPECT_EQ(Count(log, "CArenaTriggerVol: loop half 0 passed"), 1u) << log;
+        EXPECT_EQ(Count(log, "loop-the-loop remark"), 1u) << log;
+        int first = 0, second = 0;
+        const size_t a = log.find("loop half 0 passed at game frame "),
+                     b = log.find("loop half 1 passed at game frame ");
+        ASSERT_NE(a, std::string::npos);
+        ASSERT_NE(b, std::string::npos);
+        ASSERT_EQ(std::sscanf(log.c_str() + a, "loop half 0 passed at game frame %d", &first), 1);
+        ASSERT_EQ(std::sscanf(log.c_str() + b, "loop half 1 passed at game frame %d", &second), 1);
+        EXPECT_GT(second, first + c.window / 4) << "round the ring, not across it";
+        EXPECT_LE(second, first + c.window);
+    }
 }
 
 TEST_F(ArenaToysRun, TheCarLauncherFiresOnL1OnceAndItsCarLeavesAlongItsHeading) {

@@ -1,11 +1,13 @@
 // The sample disc's arena mission as its writer builds it (data/missions/Arena/Arena.txt with the
 // toy models of data/layouts/ToyModels.txt) on the real object system and physics: the ramps a
 // drive builds are surfaces a car climbs to a lip that lies inside the ramp's gate band, landings
-// fall away from their high edge, a loop's ring stands round its centre; every vehicle the toy
-// table names is registered as one of the mission's cars; and the static toys cache hands out the
-// single-primitive copies of a toy's collision model.
+// fall away from their high edge, a loop's ribbon carries a car round and out beside its way in,
+// past both its trigger halves; every vehicle the toy table names is registered as one of the
+// mission's cars; and the static toys cache hands out the single-primitive copies of a toy's
+// collision model.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <optional>
@@ -17,7 +19,9 @@
 #include "Game/Arena/ArenaObjects.h"
 #include "Game/Arena/ArenaStaticToysCache.h"
 #include "Game/Arena/ArenaTriggerPlanes.h"
+#include "Game/Arena/ArenaTriggerVolumes.h"
 #include "MissionFixture.h"
+#include "Mission/ObjectApi.h"
 #include "Mission/PropSeams.h"
 #include "Mission/StaticToys.h"
 #include "NoLevelWorld.h"
@@ -157,34 +161,131 @@ TEST_F(ArenaToysTest, LandingsFallAwayAheadOfTheirHighEdge) {
     }
 }
 
-// The small loop's ring stands round the height its trigger volumes sit at: its foot on the floor,
-// its crown twice as high, and its inside open to drive through.
-TEST_F(ArenaToysTest, TheSmallLoopsRingStandsRoundItsCentre) {
-    const MAv3 at(0.0f, 0.0f, 0.0f);
-    ASSERT_NE(g_pArenaObjects->createToyGroup(SA_ETG_Loop_Small, at, 0.0f, 1), nullptr);
-    constexpr float kCentre = 9.549f; // the height of the loop's trigger volumes
-    const std::optional<float> crown = SurfaceAt(0.0f, 0.0f);
-    ASSERT_TRUE(crown.has_value());
-    // A ray from above meets the crown's outer face, a slab's thickness above the inner one (where
-    // two flat slabs meet, their corner stands up to 1 / cos(pi / 16) as far from the centre).
-    const float outer = kCentre + kvarenatoys::kSlabThickness;
-    EXPECT_GE(*crown, kCentre + outer - 0.02f);
-    EXPECT_LE(*crown, kCentre + outer / std::cos(3.14159265f / 16.0f) + 0.02f);
-    // Seen from its centre, the ring is the same distance all round (its flat slabs a little
-    // farther between their middles: at most 1 / cos(pi / 16) of the radius).
-    for (float a : {0.5f, 1.2f, 2.0f, 4.0f, 5.5f}) {
+struct LoopCase {
+    const char* name;
+    SAETGtoyGroupTypeId type;
+    float radius, width; // data/layouts/ToyModels.txt
+};
+
+class Loops : public ArenaToysTest, public ::testing::WithParamInterface<LoopCase> {
+protected:
+    static constexpr float kHeading = 0.75f; // as the ride lanes place them
+    const MAv3 m_at{20.0f, 0.0f, -10.0f};
+
+    // A point of the loop's own frame in the world.
+    MAv3 World(float x, float y, float z) const {
+        const auto p = Along(m_at, kHeading, z, x);
+        return MAv3(p.first, y, p.second);
+    }
+    // How far a ray from `from` along `direction` (a unit vector) goes before it meets a surface.
+    static std::optional<float> Hit(const MAv3& from, const MAv3& direction, float length) {
         PHLineCollisionParameters q{};
-        q.point = MAv3(0.0f, kCentre, 0.0f);
-        q.direction = MAv3(0.0f, -std::cos(a), std::sin(a));
-        q.length = 30.0f;
+        q.point = from;
+        q.direction = direction;
+        q.length = length;
         q.lineCheck = 1;
         PHLineCollisionResult hit{};
-        ASSERT_EQ(phLineCollision(g_pPhysicsEngine, &q, &hit, 1), PH_succeeded) << a;
-        ASSERT_EQ(hit.result, PH_succeeded) << a;
-        EXPECT_GE(hit.intercept, kCentre - 0.02f) << a;
-        EXPECT_LE(hit.intercept, kCentre / std::cos(3.14159265f / 16.0f) + 0.02f) << a;
+        if (phLineCollision(g_pPhysicsEngine, &q, &hit, 1) != PH_succeeded || hit.result != PH_succeeded)
+            return std::nullopt;
+        return hit.intercept;
+    }
+};
+
+// A car drives into a loop along its heading, round the ribbon on the inside of the ring and out
+// beside where it came in: the ribbon is there all the way round and across its width, from the
+// floor back to the floor; the ways in and out run along the heading, apart by more than the
+// ribbon's width; and the way in meets nothing of the way out (nor the way out of the way in)
+// within a car's height.
+TEST_P(Loops, CarryACarRoundAndOutBesideItsWayIn) {
+    const LoopCase& loop = GetParam();
+    ASSERT_NE(g_pArenaObjects->createToyGroup(loop.type, m_at, kHeading, 1), nullptr);
+    const float r = loop.radius, w = loop.width;
+    const float a = 2.0f * 3.14159265f * kHeading, s = std::sin(a), c = std::cos(a);
+    // One turn of a helix moves it along its cylinder's axis: the way out's foot lies from the way
+    // in's along the axis, which runs through the ring's middle, r over the loop's place.
+    const std::array<float, 3> in = kvarenatoys::LoopTrackPoint(r, w, 0.0f),
+                               out = kvarenatoys::LoopTrackPoint(r, w, 1.0f);
+    const float shift = std::hypot(out[0] - in[0], out[2] - in[2]);
+    const std::array<float, 3> axis{(out[0] - in[0]) / shift, 0.0f, (out[2] - in[2]) / shift};
+    auto local = [&](const std::array<float, 3>& p, float across, float lift) {
+        return std::array<float, 3>{p[0] + axis[0] * across, p[1] + lift, p[2] + axis[2] * across};
+    };
+    for (int k = 0; k <= 96; ++k) {
+        const float turn = (static_cast<float>(k) + 0.3f) / 97.0f;
+        const std::array<float, 3> p = kvarenatoys::LoopTrackPoint(r, w, turn);
+        // Towards the axis, square to it: the surface's normal.
+        const float along = p[0] * axis[0] + p[2] * axis[2];
+        const float dx = axis[0] * along - p[0], dy = r - p[1], dz = axis[2] * along - p[2];
+        const float n = std::sqrt(dx * dx + dy * dy + dz * dz);
+        EXPECT_NEAR(n, r, 0.01f) << turn << " on the cylinder";
+        const MAv3 inward(c * dx / n - s * dz / n, dy / n, s * dx / n + c * dz / n);
+        for (float across : {0.0f, w / 2 - 0.3f, 0.3f - w / 2}) {
+            const std::array<float, 3> q = local(p, across, 0.0f);
+            const std::optional<float> hit = Hit(World(q[0], q[1], q[2]) + inward * 1.5f, inward * -1.0f, 3.0f);
+            ASSERT_TRUE(hit.has_value()) << turn << " across " << across;
+            // The slabs are chords of the ring: their middles stand up to 6 cm inside the big one.
+            EXPECT_NEAR(*hit, 1.5f, 0.08f) << turn << " across " << across;
+        }
+        for (float across : {w / 2 + 0.4f, -w / 2 - 0.4f}) {
+            const std::array<float, 3> q = local(p, across, 0.0f);
+            EXPECT_FALSE(Hit(World(q[0], q[1], q[2]) + inward * 1.5f, inward * -1.0f, 3.0f).has_value())
+                << turn << " beyond the edge " << across;
+        }
+    }
+    EXPECT_NEAR(in[1], 0.0f, 1e-4f);
+    EXPECT_NEAR(out[1], 0.0f, 1e-4f);
+    EXPECT_GE(std::abs(in[0] - out[0]), w + 0.9f) << "the ways in and out side by side";
+    for (float turn : {0.0f, 1.0f - 0.002f}) {
+        const std::array<float, 3> p = kvarenatoys::LoopTrackPoint(r, w, turn),
+                                   q = kvarenatoys::LoopTrackPoint(r, w, turn + 0.002f);
+        EXPECT_LT(std::abs(q[0] - p[0]), 0.01f * std::abs(q[2] - p[2])) << "along the heading at " << turn;
+    }
+    // Down from above a car's roof over the lanes in and out, from the apron to where the ribbon
+    // is a car's height up: only their own ribbon, and the aprons flush with the floor.
+    for (const bool wayIn : {true, false}) {
+        const std::array<float, 3>& lane = wayIn ? in : out;
+        for (float along = 0.2f - kvarenatoys::kLoopApron; along <= 5.0f; along += 0.25f) {
+            const float own = along > 0.0f ? r - std::sqrt(r * r - along * along) : 0.0f;
+            for (float across : {-1.0f, 1.0f}) {
+                const float z = lane[2] + (wayIn ? along : -along);
+                const std::optional<float> hit = Hit(World(lane[0] + across, 3.0f, z), MAv3(0.0f, -1.0f, 0.0f), 4.0f);
+                ASSERT_TRUE(hit.has_value()) << wayIn << " " << along << " across " << across;
+                EXPECT_NEAR(3.0f - *hit, own, 0.15f) << wayIn << " " << along << " across " << across;
+            }
+        }
     }
 }
+
+// A car on the ribbon passes both of the loop's trigger halves: the ring's front and back at centre
+// height, a quarter and three quarters of the way round, lie within a car's reach of the halves'
+// boxes (4 across the heading, half a metre deep), whose plane the arena turns a little from the
+// heading.
+TEST_P(Loops, PassBothTriggerHalvesOnTheWayRound) {
+    const LoopCase& loop = GetParam();
+    ASSERT_NE(g_pArenaObjects->createToyGroup(loop.type, m_at, kHeading, 1), nullptr);
+    ASSERT_EQ(g_pArenaTriggerVolumes->m_nArenaTriggerVols, 2u);
+    constexpr float kCarHalfWidth = 0.9f, kCarHeight = 1.2f;
+    const float a = 2.0f * 3.14159265f * kHeading, s = std::sin(a), c = std::cos(a);
+    for (unsigned i = 0; i < 2; ++i) {
+        const MAv3 box = GetObjectPosition(g_pArenaTriggerVolumes->m_apArenaTriggerVols[i]->getHObject());
+        // The first half ahead, met first.
+        const std::array<float, 3> p = kvarenatoys::LoopTrackPoint(loop.radius, loop.width, i == 0 ? 0.25f : 0.75f);
+        const MAv3 track = World(p[0], p[1], p[2]);
+        const MAv3 d = track - box;
+        const float ahead = -s * d[0] + c * d[2], across = c * d[0] + s * d[2];
+        EXPECT_NEAR(d[1], 0.0f, 0.25f) << i;
+        EXPECT_LE(std::abs(across), 2.0f + kCarHalfWidth - 0.3f) << i;
+        // The car stands on the track inside the ring: towards the ring's middle from it.
+        const float out = i == 0 ? ahead : -ahead;
+        EXPECT_GE(out, -0.25f) << i;
+        EXPECT_LE(out, 0.25f + kCarHeight) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ArenaToys, Loops,
+                         ::testing::Values(LoopCase{"Small", SA_ETG_Loop_Small, 9.549f, 4.0f},
+                                           LoopCase{"Big", SA_ETG_Loop_Big, 19.249f, 5.0f}),
+                         [](const ::testing::TestParamInfo<LoopCase>& info) { return std::string(info.param.name); });
 
 // Every vehicle of the toy table is one of the mission's cars: car 1 and the launcher's car share
 // the first entry, and each id the table asks for is the car the mission holds there.
@@ -211,7 +312,7 @@ TEST_F(ArenaToysTest, TheStaticToysCacheCopiesEachToyModelOnce) {
     EXPECT_EQ(g_ToysCache.GetCollisionModel(SA_ETG_Ramp_Low, 1), nullptr);
     EXPECT_EQ(g_ToysCache.GetCollisionModel(SA_ETG_Ramp_Low, 0), ramp) << "made once";
 
-    // The loop: its outline and one slab per segment of the ring.
+    // The loop: its outline and one primitive per slab of its ribbon and aprons.
     const _tagARENA_TOY& toy = CMission::GetArenaToy(aToyModels[SA_ETM_Loop_Small].exportModelId);
     PHcollisionModel* whole = mission()->GetPropRecord(toy.iProp)->pCollision.get();
     const int n = phCMGetCount(whole);

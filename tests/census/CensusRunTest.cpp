@@ -22,11 +22,10 @@
 #include "Game/Arena/ArenaToyTables.h"
 #include "Mission/Mission.h"
 #include "Process.h"
+#include "app/RideLanes.h"
 #include "app/UnlockedCard.h"
 #include "System/Director/GameState.h"
 #include "camlist/CamlistWriter.h"
-#include "layout/LayoutWriter.h"
-#include "saves/SaveFileWriter.h"
 #include "system/ClassInfo.h"
 #include "van/VanModels.h"
 
@@ -43,45 +42,11 @@ struct Run {
     std::vector<std::string> args;
 };
 
-// An arena layout the editor's LOAD LAYOUT finds on the card: the description
-// data/layouts/DESCRIPTION.txt, written as the card's layout file "a-" + name.
-struct CardLayout {
-    std::string description, name;
-};
-
-// Runs that share a card folder, one after the other; roads run side by side.
 struct Road {
     std::vector<Run> runs;
     bool unlockedTraining = false;
-    std::vector<CardLayout> layouts = {};
+    int firstLane = 0, lastLane = -1; // the ride lanes written onto its card first (app/RideLanes.h)
 };
-
-// The arena lanes first to last (data/layouts/RideLaneNN.txt as "a-LANENN"), as the toy-riding
-// scripts' headers have them written.
-std::vector<CardLayout> RideLanes(int first, int last) {
-    std::vector<CardLayout> lanes;
-    for (int n = first; n <= last; ++n) {
-        const std::string nn = (n < 10 ? "0" : "") + std::to_string(n);
-        lanes.push_back({"RideLane" + nn, "LANE" + nn});
-    }
-    return lanes;
-}
-
-// Writes the layout into the card folder's arena save folder, where the editor lists it; an
-// unreadable description is the road's failure, named by its file.
-void WriteCardLayout(const fs::path& card, const CardLayout& layout) {
-    const fs::path description = fs::path(KV_SOURCE_DIR) / "data/layouts" / (layout.description + ".txt");
-    std::vector<uint8_t> image;
-    try {
-        image = kvsave::LayoutFile(kvlayout::Write(kvlayout::ParseText(kvtest::ReadText(description))));
-    } catch (const std::exception& e) {
-        throw std::runtime_error(description.string() + ": " + e.what());
-    }
-    const fs::path folder = card / "BESLES-12345ARENA";
-    fs::create_directories(folder);
-    std::ofstream(folder / ("a-" + layout.name), std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-}
 
 // The composed career script's own count of its ticks ("# frames: N").
 std::string CareerFrames() {
@@ -129,9 +94,9 @@ std::vector<Road> StoredRoads() {
         {{{"ArenaCarLauncher.txt", {"--mission", arena, "--frames", "1100"}}}},
         {{{"ArenaEverythingUnlocked.txt", {"--frames", "10100"}}}},
         // Every kind of toy ridden: the lanes written onto the card, loaded from the editor.
-        {{{"ArenaToysRidden1.txt", {"--mission", arena, "--frames", "8500"}}}, false, RideLanes(1, 4)},
-        {{{"ArenaToysRidden2.txt", {"--mission", arena, "--frames", "8500"}}}, false, RideLanes(5, 8)},
-        {{{"ArenaToysRidden3.txt", {"--mission", arena, "--frames", "5400"}}}, false, RideLanes(9, 11)},
+        {{{"ArenaToysRidden1.txt", {"--mission", arena, "--frames", "8500"}}}, false, 1, 4},
+        {{{"ArenaToysRidden2.txt", {"--mission", arena, "--frames", "8500"}}}, false, 5, 8},
+        {{{"ArenaToysRidden3.txt", {"--mission", arena, "--frames", "5400"}}}, false, 9, 11},
     };
 }
 
@@ -190,7 +155,7 @@ std::vector<Outcome> PlayRoad(const Road& road, const fs::path& dir, const fs::p
     fs::create_directories(dir / "card");
     if (road.unlockedTraining) kvtest::WriteUnlockedTrainingOptions(dir / "card");
     try {
-        for (const CardLayout& layout : road.layouts) WriteCardLayout(dir / "card", layout);
+        kvtest::WriteRideLanes(dir / "card", road.firstLane, road.lastLane);
     } catch (const std::exception& e) {
         return {{road.runs.empty() ? "a road" : road.runs.front().script, 1, e.what()}};
     }

@@ -116,23 +116,70 @@ PropDesc Landing(float width, float height, float length, uint32_t rgba) {
     return p;
 }
 
+namespace {
+
+// A loop's helix: on the cylinder of radius r round the axis through (0, r, 0), drifting `c` along
+// the axis for each radian round, the axis turned about y by `turn` so that the tangent at the
+// foot is +z. In the cylinder's own frame a point `a` radians round is (c (pi - a), r - r cos a,
+// r sin a): the top, half way round, over the origin.
+struct Helix {
+    float r, c, cosTurn, sinTurn;
+
+    Helix(float centreHeight, float width)
+        : r(centreHeight), c((width + kLoopClearance) / (2.0f * kPi)), cosTurn(r / std::hypot(r, c)),
+          sinTurn(c / std::hypot(r, c)) {}
+
+    // From the cylinder's frame to the loop's.
+    V3 Turned(V3 p) const { return {p[0] * cosTurn + p[2] * sinTurn, p[1], p[2] * cosTurn - p[0] * sinTurn}; }
+    V3 At(float a) const { return Turned({c * (kPi - a), r - r * std::cos(a), r * std::sin(a)}); }
+    // The surface's normal there, towards the axis.
+    V3 Inward(float a) const { return Turned({0.0f, std::cos(a), -std::sin(a)}); }
+};
+
+V3 Cross(V3 a, V3 b) { return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}; }
+
+} // namespace
+
+std::array<float, 3> LoopTrackPoint(float centreHeight, float width, float turn) {
+    return Helix(centreHeight, width).At(2.0f * kPi * turn);
+}
+
 PropDesc Loop(float centreHeight, float width, int segments) {
+    const Helix helix(centreHeight, width);
     std::vector<gps::Triangle> mesh;
     kvpdl::Model collision;
-    const float r = centreHeight;
-    // Each slab a little longer than its share of the ring so neighbours meet at their corners.
-    const float segment = 2.0f * kPi * (r + kSlabThickness) / static_cast<float>(segments) * 1.05f;
+    auto add = [&](float w, float h, float d, const Frame& f, std::array<uint8_t, 3> rgb, float drawnLift) {
+        Frame drawn = f;
+        drawn.at[1] += drawnLift;
+        AppendPlaced(mesh, gps::Box(w, h, d), drawn, rgb);
+        collision.solids.push_back(PlacedBox(w, h, d, f));
+    };
+    const std::array<uint8_t, 3> red{200, 60, 40}, yellow{230, 210, 60};
     for (int k = 0; k < segments; ++k) {
-        const float a = 2.0f * kPi * (static_cast<float>(k) + 0.5f) / static_cast<float>(segments);
-        // The inner face at angle a from the foot, its normal towards the ring's centre.
-        Frame f = Pitched(a, {0, 0, 0});
-        const V3 face{0, r - r * std::cos(a), r * std::sin(a)};
-        f.at = {0, face[1] - f.y[1] * kSlabThickness / 2, face[2] - f.y[2] * kSlabThickness / 2};
-        AppendPlaced(mesh, gps::Box(width, kSlabThickness, segment), f,
-                     k % 2 ? std::array<uint8_t, 3>{200, 60, 40} : std::array<uint8_t, 3>{230, 210, 60});
-        collision.solids.push_back(PlacedBox(width, kSlabThickness, segment, f));
+        const float a0 = 2.0f * kPi * static_cast<float>(k) / static_cast<float>(segments),
+                    a1 = 2.0f * kPi * static_cast<float>(k + 1) / static_cast<float>(segments);
+        // The slab's top face is the chord between its two ends, so neighbours share an edge; each
+        // is a little longer, its overhang tucked under the next slab's face as the track curves
+        // in, so that no gap opens at the ribbon's edges where neighbours' ends are not parallel.
+        const V3 p0 = helix.At(a0), p1 = helix.At(a1);
+        const V3 d{p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+        const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        Frame f;
+        f.z = {d[0] / length, d[1] / length, d[2] / length};
+        f.y = helix.Inward((a0 + a1) / 2);
+        f.x = Cross(f.y, f.z);
+        f.at = {(p0[0] + p1[0]) / 2 - f.y[0] * kSlabThickness / 2, (p0[1] + p1[1]) / 2 - f.y[1] * kSlabThickness / 2,
+                (p0[2] + p1[2]) / 2 - f.y[2] * kSlabThickness / 2};
+        add(width, kSlabThickness, length * 1.04f, f, k % 2 ? red : yellow, 0.0f);
     }
-    PropDesc p = Drawn(std::move(mesh), 0x80F0F0F0u, 5000.0f, {0, r, 0, r + kSlabThickness + width});
+    // The aprons' top faces lie on the floor (drawn a little above it, so that the floor's sand
+    // does not show through them).
+    const V3 in = helix.At(0.0f), out = helix.At(2.0f * kPi);
+    add(width, kSlabThickness, kLoopApron, At(in[0], -kSlabThickness / 2, in[2] - kLoopApron / 2), yellow, 0.02f);
+    add(width, kSlabThickness, kLoopApron, At(out[0], -kSlabThickness / 2, out[2] + kLoopApron / 2), yellow, 0.02f);
+    const float r = centreHeight, across = std::abs(in[0]) + width / 2, along = r + kLoopApron;
+    PropDesc p = Drawn(std::move(mesh), 0x80F0F0F0u, 5000.0f,
+                       {0, r, 0, std::sqrt(r * r + across * across + along * along) + kSlabThickness});
     p.collision = collision;
     return p;
 }

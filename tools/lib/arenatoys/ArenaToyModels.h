@@ -6,6 +6,8 @@
 // heading; the ramps' lips lie on their origin, where the arena puts a ramp's gate.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "prop/PropWriter.h"
@@ -22,10 +24,24 @@ constexpr uint32_t kRampColour = 0x80D08040u;
 kvprop::PropDesc Ramp(float width, float height, float length, uint32_t rgba = kRampColour);
 // A landing: the take-off ramp turned about: its high edge on z = 0, down to the floor at +length.
 kvprop::PropDesc Landing(float width, float height, float length, uint32_t rgba = kRampColour);
-// A loop: a ring of `segments` slabs `width` across, standing in the local y-z plane round the
-// point `centreHeight` up, its inner face `centreHeight` from the centre so that its foot meets
-// the floor.
-kvprop::PropDesc Loop(float centreHeight, float width, int segments = 16);
+// A loop: one turn of a ribbon `width` across on the inside of a cylinder of radius
+// `centreHeight` lying across the heading, a car's way round it. The way in climbs from the floor
+// along +z, goes over the top and comes back down beside it, `width` + kLoopClearance further along
+// the cylinder's axis, so that a car entering does not meet the way out. The ribbon is the
+// cylinder's geodesic through the foot (a car driving straight on the inside of a cylinder
+// follows one, so it goes round without steering): its axis is turned from x by the small angle
+// that makes the ribbon's tangent at the foot +z. The ring's middle stands over the origin, where
+// the arena sets the loop's two trigger halves on a plane through it turned a little from the
+// heading, and so the way in (at +x) and the way out (at -x) lie either side. `segments` slabs of
+// the ribbon, and a flat apron flush with the floor before the way in and after the way out.
+kvprop::PropDesc Loop(float centreHeight, float width, int segments = 40);
+// The gap between a loop's way in and way out.
+constexpr float kLoopClearance = 1.0f;
+// The length of a loop's aprons, flush with the floor before the way in and after the way out.
+constexpr float kLoopApron = 3.0f;
+// The middle of a loop's riding surface `turn` of the way round (0 the foot of the way in, 1 the
+// foot of the way out), in the loop's own frame.
+std::array<float, 3> LoopTrackPoint(float centreHeight, float width, float turn);
 // The start podium: a turntable disc of the given radius flush with the floor, drawn only (the
 // car starts above it and settles on the floor, and the car choice shows the car standing on it).
 kvprop::PropDesc Podium(float radius);
