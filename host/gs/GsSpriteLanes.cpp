@@ -19,6 +19,12 @@ namespace hw::gs::detail {
 
 namespace {
 
+// What PlanQuick makes of A = Cs, B = Cd, C = As, D = Cd.
+bool IsSourceOver(const QuickPlan& p) {
+    return p.shape == 1 && p.aCol == ~0u && p.aDst == 0 && p.bCol == 0 && p.bDst == ~0u && p.dCol == 0 &&
+           p.dDst == ~0u && p.cCol == ~0u && p.cDst == 0 && p.cFix == 0;
+}
+
 // The texels a coordinate range reads at a level, [lo, hi]; the whole level where a footprint
 // leaves it, since the sampler then wraps or clamps. A filtered footprint takes the next texel
 // only with some weight: a range ending on a texel centre (the last strip of a shrink, at the
@@ -66,6 +72,11 @@ const SpriteColumns* ColumnsOf(const int32_t* u, int ux0, int px1, int level, bo
             g.e[i] = g.d[i] + off;
             g.en[i] = g.e[i] + next[i];
             g.within[i] = uint32_t(i) < last + 1 ? ~0u : 0u;
+        }
+        static constexpr int kLo[8] = {0, 0, 1, 1, 4, 4, 5, 5}, kHi[8] = {2, 2, 3, 3, 6, 6, 7, 7};
+        for (int i = 0; i < 8; ++i) {
+            g.wuLo[i] = 16u * 0x10001u + g.fu[kLo[i]] * (255u * 0x10001u);
+            g.wuHi[i] = 16u * 0x10001u + g.fu[kHi[i]] * (255u * 0x10001u);
         }
         g.oneRead = last < 8u;
         g.oneColumn = off + last < 8u;
@@ -132,6 +143,7 @@ bool PrepareSpriteLanes(const Draw& d, const Lod& lod, const TexelFormat& fmt, u
     c.uConst = u[px0 - ux0] == u[px1 - ux0 + 8];
     c.columns = ColumnsOf(u, ux0, px1, level, lod.linear, int(lv.w));
     c.sameBuffer = same;
+    c.sourceOver = IsSourceOver(c.plan);
     return true;
 }
 

@@ -25,6 +25,10 @@ struct alignas(32) SpriteColumns {
     uint32_t e[8];
     uint32_t en[8];
     uint32_t within[8];
+    // Filtered: the bytes 16 - fu, fu, 16 - fu, fu of lanes 0, 0, 1, 1, 4, 4, 5, 5 (wuLo) and
+    // 2, 2, 3, 3, 6, 6, 7, 7 (wuHi), the order in which the filter unpacks them.
+    uint32_t wuLo[8];
+    uint32_t wuHi[8];
     int32_t t0;           // the first lane's column
     int32_t g0;
     bool dealt;           // the columns from t0 on, never stepping back, within eight of it
@@ -61,6 +65,9 @@ struct SpriteLanes {
     // The texture shares the frame's words pixel for pixel: a row reading its own row's texels
     // goes one pixel at a time.
     bool sameBuffer;
+    // The plan blends source over destination ((Cs - Cd) * As >> 7 + Cd): its rows take a loop
+    // of their own with the operands fixed.
+    bool sourceOver;
 };
 
 // The texel rows one row of pixels reads, at v.

@@ -61,11 +61,6 @@ GS_VEC_FN U32 ColumnWords(const SpriteLanes& c, uint32_t row, uint32_t y, int32_
     return y & 1 ? RowOf<true>(lo, hi) : RowOf<false>(lo, hi);
 }
 
-// Bilinear weights in sixteenths (fu per lane, fv for the row), as Lerp4.
-GS_VEC_FN U32 Lerp4(U32 a, U32 b, U32 cc, U32 e, U32 fu, uint32_t fv) {
-    return LerpLanes(a, b, cc, e, fu, Splat(fv), Splat(16), Splat(16u * 0x10001u));
-}
-
 // Lane i takes word index[i] of the sixteen of first then then.
 GS_VEC_FN U32 Deal(U32 first, U32 then, U32 index) {
     return Select(Lt(index, Splat(8u)), Permute(first, index), Permute(then, index & 7u));
@@ -116,7 +111,8 @@ GS_VEC_FN void DealtTexels(const SpriteLanes& c, uint32_t row, uint32_t y, const
 // columns and weights (g) are those of its pixels' U (from u), found once for every row.
 template <TexelFormat::Kind kK, bool kMasked>
 GS_VEC_FN U32 GroupColours(const SpriteLanes& c, const SpriteTexelRows& rows, const CombinePlan& combine,
-                           const int32_t* u, const SpriteColumns& g, U32 active, U32 flat, bool oneTable) {
+                           const int32_t* u, const SpriteColumns& g, U32 active, U32 flat, bool oneTable,
+                           const RowWeights& weights) {
     const bool linear = c.linear;
     if (Any(active & Load(reinterpret_cast<const uint8_t*>(g.outside)))) {
         // Some footprint leaves the texture: those texels wrap or clamp in the sampler.
@@ -154,7 +150,8 @@ GS_VEC_FN U32 GroupColours(const SpriteLanes& c, const SpriteTexelRows& rows, co
                 tb1 = across ? Texels<kK>(c, rows.row1, b1) : ta1;
             }
         }
-        t = rows.fv ? Lerp4(ta0, tb0, ta1, tb1, fu, rows.fv) : LerpAcross(ta0, tb0, fu, Splat(16u * 0x10001u));
+        t = rows.fv ? LerpRow(ta0, tb0, ta1, tb1, fu, g.wuLo, g.wuHi, weights)
+                    : LerpAcrossRow(ta0, tb0, fu, g.wuLo, g.wuHi);
     } else if (dealt) {
         U32 unused;
         DealtTexels<kK>(c, rows.row0, rows.y0, rows.xo0, g, false, t, unused);
@@ -172,6 +169,7 @@ GS_VEC_FN void ColoursAs(const SpriteLanes& c, const SpriteTexelRows& texelRows,
     const SpriteTexelRows rows = texelRows;
     const bool oneTable = rows.xo1 == rows.xo0;
     const CombinePlan combine = c.combine;
+    const RowWeights weights = RowWeightsOf(rows.fv);
     const U32 lane = U32{0, 1, 2, 3, 4, 5, 6, 7}, flat = Splat(c.col);
     const uint32_t span = uint32_t(x1 - x0 + 1);
     const int gx0 = x0 & ~7;
@@ -179,7 +177,7 @@ GS_VEC_FN void ColoursAs(const SpriteLanes& c, const SpriteTexelRows& texelRows,
         // Every pixel reads the same texels (a texel column stretched across the sprite): one
         // group's colours, in every lane, serve the whole row.
         const int k = gx0 - c.ux0;
-        const U32 col = GroupColours<kK, kMasked>(c, rows, combine, c.u + k, c.columns[k / 8], Splat(~0u), flat, oneTable);
+        const U32 col = GroupColours<kK, kMasked>(c, rows, combine, c.u + k, c.columns[k / 8], Splat(~0u), flat, oneTable, weights);
         for (int gx = gx0; gx <= x1; gx += 8) Store(reinterpret_cast<uint8_t*>(cols + (gx - gx0)), col);
         return;
     }
@@ -187,7 +185,7 @@ GS_VEC_FN void ColoursAs(const SpriteLanes& c, const SpriteTexelRows& texelRows,
         const U32 active = Lt(lane + uint32_t(gx - x0), Splat(span));
         const int k = gx - c.ux0;
         Store(reinterpret_cast<uint8_t*>(cols + (gx - gx0)),
-              GroupColours<kK, kMasked>(c, rows, combine, c.u + k, c.columns[k / 8], active, flat, oneTable));
+              GroupColours<kK, kMasked>(c, rows, combine, c.u + k, c.columns[k / 8], active, flat, oneTable, weights));
     }
 }
 
@@ -208,10 +206,17 @@ GS_VEC_ENTRY void RowColours(const SpriteLanes& c, const SpriteTexelRows& rows, 
     }
 }
 
+// The plan of a sprite that blends source over destination (SpriteLanes::sourceOver), for Quick
+// to blend without picking operands.
+struct SourceOverPlan : QuickPlan {
+    static constexpr bool kSourceOver = true;
+};
+
 // The row's pixels through Quick, their colours from RowColours; returns the pixels written.
-template <int kShape, bool kTested>
+template <int kShape, bool kTested, class Plan = QuickPlan, bool kOpaque = false>
 GS_VEC_ENTRY uint64_t RowPixels(const SpriteLanes& c, int py, int x0, int x1, const uint32_t* cols) {
-    const QuickPlan q = c.plan;
+    Plan q;
+    static_cast<QuickPlan&>(q) = c.plan;
     uint8_t* const mem = c.mem;
     const Surface fsf = c.frame, zsf = c.depth;
     const bool zUsed = c.zUsed;
@@ -225,8 +230,8 @@ GS_VEC_ENTRY uint64_t RowPixels(const SpriteLanes& c, int py, int x0, int x1, co
         const U32 col = Load(reinterpret_cast<const uint8_t*>(cols + (gx - gx0)));
         uint8_t* const fColumn = mem + (fsf.AddrIn(fRow, uint32_t(gx)) - odd * 8);
         uint8_t* const zColumn = mem + (zUsed ? zsf.AddrIn(zRow, uint32_t(gx)) - odd * 8 : 0);
-        written -= odd ? Group<kShape, kTested, true>(q, fColumn, zColumn, zUsed, z, col, active)
-                       : Group<kShape, kTested, false>(q, fColumn, zColumn, zUsed, z, col, active);
+        written -= odd ? Group<kShape, kTested, true, Plan, kOpaque>(q, fColumn, zColumn, zUsed, z, col, active)
+                       : Group<kShape, kTested, false, Plan, kOpaque>(q, fColumn, zColumn, zUsed, z, col, active);
     }
     uint64_t n = 0;
     for (int i = 0; i < kLanes; ++i) n += written[i];
@@ -239,6 +244,11 @@ GS_VEC_FN uint64_t RowPixelsOfShape(const SpriteLanes& c, int py, int x0, int x1
     uint64_t n = 0;
     const int shape = c.plan.shape;
     const bool tested = c.plan.tested;
+    if (c.sourceOver)
+        return tested ? RowPixels<1, true, SourceOverPlan>(c, py, x0, x1, cols) : RowPixels<1, false, SourceOverPlan>(c, py, x0, x1, cols);
+    // An opaque plan writes the colour as it is: nothing picked, no alpha put back.
+    if (c.plan.opaque)
+        return tested ? RowPixels<0, true, QuickPlan, true>(c, py, x0, x1, cols) : RowPixels<0, false, QuickPlan, true>(c, py, x0, x1, cols);
     ((shape == kShape ? (n = tested ? RowPixels<kShape, true>(c, py, x0, x1, cols) : RowPixels<kShape, false>(c, py, x0, x1, cols), 0)
                       : 0),
      ...);

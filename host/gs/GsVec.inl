@@ -144,8 +144,43 @@ GS_VEC_FN U32 BlendWords(U32 wa, U32 wb, U32 wd, I32 cfac, bool clamp) {
 }
 #endif
 
+// A plan type whose operands are fixed at compile time as source over destination, (Cs - Cd) * As
+// >> 7 + Cd, the blend of most of a play frame's sprites: it says so with kSourceOver (and is
+// made only for a plan that IsSourceOver), and the equation takes its operands as they are
+// instead of picking them through the plan's masks.
+template <class Plan>
+constexpr bool SourceOverOf() {
+    if constexpr (requires { Plan::kSourceOver; }) return Plan::kSourceOver;
+    else return false;
+}
+
+#if GS_VEC_AVX2
+// (Cs - Cd) * As >> 7 + Cd as BlendWords takes it: the source's alpha, in 16-bit lanes after
+// unpacking, spread over its pixel's four channels by two shuffles, and the destination unpacked
+// once for both B and D.
+GS_VEC_FN U32 BlendSourceOver(U32 col, U32 dst, bool clamp) {
+    const __m256i zero = _mm256_setzero_si256(), s = (__m256i)col, d = (__m256i)dst;
+    const __m256i sLo = _mm256_unpacklo_epi8(s, zero), sHi = _mm256_unpackhi_epi8(s, zero);
+    const __m256i dLo = _mm256_unpacklo_epi8(d, zero), dHi = _mm256_unpackhi_epi8(d, zero);
+    const __m256i cLo = _mm256_slli_epi16(_mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sLo, 0xFF), 0xFF), 2);
+    const __m256i cHi = _mm256_slli_epi16(_mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sHi, 0xFF), 0xFF), 2);
+    const __m256i lo = BlendHalf<0>(sLo, dLo, dLo, cLo, clamp), hi = BlendHalf<0>(sHi, dHi, dHi, cHi, clamp);
+    return (U32)_mm256_packus_epi16(lo, hi) & 0xFFFFFFu;
+}
+#endif
+
 template <int kEq, class Plan>
 GS_VEC_FN U32 BlendEquation(const Plan& p, U32 col, U32 dst) {
+    if constexpr (SourceOverOf<Plan>()) {
+        static_assert(kEq == 0, "source over destination has every operand and a factor");
+#if GS_VEC_AVX2
+        return BlendSourceOver(col, dst, p.clamp);
+#else
+        const I32 alpha = (I32)(col >> 24);
+        return BlendChannel<0>(col, dst, dst, alpha, p.clamp, 0) | BlendChannel<0>(col, dst, dst, alpha, p.clamp, 8) |
+               BlendChannel<0>(col, dst, dst, alpha, p.clamp, 16);
+#endif
+    }
     const U32 wa = (col & p.aCol) | (dst & p.aDst);
     // At a factor of 1.0, A - B and A + D are byte-wise: saturating where the result clamps,
     // wrapping where it does not.
@@ -370,6 +405,57 @@ GS_VEC_FN U32 LerpAcross(U32 a, U32 b, U32 fu, [[maybe_unused]] U32 sixteenWords
     const U32 iu = 16u - fu;
     const U32 rbTop = (a & m) * iu + (b & m) * fu, gaTop = ((a >> 8) & m) * iu + ((b >> 8) & m) * fu;
     return ((rbTop >> 4) & m) | ((gaTop >> 4) & m) << 8;
+#endif
+}
+
+// LerpLanes for a row of sprite pixels, with what depends only on the texel rows' weight (fv, the
+// same in every lane) worked out once for the row (RowWeights) and the horizontal weights' bytes
+// (SpriteColumns::wuLo, wuHi) once for the sprite: the same products and sums, in the same order.
+struct RowWeights {
+    U32 iv, fv; // AVX2: 16 - fv and fv in both 16-bit halves of each word; SSE2: as words
+};
+GS_VEC_FN RowWeights RowWeightsOf(uint32_t fv) {
+#if GS_VEC_AVX2
+    // A word the same in every lane unpacks to itself: LerpLanes' unpacked weights are these.
+    const U32 jvWords = Splat(fv * 0x10001u);
+    return {Splat(16u * 0x10001u) - jvWords, jvWords};
+#else
+    return {Splat(16u - fv), Splat(fv)};
+#endif
+}
+// LerpRow and LerpAcrossRow take the horizontal weights' bytes as LerpLanes unpacks them
+// (SpriteColumns::wuLo, wuHi).
+GS_VEC_FN U32 LerpRow(U32 a, U32 b, U32 cc, U32 e, [[maybe_unused]] U32 fu, [[maybe_unused]] const uint32_t* wLo,
+                      [[maybe_unused]] const uint32_t* wHi, const RowWeights& v) {
+#if GS_VEC_AVX2
+    const __m256i wuLo = (__m256i)Load(reinterpret_cast<const uint8_t*>(wLo));
+    const __m256i wuHi = (__m256i)Load(reinterpret_cast<const uint8_t*>(wHi));
+    const __m256i iv = (__m256i)v.iv, jv = (__m256i)v.fv;
+    const __m256i va = (__m256i)a, vb = (__m256i)b, vc = (__m256i)cc, ve = (__m256i)e;
+    const __m256i topLo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(va, vb), wuLo);
+    const __m256i topHi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(va, vb), wuHi);
+    const __m256i bottomLo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(vc, ve), wuLo);
+    const __m256i bottomHi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(vc, ve), wuHi);
+    const __m256i lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(topLo, iv), _mm256_mullo_epi16(bottomLo, jv)), 8);
+    const __m256i hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(topHi, iv), _mm256_mullo_epi16(bottomHi, jv)), 8);
+    return (U32)_mm256_packus_epi16(lo, hi);
+#else
+    return LerpLanes(a, b, cc, e, fu, v.fv, Splat(16), Splat(16u * 0x10001u));
+#endif
+}
+
+// LerpAcross with the horizontal weights' bytes given.
+GS_VEC_FN U32 LerpAcrossRow(U32 a, U32 b, [[maybe_unused]] U32 fu, [[maybe_unused]] const uint32_t* wLo,
+                            [[maybe_unused]] const uint32_t* wHi) {
+#if GS_VEC_AVX2
+    const __m256i wuLo = (__m256i)Load(reinterpret_cast<const uint8_t*>(wLo));
+    const __m256i wuHi = (__m256i)Load(reinterpret_cast<const uint8_t*>(wHi));
+    const __m256i va = (__m256i)a, vb = (__m256i)b;
+    const __m256i lo = _mm256_srli_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(va, vb), wuLo), 4);
+    const __m256i hi = _mm256_srli_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(va, vb), wuHi), 4);
+    return (U32)_mm256_packus_epi16(lo, hi);
+#else
+    return LerpAcross(a, b, fu, Splat(16u * 0x10001u));
 #endif
 }
 

@@ -745,6 +745,21 @@ const Case kCases[] = {
          p.Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT32, 6, 6, true, 0)).Ad(gs::TEX1_1, kNearest).Ad(gs::ALPHA_1, Alpha(0, 1, 0, 1));
          StretchedSprites(p, 0x156, Rgba(0x40, 0x90, 0xFF, 0x70));
      }},
+    {"StretchedSourceOverClampedAndWrappedTestedAndNot", [](Packet& p) {
+         // Source over destination by the texels' own alphas, many past 0x80, whose blend
+         // overshoots: clamped and wrapped, nearest and filtered, without tests, with an alpha
+         // test keeping the colour of pixels that fail, and depth tested; then into a 24-bit frame
+         // with PABE and FBA, where alphas from 0x80 on blend and the others are written as they are.
+         p.Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT32, 6, 6, true, 1)).Ad(gs::ALPHA_1, Alpha(0, 1, 0, 1))
+             .Ad(gs::ZBUF_1, Zbuf(kZBlock / 32, PSMZ24, false));
+         const uint64_t tests[] = {TestReg(false, 0, 0, 0, false, false, 1), TestReg(true, 5, 0x60, 1, false, false, 1),
+                                   TestReg(false, 0, 0, 0, false, false, 2)};
+         for (int k = 0; k < 8; ++k) {
+             if (k == 6) p.Ad(gs::FRAME_1, Frame(0, 8, PSMCT24)).Ad(gs::PABE, 1).Ad(gs::FBA_1, 1);
+             p.Ad(gs::COLCLAMP, uint64_t(k & 1)).Ad(gs::TEX1_1, k & 2 ? kLinear : kNearest).Ad(gs::TEST_1, tests[k / 2 % 3]);
+             StretchedSprites(p, 0x156, Rgba(0x80, 0x80, 0x80, 0x80));
+         }
+     }},
     {"StretchedFiltered24Highlight", [](Packet& p) {
          p.Ad(gs::TEXA, Texa(0x60, true, 0)).Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT24, 6, 6, true, 3)).Ad(gs::TEX1_1, kLinear)
              .Ad(gs::ALPHA_1, Alpha(0, 1, 0, 1)).Ad(gs::CLAMP_1, 5);
