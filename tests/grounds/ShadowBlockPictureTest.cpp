@@ -90,23 +90,8 @@ TEST_F(ShadowBlockPicture, TheWaterTowersCastersShadowTheGrassBeyondTheFence) {
         }
         return true;
     };
-    auto brightness = [](uint32_t c) { return (c & 0xFF) + (c >> 8 & 0xFF) + (c >> 16 & 0xFF); };
-    int inside = 0, outside = 0, notDarker = 0, changed = 0;
-    // The lower half: the rows the frame's end leaves as drawn. Every second pixel both ways: the
-    // legs' shadows are a few pixels wide.
-    for (int y = 256; y < 512; y += 2)
-        for (int x = 0; x < 512; x += 2) {
-            bool want = false;
-            if (!kvtest::shadow::ClearlyClassified(classify, x, y, want)) continue;
-            const uint32_t s = shadowed[512 * y + x], n = lit[512 * y + x];
-            if (want) {
-                ++inside;
-                notDarker += brightness(s) * 10 >= brightness(n) * 8; // at least a fifth darker
-            } else {
-                ++outside;
-                changed += s != n;
-            }
-        }
+    // Every second pixel both ways: the legs' shadows are a few pixels wide.
+    const auto [inside, outside, notDarker, changed] = kvtest::shadow::TallyShadows(classify, shadowed, lit, 2);
     EXPECT_GT(inside, 40);
     EXPECT_GT(outside, 2000);
     EXPECT_EQ(notDarker, 0);

@@ -92,25 +92,7 @@ TEST_F(LevelShadowFrame, TheGroundDarkensWhereTheWallsAndTheRampShadowItForTheSu
             inShadow = shaded(ground, towards);
             return true;
         };
-        auto clearly = [&](int x, int y, bool& inShadow) {
-            return kvtest::shadow::ClearlyClassified(classify, x, y, inShadow);
-        };
-        auto brightness = [](uint32_t c) { return (c & 0xFF) + (c >> 8 & 0xFF) + (c >> 16 & 0xFF); };
-        int inside = 0, outside = 0, notDarker = 0, changed = 0;
-        // The lower half: the rows the frame's end leaves as drawn. Every fourth pixel, both ways.
-        for (int y = 256; y < 512; y += 4)
-            for (int x = 0; x < 512; x += 4) {
-                bool want = false;
-                if (!clearly(x, y, want)) continue;
-                const uint32_t s = shadowed[512 * y + x], n = lit[512 * y + x];
-                if (want) {
-                    ++inside;
-                    notDarker += brightness(s) * 10 >= brightness(n) * 8; // at least a fifth darker
-                } else {
-                    ++outside;
-                    changed += s != n;
-                }
-            }
+        const auto [inside, outside, notDarker, changed] = kvtest::shadow::TallyShadows(classify, shadowed, lit, 4);
         std::vector<uint32_t> picture(shadowed);
         for (uint32_t& p : picture) p |= 0xFF000000u;
         backend::WritePng(::testing::TempDir() + "level_shadow_" + std::to_string(&view - views) + ".png", 512, 512,

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "Renderer/FrontEnd.h"
 #include "system/Maths.h"
@@ -88,6 +90,34 @@ bool ClearlyClassified(const Classify& classify, int x, int y, bool& inShadow) {
         if (!classify(float(x) + dx, float(y) + dy, w2) || w2 != inShadow) return false;
     }
     return true;
+}
+
+// The lower half of a 512 x 512 frame drawn with and without shadows (the rows the frame's end
+// leaves as drawn), every `step`th pixel both ways, among the clearly classified pixels: those in
+// shadow and how many of them are not at least a fifth darker, those out of it and how many
+// changed at all.
+struct ShadowTally {
+    int inside = 0, outside = 0, notDarker = 0, changed = 0;
+};
+template <class Classify>
+ShadowTally TallyShadows(const Classify& classify, const std::vector<uint32_t>& shadowed, const std::vector<uint32_t>& lit,
+                         int step) {
+    auto brightness = [](uint32_t c) { return (c & 0xFF) + (c >> 8 & 0xFF) + (c >> 16 & 0xFF); };
+    ShadowTally t;
+    for (int y = 256; y < 512; y += step)
+        for (int x = 0; x < 512; x += step) {
+            bool want = false;
+            if (!ClearlyClassified(classify, x, y, want)) continue;
+            const uint32_t s = shadowed[512 * y + x], n = lit[512 * y + x];
+            if (want) {
+                ++t.inside;
+                t.notDarker += brightness(s) * 10 >= brightness(n) * 8;
+            } else {
+                ++t.outside;
+                t.changed += s != n;
+            }
+        }
+    return t;
 }
 
 } // namespace kvtest::shadow
