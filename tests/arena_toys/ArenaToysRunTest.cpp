@@ -165,7 +165,7 @@ TEST_F(ArenaToysRun, TheLoopsAreDrivenRoundPastBothHalvesAndTheCommentatorCallsI
         const std::filesystem::path card = root / c.script;
         ASSERT_NO_THROW(kvtest::WriteRideLanes(card, c.firstLane, c.lastLane));
         kvtest::Child game = Run({"--card", card.string(), "--mission", "Arena/Arena.mps", "--input",
-                                  std::string(KV_SOURCE_DIR "/data/scripts/") + c.script, "--frames", c.frames});
+                                  std::string(KV_SOURCE_DIR "/data/scripts/") + c.script, "--frames", c.frames, "--no-draw"});
         ASSERT_EQ(game.Wait(), 0) << game.Err();
         const std::string log = game.Out();
         kvtest::ExpectInOrder(log, {
