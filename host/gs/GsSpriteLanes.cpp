@@ -84,6 +84,18 @@ const SpriteColumns* ColumnsOf(const int32_t* u, int ux0, int px1, int level, bo
     return groups.data();
 }
 
+// Whether every group over [px0, px1] has its columns dealt (SpriteColumns::dealt), no lane of
+// the span leaving the texture.
+bool DealtColumns(const SpriteColumns* groups, int ux0, int px0, int px1) {
+    for (int gx = px0 & ~7; gx <= px1; gx += 8) {
+        const SpriteColumns& g = groups[(gx - ux0) / 8];
+        if (!g.dealt) return false;
+        for (int i = 0; i < 8; ++i)
+            if (gx + i >= px0 && gx + i <= px1 && g.outside[i]) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool PrepareSpriteLanes(const Draw& d, const Lod& lod, const TexelFormat& fmt, uint32_t col, uint32_t z, int px0,
@@ -144,6 +156,9 @@ bool PrepareSpriteLanes(const Draw& d, const Lod& lod, const TexelFormat& fmt, u
     c.columns = ColumnsOf(u, ux0, px1, level, lod.linear, int(lv.w));
     c.sameBuffer = same;
     c.sourceOver = IsSourceOver(c.plan);
+    // Depth is only written (no test reads it), so zUsed is zWrite.
+    c.opaqueFiltered = c.plan.opaque && !c.plan.tested && c.zUsed == c.plan.zWrite && lod.linear && c.combine.masked &&
+                       fmt.kind == TexelFormat::C32 && DealtColumns(c.columns, ux0, px0, px1);
     return true;
 }
 

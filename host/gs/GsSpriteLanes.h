@@ -68,6 +68,10 @@ struct SpriteLanes {
     // The plan blends source over destination ((Cs - Cd) * As >> 7 + Cd): its rows take a loop
     // of their own with the operands fixed.
     bool sourceOver;
+    // An opaque plan without tests over a filtered 32-bit texture (C32, combined by masks)
+    // whose groups from px0 to px1 all have their columns dealt, every footprint inside the
+    // texture: its rows take a loop of their own (OpaqueFilteredRow).
+    bool opaqueFiltered;
 };
 
 // The texel rows one row of pixels reads, at v.

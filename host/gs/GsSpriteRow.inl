@@ -255,7 +255,132 @@ GS_VEC_FN uint64_t RowPixelsOfShape(const SpriteLanes& c, int py, int x0, int x1
     return n;
 }
 
+// What a row of an opaque filtered sprite (OpaqueFilteredRow) reads and writes, copied out of
+// SpriteLanes: pixels are stored through bytes, which may alias anything, so fields read through
+// a reference would be loaded again after every group's store.
+struct OpaqueRowState {
+    uint8_t* mem;
+    const uint32_t *fxo, *zxo, *txo;
+    uint32_t fRow, zRow, tRow0, tRow1;
+    U32 keep, bits;             // the combine's masks
+    U32 zKeep, zNew;            // the depth word's kept top byte (Z24) and the written depth
+    U32 lane;
+    RowWeights weights;
+};
+
+// The words of texel row `row` from column g (a multiple of 8), of parity kOdd, as ColumnWords
+// reads them.
+template <bool kOdd>
+GS_VEC_FN U32 ColumnWordsAt(const OpaqueRowState& s, uint32_t row, int32_t g) {
+    const uint8_t* column = s.mem + (((row + s.txo[g & 2047]) & (gslayout::kLocalMemoryBytes - 1)) - (kOdd ? 8 : 0));
+    return RowOf<kOdd>(Load(column), Load(column + 32));
+}
+
+// One texel row's texels for a group whose columns are dealt, as DealtTexels reads them, the row's
+// parity fixed: the 64-byte column from g0, and the next one only where the lanes reach it.
+template <bool kOdd>
+GS_VEC_FN void DealtColumnTexels(const OpaqueRowState& s, uint32_t row, const SpriteColumns& g, U32 e, U32 en, U32& ta,
+                                 U32& tb) {
+    const U32 first = ColumnWordsAt<kOdd>(s, row, g.g0);
+    if (g.oneColumn) {
+        ta = Permute(first, e);
+        tb = Permute(first, en);
+        return;
+    }
+    const U32 then = ColumnWordsAt<kOdd>(s, row, g.g0 + kLanes);
+    ta = Deal(first, then, e);
+    tb = Deal(first, then, en);
+}
+
+// One group of OpaqueFilteredRow from gx; kFull: all eight pixels lie in the row (no lane mask).
+template <bool kWeighted, bool kTexOdd, bool kOdd, bool kZ, bool kFull>
+GS_VEC_FN void OpaqueFilteredGroup(const OpaqueRowState& s, const SpriteColumns& g, int gx, int x0, uint32_t span) {
+    const U32 e = Load(reinterpret_cast<const uint8_t*>(g.e)), en = Load(reinterpret_cast<const uint8_t*>(g.en));
+    U32 ta0, tb0, t;
+    DealtColumnTexels<kTexOdd>(s, s.tRow0, g, e, en, ta0, tb0);
+    if constexpr (kWeighted) {
+        U32 ta1, tb1;
+        DealtColumnTexels<!kTexOdd>(s, s.tRow1, g, e, en, ta1, tb1);
+        t = LerpRow(ta0, tb0, ta1, tb1, Load(reinterpret_cast<const uint8_t*>(g.fu)), g.wuLo, g.wuHi, s.weights);
+    } else {
+        t = LerpAcrossRow(ta0, tb0, Load(reinterpret_cast<const uint8_t*>(g.fu)), g.wuLo, g.wuHi);
+    }
+    const U32 col = (t & s.keep) | s.bits;
+    constexpr uint32_t kMask = gslayout::kLocalMemoryBytes - 1;
+    uint8_t* const fColumn = s.mem + (((s.fRow + s.fxo[gx & 2047]) & kMask) - (kOdd ? 8 : 0));
+    const U32 fLo = Load(fColumn), fHi = Load(fColumn + 32);
+    U32 active = Splat(~0u);
+    if constexpr (!kFull) active = Lt(s.lane + uint32_t(gx - x0), Splat(span));
+    if constexpr (kZ) {
+        uint8_t* const zColumn = s.mem + (((s.zRow + s.zxo[gx & 2047]) & kMask) - (kOdd ? 8 : 0));
+        const U32 zLo = Load(zColumn), zHi = Load(zColumn + 32), zRaw = RowOf<kOdd>(zLo, zHi);
+        const U32 newZ = (zRaw & s.zKeep) | s.zNew;
+        PutRow<kOdd>(zColumn, zLo, zHi, kFull ? newZ : Select(active, newZ, zRaw));
+    }
+    PutRow<kOdd>(fColumn, fLo, fHi, kFull ? col : Select(active, col, RowOf<kOdd>(fLo, fHi)));
+}
+
+// A row of an opaque plan without tests (the colour written as it is, depth written or not) from
+// a filtered 32-bit texture whose groups all have their columns dealt inside the texture
+// (SpriteLanes::opaqueFiltered): each group's texels read, filtered, combined and written before
+// the next group's, which gives what reading the whole row first gives since the texture is not
+// the row being written. The rows' parities, whether the row below has weight and whether depth
+// is written are fixed for the loop, the groups wholly inside the row take no lane mask, and
+// every lane is written, so nothing is counted. kTexOdd: the parity of the first texel row;
+// kWeighted: the row below (the other parity) has weight.
+template <bool kWeighted, bool kTexOdd, bool kOdd, bool kZ>
+GS_VEC_FN void OpaqueFilteredRow(const SpriteLanes& c, const SpriteTexelRows& rows, int py, int x0, int x1) {
+    OpaqueRowState s;
+    s.mem = c.mem;
+    s.fxo = c.frame.xo;
+    s.zxo = c.depth.xo;
+    s.txo = c.texture.xo;
+    s.fRow = c.frame.Row(uint32_t(py));
+    s.zRow = kZ ? c.depth.Row(uint32_t(py)) : 0;
+    s.tRow0 = rows.row0;
+    s.tRow1 = rows.row1;
+    s.keep = Splat(c.combine.keep);
+    s.bits = Splat(c.combine.bits);
+    const uint32_t zKeep = c.plan.z24 ? 0xFF000000u : 0u;
+    s.zKeep = Splat(zKeep);
+    s.zNew = Splat(std::min(c.z, c.plan.zmax) & ~zKeep);
+    s.lane = U32{0, 1, 2, 3, 4, 5, 6, 7};
+    s.weights = RowWeightsOf(rows.fv);
+    const uint32_t span = uint32_t(x1 - x0 + 1);
+    int gx = x0 & ~7;
+    const SpriteColumns* g = c.columns + (gx - c.ux0) / 8;
+    const int fullFrom = (x0 + 7) & ~7, fullTo = (x1 + 1) & ~7; // the groups wholly inside
+    if (gx < fullFrom || fullFrom >= fullTo) {
+        OpaqueFilteredGroup<kWeighted, kTexOdd, kOdd, kZ, false>(s, *g, gx, x0, span);
+        gx += 8, ++g;
+    }
+    for (; gx < fullTo; gx += 8, ++g) OpaqueFilteredGroup<kWeighted, kTexOdd, kOdd, kZ, true>(s, *g, gx, x0, span);
+    if (gx <= x1) OpaqueFilteredGroup<kWeighted, kTexOdd, kOdd, kZ, false>(s, *g, gx, x0, span);
+}
+
+template <bool kWeighted, bool kTexOdd>
+GS_VEC_FN void OpaqueFilteredRowOf(const SpriteLanes& c, const SpriteTexelRows& rows, int py, int x0, int x1) {
+    if (py & 1) {
+        if (c.zUsed) OpaqueFilteredRow<kWeighted, kTexOdd, true, true>(c, rows, py, x0, x1);
+        else OpaqueFilteredRow<kWeighted, kTexOdd, true, false>(c, rows, py, x0, x1);
+    } else {
+        if (c.zUsed) OpaqueFilteredRow<kWeighted, kTexOdd, false, true>(c, rows, py, x0, x1);
+        else OpaqueFilteredRow<kWeighted, kTexOdd, false, false>(c, rows, py, x0, x1);
+    }
+}
+
 GS_VEC_ENTRY uint64_t SpriteRow(const SpriteLanes& c, const SpriteTexelRows& rows, int py, int x0, int x1) {
+    if (c.opaqueFiltered) {
+        const bool weighted = rows.fv != 0, texOdd = rows.y0 & 1;
+        if (weighted) {
+            if (texOdd) OpaqueFilteredRowOf<true, true>(c, rows, py, x0, x1);
+            else OpaqueFilteredRowOf<true, false>(c, rows, py, x0, x1);
+        } else {
+            if (texOdd) OpaqueFilteredRowOf<false, true>(c, rows, py, x0, x1);
+            else OpaqueFilteredRowOf<false, false>(c, rows, py, x0, x1);
+        }
+        return uint64_t(x1 - x0 + 1);
+    }
     alignas(32) uint32_t cols[2048 + kLanes];
     RowColours(c, rows, x0, x1, cols);
     return RowPixelsOfShape(c, py, x0, x1, cols, std::make_integer_sequence<int, kShapes>());

@@ -741,6 +741,21 @@ const Case kCases[] = {
          p.Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT32, 6, 6, true, 1)).Ad(gs::TEX1_1, kLinear);
          StretchedSprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x80));
      }},
+    {"StretchedFilteredOpaqueOverZ24MaskedAndZ32Scissored", [](Packet& p) {
+         // Unblended, untested, filtered 32-bit texels written as they are (decal, and modulate
+         // by 0x80 grey with the vertex's alpha), groups reading one or two texel columns, the
+         // row below with and without weight: over a 24-bit depth that keeps the noise's top
+         // byte, a masked one over noise of its own (page 120, below the frame's rows drawn and
+         // the other depth), then a 32-bit one scissored to odd columns and rows and clamped.
+         const uint64_t depths[] = {Zbuf(kZBlock / 32, PSMZ24, false), Zbuf(120, PSMZ24, true),
+                                    Zbuf(kZBlock / 32, PSMZ32, false)};
+         for (int k = 0; k < 3; ++k) {
+             p.Ad(gs::ZBUF_1, depths[k]).Ad(gs::TEX1_1, kLinear)
+                 .Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT32, 6, 6, k != 1, k == 1 ? 0 : 1));
+             if (k == 2) p.Ad(gs::SCISSOR_1, Scissor(53, 371, 5, 157)).Ad(gs::CLAMP_1, 5);
+             StretchedSprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x31));
+         }
+     }},
     {"StretchedNearest32ModulateBlended", [](Packet& p) {
          p.Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT32, 6, 6, true, 0)).Ad(gs::TEX1_1, kNearest).Ad(gs::ALPHA_1, Alpha(0, 1, 0, 1));
          StretchedSprites(p, 0x156, Rgba(0x40, 0x90, 0xFF, 0x70));
