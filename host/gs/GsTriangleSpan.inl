@@ -69,18 +69,40 @@ struct CutOutPlanLanes : DepthPlanLanes<true, true> {
     }
 };
 
+// CutOutPlanLanes with what an alpha test's failure keeps (AFAIL, kAFail), the depth buffer's
+// format and the depth test (GREATER or GEQUAL) fixed for the loop, for an alpha test that does
+// not invert (all but NOTEQUAL): the masks of a failure are then constants, which fold into the
+// pass mask, and the loop tests no flag in every half column. A play frame's cut-outs write the
+// colour of a failing pixel but keep its alpha and depth (AFAIL 3), over a 24-bit depth buffer,
+// GEQUAL.
+template <int kAFail, bool kZ24, bool kGreater>
+struct CutOutPlanLanesFixed : CutOutPlanLanes {
+    static constexpr uint32_t kAll = ~0u;
+    static constexpr U32 aInvert = U32{}, zOnFail = U32{} + (kAFail == 2 ? kAll : 0u),
+                         frameOnFail = U32{} + (kAFail == 1 || kAFail == 3 ? kAll : 0u),
+                         alphaOnFail = U32{} + (kAFail == 3 ? kAll : 0u);
+    static constexpr bool z24 = kZ24, zGreater = kGreater;
+    explicit CutOutPlanLanesFixed(const QuickPlanLanes& q) : CutOutPlanLanes(q) {}
+    // The plan's failure masks as PlanQuick makes them for each AFAIL.
+    static int AFailOf(const QuickPlan& p) {
+        return p.zOnFail ? 2 : !p.frameOnFail ? 0 : p.alphaOnFail ? 3 : 1;
+    }
+};
+
 // kDepth: 0 any plan, 1 DepthPlanLanes<true>, 2 DepthPlanLanes<false>, 3 DepthPlanLanes<true, true>,
 // 4 SumPlanLanes, 5 CutOutPlanLanes, 6 to 9 SumPlanLanesFixed (6 + 2 when wrapping, + 1 for
+// GREATER), 16 to 31 CutOutPlanLanesFixed (16 + 4 AFAIL + 2 for a 24-bit depth buffer + 1 for
 // GREATER).
 // kShade: 0 as `gouraud` says, 1 flat, 2 Gouraud. A flat triangle's loops then carry no colour
 // planes: its colour is one value, and what it blends with it is worked out once.
 template <int kDepth>
 using DepthLanesOf = std::conditional_t<
     kDepth == 0, QuickPlanLanes,
+    std::conditional_t<(kDepth >= 16), CutOutPlanLanesFixed<((kDepth - 16) >> 2) & 3, ((kDepth >> 1) & 1) != 0, (kDepth & 1) != 0>,
     std::conditional_t<(kDepth >= 6), SumPlanLanesFixed<kDepth < 8, (kDepth & 1) != 0>,
     std::conditional_t<kDepth == 5, CutOutPlanLanes,
     std::conditional_t<kDepth == 4, SumPlanLanes,
-                       std::conditional_t<kDepth == 2, DepthPlanLanes<false>, DepthPlanLanes<true, kDepth == 3>>>>>>;
+                       std::conditional_t<kDepth == 2, DepthPlanLanes<false>, DepthPlanLanes<true, kDepth == 3>>>>>>>;
 template <int kShape, bool kTested, bool kOpaque = false, int kDepth = 0, int kShade = 0>
 GS_VEC_APART uint64_t Rows(const TriangleJob& j, bool gouraudRows) {
     const bool gouraud = kShade == 0 ? gouraudRows : kShade == 2;
@@ -204,6 +226,15 @@ GS_VEC_APART uint64_t Rows(const TriangleJob& j, bool gouraudRows) {
     return n;
 }
 
+// Gouraud cut-outs through the CutOutPlanLanesFixed of their state.
+template <int... kFixed>
+GS_VEC_FN uint64_t CutOutRows(const TriangleJob& j, std::integer_sequence<int, kFixed...>) {
+    uint64_t n = 0;
+    const int fixed = CutOutPlanLanesFixed<0, false, false>::AFailOf(j.plan) * 4 + (j.plan.z24 ? 2 : 0) + (j.plan.zGreater ? 1 : 0);
+    ((fixed == kFixed ? (n = Rows<0, true, false, 16 + kFixed, 2>(j, true), 0) : 0), ...);
+    return n;
+}
+
 template <int... kShape>
 GS_VEC_FN uint64_t RowsOfShape(const TriangleJob& j, bool gouraud, std::integer_sequence<int, kShape...>) {
     uint64_t n = 0;
@@ -230,6 +261,8 @@ GS_VEC_FN uint64_t RowsOfShape(const TriangleJob& j, bool gouraud, std::integer_
         return n;
     }
     // Cut-outs: picked colours (no blending equation), alpha tested, depth tested and written.
+    if (tested && gouraud && CutOutPlanLanes::Fits(j) && j.plan.aInvert == 0)
+        return CutOutRows(j, std::make_integer_sequence<int, 16>());
     if (tested && CutOutPlanLanes::Fits(j))
         return gouraud ? Rows<0, true, false, 5, 2>(j, true) : Rows<0, true, false, 5, 1>(j, false);
     if (tested && shape == 0 && DepthPlanLanes<true, true>::Fits(j))
