@@ -2,9 +2,11 @@
 // 24-bit frame and depth formats, so that no two workers write into one page of them (with bands
 // of 16 rows two workers took turns every 2 KB of each page, and the drawing took a quarter more
 // CPU time and ran slower than with whole pages). Each band is drawn by one worker (band b by
-// worker b % n), which takes the queued primitives in order and draws each one's rows of its
-// bands (the primitive with its scissor narrowed to the band). Every worker's pixels are therefore drawn in primitive order, as
-// on one thread, and the result is the same if no two workers' parts reach the same memory.
+// worker b % n, or for up to four workers pairs of bands: see ShareBands), which takes the queued
+// primitives in order and draws each one's rows of its bands (the primitive with its scissor
+// narrowed to each run of its neighbouring bands). Every worker's pixels are therefore drawn in
+// primitive order, as on one thread, and the result is the same if no two workers' parts reach
+// the same memory.
 // Before queueing a primitive the game's thread checks that, page by page where a part covers
 // whole pages and block by block elsewhere: what a part writes (frame, depth) no other worker's
 // queued part writes or reads, and what it reads (texels) no other worker's queued part writes.
@@ -47,6 +49,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -103,21 +106,29 @@ struct QueuedTransfer {
     std::vector<std::pair<uint32_t, size_t>> pieces; // bits, bytes
 };
 
-struct Command {
-    const Draw* d; // the registers' decoded state, shared by the primitives queued with it
-    Vertex v[3];
+// Every worker passes every command, and most have no part in most of them: what it reads of
+// each comes first, in one cache line, which the game's thread wrote. Spread over the whole of a
+// command (five lines), each worker took three or four of them from the game thread's cache for
+// every command, thousands a frame.
+struct alignas(64) Command {
+    uint8_t drawers; // the workers with a part in it, a bit each
+    bool waits; // a worker's part meets other workers' parts of earlier segments: see waitFor
+    // For each worker, the workers it waits for before drawing its part, and for each of those
+    // the position it must have passed (waitEnd). Set only where `waits`.
+    std::array<uint8_t, kMaxThreads> waitFor;
     int x0, x1, y0, y1; // the pixels it may touch
     int sliceX0, sliceW; // cut in columns: slice k is [sliceX0 + k * sliceW, + sliceW); 0 wide: in bands
     int sliceFirst;      // the worker of slice 0; slice k is worker (sliceFirst + k) % n's
+    int owner;
+    // What only the workers with a part read.
+    const Draw* d; // the registers' decoded state, shared by the primitives queued with it
+    uint64_t drawSerial; // which state d holds: the same shared state is reused for others later
+    Vertex v[3];
     std::shared_ptr<const Clut> clut;
     std::shared_ptr<const QueuedTransfer> transfer; // no primitive: worker `owner` writes the transfer
-    int owner;
-    bool waits; // a worker's part meets other workers' parts of earlier segments: see waitFor
-    // For each worker, the workers it waits for before drawing its part, and for each of those
-    // the position it must have passed. Set only where `waits`.
-    std::array<uint8_t, kMaxThreads> waitFor;
     std::array<size_t, kMaxThreads> waitEnd;
 };
+static_assert(offsetof(Command, owner) + sizeof(int) <= 64, "what every worker reads lies in one cache line");
 
 Area AreaOf(const Draw& d, const Vertex* q) {
     auto clip = [&](int x0, int x1, int y0, int y1) {
@@ -815,7 +826,9 @@ public:
         }
         Start();
         Command& c = FreeSlot();
-        c.d = Shared(d);
+        const SharedDraw& shared = Shared(d);
+        c.d = &shared.d;
+        c.drawSerial = shared.serial;
         c.v[0] = q[0];
         c.v[1] = q[1];
         c.v[2] = q[2];
@@ -838,7 +851,8 @@ public:
             }
             c.clut = m_clut;
         }
-        m_pendingWork |= Drawers(a, cut);
+        c.drawers = uint8_t(Drawers(a, cut));
+        m_pendingWork |= c.drawers;
         ++m_queued;
         ++m_stats.queued;
         const int64_t area = int64_t(a.x1 - a.x0 + 1) * (a.y1 - a.y0 + 1);
@@ -856,10 +870,8 @@ public:
     uint32_t Drawers(const Area& a, const Cut& cut) const {
         const uint32_t all = (1u << m_wanted) - 1;
         if (cut.sliceW > 0) return all;
-        const int b0 = a.y0 >> kBandShift, b1 = a.y1 >> kBandShift;
-        if (b1 - b0 + 1 >= m_wanted) return all;
         uint32_t mask = 0;
-        for (int b = b0; b <= b1; ++b) mask |= 1u << m_owner[size_t(b)];
+        for (int b = a.y0 >> kBandShift; b <= a.y1 >> kBandShift && mask != all; ++b) mask |= 1u << m_owner[size_t(b)];
         return mask;
     }
 
@@ -899,15 +911,16 @@ public:
     struct SharedDraw {
         Draw d;
         size_t lastUse; // the last command queued with it
+        uint64_t serial; // a new one each time it takes a state
     };
-    const Draw* Shared(const Draw& d) {
+    const SharedDraw& Shared(const Draw& d) {
         if (!m_shared.empty()) {
             SharedDraw& last = *m_shared.back();
             // The shortcuts' switches change without a new version (the tests draw both ways).
             if (d.version != 0 && last.d.version == d.version && last.d.mem == d.mem && last.d.plain == d.plain &&
                 last.d.simple == d.simple && last.d.quick == d.quick) {
                 last.lastUse = m_queued;
-                return &last.d;
+                return last;
             }
         }
         ReleaseShared();
@@ -920,8 +933,9 @@ public:
         }
         kept->d = d;
         kept->lastUse = m_queued;
+        kept->serial = ++m_drawSerial;
         m_shared.push_back(std::move(kept));
-        return &m_shared.back()->d;
+        return *m_shared.back();
     }
     // Gives back the shared states of commands every worker has passed, as last seen, and the
     // image data and CLUTs those commands held: a slot of the ring keeps them until it is used
@@ -1140,6 +1154,7 @@ public:
         c.clut.reset();
         c.transfer = std::move(t);
         c.owner = owner;
+        c.drawers = uint8_t(1u << owner);
         m_pendingWork |= 1u << owner;
         ++m_queued;
         if (!gPublishOnlyToWait) Publish(false);
@@ -1220,6 +1235,10 @@ private:
         std::atomic<uint64_t> waits{0}, waitNs{0}; // waits for other workers, and their wall time
         std::atomic<uint64_t> waitSleeps{0};       // ... that slept
         std::vector<std::pair<size_t, uint64_t>> timed; // timing commands: each drawn one's position and time
+        // The worker's copy of the last shared state it drew with (DrawParts), and its CLUT.
+        Draw draw{};
+        uint64_t drawSerial = 0;
+        const uint16_t* drawClut = nullptr;
         // Where the worker sleeps: whoever wakes it moves the bell on, so that a wake given
         // between its last look and its sleep is never lost.
         alignas(64) std::atomic<uint32_t> bell{0};
@@ -1268,9 +1287,17 @@ private:
     // band given, at its first primitive of a stretch, to the worker with the least so far, the
     // barriers fell from 9.5 to 8.6 a frame but the stretches came 6 % further from even, and the
     // run was no faster.
+    //
+    // Up to four workers take bands in pairs (64 rows): a primitive across two bands of a pair is
+    // set up and drawn once, by one worker, where two had each set it up for their band (with four
+    // workers the sprites' and triangles' set-ups were a seventh of the workers' instructions in
+    // the driven run, and fell by two fifths). A pass over 512 rows still gives two or four
+    // workers the same share; pairs would leave some of five or more without any.
     void ShareBands() {
-        for (size_t b = 0; b < m_owner.size(); ++b) m_owner[b] = int(b % size_t(m_wanted));
+        const size_t run = size_t(BandsPerRun(m_wanted));
+        for (size_t b = 0; b < m_owner.size(); ++b) m_owner[b] = int(b / run % size_t(m_wanted));
     }
+    static int BandsPerRun(int workers) { return workers <= 4 ? 2 : 1; }
 
     size_t Slowest() const {
         size_t least = m_queued;
@@ -1401,15 +1428,17 @@ private:
             for (; next < visible; ++next) {
                 const Command& c = m_ring[next % kRing];
                 if (c.waits && c.waitFor[size_t(index)] != 0) WaitForWorkers(c, index, me);
-                const bool timed = m_timeCommands.load(std::memory_order_relaxed);
-                const uint64_t start = timed ? MonotonicNs() : 0;
-                bool drew = false;
-                if (c.transfer) {
-                    if ((drew = c.owner == index)) WriteTransfer(*c.transfer);
-                } else {
-                    drew = DrawParts(c, index, me);
+                if ((c.drawers >> index) & 1) {
+                    const bool timed = m_timeCommands.load(std::memory_order_relaxed);
+                    const uint64_t start = timed ? MonotonicNs() : 0;
+                    bool drew = false;
+                    if (c.transfer) {
+                        if ((drew = c.owner == index)) WriteTransfer(*c.transfer);
+                    } else {
+                        drew = DrawParts(c, index, me);
+                    }
+                    if (drew && timed) me.timed.push_back({next, MonotonicNs() - start});
                 }
-                if (drew && timed) me.timed.push_back({next, MonotonicNs() - start});
                 // Each command's end is published at once: another worker may wait for it.
                 me.done.store(next + 1);
                 NotifyDone(me, next + 1);
@@ -1521,13 +1550,24 @@ private:
     bool DrawParts(const Command& c, int index, WorkerState& me) {
         const int n = m_wanted;
         const Draw& shared = *c.d;
-        Draw d;
+        Draw& d = me.draw;
         bool copied = false;
+        // The copy is kept while the worker's commands share the state (a model's triangles): a
+        // Draw is most of a kilobyte, copied for every part.
         const auto mine = [&] {
             if (copied) return;
-            d = shared;
-            d.pixels = &me.pixels;
-            if (c.clut) d.clut = c.clut->data();
+            const uint16_t* clut = c.clut ? c.clut->data() : shared.clut;
+            if (me.drawSerial != c.drawSerial || me.drawClut != clut) {
+                d = shared;
+                d.pixels = &me.pixels;
+                d.clut = clut;
+                me.drawSerial = c.drawSerial;
+                me.drawClut = clut;
+            }
+            d.sx0 = shared.sx0;
+            d.sx1 = shared.sx1;
+            d.sy0 = shared.sy0;
+            d.sy1 = shared.sy1;
             copied = true;
         };
         if (c.sliceW > 0) {
@@ -1539,12 +1579,17 @@ private:
             }
             return copied;
         }
-        for (int b = c.y0 >> kBandShift; b <= c.y1 >> kBandShift; ++b) {
+        // Neighbouring bands of this worker's are drawn as one part: the primitive is set up once.
+        const int last = c.y1 >> kBandShift;
+        for (int b = c.y0 >> kBandShift; b <= last; ++b) {
             if (m_owner[size_t(b)] != index) continue;
+            int end = b;
+            while (end < last && m_owner[size_t(end + 1)] == index) ++end;
             mine();
             d.sy0 = std::max(shared.sy0, b << kBandShift);
-            d.sy1 = std::min(shared.sy1, ((b + 1) << kBandShift) - 1);
+            d.sy1 = std::min(shared.sy1, ((end + 1) << kBandShift) - 1);
             DrawPrimitive(d, c.v);
+            b = end;
         }
         return copied;
     }
@@ -1565,6 +1610,7 @@ private:
     std::vector<Command> m_ring;
     std::deque<std::unique_ptr<SharedDraw>> m_shared; // oldest first
     std::vector<std::unique_ptr<SharedDraw>> m_spare;
+    uint64_t m_drawSerial = 0; // the last SharedDraw::serial given
     size_t m_queued = 0, m_published = 0, m_woken = 0, m_wokenAll = 0;
     size_t m_joinedAt = 0; // m_queued at the last join
     size_t m_slowestSeen = 0; // Slowest() when FreeSlot last looked
