@@ -17,10 +17,7 @@ namespace {
 using namespace gstest;
 namespace gs = hw::gs;
 
-struct Case {
-    const char* name;
-    std::function<void(Packet&)> draw;
-};
+using Case = DrawCase;
 
 // Textures at block 0x2000 (64 wide) and the frame's own top rows, over noise.
 constexpr uint32_t kTexBlock = 0x2000;
@@ -795,29 +792,6 @@ const Case kCases[] = {
     {"FrameHalvedInPlaceInStrips", FrameHalvedInPlaceInStrips},
 };
 
-// Draws the case over fixed noise and returns the whole local memory and the pixel count.
-std::pair<std::vector<uint8_t>, uint64_t> DrawOverNoise(const Case& c, bool generalOnly, hw::gs::detail::Simd simd,
-                                                        int threads = 1) {
-    hw::gs::detail::SetSimd(simd);
-    gs::SetDrawingThreads(threads);
-    ResetAndSetUp();
-    uint8_t* mem = gs::LocalMemory();
-    uint32_t x = 0x12345678u;
-    for (uint32_t i = 0; i < kLocalMemoryBytes; ++i) {
-        x ^= x << 13; x ^= x >> 17; x ^= x << 5;
-        mem[i] = uint8_t(x >> 24);
-    }
-    hw::gs::detail::gGeneralPathOnly = generalOnly;
-    Packet p;
-    c.draw(p);
-    p.Send();
-    mem = gs::LocalMemory(); // after the drawing threads, which read the switch as they draw
-    hw::gs::detail::gGeneralPathOnly = false;
-    std::pair<std::vector<uint8_t>, uint64_t> result{std::vector<uint8_t>(mem, mem + kLocalMemoryBytes), gs::PixelsWritten()};
-    gs::SetDrawingThreads(1);
-    return result;
-}
-
 // The drawing statistics before and after a packet is sent on four (or `threads`) drawing threads.
 // The workers see the packet only once it is all queued, so that what the queue had to keep apart
 // does not depend on how far they got meanwhile (on a loaded machine they were sometimes past an
@@ -949,8 +923,8 @@ void TexturesPastTheQueuesBounds(Packet& p) {
 TEST(GsFastPath, TexturesPastTheQueuesBoundsDrawAsOnOneThread) {
     const Case c{"TexturesPastTheQueuesBounds", TexturesPastTheQueuesBounds};
     const hw::gs::detail::Simd simd = hw::gs::detail::ActiveSimd();
-    const auto one = DrawOverNoise(c, false, simd, 1);
-    const auto four = DrawOverNoise(c, false, simd, 4);
+    const auto one = DrawOverNoise(c.draw, false, simd, 1);
+    const auto four = DrawOverNoise(c.draw, false, simd, 4);
     EXPECT_EQ(four.second, one.second);
     const std::ptrdiff_t diff = FirstDifference(four.first, one.first);
     EXPECT_EQ(diff, -1) << "first difference at byte 0x" << std::hex << diff;
@@ -960,13 +934,13 @@ TEST(GsFastPath, ShortcutsLeaveTheGeneralPipelinesMemory) {
     const hw::gs::detail::Simd chosen = hw::gs::detail::ActiveSimd();
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        auto general = DrawOverNoise(c, true, chosen);
+        auto general = DrawOverNoise(c.draw, true, chosen);
         // The case drew something, or it would prove nothing.
         EXPECT_GT(general.second, 0u);
         for (hw::gs::detail::Simd simd : SimdsHere()) for (int threads : {1, 4}) {
             SCOPED_TRACE(simd == hw::gs::detail::Simd::Avx2 ? "AVX2" : "SSE2");
             SCOPED_TRACE(threads == 1 ? "one thread" : "four threads");
-            auto fast = DrawOverNoise(c, false, simd, threads);
+            auto fast = DrawOverNoise(c.draw, false, simd, threads);
             EXPECT_EQ(fast.second, general.second);
             const std::ptrdiff_t diff = FirstDifference(fast.first, general.first);
             EXPECT_EQ(diff, -1) << "first difference at byte 0x" << std::hex << diff;

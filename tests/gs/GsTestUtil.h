@@ -3,6 +3,7 @@
 #pragma once
 
 #include "backend/Png.h"
+#include "gs/GsDraw.h"
 #include "gs/GsSimd.h"
 #include "hw/clock.h"
 #include "hw/dmac.h"
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -193,6 +195,42 @@ inline ::testing::AssertionResult RectIs(const std::string& name, uint32_t psm, 
     std::snprintf(buf, sizeof buf, "%zu pixels differ; first at (%d, %d): 0x%08X, expected 0x%08X; PNGs in %s",
                   bad, x + int(first % w), y + int(first / w), actual[first], expected[first], dir.c_str());
     return ::testing::AssertionFailure() << buf;
+}
+
+// A named drawing, a row of the tables that compare the shortcuts with the general path.
+struct DrawCase {
+    const char* name;
+    std::function<void(Packet&)> draw;
+};
+
+// The next value of a xorshift sequence: noise that is the same on every run.
+inline uint32_t NextNoise(uint32_t& x) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+
+// Draws what `draw` sends over fixed noise, on the general per-pixel path only or with every
+// shortcut, with one instruction set and thread count, and returns the whole local memory and the
+// pixel count: a shortcut must leave both exactly as the general path does.
+inline std::pair<std::vector<uint8_t>, uint64_t> DrawOverNoise(const std::function<void(Packet&)>& draw, bool generalOnly,
+                                                               hw::gs::detail::Simd simd, int threads = 1) {
+    hw::gs::detail::SetSimd(simd);
+    hw::gs::SetDrawingThreads(threads);
+    ResetAndSetUp();
+    uint8_t* mem = hw::gs::LocalMemory();
+    uint32_t x = 0x12345678u;
+    for (uint32_t i = 0; i < kLocalMemoryBytes; ++i) mem[i] = uint8_t(NextNoise(x) >> 24);
+    hw::gs::detail::gGeneralPathOnly = generalOnly;
+    Packet p;
+    draw(p);
+    p.Send();
+    mem = hw::gs::LocalMemory(); // after the drawing threads, which read the switch as they draw
+    hw::gs::detail::gGeneralPathOnly = false;
+    std::pair<std::vector<uint8_t>, uint64_t> result{std::vector<uint8_t>(mem, mem + kLocalMemoryBytes), hw::gs::PixelsWritten()};
+    hw::gs::SetDrawingThreads(1);
+    return result;
 }
 
 } // namespace gstest

@@ -17,10 +17,7 @@ namespace {
 using namespace gstest;
 namespace gs = hw::gs;
 
-struct RowsCase {
-    const char* name;
-    std::function<void(Packet&)> draw;
-};
+using RowsCase = DrawCase;
 
 struct RowCorner {
     int x16, y16;
@@ -29,13 +26,6 @@ struct RowCorner {
 
 void SendTriangle(Packet& p, const RowCorner& a, const RowCorner& b, const RowCorner& c) {
     for (const RowCorner& v : {a, b, c}) p.Ad(gs::RGBAQ, uint64_t(v.rgba) | uint64_t(0x3F800000) << 32).Ad(gs::XYZ2, Xyz(v.x16, v.y16, v.z));
-}
-
-uint32_t NextNoise(uint32_t& x) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    return x;
 }
 
 // Small Gouraud triangles of 0 to about 14 pixels across, anywhere in 480 x 400, at any sub-pixel
@@ -179,37 +169,17 @@ const RowsCase kRowsCases[] = {
      }},
 };
 
-// Draws the case over fixed noise and returns the whole local memory and the pixel count.
-std::pair<std::vector<uint8_t>, uint64_t> DrawRowsOverNoise(const RowsCase& c, bool generalOnly, hw::gs::detail::Simd simd,
-                                                        int threads) {
-    hw::gs::detail::SetSimd(simd);
-    gs::SetDrawingThreads(threads);
-    ResetAndSetUp();
-    uint8_t* mem = gs::LocalMemory();
-    uint32_t x = 0x12345678u;
-    for (uint32_t i = 0; i < kLocalMemoryBytes; ++i) mem[i] = uint8_t(NextNoise(x) >> 24);
-    hw::gs::detail::gGeneralPathOnly = generalOnly;
-    Packet p;
-    c.draw(p);
-    p.Send();
-    mem = gs::LocalMemory(); // after the drawing threads, which read the switch as they draw
-    hw::gs::detail::gGeneralPathOnly = false;
-    std::pair<std::vector<uint8_t>, uint64_t> result{std::vector<uint8_t>(mem, mem + kLocalMemoryBytes), gs::PixelsWritten()};
-    gs::SetDrawingThreads(1);
-    return result;
-}
-
 TEST(GsTriangleRows, RowsLeaveTheGeneralPipelinesMemory) {
     const hw::gs::detail::Simd chosen = hw::gs::detail::ActiveSimd();
     for (const RowsCase& c : kRowsCases) {
         SCOPED_TRACE(c.name);
-        const auto general = DrawRowsOverNoise(c, true, chosen, 1);
+        const auto general = DrawOverNoise(c.draw, true, chosen, 1);
         EXPECT_GT(general.second, 0u); // the case drew something, or it would prove nothing
         for (hw::gs::detail::Simd simd : SimdsHere())
             for (int threads : {1, 4}) {
                 SCOPED_TRACE(simd == hw::gs::detail::Simd::Avx2 ? "AVX2" : "SSE2");
                 SCOPED_TRACE(threads == 1 ? "one thread" : "four threads");
-                const auto fast = DrawRowsOverNoise(c, false, simd, threads);
+                const auto fast = DrawOverNoise(c.draw, false, simd, threads);
                 EXPECT_EQ(fast.second, general.second);
                 const std::ptrdiff_t diff = FirstDifference(fast.first, general.first);
                 EXPECT_EQ(diff, -1) << "first difference at byte 0x" << std::hex << diff;
