@@ -11,6 +11,7 @@
 
 #include "GsDraw.h"
 
+#include <climits>
 #include <cstdint>
 
 namespace hw::gs::detail {
@@ -69,35 +70,114 @@ struct TriangleSetup {
     }
 };
 
-// The runs of a triangle's rows, from py0 down, one row at a time; a local copy of the set-up's
-// walkers, which the compiler keeps in registers while the row's pixels are stored.
+// Edge i's walker at row py, its quotient and remainder found afresh (its steps are the row's
+// own): how SetUpTriangle starts each edge on the first row.
+inline EdgeWalker WalkerAt(const TriangleSetup& t, int i, int py) {
+    EdgeWalker w = t.walk[i];
+    const Vertex& o = *t.v[(i + 1) % 3];
+    const int64_t k = -t.a[i] * o.x + t.b[i] * (int64_t(py) * 16 - o.y) + t.bias[i];
+    if (w.side == 0) {
+        w.q = k;
+        return w;
+    }
+    w.q = FloorDiv(k, w.den);
+    w.r = k - w.q * w.den;
+    return w;
+}
+
+// The runs of a triangle's rows, from py0 down, one row at a time, stepping two edges a row, not
+// three: above its middle vertex a row lies between the two edges from the top vertex, below it
+// between the two to the bottom vertex, and the third edge, whose line crosses the row outside
+// the triangle, passes every pixel between them. Only the row through the middle vertex itself
+// (a pixel centre may lie on two edges there, and the top-left rule of each decides) takes all
+// three, once. The two walkers are a local copy, which the compiler keeps in registers while the
+// row's pixels are stored; the rare rows where they change are an event of Next.
 struct RowWalk {
-    EdgeWalker w[3];
+    EdgeWalker l, u;     // the rows' left bound (side 1) and right bound (side -1)
+    int64_t lo0, hi0;    // px0 and px1, or on the middle vertex's row its run by all three edges
+    int row, event;      // the current row, and the next at which the walk changes
+    int li = 0, ui = 0;  // the edges l and u walk
     int px0, px1;
-    explicit RowWalk(const TriangleSetup& t) : w{t.walk[0], t.walk[1], t.walk[2]}, px0(t.px0), px1(t.px1) {}
+    int oppTop, oppBottom, firstBottom, exactRow;
+    const TriangleSetup* t;
+    explicit RowWalk(const TriangleSetup& s)
+        : lo0(s.px0), hi0(s.px1), row(s.py0), px0(s.px0), px1(s.px1), t(&s) {
+        int top = 0, bottom = 0;
+        for (int i = 1; i < 3; ++i) {
+            if (s.v[i]->y < s.v[top]->y) top = i;
+            if (s.v[i]->y >= s.v[bottom]->y) bottom = i;
+        }
+        const int mid = 3 - top - bottom;
+        oppTop = top;       // edge i lies opposite vertex i: the edge from the middle to the bottom
+        oppBottom = bottom; // and the one from the top to the middle
+        const int yM = s.v[mid]->y;
+        const int midRow = int(FloorDiv(yM, 16));
+        const bool exact = int64_t(midRow) * 16 == yM;
+        exactRow = exact ? midRow : INT32_MIN;
+        // The bottom pair from the middle vertex's row when a pixel centre row passes through it,
+        // unless its edge from the middle vertex is level (then there is no row below).
+        firstBottom = exact && s.v[mid]->y != s.v[bottom]->y ? midRow : midRow + 1;
+        if (row >= firstBottom) Pair(oppTop, s.walk[oppTop], 3 - oppTop - oppBottom, s.walk[3 - oppTop - oppBottom]);
+        else Pair(oppBottom, s.walk[oppBottom], 3 - oppTop - oppBottom, s.walk[3 - oppTop - oppBottom]);
+        if (row == exactRow) Exact();
+        SetEvent();
+    }
     // This row's run, [x0, x1]: empty when x0 > x1.
-    // Each edge only narrows the run, so the three are taken without branches: a row edge that
-    // fails (side 0, q < 0) lowers the upper bound below px0, which empties the run as well.
     GS_ALWAYS_INLINE void Run(int& x0, int& x1) const {
-        int64_t lo = px0, hi = px1;
-        Narrow(w[0], lo, hi);
-        Narrow(w[1], lo, hi);
-        Narrow(w[2], lo, hi);
+        const int64_t from = -l.q, to = u.q;
+        const int64_t lo = from > lo0 ? from : lo0, hi = to < hi0 ? to : hi0;
         x0 = int(lo);
         x1 = hi < lo ? int(lo) - 1 : int(hi);
     }
-    GS_ALWAYS_INLINE void Narrow(const EdgeWalker& e, int64_t& lo, int64_t& hi) const {
-        const int64_t from = e.side > 0 ? -e.q : lo;
-        const int64_t to = e.side < 0 ? e.q : e.side == 0 && e.q < 0 ? int64_t(px0) - 1 : hi;
-        lo = from > lo ? from : lo;
-        hi = to < hi ? to : hi;
-    }
-    // Each walker by itself: as a loop over the three, the compiler pairs their words in vector
-    // registers through memory, three times the instructions.
+    // Each walker by itself: as a loop, the compiler pairs their words in vector registers
+    // through memory, more instructions.
     GS_ALWAYS_INLINE void Next() {
-        w[0].Next();
-        w[1].Next();
-        w[2].Next();
+        l.Next();
+        u.Next();
+        if (++row == event) [[unlikely]] Event();
+    }
+
+private:
+    // Copies in: either may be l or u, which this assigns.
+    void Pair(int i, EdgeWalker wi, int j, EdgeWalker wj) {
+        const bool iLeft = wi.side > 0;
+        l = iLeft ? wi : wj;
+        u = iLeft ? wj : wi;
+        li = iLeft ? i : j;
+        ui = iLeft ? j : i;
+    }
+    void SetEvent() {
+        event = INT32_MAX;
+        for (const int at : {firstBottom, exactRow, exactRow + 1})
+            if (at > row && at < event) event = at;
+    }
+    // The row through the middle vertex: the pair's run narrowed by the third edge too.
+    void Exact() {
+        const EdgeWalker third = WalkerAt(*t, 3 - li - ui, row);
+        int64_t lo = px0, hi = px1;
+        const EdgeWalker* const edges[3] = {&l, &u, &third};
+        for (const EdgeWalker* e : edges) {
+            const int64_t from = e->side > 0 ? -e->q : lo;
+            const int64_t to = e->side < 0 ? e->q : e->side == 0 && e->q < 0 ? int64_t(px0) - 1 : hi;
+            lo = from > lo ? from : lo;
+            hi = to < hi ? to : hi;
+        }
+        lo0 = lo;
+        hi0 = hi;
+    }
+    void Event() {
+        if (row == firstBottom) {
+            // The edge from the top to the middle gives way to the one from the middle down.
+            const EdgeWalker fresh = WalkerAt(*t, oppTop, row);
+            if (fresh.side != 0) {
+                if (li == oppBottom) Pair(oppTop, fresh, ui, u);
+                else Pair(oppTop, fresh, li, l);
+            }
+        }
+        lo0 = px0;
+        hi0 = px1;
+        if (row == exactRow) Exact();
+        SetEvent();
     }
 };
 

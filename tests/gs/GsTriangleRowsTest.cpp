@@ -3,13 +3,15 @@
 // count identical, with each instruction set and on four drawing threads (whose bands start a
 // triangle's rows anywhere). The cases aim at the rows' loops: cut-outs in every state their
 // loops fix at compile time, triangles of one pixel or none, slivers, scissor edges, edges through
-// pixel centres (the top-left rule), tall triangles whose rows are walked in several chunks, and
+// pixel centres (the top-left rule), tall triangles whose rows are walked in several chunks, rows
+// about a triangle's middle corner (where the walk changes its pair of edges), and
 // the states beside the fixed ones (masks, other depth and alpha tests) that take other loops.
 #include "GsTestUtil.h"
 
 #include "gs/GsDraw.h"
 #include "gs/GsSimd.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -101,6 +103,45 @@ void ScissoredAndTall(Packet& p, uint64_t prim) {
     }
 }
 
+// Triangles whose middle corner (in y) lies on a pixel centre, or on a row of them off centre,
+// or beside a level top or bottom edge, in all six orders of their corners (both windings, each
+// corner first): the rows above the middle corner lie between the edges from the top corner,
+// those below between the edges to the bottom one, and the middle corner's row between all three.
+// Then the same again over a scissor whose top row lies two rows above the middle corner's row
+// down to two below, as drawing threads' bands start a triangle anywhere.
+void MiddleCornerRows(Packet& p, uint64_t prim) {
+    struct Shape {
+        int x[3], y[3];
+    };
+    static constexpr Shape kShapes[] = {
+        {{0, 96, 16}, {0, 64, 160}},    // on a centre, right of the long edge
+        {{64, -32, 48}, {0, 80, 176}},  // on a centre, left
+        {{8, 101, 20}, {3, 80, 170}},   // on a row of centres, between two of them
+        {{0, 128, 48}, {0, 0, 112}},    // a level top edge
+        {{48, 0, 128}, {0, 112, 112}},  // a level bottom edge
+        {{5, 90, 33}, {7, 71, 150}},    // no corner on a row of centres
+    };
+    static constexpr int kOrders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+    const uint32_t colours[3] = {0x70FF2010u, 0x5010F0E0u, 0x80C040A0u};
+    p.Ad(gs::PRIM, prim);
+    for (int scissored = 0; scissored < 2; ++scissored) {
+        if (scissored) p.Ad(gs::SCISSOR_1, Scissor(0, 511, 200, 511));
+        int n = 0;
+        for (const Shape& s : kShapes)
+            for (const auto& order : kOrders) {
+                const int midY = std::max(std::min(s.y[0], s.y[1]), std::min(std::max(s.y[0], s.y[1]), s.y[2]));
+                const int ox = (20 + (n % 16) * 28) * 16;
+                const int oy = scissored ? (200 + n % 5 - 2) * 16 - midY : (16 + (n / 16) * 14) * 16;
+                RowCorner v[3];
+                for (int k = 0; k < 3; ++k)
+                    v[k] = {ox + s.x[order[k]], oy + s.y[order[k]], 0xFFFF00u + uint32_t(k), colours[order[k]]};
+                SendTriangle(p, v[0], v[1], v[2]);
+                ++n;
+            }
+    }
+    p.Ad(gs::SCISSOR_1, Scissor(0, 511, 0, 511));
+}
+
 // Cut-outs as a play frame draws them (alpha tested, depth tested and written, the colour
 // picked) in one state: AFAIL, the depth buffer's format and the depth test.
 void CutOutState(Packet& p, uint32_t afail, uint32_t zpsm, uint32_t ztst, uint32_t atst = 6) {
@@ -158,6 +199,12 @@ const RowsCase kRowsCases[] = {
          TinyTrianglesAndSlivers(p, 3 | 0x40);
          ScissoredAndTall(p, 3 | 0x40);
          QuadsOnPixelCentres(p, 3 | 8 | 0x40);
+     }},
+    {"CutOutsAndFlatOpaqueRowsAboutTheMiddleCorner", [](Packet& p) {
+         CutOutState(p, 3, PSMZ24, 2);
+         MiddleCornerRows(p, 3 | 8);
+         p.Ad(gs::TEST_1, TestReg(false, 0, 0, 0, false, false, 2));
+         MiddleCornerRows(p, 3);
      }},
     {"MasksAndUnwrittenDepthOverCutOuts", [](Packet& p) {
          // Frame bits masked, and the depth buffer read but not written: the general loops.
