@@ -300,7 +300,7 @@ void ReadsWhatAnEarlierSegmentWrote(Packet& p) {
 // stretch of over three, two rows to one, one column across the whole sprite, U running
 // backwards, and a stretch past the texture's right edge; starting between groups of eight.
 // Coordinates in 1/16: x0, y0, x1, y1 of the pixels, then u0, v0, u1, v1 of the texels.
-void StretchedSprites(Packet& p, uint64_t prim, uint64_t rgba) {
+void StretchedSprites(Packet& p, uint64_t prim, uint64_t rgba, uint32_t z = 0x2345) {
     const int boxes[][8] = {{3 * 16, 2 * 16, 45 * 16, 20 * 16, 8, 8, 8 + 42 * 16, 8 + 18 * 16},
                             {50 * 16 + 7, 2 * 16, 93 * 16 + 7, 20 * 16, 13, 11, 13 + 43 * 16, 11 + 18 * 16},
                             {100 * 16, 0, 140 * 16, 60 * 16, 8, 8, 8 + 32 * 16, 8 + 60 * 16},
@@ -311,8 +311,8 @@ void StretchedSprites(Packet& p, uint64_t prim, uint64_t rgba) {
                             {50 * 16, 140 * 16, 110 * 16, 180 * 16, 8 + 30 * 16, 8, 8 + 90 * 16, 8 + 40 * 16}};
     p.Ad(gs::PRIM, prim).Ad(gs::RGBAQ, rgba);
     for (const auto& b : boxes)
-        p.Ad(gs::UV, Uv(uint32_t(b[4]), uint32_t(b[5]))).Ad(gs::XYZ2, Xyz(b[0], b[1], 0x2345))
-            .Ad(gs::UV, Uv(uint32_t(b[6]), uint32_t(b[7]))).Ad(gs::XYZ2, Xyz(b[2], b[3], 0x2345));
+        p.Ad(gs::UV, Uv(uint32_t(b[4]), uint32_t(b[5]))).Ad(gs::XYZ2, Xyz(b[0], b[1], z))
+            .Ad(gs::UV, Uv(uint32_t(b[6]), uint32_t(b[7]))).Ad(gs::XYZ2, Xyz(b[2], b[3], z));
 }
 
 // A pass halving the frame's rows in place, in strips 32 pixels wide as a play frame draws it:
@@ -782,6 +782,39 @@ const Case kCases[] = {
          p.Ad(gs::TEX0_1, Tex0(kTexBlock, 2, PSMT8, 6, 6, true, 0, kClutBlock, PSMCT32, 0, 0, 1)).Ad(gs::TEX1_1, kLinear)
              .Ad(gs::ALPHA_1, Alpha(0, 1, 0, 1));
          StretchedSprites(p, 0x156, Rgba(0x80, 0x80, 0x80, 0x80));
+     }},
+    {"StretchedFilteredClut8SourceOverDepthTested", [](Packet& p) {
+         // Source over destination from 8-bit texels filtered through a CLUT whose alphas run
+         // from 0 to 0xFF (0, 0x80 and above among them), depth tested over noise at a depth
+         // that passes about half of it: decal and modulate, repeat and clamp, greater and
+         // greater-or-equal over 24 and 32 bits, frame and depth masks, an alpha test, a scissor
+         // to odd columns and rows, and the test left at always with the vertex's alpha in place
+         // of the texels'.
+         uint8_t* mem = gs::LocalMemory();
+         static constexpr uint32_t kAlphas[] = {0x00, 0x80, 0xFF, 0x7F, 0x81, 0x01, 0xC0, 0x40};
+         for (uint32_t y = 0; y < 16; ++y)
+             for (uint32_t x = 0; x < 16; ++x) {
+                 const uint32_t rgb = hw::gs::detail::ReadPixel(mem, PSMCT32, kClutBlock, 1, x, y) & 0xFFFFFFu;
+                 hw::gs::detail::WritePixel(mem, PSMCT32, kClutBlock, 1, x, y, rgb | kAlphas[(x + 3 * y) % 8] << 24);
+             }
+         p.Ad(gs::TEX1_1, kLinear).Ad(gs::ALPHA_1, Alpha(0, 1, 0, 1));
+         struct Variant {
+             uint32_t tfx, clamp, ztst, zpsm;
+             bool tcc, zmsk, alphaTest, scissored;
+             uint32_t fbmsk, z;
+         };
+         const Variant variants[] = {{0, 0, 2, PSMZ24, true, false, false, false, 0, 0x800000},
+                                     {1, 5, 3, PSMZ32, true, true, false, false, 0xF0F00Fu, 0x80000000u},
+                                     {0, 5, 2, PSMZ24, true, false, true, true, 0, 0x7FFFFF},
+                                     {1, 0, 1, PSMZ24, false, false, false, false, 0, 0x800000}};
+         for (const Variant& v : variants) {
+             p.Ad(gs::TEX0_1, Tex0(kTexBlock, 2, PSMT8, 6, 6, v.tcc, v.tfx, kClutBlock, PSMCT32, 0, 0, 1))
+                 .Ad(gs::CLAMP_1, v.clamp).Ad(gs::ZBUF_1, Zbuf(kZBlock / 32, v.zpsm, v.zmsk))
+                 .Ad(gs::FRAME_1, Frame(0, 8, PSMCT32, v.fbmsk))
+                 .Ad(gs::TEST_1, TestReg(v.alphaTest, 6, 0x60, 1, false, false, v.ztst))
+                 .Ad(gs::SCISSOR_1, v.scissored ? Scissor(53, 371, 5, 157) : Scissor(0, 511, 0, 511));
+             StretchedSprites(p, 0x156, Rgba(0x80, 0x60, 0xA0, 0x80), v.z);
+         }
      }},
     {"StretchedFilteredClut4And16", [](Packet& p) {
          p.Ad(gs::TEX0_1, Tex0(kTexBlock, 2, PSMT4, 6, 6, true, 0, kClutBlock, PSMCT32, 0, 0, 1)).Ad(gs::TEX1_1, kLinear);
