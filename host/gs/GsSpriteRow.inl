@@ -55,10 +55,15 @@ GS_VEC_FN U32 Texels(const SpriteLanes& c, uint32_t row, U32 xOffset) {
 // The words of texel row y (at `row`) of a 32-bit texture (C32 and C24 come only from the 32-bit
 // formats, laid out alike) from column g, a multiple of 8, to g + 7, in their order: from their
 // 64-byte column, whose words alternate two rows in pairs, as a frame's row is read.
+// The row's parity fixed, from the texture's x table (xo) given apart: a caller that copies it out
+// of SpriteLanes keeps it from being loaded again after every store.
+template <bool kOdd>
+GS_VEC_FN U32 ColumnWordsOf(const uint8_t* mem, const uint32_t* xo, uint32_t row, int32_t g) {
+    const uint8_t* column = mem + (((row + xo[g & 2047]) & (gslayout::kLocalMemoryBytes - 1)) - (kOdd ? 8 : 0));
+    return RowOf<kOdd>(Load(column), Load(column + 32));
+}
 GS_VEC_FN U32 ColumnWords(const SpriteLanes& c, uint32_t row, uint32_t y, int32_t g) {
-    const uint8_t* column = c.mem + (c.texture.AddrIn(row, uint32_t(g)) - (y & 1) * 8);
-    const U32 lo = Load(column), hi = Load(column + 32);
-    return y & 1 ? RowOf<true>(lo, hi) : RowOf<false>(lo, hi);
+    return y & 1 ? ColumnWordsOf<true>(c.mem, c.texture.xo, row, g) : ColumnWordsOf<false>(c.mem, c.texture.xo, row, g);
 }
 
 // Lane i takes word index[i] of the sixteen of first then then.
@@ -268,26 +273,18 @@ struct OpaqueRowState {
     RowWeights weights;
 };
 
-// The words of texel row `row` from column g (a multiple of 8), of parity kOdd, as ColumnWords
-// reads them.
-template <bool kOdd>
-GS_VEC_FN U32 ColumnWordsAt(const OpaqueRowState& s, uint32_t row, int32_t g) {
-    const uint8_t* column = s.mem + (((row + s.txo[g & 2047]) & (gslayout::kLocalMemoryBytes - 1)) - (kOdd ? 8 : 0));
-    return RowOf<kOdd>(Load(column), Load(column + 32));
-}
-
 // One texel row's texels for a group whose columns are dealt, as DealtTexels reads them, the row's
 // parity fixed: the 64-byte column from g0, and the next one only where the lanes reach it.
 template <bool kOdd>
 GS_VEC_FN void DealtColumnTexels(const OpaqueRowState& s, uint32_t row, const SpriteColumns& g, U32 e, U32 en, U32& ta,
                                  U32& tb) {
-    const U32 first = ColumnWordsAt<kOdd>(s, row, g.g0);
+    const U32 first = ColumnWordsOf<kOdd>(s.mem, s.txo, row, g.g0);
     if (g.oneColumn) {
         ta = Permute(first, e);
         tb = Permute(first, en);
         return;
     }
-    const U32 then = ColumnWordsAt<kOdd>(s, row, g.g0 + kLanes);
+    const U32 then = ColumnWordsOf<kOdd>(s.mem, s.txo, row, g.g0 + kLanes);
     ta = Deal(first, then, e);
     tb = Deal(first, then, en);
 }

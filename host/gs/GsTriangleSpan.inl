@@ -83,11 +83,9 @@ struct CutOutPlanLanesFixed : CutOutPlanLanes {
                          alphaOnFail = U32{} + (kAFail == 3 ? kAll : 0u);
     static constexpr bool z24 = kZ24, zGreater = kGreater;
     explicit CutOutPlanLanesFixed(const QuickPlanLanes& q) : CutOutPlanLanes(q) {}
-    // The plan's failure masks as PlanQuick makes them for each AFAIL.
-    static int AFailOf(const QuickPlan& p) {
-        return p.zOnFail ? 2 : !p.frameOnFail ? 0 : p.alphaOnFail ? 3 : 1;
-    }
 };
+// The AFAIL whose failure masks PlanQuick made the plan's.
+GS_VEC_FN int CutOutAFailOf(const QuickPlan& p) { return p.zOnFail ? 2 : !p.frameOnFail ? 0 : p.alphaOnFail ? 3 : 1; }
 
 // kDepth: 0 any plan, 1 DepthPlanLanes<true>, 2 DepthPlanLanes<false>, 3 DepthPlanLanes<true, true>,
 // 4 SumPlanLanes, 5 CutOutPlanLanes, 6 to 9 SumPlanLanesFixed (6 + 2 when wrapping, + 1 for
@@ -230,7 +228,7 @@ GS_VEC_APART uint64_t Rows(const TriangleJob& j, bool gouraudRows) {
 template <int... kFixed>
 GS_VEC_FN uint64_t CutOutRows(const TriangleJob& j, std::integer_sequence<int, kFixed...>) {
     uint64_t n = 0;
-    const int fixed = CutOutPlanLanesFixed<0, false, false>::AFailOf(j.plan) * 4 + (j.plan.z24 ? 2 : 0) + (j.plan.zGreater ? 1 : 0);
+    const int fixed = CutOutAFailOf(j.plan) * 4 + (j.plan.z24 ? 2 : 0) + (j.plan.zGreater ? 1 : 0);
     ((fixed == kFixed ? (n = Rows<0, true, false, 16 + kFixed, 2>(j, true), 0) : 0), ...);
     return n;
 }
