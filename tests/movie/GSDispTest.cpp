@@ -46,6 +46,8 @@ TEST(GSDispLetterbox, ShownHeightAndTop) {
         {512, 640, 448, 512, 0}, {448, 640, 448, 448, 0},   {512, 640, 352, 416, 48},
         {448, 640, 352, 352, 48}, {512, 320, 240, 512, 0},  {512, 640, 256, 320, 96},
         {512, 64, 64, 512, 0},    {448, 16, 448, 448, 0},
+        // Too narrow for any 4:3 width (three quarters of it is 0): the height, not a division by 0.
+        {512, 1, 32, 512, 0},     {448, 1, 448, 448, 0},    {512, 0, 16, 512, 0},    {512, 2, 16, 512, 0},
     };
     for (const Case& c : cases) {
         int shown = -1, top = -1;

@@ -138,7 +138,6 @@ TEST(StreamFile, ABrokenHeaderIsRefusedAndBrokenPacketsEndTheStreamThere) {
         {"time going back", 7756 + 4, {0, 0, 0, 0}, true, 3},
         {"a packet running past the end", 7756 + 8, {0xFF, 0xFF, 0, 0}, true, 3},
         {"cut inside a packet", 7756 + 100, {}, true, 3},
-        {"bytes after the end", good.size(), {0}, true, 5},
     };
     for (const Case& c : cases) {
         auto bytes = good;
@@ -153,6 +152,48 @@ TEST(StreamFile, ABrokenHeaderIsRefusedAndBrokenPacketsEndTheStreamThere) {
         EXPECT_FALSE(s.complete) << c.what;
         EXPECT_FALSE(s.error.empty()) << c.what;
         EXPECT_EQ(s.packets.size(), c.packetsKept) << c.what << ": " << s.error;
+    }
+}
+
+// The header's largest chunk sizes a picture file's receive buffers, so a picture file gives one
+// from 1 to the 16,777,215 bytes a chunk's 24-bit announcement can say; a sound-only file's is
+// never read, and neither are bytes after the end packet: both play whole.
+TEST(StreamFile, OnlyALargestChunkThatSizesNothingOrTooMuchIsRefused) {
+    kvxav::XavDesc d;
+    d.width = d.height = 32;
+    d.pictures = {{1, 2, 3, 4}, {5, 6, 7, 8}};
+    const auto movie = Write(d);
+    kvxav::XavDesc m;
+    m.sound.push_back(std::vector<int16_t>(2 * 1920 * 2, 1));
+    const auto music = Write(m);
+    auto withLargest = [](std::vector<uint8_t> b, uint32_t largest) {
+        for (int i = 0; i < 4; ++i) b[20 + i] = static_cast<uint8_t>(largest >> (8 * i));
+        return b;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool played; // header taken and every packet read to the end
+    };
+    auto trailing = movie;
+    trailing.insert(trailing.end(), {0, 1, 2, 3, 4, 5, 6});
+    const Case cases[] = {
+        {"a movie's largest chunk of 1 byte short of its chunks", withLargest(movie, 3), false},
+        {"a movie's largest chunk of 0", withLargest(movie, 0), false},
+        {"a movie's largest chunk of 4 bytes", withLargest(movie, 4), true},
+        {"a movie's largest chunk past 4 MiB", withLargest(movie, (4u << 20) + 1), true},
+        {"a movie's largest chunk of 16,777,215 bytes", withLargest(movie, 0xFFFFFF), true},
+        {"a movie's largest chunk of 16 MiB", withLargest(movie, 0x1000000), false},
+        {"a sound-only file with a largest chunk", withLargest(music, 4096), true},
+        {"a sound-only file's largest chunk of 0", music, true},
+        {"bytes after the end packet", trailing, true},
+    };
+    for (const Case& c : cases) {
+        hw::xav::Stream s;
+        const bool header = hw::xav::ReadStream(c.bytes.data(), c.bytes.size(), s);
+        EXPECT_EQ(header && s.complete, c.played) << c.what << ": " << s.error;
+        if (c.played) EXPECT_EQ(s.packets.back().kind, hw::xav::Kind::End) << c.what;
+        if (!c.played) EXPECT_FALSE(s.error.empty()) << c.what;
     }
 }
 

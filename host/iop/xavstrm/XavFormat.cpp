@@ -53,8 +53,12 @@ bool ReadStream(const uint8_t* data, size_t size, Stream& out) {
     if (h.soundStreams > kMaxSoundStreams) return Refuse(out, "more than 8 sound streams");
     if (U16(data + 14) != kChannels || U32(data + 16) != kSampleRate)
         return Refuse(out, "sound other than 48,000 Hz stereo");
-    if (h.SoundOnly() ? h.largestChunk != 0 : (h.largestChunk == 0 || h.largestChunk > kMaxChunkBytes))
-        return Refuse(out, "a largest chunk that does not fit the pictures");
+    // A sound-only file's largest chunk is not read: it has no picture chunks and its receive
+    // buffers are the 16 bytes of an option word. A picture file's sizes the receive buffers:
+    // 0 would answer the open as a failure, and a chunk the 24-bit announcement cannot size
+    // would be announced short.
+    if (!h.SoundOnly() && (h.largestChunk == 0 || h.largestChunk > kMaxChunkBytes))
+        return Refuse(out, "a largest chunk of 0 or past the 16,777,215 bytes a chunk's announcement can say");
 
     size_t at = kHeaderBytes;
     uint32_t lastTime = 0;
@@ -91,8 +95,7 @@ bool ReadStream(const uint8_t* data, size_t size, Stream& out) {
                 out.error = "packets follow the end";
                 return true;
             }
-            out.complete = at == size;
-            if (!out.complete) out.error = "bytes follow the last packet";
+            out.complete = true;
             return true;
         }
     }

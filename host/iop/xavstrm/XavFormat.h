@@ -7,7 +7,7 @@
 //     time, u32 payload bytes} and its payload. The time of every packet is counted in sample
 //     frames at the file's rate: picture n of the movie is due at n x 48,000 / 25.
 // Kinds: picture chunk (1..15 consecutive pictures in the picture decoder's form, at most the
-// header's largest-chunk bytes), sound (16-bit stereo frames, interleaved, of the stream given),
+// header's largest-chunk bytes, which a picture file gives as 1 to 16,777,215), sound (16-bit stereo frames, interleaved, of the stream given),
 // subtitle clock correction (an s16 number of pictures), picture state (one byte, 1 on / 0 off),
 // end (no payload; its time is the length of the stream, and it is the last packet).
 #pragma once
@@ -29,10 +29,12 @@ constexpr uint16_t kChannels = 2;
 constexpr uint32_t kFramesPerPicture = kSampleRate / kPicturesPerSecond; // 1,920
 constexpr int kMaxSoundStreams = 8;
 constexpr int kMaxPicturesPerChunk = 15;
-// Pictures are at most this wide and high (the display's area); a chunk at most this long.
+// Pictures are at most this wide and high (the display's area; the streamer judges the rest of
+// what its display can show). A chunk is at most what the 24-bit size of the command that
+// announces it can say.
 constexpr int kMaxWidth = 640;
 constexpr int kMaxHeight = 512;
-constexpr uint32_t kMaxChunkBytes = 4u << 20;
+constexpr uint32_t kMaxChunkBytes = 0xFFFFFF;
 
 enum class Kind : uint8_t { Pictures = 1, Sound = 2, SubtitleClock = 3, PictureState = 4, End = 5 };
 
@@ -60,7 +62,8 @@ struct Stream {
     std::vector<Packet> packets; // the packets up to the first bad one
     uint32_t pictures = 0;       // in those packets
     uint32_t length = 0;         // the end packet's time (0 when the stream has no end)
-    bool complete = false;       // every packet was sound and the last was the end
+    bool complete = false;       // every packet was sound and the last was the end (bytes
+                                 // after it are never read, and left alone)
     std::string error;           // why the packets stop short, or why the header was refused
 };
 

@@ -25,6 +25,8 @@ public:
     static void on_int(void* packet, void* server);
 
     static constexpr int kCmdBuffers = 16;
+    // Whether the heap gave both receive buffers.
+    static bool buffersReady() { return sdb[0] && sdb[1]; }
 
 private:
     static void announce(int rno, unsigned int value);

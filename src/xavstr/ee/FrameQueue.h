@@ -33,6 +33,8 @@ public:
     // Drops the head; returns the count left.
     int pop();
     int count() const { return cnt; }
+    // Whether the heap gave the queue its blocks.
+    bool holdsChunks() const { return mp && mp->blocks() > 0; }
 
 private:
     FrameQNode* fqn;

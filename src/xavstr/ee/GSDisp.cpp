@@ -26,7 +26,7 @@ unsigned int Physical(const void* p) { return hw::ToGuest(p) & 0x0FFFFFFF; }
 } // namespace
 
 GSDisp::GSDisp(int mode) : drawid(0), pSubtitles(nullptr), m_bSubtitles(false) {
-    MAX_HEIGHT = mode == MODE_PAL ? 512 : 448;
+    MAX_HEIGHT = displayHeight(mode);
     // Frame mode: the picture's buffer is shown whole, every line of it, in both video modes.
     // The vertical-blank rate stays what start-up chose from the boot file's video mode: the
     // streamer is always made for PAL, and the game's timing must not follow it.
@@ -70,8 +70,8 @@ GSDisp::~GSDisp() {
 }
 
 bool GSDisp::init(const char*, sceIpuRGB32*, int width, int height) {
-    if (width < 16 || width > 640 || height < 16 || height > MAX_HEIGHT) {
-        printf("GSDisp: pictures of %d x %d do not fit the picture area\n", width, height);
+    if (const char* pszWhy = pictureFault(MAX_HEIGHT, width, height)) {
+        printf("GSDisp: pictures of %d x %d do not fit the picture area: %s\n", width, height, pszWhy);
         return false;
     }
     video_width = (unsigned int)width;
@@ -88,10 +88,19 @@ bool GSDisp::init(const char*, sceIpuRGB32*, int width, int height) {
     return true;
 }
 
+const char* GSDisp::pictureFault(int maxHeight, int width, int height) {
+    if (width < 16) return "narrower than a 16-pixel macroblock";
+    if (width > 640) return "wider than the display's 640 pixels";
+    if (height < 16) return "lower than a 16-line macroblock";
+    if (height > maxHeight) return maxHeight == 512 ? "higher than the display's 512 lines" : "higher than the display's 448 lines";
+    return nullptr;
+}
+
 void GSDisp::letterbox(int maxHeight, int width, int height, int* shown, int* top) {
     const int across = 3 * width / 4 < 448 ? 3 * width / 4 : 448;
-    int h = height * 448 / across + (maxHeight == 512 ? 64 : 0);
-    // A picture narrower than 4:3 would reach past the display: it fills the height instead.
+    // A picture narrower than 4:3 would reach past the display: it fills the height instead (so
+    // does one too narrow to have a width of 4:3 at all, which the division cannot take).
+    int h = across < 1 ? maxHeight : height * 448 / across + (maxHeight == 512 ? 64 : 0);
     if (h > maxHeight) h = maxHeight;
     *shown = h;
     *top = (maxHeight - h) / 2;

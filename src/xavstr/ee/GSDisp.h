@@ -67,6 +67,13 @@ public:
     int droppedPackets() const { return m_iDropped; }
     void set_vram_addr(unsigned int a) { dbp = a; }
 
+    // Lines of the display of a video standard (MAX_HEIGHT).
+    static int displayHeight(int mode) { return mode == MODE_PAL ? 512 : 448; }
+    // Why pictures of this size cannot be shown on a display maxHeight lines high, or null when
+    // they can: the decoder gives whole 16 x 16 macroblocks (a smaller picture has none to show)
+    // and the picture area is as wide as the display and as high as its lines. The streamer
+    // refuses such a file with this reason, and kvcheck with it.
+    static const char* pictureFault(int maxHeight, int width, int height);
     // The letterbox of a picture on this display: its shown height and top line.
     static void letterbox(int maxHeight, int width, int height, int* shown, int* top);
     static void draw_tag_setup(GSQword* tags, unsigned int dbp, int maxHeight, int width, int height);

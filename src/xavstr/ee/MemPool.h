@@ -20,6 +20,8 @@ public:
     // Frees the block that starts at p; any other pointer is ignored.
     void release(void* p);
     void glob_release();
+    // Blocks the pool holds: 0 when the heap could not give them.
+    int blocks() const { return blks; }
 
 private:
     int blks;

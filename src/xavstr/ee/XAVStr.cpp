@@ -15,6 +15,7 @@
 #include "sce/libgraph.h"
 #include "xavstr/ee/CmdServer.h"
 #include "xavstr/ee/FrameQueue.h"
+#include "xavstr/ee/GSDisp.h"
 #include "hw/census.h"
 
 XAVStr::VideoStateCback XAVStr::vstate_cb = nullptr;
@@ -33,11 +34,6 @@ namespace {
 
 constexpr int kReplyBytes = 256;
 constexpr int kNameRecordBytes = 64;
-// Pictures narrower than a macroblock or wider than the display are refused (their letterbox
-// would divide by zero or their upload run past the picture area).
-constexpr int kMinWidth = 16;
-constexpr int kMaxWidth = 640;
-
 const XAVStrPictures& Pics() { return XAVStrGetPictures(); }
 
 // The name record: the archive's "path:sector:size" when its directory knows the file, else the
@@ -163,8 +159,9 @@ bool XAVStr::set_file(const char* pszName, bool bLimitGs, unsigned int uVramAddr
         video_pb = false;
         close_file();
     } else {
-        if (iWidth < kMinWidth || iWidth > kMaxWidth || iHeight < 1 || iHeight > Pics().maxHeight(gsd)) {
-            std::printf("XAVStr: \"%s\" has %d x %d pictures, which the display cannot show\n", pszName, iWidth, iHeight);
+        if (const char* pszWhy = GSDisp::pictureFault(Pics().maxHeight(gsd), iWidth, iHeight)) {
+            std::printf("XAVStr: \"%s\" has %d x %d pictures, which the display cannot show: %s\n", pszName, iWidth,
+                        iHeight, pszWhy);
             call(RPC_STOP, 0);
             Pics().end(gsd);
             valid = false;
@@ -180,6 +177,15 @@ bool XAVStr::set_file(const char* pszName, bool bLimitGs, unsigned int uVramAddr
         frmq = new FrameQueue(iBufSize + 16);
     }
     cmds = new CmdServer(&XAVStr::on_dma, iBufSize);
+    // Chunks the heap cannot buffer would be dropped: the sound would play under a still screen.
+    if (!CmdServer::buffersReady() || (frmq && !frmq->holdsChunks())) {
+        std::printf("XAVStr: \"%s\" has chunks of up to %d bytes, which the heap cannot buffer\n", pszName, iBufSize);
+        call(RPC_STOP, 0);
+        close_file();
+        Pics().end(gsd);
+        valid = false;
+        return false;
+    }
     eos = true;
     vhgt = iHeight;
     vwid = iWidth;
