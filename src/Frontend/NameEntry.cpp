@@ -84,10 +84,26 @@ bool CheckLetterOk(char c) {
     return u >= 32 && u <= 126;
 }
 
+// The name offered for a new career: the last one accepted (at first "ULO"), or, when the card
+// already holds a career of that name, the first of it with a digit 2 to 9 at its end (in place
+// of its seventh letter) that the card does not hold, so that accepting the offer never meets
+// the overwrite question. A card holds at most six careers, so one of the eight is free.
+static void OfferedName(char (&out)[8]) {
+    std::snprintf(out, sizeof out, "%s", defaultPlayerName);
+    if (!CareerIsOnCard(out)) return;
+    const size_t at = std::strlen(out) < MAX_NAME ? std::strlen(out) : MAX_NAME - 1;
+    for (char digit = '2'; digit <= '9'; ++digit) {
+        out[at] = digit;
+        out[at + 1] = '\0';
+        if (!CareerIsOnCard(out)) return;
+    }
+    std::snprintf(out, sizeof out, "%s", defaultPlayerName);
+}
+
 void SetupNameEntry() {
     bEnteringName = true;
     currentNameLetter = 'A';
-    std::snprintf(playerName, sizeof playerName, "%s", defaultPlayerName);
+    OfferedName(playerName);
     flashValue = 0;
     careerCopy = Career;
 }

@@ -4,6 +4,8 @@
 // the middle.
 #include "frontend/FrontendFixture.h"
 
+#include <algorithm>
+
 #include "Frontend/FECommands.h"
 #include "Game/Savers.h"
 
@@ -178,6 +180,45 @@ TEST_F(CardRequests, OverwriteQuestionAnsweredOverwrites) {
     EXPECT_EQ(Shown(), "NGSD");
     RunCountdown();
     EXPECT_EQ(Saver::calls, std::vector<std::string>{"overwrite BOB"});
+}
+
+// The name offered by the name entry is one the card does not hold: the last name accepted, or
+// after a clash (the overwrite question answered BACK) that name with the first free digit at its
+// end; so accepting the offer creates a career and never replaces one.
+TEST_F(CardRequests, TheNameOfferedIsOneTheCardDoesNotHold) {
+    struct Case {
+        std::vector<std::string> careers;
+        const char* typed; // the name accepted last (meeting the question when the card holds it);
+                           // null: a fresh start ("ULO")
+        const char* offered;
+    };
+    const Case cases[] = {
+        {{}, nullptr, "ULO"},
+        {{"ULO"}, nullptr, "ULO2"},
+        {{"ANNA", "ULO", "ULO2", "ULO3"}, nullptr, "ULO4"},
+        {{"BOB"}, "BOB", "BOB2"},
+        {{"BOB", "BOB2"}, "BOB", "BOB3"},
+        {{"ABCDEFG"}, "ABCDEFG", "ABCDEF2"},
+        {{"BOB2"}, "BOB", "BOB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offered);
+        Saver::careers = c.careers;
+        Saver::calls.clear();
+        std::snprintf(defaultPlayerName, sizeof defaultPlayerName, "%s", c.typed ? c.typed : "ULO");
+        Start();
+        Frame(); // the first frame reads the card
+        if (c.typed && std::find(c.careers.begin(), c.careers.end(), c.typed) != c.careers.end()) {
+            NewCareer(c.typed);
+            ASSERT_EQ(Shown(), "NGOV");
+            Send(FEI_LEAVE_CARD_MODE); // BACK
+        }
+        Send(FEI_NAME_SETUP);
+        EXPECT_STREQ(playerName, c.offered);
+        Send(FEI_NAME_ACCEPT);
+        EXPECT_NE(Shown(), "NGOV") << "the offer met the question";
+        Finish();
+    }
 }
 
 TEST_F(CardRequests, AnUnformattedCardIsFormattedOnTheWay) {

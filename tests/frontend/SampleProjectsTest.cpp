@@ -2,13 +2,15 @@
 // own project (a game-drawn project has none, and its texture 0 would be its font's page
 // stretched over the screen), and the career stunts screen labels each box with the stunt the
 // level list holds at the launcher table's place, marking it locked only while disabled; the
-// training screen offers every arena test, walked by the pad as a grid.
+// training screen offers every arena test, walked by the pad as a grid; every question that would
+// replace a save opens on its safe answer.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Frontend/FECommands.h"
 #include "Frontend/FrontendGlobals.h"
@@ -33,6 +35,60 @@ TEST(SampleProjects, EveryBackgroundIsAPictureOfItsOwnProject) {
             EXPECT_TRUE(s.background == -1 || size_t(s.background) < p.project.textures.size())
                 << p.name << ", screen " << s.label << ": background " << s.background << " of "
                 << p.project.textures.size() << " pictures";
+}
+
+// Every question whose yes replaces what the card holds (a career or the options written over, a
+// file saved over or deleted, a card formatted) opens on the other answer, however it is reached:
+// shown by the game (the screen's default button) or by a screen command of the project (the
+// button its high byte names). Cross pressed at once never sends the yes, which another button
+// of the screen still does.
+TEST(SampleProjects, EveryQuestionThatReplacesASaveOpensOnTheSafeAnswer) {
+    const kvfep::Project menu = kvfep::MainMenuProject(), card = kvfep::CardProject(), inGame = kvfep::InGameMenuProject(),
+                         arena = kvfep::ArenaSaveLoadProject(), editor = kvfep::ArenaEditorProject();
+    const struct {
+        const char* project;
+        const kvfep::Project& p;
+        const char* label;
+        uint16_t yes; // the yes's command 131 argument
+    } questions[] = {
+        {"main menu", menu, "NGOV", FEI_OVERWRITE_CAREER},  {"main menu", menu, "NGUF", FEI_FORMAT_CARD},
+        {"main menu", menu, "SAVE", FEI_CONFIG_SAVE},       {"main menu", menu, "SCFO", FEI_FORMAT_CARD},
+        {"card check", card, "UFCA", 0},                    {"card check", card, "LOFQ", 2},
+        {"in-game menus", inGame, "OVER", SRI_OVERWRITE_NAME}, {"in-game menus", inGame, "DELE", SRI_DELETE},
+        {"in-game menus", inGame, "FOCA", SRI_FORMAT},      {"arena save and load", arena, "OVER", SRI_OVERWRITE_NAME},
+        {"arena save and load", arena, "DELE", SRI_DELETE}, {"arena save and load", arena, "FOCA", SRI_FORMAT},
+        {"arena editor", editor, "OVER", SRI_OVERWRITE_NAME}, {"arena editor", editor, "DELE", SRI_DELETE},
+        {"arena editor", editor, "FOCA", SRI_FORMAT},
+    };
+    auto sendsYes = [](const kvfep::Button& b, uint16_t yes) {
+        for (const kvfep::Command& c : b.lists[kvfep::kSelect])
+            if (c.code == 131 && c.arg == yes) return true;
+        return false;
+    };
+    for (const auto& q : questions) {
+        SCOPED_TRACE(std::string(q.project) + ", " + q.label);
+        size_t index = q.p.screens.size();
+        for (size_t i = 0; i < q.p.screens.size(); ++i)
+            if (q.p.screens[i].label == q.label) index = i;
+        ASSERT_LT(index, q.p.screens.size());
+        const kvfep::Screen& screen = q.p.screens[index];
+        bool answerable = false;
+        for (const kvfep::Button& b : screen.buttons) answerable = answerable || sendsYes(b, q.yes);
+        EXPECT_TRUE(answerable) << "no button says yes";
+        std::vector<int> arrivals = {screen.defaultButton};
+        // Command 130 changes the screen in every list but a button's draw list, where it asks the
+        // game for the button's state.
+        for (const kvfep::Screen& from : q.p.screens)
+            for (const kvfep::Button& b : from.buttons)
+                for (int l = 0; l < 7; ++l)
+                    for (const kvfep::Command& c : b.lists[l])
+                        if (l != kvfep::kDraw && c.code == 130 && (c.arg & 0xFF) == index) arrivals.push_back(c.arg >> 8);
+        for (int at : arrivals) {
+            ASSERT_GE(at, 0);
+            ASSERT_LT(size_t(at), screen.buttons.size());
+            EXPECT_FALSE(sendsYes(screen.buttons[size_t(at)], q.yes)) << "it opens on button " << at << ", the yes";
+        }
+    }
 }
 
 std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }

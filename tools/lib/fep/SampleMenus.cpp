@@ -219,9 +219,11 @@ void AddSaveMenuScreens(Project& p, TextTable& T, int16_t background, bool save,
         p.screens.push_back(MessageScreen(T, background, label, text, buttons, cancel));
         return &p.screens.back();
     };
-    // A question about the file chosen: its name under the question.
+    // A question about the file chosen: its name under the question. NO is the answer offered, so
+    // that a press too many never saves over or deletes a file.
     auto question = [&](const char* label, const std::u16string& text, uint16_t yes) {
         Screen* s = message(label, text, {{u"YES", cmd(yes)}, {u"NO", back}}, back);
+        s->defaultButton = 1;
         using M = MessageLayout;
         Icon name = Text(M::left, M::bottom - 20, M::right, M::bottom + 4, T(u" "), 0, 2);
         name.draw = {{128, SRI_TEXT_STORED_FILE}};
@@ -264,7 +266,8 @@ void AddSaveMenuScreens(Project& p, TextTable& T, int16_t background, bool save,
     message("DELS", u"DELETING THE FILE", {});
     const std::vector<Command> checkAgain = cmd(SRI_CANCEL_CHECK);
     message("FOCA", u"THE MEMORY CARD IS UNFORMATTED. FORMAT IT?", {{u"FORMAT", cmd(SRI_FORMAT)}, {u"BACK", checkAgain}},
-            checkAgain);
+            checkAgain)
+        ->defaultButton = 1;
     message("FORM", u"FORMATTING", {});
     result("FOFA", u"THE CARD COULD NOT BE FORMATTED");
     result("DEFA", u"THE FILE COULD NOT BE DELETED");
@@ -694,10 +697,17 @@ Project MainMenuProject(const std::vector<std::u16string>& texts) {
                       const std::vector<Command>& yesList) {
         p.screens.push_back(MessageScreen(T, kMenuBackground, label, text, {{yes, yesList}, {u"BACK", ok}}, ok));
     };
+    // A question whose yes writes over what the card holds (a career, the options) or formats it:
+    // BACK is the answer offered, so that a press too many replaces nothing.
+    auto replacing = [&](const char* label, const std::u16string& text, const std::u16string& yes,
+                         const std::vector<Command>& yesList) {
+        choice(label, text, yes, yesList);
+        p.screens.back().defaultButton = 1;
+    };
     wait("NGSD", u"CREATING THE CAREER");
-    choice("NGOV", u"A CAREER OF THAT NAME EXISTS. OVERWRITE IT?", u"OVERWRITE", {{131, FEI_OVERWRITE_CAREER}});
+    replacing("NGOV", u"A CAREER OF THAT NAME EXISTS. OVERWRITE IT?", u"OVERWRITE", {{131, FEI_OVERWRITE_CAREER}});
     okOnly("NDTO", u"THE CARD HOLDS SIX CAREERS ALREADY");
-    choice("NGUF", u"THE MEMORY CARD IS UNFORMATTED", u"FORMAT", {{131, FEI_FORMAT_CARD}});
+    replacing("NGUF", u"THE MEMORY CARD IS UNFORMATTED", u"FORMAT", {{131, FEI_FORMAT_CARD}});
     choice("NGIS", u"NOT ENOUGH FREE SPACE FOR A CAREER", u"RETRY", retryNew);
     choice("NGNC", u"NO MEMORY CARD", u"RETRY", retryNew);
     choice("NGSE", u"THE CAREER COULD NOT BE SAVED", u"RETRY", retryNew);
@@ -712,8 +722,8 @@ Project MainMenuProject(const std::vector<std::u16string>& texts) {
     okOnly("LCOk", u"OPTIONS LOADED");
     okOnly("RLER", u"THE REPLAY COULD NOT BE LOADED");
     choice("SCNS", u"NOT ENOUGH FREE SPACE FOR THE OPTIONS", u"RETRY", retrySave);
-    choice("SAVE", u"SAVE THE OPTIONS?", u"SAVE", {{131, FEI_CONFIG_SAVE}});
-    choice("SCFO", u"THE MEMORY CARD IS UNFORMATTED", u"FORMAT", {{131, FEI_FORMAT_CARD}});
+    replacing("SAVE", u"SAVE THE OPTIONS?", u"SAVE", {{131, FEI_CONFIG_SAVE}});
+    replacing("SCFO", u"THE MEMORY CARD IS UNFORMATTED", u"FORMAT", {{131, FEI_FORMAT_CARD}});
     choice("SCNO", u"NO MEMORY CARD", u"RETRY", retrySave);
     choice("SCFA", u"THE OPTIONS COULD NOT BE SAVED", u"RETRY", retrySave);
     okOnly("SCOK", u"OPTIONS SAVED");
@@ -880,7 +890,9 @@ Project CardProject() {
     };
     p.screens.push_back(screen("CHEK", 0));
     p.screens.push_back(choice("NOCA", 1, 2, 0));
+    // Formatting is not offered first: a press too many must not wipe a card.
     p.screens.push_back(choice("UFCA", 5, 6, 0));
+    p.screens.back().defaultButton = 1;
     Screen full = choice("NOSP", 7, 3, 1);
     // Under the message and above the buttons.
     Icon space = Text(0, CardMessageLayout::bottom, 640, CardMessageLayout::spaceBottom, 7, 0, 2);
@@ -894,12 +906,14 @@ Project CardProject() {
     p.screens.push_back(choice("SAFA", 12, 3, 2));
     // A damaged options file: retry the load, go on without the card, or, after a yes on the next
     // screen, write the default options over it (command 2, as a fresh card's options are saved).
+    // That question opens on NO (the screen command's high byte names the button highlighted).
     Screen loadFailed = screen("LOFA", 13);
     loadFailed.buttons.push_back(MenuButton(0, 3, {{131, 8}}, 3));
     loadFailed.buttons.push_back(MenuButton(1, 4, {{131, 4}}, 3));
-    loadFailed.buttons.push_back(MenuButton(2, 14, {{130, uint16_t(p.screens.size() + 1)}}, 3));
+    loadFailed.buttons.push_back(MenuButton(2, 14, {{130, uint16_t((p.screens.size() + 1) | 1u << 8)}}, 3));
     p.screens.push_back(loadFailed);
     Screen overwrite = screen("LOFQ", 15);
+    overwrite.defaultButton = 1;
     overwrite.buttons.push_back(MenuButton(0, 16, {{131, 2}}, 2));
     overwrite.buttons.push_back(MenuButton(1, 17, {{136, 0}}, 2));
     for (Button& b : overwrite.buttons) b.lists[kCancel] = {{136, 0}};
