@@ -21,6 +21,7 @@ char kestravaDirList[FE_MAX_CAREERS][32];
 int iNumKestravaSaves = 0;
 bool bKestravaDamaged[FE_MAX_CAREERS];
 char replayDirList[7][FE_MAX_REPLAYS][32];
+bool bReplayDamaged[7][FE_MAX_REPLAYS];
 int iNumFilmReplaySaves[7];
 bool bIsTrailerValid[6];
 unsigned g_CareerSpaceNeeded = 0;
@@ -70,6 +71,8 @@ void CFEViewerState::UpdateKestravaInfo() {
         int n = felink::ReplayListing(pszCareer, film, replayDirList[film], FE_MAX_REPLAYS);
         iNumFilmReplaySaves[film] = n < 0 ? 0 : n > FE_MAX_REPLAYS ? FE_MAX_REPLAYS : n;
         for (auto& name : replayDirList[film]) name[sizeof name - 1] = '\0';
+        for (int i = 0; i < FE_MAX_REPLAYS; ++i)
+            bReplayDamaged[film][i] = i < iNumFilmReplaySaves[film] && felink::IsReplayDamaged(pszCareer, film, replayDirList[film][i]);
     }
     for (int film = 0; film < 6; ++film) bIsTrailerValid[film] = felink::IsTrailerValid(pszCareer, film);
 }
@@ -230,14 +233,14 @@ void CFEViewerState::RequestFormat() {
 const char* CFEViewerState::GetCardFilename(int iIndex) {
     if (m_memcardMode == FE_MC_MODE_LOAD_CAREER) {
         if (iIndex < 0 || iIndex >= iNumKestravaSaves) return "";
-        if (!bKestravaDamaged[iIndex]) return kestravaDirList[iIndex];
         static char s_acShown[FE_MAX_CAREERS][48];
-        std::snprintf(s_acShown[iIndex], sizeof s_acShown[iIndex], "%s%s", kestravaDirList[iIndex], DAMAGED_CAREER_SUFFIX);
-        return s_acShown[iIndex];
+        return ListedName(s_acShown[iIndex], kestravaDirList[iIndex], bKestravaDamaged[iIndex]);
     }
     if (m_memcardMode == FE_MC_MODE_LOAD_REPLAY) {
         const int film = filmoLevel >= 0 && filmoLevel < 7 ? filmoLevel : 0;
-        return iIndex >= 0 && iIndex < iNumFilmReplaySaves[film] ? replayDirList[film][iIndex] : "";
+        if (iIndex < 0 || iIndex >= iNumFilmReplaySaves[film]) return "";
+        static char s_acShown[FE_MAX_REPLAYS][48];
+        return ListedName(s_acShown[iIndex], replayDirList[film][iIndex], bReplayDamaged[film][iIndex]);
     }
     return " ";
 }

@@ -92,6 +92,10 @@ bool IsTrailerValid(const char* pszCareer, int iFilm) {
     if (Get().pfnIsTrailerValid) return Get().pfnIsTrailerValid(pszCareer, iFilm);
     return iFilm >= LONDON_FILM && iFilm <= MONACO_FILM && g_careerSaver.IsTrailerValid(pszCareer, static_cast<eFilms>(iFilm));
 }
+bool IsReplayDamaged(const char* pszCareer, int iFilm, const char* pszReplay) {
+    if (Get().pfnIsReplayDamaged) return Get().pfnIsReplayDamaged(pszCareer, iFilm, pszReplay);
+    return g_careerSaver.IsReplayDamaged(pszCareer, static_cast<eFilms>(iFilm), pszReplay);
+}
 void MarkCareerValid() {
     s_bCareerValid = true;
     if (Get().pfnMarkCareerValid) Get().pfnMarkCareerValid();

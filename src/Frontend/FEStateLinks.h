@@ -22,6 +22,8 @@ struct Links {
     int (*pfnCareerListing)(char (*pNames)[32], int nMax) = nullptr;
     int (*pfnReplayListing)(const char* pszCareer, int iFilm, char (*pNames)[32], int nMax) = nullptr;
     bool (*pfnIsTrailerValid)(const char* pszCareer, int iFilm) = nullptr;
+    // The replay (named as the film's listing gives it) is on the card but its load would refuse it.
+    bool (*pfnIsReplayDamaged)(const char* pszCareer, int iFilm, const char* pszReplay) = nullptr;
     // The saver's record is the career in play; autosave is switched on with it.
     void (*pfnMarkCareerValid)() = nullptr;
 };
@@ -44,6 +46,7 @@ unsigned CalcCareerSpace(const char* pszName);
 int CareerListing(char (*pNames)[32], int nMax);
 int ReplayListing(const char* pszCareer, int iFilm, char (*pNames)[32], int nMax);
 bool IsTrailerValid(const char* pszCareer, int iFilm);
+bool IsReplayDamaged(const char* pszCareer, int iFilm, const char* pszReplay);
 void MarkCareerValid();
 // A career has been loaded or started in this run (the replay list and the trailer need one).
 bool IsCareerValid();

@@ -20,22 +20,13 @@ namespace {
 
 constexpr unsigned kNewFolderBytes = 2048;
 constexpr int kTitleBreak = 16;
+// A training replay is a career replay file of at most the mission's replay buffer.
+constexpr unsigned kTrainingReplayMaxSize = REPLAY_HEADER_SIZE + CMission::REPLAY_BUFFER_SIZE;
 
 // prefix + name in a card file name; false when it does not fit.
 bool FileName(char (&out)[32], const char* pszPrefix, const char* pszName) {
     const int n = std::snprintf(out, sizeof out, "%s%s", pszPrefix, NameOf(pszName));
     return n > 0 && static_cast<size_t>(n) < sizeof out && pszName && *pszName;
-}
-
-// The size of a file the saver is to read whole, once it is a size a save of this kind could
-// have written; a longer file is refused before it is read into memory.
-eMCStatus SizeToRead(const char* pszFile, unsigned maxSize, unsigned& size) {
-    CMemCardSaver::RefreshListing();
-    MUEntry entry;
-    if (!g_IMemory->FileExists(pszFile, &entry)) return mcCardRemoved;
-    if (entry.size > maxSize) return mcCorruptData;
-    size = entry.size;
-    return mcOK;
 }
 
 // The whole replay stream from its start, leaving it where the mission had it.
@@ -72,6 +63,13 @@ eMCStatus ArenaSaver::CreateNamed(const char* pszPrefix, const char* pszName, co
         });
     }
     return Report(e, "save the %s \"%s\"", pszWhat, NameOf(pszName));
+}
+
+template <class View>
+bool ArenaSaver::IsNamedDamaged(const char* pszPrefix, const char* pszName, unsigned maxSize,
+                                eMCStatus (*parse)(const u8*, size_t, View&, const char**)) {
+    char file[32];
+    return FileName(file, pszPrefix, pszName) && g_IMemory && Setup() && IsSavedFileDamaged(*this, file, maxSize, parse);
 }
 
 template <class Load>
@@ -181,14 +179,9 @@ eMCStatus ArenaSaver::SaveLayoutData(const char* pszFile) {
 }
 
 eMCStatus ArenaSaver::LoadLayoutData(const char* pszFile) {
-    unsigned size = 0;
-    eMCStatus e = SizeToRead(pszFile, LayoutFileMaxSize(), size);
-    if (e != mcOK) return e;
-    CardBuffer buffer(size);
-    if (!buffer) return mcOutOfMemory;
-    e = LoadFile(pszFile, buffer.chars(), size);
+    CardBuffer buffer;
     LayoutFileView view;
-    if (e == mcOK) e = LayoutFileParse(buffer.get(), size, view, nullptr);
+    const eMCStatus e = ReadSavedFile(*this, pszFile, LayoutFileMaxSize(), buffer, view, LayoutFileParse);
     if (e != mcOK) return e;
     // A layout the arena refuses stays in the general buffer; the placed toys do not change.
     if (!g_pArenaLayoutPack->LoadGeneralBuffer(view.pLayout, view.uLayoutSize)) return mcCorruptData;
@@ -208,6 +201,10 @@ eMCStatus ArenaSaver::OverwriteLayout(const char* pszName, const char* pszOld) {
 
 eMCStatus ArenaSaver::LoadLayout(const char* pszName) {
     return LoadNamed(LAYOUT_PREFIX, pszName, "arena layout", [this](const char* f) { return LoadLayoutData(f); });
+}
+
+bool ArenaSaver::IsLayoutDamaged(const char* pszName) {
+    return IsNamedDamaged(LAYOUT_PREFIX, pszName, LayoutFileMaxSize(), LayoutFileParse);
 }
 
 eMCStatus ArenaSaver::DeleteLayout(const char* pszName) { return Delete(LAYOUT_PREFIX, pszName, "arena layout"); }
@@ -243,14 +240,9 @@ eMCStatus ArenaSaver::SaveReplayData(const char* pszFile) {
 }
 
 eMCStatus ArenaSaver::LoadReplayData(const char* pszFile) {
-    unsigned size = 0;
-    eMCStatus e = SizeToRead(pszFile, ArenaReplayFileMaxSize(), size);
-    if (e != mcOK) return e;
-    CardBuffer buffer(size);
-    if (!buffer) return mcOutOfMemory;
-    e = LoadFile(pszFile, buffer.chars(), size);
+    CardBuffer buffer;
     ArenaReplayFileView view{};
-    if (e == mcOK) e = ArenaReplayFileParse(buffer.get(), size, view, nullptr);
+    eMCStatus e = ReadSavedFile(*this, pszFile, ArenaReplayFileMaxSize(), buffer, view, ArenaReplayFileParse);
     if (e != mcOK) return e;
     if (!g_pArenaLayoutPack->LoadGeneralBuffer(view.pLayout, view.uLayoutSize)) return mcCorruptData;
     // Every check is made before the mission takes the replay: a refused file changes no play.
@@ -274,6 +266,10 @@ eMCStatus ArenaSaver::OverwriteReplay(const char* pszName, const char* pszOld) {
 
 eMCStatus ArenaSaver::LoadReplay(const char* pszName) {
     return LoadNamed(REPLAY_PREFIX, pszName, "arena replay", [this](const char* f) { return LoadReplayData(f); });
+}
+
+bool ArenaSaver::IsReplayDamaged(const char* pszName) {
+    return IsNamedDamaged(REPLAY_PREFIX, pszName, ArenaReplayFileMaxSize(), ArenaReplayFileParse);
 }
 
 eMCStatus ArenaSaver::DeleteReplay(const char* pszName) { return Delete(REPLAY_PREFIX, pszName, "arena replay"); }
@@ -301,14 +297,9 @@ eMCStatus TrainingSaver::SaveReplayData(const char* pszFile) {
 }
 
 eMCStatus TrainingSaver::LoadReplayData(const char* pszFile) {
-    unsigned size = 0;
-    eMCStatus e = SizeToRead(pszFile, REPLAY_HEADER_SIZE + CMission::REPLAY_BUFFER_SIZE, size);
-    if (e != mcOK) return e;
-    CardBuffer buffer(size);
-    if (!buffer) return mcOutOfMemory;
-    e = LoadFile(pszFile, buffer.chars(), size);
+    CardBuffer buffer;
     ReplayFileView view{};
-    if (e == mcOK) e = ReplayFileParse(buffer.get(), size, view, nullptr);
+    eMCStatus e = ReadSavedFile(*this, pszFile, kTrainingReplayMaxSize, buffer, view, ReplayFileParse);
     if (e == mcOK) e = GiveMissionTheReplay(view.pData, view.uDataSize, static_cast<int>(view.uLevel), static_cast<int>(view.uMission));
     if (e != mcOK) return e;
     // A training game's place goes into the career record, not the level list.
@@ -325,6 +316,10 @@ eMCStatus TrainingSaver::OverwriteReplay(const char* pszName, const char*) { ret
 
 eMCStatus TrainingSaver::LoadReplay(const char* pszName) {
     return LoadNamed(REPLAY_PREFIX, pszName, "training replay", [this](const char* f) { return LoadReplayData(f); });
+}
+
+bool TrainingSaver::IsReplayDamaged(const char* pszName) {
+    return IsNamedDamaged(REPLAY_PREFIX, pszName, kTrainingReplayMaxSize, ReplayFileParse);
 }
 
 eMCStatus TrainingSaver::DeleteReplay(const char* pszName) { return Delete(REPLAY_PREFIX, pszName, "training replay"); }

@@ -22,6 +22,9 @@ public:
     // Saves the layout under the new name, then deletes the old file when the names differ.
     eMCStatus OverwriteLayout(const char* pszName, const char* pszOld);
     eMCStatus LoadLayout(const char* pszName);
+    // Whether the layout, or below the arena replay, of that name is on the card but refused by its
+    // load's check: the lists mark it damaged.
+    bool IsLayoutDamaged(const char* pszName);
     eMCStatus DeleteLayout(const char* pszName);
     unsigned CalcLayoutSpace();
     // The folder's layouts, their prefix removed; at most max of them.
@@ -31,6 +34,7 @@ public:
     // Saves the replay under the new name, then deletes the old file when the names differ.
     eMCStatus OverwriteReplay(const char* pszName, const char* pszOld);
     eMCStatus LoadReplay(const char* pszName);
+    bool IsReplayDamaged(const char* pszName);
     eMCStatus DeleteReplay(const char* pszName);
     unsigned CalcReplaySpace();
     unsigned char GetReplayListing(MUEntry* pOut, unsigned char max);
@@ -53,6 +57,10 @@ protected:
     // where the card has none, or read by load(file); a failure is logged with pszWhat and the name.
     template <class Save> eMCStatus CreateNamed(const char* pszPrefix, const char* pszName, const char* pszWhat, Save save);
     template <class Load> eMCStatus LoadNamed(const char* pszPrefix, const char* pszName, const char* pszWhat, Load load);
+    // Whether the file prefix + name is on the card and refused by parse (its load's check).
+    template <class View>
+    bool IsNamedDamaged(const char* pszPrefix, const char* pszName, unsigned maxSize,
+                        eMCStatus (*parse)(const u8*, size_t, View&, const char**));
 
 private:
     eMCStatus SaveLayoutData(const char* pszFile);
@@ -70,6 +78,7 @@ public:
     eMCStatus OverwriteReplay(const char* pszName, const char* pszOld);
     // Also puts the replay's level and mission into the career record's place.
     eMCStatus LoadReplay(const char* pszName);
+    bool IsReplayDamaged(const char* pszName);
     eMCStatus DeleteReplay(const char* pszName);
     unsigned CalcReplaySpace();
     unsigned char GetReplayListing(MUEntry* pOut, unsigned char max);

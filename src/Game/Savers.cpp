@@ -23,6 +23,8 @@ namespace {
 
 constexpr unsigned kNewFolderBytes = 2048;
 constexpr int kTrailerFilms = 6;
+// A career replay is read whatever its length: its own check refuses what the mission cannot take.
+constexpr unsigned kAnyReplaySize = ~0u;
 
 bool SameStamp(const sceMcStDateTime& a, const sceMcStDateTime& b) {
     return a.Sec == b.Sec && a.Min == b.Min && a.Hour == b.Hour && a.Day == b.Day && a.Month == b.Month && a.Year == b.Year;
@@ -347,16 +349,9 @@ eMCStatus CareerSaver::SaveReplayData(const char* pszFile) {
 }
 
 eMCStatus CareerSaver::LoadReplayData(const char* pszFile) {
-    RefreshListing();
-    MUEntry entry;
-    if (!g_IMemory->FileExists(pszFile, &entry)) return mcCardRemoved;
-    if (entry.size < REPLAY_HEADER_SIZE) return mcCorruptData;
-    CardBuffer buffer(entry.size);
-    if (!buffer) return mcOutOfMemory;
-    eMCStatus e = LoadFile(pszFile, buffer.chars(), entry.size);
-    if (e != mcOK) return e;
+    CardBuffer buffer;
     ReplayFileView view;
-    e = ReplayFileParse(buffer.get(), entry.size, view, nullptr);
+    const eMCStatus e = ReadSavedFile(*this, pszFile, kAnyReplaySize, buffer, view, ReplayFileParse);
     if (e != mcOK) return e;
     CMemoryStream stream;
     if (view.uDataSize == 0) stream.Open(nullptr, 0);
@@ -411,6 +406,12 @@ eMCStatus CareerSaver::LoadReplay(const char* pszName, eFilms eFilm, const char*
     eMCStatus e = mcCardRemoved;
     if (bNamed && !CareerMissing(pszName) && Setup(pszName)) e = LoadReplayData(file);
     return Report(e, "load the replay \"%s\" of the career \"%s\"", NameOf(pszReplay), NameOf(pszName));
+}
+
+bool CareerSaver::IsReplayDamaged(const char* pszName, eFilms eFilm, const char* pszReplay) {
+    char file[32];
+    if (!ReplayFileName(file, eFilm, pszReplay) || CareerMissing(pszName) || !Setup(pszName)) return false;
+    return IsSavedFileDamaged(*this, file, kAnyReplaySize, ReplayFileParse);
 }
 
 unsigned char CareerSaver::GetReplayListing(const char* pszName, eFilms eFilm, MUEntry* pOut, unsigned char max) {

@@ -46,6 +46,9 @@ public:
     eMCStatus OverwriteReplay(const char* pszName, eFilms eFilm, const char* pszReplay, const char* pszOld);
     eMCStatus DeleteReplay(const char* pszName, const char* pszOld);
     eMCStatus LoadReplay(const char* pszName, eFilms eFilm, const char* pszReplay);
+    // Whether the career's replay of that name (as its film's listing gives it) is on the card but
+    // refused by the replay load's check: the lists mark it damaged.
+    bool IsReplayDamaged(const char* pszName, eFilms eFilm, const char* pszReplay);
     // The film's replays in the career's folder, their tag removed; at most max.
     unsigned char GetReplayListing(const char* pszName, eFilms eFilm, MUEntry* pOut, unsigned char max);
     unsigned CalcReplaySpace(const char* pszName);

@@ -245,6 +245,28 @@ TEST_F(SaveReplayMenuTest, NameEntryTakesTenValidLettersAndRefusesTakenNames) {
     EXPECT_EQ(Text(SRI_TEXT_NAME_INFO), "Invalid name!");
 }
 
+// A replay the load would refuse (one byte of its stream changed, so its checksum fails) is
+// listed with its name marked damaged, as the career list marks a damaged career; the whole one
+// beside it is not, and neither file changes.
+TEST_F(SaveReplayMenuTest, ADamagedReplayIsListedMarkedDamaged) {
+    ASSERT_EQ(g_careerSaver.CreateReplay("ALICE", LONDON_FILM, "GOOD"), mcOK);
+    ASSERT_EQ(g_careerSaver.CreateReplay("ALICE", LONDON_FILM, "BAD"), mcOK);
+    const unsigned size = g_careerSaver.GetReplaySize();
+    std::vector<char> bytes(size);
+    ASSERT_EQ(g_careerSaver.LoadFile("rLondon - BAD", bytes.data(), size), mcOK);
+    bytes[size - 1] = static_cast<char>(bytes[size - 1] ^ 0x40);
+    ASSERT_EQ(g_careerSaver.SaveFile("rLondon - BAD", bytes.data(), size), mcOK);
+    State* s = OpenSaveMenu();
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->m_numFiles, 2);
+    Send(SRI_SAVE_MODE);
+    Frames(s, 1);
+    EXPECT_EQ(Text(SaveMenuSlotItem(0)), "London - GOOD");
+    EXPECT_EQ(Text(SaveMenuSlotItem(1)), "London - BAD - DAMAGED");
+    EXPECT_EQ(CareerFiles(), (std::vector<std::string>{"rLondon - GOOD", "rLondon - BAD"}));
+    EXPECT_EQ(g_careerSaver.LoadReplay("ALICE", LONDON_FILM, "BAD"), mcCorruptData);
+}
+
 TEST_F(SaveReplayMenuTest, SixFilesLeaveNoNewSlotAndTheSpaceShowsInWholeKilobytes) {
     for (int i = 0; i < 7; ++i) {
         char name[16];

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "Frontend/FECommands.h"
+#include "Frontend/FEMemCardData.h"
 #include "Frontend/FEReply.h"
 #include "Frontend/FEViewerState.h"
 #include "Game/Arena/ArenaEditState.h"
@@ -189,6 +190,7 @@ void CSaveCareerReplayState::GetMemCardData() {
     // The career saver answers 1 without looking when the career's folder cannot be reached.
     if (m_numFiles < 0 || m_numFiles > MAX_FILES || (m_numFiles > 0 && !fileListing[0].filename[0])) m_numFiles = 0;
     for (MUEntry& e : fileListing) e.filename[sizeof e.filename - 1] = 0;
+    for (int i = 0; i < MAX_FILES; ++i) m_bDamaged[i] = i < m_numFiles && IsListedFileDamaged(fileListing[i].filename);
     m_iSpaceRemaining = g_IMemory ? g_IMemory->GetBlockSize() * g_IMemory->GetNumBlocksFree() : 0;
     m_correctCard = m_modeOfOperation != MODE_SAVE_CAREER_REPLAY || g_careerSaver.IsSameCareer(Career.PlayerName);
     m_eChangeInfoMessage = m_eInfoMessage = INFO_NONE;
@@ -403,8 +405,20 @@ bool CSaveCareerReplayState::CheckSaveSlotActive(int slot) const {
     return m_selectionMode == SEL_SAVE && slot == m_numFiles;
 }
 
+bool CSaveCareerReplayState::IsListedFileDamaged(const char* pszName) const {
+    switch (m_modeOfOperation) {
+    case MODE_SAVE_CAREER_REPLAY:
+        return g_careerSaver.IsReplayDamaged(Career.PlayerName, static_cast<eFilms>(kFilmOfAllReplays), pszName);
+    case MODE_SAVE_ARENA_LAYOUT:
+    case MODE_LOAD_ARENA_LAYOUT: return g_arenaSaver.IsLayoutDamaged(pszName);
+    case MODE_SAVE_TRAINING_GAME_REPLAY: return g_trainingSaver.IsReplayDamaged(pszName);
+    default: return g_arenaSaver.IsReplayDamaged(pszName);
+    }
+}
+
 const char* CSaveCareerReplayState::GetReplaySaveName(int slot) const {
-    if (slot >= 0 && slot < m_numFiles) return fileListing[slot].filename;
+    static char s_acShown[MAX_FILES][48];
+    if (slot >= 0 && slot < m_numFiles) return ListedName(s_acShown[slot], fileListing[slot].filename, m_bDamaged[slot]);
     if (m_selectionMode == SEL_SAVE && slot == m_numFiles) return "- create new file -";
     return "";
 }

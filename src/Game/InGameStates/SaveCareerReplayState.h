@@ -70,7 +70,10 @@ public:
     void RequestChecker();
     void HandleFileSelection(int slot);
     bool CheckSaveSlotActive(int slot) const;
+    // A slot's name as the browser shows it (marked when the file is damaged).
     const char* GetReplaySaveName(int slot) const;
+    // Whether the listed file of this menu's kind is on the card but refused by its load's check.
+    bool IsListedFileDamaged(const char* pszName) const;
     int CheckLoadOption();
     int CheckSaveOption();
     int CheckDeleteOption() const;
@@ -87,6 +90,8 @@ public:
     const char* GetWorkingText() const;
 
     MUEntry fileListing[MAX_FILES] = {};
+    // Files of the listing whose load would refuse them: their slots show the name marked damaged.
+    bool m_bDamaged[MAX_FILES] = {};
     bool m_bLoadOk = false;
     char m_currentLetter = 'A';
     bool m_bEnteringName = false;
