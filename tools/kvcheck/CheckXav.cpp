@@ -29,7 +29,7 @@ bool CheckXav(const std::filesystem::path&, const std::vector<uint8_t>& bytes, R
     return true;
 }
 
-const Register kXav({"xav", "stream file (movie or music), as the stream player reads it", &CheckXav});
+const Register kXav({"xav", "stream file (movie or music), as the game plays it", &CheckXav});
 
 } // namespace
 } // namespace kvcheck
