@@ -490,7 +490,8 @@ TEST_F(MemCardState, TheShippedCardProjectTakesThePlayerFromAnUnformattedCardToS
     Start(Card(CardState::Unformatted));
     Frame();
     ASSERT_EQ(Shown(), "UFCA");
-    Frame(MENU_SELECT); // "FORMAT"
+    Frame(MENU_UP); // the question opens on going on without the card: up to "FORMAT"
+    Frame(MENU_SELECT);
     EXPECT_EQ(Shown(), "FORM");
     Frames(CMemoryCardState::FORMAT_DELAY + CMemoryCardState::SAVE_DELAY);
     EXPECT_TRUE(Removed());
