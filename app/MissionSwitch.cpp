@@ -373,6 +373,8 @@ const char* SetWatchPlay(kestrava::Options&, const char*) {
     return "";
 }
 
+bool WatchingPlays() { return s_watchOnly; }
+
 const char* SetCameraList(kestrava::Options&, const char* value) {
     if (!value || !*value) return "a camera list file, as kvcamlist writes it";
     s_cameraListFile = value;

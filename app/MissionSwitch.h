@@ -18,6 +18,8 @@ const char* SetMission(kestrava::Options&, const char* value);
 // --watch-play: the same log for every play the player reaches (a stunt, its replay, a replay
 // loaded from the card), each run from its "begun" line, without starting any.
 const char* SetWatchPlay(kestrava::Options&, const char* value);
+// --watch-play was given.
+bool WatchingPlays();
 // --camera-list FILE: play follows the replay camera list read from the file and draws its overlay.
 const char* SetCameraList(kestrava::Options&, const char* value);
 // Before the run: false, with the file and the reason on stderr, when --camera-list's file cannot be

@@ -1,5 +1,8 @@
 #include "TrailerSwitch.h"
 
+#include "ClipPoses.h"
+#include "MissionSwitch.h"
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -191,12 +194,14 @@ void TrailerPlayTick() {
         m->ActivateTrailer(1);
         Log("clip " + std::to_string(m->GetCurrentTrailerClip()) + " playing from game frame " + std::to_string(CBase::GetGameFrame()));
         LogPose(m);
+        LogClipCarPoses(m, m->GetCurrentTrailerClip());
         s_step = Step::Play;
         return;
     }
     case Step::Play:
         // The world part ran the frame (physics, mission, frame count) before this tick's end.
         LogPose(m);
+        LogClipCarPoses(m, m->GetCurrentTrailerClip());
         if (!m->InputsActive()) {
             Log("clip " + std::to_string(m->GetCurrentTrailerClip()) + " ended at game frame " +
                 std::to_string(CBase::GetGameFrame()));
@@ -246,6 +251,7 @@ bool CheckTrailerSwitch() {
 
 void TrailerTick(long) {
     if (s_clip) ClipTick();
+    if (WatchingPlays()) RecordedClipTick();
     if (s_step != Step::Off && s_step != Step::Over) TrailerPlayTick();
 }
 

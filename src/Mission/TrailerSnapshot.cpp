@@ -6,6 +6,7 @@
 #include "Mission/HandleApi.h"
 #include "Mission/Mission.h"
 #include "Mission/ObjectApi.h"
+#include "Mission/TrailerInputStream.h"
 #include "System/ParkedInputStream.h"
 #include "System/Serialise.h"
 
@@ -377,7 +378,7 @@ IInputStream* CTrailerSnapshot::CreateTrailerInput(const _tagINPUT_STREAM& input
     data.Open(m_Snapshot.GetRawBuffer() + m_Snapshot.GetPosition(), record.uLength);
     switch (record.uType) {
     case IST_Parked: return new CParkedInputStream(PST_PAD1, 1, nullptr);
-    case IST_PadRecordedData: return new CInputStream(PST_PAD1, 0, &data);
+    case IST_PadRecordedData: return new CTrailerInputStream(PST_PAD1, &data);
     case IST_AI_Path: {
         const HOBJECT hCar = Mission()->FindObjectFromKey(uKey0, uKey1);
         IInputStream* pMade = nullptr;

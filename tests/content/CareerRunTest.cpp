@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "CareerScript.h"
 #include "Process.h"
 #include "TrailerDescriptions.h"
 #include "app/GameRun.h"
@@ -27,25 +28,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// The composed script's own notes: how long to play and the stunts it plays, in order.
-struct CareerScript {
-    std::string path;
-    int frames = 0;
-    std::vector<std::string> stunts; // "London/stunt1.mps"
-};
-
-CareerScript ReadCareerScript() {
-    CareerScript script;
-    script.path = std::string(KV_SOURCE_DIR) + "/data/scripts/Career.txt";
-    std::ifstream in(script.path);
-    EXPECT_TRUE(in) << script.path;
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("# frames: ", 0) == 0) script.frames = std::stoi(line.substr(10));
-        if (line.rfind("# stunt: ", 0) == 0) script.stunts.push_back(line.substr(9));
-    }
-    return script;
-}
 
 // The row of `kvcheck career` that holds a stunt's percentage: its film's ("London percentages:")
 // or, for an arena show, the show's own ("arena show 2 percentages:").
@@ -114,7 +96,7 @@ int Count(const std::string& text, const std::string& what) {
 class CareerRun : public kvtest::GameRunTest {};
 
 TEST_F(CareerRun, EveryStuntIsWonScoredAndSavedAndTheTrailerFilesReadBack) {
-    const CareerScript script = ReadCareerScript();
+    const kvtest::CareerScript script = kvtest::ReadCareerScript();
     ASSERT_GT(script.frames, 0) << script.path << " names no frame count";
     ASSERT_FALSE(script.stunts.empty()) << script.path << " names no stunt";
     const fs::path card = root / "card";

@@ -456,6 +456,72 @@ TEST_F(Trailer, AStoredClipPlaysInTheTrailerMission) {
     EXPECT_EQ(MessagesTo(car), std::vector<DWORD>{MSG_TRAILERBEGIN});
 }
 
+// A car whose pads had not started when its clip began (the clip's first frame is odd, the pads
+// start on an even one) stood static at the snapshot, and its pads' start is what woke it: the
+// clip's stream wakes it in the trailer on the frame the live pads started, once; a car whose pads
+// were running at the clip's start is not woken again.
+TEST_F(Trailer, ACarWhosePadsStartedAfterItsClipBeganIsWokenWhenTheyStarted) {
+    struct Case {
+        const char* what;
+        u32 enableAt;
+        std::vector<u32> wokenLive, wokenInTrailer; // the frames the car hears 386
+    };
+    const Case cases[] = {
+        {"enabled on the even frame before the clip: started at once", 60, {60}, {}},
+        {"enabled on the clip's first frame: started on the next", 61, {62}, {62}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Heards().clear();
+        const auto wokenAt = [](HOBJECT car, std::vector<u32>& frames) {
+            for (DWORD id : MessagesTo(car))
+                if (id == MSG_INPUT_STARTED) frames.push_back(CBase::m_uGameFrame);
+            Heards().clear();
+        };
+        // The live run: the frames of 386 as they were heard.
+        ASSERT_TRUE(Load(ClipMission(EMS_MT_Career)));
+        mission()->Initialize(1);
+        mission()->Begin();
+        const HOBJECT liveCar = mission()->ResolveInstance(0);
+        ASSERT_NE(mission()->ResolveInputStream(0, liveCar), nullptr);
+        ASSERT_NE(mission()->ResolveInputStream(1, mission()->ResolveInstance(1)), nullptr);
+        std::vector<u32> live;
+        Heards().clear();
+        CBase::m_uGameFrame = 60;
+        mission()->BeginTrailerClip(mission()->ResolveNode(0), 1, 0.0f, 1.0f);
+        for (; CBase::m_uGameFrame <= 72; ++CBase::m_uGameFrame) {
+            if (CBase::m_uGameFrame == 70) mission()->EndTrailerClip();
+            if (CBase::m_uGameFrame == c.enableAt) mission()->ResolveInputStream(0)->OnCommand(1);
+            mission()->InternalUpdate();
+            mission()->UpdateInputStreams();
+            wokenAt(liveCar, live);
+        }
+        EXPECT_EQ(live, c.wokenLive);
+        Bytes t = Saved(Store());
+        ASSERT_FALSE(t.empty());
+
+        // The trailer, from the clip's first frame on.
+        ASSERT_TRUE(Load(ClipMission(EMS_MT_Trailer)));
+        CMemoryStream mem;
+        mem.Open(t.data(), static_cast<unsigned>(t.size()));
+        ASSERT_TRUE(mission()->ReadTrailer(&mem));
+        ASSERT_TRUE(mission()->PrepareTrailerClip(0, 0, 1));
+        mission()->Initialize(0);
+        mission()->Begin();
+        const HOBJECT car = mission()->ResolveInstance(0);
+        ASSERT_NE(mission()->ResolveInputStream(0, car), nullptr);
+        mission()->ActivateTrailer(1);
+        Heards().clear();
+        std::vector<u32> played;
+        for (CBase::m_uGameFrame = 61; CBase::m_uGameFrame <= 72; ++CBase::m_uGameFrame) {
+            mission()->UpdateInputStreams();
+            wokenAt(car, played);
+        }
+        EXPECT_EQ(played, c.wokenInTrailer);
+        Store().Flush();
+    }
+}
+
 TEST_F(Trailer, PlaybackSkipsAbsentObjectsAndSpawnsThoseWithoutARecord) {
     ASSERT_TRUE(Load(ClipMission(EMS_MT_Trailer)));
     kvsnap::SnapDesc d;

@@ -1,0 +1,17 @@
+// The poses of a trailer clip's cars, so that a clip played in its film's trailer can be held,
+// frame by frame and car by car, against the live run that recorded it. With --watch-play a live
+// stunt logs, on each frame of every clip it records, each of the clip's cars that an input
+// stream drives ("trailer: clip N car K0,K1 pose at game frame F: X Y Z | the orientation's
+// rows"); --trailer logs the same lines for each clip it plays.
+#pragma once
+
+class CMission;
+
+namespace app {
+
+// One line per car of the clip driven by an input stream of the mission, in stream order.
+void LogClipCarPoses(CMission* m, int clipId);
+// Called once per main-loop tick while plays are watched: the clip a live stunt records.
+void RecordedClipTick();
+
+} // namespace app
