@@ -198,4 +198,9 @@ void KillBeforeHostStep(long n) {
 
 long HostSteps() { return detail::g_steps; }
 
+void LogHostSteps(bool bOn) {
+    detail::ReadEnvironment();
+    detail::g_logSteps = bOn;
+}
+
 } // namespace hw::mc

@@ -121,8 +121,10 @@ void FailHostWriteAfter(long bytes);
 // environment variable KV_TEST_CARD_KILL_AT=N does the same for the N-th step of a run, and
 // KV_TEST_CARD_LOG_STEPS (any value) logs every step to stderr.
 void KillBeforeHostStep(long n);
-// PC steps taken so far in this program.
+// PC steps taken so far in this program, and whether each is logged to stderr as
+// "memory card: host step N: KIND PATH" (KIND: create, write, fsync, rename, unlink, mkdir).
 long HostSteps();
+void LogHostSteps(bool bOn);
 // Requests accepted so far, and the number of open descriptors.
 int RequestCount();
 int OpenDescriptors();
