@@ -1,15 +1,11 @@
 // A card kept as a PC folder: one PC folder per card folder, one PC file per card file, and an
 // index file for what the PC cannot hold (attributes, the card's time stamps, creation order).
-// Every file is written aside ("NAME.kvtmp"), flushed to the disk and renamed over the old one, so
-// the old copy survives a crash or a failed write whole.
-#include <fcntl.h>
-#include <unistd.h>
-
+// A file's new contents are staged under a name no card file can have and renamed into place when
+// the file is closed (PcFiles.cpp), so a killed run leaves each file as it was or whole and new.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -21,37 +17,14 @@ namespace hw::mc::detail {
 
 namespace {
 
-long g_hostWriteBudget = -1; // bytes the PC will still write; -1 = no limit
-
-constexpr const char* kAsideSuffix = ".kvtmp";
-
-bool WriteAll(int fd, const uint8_t* p, size_t n) {
-    while (n) {
-        size_t chunk = n;
-        if (g_hostWriteBudget >= 0) {
-            if (g_hostWriteBudget == 0) return false;
-            chunk = std::min<size_t>(chunk, static_cast<size_t>(g_hostWriteBudget));
-        }
-        ssize_t w = ::write(fd, p, chunk);
-        if (w <= 0) return false;
-        if (g_hostWriteBudget >= 0) g_hostWriteBudget -= w;
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
-
-bool WriteAside(const fs::path& path, const uint8_t* data, size_t size) {
-    fs::path aside = path;
-    aside += kAsideSuffix;
-    int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, data, size) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) ok = ::rename(aside.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(aside.c_str());
-    return ok;
-}
+// The index's first line. Version 1 was written by the versions that wrote files aside as
+// "NAME.kvtmp", a name a card file may have; version 2 stages under a name none can have.
+constexpr const char* kIndexHeader = "KVCARD\t2";
+constexpr const char* kIndexHeaderV1 = "KVCARD\t1";
+constexpr const char* kOldAsideSuffix = ".kvtmp";
+// No card's index comes near this; a longer file is not read as one.
+constexpr uint64_t kIndexMaxBytes = 4u << 20;
+constexpr uint64_t kCardBytes = static_cast<uint64_t>(kMcCardClusters) * kMcClusterSize;
 
 std::string StampText(const sceMcStDateTime& t) {
     char s[32];
@@ -76,125 +49,111 @@ std::vector<std::string> SplitTabs(const std::string& line) {
     return out;
 }
 
-bool ReadFile(const fs::path& p, std::vector<uint8_t>& data) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return false;
-    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-bool IsAside(const std::string& name) {
-    return name.size() > std::strlen(kAsideSuffix) && name.ends_with(kAsideSuffix);
-}
-
 } // namespace
 
-void ResetHostWrites() { g_hostWriteBudget = -1; }
+bool StageFile(const std::string& root, const std::string& folder, const CardFile& file) {
+    return StageBytes(fs::path(root) / folder / file.name, file.data.data(), file.data.size());
+}
+
+bool CommitFile(const std::string& root, const std::string& folder, const std::string& file) {
+    return CommitStagedPc(fs::path(root) / folder / file);
+}
+
+void DropFile(const std::string& root, const std::string& folder, const std::string& file) {
+    DropStagedPc(fs::path(root) / folder / file);
+}
 
 bool MirrorFile(const std::string& root, const std::string& folder, const CardFile& file) {
-    return WriteAside(fs::path(root) / folder / file.name, file.data.data(), file.data.size());
+    return WriteWholePc(fs::path(root) / folder / file.name, file.data.data(), file.data.size());
 }
 
-bool MirrorMkdir(const std::string& root, const std::string& folder) {
-    std::error_code ec;
-    fs::create_directory(fs::path(root) / folder, ec);
-    return !ec && fs::is_directory(fs::path(root) / folder, ec);
-}
+bool MirrorMkdir(const std::string& root, const std::string& folder) { return MakeFolderPc(fs::path(root) / folder); }
 
 bool MirrorRemove(const std::string& root, const std::string& folder, const std::string& file) {
     fs::path p = fs::path(root) / folder;
     if (!file.empty()) p /= file;
-    std::error_code ec;
-    fs::remove(p, ec);
-    return !ec;
+    return RemovePc(p);
 }
 
 bool MirrorRename(const std::string& root, const std::string& folder, const std::string& from, const std::string& to) {
     fs::path base = folder.empty() ? fs::path(root) : fs::path(root) / folder;
     std::error_code ec;
-    if (fs::exists(base / to, ec)) return false;
-    fs::rename(base / from, base / to, ec);
-    return !ec;
+    if (fs::exists(fs::symlink_status(base / to, ec))) return false;
+    return RenamePc(base / from, base / to);
 }
 
 bool MirrorFormat(const std::string& root, const CardImage& before) {
-    std::error_code ec;
-    for (const CardFolder& d : before.folders) {
-        fs::remove_all(fs::path(root) / d.name, ec);
-        if (ec) return false;
-    }
+    for (const CardFolder& d : before.folders)
+        if (!RemoveTreePc(fs::path(root) / d.name)) return false;
     return true;
 }
 
-void MirrorIndex(const std::string& root, const CardImage& card) {
+void MirrorIndex(const std::string& root, const CardImage& card, const std::set<std::string>& notOnPc) {
     std::ostringstream out;
-    out << "KVCARD\t1\nstate\t" << (card.state == CardState::Formatted ? "formatted" : "unformatted") << "\n";
+    out << kIndexHeader << "\nstate\t" << (card.state == CardState::Formatted ? "formatted" : "unformatted") << "\n";
     for (const CardFolder& d : card.folders) {
         out << "folder\t" << d.name << "\t" << d.attr << "\t" << StampText(d.created) << "\t" << StampText(d.modified) << "\n";
         for (const CardFile& f : d.files)
-            out << "file\t" << d.name << "\t" << f.name << "\t" << f.attr << "\t" << StampText(f.created) << "\t"
-                << StampText(f.modified) << "\n";
+            if (!notOnPc.contains(d.name + "/" + f.name))
+                out << "file\t" << d.name << "\t" << f.name << "\t" << f.attr << "\t" << StampText(f.created) << "\t"
+                    << StampText(f.modified) << "\n";
     }
     std::string text = out.str();
-    if (!WriteAside(fs::path(root) / kIndexFileName, reinterpret_cast<const uint8_t*>(text.data()), text.size()))
+    if (!WriteWholePc(fs::path(root) / kIndexFileName, reinterpret_cast<const uint8_t*>(text.data()), text.size()))
         std::fprintf(stderr, "memory card: could not update %s in %s; attributes and dates may be lost\n",
                      kIndexFileName, root.c_str());
 }
 
 namespace {
 
-// Files written aside by a write that never got to its rename (the program was killed in the
-// middle): the file they were to replace is whole, so they only take room. Removed, each with a
-// line on stderr.
-void RemoveLeftovers(const fs::path& root) {
-    std::vector<fs::path> leftovers;
+// The entries of a PC folder; false, with why, when it cannot be read through.
+bool ListPc(const fs::path& dir, std::vector<fs::directory_entry>& out, std::string& why) {
     std::error_code ec;
-    for (const fs::directory_entry& de : fs::directory_iterator(root, ec)) {
-        std::error_code e;
-        if (de.is_regular_file(e) && IsAside(de.path().filename().string())) leftovers.push_back(de.path());
-        if (!de.is_directory(e)) continue;
-        for (const fs::directory_entry& f : fs::directory_iterator(de.path(), e)) {
-            std::error_code fe;
-            if (f.is_regular_file(fe) && IsAside(f.path().filename().string())) leftovers.push_back(f.path());
-        }
-    }
-    std::sort(leftovers.begin(), leftovers.end());
-    for (const fs::path& p : leftovers) {
-        std::error_code e;
-        fs::remove(p, e);
-        std::fprintf(stderr, "memory card: %s %s, left by a write that did not finish\n",
-                     e ? "could not remove" : "removed", p.lexically_relative(root).string().c_str());
-    }
+    fs::directory_iterator it(dir, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) out.push_back(*it);
+    if (ec) why = ec.message();
+    return !ec;
 }
 
-} // namespace
+struct Meta {
+    uint16_t attr;
+    sceMcStDateTime created, modified;
+};
 
-bool LoadFolder(const std::string& root, CardImage& card, std::string& error) {
-    card = CardImage{CardState::Formatted, {}};
-    std::error_code ec;
-    fs::create_directories(root, ec);
-    if (!fs::is_directory(root, ec)) {
-        error = "cannot make the card folder " + root;
-        return false;
-    }
-    RemoveLeftovers(root);
-    // The index gives the order and the metadata of what it knows; the folder has the final say
-    // on what exists. Why the index cannot be taken as it is, when it cannot (the first reason).
-    std::string damage;
-    auto damaged = [&](std::string why) {
-        if (damage.empty()) damage = std::move(why);
-    };
-    struct Meta {
-        uint16_t attr;
-        sceMcStDateTime created, modified;
-    };
+// What the index says, and why it cannot be taken as it is (the first reason), if it cannot.
+struct IndexText {
+    bool bThere = false;
+    bool bOldAsides = false; // written by a version whose asides a card file's name can have
+    CardState state = CardState::Formatted;
     std::vector<std::string> folderOrder;
     std::map<std::string, std::vector<std::string>> fileOrder;
     std::map<std::string, Meta> meta;
-    const bool bIndexThere = fs::exists(fs::path(root) / kIndexFileName, ec);
-    std::ifstream index(fs::path(root) / kIndexFileName);
+    std::string damage;
+    void Damaged(std::string why) {
+        if (damage.empty()) damage = std::move(why);
+    }
+};
+
+// False, with the error, when the index is there but is no file the loader may open.
+bool ReadIndex(const fs::path& root, IndexText& index, std::string& error) {
+    const fs::path path = root / kIndexFileName;
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (!fs::exists(st)) return true;
+    index.bThere = true;
+    if (!fs::is_regular_file(st)) {
+        error = path.string() + " is not a regular file";
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!ReadRegularPc(path, kIndexMaxBytes, bytes, why)) {
+        index.Damaged("it cannot be read: " + why);
+        return true;
+    }
+    std::istringstream text(std::string(bytes.begin(), bytes.end()));
     std::string line;
-    for (int number = 1; index && std::getline(index, line); ++number) {
+    for (int number = 1; std::getline(text, line); ++number) {
         std::vector<std::string> f = SplitTabs(line);
         Meta m{};
         auto parseMeta = [&](size_t at) {
@@ -205,32 +164,74 @@ bool LoadFolder(const std::string& root, CardImage& card, std::string& error) {
                    ParseStamp(f[at + 1], m.created) && ParseStamp(f[at + 2], m.modified);
         };
         if (number == 1) {
-            if (line != "KVCARD\t1") damaged("its first line is not \"KVCARD 1\"");
+            index.bOldAsides = line == kIndexHeaderV1;
+            if (line != kIndexHeader && !index.bOldAsides) index.Damaged("its first line is not \"KVCARD 2\"");
         } else if (f.size() == 2 && f[0] == "state" && (f[1] == "formatted" || f[1] == "unformatted")) {
-            if (f[1] == "unformatted") card.state = CardState::Unformatted;
+            if (f[1] == "unformatted") index.state = CardState::Unformatted;
         } else if (f.size() >= 2 && f[0] == "folder" && parseMeta(2)) {
-            folderOrder.push_back(f[1]);
-            meta[f[1]] = m;
+            index.folderOrder.push_back(f[1]);
+            index.meta[f[1]] = m;
         } else if (f.size() >= 3 && f[0] == "file" && parseMeta(3)) {
-            fileOrder[f[1]].push_back(f[2]);
-            meta[f[1] + "/" + f[2]] = m;
+            index.fileOrder[f[1]].push_back(f[2]);
+            index.meta[f[1] + "/" + f[2]] = m;
         } else {
-            damaged("line " + std::to_string(number) + " is not a record of it");
+            index.Damaged("line " + std::to_string(number) + " is not a record of it");
         }
     }
-    if (bIndexThere && index.bad()) damaged("it cannot be read");
+    return true;
+}
 
-    auto listed = [](const fs::path& dir, bool folders) {
-        std::vector<std::string> names;
+// A file a killed write left: a staged copy, or one an older version wrote aside as "NAME.kvtmp"
+// that its index never listed (a card file may be named so; one the index lists is kept).
+bool IsLeftover(const std::string& name, const IndexText& index, const std::string& folder) {
+    if (IsStagedName(name)) return true;
+    if (!index.bOldAsides || name.size() <= std::strlen(kOldAsideSuffix) || !name.ends_with(kOldAsideSuffix)) return false;
+    if (folder.empty()) return true; // the root holds no card files, only the index and its aside
+    auto known = index.fileOrder.find(folder);
+    return known == index.fileOrder.end() || std::find(known->second.begin(), known->second.end(), name) == known->second.end();
+}
+
+// The file the write was to replace is whole, so a leftover only takes room: removed, with a line.
+void RemoveLeftover(const fs::path& root, const fs::path& p) {
+    const bool bGone = RemovePc(p);
+    std::fprintf(stderr, "memory card: %s %s, left by a write that did not finish\n", bGone ? "removed" : "could not remove",
+                 p.lexically_relative(root).string().c_str());
+}
+
+} // namespace
+
+bool LoadFolder(const std::string& rootName, CardImage& card, std::string& error) {
+    card = CardImage{CardState::Formatted, {}};
+    const fs::path root(rootName);
+    std::error_code ec;
+    fs::create_directories(root, ec);
+    if (!fs::is_directory(root, ec)) {
+        error = "cannot make the card folder " + rootName + (ec ? ": " + ec.message() : "");
+        return false;
+    }
+    std::vector<fs::directory_entry> top;
+    std::string why;
+    if (!ListPc(root, top, why)) {
+        error = "cannot read the card folder " + rootName + ": " + why;
+        return false;
+    }
+    // The index gives the order and the metadata of what it knows; the folder has the final say
+    // on what exists.
+    IndexText index;
+    if (!ReadIndex(root, index, error)) return false;
+    card.state = index.state;
+
+    std::vector<std::string> folders;
+    for (const fs::directory_entry& de : top) {
+        const std::string n = de.path().filename().string();
         std::error_code e;
-        for (const fs::directory_entry& de : fs::directory_iterator(dir, e)) {
-            std::string n = de.path().filename().string();
-            if (n == kIndexFileName || IsAside(n) || !ValidName(n)) continue;
-            if (folders ? de.is_directory(e) : de.is_regular_file(e)) names.push_back(n);
+        if (de.is_directory(e)) {
+            if (ValidName(n)) folders.push_back(n);
+        } else if (de.is_regular_file(e) && n != kIndexFileName && IsLeftover(n, index, "")) {
+            RemoveLeftover(root, de.path());
         }
-        std::sort(names.begin(), names.end());
-        return names;
-    };
+    }
+    std::sort(folders.begin(), folders.end());
     auto ordered = [](const std::vector<std::string>& known, const std::vector<std::string>& present) {
         std::vector<std::string> out;
         for (const std::string& n : known)
@@ -244,40 +245,72 @@ bool LoadFolder(const std::string& root, CardImage& card, std::string& error) {
     auto gone = [&](const Names& known, const Names& present, const std::string& prefix) {
         for (const std::string& n : known)
             if (std::find(present.begin(), present.end(), n) == present.end())
-                damaged("it lists " + prefix + n + ", which is not in the card folder");
+                index.Damaged("it lists " + prefix + n + ", which is not in the card folder");
     };
 
     sceMcStDateTime now = Now();
-    const std::vector<std::string> folders = listed(root, true);
-    gone(folderOrder, folders, "");
-    for (const std::string& name : ordered(folderOrder, folders)) {
-        auto m = meta.find(name);
+    gone(index.folderOrder, folders, "");
+    long fileClusters = 0;
+    for (const std::string& name : ordered(index.folderOrder, folders)) {
+        auto m = index.meta.find(name);
         CardFolder d{name, sceMcFileAttrFolderDefault, now, now, {}};
-        if (m != meta.end()) d.attr = m->second.attr, d.created = m->second.created, d.modified = m->second.modified;
-        else damaged("it does not list the folder " + name);
-        const std::vector<std::string> files = listed(fs::path(root) / name, false);
-        gone(fileOrder[name], files, name + "/");
-        for (const std::string& fileName : ordered(fileOrder[name], files)) {
+        if (m != index.meta.end()) d.attr = m->second.attr, d.created = m->second.created, d.modified = m->second.modified;
+        else index.Damaged("it does not list the folder " + name);
+        std::vector<fs::directory_entry> entries;
+        if (!ListPc(root / name, entries, why)) {
+            error = "cannot read the card folder " + (root / name).string() + ": " + why;
+            return false;
+        }
+        Names files;
+        std::vector<fs::path> leftovers;
+        for (const fs::directory_entry& de : entries) {
+            const std::string n = de.path().filename().string();
+            std::error_code e;
+            if (IsLeftover(n, index, name)) {
+                if (de.is_regular_file(e)) leftovers.push_back(de.path());
+            } else if (!ValidName(n)) {
+                continue;
+            } else if (de.is_regular_file(e)) {
+                files.push_back(n);
+            } else {
+                std::fprintf(stderr, "memory card: left out %s/%s: it is not a regular file\n", name.c_str(), n.c_str());
+            }
+        }
+        std::sort(leftovers.begin(), leftovers.end());
+        for (const fs::path& p : leftovers) RemoveLeftover(root, p);
+        std::sort(files.begin(), files.end());
+        gone(index.fileOrder[name], files, name + "/");
+        for (const std::string& fileName : ordered(index.fileOrder[name], files)) {
             CardFile f{fileName, sceMcFileAttrFileDefault, now, now, {}};
-            auto fm = meta.find(name + "/" + fileName);
-            if (fm != meta.end()) f.attr = fm->second.attr, f.created = fm->second.created, f.modified = fm->second.modified;
-            else damaged("it does not list " + name + "/" + fileName);
-            if (!ReadFile(fs::path(root) / name / fileName, f.data)) {
-                error = "cannot read " + (fs::path(root) / name / fileName).string();
+            auto fm = index.meta.find(name + "/" + fileName);
+            if (fm != index.meta.end()) f.attr = fm->second.attr, f.created = fm->second.created, f.modified = fm->second.modified;
+            else index.Damaged("it does not list " + name + "/" + fileName);
+            const fs::path path = root / name / fileName;
+            // Measured before anything is read: a folder bigger than a card is refused unread.
+            std::error_code se;
+            const uintmax_t size = fs::file_size(path, se);
+            if (!se) fileClusters += static_cast<long>((std::min<uintmax_t>(size, kCardBytes + 1) + kMcClusterSize - 1) / kMcClusterSize);
+            if (fileClusters > kMcCardClusters) {
+                error = "the card folder " + rootName + " holds more than an 8 MB card";
+                return false;
+            }
+            if (!ReadRegularPc(path, kCardBytes, f.data, why)) {
+                error = "cannot read " + path.string() + ": " + why;
                 return false;
             }
             d.files.push_back(std::move(f));
         }
         card.folders.push_back(std::move(d));
     }
-    for (const auto& [folder, names] : fileOrder)
+    for (const auto& [folder, names] : index.fileOrder)
         if (std::find(folders.begin(), folders.end(), folder) == folders.end()) gone(names, {}, folder + "/");
     if (card.state != CardState::Formatted && !card.folders.empty()) card.state = CardState::Formatted;
     if (UsedClusters(card) > kMcCardClusters) {
-        error = "the card folder " + root + " holds more than an 8 MB card";
+        error = "the card folder " + rootName + " holds more than an 8 MB card";
         return false;
     }
-    if (!bIndexThere) damage = card.folders.empty() ? "" : "it is missing";
+    std::string damage = index.damage;
+    if (!index.bThere) damage = card.folders.empty() ? "" : "it is missing";
     if (!damage.empty()) {
         // Rebuilt now, from what it still says and what the folder holds, so the next run reads
         // the same card; what it no longer says of an entry takes the card clock's date, and the
@@ -285,8 +318,11 @@ bool LoadFolder(const std::string& root, CardImage& card, std::string& error) {
         std::fprintf(stderr,
                      "memory card: rebuilt %s in %s from the card folder (%s); the entries it did not describe take "
                      "today's card date and the order of their names\n",
-                     kIndexFileName, root.c_str(), damage.c_str());
-        MirrorIndex(root, card);
+                     kIndexFileName, rootName.c_str(), damage.c_str());
+        MirrorIndex(rootName, card);
+    } else if (index.bOldAsides) {
+        // Its old asides are gone: from now on a card file named "NAME.kvtmp" is one.
+        MirrorIndex(rootName, card);
     }
     return true;
 }
@@ -294,8 +330,6 @@ bool LoadFolder(const std::string& root, CardImage& card, std::string& error) {
 } // namespace hw::mc::detail
 
 namespace hw::mc {
-
-void FailHostWriteAfter(long bytes) { detail::g_hostWriteBudget = bytes < 0 ? -1 : bytes; }
 
 bool WriteCardFolder(const std::string& folder, const CardImage& card, std::string& error) {
     std::error_code ec;

@@ -1,7 +1,10 @@
 // The memory-card library: one request at a time, accepted at once and carried out when sceMcSync
 // finds it finished. A request changes the card only when it finishes, and a request that fails
-// (injected, card pulled, PC copy refused) leaves the card as it was.
+// (injected, card pulled, PC copy refused) leaves the card as it was. The PC copy of a file that
+// is being written is staged aside and takes its name when the file is closed: a run killed
+// before then leaves the file the PC had, never an empty or half-written one under its name.
 #include <algorithm>
+#include <map>
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -23,6 +26,9 @@ struct Slot {
     uint32_t session = 0; // changes whenever a card goes in
     uint32_t seen = 0;    // the session sceMcGetInfo reported last
     std::string mirror;   // PC folder, empty when none
+    // Files ("FOLDER/FILE") whose contents the PC holds staged, not yet under their names, and
+    // whether a PC file of that name is there already (false for a file new on the card).
+    std::map<std::string, bool> staged;
 };
 
 struct Descriptor {
@@ -69,6 +75,7 @@ void PutCard(int port, const CardImage& card) {
     Slot& s = g_slots[port];
     s.card = card;
     s.mirror.clear();
+    s.staged.clear();
     s.session = card.state == CardState::None ? 0 : g_nextSession++;
 }
 
@@ -172,13 +179,38 @@ int Execute(Request& r) {
     return r.run();
 }
 
-// Writes the file's new state to the PC copy (when there is one) before the card takes it.
-bool Commit(Slot& s, const CardFolder& d, const CardFile& f) {
-    return s.mirror.empty() || detail::MirrorFile(s.mirror, d.name, f);
+std::string Key(const std::string& folder, const std::string& file) { return folder + "/" + file; }
+
+// Stages the file's new state in the PC copy (when there is one) before the card takes it; a new
+// file is not on the PC until it is closed.
+bool Commit(Slot& s, const CardFolder& d, const CardFile& f, bool bNew) {
+    if (s.mirror.empty()) return true;
+    if (!detail::StageFile(s.mirror, d.name, f)) return false;
+    s.staged.try_emplace(Key(d.name, f.name), !bNew);
+    return true;
+}
+
+// Gives a staged file its name on the PC: false (the file still staged) when the PC refused. A
+// staged copy a later write failed to replace went with that write: the card's contents, which
+// that write left as they were, are staged again.
+bool Settle(Slot& s, const std::string& folder, const std::string& file) {
+    auto it = s.staged.find(Key(folder, file));
+    if (it == s.staged.end()) return true;
+    if (!detail::CommitFile(s.mirror, folder, file)) {
+        CardFolder* d = FindFolder(s.card, folder);
+        CardFile* f = d ? FindFile(*d, file) : nullptr;
+        if (!f || !detail::StageFile(s.mirror, folder, *f) || !detail::CommitFile(s.mirror, folder, file)) return false;
+    }
+    s.staged.erase(it);
+    return true;
 }
 
 void Index(Slot& s) {
-    if (!s.mirror.empty()) detail::MirrorIndex(s.mirror, s.card);
+    if (s.mirror.empty()) return;
+    std::set<std::string> notOnPc;
+    for (const auto& [key, bOnPc] : s.staged)
+        if (!bOnPc) notOnPc.insert(key);
+    detail::MirrorIndex(s.mirror, s.card, notOnPc);
 }
 
 } // namespace
@@ -221,7 +253,9 @@ bool AttachFolder(int port, const std::string& folder, std::string& error) {
 }
 
 void DetachFolder(int port) {
-    if (port >= 0 && port < kPorts) g_slots[port].mirror.clear();
+    if (port < 0 || port >= kPorts) return;
+    g_slots[port].mirror.clear();
+    g_slots[port].staged.clear();
 }
 
 void Reset() {
@@ -384,14 +418,14 @@ int sceMcOpen(int port, int slot, const char* name, int mode) {
             bool newCluster = FolderFreeEntries(*d) == 0;
             if (newCluster && FreeClusters(s->card) < 1) return sceMcResFullDevice;
             CardFile created{fileName, sceMcFileAttrFileDefault, hw::mc::detail::Now(), hw::mc::detail::Now(), {}};
-            if (!Commit(*s, *d, created)) return sceMcResFailure;
+            if (!Commit(*s, *d, created, true)) return sceMcResFailure;
             d->files.push_back(created);
             Index(*s);
         } else if ((mode & SCE_MC_TRUNC) && (mode & SCE_MC_WRONLY) && !f->data.empty()) {
             CardFile cut = *f;
             cut.data.clear();
             cut.modified = hw::mc::detail::Now();
-            if (!Commit(*s, *d, cut)) return sceMcResFailure;
+            if (!Commit(*s, *d, cut, false)) return sceMcResFailure;
             *f = std::move(cut);
             Index(*s);
         }
@@ -405,6 +439,11 @@ int sceMcClose(int fd) {
         Descriptor* d;
         Slot* s;
         int e = DescriptorFor(fd, d, s);
+        // A close the PC refused keeps the file open, so that it can be closed again.
+        if (e == sceMcResSucceed && !s->mirror.empty() && s->staged.contains(Key(d->folder, d->file))) {
+            if (!Settle(*s, d->folder, d->file)) return sceMcResFailure;
+            Index(*s);
+        }
         if (e != sceMcResNoDescriptor) g_fds[fd] = Descriptor{};
         return e;
     }, "sceMcClose(" + std::to_string(fd) + ")");
@@ -446,7 +485,7 @@ int sceMcWrite(int fd, const void* buffer, int size) {
         if (next.data.size() < end) next.data.resize(end);
         std::copy(bytes.begin(), bytes.end(), next.data.begin() + d->pos);
         next.modified = hw::mc::detail::Now();
-        if (!Commit(*s, *folder, next)) return sceMcResFailure;
+        if (!Commit(*s, *folder, next, false)) return sceMcResFailure;
         *f = std::move(next);
         d->pos = static_cast<uint32_t>(end);
         Index(*s);
@@ -511,7 +550,10 @@ int sceMcDelete(int port, int slot, const char* name) {
         } else if (!FindFile(*d, file)) {
             return sceMcResNoEntry;
         }
-        if (!s->mirror.empty() && !hw::mc::detail::MirrorRemove(s->mirror, folder, file)) return sceMcResFailure;
+        if (!s->mirror.empty()) {
+            if (!file.empty() && s->staged.erase(Key(folder, file))) hw::mc::detail::DropFile(s->mirror, folder, file);
+            if (!hw::mc::detail::MirrorRemove(s->mirror, folder, file)) return sceMcResFailure;
+        }
         if (file.empty())
             std::erase_if(s->card.folders, [&](const CardFolder& f) { return f.name == folder; });
         else
@@ -534,13 +576,18 @@ int sceMcRename(int port, int slot, const char* oldName, const char* newName) {
         if (!d) return sceMcResNoEntry;
         if (file.empty()) {
             if (FindFolder(s->card, to)) return sceMcResDeniedPermit;
-            if (!s->mirror.empty() && !hw::mc::detail::MirrorRename(s->mirror, "", folder, to)) return sceMcResFailure;
+            if (!s->mirror.empty()) {
+                for (const CardFile& f : d->files)
+                    if (!Settle(*s, folder, f.name)) return sceMcResFailure;
+                if (!hw::mc::detail::MirrorRename(s->mirror, "", folder, to)) return sceMcResFailure;
+            }
             d->name = to;
         } else {
             CardFile* f = FindFile(*d, file);
             if (!f) return sceMcResNoEntry;
             if (FindFile(*d, to)) return sceMcResDeniedPermit;
-            if (!s->mirror.empty() && !hw::mc::detail::MirrorRename(s->mirror, folder, file, to)) return sceMcResFailure;
+            if (!s->mirror.empty() && (!Settle(*s, folder, file) || !hw::mc::detail::MirrorRename(s->mirror, folder, file, to)))
+                return sceMcResFailure;
             f->name = to;
         }
         Index(*s);
@@ -554,6 +601,7 @@ int sceMcFormat(int port, int slot) {
         Slot* s;
         if (int e = CardFor(port, s, false)) return e;
         if (!s->mirror.empty() && !hw::mc::detail::MirrorFormat(s->mirror, s->card)) return sceMcResFailure;
+        s->staged.clear();
         CloseDescriptorsOf(port);
         s->card.folders.clear();
         s->card.state = CardState::Formatted;

@@ -31,7 +31,8 @@ int iFEMissionNumber = 0;
 namespace {
 
 constexpr int MAX_NAME = 7;
-constexpr char illegalChars[8] = {'*', '?', '/', '_', '|', '}', '{', '@'};
+// The card refuses '*', '?', '/' and '\\' in a name; the others the font cannot draw.
+constexpr char illegalChars[9] = {'*', '?', '/', '\\', '_', '|', '}', '{', '@'};
 
 // Six words of which the hidden names are parts; theTable picks each as (offset, length) into
 // the words laid end to end, so no hidden name is stored whole.

@@ -11,6 +11,7 @@
 #include "Game/SaverSupport.h"
 #include "Mission/Mission.h"
 #include "System/FileCache.h"
+#include "System/MemorySettings.h"
 #include "System/MemoryStream.h"
 
 ArenaSaver g_arenaSaver;
@@ -122,6 +123,61 @@ eMCStatus ArenaSaver::SaveReplacing(const char* pszFile, const char* pBuffer, un
     // The new file is in place; a backup the card failed to delete goes at the next replacement.
     g_IMemory->Delete(aside);
     return mcOK;
+}
+
+namespace {
+
+// A name SaveReplacing gives the new file ('+') or the old one ('~') while it replaces a file of
+// the folder's kinds; no save has such a name, every one begins with its kind's prefix.
+bool IsReplacementName(const char* psz, char cMark) {
+    if (psz[0] != cMark) return false;
+    for (const char* pszPrefix : {ArenaSaver::LAYOUT_PREFIX, ArenaSaver::REPLAY_PREFIX, TrainingSaver::REPLAY_PREFIX})
+        if (!std::strncmp(psz + 1, pszPrefix, std::strlen(pszPrefix)) && psz[1 + std::strlen(pszPrefix)]) return true;
+    return false;
+}
+
+void LogResolved(const char* pszDone, const char* pszFile, const char* pszWhy) {
+    const char* pszCode = g_IMemorySettings ? g_IMemorySettings->GetProductCode() : nullptr;
+    std::printf("memory card: %s %s%s/%s, %s\n", pszDone, pszCode ? pszCode : "", CMemCardSaver::lastDirName, pszFile, pszWhy);
+}
+
+} // namespace
+
+// The new file is written whole before the old one is moved aside, so: with the name taken, both
+// others are left over; without it, the new file takes it, or else the old one takes it back.
+unsigned ArenaSaver::ResolveCutReplacements() {
+    if (!g_IMemory || !Setup() || !FolderExists()) return 0;
+    unsigned changed = 0;
+    // The new files first: where one is whole, the old file beside it is only left over.
+    for (const char cMark : {'+', '~'}) {
+        char names[MC_DIRLIST_ENTRIES][32];
+        unsigned n = 0;
+        RefreshListing();
+        for (unsigned i = 0; i < g_IMemory->GetNumFiles() && n < MC_DIRLIST_ENTRIES; ++i) {
+            MUEntry e;
+            if (!g_IMemory->GetFileEntry(i, &e)) continue;
+            e.filename[sizeof e.filename - 1] = 0;
+            if (IsReplacementName(e.filename, cMark)) std::snprintf(names[n++], sizeof names[0], "%s", e.filename);
+        }
+        for (unsigned i = 0; i < n; ++i) {
+            const char* pszName = names[i];
+            const char* pszFile = pszName + 1;
+            RefreshListing();
+            if (!g_IMemory->FileExists(pszName, nullptr)) continue;
+            if (g_IMemory->FileExists(pszFile, nullptr)) {
+                const bool bGone = g_IMemory->Delete(pszName);
+                LogResolved(bGone ? "removed" : "could not remove", pszName, "left by a save that did not finish");
+                changed += bGone;
+                continue;
+            }
+            const bool bNamed = g_IMemory->Rename(pszName, pszFile);
+            LogResolved(bNamed ? "finished" : "could not finish", pszFile,
+                        cMark == '+' ? "saved over another by a save that did not finish"
+                                     : "put back as it was before a save that did not finish");
+            changed += bNamed;
+        }
+    }
+    return changed;
 }
 
 // ---- ArenaSaver ------------------------------------------------------------------------------

@@ -4,7 +4,8 @@
 // general layout buffer; an arena replay is the mission's replay stream with the layout after it;
 // a training replay is a career replay file. Every save writes a file whole over any file of the
 // same name, so a failed save leaves the previous file; an overwrite under another name saves the
-// new file before it deletes the old one. Loads check the whole file (ArenaSaveFiles.h) before
+// new file before it deletes the old one, and one cut short by a stop is settled at the next card
+// check. Loads check the whole file (ArenaSaveFiles.h) before
 // anything of the game changes.
 #pragma once
 
@@ -40,6 +41,12 @@ public:
     unsigned char GetReplayListing(MUEntry* pOut, unsigned char max);
     // 32 + the replay stream's length + the general buffer's layout length.
     unsigned GetReplaySize();
+
+    // What a replacement of a file by one of another size left when the game stopped part-way
+    // (SaveReplacing): each file ends as the old or the new one, whole, under its own name, and
+    // nothing of the replacement stays. The card check runs it before anything is listed; it
+    // returns how many files it changed.
+    unsigned ResolveCutReplacements();
 
     // "media\\arena.ico" into the file cache for the saves to come, and out again.
     static void CacheIconFiles();

@@ -5,6 +5,7 @@
 
 #include "Frontend/FEReply.h"
 #include "Frontend/UserOptions.h"
+#include "Game/ArenaSavers.h"
 #include "Game/Savers.h"
 #include "Renderer/CompiledTextureSet.h"
 #include "Renderer/FrontEnd.h"
@@ -213,6 +214,8 @@ void CMemoryCardState::CheckCard() {
     // be loaded and holds its place: the check clears it before it measures the card.
     g_careerSaver.RemoveUnfinishedCareers();
     g_configSaver.RemoveUnfinishedConfig();
+    // An arena save stopped between its renames leaves its file under a temporary name.
+    g_arenaSaver.ResolveCutReplacements();
     m_spaceNeeded = g_careerSaver.CalcCareerSpace("");
     MUDirectory careers[6];
     g_careerSaver.GetCareerListing(careers, 6);

@@ -3,6 +3,7 @@
 // marked unfinished) is cleared when the next run opens the card folder, without touching any
 // other folder, however incomplete.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -148,7 +150,7 @@ TEST_F(CardSavesTest, AStopSignalAtAnyMomentFromTheWinToTheSaveKeepsTheWonStunt)
 
 // A run killed while it created the career "ULO" left its folder marked unfinished (the file named
 // like the folder begins with the creation's mark), the system files, an empty first trailer file
-// and the second trailer written aside. Beside it "ANN", a career whose main file is gone and whose
+// and the second trailer staged. Beside it "ANN", a career whose main file is gone and whose
 // trailers are all that is left, a career saved before and the options. The next run clears the
 // leftovers and the marked folder (saying so), and keeps every other folder byte for byte.
 TEST_F(CardSavesTest, OnlyAFolderMarkedUnfinishedIsClearedWhenTheCardIsOpened) {
@@ -176,11 +178,11 @@ TEST_F(CardSavesTest, OnlyAFolderMarkedUnfinishedIsClearedWhenTheCardIsOpened) {
     card.folders.push_back(kvmc::SaveFolderCard(std::string(kCode) + "KVCONFIG", "config.ico", {config}).folders[0]);
     std::string error;
     ASSERT_TRUE(hw::mc::WriteCardFolder((root / "card").string(), card, error)) << error;
-    std::ofstream(root / "card" / ulo / "sLouisiana.kvtmp", std::ios::binary) << std::string(5000, 'i');
+    std::ofstream(root / "card" / ulo / "sLouisiana*kvtmp", std::ios::binary) << std::string(5000, 'i');
 
     Child game = Run({"--card", (root / "card").string(), "--frames", "160"});
     ASSERT_EQ(game.Wait(), 0) << game.Err();
-    EXPECT_NE(game.Err().find("memory card: removed " + ulo + "/sLouisiana.kvtmp, left by a write that did not finish"),
+    EXPECT_NE(game.Err().find("memory card: removed " + ulo + "/sLouisiana*kvtmp, left by a write that did not finish"),
               std::string::npos)
         << game.Err();
     EXPECT_NE(game.Out().find("memory card: removed " + ulo + ", left by a career creation that did not finish"),
@@ -199,6 +201,93 @@ TEST_F(CardSavesTest, OnlyAFolderMarkedUnfinishedIsClearedWhenTheCardIsOpened) {
             ASSERT_TRUE(kept);
             EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), f.data);
         }
+    }
+}
+
+// What is in the card folder is looked at before it is opened: a pipe where the index should be,
+// or a file bigger than any card, ends the run at once with the path and the reason (exit 1,
+// never a wait on the pipe or a read of the whole file); a pipe among a save folder's files is
+// left out of the card, said so, and the run goes on.
+TEST_F(CardSavesTest, CardFolderEntriesThatAreNoFilesOrBiggerThanACardAreRefusedUnread) {
+    const fs::path card = root / "card";
+    const std::string save = std::string(kCode) + "CANN";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        int status;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"a pipe for the index", [&] { ASSERT_EQ(::mkfifo((card / hw::mc::kIndexFileName).c_str(), 0644), 0); }, 1,
+         (card / hw::mc::kIndexFileName).string() + " is not a regular file"},
+        {"a 2 GB file",
+         [&] {
+             fs::create_directories(card / save);
+             std::ofstream(card / save / "Career", std::ios::binary) << "";
+             fs::resize_file(card / save / "Career", 2ull << 30);
+         },
+         1, "the card folder " + card.string() + " holds more than an 8 MB card"},
+        {"a pipe for a save file",
+         [&] {
+             fs::create_directories(card / save);
+             ASSERT_EQ(::mkfifo((card / save / "Career").c_str(), 0644), 0);
+         },
+         0, "memory card: left out " + save + "/Career: it is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(card);
+        fs::create_directories(card);
+        c.make();
+        Child game = Run({"--card", card.string(), "--frames", "5"});
+        EXPECT_EQ(game.Wait(), c.status) << game.Err();
+        EXPECT_NE(game.Err().find(c.said), std::string::npos) << game.Err();
+        if (c.status != 0) {
+            EXPECT_NE(game.Err().find("kestrava: the memory card folder cannot be used: "), std::string::npos) << game.Err();
+        }
+    }
+}
+
+// The whole program killed (KV_TEST_CARD_KILL_AT) at steps of its first start on an empty card
+// folder, where the card check saves the options: the next run starts cleanly on what was left,
+// with whole options and no staged, empty or half-written file in the folder. The steps tried
+// are the first, the last and two between, counted from a run that logs them all.
+TEST_F(CardSavesTest, AKillAtAnyStepOfTheFirstStartLeavesACardTheNextRunTakes) {
+    const fs::path card = root / "card";
+    const std::string config = std::string(kCode) + "KVCONFIG";
+    fs::create_directories(card);
+    ::setenv("KV_TEST_CARD_LOG_STEPS", "1", 1);
+    Child counted = Run({"--card", card.string(), "--frames", "160"});
+    ASSERT_EQ(counted.Wait(), 0) << counted.Err();
+    ::unsetenv("KV_TEST_CARD_LOG_STEPS");
+    long steps = 0;
+    for (size_t at = 0; (at = counted.Err().find("memory card: host step ", at)) != std::string::npos; ++at) ++steps;
+    ASSERT_GT(steps, 8) << counted.Err();
+    ASSERT_NE(counted.Out().find("memory card: saved " + config + "/Config"), std::string::npos) << counted.Out();
+
+    for (long k : {1L, steps / 3, 2 * steps / 3, steps}) {
+        SCOPED_TRACE("killed before step " + std::to_string(k) + " of " + std::to_string(steps));
+        fs::remove_all(card);
+        fs::create_directories(card);
+        ::setenv("KV_TEST_CARD_KILL_AT", std::to_string(k).c_str(), 1);
+        Child killed = Run({"--card", card.string(), "--frames", "160"});
+        const int status = killed.Wait();
+        ::unsetenv("KV_TEST_CARD_KILL_AT");
+        EXPECT_EQ(status, 128 + SIGKILL) << killed.Err();
+        EXPECT_NE(killed.Err().find("memory card: killed before step " + std::to_string(k) + ": "), std::string::npos)
+            << killed.Err();
+
+        Child next = Run({"--card", card.string(), "--frames", "160"});
+        ASSERT_EQ(next.Wait(), 0) << next.Err();
+        EXPECT_EQ(next.Out().find("memory card: could not"), std::string::npos) << next.Out();
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(card)) {
+            if (!e.is_regular_file()) continue;
+            EXPECT_EQ(e.path().filename().string().find('*'), std::string::npos) << e.path();
+            EXPECT_GT(e.file_size(), 0u) << e.path();
+        }
+        Child check(kvtest::BuiltProgram("tools/kvcheck/kvcheck"), {"config", (card / config / "Config").string()},
+                    root / "config.txt", root / "config-err.txt");
+        EXPECT_EQ(check.Wait(), 0) << check.Err();
     }
 }
 

@@ -33,14 +33,14 @@ TEST_F(NameEntry, TheWheelSkipsIllegalCharactersBothWays) {
     Start();
     StartEntry();
     std::string seen;
-    for (int i = 0; i < 87; ++i) {
+    for (int i = 0; i < 86; ++i) {
         Send(FEI_NAME_NEXT_LETTER);
         seen += currentNameLetter;
     }
-    for (char bad : {'*', '?', '/', '_', '|', '}', '{', '@'}) EXPECT_EQ(seen.find(bad), std::string::npos) << bad;
+    for (char bad : {'*', '?', '/', '\\', '_', '|', '}', '{', '@'}) EXPECT_EQ(seen.find(bad), std::string::npos) << bad;
     for (char good : {' ', '~', 'Z', '0', '!'}) EXPECT_NE(seen.find(good), std::string::npos) << good;
-    EXPECT_EQ(seen.back(), 'A') << "87 legal characters: the wheel comes round in 87 steps";
-    EXPECT_EQ(seen.size(), 87u);
+    EXPECT_EQ(seen.back(), 'A') << "86 legal characters: the wheel comes round in 86 steps";
+    EXPECT_EQ(seen.size(), 86u);
     Send(FEI_NAME_PREV_LETTER);
     EXPECT_EQ(currentNameLetter, seen[seen.size() - 2]);
     EXPECT_TRUE(CheckLetterOk(' '));

@@ -190,8 +190,8 @@ TEST_F(SaveReplayMenuTest, NameEntryTakesTenValidLettersAndRefusesTakenNames) {
     State* s = OpenSaveMenu();
     ASSERT_NE(s, nullptr);
     s->StartNameEntry();
-    // The letter wheel skips the eight letters a file name may not hold and wraps round.
-    for (char c : std::string("*?/_|}{@")) EXPECT_FALSE(CheckLetterOk(c)) << c;
+    // The letter wheel skips the nine letters a file name may not hold and wraps round.
+    for (char c : std::string("*?/\\_|}{@")) EXPECT_FALSE(CheckLetterOk(c)) << c;
     for (char c : std::string(" AZaz09-~!")) EXPECT_TRUE(CheckLetterOk(c)) << c;
     s->m_currentLetter = '>';
     Send(SRI_NEXT_LETTER);

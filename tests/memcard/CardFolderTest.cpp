@@ -1,7 +1,11 @@
 // A card kept as a PC folder: every change lands there, the folder reads back as the same card,
-// a write the PC refuses part-way leaves the file that was there before whole, and what a killed
-// run leaves (files written aside, an index that no longer matches) is cleared or rebuilt when the
-// folder is opened, with a line saying so.
+// a write the PC refuses part-way leaves the file that was there before whole, a file shows under
+// its name only once it is closed, whole, and what a killed run leaves (staged files, an index that
+// no longer matches) is cleared or rebuilt when the folder is opened, with a line saying so.
+// Entries that are not regular files are never opened, and a folder bigger than a card is refused
+// before anything is read.
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -47,7 +51,7 @@ protected:
     std::vector<fs::path> Leftovers() {
         std::vector<fs::path> out;
         for (auto& e : fs::recursive_directory_iterator(dir))
-            if (e.path().string().ends_with(".kvtmp")) out.push_back(e.path());
+            if (e.path().string().ends_with("*kvtmp")) out.push_back(e.path());
         return out;
     }
     fs::path dir;
@@ -148,20 +152,96 @@ std::string ReadText(const fs::path& p) {
 TEST_F(CardFolder, WritesAKilledRunLeftAsideAreRemovedWhenTheFolderIsOpened) {
     fs::create_directories(dir / "SAVE");
     std::ofstream(dir / "SAVE" / "Career", std::ios::binary) << "whole";
-    std::ofstream(dir / "SAVE" / "Career.kvtmp", std::ios::binary) << "half";
-    std::ofstream(dir / "SAVE" / "sLondon.kvtmp", std::ios::binary) << "half";
-    std::ofstream(dir / "KVCARD.IDX.kvtmp", std::ios::binary) << "half";
+    std::ofstream(dir / "SAVE" / "Career*kvtmp", std::ios::binary) << "half";
+    std::ofstream(dir / "SAVE" / "sLondon*kvtmp", std::ios::binary) << "half";
+    std::ofstream(dir / "KVCARD.IDX*kvtmp", std::ios::binary) << "half";
     testing::internal::CaptureStderr();
     Attach();
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(Leftovers().empty());
-    for (const char* name : {"SAVE/Career.kvtmp", "SAVE/sLondon.kvtmp", "KVCARD.IDX.kvtmp"})
+    for (const char* name : {"SAVE/Career*kvtmp", "SAVE/sLondon*kvtmp", "KVCARD.IDX*kvtmp"})
         EXPECT_NE(log.find(std::string("memory card: removed ") + name + ", left by a write that did not finish"),
                   std::string::npos)
             << log;
     EXPECT_EQ(ReadText(dir / "SAVE" / "Career"), "whole");
     ASSERT_EQ(hw::mc::Contents(0).folders.size(), 1u);
     EXPECT_EQ(hw::mc::Contents(0).folders[0].files.size(), 1u);
+}
+
+// Versions before wrote a file aside as "NAME.kvtmp", a name a card file may have. Under an index
+// of theirs (version 1), such a file the index does not list is one of their asides and goes; one
+// it lists, or any under an index of this version, is the player's file and stays.
+TEST_F(CardFolder, NamesEndingLikeOldAsidesAreCardFilesUnlessAnOldIndexLeftThem) {
+    const std::string records = "state\tformatted\n"
+                                "folder\tSAVE\t33831\t2004-06-01 12:00:00\t2004-06-01 12:00:00\n"
+                                "file\tSAVE\tt-.kvtmp\t5\t2004-06-01 12:00:01\t2004-06-01 12:00:02\n";
+    struct Case {
+        const char* header;
+        bool bAsideGoes; // the unlisted "Career.kvtmp"
+    };
+    for (const Case& c : {Case{"KVCARD\t1\n", true}, Case{"KVCARD\t2\n", false}}) {
+        SCOPED_TRACE(c.header);
+        fs::remove_all(dir);
+        fs::create_directories(dir / "SAVE");
+        std::ofstream(dir / "SAVE" / "t-.kvtmp", std::ios::binary) << "the player's training run";
+        std::ofstream(dir / "SAVE" / "Career.kvtmp", std::ios::binary) << "half";
+        std::ofstream(dir / "KVCARD.IDX.kvtmp", std::ios::binary) << "half";
+        std::ofstream(dir / hw::mc::kIndexFileName, std::ios::binary) << c.header << records;
+        hw::mc::Reset();
+        testing::internal::CaptureStderr();
+        Attach();
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ReadText(dir / "SAVE" / "t-.kvtmp"), "the player's training run");
+        EXPECT_EQ(fs::exists(dir / "SAVE" / "Career.kvtmp"), !c.bAsideGoes);
+        EXPECT_EQ(fs::exists(dir / "KVCARD.IDX.kvtmp"), !c.bAsideGoes);
+        EXPECT_EQ(log.find("memory card: removed SAVE/t-.kvtmp"), std::string::npos) << log;
+        const hw::mc::CardImage card = hw::mc::Contents(0);
+        ASSERT_EQ(card.folders.size(), 1u);
+        ASSERT_GE(card.folders[0].files.size(), 1u);
+        EXPECT_EQ(card.folders[0].files[0].name, "t-.kvtmp");
+        EXPECT_EQ(card.folders[0].files[0].attr, 5) << "the index's record of it is kept";
+        // The old index is written again as this version's, so no later opening takes the
+        // player's file for an aside.
+        EXPECT_TRUE(ReadText(dir / hw::mc::kIndexFileName).starts_with("KVCARD\t2\n"));
+    }
+}
+
+// Until the card closes a file, the PC has it only staged: a new file is not under its name, nor in
+// the index, and a file written over keeps its old bytes there. Closing puts it in place whole.
+TEST_F(CardFolder, AFileTakesItsNameOnThePcOnlyWhenItIsClosedWhole) {
+    Attach();
+    ASSERT_EQ(RunMc([] { return sceMcMkdir(0, 0, "SAVE"); }), 0);
+    ASSERT_EQ(WriteFile("SAVE/Old", kvtest::Pattern(700, 1)), 700);
+    const std::vector<uint8_t> fresh = kvtest::Pattern(2000, 5);
+    for (const char* path : {"SAVE/New", "SAVE/Old"}) {
+        SCOPED_TRACE(path);
+        const fs::path pc = dir / path;
+        const std::vector<uint8_t> before = fs::exists(pc) ? ReadPc(pc) : std::vector<uint8_t>{};
+        const int fd = RunMc([&] { return sceMcOpen(0, 0, path, SCE_MC_CREAT | SCE_MC_WRONLY); });
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(RunMc([&] { return sceMcWrite(fd, fresh.data(), 1000); }), 1000);
+        ASSERT_EQ(RunMc([&] { return sceMcWrite(fd, fresh.data() + 1000, 1000); }), 1000);
+        EXPECT_EQ(fs::exists(pc), !before.empty());
+        if (!before.empty()) {
+            EXPECT_EQ(ReadPc(pc), before);
+        }
+        if (before.empty()) {
+            EXPECT_EQ(ReadText(dir / hw::mc::kIndexFileName).find("\tSAVE\tNew\t"), std::string::npos);
+        }
+        EXPECT_EQ(Leftovers().size(), 1u) << "the staged copy";
+        ASSERT_EQ(RunMc([&] { return sceMcClose(fd); }), 0);
+        EXPECT_EQ(ReadPc(pc), fresh);
+        EXPECT_TRUE(Leftovers().empty());
+        EXPECT_NE(ReadText(dir / hw::mc::kIndexFileName).find(std::string("\tSAVE\t") + (path + 5) + "\t"), std::string::npos);
+    }
+    // A new file deleted before it was closed never reaches the PC.
+    const int fd = RunMc([] { return sceMcOpen(0, 0, "SAVE/Gone", SCE_MC_CREAT | SCE_MC_WRONLY); });
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(RunMc([&] { return sceMcWrite(fd, fresh.data(), 10); }), 10);
+    ASSERT_EQ(RunMc([] { return sceMcDelete(0, 0, "SAVE/Gone"); }), 0);
+    RunMc([&] { return sceMcClose(fd); });
+    EXPECT_FALSE(fs::exists(dir / "SAVE" / "Gone"));
+    EXPECT_TRUE(Leftovers().empty());
 }
 
 struct IndexDamage {
@@ -172,7 +252,7 @@ struct IndexDamage {
 
 // The folder SAVE holds B and A (B made first, with its own attribute and date) and OTHER holds X.
 TEST_F(CardFolder, ADamagedIndexIsRebuiltAtOnceAndTheLogSaysWhy) {
-    const std::string header = "KVCARD\t1\nstate\tformatted\n";
+    const std::string header = "KVCARD\t2\nstate\tformatted\n";
     const std::string save = "folder\tSAVE\t33831\t2004-06-01 12:00:00\t2004-06-01 12:00:00\n";
     const std::string other = "folder\tOTHER\t33831\t2004-06-01 12:00:00\t2004-06-01 12:00:00\n";
     const std::string b = "file\tSAVE\tB\t5\t2004-06-01 12:00:01\t2004-06-01 12:00:02\n";
@@ -183,7 +263,7 @@ TEST_F(CardFolder, ADamagedIndexIsRebuiltAtOnceAndTheLogSaysWhy) {
     const std::string cases[][3] = {
         {"whole", whole, ""},
         {"missing", "", "it is missing"},
-        {"another header", "KVCARD\t2\n" + whole.substr(9), "its first line is not \"KVCARD 1\""},
+        {"another header", "KVCARD\t3\n" + whole.substr(9), "its first line is not \"KVCARD 2\""},
         {"a garbled line", header + save + b + "file\tSAVE\tA\t7\t2004-06-01\n" + other + x, "line 5 is not a record of it"},
         {"cut short", header + save + b + "fi", "line 5 is not a record of it"},
         {"a file it does not list", header + save + b + other + x, "it does not list SAVE/A"},
@@ -240,6 +320,51 @@ TEST_F(CardFolder, AFolderBiggerThanACardIsRefused) {
     std::string error;
     EXPECT_FALSE(hw::mc::AttachFolder(0, dir.string(), error));
     EXPECT_NE(error.find("8 MB"), std::string::npos) << error;
+}
+
+// A card folder, or a save folder in it, that the PC will not list: refused with the path and the
+// PC's reason, never an exception. Tried in a child process without root's rights, which read
+// any folder.
+TEST_F(CardFolder, AFolderThePcWillNotListIsRefusedWithThePathAndTheReason) {
+    for (const fs::path& locked : {dir, dir / "SAVE"}) {
+        SCOPED_TRACE(locked);
+        fs::remove_all(dir);
+        fs::create_directories(dir / "SAVE");
+        std::ofstream(dir / "SAVE" / "Career", std::ios::binary) << "whole";
+        fs::permissions(locked, fs::perms::none);
+        std::fflush(nullptr);
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(pipeFds[0]);
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+            std::string error;
+            bool bAttached = true;
+            try {
+                bAttached = hw::mc::AttachFolder(0, dir.string(), error);
+            } catch (...) {
+                ::_exit(3);
+            }
+            (void)!::write(pipeFds[1], error.data(), error.size());
+            ::_exit(bAttached ? 1 : 0);
+        }
+        ::close(pipeFds[1]);
+        std::string error;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) error.append(buffer, static_cast<size_t>(n));
+        ::close(pipeFds[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        fs::permissions(locked, fs::perms::owner_all);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_NE(WEXITSTATUS(status), 3) << "an exception escaped";
+        ASSERT_NE(WEXITSTATUS(status), 2) << "no user without rights to run as";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the folder was taken";
+        EXPECT_NE(error.find("cannot read the card folder " + locked.string() + ": Permission denied"), std::string::npos)
+            << error;
+    }
 }
 
 TEST_F(CardFolder, FormatRemovesTheCardsFoldersOnly) {

@@ -84,10 +84,14 @@ CardImage Contents(int port);
 CardImage Pulled(int port);
 
 // Keeps port's card as a PC folder: loads the folder (an absent or empty folder is a formatted
-// empty card) and from then on mirrors every change there, writing each file aside and renaming it
-// into place, so a crash or a failed write never damages a file that was there before. Attributes,
-// time stamps and creation order live in the folder's index file. False, with a reason, when the
-// folder cannot be read or does not fit on a card.
+// empty card) and from then on mirrors every change there. A file being written is staged beside
+// its PC file under a name no card file can have ("NAME*kvtmp"), flushed, and renamed into place
+// when the card closes it, so a crash or a failed write never damages a file that was there
+// before and never shows a file under its name before its data; what a killed run staged is
+// removed at the next load. Attributes, time stamps and creation order live in the folder's index
+// file. Entries that are not regular files are left out unopened. False, with a reason naming
+// the path, when the folder cannot be read, its index is not a regular file, or it holds more
+// than a card (found before any file is read).
 bool AttachFolder(int port, const std::string& folder, std::string& error);
 void DetachFolder(int port);
 // Writes a whole card into a folder that holds no card folders yet, in the layout AttachFolder
@@ -112,6 +116,15 @@ void AtPoll(int n, std::function<void()> fn);
 // The PC copy's file writes fail after this many more bytes (-1: never). The failed write leaves
 // the file it would have replaced untouched, and the request fails with sceMcResFailure.
 void FailHostWriteAfter(long bytes);
+// The program is killed (SIGKILL, no clean-up) just before its n-th PC step from now (1 = the
+// next; 0 = never): a create, write, flush, rename, removal or folder made in a card folder. The
+// environment variable KV_TEST_CARD_KILL_AT=N does the same for the N-th step of a run, and
+// KV_TEST_CARD_LOG_STEPS (any value) logs every step to stderr.
+void KillBeforeHostStep(long n);
+// PC steps taken so far in this program, and whether each is logged to stderr as
+// "memory card: host step N: KIND PATH" (KIND: create, write, fsync, rename, unlink, mkdir).
+long HostSteps();
+void LogHostSteps(bool bOn);
 // Requests accepted so far, and the number of open descriptors.
 int RequestCount();
 int OpenDescriptors();
