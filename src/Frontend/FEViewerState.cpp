@@ -18,7 +18,6 @@
 #include "Renderer/GsSetup.h"
 #include "SoundObj/SoundLoader.h"
 #include "SoundObj/SoundObj.h"
-#include "System/ContentFault.h"
 #include "System/Input.h"
 #include "System/System.h"
 #include "System/SystemUtilities.h"
@@ -104,13 +103,9 @@ DWORD CFEViewerState::OnInitialise(void*, DWORD) {
     CSystem::clear_videostate_changed();
     setRenderingGame(false);
 
-    // Without its project the front end would show a black screen for ever: the run stops. The
-    // state stays, so the hub does not start another front end in its place.
+    // A project that does not load whole stops the run from the library, naming the file; the
+    // state stays meanwhile, so the hub does not start another front end in its place.
     static const char kProject[] = "FRONTEND\\MAINFE\\REZADE.FEP";
-    if (!ContentFileOnDisc(kProject)) {
-        ContentFault(kProject, "%s", kContentNotOnDisc);
-        return 1;
-    }
     pFEInterface = CreateFEInterface();
     if (!pFEInterface) return 0;
 

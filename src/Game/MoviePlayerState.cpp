@@ -3,6 +3,7 @@
 
 #include "Frontend/UserOptions.h"
 #include "Game/GameStateIds.h"
+#include "System/ContentFault.h"
 #include "System/FileName.h"
 #include "System/Input.h"
 #include "System/System.h"
@@ -54,7 +55,9 @@ void MoviePlayerState::MovieDecide(int, DWORD dwMovie) {
     const char* pszFile = MovieFile(dwMovie);
     if (!*pszFile || !CreateFilename(MovieName, pszFile, sizeof MovieName)) MovieName[0] = 0;
     if (!gs_pXAVStr) return;
-    // A movie that is not there simply does not play; the first update then ends the state.
+    // A movie the disc should hold and does not is a fault of the disc; the streamer's own
+    // refusals of a file that is there are its business. The first update then ends the state.
+    if (*pszFile && !ContentFileOnDisc(pszFile)) ContentFault(pszFile, "%s", kContentNotOnDisc);
     gs_pXAVStr->set_file(MovieName, false, 12288);
     gs_pXAVStr->set_vol(GetMusicVolume());
     gs_pXAVStr->video(true);

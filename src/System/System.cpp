@@ -192,8 +192,8 @@ ERROR CSystem::Initialize(int argc, char** argv) {
 
     g_IMemorySettings->Initialise();
     SystemCNFData();
-    // A boot file without a complete code leaves the full code empty, and the card layer then
-    // refuses it: saving is off for this run, which is all that is lost.
+    if (!*GetProductCode()) return ERR_NOFILE;
+    // The card layer refuses a code it cannot name a folder with: saving is off for this run.
     if (!g_IMemorySettings->SetProductCode(GetFullCode()))
         std::printf("CSystem::Initialize: no usable product code; the memory card will not be used\n");
     g_IMemorySettings->SetDirectory("ZAREDE01");
@@ -212,6 +212,8 @@ ERROR CSystem::Initialize(int argc, char** argv) {
     gs_pXAVStr->video(false);
 
     LoadPermanentSamples();
+    // A block file the permanent banks come from that is missing or damaged: the run would be silent.
+    if (*ContentFaultText()) return ERR_NOFILE;
 
     m_pMission = CMission::GetInstance();
     hw::trace::Record("CMission::GetInstance");

@@ -3,9 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "System/ContentFault.h"
 #include "System/File.h"
 #include "System/Heap/Heap.h"
-#include "System/ImgFormat.h"
+#include "System/StartupFailure.h"
 #include "System/System.h"
 #include "hw/clock.h"
 
@@ -69,6 +70,7 @@ BOOL ParseSystemCNF(const char* pData, int iLength, PSXCONFIGURATION* pConfig, c
     return 1;
 }
 
+// Without a code the start-up failure says what is wrong with the file.
 void CSystem::SystemCNFData() {
     CFile file;
     const char* pszWhy = nullptr;
@@ -81,13 +83,13 @@ void CSystem::SystemCNFData() {
         if (uLength && !pData) pszWhy = "does not fit in memory";
         HeapFree(pData);
     } else {
-        // Start-up has checked the archive by now, so the file itself is what is missing.
-        std::printf("CSystem::SystemCNFData: the boot file SYSTEM.CNF is not in the disc archive %s; no product code\n",
-                    IMG_ARCHIVE_FILE_NAME);
         PsxConfiguration.sProductCode[0] = 0;
         PsxConfiguration.sFullCode[0] = 0;
+        pszWhy = ContentFileOnDisc("SYSTEM.CNF") ? "does not open" : "is not in the disc archive";
     }
-    if (pszWhy) std::printf("CSystem::SystemCNFData: the boot file SYSTEM.CNF %s; no product code\n", pszWhy);
     // The console's video timing follows the disc's region.
     hw::SetPalMode(IsPAL());
+    // Without the code the memory card's save folder has no name: every card screen would say the
+    // card is missing, which it is not.
+    if (pszWhy) StartupFailureSet("SYSTEM.CNF: the boot file %s; the memory card's save folder needs its product code", pszWhy);
 }

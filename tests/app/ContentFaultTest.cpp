@@ -1,9 +1,13 @@
 // The whole game on a copy of the sample disc with one file removed from its archive or damaged:
-// the run stops with exit 1 and a line that names the file and the loader's reason, rather than
-// waiting on a loading screen for ever or playing a scene with pieces missing.
+// the run stops with exit 1 and a line that names the file and the loader's reason, within a
+// second of the game state whose load found it, rather than waiting on a loading screen or a menu
+// for ever, playing a scene with pieces missing, or playing on in silence. A file the game can do
+// without is named once in the log, and the run goes on.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <functional>
 #include <ostream>
@@ -14,6 +18,9 @@
 #include "Process.h"
 #include "archive/ArchiveReader.h"
 #include "archive/ArchiveWriter.h"
+#include "hw/mc.h"
+#include "mc/CardImageWriter.h"
+#include "saves/SaveFileWriter.h"
 
 namespace {
 
@@ -34,13 +41,22 @@ Damage Put(size_t at, const char* text) {
     return [at, text](Bytes& b, bool&) { std::memcpy(b.data() + at, text, std::strlen(text)); };
 }
 
+// How far the run goes: the first London stunt played directly, the same stunt paused, the main
+// menu's stunt to its score screen, or start-up (card check, licence movie, main menu).
+enum class Play { Stunt, PauseMenu, ScoreScreen, StartUp };
+
 struct Case {
     const char* name;   // the test's name
     const char* file;   // as the archive stores it
     Damage damage;
-    const char* error;  // the program's last words on its error stream
-    const char* log;    // a line the game's log holds ("" for none)
+    const char* error;  // the program's last words on its error stream ("" for a file the game can do without)
+    const char* log;    // a line the game's log holds ("" for none); once, for a file the game can do without
     const char* alsoRemoved = ""; // another file the disc goes without
+    Play play = Play::Stunt;
+    bool damagedOptions = false; // the card holds an options file whose checksum fails
+    // The tick by which the run has stopped: a second (50 ticks) after the tick at which the game
+    // first loads the file in a run on the sound disc (0: not checked).
+    long stopsBy = 0;
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -76,22 +92,66 @@ protected:
     }
 };
 
+// The sample disc's save folders are named "BESLES-12345" + suffix.
+void WriteCardWithDamagedOptions(const std::filesystem::path& folder) {
+    hw::mc::CardFile config = kvmc::File("Config", 0);
+    config.data = kvsave::ConfigFile(kvsave::ConfigRecord{});
+    config.data[config.data.size() / 2] ^= 0x5A;
+    const hw::mc::CardImage card = kvmc::SaveFolderCard("BESLES-12345KVCONFIG", "config.ico", {config});
+    std::string error;
+    ASSERT_TRUE(hw::mc::WriteCardFolder(folder.string(), card, error)) << error;
+}
+
+std::vector<std::string> RunFor(Play play, const std::filesystem::path& card) {
+    const std::string scripts = std::string(KV_SOURCE_DIR) + "/data/scripts/";
+    switch (play) {
+    case Play::Stunt: return {"--mission", "London/stunt1.mps", "--frames", "700", "--log-states"};
+    // The pause comes at tick 545.
+    case Play::PauseMenu:
+        return {"--mission", "London/stunt1.mps", "--input", scripts + "PauseMenu.txt", "--frames", "700", "--log-states"};
+    // The stunt fails at about tick 1000 and the score screen comes up.
+    case Play::ScoreScreen:
+        return {"--card", card.string(), "--input", scripts + "MainMenuToScoreScreen.txt", "--frames", "1150", "--log-states"};
+    // Left alone, the card check and the licence movie end well within these ticks, and the main
+    // menu has come up.
+    case Play::StartUp: return {"--card", card.string(), "--frames", "500", "--log-states"};
+    }
+    return {};
+}
+
 TEST_P(ContentFaultTest, TheRunStopsWithExit1NamingTheFileAndTheReason) {
     const Case& c = GetParam();
     DamageArchive(c);
-    // Well within these ticks the stunt is being played when nothing is wrong.
-    kvtest::Child game = Run({"--mission", "London/stunt1.mps", "--frames", "700", "--log-states"});
+    std::filesystem::create_directories(root / "card");
+    if (c.damagedOptions) WriteCardWithDamagedOptions(root / "card");
+    kvtest::Child game = Run(RunFor(c.play, root / "card"));
     ASSERT_TRUE(game.Started());
-    EXPECT_EQ(game.Wait(), 1) << game.Err();
+    const int status = game.Wait();
     const std::string out = game.Out(), err = game.Err();
+    if (!*c.error) {
+        // A file the game can do without: named once, and the run goes on to its end.
+        EXPECT_EQ(status, 0) << err;
+        const size_t at = out.find(c.log);
+        ASSERT_NE(at, std::string::npos) << out;
+        EXPECT_EQ(out.find(c.log, at + 1), std::string::npos) << "said once";
+        EXPECT_EQ(err.find("content fault"), std::string::npos) << err;
+        return;
+    }
+    EXPECT_EQ(status, 1) << err;
     // The program's last line: "kestrava: start-up failed ..." or "kestrava: stopped after N ticks: ...".
     const std::string last = err.substr(err.size() > 1 ? err.rfind('\n', err.size() - 2) + 1 : 0);
     EXPECT_TRUE(last.ends_with(c.error)) << err;
-    EXPECT_TRUE(last.starts_with(std::strstr(c.error, "start-up") ? "kestrava: " : "kestrava: stopped after ")) << err;
+    const bool startUp = std::strstr(c.error, "start-up") != nullptr;
+    EXPECT_TRUE(last.starts_with(startUp ? "kestrava: " : "kestrava: stopped after ")) << err;
     EXPECT_EQ(out.find("Program completed"), std::string::npos);
-    EXPECT_EQ(out.find(": 1 141179 700001"), std::string::npos) << "the stunt is never played";
+    if (c.play == Play::Stunt) {
+        EXPECT_EQ(out.find(": 1 141179 700001"), std::string::npos) << "the stunt is never played";
+    }
     if (*c.log) {
         EXPECT_NE(out.find(c.log), std::string::npos) << out;
+    }
+    if (c.stopsBy) {
+        EXPECT_LE(std::atol(last.c_str() + std::strlen("kestrava: stopped after ")), c.stopsBy) << err;
     }
 }
 
@@ -146,7 +206,78 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"MaterialsClaiming43821", "MEDIA\\CMAT.DAT", Put32(4, 43821),
              "kestrava: start-up failed with ERR_NOFILE (-7): Media\\cmat.dat was refused: the file claims 43821 "
              "materials; the game has 45\n",
-             ""}),
+             ""},
+        // Without the product code the card's save folder has no name.
+        Case{.name = "BootFileMissing", .file = "SYSTEM.CNF", .damage = Remove(),
+             .error = "kestrava: start-up failed with ERR_NOFILE (-7): SYSTEM.CNF: the boot file is not in the disc "
+                      "archive; the memory card's save folder needs its product code\n",
+             .log = ""},
+        Case{.name = "BootFileWithoutACode", .file = "SYSTEM.CNF", .damage = Put(0, "boot2 = cdrom0:\\sles"),
+             .error = "kestrava: start-up failed with ERR_NOFILE (-7): SYSTEM.CNF: the boot file holds no product code (no "
+                      "capital S); the memory card's save folder needs its product code\n",
+             .log = ""},
+        // The main menu's project and its companions: the front end comes up at tick 126.
+        Case{.name = "MainMenuCutInHalf", .file = "FRONTEND\\MAINFE\\REZADE.FEP", .damage = CutTo(20357),
+             .error = "content fault: FRONTEND\\MAINFE\\REZADE.FEP: the project file is cut short after 14 screens\n",
+             .log = "", .stopsBy = 176},
+        Case{.name = "MainMenuTextsMissing", .file = "FRONTEND\\MAINFE\\TEXT\\TSTRINGS.TXT", .damage = Remove(),
+             .error = "content fault: FRONTEND\\MAINFE\\TEXT\\TSTRINGS.TXT: the file is not in the disc archive\n",
+             .log = "[FELIB] CfeProject::LoadProject(...) : text file FRONTEND\\MAINFE\\TEXT\\TSTRINGS.TXT is missing\n",
+             .stopsBy = 176},
+        Case{.name = "MainMenuTextsCutShort", .file = "FRONTEND\\MAINFE\\TEXT\\TSTRINGS.TXT", .damage = CutTo(1000),
+             .error = "content fault: FRONTEND\\MAINFE\\TEXT\\TSTRINGS.TXT: text file ends after 50 of 134 texts\n",
+             .log = ""},
+        Case{.name = "MainMenuFontsMissing", .file = "FRONTEND\\MAINFE\\FONTS\\REZADE.BKS", .damage = Remove(),
+             .error = "content fault: FRONTEND\\MAINFE\\FONTS\\REZADE.BKS: the file is not in the disc archive\n",
+             .log = ""},
+        Case{.name = "MainMenuFontCutShort", .file = "FRONTEND\\MAINFE\\FONTS\\REZADE.BKS", .damage = CutTo(3000),
+             .error = "content fault: FRONTEND\\MAINFE\\FONTS\\REZADE.BKS: font 0 is cut short\n", .log = ""},
+        Case{.name = "MainMenuTexturesMissing", .file = "FRONTEND\\MAINFE\\GRAPHICS\\REZADE.PST", .damage = Remove(),
+             .error = "content fault: FRONTEND\\MAINFE\\GRAPHICS\\REZADE.PST: the file is not in the disc archive\n",
+             .log = ""},
+        Case{.name = "MainMenuImagesMissing", .file = "FRONTEND\\MAINFE\\GRAPHICS\\REZADE.IMG", .damage = Remove(),
+             .error = "content fault: FRONTEND\\MAINFE\\GRAPHICS\\REZADE.IMG: the file is not in the disc archive\n",
+             .log = ""},
+        // The loading picture only covers the wait.
+        Case{.name = "MainMenuLoadingPictureMissing", .file = "FRONTEND\\MAINFE\\GRAPHICS\\FLOAD.BMP", .damage = Remove(),
+             .error = "",
+             .log = "[FELIB] CfeProject::LoadProject(...) : no loading picture FRONTEND\\MAINFE\\GRAPHICS\\FLOAD.BMP; the "
+                    "project loads without one\n"},
+        // The other projects, each where the game first needs it: the pause menu at tick 545, the
+        // score screen at 748.
+        Case{.name = "PauseMenuMissing", .file = "FRONTEND\\INGAME\\DEMOP.FEP", .damage = Remove(),
+             .error = "content fault: FRONTEND\\INGAME\\DEMOP.FEP: the file is not in the disc archive\n", .log = "",
+             .play = Play::PauseMenu, .stopsBy = 595},
+        Case{.name = "ScoreScreenMissing", .file = "FRONTEND\\SCORE\\SCORE.FEP", .damage = Remove(),
+             .error = "content fault: FRONTEND\\SCORE\\SCORE.FEP: the file is not in the disc archive\n", .log = "",
+             .play = Play::ScoreScreen, .stopsBy = 798},
+        Case{.name = "ScoreScreenTextsMissing", .file = "FRONTEND\\SCORE\\TEXT\\TSTRINGS.TXT", .damage = Remove(),
+             .error = "content fault: FRONTEND\\SCORE\\TEXT\\TSTRINGS.TXT: the file is not in the disc archive\n",
+             .log = "", .play = Play::ScoreScreen, .stopsBy = 798},
+        // A card whose options do not load waits on the card screens (tick 1) for the player:
+        // without their project that was a black screen for ever.
+        Case{.name = "CardScreensMissingWithDamagedOptions", .file = "FRONTEND\\CARD\\CARD.FEP", .damage = Remove(),
+             .error = "content fault: FRONTEND\\CARD\\CARD.FEP: the file is not in the disc archive\n", .log = "",
+             .play = Play::StartUp, .damagedOptions = true, .stopsBy = 51},
+        Case{.name = "CardScreenFontsMissing", .file = "FRONTEND\\CARD\\FONTS\\CARD.BKS", .damage = Remove(),
+             .error = "content fault: FRONTEND\\CARD\\FONTS\\CARD.BKS: the file is not in the disc archive\n", .log = "",
+             .play = Play::StartUp, .stopsBy = 51},
+        // The licence movie starts at tick 25.
+        Case{.name = "LicenceMovieMissing", .file = "MOVIES\\LICENSE.XAV", .damage = Remove(),
+             .error = "content fault: MOVIES\\LICENSE.XAV: the file is not in the disc archive\n", .log = "",
+             .play = Play::StartUp, .stopsBy = 75},
+        // The sound banks: the permanent ones (menus, crashes) at start-up, the cars' as the stunt
+        // is loaded at tick 433.
+        Case{.name = "StuntSoundsMissing", .file = "AUDIO\\STUNTS.BLK", .damage = Remove(),
+             .error = "content fault: audio\\stunts.blk: the file is not in the disc archive\n", .log = "",
+             .stopsBy = 50},
+        Case{.name = "StuntSoundsWithTooManySamples", .file = "AUDIO\\STUNTS.BLK", .damage = Put32(164 + 8, 25),
+             .error = "content fault: audio\\stunts.blk: bank 0: the bank has no samples or more than 24\n", .log = "",
+             .stopsBy = 50},
+        Case{.name = "CarSoundsCutInHalf", .file = "AUDIO\\CARS.BLK", .damage = CutTo(60597),
+             .error = "content fault: audio\\cars.blk: bank 1 lies past the end of the file (60597 bytes): the file is "
+                      "cut short\n",
+             .log = "", .stopsBy = 483}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 } // namespace

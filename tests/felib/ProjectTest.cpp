@@ -108,12 +108,32 @@ TEST_F(ProjectLoad, OwnedDisplayReadsImagesAndShowsTheLoadingPicture) {
     EXPECT_EQ(std::memcmp(t0, kvfep::PlainImage(p.textures[0]).data(), r->GetTexture(0)->PlainBytes()), 0);
 }
 
+// The loading picture only covers the wait: a project without one loads all the same, says so
+// once, and the run goes on.
+TEST_F(ProjectLoad, AProjectWithoutItsLoadingPictureSaysSoOnceAndRuns) {
+    WriteProject(MenuFixture());
+    ContentFaultClear();
+    testing::internal::CaptureStdout();
+    Open(true);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string line =
+        "[FELIB] CfeProject::LoadProject(...) : no loading picture FRONTEND\\TEST\\GRAPHICS\\FLOAD.BMP; the project loads "
+        "without one\n";
+    EXPECT_EQ(out, line);
+    EXPECT_STREQ(Project()->GetLoadProblem(), "");
+    EXPECT_STREQ(ContentFaultText(), "");
+    EXPECT_NE(static_cast<CFrontend*>(fe)->GetRenderer()->GetTexture(0)->m_pImage, nullptr);
+}
+
 TEST_F(ProjectLoad, MissingProjectLeavesAHarmlessEmptyInstance) {
     WriteArchive({{"OTHER.BIN", {1, 2, 3}}});
     testing::internal::CaptureStdout();
     Open();
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               std::string("[FELIB] CfeProject::LoadProject(...) : Failed To Load Project File : ") + kName + " \n");
+    // The game cannot run a menu that is not there: the run stops after the tick, naming it.
+    EXPECT_EQ(std::string(ContentFaultText()), std::string(kName) + ": the file is not in the disc archive");
+    ContentFaultClear();
     EXPECT_EQ(fe->HandleUserInput(1), 0);
     EXPECT_EQ(fe->HandleUserInput(0x8000), -1);
     fe->DrawScene();
@@ -157,8 +177,10 @@ TEST_F(ProjectLoad, ForeignTagOrVersionStopsTheRunNamingTheProject) {
     ContentFaultClear();
 }
 
-// Each case breaks one file of the set; the project still loads what is sound and says why.
-TEST_F(ProjectLoad, BrokenCompanionsLoadWhatFits) {
+// Each case breaks one file of the set; the project still loads what is sound and says why, and
+// the game's run stops naming the broken file (the reason of a file that is not there is the
+// disc's).
+TEST_F(ProjectLoad, BrokenCompanionsLoadWhatFitsAndStopTheRunNamingTheFile) {
     const std::string pst = "FRONTEND\\TEST\\GRAPHICS\\Menu.PST", img = "FRONTEND\\TEST\\GRAPHICS\\Menu.IMG",
                       bks = "FRONTEND\\TEST\\FONTS\\Menu.BKS", txt = "FRONTEND\\TEST\\TEXT\\TSTRINGS.TXT";
     struct Case {
@@ -168,75 +190,84 @@ TEST_F(ProjectLoad, BrokenCompanionsLoadWhatFits) {
         bool ownDisplay;
         std::function<void(CfeProject*, CRender*)> check;
         const char* message; // part of what is printed
+        std::string fault = ""; // the content fault's start: the file, and for a missing one its reason
     } cases[] = {
         {"PST holds more records than the header asks", [](kvfep::Project& p) { p.textureCountOverride = 2; }, {}, false,
-         [](CfeProject*, CRender* r) { EXPECT_EQ(r->TextureCount(), 2u + 1u); }, "texture file holds 4 records"},
+         [](CfeProject*, CRender* r) { EXPECT_EQ(r->TextureCount(), 2u + 1u); }, "texture file holds 4 records", pst + ": texture file holds 4 records"},
         {"PST cut short", {}, [&](kvfep::Files& f) { f[pst].resize(4 + 68 * 2 + 10); }, false,
-         [](CfeProject*, CRender* r) { EXPECT_EQ(r->TextureCount(), 2u + 1u); }, "cut short after 2 records"},
+         [](CfeProject*, CRender* r) { EXPECT_EQ(r->TextureCount(), 2u + 1u); }, "cut short after 2 records", pst + ": texture file is cut short after 2 records"},
         {"IMG cut short", {}, [&](kvfep::Files& f) { f[img].resize(9300); }, true,
          [](CfeProject*, CRender* r) {
              EXPECT_NE(r->GetTexture(0)->m_pImage, nullptr);
              EXPECT_EQ(r->GetTexture(1)->m_pImage, nullptr);
          },
-         "image file ends before texture 1"},
+         "image file ends before texture 1", img + ": image file ends before texture 1"},
         {"IMG empty", {}, [&](kvfep::Files& f) { f[img].clear(); }, true,
-         [](CfeProject*, CRender* r) { EXPECT_EQ(r->GetTexture(0)->m_pImage, nullptr); }, "image file ends before texture 0"},
+         [](CfeProject*, CRender* r) { EXPECT_EQ(r->GetTexture(0)->m_pImage, nullptr); }, "image file ends before texture 0",
+         img + ": image file ends before texture 0"},
         {"fewer text lines than the count", [](kvfep::Project& p) { p.textCountOverride = 5; }, {}, false,
          [](CfeProject* pr, CRender*) {
              ASSERT_EQ(pr->GetTextCount(), 5u);
              EXPECT_EQ(pr->GetTextString(4)[0], 0);
          },
-         "text file ends after 3 of 5 texts"},
+         "text file ends after 3 of 5 texts", txt + ": text file ends after 3 of 5 texts"},
         {"text file without its mark", {}, [&](kvfep::Files& f) { f[txt].erase(f[txt].begin(), f[txt].begin() + 2); }, false,
-         [](CfeProject* pr, CRender*) { EXPECT_EQ(pr->GetTextCount(), 0u); }, "text file has no byte-order mark"},
+         [](CfeProject* pr, CRender*) { EXPECT_EQ(pr->GetTextCount(), 0u); }, "text file has no byte-order mark",
+         txt + ": text file has no byte-order mark"},
         {"no text file", {}, [&](kvfep::Files& f) { f.erase(txt); }, false,
          [](CfeProject* pr, CRender*) { EXPECT_EQ(pr->GetTextCount(), 0u); },
-         "text file FRONTEND\\TEST\\TEXT\\TSTRINGS.TXT is missing"},
+         "text file FRONTEND\\TEST\\TEXT\\TSTRINGS.TXT is missing", txt + ": the file is not in the disc archive"},
         {"PST missing", {}, [&](kvfep::Files& f) { f.erase(pst); }, false,
          [](CfeProject* pr, CRender* r) {
              EXPECT_EQ(pr->GetTextureRecordCount(), 0u);
              EXPECT_EQ(r->TextureCount(), 1u) << "the font's page only";
          },
-         "texture file FRONTEND\\TEST\\GRAPHICS\\Menu.PST is missing"},
+         "texture file FRONTEND\\TEST\\GRAPHICS\\Menu.PST is missing", pst + ": the file is not in the disc archive"},
         {"PST without its count", {}, [&](kvfep::Files& f) { f[pst].resize(2); }, false,
          [](CfeProject* pr, CRender*) { EXPECT_EQ(pr->GetTextureRecordCount(), 0u); },
-         "texture file is cut short before its count"},
+         "texture file is cut short before its count", pst + ": texture file is cut short before its count"},
         {"BKS missing", {}, [&](kvfep::Files& f) { f.erase(bks); }, false,
          [](CfeProject* pr, CRender*) { EXPECT_EQ(pr->GetFontCount(), 0u); },
-         "font file FRONTEND\\TEST\\FONTS\\Menu.BKS is missing"},
+         "font file FRONTEND\\TEST\\FONTS\\Menu.BKS is missing", bks + ": the file is not in the disc archive"},
         {"BKS with fewer fonts than the count", [](kvfep::Project& p) { p.fontCountOverride = 2; }, {}, false,
-         [](CfeProject* pr, CRender*) { EXPECT_EQ(pr->GetFontCount(), 1u); }, "font file holds 1 of 2 fonts"},
+         [](CfeProject* pr, CRender*) { EXPECT_EQ(pr->GetFontCount(), 1u); }, "font file holds 1 of 2 fonts", bks + ": font file holds 1 of 2 fonts"},
         {"font file cut short", {}, [&](kvfep::Files& f) { f[bks].resize(3000); }, false,
          [](CfeProject* pr, CRender*) {
              ASSERT_EQ(pr->GetFontCount(), 1u);
              EXPECT_FALSE(pr->GetFont(0)->IsLoaded());
          },
-         "font 0 is cut short"},
+         "font 0 is cut short", bks + ": font 0 is cut short"},
         {"project cut inside a button", {}, [&](kvfep::Files& f) { f[kName].resize(f[kName].size() - 150); }, false,
          [](CfeProject* pr, CRender*) {
              EXPECT_GE(pr->GetScreenCount(), 1u);
              EXPECT_LE(pr->GetScreenCount(), 3u);
              EXPECT_NE(pr->GetCurrentScreen(), nullptr);
          },
-         "is cut short after"},
+         "is cut short after", std::string(kName) + ": the project file is cut short after "},
         {"start screen out of range", [](kvfep::Project& p) { p.startScreen = 9; }, {}, false,
          [](CfeProject* pr, CRender*) { EXPECT_EQ(pr->GetCurrentScreen(), pr->GetScreen(0)); },
-         "start screen 9 does not exist"},
+         "start screen 9 does not exist", std::string(kName) + ": start screen 9 does not exist"},
         {"start screen 0xFF", [](kvfep::Project& p) { p.startScreen = 0xFF; }, {}, false,
          [](CfeProject* pr, CRender*) { EXPECT_EQ(pr->GetCurrentScreen(), pr->GetScreen(0)); }, ""},
         {"default button out of range", [](kvfep::Project& p) { p.screens[0].defaultButton = 7; }, {}, false,
          [](CfeProject* pr, CRender*) { EXPECT_EQ(pr->GetScreen(0)->GetCurrentButton(), nullptr); }, ""},
         {"texture record inconsistent", {}, [&](kvfep::Files& f) { f[pst][4 + 60] ^= 0x40; }, true,
-         [](CfeProject*, CRender* r) { EXPECT_EQ(r->GetTexture(0)->m_pImage, nullptr); }, "inconsistent record"},
+         [](CfeProject*, CRender* r) { EXPECT_EQ(r->GetTexture(0)->m_pImage, nullptr); }, "inconsistent record",
+         pst + ": texture 0 has an inconsistent record"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         kvfep::Project p = MenuFixture();
         if (c.project) c.project(p);
         WriteProject(p, kName, c.files);
+        ContentFaultClear();
         testing::internal::CaptureStdout();
         Open(c.ownDisplay);
         std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(std::string(ContentFaultText()).starts_with(c.fault)) << ContentFaultText();
+        if (c.fault.empty()) {
+            EXPECT_STREQ(ContentFaultText(), "");
+        }
         EXPECT_NE(out.find(c.message), std::string::npos) << out;
         // The first complaint is kept for callers; a sound set of files has none.
         if (*c.message)
@@ -251,6 +282,7 @@ TEST_F(ProjectLoad, BrokenCompanionsLoadWhatFits) {
         ResetLibrary();
         ResetFileLayer();
     }
+    ContentFaultClear();
 }
 
 TEST_F(ProjectLoad, LookupsOutOfRangeSayWhy) {

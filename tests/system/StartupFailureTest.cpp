@@ -127,29 +127,43 @@ TEST_F(StartupFailureTest, APermanentTextureSetMissingOrRefusedStopsStartUp) {
     }
 }
 
-TEST_F(StartupFailureTest, ABootFileWithoutACodeIsNamedOnceWithWhatIsWrong) {
+// Without a product code the card's save folder has no name: start-up stops and says what is
+// wrong with the boot file, rather than every card screen saying that there is no card.
+TEST_F(StartupFailureTest, ABootFileWithoutACodeStopsStartUpSayingWhatIsWrong) {
+    const char kNeeds[] = "; the memory card's save folder needs its product code";
     struct {
         const char* text;
         BootFile where;
-        const char* line; // "" when the file is sound
+        const char* failure; // "" when the file is sound
     } cases[] = {
         {"BOOT2 = cdrom0:\\SLES_123.45;1\r\n", BootFile::LooseAndArchived, ""},
-        {"BOOT2 = cdrom0:\\SLES_123.45;1\r\n", BootFile::LooseOnly,
-         "CSystem::SystemCNFData: the boot file SYSTEM.CNF is not in the disc archive KESTRAVA.IMG; no product code\n"},
-        {"", BootFile::LooseAndArchived, "CSystem::SystemCNFData: the boot file SYSTEM.CNF is empty; no product code\n"},
+        // A region letter the game does not know still names a folder.
+        {"BOOT2 = cdrom0:\\SLXS_123.45;1\r\n", BootFile::LooseAndArchived, ""},
+        {"BOOT2 = cdrom0:\\SLES_123.45;1\r\n", BootFile::LooseOnly, "SYSTEM.CNF: the boot file is not in the disc archive"},
+        {"", BootFile::LooseAndArchived, "SYSTEM.CNF: the boot file is empty"},
         {"VER = 1.00\r\nVMODE = PAL\r\n", BootFile::LooseAndArchived,
-         "CSystem::SystemCNFData: the boot file SYSTEM.CNF holds no product code (no capital S); no product code\n"},
-        {"BOOT2 = cdrom0:\\SLES_12", BootFile::LooseAndArchived,
-         "CSystem::SystemCNFData: the boot file SYSTEM.CNF ends inside its product code; no product code\n"},
+         "SYSTEM.CNF: the boot file holds no product code (no capital S)"},
+        {"BOOT2 = cdrom0:\\SLES_12", BootFile::LooseAndArchived, "SYSTEM.CNF: the boot file ends inside its product code"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.text);
         TempDisc disc(c.text, c.where);
         g_pSystem->PsxConfiguration = PSXCONFIGURATION{};
+        StartupFailureClear();
         testing::internal::CaptureStdout();
         g_pSystem->SystemCNFData();
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
+        EXPECT_EQ(*g_pSystem->GetProductCode() != 0, !*c.failure);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "main prints the failure, once";
+        EXPECT_EQ(StartupFailureText(), *c.failure ? std::string(c.failure) + kNeeds : std::string());
     }
+    // The whole start-up stops there, before the card layer is set up.
+    TempDisc disc("BOOT2 = cdrom0:\\SLES_123.45;1\r\n", BootFile::LooseOnly);
+    kvtest::ResetConsole();
+    kvtest::StopAfterTicks(1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(g_pSystem->Initialize(0, nullptr), ERR_NOFILE);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::string(StartupFailureText()), std::string("SYSTEM.CNF: the boot file is not in the disc archive") + kNeeds);
 }
 
 } // namespace

@@ -10,7 +10,10 @@
 #include "System/Heap/Heap.h"
 #include "System/IMG.h"
 #include "archive/ArchiveWriter.h"
+#include "blk/BlkWriter.h"
 #include "cmat/CmatWriter.h"
+#include "fep/FepWriter.h"
+#include "fep/SampleMenus.h"
 #include "hw/clock.h"
 #include "hw/disc.h"
 #include "hw/mc.h"
@@ -79,6 +82,17 @@ void TempDisc::Make(const std::string& systemCnf, BootFile where, bool withMater
     for (auto [name, materials] : {std::pair{"MEDIA/TASKICON.TSC", 1u}, {"MEDIA/OVERLAYS.TSC", 16u},
                                    {"MEDIA/WINFLOOR.TSC", 1u}})
         if (!brought(name)) entries.push_back({name, tsc::UntexturedSet(materials)});
+    // The permanent sound banks' block file, its 41 banks none stored: start-up loads nothing from
+    // it, but a disc without the file is refused.
+    if (!brought("AUDIO/STUNTS.BLK")) {
+        kvblk::BlockDesc common;
+        common.banks.resize(41);
+        entries.push_back({"AUDIO/STUNTS.BLK", kvblk::WriteBlock(common)});
+    }
+    // The card check's screens, which the first tick loads; a disc without them is refused.
+    if (!brought("FRONTEND\\CARD\\CARD.FEP"))
+        for (auto& [name, bytes] : kvfep::BuildProject(kvfep::CardProject(), "FRONTEND\\CARD\\CARD.FEP"))
+            entries.push_back({name, bytes});
     for (const auto& [name, bytes] : archived) entries.push_back({name, bytes});
     std::vector<uint8_t> image;
     std::string error;

@@ -239,7 +239,7 @@ IFrontend* InitaliseMenuSystem(const char* pszProject, const char* pszSprites, F
     static FE_OVERLOAD_ROUTINES s_Routines = {&InGameMenuDrawSprite, &InGameMenuDrawPoly, &InGameMenuTexturePosRequest};
     char acProject[64];
     std::snprintf(acProject, sizeof acProject, "%s", pszProject ? pszProject : "");
-    // A missing project leaves an instance with no screen, which reads no input and draws nothing.
+    // A project that does not load whole stops the run after this tick; the library names the file.
     pFrontend->Initalise(acProject, pfnHandler, &s_Routines, 640, 512, 0);
     pSpriteSet = loadTsc(pszSprites);
     return pFrontend;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "System/ContentFault.h"
 #include "System/File.h"
 #include "System/Heap/Heap.h"
 #include "System/IOPHeap/RemoteHeap.h"
@@ -60,26 +61,67 @@ CSoundLoader::~CSoundLoader() {
     for (SB2_Block& b : blocks) HeapFree(b.offsets);
 }
 
+// A block file that is missing or damaged is remembered by name with the reason: the game stops
+// when it first asks the file for a bank, rather than play on in silence.
 bool CSoundLoader::block_init(int block, const char* fname) {
     if (block < 0 || block >= MAX_BLOCKS || !fname || std::strlen(fname) >= sizeof blocks[0].fname) return false;
     SB2_Block& b = blocks[block];
     if (b.bInUse && std::strcmp(b.fname, fname) == 0) return true;
     HeapFree(b.offsets);
     std::memset(&b, 0, sizeof b);
-    CDiscSource src;
-    if (!src.Open(fname) || !SB2ReadOffsetTable(src, b.nOffsets, b.offsets, nullptr)) return false;
     std::strcpy(b.fname, fname);
+    CDiscSource src;
+    if (!src.Open(fname)) {
+        std::snprintf(b.refusal, sizeof b.refusal, "%s", ContentFileOnDisc(fname) ? "the file does not open" : kContentNotOnDisc);
+        return false;
+    }
+    const char* pszWhy = nullptr;
+    if (!SB2ReadOffsetTable(src, b.nOffsets, b.offsets, &pszWhy)) {
+        std::snprintf(b.refusal, sizeof b.refusal, "%s", pszWhy);
+        return false;
+    }
+    // A bank at the file's very end is one the disc does not store; one past it was cut off.
+    for (int i = 0; i < b.nOffsets; ++i) {
+        if (static_cast<unsigned>(b.offsets[i]) <= src.Length()) continue;
+        std::snprintf(b.refusal, sizeof b.refusal, "bank %d lies past the end of the file (%u bytes): the file is cut short", i,
+                      src.Length());
+        HeapFree(b.offsets);
+        b.offsets = nullptr;
+        b.nOffsets = 0;
+        return false;
+    }
     b.bInUse = true;
     return true;
 }
 
 bool CSoundLoader::extract(int block, int offset, SB2_EE_File& file, int& size, char*& data) {
-    if (block < 0 || block >= MAX_BLOCKS || !blocks[block].bInUse) return false;
+    if (block < 0 || block >= MAX_BLOCKS) return false;
     const SB2_Block& b = blocks[block];
-    if (offset < 0 || offset >= b.nOffsets) return false;
+    if (!b.bInUse) {
+        if (b.refusal[0]) ContentFault(b.fname, "%s", b.refusal);
+        return false;
+    }
+    if (offset < 0 || offset >= b.nOffsets) {
+        ContentFault(b.fname, "bank %d is asked for; the file's table holds %d", offset, b.nOffsets);
+        return false;
+    }
     CDiscSource src;
-    if (!src.Open(b.fname)) return false;
-    return SB2ExtractBank(src, static_cast<unsigned>(b.offsets[offset]), file, size, data, nullptr);
+    if (!src.Open(b.fname)) {
+        ContentFault(b.fname, "the file does not open");
+        return false;
+    }
+    // The disc does not store this bank: nothing plays from it, as the sound layer expects of a
+    // bank it has no samples for.
+    if (static_cast<unsigned>(b.offsets[offset]) == src.Length()) return false;
+    const char* pszWhy = nullptr;
+    bool bUserDataCut = false;
+    if (!SB2ExtractBank(src, static_cast<unsigned>(b.offsets[offset]), file, size, data, &pszWhy, &bUserDataCut)) {
+        ContentFault(b.fname, "bank %d: %s", offset, pszWhy);
+        return false;
+    }
+    // The samples play without their parameters, as the format allows; the log says what is lost.
+    if (bUserDataCut) std::printf("Sound: %s bank %d: the user data is cut short; the bank plays without it\n", b.fname, offset);
+    return true;
 }
 
 bool CSoundLoader::upload(int bank, const SB2_EE_File& file, SoundRPCClient* rpc) {

@@ -27,6 +27,9 @@ struct SB2_Block {
     char fname[32];
     int nOffsets;
     int* offsets;
+    // Why the file named in fname could not be used ("" when it is in use or was never named): said
+    // as a content fault when a bank is first asked of it.
+    char refusal[96];
 };
 
 struct SB2_EE_Cache {

@@ -54,8 +54,10 @@ bool SB2ReadOffsetTable(ISB2Source& src, int& nOffsets, int*& pOffsets, const ch
     return true;
 }
 
-bool SB2ExtractBank(ISB2Source& src, unsigned at, SB2_EE_File& file, int& udatasize, char*& udata, const char** pWhy) {
+bool SB2ExtractBank(ISB2Source& src, unsigned at, SB2_EE_File& file, int& udatasize, char*& udata, const char** pWhy,
+                    bool* pUserDataCut) {
     std::memset(&file, 0, sizeof file);
+    if (pUserDataCut) *pUserDataCut = false;
     udatasize = 0;
     udata = nullptr;
     u8 header[SB2_BANK_HEADER];
@@ -96,6 +98,7 @@ bool SB2ExtractBank(ISB2Source& src, unsigned at, SB2_EE_File& file, int& udatas
         if (udata && src.ReadAt(at + offs, udata, u)) {
             udatasize = static_cast<int>(u);
         } else {
+            if (pUserDataCut && udata) *pUserDataCut = true;
             HeapFree(udata);
             udata = nullptr;
         }

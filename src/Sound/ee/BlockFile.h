@@ -56,6 +56,8 @@ private:
 // allocated and *pWhy says why.
 bool SB2ReadOffsetTable(ISB2Source& src, int& nOffsets, int*& pOffsets, const char** pWhy);
 // The bank stored at file position at. The user data (udatasize bytes, null when there is none or
-// it is cut short) is the caller's to free. On failure nothing is left allocated.
-bool SB2ExtractBank(ISB2Source& src, unsigned at, SB2_EE_File& file, int& udatasize, char*& udata, const char** pWhy);
+// it is cut short) is the caller's to free; *pUserDataCut says it was there but cut short. On
+// failure nothing is left allocated.
+bool SB2ExtractBank(ISB2Source& src, unsigned at, SB2_EE_File& file, int& udatasize, char*& udata, const char** pWhy,
+                    bool* pUserDataCut = nullptr);
 void SB2FreeBank(SB2_EE_File& file);

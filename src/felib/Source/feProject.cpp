@@ -90,14 +90,28 @@ CfeProject::~CfeProject() {
 
 // ---- Files ---------------------------------------------------------------------------------
 
-void CfeProject::Complain(const char* fmt, ...) {
+void CfeProject::ComplainV(bool missing, const char* fmt, va_list ap) {
     char reason[sizeof m_acLoadProblem];
+    std::vsnprintf(reason, sizeof reason, fmt, ap);
+    std::printf("[FELIB] CfeProject::LoadProject(...) : %s\n", reason);
+    if (m_acLoadProblem[0]) return;
+    std::memcpy(m_acLoadProblem, reason, sizeof reason);
+    std::snprintf(m_acLoadProblemFile, sizeof m_acLoadProblemFile, "%s", m_pszFileInHand ? m_pszFileInHand : "");
+    m_bLoadProblemMissing = missing;
+}
+
+void CfeProject::Complain(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(reason, sizeof reason, fmt, ap);
+    ComplainV(false, fmt, ap);
     va_end(ap);
-    std::printf("[FELIB] CfeProject::LoadProject(...) : %s\n", reason);
-    if (!m_acLoadProblem[0]) std::memcpy(m_acLoadProblem, reason, sizeof reason);
+}
+
+void CfeProject::ComplainMissing(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    ComplainV(true, fmt, ap);
+    va_end(ap);
 }
 
 void CfeProject::DeriveNames(const char* name) {
@@ -254,15 +268,22 @@ void CfeProject::DisplayLoadingScreen() {
 
 void CfeProject::LoadImages(const char* path) {
     AllocateDecompressionBuffer();
+    m_pszFileInHand = path;
     int h = feOpen(path);
-    if (h < 0) return;
+    if (h < 0) {
+        ComplainMissing("image file %s is missing", path);
+        return;
+    }
     int length = feSeek(h, 0, 2);
     feClose(h);
     if (length <= 0) return; // nothing to read, and no progress to measure
     m_pImageData = static_cast<u8*>(feAlloc(static_cast<u32>(length), 64));
     if (!m_pImageData) {
         std::printf(" [FELIB.A] : FATAL ERROR , Failed to allocate memory in LoadProject( %s ) \n", path);
-        if (!m_acLoadProblem[0]) std::snprintf(m_acLoadProblem, sizeof m_acLoadProblem, "no room for %s", path);
+        if (!m_acLoadProblem[0]) {
+            std::snprintf(m_acLoadProblem, sizeof m_acLoadProblem, "the image file does not fit the game heap");
+            std::snprintf(m_acLoadProblemFile, sizeof m_acLoadProblemFile, "%s", path);
+        }
         return;
     }
     m_uImageSize = static_cast<u32>(length);
@@ -285,14 +306,21 @@ void CfeProject::LoadImages(const char* path) {
 void CfeProject::LoadProject(const char* name) {
     CfeGameFiles files;
     LoadProject(name, files);
+    // A project the game cannot run whole would leave a screen blank, a button without its text or
+    // a menu waiting for ever: the run stops, naming the file at fault.
+    if (m_acLoadProblem[0]) feProjectRefused(m_acLoadProblemFile, m_bLoadProblemMissing ? nullptr : m_acLoadProblem);
 }
 
 void CfeProject::LoadProject(const char* name, CfeFileSource& files) {
     m_acLoadProblem[0] = 0;
+    m_acLoadProblemFile[0] = 0;
+    m_bLoadProblemMissing = false;
+    m_pszFileInHand = name ? name : "";
     u8* fep = nullptr;
     u32 fepSize = 0;
     if (!name || !ReadWholeFile(files, name, fep, fepSize, 2048)) {
-        Complain("Failed To Load Project File : %s ", name ? name : "");
+        ComplainMissing("Failed To Load Project File : %s ", name ? name : "");
+        m_pszFileInHand = "";
         return;
     }
     FE_PROJECT_HEADER h;
@@ -300,6 +328,7 @@ void CfeProject::LoadProject(const char* name, CfeFileSource& files) {
     if (r == FEP_BAD_TAG || r == FEP_TOO_SHORT) {
         std::printf("[FELIB.A] : LoadProject( %s ) : \n\tProject File not meant for Ps2 - aborting \n", name);
         feFree(fep);
+        m_pszFileInHand = "";
         feProjectRefused(name, "the project file is not one of this library's");
         return;
     }
@@ -307,16 +336,23 @@ void CfeProject::LoadProject(const char* name, CfeFileSource& files) {
         std::printf("[FELIB.A] : LoadProject( %s ) :\n\t Project File[version %.2f] Is Incompatible with this Lib [%.2f]- aborting \n",
                     name, static_cast<double>(h.version), static_cast<double>(FE_PROJECT_VERSION));
         feFree(fep);
+        m_pszFileInHand = "";
         feProjectRefused(name, "the project file's version is not this library's");
         return;
     }
     DeriveNames(name);
-    char path[320];
+    char bmpPath[320], pstPath[320], imgPath[320], bksPath[320], txtPath[320];
+    std::snprintf(bmpPath, sizeof bmpPath, "%sGRAPHICS\\FLOAD.BMP", m_acDirectory);
+    std::snprintf(pstPath, sizeof pstPath, "%sGRAPHICS\\%s.PST", m_acDirectory, m_acBase);
+    std::snprintf(imgPath, sizeof imgPath, "%sGRAPHICS\\%s.IMG", m_acDirectory, m_acBase);
+    std::snprintf(bksPath, sizeof bksPath, "%sFONTS\\%s.BKS", m_acDirectory, m_acBase);
+    std::snprintf(txtPath, sizeof txtPath, "%sTEXT\\TSTRINGS.TXT", m_acDirectory);
     if (m_bOwnsDisplay && m_pRender) {
-        std::snprintf(path, sizeof path, "%sGRAPHICS\\FLOAD.BMP", m_acDirectory);
+        // The loading picture only covers the wait: without it the project loads behind the
+        // previous picture, which is said once.
         u8* bmp = nullptr;
         u32 bmpSize = 0;
-        if (ReadWholeFile(files, path, bmp, bmpSize)) {
+        if (ReadWholeFile(files, bmpPath, bmp, bmpSize)) {
             m_pLoadingPicture = new CTexture;
             if (m_pLoadingPicture && CRender::ReadBMPData(bmp, bmpSize, *m_pLoadingPicture)) {
                 m_pRender->LoadTexture(*m_pLoadingPicture);
@@ -325,22 +361,22 @@ void CfeProject::LoadProject(const char* name, CfeFileSource& files) {
                 delete m_pLoadingPicture;
                 m_pLoadingPicture = nullptr;
             }
+        } else {
+            std::printf("[FELIB] CfeProject::LoadProject(...) : no loading picture %s; the project loads without one\n", bmpPath);
         }
         feFree(bmp);
     }
-    std::snprintf(path, sizeof path, "%sGRAPHICS\\%s.PST", m_acDirectory, m_acBase);
+    m_pszFileInHand = pstPath;
     u8* pst = nullptr;
     u32 pstSize = 0;
-    if (!ReadWholeFile(files, path, pst, pstSize) && h.textureCount) Complain("texture file %s is missing", path);
+    if (!ReadWholeFile(files, pstPath, pst, pstSize) && h.textureCount) ComplainMissing("texture file %s is missing", pstPath);
     u32 n = pst && pstSize >= 4 ? U32(pst) : 0;
-    if (m_bOwnsDisplay && m_pRender) {
-        std::snprintf(path, sizeof path, "%sGRAPHICS\\%s.IMG", m_acDirectory, m_acBase);
-        LoadImages(path);
-    }
+    if (m_bOwnsDisplay && m_pRender) LoadImages(imgPath);
     if (m_pRender) {
         u64 reserve = static_cast<u64>(n < h.textureCount ? n : h.textureCount) + 2ull * h.fontCount;
         m_pRender->ReserveTextureContainer(static_cast<unsigned>(reserve > 4096 ? 4096 : reserve));
     }
+    m_pszFileInHand = pstPath;
     u32 created = ReadTextureRecords(pst, pstSize, h.textureCount);
     m_uTextureRecords = m_pRender ? created : 0;
     feFree(pst);
@@ -360,6 +396,7 @@ void CfeProject::LoadProject(const char* name, CfeFileSource& files) {
         }
     }
     if (m_bOwnsDisplay && m_pRender) {
+        m_pszFileInHand = imgPath;
         u8* cursor = m_pImageData;
         const u8* end = m_pImageData ? m_pImageData + m_uImageSize : nullptr;
         // The image cursor cannot be trusted past an inconsistent record.
@@ -371,25 +408,27 @@ void CfeProject::LoadProject(const char* name, CfeFileSource& files) {
         }
         m_pRender->LoadAllTextures();
     }
-    std::snprintf(path, sizeof path, "%sFONTS\\%s.BKS", m_acDirectory, m_acBase);
+    m_pszFileInHand = bksPath;
     u8* bks = nullptr;
     u32 bksSize = 0;
-    if (ReadWholeFile(files, path, bks, bksSize)) {
+    if (ReadWholeFile(files, bksPath, bks, bksSize)) {
         ReadFonts(bks, bksSize, h.fontCount, n);
         if (GetFontCount() < h.fontCount) Complain("font file holds %u of %u fonts", GetFontCount(), h.fontCount);
     } else if (h.fontCount) {
-        Complain("font file %s is missing", path);
+        ComplainMissing("font file %s is missing", bksPath);
     }
     feFree(bks);
+    m_pszFileInHand = name;
     if (ReadScreens(fep, fepSize, h) == FEP_CUT_SHORT)
-        Complain("%s is cut short after %u screens", name, static_cast<unsigned>(m_Screens.size()));
-    std::snprintf(path, sizeof path, "%sTEXT\\TSTRINGS.TXT", m_acDirectory);
+        Complain("the project file is cut short after %u screens", static_cast<unsigned>(m_Screens.size()));
+    m_pszFileInHand = txtPath;
     u8* txt = nullptr;
     u32 txtSize = 0;
-    if (ReadWholeFile(files, path, txt, txtSize))
+    if (ReadWholeFile(files, txtPath, txt, txtSize))
         ReadTexts(txt, txtSize, h.textCount);
     else if (h.textCount)
-        Complain("text file %s is missing", path);
+        ComplainMissing("text file %s is missing", txtPath);
+    m_pszFileInHand = "";
     feFree(txt);
     feFree(fep);
     if (m_pLoadingPicture) {

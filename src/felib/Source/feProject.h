@@ -3,6 +3,8 @@
 // size and offset of the files is checked before use; a bad file loads what fits and says so.
 #pragma once
 
+#include <cstdarg>
+
 #include "felib/Source/feServices.h"
 
 class IFrontend;
@@ -60,6 +62,10 @@ class CfeProject {
     // a companion missing, cut short or disagreeing with the header, a font refused, the project
     // file cut short. The load kept what fitted all the same.
     const char* GetLoadProblem() const { return m_acLoadProblem; }
+    // The file that problem is about ("" when there is none), and whether it could not be opened at
+    // all (rather than opened and found wrong).
+    const char* GetLoadProblemFile() const { return m_acLoadProblemFile; }
+    bool LoadProblemIsMissingFile() const { return m_bLoadProblemMissing; }
     static EFepResult ParseHeader(const u8* data, u32 size, FE_PROJECT_HEADER& header);
     // Reads the screen records that follow the header; stops (keeping what it read) at the end.
     EFepResult ReadScreens(const u8* data, u32 size, const FE_PROJECT_HEADER& header);
@@ -118,8 +124,11 @@ private:
     void DeriveNames(const char* name);
     void LoadImages(const char* path);
     void DisplayLoadingScreen();
-    // Prints the load's complaint and keeps the first one.
+    // Prints the load's complaint and keeps the first one, with the file in hand (m_pszFileInHand).
     void Complain(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    // The same for a file that does not open.
+    void ComplainMissing(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    void ComplainV(bool missing, const char* fmt, va_list ap);
 
     FE_MESSAGE_HANDLER m_pMessageHandler = nullptr;
     bool m_bOwnsDisplay = false;
@@ -144,5 +153,9 @@ private:
     bool m_bPushOnNextChange = true;
     CTexture* m_pLoadingPicture = nullptr;
     char m_acLoadProblem[192] = {};
+    char m_acLoadProblemFile[160] = {};
+    bool m_bLoadProblemMissing = false;
+    // The file the parsers are reading, for the complaints ("" outside LoadProject).
+    const char* m_pszFileInHand = "";
     u32 m_uTextureRecords = 0;
 };

@@ -35,7 +35,10 @@ void feFree(void* p) {
     if (p) HeapFree(p, __LINE__, kFileTag);
 }
 
-void feProjectRefused(const char* pszFile, const char* pszWhy) { ContentFault(pszFile, "%s", pszWhy); }
+void feProjectRefused(const char* pszFile, const char* pszWhy) {
+    if (!pszWhy) pszWhy = ContentFileOnDisc(pszFile) ? "the file does not open" : kContentNotOnDisc;
+    ContentFault(pszFile, "%s", pszWhy);
+}
 
 void feFatal() {
     std::fflush(stdout);

@@ -34,8 +34,10 @@ template <class T> void feFreeT(T*& p) { feFree(p); p = nullptr; }
 
 // Prints the message (already printed by the caller) and stops the program.
 [[noreturn]] void feFatal();
-// A project built for another platform or library version: the program stops, naming the file,
-// once the game's current tick ends. The library returns and leaves the project unloaded.
+// A project file or companion the game cannot run on (built for another platform or library
+// version, missing, cut short, disagreeing with its header): the program stops, naming the file,
+// once the game's current tick ends. Without a reason the file did not open, and the game says
+// whether its disc has it at all. The library returns with what it loaded.
 void feProjectRefused(const char* pszFile, const char* pszWhy);
 
 // Game-heap new and delete for the library's classes.
