@@ -133,30 +133,38 @@ void CCameraList::OnUpdate() { CreateCurrentCamera(CBase::GetGameFrame()); }
 
 void CCameraList::CreateCurrentCamera(u64 frame) {
     const _tagCAMERA_ENTRY* e = FindCamera(frame);
-    // The same entry as before: its camera goes on as it is.
-    if (m_bHaveCurrent && e == m_pCurrentEntry && m_hOwnCamera && g_pSystem->GetCamera() == m_hOwnCamera) return;
+    const bool bOwnInView = m_hOwnCamera && GetLiveHandle(m_hOwnCamera) && g_pSystem->GetCamera() == m_hOwnCamera;
+    const bool bNewCut = !m_bHaveCurrent || e != m_pCurrentEntry;
     m_bHaveCurrent = true;
     m_pCurrentEntry = e;
-    const char* pszClass = e ? TypeClass(e->type) : "CVelCamera";
-    if (!pszClass) return;
-    _tagCREATESTRUCT create{};
-    create.uSize = CREATESTRUCT_SIZE_TAG;
-    create.iGeometry = -1;
-    const HOBJECT hCamera = g_pSystem->CreateActor(pszClass, &create);
-    if (!hCamera) return;
-    g_pSystem->SetCamera(hCamera);
-    if (g_pSystem->GetCamera() != hCamera) {
-        // The current camera would not give up the view.
-        g_pSystem->DeleteObject(hCamera);
-        return;
+    // A cut to a camera of the kind in view keeps that camera: it only moves to the cut's pose.
+    // The velocity camera between cuts is of no kind.
+    const s32 type = e ? static_cast<s32>(e->type) : kNoCameraType;
+    if (!(bOwnInView && type == m_iCurrentCameraType)) {
+        const char* pszClass = e ? TypeClass(e->type) : "CVelCamera";
+        if (!pszClass) return;
+        _tagCREATESTRUCT create{};
+        create.uSize = CREATESTRUCT_SIZE_TAG;
+        create.iGeometry = -1;
+        const HOBJECT hCamera = g_pSystem->CreateActor(pszClass, &create);
+        if (!hCamera) return;
+        g_pSystem->SetCamera(hCamera);
+        if (g_pSystem->GetCamera() != hCamera) {
+            // The current camera would not give up the view.
+            g_pSystem->DeleteObject(hCamera);
+            return;
+        }
+        if (m_hOwnCamera && GetLiveHandle(m_hOwnCamera)) g_pSystem->DeleteObject(m_hOwnCamera);
+        m_hOwnCamera = hCamera;
+        m_iCurrentCameraType = type;
+    } else if (!bNewCut) {
+        return; // the same cut: its camera goes on as it is
     }
-    if (m_hOwnCamera && GetLiveHandle(m_hOwnCamera)) g_pSystem->DeleteObject(m_hOwnCamera);
-    m_hOwnCamera = hCamera;
     if (!e) return;
-    SetObjectPosition(hCamera, e->vectPosition);
-    SetObjectOrientation(hCamera, &e->matOrientation);
+    SetObjectPosition(m_hOwnCamera, e->vectPosition);
+    SetObjectOrientation(m_hOwnCamera, &e->matOrientation);
     // A drop camera stands at the shared drop position: the entry's.
-    if (dynamic_cast<CDropCamera*>(__GetClassPointer(hCamera))) {
+    if (dynamic_cast<CDropCamera*>(__GetClassPointer(m_hOwnCamera))) {
         CDropCamera::m_vectPosition = e->vectPosition;
         CDropCamera::m_vectVelocity = MAv3(0.0f, 0.0f, 0.0f);
     }

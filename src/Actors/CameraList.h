@@ -76,10 +76,13 @@ public:
     s32 m_nCameras = 0;
     BOOL m_bCameraValid = 0;
     _tagCAMERA_ENTRY* m_pCameras = nullptr;
+    // The kind of the camera the list has in view (kNoCameraType for the velocity camera between
+    // cuts): a cut to the same kind keeps that camera and moves it to the cut's pose.
     s32 m_iCurrentCameraType = 0;
+    static constexpr s32 kNoCameraType = -1;
 
-    // The entry whose camera is current, and the camera the list made for it: a camera is made
-    // only when the entry in force changes, and only the list's own camera is ever deleted.
+    // The entry in force when the list last looked, and the camera the list made: a camera is
+    // made only at a cut to another kind, and only the list's own camera is ever deleted.
     const _tagCAMERA_ENTRY* m_pCurrentEntry = nullptr;
     bool m_bHaveCurrent = false;
     HOBJECT m_hOwnCamera = nullptr;

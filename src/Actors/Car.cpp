@@ -1,6 +1,7 @@
 #include "Actors/Car.h"
 #include "Actors/Driver.h"
 
+#include "Actors/CarLog.h"
 #include "Actors/CarRender.h"
 #include "Actors/CarShadow.h"
 #include "Actors/VehicleLoad.h"
@@ -442,6 +443,7 @@ void Car::Update()
     if (m_SfxSparks)
         m_SfxSparks->Update();
     SpinDebris();
+    LogLoosePartsAtRest(*this);
     // The player's pad feels the ground under the first driven wheel and the wheels spinning;
     // a replay does not shake it.
     if (!IsNonPlayer() && IsRumbleActive() && CMission::GetInstance()->IsRecording()) {

@@ -6,3 +6,8 @@
 class Car;
 
 void LogCarEvent(const Car& car, const char* pszWhat);
+
+// Once for each wheel or panel the car has lost, when its loose body first comes to rest (the
+// physics library puts it to sleep), or, still moving, when the stunt is over and play stops:
+// where it lies, so that a run can show its wreckage on the ground.
+void LogLoosePartsAtRest(Car& car);

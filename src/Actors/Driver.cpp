@@ -275,7 +275,9 @@ void CDriver::StepLeans(const SDriverInputs& in)
         }
         return;
     }
-    // Forwards under braking.
+    // Forwards under braking. A forward lean begun in this update does not hold off a corner's
+    // lean in the same update: only one already under way does.
+    const bool bLeaningForward = m_nextAction == DRIVER_ACTION_FWD;
     const float f = in.forwardAcceleration * (-1.0f / 67.0f);
     if (m_nextAction != DRIVER_ACTION_LEFT && m_nextAction != DRIVER_ACTION_RIGHT) {
         const float f1 = std::min(f, 1.0f);
@@ -286,7 +288,7 @@ void CDriver::StepLeans(const SDriverInputs& in)
         }
     }
     // Sideways in corners.
-    if (m_nextAction == DRIVER_ACTION_FWD)
+    if (bLeaningForward)
         return;
     if (in.handbraking) {
         m_left_to_right_lean_factor *= 0.8f;

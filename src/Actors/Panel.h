@@ -41,6 +41,8 @@ public:
     // Each volume's dequantisation, the panel's own: the car's belong to the car's volumes.
     MAv4 shadowScale[2] = {MAv4(1, 1, 1, 1), MAv4(1, 1, 1, 1)};
     MAv4 shadowTranslate[2] = {MAv4(0, 0, 0, 0), MAv4(0, 0, 0, 0)};
+    // The log has said where the panel, come off, lies at rest.
+    bool m_bRestReported = false;
 };
 
 // The impulses below which a panel takes no dent, and from which a breakable one may come off.

@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "Actors/Car.h"
+#include "Actors/CarLog.h"
+#include "Actors/VehicleLoad.h"
 #include "Actors/VehiclePresets.h"
 #include "Game/Arena/ArenaSpectator.h"
 #include "Game/LevelList.h"
@@ -23,6 +25,8 @@ bool BreaksEverything(const Car& car) { return car.carDamageFactor < 1.0f && car
 
 } // namespace
 
+bool PartCrowdWatches(const Car& car) { return g_pArenaSpectator && &car == gs_pPlayerCar; }
+
 OBobject* PartMakeLooseBody(const MAm4& W, PHcollisionModel* model, unsigned group, float mass, const float tensor[4])
 {
     if (!g_pPhysicsEngine || !model)
@@ -36,8 +40,12 @@ OBobject* PartMakeLooseBody(const MAm4& W, PHcollisionModel* model, unsigned gro
         return nullptr;
     phObjectCollisionGroupSet(&body->head, group);
     phObjectSetLineCheck(&body->head, 9);
-    phObjectMassSet(body, mass);
-    MAv3 t(tensor[0], tensor[1], tensor[2]);
+    // The loader has weighed the records it could; a record it had to leave (its words shared
+    // with another record's) is weighed here, so that no body turns by no number.
+    float m = mass, moments[4] = {tensor[0], tensor[1], tensor[2], 0.0f};
+    vehicleWeighLoosePart(m, moments, model);
+    phObjectMassSet(body, m);
+    MAv3 t(moments[0], moments[1], moments[2]);
     phObjectMassTensorSet(body, &t);
     MAv3 spin = MAv3(rotation * t);
     phObjectAngularMomentumSet(body, &spin);
@@ -109,7 +117,9 @@ void Panel::Detach(Car& car, MAm4& parentXF, int recursive)
         if (!body)
             return; // the pool is full: the panel stays on, and so do its following siblings
         state |= PART_DETACHED;
-        saArenaPanelOff(part ? part->subType : 0);
+        LogCarEvent(car, "a panel comes off");
+        if (PartCrowdWatches(car))
+            saArenaPanelOff(part ? part->subType : 0);
         const MAv3 o(panel->transform[12], panel->transform[13], panel->transform[14]);
         MAv3 v = car.pastCarData[0].vel + o.cross(car.pastCarData[0].angvel);
         phObjectVelocitySet(body, &v);

@@ -64,4 +64,8 @@ protected:
 struct PHcollisionModel;
 OBobject* PartMakeLooseBody(const MAm4& W, PHcollisionModel* model, unsigned group, float mass, const float tensor[4]);
 
+// Whether the arena's crowd hears of the parts this car loses: only the player's car's, and only
+// while the arena's crowd is there.
+bool PartCrowdWatches(const Car& car);
+
 // Builds the tree for a record (Car::CreatePart) and frees it; both live with the car.

@@ -7,6 +7,7 @@
 #include "System/BlockView.h"
 #include "System/Heap/Heap.h"
 #include "System/IStream.h"
+#include "physics/model/mmMass.h"
 #include "physics/model/mmModels.h"
 
 #include <cmath>
@@ -30,6 +31,13 @@ bool Refuse(const char* fmt, ...)
     return false;
 }
 
+bool PositiveNumber(float f) { return f > 0.0f && std::isfinite(f); }
+
+bool UsableMass(float mass, const float moments[4])
+{
+    return PositiveNumber(mass) && PositiveNumber(moments[0]) && PositiveNumber(moments[1]) && PositiveNumber(moments[2]);
+}
+
 // One relocation of one body, in two passes. The survey walks the part tree by its stored
 // offsets and claims the key words of every record (the offsets it relocates, the words it
 // rewrites, a part's type) and the start of every sub-block (texture set, collision, geometry,
@@ -41,7 +49,7 @@ class CVehicleRelocation {
 public:
     CVehicleRelocation(VEHICLE* v, u32 uSize)
         : m_view(v, uSize), m_pVehicle(v), m_records(uSize), m_starts(uSize), m_geometry(uSize), m_shadows(uSize),
-          m_parts(uSize), m_panels(uSize), m_wheelRecords(uSize), m_relocated(uSize)
+          m_parts(uSize), m_panels(uSize), m_wheelRecords(uSize), m_relocated(uSize), m_weighed(uSize)
     {
     }
 
@@ -51,11 +59,25 @@ private:
     bool Ready() const
     {
         return m_records.Ready() && m_starts.Ready() && m_geometry.Ready() && m_shadows.Ready() && m_parts.Ready() &&
-               m_panels.Ready() && m_wheelRecords.Ready() && m_relocated.Ready();
+               m_panels.Ready() && m_wheelRecords.Ready() && m_relocated.Ready() &&
+               m_weighed.Ready();
     }
     // A record of uBytes at uOff, inside the body and word-aligned (records are read a word at a
     // time), whose key words (offsets from uOff) no other record claims.
     bool ClaimRecord(u32 uOff, u32 uBytes, std::initializer_list<u32> keys, const char* what);
+    // A record whose mass and moments are to be weighed again: they are rewritten, so they are
+    // claimed, unless another record holds one of those words (that record's value is kept, and
+    // the part is weighed when its body is made instead).
+    void ClaimWeighing(u32 uOff, u32 uMass, u32 uMoments)
+    {
+        const u32 words[4] = {uOff + uMass, uOff + uMoments, uOff + uMoments + 4, uOff + uMoments + 8};
+        for (u32 w : words)
+            if (m_records.IsClaimed(w))
+                return;
+        for (u32 w : words)
+            m_records.Claim(w, 4);
+        m_weighed.Claim(uOff, 4);
+    }
     // Notes the words of a sub-block's start (those read before it is relocated).
     void NoteBlock(u32 uOff, u32 uBytes = 4);
     void NoteShadow(u32 uOff);
@@ -85,6 +107,7 @@ private:
     // The first word of each part record walked, of each panel and wheel record surveyed, and of
     // each panel and wheel record relocated (a record two parts share is relocated once).
     CRelocationClaims m_parts, m_panels, m_wheelRecords, m_relocated;
+    CRelocationClaims m_weighed; // records whose mass and moments are weighed again (rewritten)
     SCompiledTsdHeader* m_pTextures = nullptr;
     VEHICLE_WHEEL* m_wheels[kMaxVehicleWheels] = {};
     u32 m_nWheels = 0;
@@ -225,6 +248,8 @@ bool CVehicleRelocation::Wheel(VEHICLE_PART* part, VEHICLE_WHEEL* w, bool bFirst
     if (!std::isfinite(r))
         return Refuse("a wheel's radius is not a number");
     w->transform[13] -= kWheelHeightBase - r;
+    if (m_weighed.IsClaimed(reinterpret_cast<u8*>(w) - m_view.Base()))
+        vehicleWeighLoosePart(w->mass, w->moments_of_inertia, w->collision.get());
     return true;
 }
 
@@ -255,8 +280,12 @@ bool CVehicleRelocation::SurveyPart(const SPending& at, SPending* pPending, u32&
                              {offsetof(VEHICLE_PANEL, model), offsetof(VEHICLE_PANEL, collision), offsetof(VEHICLE_PANEL, shadow)},
                              "panel record"))
                 return false;
+            if (!UsableMass(p->mass, p->moments_of_inertia))
+                m_weighed.Claim(uData, 4);
             m_panels.Claim(uData, 4);
             p = m_view.at<VEHICLE_PANEL>(uData);
+            if (!UsableMass(p->mass, p->moments_of_inertia))
+                ClaimWeighing(uData, offsetof(VEHICLE_PANEL, mass), offsetof(VEHICLE_PANEL, moments_of_inertia));
             if (p->model.guest() == 0)
                 return Refuse("the panel record at 0x%x has no geometry (\"panel->model != 0\")", uData);
             NoteBlock(p->model.guest());
@@ -274,8 +303,12 @@ bool CVehicleRelocation::SurveyPart(const SPending& at, SPending* pPending, u32&
                               offsetof(VEHICLE_WHEEL, transform) + 14 * 4, offsetof(VEHICLE_WHEEL, shadow)},
                              "wheel record"))
                 return false;
+            if (!UsableMass(w->mass, w->moments_of_inertia))
+                m_weighed.Claim(uData, 4);
             m_wheelRecords.Claim(uData, 4);
             w = m_view.at<VEHICLE_WHEEL>(uData);
+            if (!UsableMass(w->mass, w->moments_of_inertia))
+                ClaimWeighing(uData, offsetof(VEHICLE_WHEEL, mass), offsetof(VEHICLE_WHEEL, moments_of_inertia));
             NoteBlock(w->model.guest());
             NoteBlock(w->collision.guest());
             NoteShadow(w->shadow.guest());
@@ -328,6 +361,8 @@ bool CVehicleRelocation::RelocatePart(u32 uOff)
         auto* p = m_view.at<VEHICLE_PANEL>(uData);
         if (!Geometry(&p->model, "panel") || !Collision(&p->collision, false, "panel") || !Shadow(&p->shadow, "panel"))
             return false;
+        if (m_weighed.IsClaimed(uData))
+            vehicleWeighLoosePart(p->mass, p->moments_of_inertia, p->collision.get());
     }
     if (bWheel && !Wheel(part, m_view.at<VEHICLE_WHEEL>(uData), bFirst))
         return false;
@@ -511,3 +546,32 @@ void vehicleFree(VEHICLE* vehicle)
 }
 
 const char* vehicleLastError() { return gs_szVehicleError; }
+
+// A part that breaks off becomes a body of its record's mass and diagonal tensor. Where those are
+// not positive numbers (a writer that never set them stores zeros) the body would turn by no
+// number from its first step and fall through the world: such a part is weighed from the solids
+// of its own collision model instead, a missing mass at the density of water (at least the
+// collision builder's least mass, 5 kg); solids without volume weigh as a ball of the model's
+// bounding radius.
+void vehicleWeighLoosePart(float& mass, float moments[4], PHcollisionModel* model)
+{
+    if (!model)
+        return;
+    if (!PositiveNumber(mass)) {
+        float volume = 0.0f;
+        for (int i = 0; i < phCMGetCount(model); ++i)
+            if (!mmPrimitiveDisabled(phCMGetPrimitive(model, i)))
+                volume += mmPrimitiveVolume(phCMGetPrimitive(model, i));
+        mass = PositiveNumber(volume) ? std::clamp(volume * 1000.0f, 5.0f, 1.0e6f) : 5.0f;
+    }
+    if (PositiveNumber(moments[0]) && PositiveNumber(moments[1]) && PositiveNumber(moments[2]))
+        return;
+    // Past a thousand tonnes (no car part) the moments are taken as the thousand tonnes', which stay numbers.
+    const float m = std::min(mass, 1.0e6f);
+    MAv3 t;
+    if (!mmModelMassTensor(model, m, &t)) {
+        const float r = PositiveNumber(model->boundingRadius) ? std::clamp(model->boundingRadius, 0.05f, 100.0f) : 0.5f;
+        t = MAv3(0.4f * m * r * r, 0.4f * m * r * r, 0.4f * m * r * r);
+    }
+    moments[0] = t[0], moments[1] = t[1], moments[2] = t[2];
+}

@@ -29,4 +29,10 @@ VEHICLE* vehicleLoadFromStream(IStream* pStream, int* pVer);
 // Frees a block that vehicleLoadFromStream returned (its texture set released first).
 void vehicleFree(VEHICLE* vehicle);
 
+// A loose part's mass and diagonal tensor made sound: where they are not positive numbers the
+// part is weighed from the solids of its collision model (the loader does this to a file's
+// records; a part's body is made with the same rule).
+struct PHcollisionModel;
+void vehicleWeighLoosePart(float& mass, float moments[4], PHcollisionModel* model);
+
 const char* vehicleLastError();

@@ -198,10 +198,11 @@ void Wheel::Detach(Car& car, MAm4& parentXF, int recursive)
             body = b;
             state |= PART_DETACHED;
             LogCarEvent(car, "a wheel comes off");
-            if (g_pArenaSpectator) g_pArenaSpectator->TriggerWheelOff(); // the arena's crowd
+            if (PartCrowdWatches(car))
+                g_pArenaSpectator->TriggerWheelOff();
             MAm4 rotation = W;
             rotation[3] = MAv4(0.0f, 0.0f, 0.0f, 1.0f);
-            MAv3 spin = MAv3(rotation * MAv3(rollRate * wheel->moments_of_inertia[0], 0.0f, 0.0f));
+            MAv3 spin = MAv3(rotation * MAv3(rollRate * phObjectMassTensor(body)->x(), 0.0f, 0.0f));
             phObjectAngularMomentumSet(body, &spin);
             MAv3 v = car.pastCarData[0].vel;
             phObjectVelocitySet(body, &v);

@@ -105,6 +105,8 @@ public:
     CSfxSmoke* m_SfxSmoke = nullptr;
     CSfxDust* m_SfxDust = nullptr;
     CSfxSnow* m_SfxSnow = nullptr;
+    // The log has said where the wheel, come off, lies at rest.
+    bool m_bRestReported = false;
 
 private:
     // Made by Initialise for the car and the level (a second Initialise remakes them).

@@ -169,14 +169,15 @@ int GetTrainingGameLockStatus(int iSubtype, int iCourse, unsigned short* pData);
 const char* GetCareerScorePercentage();
 const char* GetMemoryCardFileName();
 void PlayTrailer();
-// Training launchers: the level list set to test n (1-based) of each training game.
-void PlayPrecisionTest(int n);
-void PlaySkillTest(int n);
-void PlaySpeedTest(int n);
-// Test n of a training game from the front end: the level list moved by the launcher, replays
-// recorded and the front end left for the training loop; false (nothing changed) when the launcher
-// names no test or the disc lacks its files.
-bool PlayTrainingTest(void (*pfnLaunch)(int), int n);
+// Training launchers: the level list set to test n (1-based) of each training game; false (the
+// list unchanged) when there is no such course.
+bool PlayPrecisionTest(int n);
+bool PlaySkillTest(int n);
+bool PlaySpeedTest(int n);
+// Test n of a training game from the front end, however often it was played before: the level
+// list moved by the launcher, replays recorded and the front end left for the training loop;
+// false (nothing changed) when the launcher names no test or the disc lacks its files.
+bool PlayTrainingTest(bool (*pfnLaunch)(int), int n);
 // The training buttons' items (131 play, 130 lock state); false for any other item.
 bool HandleTrainingItem(unsigned short message, unsigned short id, unsigned short* pData);
 // The renderer's clipped-green debug switch (renderer switch bit 4).

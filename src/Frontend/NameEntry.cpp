@@ -259,22 +259,25 @@ namespace {
 int s_iRendererCheats = 0;
 } // namespace
 
-void PlayPrecisionTest(int n) {
+bool PlayPrecisionTest(int n) {
     gs_LevelList.SetLevel(gs_LevelList.GetMinigamePrecisionLevel());
     gs_LevelList.SetMission(n - 1);
+    return true;
 }
 
-void PlaySkillTest(int n) {
+bool PlaySkillTest(int n) {
     gs_LevelList.SetLevel(gs_LevelList.GetMinigameSkillLevel());
     gs_LevelList.SetMission(n - 1);
+    return true;
 }
 
-void PlaySpeedTest(int n) {
+bool PlaySpeedTest(int n) {
     const int level = gs_LevelList.GetMinigameSpeedLevel(static_cast<unsigned>(n - 1));
     // A test past the last speed course names no level: the list stays where it was.
-    if (level < 0) return;
+    if (level < 0) return false;
     gs_LevelList.SetLevel(level);
     gs_LevelList.SetMission(0);
+    return true;
 }
 
 void ToggleGreenClip() {
@@ -292,7 +295,7 @@ struct TrainingTests {
     unsigned subtype; // the lock tables' game type
     unsigned short firstItem;
     int count;
-    void (*pfnLaunch)(int);
+    bool (*pfnLaunch)(int);
 };
 constexpr TrainingTests kTrainingTests[3] = {
     {AG_AUTO_TEST, FEI_TRAINING_PRECISION_1, 5, &PlayPrecisionTest},
@@ -312,12 +315,12 @@ bool CurrentMissionOnDisc() {
 
 } // namespace
 
-bool PlayTrainingTest(void (*pfnLaunch)(int), int n) {
+bool PlayTrainingTest(bool (*pfnLaunch)(int), int n) {
     const int level = gs_LevelList.GetLevelIndex(), mission = gs_LevelList.GetMissionIndex();
-    pfnLaunch(n);
-    // A test whose files the disc lacks would end the run at its load: the choice is refused and
-    // the level list left where it was.
-    if ((gs_LevelList.GetLevelIndex() == level && gs_LevelList.GetMissionIndex() == mission) || !CurrentMissionOnDisc()) {
+    // The test played last leaves the list on it: the same choice again names it again, and is
+    // played again. A launcher that names no test, or a test whose files the disc lacks (which
+    // would end the run at its load), is refused and the level list left where it was.
+    if (!pfnLaunch(n) || !CurrentMissionOnDisc()) {
         gs_LevelList.SetLevel(level);
         gs_LevelList.SetMission(mission);
         return false;

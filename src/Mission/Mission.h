@@ -156,6 +156,8 @@ public:
     void OnRender2D(CBasicRenderer* pRenderer);
 
     BOOL IsStuntOver() const { return m_bStuntOver; }
+    // The actors' update before which the stunt becomes over: their last of the stunt.
+    BOOL IsLastUpdateOfStunt() const { return m_iSuccess != 0 && m_uSuccessTimer == 0; }
     BOOL IsComplete() const { return m_iSuccess != 0; }
     BOOL IsSuccess() const { return m_iSuccess == 1; }
     BOOL IsFlyBy() const { return m_Settings.type == EMS_MT_FlyThrough; }

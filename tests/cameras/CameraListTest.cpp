@@ -1,7 +1,8 @@
 // The replay camera list: searching and inserting by first frame, the file read through the list's
 // own reader from files the tools' writer made (and its corruptions), the overlay and time line as
-// drawn, and following the list frame by frame, which makes a camera only when the entry in force
-// changes and deletes only the cameras it made.
+// drawn, and following the list frame by frame, which makes a camera only at a cut to another kind
+// of camera (a cut to the kind in view moves that camera to the cut's pose) and deletes only the
+// cameras it made.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -219,6 +220,48 @@ TEST_F(CameraList, FollowingTheListMakesACameraOnlyAtEachCutAndDeletesOnlyItsOwn
     const MAv3 chase = GetObjectPosition(g_pSystem->GetCamera());
     EXPECT_NEAR((chase - MAv3(-5, 2, 0)).length(), 0.0f, 1e-5f) << "the chase camera without a car keeps the entry's place";
     // Its camera is deleted when it goes; the list owns it.
+    g_pSystem->SetCamera(nullptr);
+}
+
+TEST_F(CameraList, ACutToTheKindOfCameraInViewMovesThatCamera) {
+    Disc(van::Write(van::SampleCar()));
+    Ground();
+    // Two static cuts, then two chase cuts, then a static one again.
+    const struct {
+        u64 frame;
+        s32 type;
+        MAv3 at;
+    } cuts[] = {{10, CAMERA_STATIC, MAv3(4, 3, 2)},
+                {20, CAMERA_STATIC, MAv3(-6, 5, 1)},
+                {30, CAMERA_CHASE, MAv3(1, 2, 3)},
+                {40, CAMERA_CHASE, MAv3(7, 2, -3)},
+                {50, CAMERA_STATIC, MAv3(0, 9, 0)}};
+    for (const auto& c : cuts) {
+        _tagCAMERA_ENTRY* e = Entry(c.frame, c.type);
+        e->vectPosition = c.at;
+        list.AddCamera(e);
+    }
+    std::vector<std::pair<u32, std::string>> made;
+    HOBJECT last = nullptr;
+    for (u32 frame = 0; frame < 60; ++frame) {
+        CBase::m_uGameFrame = frame;
+        list.OnUpdate();
+        const HOBJECT h = g_pSystem->GetCamera();
+        ASSERT_NE(h, nullptr);
+        if (h != last) {
+            made.emplace_back(frame, GetLiveHandle(h)->pClass->GetRuntimeClass()->m_pszClassname);
+            last = h;
+        }
+        for (const auto& c : cuts)
+            if (frame == c.frame) {
+                EXPECT_NEAR((GetObjectPosition(h) - c.at).length(), 0.0f, 1e-5f) << "the cut at " << c.frame;
+                EXPECT_EQ(list.m_iCurrentCameraType, c.type) << frame;
+            }
+    }
+    const std::vector<std::pair<u32, std::string>> expected = {
+        {0, "CVelCamera"}, {10, "CDropCamera"}, {30, "CChaseCamera"}, {50, "CDropCamera"}};
+    EXPECT_EQ(made, expected);
+    EXPECT_EQ(CDropCamera::m_vectPosition[1], 9.0f) << "the drop position is the last static cut's";
     g_pSystem->SetCamera(nullptr);
 }
 

@@ -109,6 +109,33 @@ TEST_F(Scoring, FirstLondonStuntPaidAndWritten) {
     EXPECT_EQ(std::memcmp(CScoringState::HighScore.Code.digest, expected.digest, 16), 0);
 }
 
+// Without a countdown the mission's clock gives the time left: only under a time limit. Counting
+// up without one, the time it shows is time spent, which pays no bonus.
+TEST_F(Scoring, TheMissionClockPaysTimeLeftOnlyUnderALimit) {
+    CTimer& clock = *CMission::GetInstance()->GetTimer();
+    const CTimer saved = clock;
+    const struct {
+        u32 limit, elapsed;
+        float secondsLeft;
+        u32 timeBonus;
+    } cases[] = {
+        {0, 625, 0.0f, 0},          // 12.5 s spent, no limit
+        {0, 1, 0.0f, 0},
+        {1500, 625, 17.5f, 3500},   // 30 s allowed, 12.5 s spent
+        {1500, 1500, 0.0f, 0},      // the limit reached
+    };
+    for (const auto& c : cases) {
+        kvtest::PlayStunt(0, 0, 0); // no countdown
+        clock.m_iTimeLimit = c.limit;
+        clock.m_iBaseFrame = 100;
+        clock.m_iCurFrame = 100 + c.elapsed;
+        state.OnInitialise(nullptr, 100);
+        EXPECT_FLOAT_EQ(state.CurrentStuntNode.fSecondsLeft, c.secondsLeft) << c.limit << " " << c.elapsed;
+        EXPECT_EQ(state.iTimeBonus, c.timeBonus) << c.limit << " " << c.elapsed;
+    }
+    clock = saved;
+}
+
 TEST_F(Scoring, BelowThePassMarkTryHarder) {
     kvtest::PlayStunt(0, 1); // "stunt 2"
     Career.CareerStunts[1].iStuntPercentage = 50;

@@ -233,17 +233,17 @@ TEST_F(NameEntry, ScorePercentageTextDependsOnTheFilm) {
 
 TEST_F(NameEntry, TrainingLaunchersSetTheLevelList) {
     struct Case {
-        void (*launch)(int);
+        bool (*launch)(int);
         int n, level, mission;
     };
     const Case cases[] = {{&PlayPrecisionTest, 1, 20, 0}, {&PlayPrecisionTest, 3, 20, 2}, {&PlaySkillTest, 2, 28, 1},
                           {&PlaySpeedTest, 1, 21, 0},     {&PlaySpeedTest, 7, 27, 0}};
     for (const Case& c : cases) {
-        c.launch(c.n);
+        EXPECT_TRUE(c.launch(c.n)) << c.n;
         EXPECT_EQ(gs_LevelList.GetLevelIndex(), c.level) << c.n;
         EXPECT_EQ(gs_LevelList.GetMissionIndex(), c.mission) << c.n;
     }
-    PlaySpeedTest(8); // no such course
+    EXPECT_FALSE(PlaySpeedTest(8)); // no such course
     EXPECT_EQ(gs_LevelList.GetLevelIndex(), 27);
     EXPECT_FALSE(IsGreenClipOn());
     ToggleGreenClip();

@@ -753,6 +753,16 @@ const Case kCases[] = {
              StretchedSprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x31));
          }
      }},
+    {"StretchedFilteredOpaqueDeeperThanTheDepthHolds", [](Packet& p) {
+         // The same opaque filtered sprites at a depth past 24 bits: a 24-bit depth takes the most
+         // it holds (0xFFFFFF) under the noise's kept top byte, not the depth's low 24 bits; a
+         // 32-bit one the depth itself.
+         for (uint32_t zpsm : {uint32_t(PSMZ24), uint32_t(PSMZ32)}) {
+             p.Ad(gs::ZBUF_1, Zbuf(kZBlock / 32, zpsm, false)).Ad(gs::TEX1_1, kLinear)
+                 .Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT32, 6, 6, true, 1));
+             StretchedSprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x31), 0x89ABCDEFu);
+         }
+     }},
     {"StretchedNearest32ModulateBlended", [](Packet& p) {
          p.Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT32, 6, 6, true, 0)).Ad(gs::TEX1_1, kNearest).Ad(gs::ALPHA_1, Alpha(0, 1, 0, 1));
          StretchedSprites(p, 0x156, Rgba(0x40, 0x90, 0xFF, 0x70));

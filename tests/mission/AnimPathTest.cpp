@@ -382,6 +382,11 @@ TEST(AnimPathWriter, DescriptionLinesMakeTheActorsAndTheirPaths) {
          "line 2: the step to pose 1 does not fit 16 bits of 1/256 units (127.99 units an axis at most)"},
         {"animprop 0 0,0,0\nanimpose 2 1,0,0\nanimpose 1 2,0,0\n", "line 3: pose 2 comes before the pose ahead of it"},
         {"animprop 0 0,0,0\nanimpose 1 1,0,0 flags=1\n", "line 2: unknown animpose field flags"},
+        // What the game would refuse at every load is not written: an animation of one pose,
+        // also one followed by another instance's poses.
+        {"animprop 0 1,2,3\n", "line 1: an animation needs two poses or more: an animpose line must follow"},
+        {"animprop 0 1,2,3\nanimpose 1 1,2,3\ntarget-animator 0 4,5,6\n",
+         "line 3: an animation needs two poses or more: an animpose line must follow"},
     };
     ExpectDescriptionErrors(errors);
 }

@@ -113,10 +113,15 @@ TEST_F(HardCodedNodeTest, DistanceSettersUseTheirValueOrTheDefaults) {
         float* target;
         float expected;
     } cases[] = {
+        // Each setter at its value, at 0 (the edge: the default) and below it.
         {7, 900.0f, &drawDistance_g, 900.0f},         {7, 0.0f, &drawDistance_g, 6500.0f},
+        {7, -1.0f, &drawDistance_g, 6500.0f},
         {16, 120.0f, &shadowDrawDistance_g, 120.0f},  {16, -1.0f, &shadowDrawDistance_g, 6500.0f},
+        {16, 0.0f, &shadowDrawDistance_g, 6500.0f},
         {17, 40.0f, &pedDrawDistance_g, 40.0f},       {17, 0.0f, &pedDrawDistance_g, 80.0f},
+        {17, -1.0f, &pedDrawDistance_g, 80.0f},
         {15, 2.5f, &measureScale_g, 2.5f},            {15, 0.0f, &measureScale_g, 1.0f},
+        {15, -1.0f, &measureScale_g, 1.0f},
     };
     const float saved[] = {drawDistance_g, shadowDrawDistance_g, pedDrawDistance_g, measureScale_g};
     for (const auto& c : cases) {

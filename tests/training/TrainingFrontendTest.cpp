@@ -87,6 +87,15 @@ TEST_F(TrainingFrontendTest, ATestOnTheDiscIsPlayedThroughTheTrainingLoop) {
     EXPECT_NE(g_bRemoveGameState, 0);
     // The hub then starts the loop.
     EXPECT_EQ(RouteEndedState(GS_CFEViewerState, FE_EXIT_PLAY_ARENA_GAME).dwID, static_cast<DWORD>(GS_CInitTrainingGameState));
+    // Played and left, the list still names the test: the same choice plays it again.
+    exitReason = 0;
+    g_bRemoveGameState = 0;
+    SetRecordReplayMode(0);
+    EXPECT_TRUE(HandleTrainingItem(131, FEI_TRAINING_SPEED_1, nullptr));
+    EXPECT_EQ(gs_LevelList.GetLevelIndex(), speed1);
+    EXPECT_EQ(exitReason, FE_EXIT_PLAY_ARENA_GAME) << "the same test a second time";
+    EXPECT_TRUE(RecordReplay());
+    EXPECT_NE(g_bRemoveGameState, 0);
     EXPECT_FALSE(HandleTrainingItem(131, FEI_TRAINING_PRECISION_1 - 1, nullptr));
     EXPECT_FALSE(HandleTrainingItem(131, FEI_TRAINING_LAST + 1, nullptr));
 }

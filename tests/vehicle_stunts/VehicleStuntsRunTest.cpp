@@ -7,13 +7,21 @@
 // lands on two parked cars and rides over them; the snowmobile
 // clears Switzerland's ravine and lands upright, or drops short into it.
 //
+// Every wheel and panel the sports car and the crumpling muscle car lose falls, bounces and lies on
+// the landing: where each rests (or, still settling, lies as the stunt ends) is a number, above the
+// level's ground beneath it (its description's surfaces, cast through) and no higher than the
+// part's own size.
+//
 // Each stunt is outside the level list: --mission plays it in the place of its city's first stunt.
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/PlayView.h"
 #include "content/StuntScriptRuns.h"
 
 namespace {
@@ -92,6 +100,67 @@ TEST_F(VehicleStuntOutcomes, OneCrashIntoTheWallBurnsTheEngineAndShedsAWheel) {
     ASSERT_EQ(wheels.size(), 1u) << log;
     EXPECT_EQ(wheels[0], fire[0]) << log;
     EXPECT_GT(fire[0], smoke[0] + 10) << "the landing and the crash are two knocks" << log;
+}
+
+// "Car (vehicle N): a loose KIND rests at (X, Y, Z)" or "... lies at (X, Y, Z) moving at S m/s as the
+// stunt ends".
+struct LoosePart {
+    std::string kind;
+    double x = 0, y = 0, z = 0, speed = 0;
+    bool rests = false;
+};
+
+std::vector<LoosePart> LooseParts(const std::string& log) {
+    std::vector<LoosePart> parts;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        const size_t at = line.find("a loose ");
+        if (at == std::string::npos) continue;
+        LoosePart p;
+        char kind[16] = {}, verb[8] = {};
+        float x = 0, y = 0, z = 0, speed = 0;
+        const int n = std::sscanf(line.c_str() + at, "a loose %15s %7s at (%f, %f, %f) moving at %f", kind, verb, &x, &y, &z, &speed);
+        EXPECT_GE(n, 5) << line;
+        p.kind = kind;
+        p.rests = std::string(verb) == "rests";
+        p.x = x, p.y = y, p.z = z, p.speed = speed;
+        parts.push_back(p);
+    }
+    return parts;
+}
+
+TEST_F(VehicleStuntOutcomes, EveryPartKnockedOffFallsAndLiesOnTheGround) {
+    const kvlevel::Level london = kvtest::playview::SampleLevel("London");
+    const struct {
+        const char* mission;
+        const char* script;
+        int frames;
+        int vehicle;
+    } runs[] = {{"London/fallapart.mps", "fallapart.txt", 462 + kvtest::kTicksPastStuntFrame, 16},
+                {"London/wreck.mps", "wreck-fails.txt", 509 + kvtest::kTicksPastStuntFrame, 5}};
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.script);
+        const std::string log = Play(r.mission, r.script, r.frames);
+        const std::string car = "Car (vehicle " + std::to_string(r.vehicle) + "): ";
+        const size_t wheels = FramesOf(log, car + "a wheel comes off").size(), panels = FramesOf(log, car + "a panel comes off").size();
+        EXPECT_GE(wheels, 1u) << log;
+        const std::vector<LoosePart> parts = LooseParts(log);
+        size_t wheelsSeen = 0, panelsSeen = 0;
+        for (const LoosePart& p : parts) {
+            (p.kind == "wheel" ? wheelsSeen : panelsSeen) += 1;
+            ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << log;
+            const kvtest::playview::Hit ground = kvtest::playview::Cast(london, {{p.x, p.y + 3.0, p.z}, {0.0, -1.0, 0.0}});
+            ASSERT_TRUE(std::isfinite(ground.distance)) << "nothing beneath (" << p.x << ", " << p.z << ")";
+            const double above = p.y - (p.y + 3.0 - ground.distance);
+            // A wheel lies flat (its half-width, 0.1) or stands on its edge (its radius); a panel
+            // on its thinnest side or its widest.
+            EXPECT_GE(above, 0.05) << p.kind << " at (" << p.x << ", " << p.y << ", " << p.z << ")";
+            EXPECT_LE(above, 0.95) << p.kind << " at (" << p.x << ", " << p.y << ", " << p.z << ")";
+            if (!p.rests) EXPECT_LT(p.speed, 0.5) << p.kind << " still rolling at the end";
+        }
+        EXPECT_EQ(wheelsSeen, wheels) << log;
+        EXPECT_EQ(panelsSeen, panels) << log;
+    }
 }
 
 } // namespace

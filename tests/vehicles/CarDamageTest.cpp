@@ -6,6 +6,7 @@
 #include "Actors/Panel.h"
 #include "Actors/Wheel.h"
 #include "Frontend/UserOptions.h"
+#include "Game/Arena/ArenaSpectator.h"
 #include "Mission/Base.h"
 #include "System/MemoryStream.h"
 #include "System/PhysicsSetup.h"
@@ -458,6 +459,37 @@ TEST_F(CarDamage, WheelsDentAndComeOff)
         garage.Initialise();
         DestroyPhysMaterialManager();
     }
+}
+
+// The arena's crowd hears of the wheels and panels the player's car loses, and of no other car's.
+TEST_F(CarDamage, OnlyThePlayersLostPartsReachTheArenaCrowd)
+{
+    CArenaSpectator crowd;
+    g_pArenaSpectator = &crowd;
+    for (const bool player : {false, true}) {
+        Car* car = SampleCarOnPlain();
+        ASSERT_NE(car, nullptr);
+        gs_pPlayerCar = player ? car : nullptr;
+        MAm4 identity = MAm4::CreateIdentity();
+        car->wheels[0]->Detach(*car, identity, 0);
+        Panel* door = FindPanel(car, PANEL_DOOR, 0.1f);
+        ASSERT_NE(door, nullptr);
+        door->Detach(*car, identity, 0);
+        ASSERT_NE(car->wheels[0]->body, nullptr);
+        ASSERT_NE(door->body, nullptr);
+        EXPECT_EQ(crowd.m_wheelOff, player ? 1u : 0u) << player;
+        EXPECT_EQ(crowd.m_doorOff, player ? 1u : 0u) << player;
+        EXPECT_EQ(crowd.m_partOff, player ? 1u : 0u) << player;
+        gs_pPlayerCar = nullptr;
+        for (HOBJECT h : m_cars)
+            g_pSystem->DeleteObject(h);
+        m_cars.clear();
+        level().m_pTerrainGrid = nullptr;
+        g_pSystem->DestroyPhysicsEngine();
+        garage.Initialise();
+        DestroyPhysMaterialManager();
+    }
+    g_pArenaSpectator = nullptr;
 }
 
 } // namespace

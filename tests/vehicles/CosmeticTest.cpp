@@ -180,7 +180,12 @@ TEST_F(CosmeticPoints, EngineSmokesAndBurnsWithItsPanelsDamage)
         float alpha; // 20 x (1 - mph x 0.02) x (1 - damage)
     } cases[] = {
         {0.05f, 0.0f, false, true, 20.0f * 0.95f},
+        {0.0999f, 0.0f, false, true, 20.0f * 0.9001f}, // fire up to the edge...
+        {0.1f, 0.0f, true, false, 20.0f * 0.9f},       // ...and smoke from it
+        {0.15f, 0.0f, true, false, 20.0f * 0.85f},
         {0.5f, 0.0f, true, false, 10.0f},
+        {0.8999f, 0.0f, true, false, 20.0f * 0.1001f},
+        {0.9f, 0.0f, false, false, 0.0f},
         {0.5f, 25.0f, true, false, 20.0f * 0.5f * 0.5f},
         {0.5f, 51.0f, false, false, 0.0f},
         {0.89f, 0.0f, true, false, 20.0f * 0.11f},

@@ -196,6 +196,11 @@ TEST_F(Figures, ReversingLooksBackOverTheSeatSideAndBrakingAndCornersLean)
         {"a hard right-hand corner leans left", LEFT_HAND_DRIVE, {0, 0, 0, 30.0f, false, 0}, DRIVER_ACTION_LEFT, 7, {1.0f, 1.0f}},
         {"a wobble within the tolerance does nothing", LEFT_HAND_DRIVE, {0, 0, 0, 1.5f, false, 0}, DRIVER_ACTION_MAX, 0, {0.0f}},
         {"no lean while handbraking", LEFT_HAND_DRIVE, {0, 0, 0, 30.0f, true, 0}, DRIVER_ACTION_MAX, 0, {0.0f}},
+        // Braking into a corner: the forward lean begun this update gives way to the corner's.
+        {"braking into a right-hand corner leans left", LEFT_HAND_DRIVE, {0, 0, -33.5f, 30.0f, false, 0}, DRIVER_ACTION_LEFT, 7,
+         {1.0f, 1.0f}},
+        {"braking into a left-hand corner leans right", LEFT_HAND_DRIVE, {0, 0, -33.5f, -30.0f, false, 0}, DRIVER_ACTION_RIGHT, 8,
+         {1.0f, 1.0f}},
     };
     for (const Case& c : cases) {
         CDriver d;
@@ -209,6 +214,17 @@ TEST_F(Figures, ReversingLooksBackOverTheSeatSideAndBrakingAndCornersLean)
         EXPECT_EQ(d.m_nextAction, c.next) << c.what;
         EXPECT_EQ(d.m_nextMotionPointer, c.next == DRIVER_ACTION_MAX ? nullptr : DriverMotion(c.motion)) << c.what;
         EXPECT_EQ(d.m_currentMotionPointer, DriverMotion(10)) << c.what << ": the saloon's driving motion stays the base";
+        d.m_currentSkin = MAX_DRIVER_SKIN_ENUM;
+    }
+
+    // A forward lean already under way holds a corner's lean off until it has faded.
+    {
+        CDriver d;
+        Seat(d, 0);
+        d.Step({0.02f, 0, -33.5f, 0, false, 0});
+        d.Step({0.04f, 0, -33.5f, 30.0f, false, 0});
+        EXPECT_EQ(d.m_nextAction, DRIVER_ACTION_FWD);
+        EXPECT_NEAR(d.m_blendOffset, 0.5f * 0.952381f, 1e-5f);
         d.m_currentSkin = MAX_DRIVER_SKIN_ENUM;
     }
 

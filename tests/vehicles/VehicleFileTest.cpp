@@ -5,7 +5,10 @@
 #include "Renderer/Shadow.h"
 #include "physics/model/mmModels.h"
 
+#include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -155,6 +158,84 @@ TEST_F(VehicleFile, EveryVariantLoads)
     for (const std::string& name : van::VariantNames()) {
         VEHICLE* v = LoadVan(van::Write(van::Variant(name)));
         EXPECT_NE(v, nullptr) << name << ": " << vehicleLastError();
+        vehicleFree(v);
+    }
+}
+
+// A part that breaks off turns as a solid of its shape. The writer weighs each panel's box and
+// each wheel's tyre (a cylinder about the axle, x) at the part's mass; a file that stores no
+// usable mass or moments (zeros, as an older writer left them, or no numbers) is weighed by the
+// loader from the part's collision model by the same rules, and never keeps a zero or no number.
+TEST_F(VehicleFile, PartsWithoutUsableInertiaAreWeighedFromTheirSolids)
+{
+    van::Layout layout;
+    const std::vector<uint8_t> good = van::Write(van::SampleCar(), van::Corruption::None, &layout);
+    // The door (25 kg, half-extents 0.05, 0.35, 0.5) and a wheel (20 kg, radius 0.3, 0.2 wide)
+    // from their shapes: a box's m (b^2 + c^2) / 3 about each half-extent's axis; a cylinder's
+    // m r^2 / 2 about its axis and m (3 r^2 + h^2) / 12 across it.
+    const MAv3 door(25.0f / 3 * (0.35f * 0.35f + 0.5f * 0.5f), 25.0f / 3 * (0.05f * 0.05f + 0.5f * 0.5f),
+                    25.0f / 3 * (0.05f * 0.05f + 0.35f * 0.35f));
+    const float across = 20.0f * (3 * 0.09f + 0.04f) / 12;
+    const MAv3 wheel(0.5f * 20 * 0.09f, across, across);
+    const float nan = std::nanf(""), inf = INFINITY;
+    const struct Case {
+        const char* what;
+        std::array<float, 3> moments;
+        float mass; // 0: kept as written; below 0: stored as 0
+    } cases[] = {
+        {"as written", {}, 0.0f},
+        {"zeros", {0, 0, 0}, 0.0f},
+        {"one zero", {1, 0, 1}, 0.0f},
+        {"no numbers", {nan, nan, nan}, 0.0f},
+        {"negative and infinite", {-1, inf, 2}, 0.0f},
+        // Without a mass either, at the density of water: the door's 0.07 m3 weigh 70 kg, the
+        // wheel's 0.0565 m3 56.5 kg.
+        {"no mass", {0, 0, 0}, -1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> file = good;
+        if (std::string(c.what) != "as written")
+            for (size_t i = 0; i < layout.parts.size(); ++i) {
+                int32_t type;
+                std::memcpy(&type, file.data() + 16 + layout.parts[i], 4);
+                if (type != VPART_PANEL && type != VPART_WHEEL) continue;
+                const size_t record = 16 + layout.data[i];
+                const size_t moments = record + (type == VPART_WHEEL ? offsetof(VEHICLE_WHEEL, moments_of_inertia)
+                                                                     : offsetof(VEHICLE_PANEL, moments_of_inertia));
+                std::memcpy(file.data() + moments, c.moments.data(), 12);
+                if (c.mass < 0.0f) {
+                    const float zero = 0.0f;
+                    std::memcpy(file.data() + record + offsetof(VEHICLE_PANEL, mass), &zero, 4);
+                }
+            }
+        VEHICLE* v = LoadVan(file);
+        ASSERT_NE(v, nullptr) << vehicleLastError();
+        int doors = 0, wheels = 0;
+        for (VEHICLE_PART* p : kvtest::Parts(v)) {
+            if (p->type == VPART_WHEEL) {
+                const auto* w = hw::ToHost<VEHICLE_WHEEL>(p->data);
+                const float m = c.mass < 0.0f ? 3.14159265f * 0.09f * 0.2f * 1000.0f : 20.0f;
+                EXPECT_NEAR(w->mass, m, 1e-3f);
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_NEAR(w->moments_of_inertia[k], wheel[k] * m / 20.0f, 1e-4f * m) << k;
+                ++wheels;
+            } else if (p->type == VPART_PANEL && p->subType == 1) {
+                const auto* d = hw::ToHost<VEHICLE_PANEL>(p->data);
+                const float m = c.mass < 0.0f ? 70.0f : 25.0f;
+                EXPECT_NEAR(d->mass, m, 1e-3f);
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_NEAR(d->moments_of_inertia[k], door[k] * m / 25.0f, 1e-4f * m) << k;
+                ++doors;
+            } else if (p->type == VPART_PANEL && hw::ToHost<VEHICLE_PANEL>(p->data)->collision) {
+                const auto* panel = hw::ToHost<VEHICLE_PANEL>(p->data);
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_TRUE(panel->moments_of_inertia[k] > 0.0f && std::isfinite(panel->moments_of_inertia[k]))
+                        << "every panel that can come off weighs something: " << k;
+            }
+        }
+        EXPECT_EQ(doors, 1);
+        EXPECT_EQ(wheels, 4);
         vehicleFree(v);
     }
 }

@@ -1,4 +1,5 @@
 #include "physics/model/mmBuilder.h"
+#include "physics/model/mmMass.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -59,15 +60,6 @@ MAv3 ModelHalfSize(const PHprimitive* p)
     return h;
 }
 
-void SetDimensions(PHprimitive* p, int type, float a, float b, float c)
-{
-    switch (type) {
-    case MM_BOX: p->dimensions = MAv3(a * 0.5f, b * 0.5f, c * 0.5f); break;
-    case MM_CYLINDER: p->dimensions = MAv3(a, b * 0.5f, 0.0f); break;
-    default: p->dimensions = MAv3(a, 0.0f, 0.0f); break;
-    }
-}
-
 void AddSolid(MMcontext* cc, int type, float a, float b, float c)
 {
     if ((cc->flags & MM_FLAG_SOLIDS) == 0)
@@ -100,7 +92,7 @@ void AddSolid(MMcontext* cc, int type, float a, float b, float c)
     p->material6 = cc->material6;
     p->flags = static_cast<uint32_t>(type) | (cc->materialIndex << 8) | (cc->enabled == 0 ? MM_PRIMITIVE_DISABLED : 0u);
     cc->pendingDensity[cc->pendingCount] = cc->density;
-    SetDimensions(p, type, a, b, c);
+    mmSetSolidDimensions(p, type, a, b, c);
     const float bound = __mmCalcBound(p);
     if (bound > model->boundingRadius)
         model->boundingRadius = bound;
@@ -117,7 +109,7 @@ void SetBounding(MMcontext* cc, int type, float a, float b, float c)
         return;
     PHprimitive* p = &cc->bounding;
     ClearPrimitive(p);
-    SetDimensions(p, type, a, b, c);
+    mmSetSolidDimensions(p, type, a, b, c);
     p->transform = cc->current;
     p->material1 = cc->material1;
     p->material2 = cc->material2;
@@ -613,35 +605,9 @@ void mmFixCoordFrame(MAm4* frame, MAv3* moments, float* mass, float density)
     for (int i = 0; i < cc->pendingCount; ++i) {
         const PHprimitive& p = cc->pending[i];
         const float rho = density != 0.0f ? density : cc->pendingDensity[i];
-        const MAv3& d = p.dimensions;
-        float m = 0.0f;
-        MAv3 own(0.0f, 0.0f, 0.0f);
-        switch (mmPrimitiveType(&p)) {
-        case MM_BOX:
-            m = 8.0f * d[0] * d[1] * d[2] * rho;
-            own = MAv3(m * (d[1] * d[1] + d[2] * d[2]) / 3.0f, m * (d[0] * d[0] + d[2] * d[2]) / 3.0f,
-                       m * (d[0] * d[0] + d[1] * d[1]) / 3.0f);
-            break;
-        case MM_SPHERE:
-            m = 4.18879032f * d[0] * d[0] * d[0] * rho;
-            own = MAv3(0.4f * m * d[0] * d[0], 0.4f * m * d[0] * d[0], 0.4f * m * d[0] * d[0]);
-            break;
-        case MM_CYLINDER:
-            m = 3.14159265f * d[0] * d[0] * 2.0f * d[1] * rho;
-            mmMakeCylinderTensor(&own, m, d[0], 2.0f * d[1]);
-            break;
-        default: break;
-        }
+        const float m = mmPrimitiveVolume(&p) * rho;
+        mmPrimitiveAddInertia(&p, m, total.a);
         const MAv3 c(p.transform[3]);
-        const MAv3 axes[3] = {MAv3(p.transform[0]), MAv3(p.transform[1]), MAv3(p.transform[2])};
-        for (int r = 0; r < 3; ++r)
-            for (int s = 0; s < 3; ++s) {
-                float v = 0.0f;
-                for (int k = 0; k < 3; ++k)
-                    v += own[k] * axes[k][r] * axes[k][s];
-                v += m * ((r == s ? c.dot(c) : 0.0f) - c[r] * c[s]);
-                total.a[r][s] += v;
-            }
         totalMass += m;
         weighted += c * m;
     }

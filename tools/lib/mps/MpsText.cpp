@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -44,6 +45,7 @@ std::array<uint32_t, 2> Key(const std::string& v, int line) {
 Mission ParseText(const std::string& text, const std::string& folder) {
     Mission m;
     std::vector<std::vector<props::PropRecord>> instanceProps, nodeProps;
+    std::map<size_t, int> animated; // animated instances by index, with the line that made each
     enum { NONE, INSTANCE, NODE } last = NONE;
     std::istringstream in(text);
     std::string raw;
@@ -188,6 +190,7 @@ Mission ParseText(const std::string& text, const std::string& folder) {
             if (args.size() != 1) Fail(line, "volumes N");
             m.nPhysicsVolumes = static_cast<int32_t>(Number(args[0], line));
         } else if (ParseClutterLine(m, instanceProps, verb, args, line) || ParseAnimPropLine(m, instanceProps, verb, args, line)) {
+            if (verb == "animprop" || verb == "target-animator") animated[m.instances.size() - 1] = line;
             last = INSTANCE;
         } else if (ParseBriefingLine(m, nodeProps, last == NODE, verb, args, line)) {
         } else if (ParseCharacterLine(m, instanceProps, verb, args, line)) {
@@ -200,6 +203,13 @@ Mission ParseText(const std::string& text, const std::string& folder) {
                    !ParseZoneLine(m, verb, args, line) && !ParsePadRecordingLine(m, verb, args, line, folder)) {
             Fail(line, "unknown line \"" + verb + "\"");
         }
+    }
+    // The game refuses an animation of one pose: an animated prop or target animator that no
+    // animpose line followed is not written.
+    for (const auto& [index, at] : animated) {
+        std::vector<AnimPose> poses;
+        if (ReadAnimPathData(m.instances[index].creation, poses) && poses.size() < 2)
+            Fail(at, "an animation needs two poses or more: an animpose line must follow");
     }
     for (size_t i = 0; i < m.instances.size(); ++i) m.instances[i].properties = props::WritePropertyBlock(instanceProps[i]);
     for (size_t i = 0; i < m.nodes.size(); ++i) m.nodes[i].properties = props::WritePropertyBlock(nodeProps[i]);

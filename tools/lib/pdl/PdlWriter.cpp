@@ -2,6 +2,7 @@
 
 #include "hw/memory.h"
 #include "physics/model/mmBuilder.h"
+#include "physics/model/mmMass.h"
 
 #include <algorithm>
 #include <cstring>
@@ -53,6 +54,23 @@ Solid Cylinder(float radius, float height, int material)
     return Solid{Kind::Cylinder, radius, height, 0.0f, MAm4::CreateIdentity(), material, true};
 }
 Solid Sphere(float radius, int material) { return Solid{Kind::Sphere, radius, 0.0f, 0.0f, MAm4::CreateIdentity(), material, true}; }
+
+MAv3 MassTensor(const Model& model, float mass)
+{
+    std::vector<PHprimitive> primitives(model.solids.size());
+    for (size_t i = 0; i < model.solids.size(); ++i) {
+        const Solid& s = model.solids[i];
+        PHprimitive& p = primitives[i];
+        const int type = s.kind == Kind::Box ? MM_BOX : s.kind == Kind::Cylinder ? MM_CYLINDER : MM_SPHERE;
+        p.transform = s.transform;
+        p.flags = static_cast<uint32_t>(type) | (s.enabled ? 0u : MM_PRIMITIVE_DISABLED);
+        mmSetSolidDimensions(&p, type, s.a, s.b, s.c);
+    }
+    MAv3 t;
+    if (!mmPrimitivesMassTensor(primitives.data(), static_cast<int>(primitives.size()), mass, &t))
+        throw std::invalid_argument("pdl: solids without volume, or no positive mass, have no inertia");
+    return t;
+}
 
 Solid At(Solid s, float x, float y, float z)
 {

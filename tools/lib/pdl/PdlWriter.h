@@ -36,6 +36,11 @@ Solid At(Solid s, float x, float y, float z); // moved by (x, y, z)
 // message when it records an error.
 std::vector<uint8_t> Write(const std::vector<Model>& models);
 
+// The diagonal inertia tensor about the model's origin of its enabled solids sharing `mass` by
+// volume, by the rules the game weighs a loaded model with (mmPrimitivesMassTensor); throws
+// std::invalid_argument when they have no volume or the mass is not positive.
+MAv3 MassTensor(const Model& model, float mass);
+
 // Broken variants.
 void SetVersion(std::vector<uint8_t>& block, const char* version); // copies up to 16 bytes, zero-filled
 void SetWord(std::vector<uint8_t>& block, size_t offset, uint32_t value);

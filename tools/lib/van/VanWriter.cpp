@@ -77,6 +77,33 @@ void WheelMatrix(ByteWriter& w, Vec3 t)
         w.F32(f);
 }
 
+// A panel's dent box and loose body: its drawn box, in the body's frame, whose origin is the box's
+// centre (the panel's panelTransform moves the model's frame there), so that a loose panel turns
+// about its own middle.
+kvpdl::Model PanelSolids(const Panel& p)
+{
+    const Vec3& h = p.halfExtents;
+    return kvpdl::Model{{kvpdl::Box(2 * h[0], 2 * h[1], 2 * h[2])}, {}};
+}
+
+// A wheel's tyre: a cylinder about the wheel's axle (its own x), so that a wheel that comes off
+// rolls and lies as the tyre drawn (thin along x) rather than across it.
+kvpdl::Model WheelSolids(const Wheel& wh)
+{
+    kvpdl::Solid tyre = kvpdl::Cylinder(wh.radius, 2 * wh.halfHeight);
+    tyre.transform[0] = MAv4(0.0f, -1.0f, 0.0f, 0.0f);
+    tyre.transform[1] = MAv4(1.0f, 0.0f, 0.0f, 0.0f);
+    return kvpdl::Model{{tyre}, {}};
+}
+
+// The four floats of a record's moments of inertia: the part's solids weighed at its mass, as the
+// game weighs them, so that a part breaking off turns as a solid of its shape.
+void Moments(ByteWriter& w, const kvpdl::Model& solids, float mass)
+{
+    const MAv3 t = kvpdl::MassTensor(solids, mass);
+    w.F32(t[0]).F32(t[1]).F32(t[2]).F32(0.0f);
+}
+
 void Block(ByteWriter& w, const std::string& label, const std::vector<uint8_t>& bytes, size_t align)
 {
     w.Align(align).Label(label).Raw(bytes.data(), bytes.size());
@@ -406,9 +433,9 @@ std::vector<uint8_t> Write(const Vehicle& desc, Corruption c, Layout* layout)
                 w.U32(0);
             w.F32(p.panel.mass);
             Matrix(w, p.panel.offset);
-            // The model, its dent box and its loose body share one frame.
-            Matrix(w, {0, 0, 0});
-            w.Zeros(16);
+            // The model's frame to the body's: the body's origin is the drawn box's centre.
+            Matrix(w, {-p.panel.centre[0], -p.panel.centre[1], -p.panel.centre[2]});
+            Moments(w, PanelSolids(p.panel), p.panel.mass);
             const Vec3& h = p.panel.halfExtents;
             w.F32(0).F32(0).F32(0).F32(std::max({h[0], h[1], h[2]}) * 1.8f);
             if (p.panel.shadow)
@@ -427,7 +454,7 @@ std::vector<uint8_t> Write(const Vehicle& desc, Corruption c, Layout* layout)
             w.F32(wh.mass);
             WheelMatrix(w, wh.position);
             Matrix(w, {0, 0, 0});
-            w.Zeros(16);
+            Moments(w, WheelSolids(wh), wh.mass);
             w.F32(wh.grip);
             if (wh.shadow)
                 ref("pshadow" + me);
@@ -452,15 +479,13 @@ std::vector<uint8_t> Write(const Vehicle& desc, Corruption c, Layout* layout)
             const Vec3& c = p.panel.centre;
             Block(w, "geometry" + me, BoxGeometry(2 * h[0], 2 * h[1], 2 * h[2], p.panel.lods, c, p.panel.colour), 16);
             if (p.panel.collision)
-                Block(w, "pcollision" + me,
-                      kvpdl::Write({kvpdl::Model{{kvpdl::At(kvpdl::Box(2 * h[0], 2 * h[1], 2 * h[2]), c[0], c[1], c[2])}, {}}}),
-                      16);
+                Block(w, "pcollision" + me, kvpdl::Write({PanelSolids(p.panel)}), 16);
             if (p.panel.shadow)
                 Block(w, "pshadow" + me, BoxShadow(h, c), 16);
         } else if (p.type == 2) {
             const Wheel& wh = p.wheel;
             Block(w, "geometry" + me, BoxGeometry(2 * wh.halfHeight, 2 * wh.radius, 2 * wh.radius, 1, {0, 0, 0}, wh.colour), 16);
-            Block(w, "wcollision" + me, kvpdl::Write({kvpdl::Model{{kvpdl::Cylinder(wh.radius, 2 * wh.halfHeight)}, {}}}), 16);
+            Block(w, "wcollision" + me, kvpdl::Write({WheelSolids(wh)}), 16);
             if (wh.shadow)
                 Block(w, "pshadow" + me, BoxShadow({wh.halfHeight, wh.radius, wh.radius}), 16);
         }
