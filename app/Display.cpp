@@ -61,6 +61,12 @@ void OnTick(CSystem* pSystem) {
         if (!s.options.padScript) hw::pad::SetPortInput(0, backend::WindowPadInput());
     }
     if (s.options.realtime) {
+        // The pace is taken from the first tick: the start-up's loading before it is not waited
+        // out again on the wall clock, so its picture shows as soon as the window is open.
+        if (s.tick == 1) {
+            s.wallStart = std::chrono::steady_clock::now();
+            s.virtualStart = hw::NowNs();
+        }
         // Virtual time runs ahead of the wall clock only by as much as we sleep here.
         auto due = s.wallStart + std::chrono::nanoseconds(hw::NowNs() - s.virtualStart);
         if (due > std::chrono::steady_clock::now()) std::this_thread::sleep_until(due);

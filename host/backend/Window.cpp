@@ -6,7 +6,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cstdio>
+#include <deque>
+#include <utility>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -35,7 +38,12 @@ struct Window {
     SDL_Surface* picture = nullptr;
     SDL_GameController* controller = nullptr;
     int width = 0, height = 0;
-    bool held[SDL_NUM_SCANCODES] = {};
+    // Keys as the events left them, and as the pad was last given them: a change waits in
+    // `changes` while the game has not yet read an earlier change of the same key, so a press
+    // and release between two reads of the pad still reach the game as a press.
+    std::bitset<SDL_NUM_SCANCODES> held, given, givenUnread;
+    std::deque<std::pair<SDL_Scancode, bool>> changes;
+    uint64_t pumpFrame = 0, givenFrame = ~uint64_t(0);
     std::vector<ResolvedButton> buttons;
     std::vector<ResolvedStick> sticks;
     std::vector<KeyEvent> script;
@@ -114,6 +122,30 @@ uint8_t TriggerPressure(int16_t v) {
 
 uint8_t KeyedStick(bool low, bool high) { return low == high ? 128 : low ? 0 : 255; }
 
+void ChangeKey(SDL_Scancode key, bool down) {
+    Window& w = W();
+    if (w.held[key] == down) return; // a key's repeats change nothing
+    w.held[key] = down;
+    w.changes.emplace_back(key, down);
+}
+
+// The keys the pad reads next: the changes since the last read, up to the first that would undo
+// one the game has not read yet.
+const std::bitset<SDL_NUM_SCANCODES>& KeysToGive() {
+    Window& w = W();
+    if (w.pumpFrame != w.givenFrame) {
+        w.givenUnread.reset();
+        w.givenFrame = w.pumpFrame;
+    }
+    while (!w.changes.empty() && !w.givenUnread[w.changes.front().first]) {
+        const auto [key, down] = w.changes.front();
+        w.given[key] = down;
+        w.givenUnread[key] = true;
+        w.changes.pop_front();
+    }
+    return w.given;
+}
+
 void PushKey(SDL_Scancode key, bool down) {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
@@ -180,6 +212,7 @@ void WindowPresent(ComposeFn compose) {
 bool WindowPump(uint64_t frame) {
     Window& w = W();
     if (!w.window) return true;
+    w.pumpFrame = frame;
     for (; w.scriptNext < w.script.size() && w.script[w.scriptNext].frame <= frame; ++w.scriptNext)
         PushKey(Key(w.script[w.scriptNext].key.c_str()), w.script[w.scriptNext].down);
     const SDL_Scancode close = Key(kCloseKey);
@@ -192,12 +225,17 @@ bool WindowPump(uint64_t frame) {
         case SDL_KEYUP:
             // Keys SDL does not know all come as scancode 0, which no binding holds.
             if (e.key.keysym.scancode > SDL_SCANCODE_UNKNOWN && e.key.keysym.scancode < SDL_NUM_SCANCODES)
-                w.held[e.key.keysym.scancode] = e.type == SDL_KEYDOWN;
+                ChangeKey(e.key.keysym.scancode, e.type == SDL_KEYDOWN);
             if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == close) open = false;
             break;
         case SDL_WINDOWEVENT:
+            // A window shown or uncovered after the picture went to it shows that picture again:
+            // the first one may come before the display has mapped the window.
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN)
+                SDL_UpdateWindowSurface(w.window);
             // Keys let go while another window has the keyboard never come up here.
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) std::fill(std::begin(w.held), std::end(w.held), false);
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                for (int key = 0; key < SDL_NUM_SCANCODES; ++key) ChangeKey(SDL_Scancode(key), false);
             break;
         case SDL_CONTROLLERDEVICEADDED: OpenController(); break;
         case SDL_CONTROLLERDEVICEREMOVED: ControllerRemoved(e.cdevice.which); break;
@@ -220,10 +258,11 @@ hw::pad::PadInput WindowPadInput() {
     const Window& w = W();
     hw::pad::PadInput in;
     if (!w.window) return in;
+    const std::bitset<SDL_NUM_SCANCODES>& held = KeysToGive();
     SDL_GameController* c = w.controller;
     for (const ResolvedButton& b : w.buttons) {
         uint8_t& p = in.pressure[b.button];
-        if (w.held[b.key]) p = 255;
+        if (held[b.key]) p = 255;
         if (!c) continue;
         if (b.control != SDL_CONTROLLER_BUTTON_INVALID && SDL_GameControllerGetButton(c, b.control)) p = 255;
         if (b.trigger != SDL_CONTROLLER_AXIS_INVALID)
@@ -237,8 +276,8 @@ hw::pad::PadInput WindowPadInput() {
             y = StickByte(SDL_GameControllerGetAxis(c, s.y));
         }
         // A key held pushes the stick fully; two opposite keys held cancel out.
-        if (w.held[s.left] || w.held[s.right]) x = KeyedStick(w.held[s.left], w.held[s.right]);
-        if (w.held[s.up] || w.held[s.down]) y = KeyedStick(w.held[s.up], w.held[s.down]);
+        if (held[s.left] || held[s.right]) x = KeyedStick(held[s.left], held[s.right]);
+        if (held[s.up] || held[s.down]) y = KeyedStick(held[s.up], held[s.down]);
     }
     return in;
 }

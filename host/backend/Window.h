@@ -4,8 +4,11 @@
 // other call does nothing.
 //
 // Keys are followed through their events, not through SDL's keyboard snapshot, so keys a key
-// script injects (SDL_PushEvent) travel the same path as keys typed on the keyboard; the game's
-// pads see what the last WindowPump left.
+// script injects (SDL_PushEvent) travel the same path as keys typed on the keyboard. Every press
+// reaches the game, however short: a key's change waits while the game has not yet read an
+// earlier change of that key (a press and release typed between two reads of the pad, or while
+// the game was busy, are read as a press, then a release), so the pad may be some reads behind
+// the keyboard after a burst of keys, never a key short.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +30,8 @@ bool WindowIsOpen();
 using ComposeFn = void (*)(uint32_t* out, int pitch);
 void WindowPresent(ComposeFn compose);
 // Pushes the key script's events due by pad frame `frame`, then processes every pending event;
-// false once the user asked to close the window.
+// false once the user asked to close the window. `frame` is the port's pad frame (PortFrame): a
+// frame later than the last pump's says the game has read what WindowPadInput gave it.
 bool WindowPump(uint64_t frame);
 void WindowClose();
 

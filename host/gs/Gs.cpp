@@ -513,7 +513,10 @@ void ResetDrawing() {
     auto mem = std::move(s.mem);
     uint64_t pmode = s.pmode, smode2 = s.smode2, dispfb0 = s.dispfb[0], dispfb1 = s.dispfb[1];
     uint64_t display0 = s.display[0], display1 = s.display[1], pixels = s.pixelsWritten;
+    const ScannedField scanned[2] = {s.scanned[0], s.scanned[1]};
     s = GsState{};
+    s.scanned[0] = scanned[0];
+    s.scanned[1] = scanned[1];
     s.mem = std::move(mem);
     s.pmode = pmode;
     s.smode2 = smode2;

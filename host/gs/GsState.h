@@ -50,6 +50,14 @@ uint64_t NewDrawVersion();
 // but never use.
 constexpr uint32_t kLocalMemoryPadding = 64;
 
+// The display circuits' registers as one field was scanned with them; valid once a field of that
+// parity has been scanned.
+struct ScannedField {
+    bool valid = false;
+    uint64_t pmode = 0, smode2 = 0, dispfb[2] = {0, 0}, display[2] = {0, 0}, bgcolor = 0;
+    bool operator==(const ScannedField&) const = default;
+};
+
 struct GsState {
     std::vector<uint8_t, ZeroedPagesAllocator<uint8_t>> mem; // local memory, then the padding
     uint64_t drawVersion = NewDrawVersion();
@@ -82,6 +90,8 @@ struct GsState {
 
     // Privileged.
     uint64_t pmode = 0, smode2 = 0, dispfb[2] = {0, 0}, display[2] = {0, 0}, bgcolor = 0;
+    // The display registers each field (even, odd) was last scanned with (GsDisplay.cpp).
+    ScannedField scanned[2];
     uint64_t imr = 0, busdir = 0;
     bool finish = false, signal = false;
     uint64_t pixelsWritten = 0;

@@ -1,6 +1,7 @@
 // Vertical blank k (counted from the last mode change) falls at anchor + k * 1e9 / rate, computed
 // from the count rather than by adding a rounded period, so 60 Hz never drifts.
 #include "hw/clock.h"
+#include "hw/gs.h"
 
 #include "EventQueue.h"
 #include "KernelInternal.h"
@@ -48,6 +49,7 @@ void DeliverVBlank() {
     s.field = !s.field;
     s.lastVBlankNs = s.nowNs;
     kernel::RaiseInterrupt(INTC_VBLANK_S);
+    gs::FieldScanned(s.field);
 }
 
 } // namespace

@@ -64,28 +64,44 @@ protected:
 };
 
 TEST_F(WindowRunTest, KeysTypedIntoTheWindowPlayTheMainMenusStuntAsTheScriptedPadDoes) {
-    // As data/scripts/MainMenuStuntDriven.txt, on the keyboard: X is cross, plugged by the window.
-    const std::string keys = Write("keys.txt", "300 tap X       # START on the main menu\n"
-                                               "310 press X     # the throttle\n"
-                                               "800 release X\n");
     const std::string pad = std::string(KV_SOURCE_DIR) + "/data/scripts/MainMenuStuntDriven.txt";
-    // The stunt is won at tick 502, when the scoring state comes up over the play.
-    Child scripted = RunIn("scripted", {"--input", pad, "--frames", "510", "--log-states"});
     Environment env;
     env.Set("SDL_VIDEODRIVER", "dummy");
-    Child typed = RunIn("typed", {"--window", "--no-realtime", "--window-keys", keys, "--frames", "510", "--log-states"});
-    ASSERT_EQ(typed.Wait(), 0) << typed.Err();
+    // The stunt is won at tick 502, when the scoring state comes up over the play.
+    Child scripted = RunIn("scripted", {"--input", pad, "--frames", "510", "--log-states"});
+    struct Case {
+        const char* what;
+        const char* folder;
+        const char* start; // START on the main menu
+    };
+    // As data/scripts/MainMenuStuntDriven.txt, on the keyboard: X is cross, plugged by the window.
+    // A press let go before the game reads the pad again still counts, as one held for a read.
+    const Case cases[] = {{"a tap held for one pad frame", "typed", "300 tap X\n"},
+                          {"a tap let go in the same pad frame", "zero", "300 press X\n300 release X\n"}};
+    const auto type = [&](const Case& c) {
+        const std::string keys = Write((std::string(c.folder) + "-keys.txt").c_str(),
+                                       std::string(c.start) + "310 press X     # the throttle\n800 release X\n");
+        return RunIn(c.folder, {"--window", "--no-realtime", "--window-keys", keys, "--frames", "510", "--log-states"});
+    };
+    // The runs go side by side; a Child is never copied (its copy would end the program).
+    Child first = type(cases[0]), second = type(cases[1]);
+    Child* typed[] = {&first, &second};
     ASSERT_EQ(scripted.Wait(), 0) << scripted.Err();
-    // Whatever the machine's sound device, the sound libraries' own complaints stay out of the
-    // log: a failure is one line of the program's.
-    std::istringstream err(typed.Err());
-    for (std::string line; std::getline(err, line);) EXPECT_EQ(line.rfind("kestrava: ", 0), 0u) << line;
+    for (size_t i = 0; i < std::size(typed); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        ASSERT_EQ(typed[i]->Wait(), 0) << typed[i]->Err();
+        // Whatever the machine's sound device, the sound libraries' own complaints stay out of the
+        // log: a failure is one line of the program's.
+        std::istringstream err(typed[i]->Err());
+        for (std::string line; std::getline(err, line);) EXPECT_EQ(line.rfind("kestrava: ", 0), 0u) << line;
 
-    const std::vector<std::string> intoPlayAndWon = {"1 5112001",      "1 f0e1d2c3",      "1 90",
-                                                     "1 141179 3",     "1 141179 33100",  "1 141179 700001",
-                                                     "1 141179 700001 17102001"};
-    EXPECT_EQ(StateStacks(typed.Out()), intoPlayAndWon);
-    EXPECT_TRUE(kvtest::WithoutStartLine(typed.Out()) == kvtest::WithoutStartLine(scripted.Out())) << "the typed run's log differs from the scripted one";
+        const std::vector<std::string> intoPlayAndWon = {"1 5112001",      "1 f0e1d2c3",      "1 90",
+                                                         "1 141179 3",     "1 141179 33100",  "1 141179 700001",
+                                                         "1 141179 700001 17102001"};
+        EXPECT_EQ(StateStacks(typed[i]->Out()), intoPlayAndWon);
+        EXPECT_TRUE(kvtest::WithoutStartLine(typed[i]->Out()) == kvtest::WithoutStartLine(scripted.Out()))
+            << "the typed run's log differs from the scripted one";
+    }
 }
 
 TEST_F(WindowRunTest, WithAPadScriptTheScriptHoldsThePadAndTheKeysDoNothing) {

@@ -2,6 +2,10 @@
 // display do: a VIF1 packet with DIRECT sections and an image reference, the double buffer.
 #include "GsTestUtil.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "hw/registers.h"
 #include "sce/libdma.h"
 #include "sce/libgraph.h"
@@ -85,6 +89,42 @@ TEST_F(GsLibrary, DoubleBufferDrawsOneBufferAndShowsTheOther) {
     EXPECT_EQ(p.rgba[2], 0xFF000000u);
     // The swap's clear wiped buffer 1 drawn through side 1.
     EXPECT_EQ(gs::ReadPixel(PSMCT32, 80 * 32, 10, 5, 5), 0u);
+}
+
+// A 448-line interlaced picture drawn as the front end draws it: a field of 224 lines per
+// vertical blank, half a line lower on the odd field, the double buffer swapped at each. A rule
+// one picture line high falls on one field's lines only, so it shows in place, and the same on
+// every tick, only where both fields are woven back into one frame.
+TEST_F(GsLibrary, AnInterlacedPictureIsShownWholeEveryLineInPlaceOnEveryTick) {
+    sceGsResetGraph(0, SCE_GS_INTERLACE, SCE_GS_NTSC, SCE_GS_FIELD);
+    auto* db = static_cast<sceGsDBuff*>(hw::StaticAlloc(sizeof(sceGsDBuff), 16, "test dbuff"));
+    sceGsSetDefDBuff(db, SCE_GS_PSMCT32, 640, 224, SCE_GS_ZNOUSE, SCE_GS_PSMZ24, SCE_GS_CLEAR);
+    // Picture lines from the top: pairs, a lone even and a lone odd line, a run of three.
+    const std::vector<int> rules = {10, 11, 100, 203, 300, 301, 302, 447};
+    const auto lit = [&](int y) { return std::find(rules.begin(), rules.end(), y) != rules.end(); };
+    std::vector<uint32_t> previous;
+    for (int tick = 0; tick < 6; ++tick) {
+        SCOPED_TRACE("tick " + std::to_string(tick));
+        const int field = sceGsSyncV(0);
+        sceGsSetHalfOffset(field ? &db->draw1 : &db->draw0, 2048, 2048, short(field));
+        sceGsSwapDBuff(db, field);
+        // Picture line r is buffer line r / 2: in sixteenths of a buffer line, 8 r from the top.
+        for (int r : rules)
+            Packet()
+                .Ad(gs::PRIM, 6)
+                .Ad(gs::RGBAQ, Rgba(200, 200, 200, 0x80))
+                .Ad(gs::XYZ2, Xyz((2048 - 320) * 16, (2048 - 112) * 16 + 8 * r, 0))
+                .Ad(gs::XYZ2, Xyz((2048 + 320) * 16, (2048 - 112) * 16 + 8 * (r + 1), 0))
+                .Send();
+        const gs::Picture p = gs::DisplayedPicture();
+        // The first two fields each come once before both have been scanned.
+        if (tick < 2) continue;
+        for (int y = 0; y < 448; ++y)
+            for (int x : {0, 320, 639})
+                ASSERT_EQ(p.rgba[size_t(y) * 640 + size_t(x)], lit(y) ? 0xFFC8C8C8u : 0xFF000000u) << x << "," << y;
+        if (!previous.empty()) EXPECT_TRUE(p.rgba == previous) << "the picture changed from the tick before";
+        previous = p.rgba;
+    }
 }
 
 TEST_F(GsLibrary, SyncVWaitsForTheNextVerticalBlankAndReportsTheField) {

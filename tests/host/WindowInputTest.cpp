@@ -58,8 +58,9 @@ protected:
         ASSERT_NE(e.key.keysym.scancode, SDL_SCANCODE_UNKNOWN) << name;
         Push(e);
     }
-    static PadInput Pump() {
-        EXPECT_TRUE(backend::WindowPump(0));
+    // One read of the pad by the game: its pad frame moves on.
+    PadInput Pump() {
+        EXPECT_TRUE(backend::WindowPump(++m_frame));
         return backend::WindowPadInput();
     }
 
@@ -87,6 +88,7 @@ protected:
         ASSERT_EQ(SDL_JoystickSetVirtualButton(m_virtual, b, down ? 1 : 0), 0);
     }
 
+    uint64_t m_frame = 0;
     SDL_Joystick* m_virtual = nullptr;
     int m_index = -1;
 };
@@ -172,6 +174,40 @@ TEST_F(WindowInput, KeysHeldWhenTheWindowLosesTheKeyboardAreLetGo) {
     Push(e);
     const PadInput in = Pump();
     EXPECT_TRUE(Same(in, PadInput{})) << Show(in);
+}
+
+TEST_F(WindowInput, EveryPressReachesThePadHoweverShortAndInTheOrderTyped) {
+    struct Read {
+        uint64_t frame; // the game's pad frame at the pump; the same frame again: it has not read
+        uint8_t cross, circle;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, bool>> typed; // all before the first pump
+        std::vector<Read> reads;
+    };
+    const Case cases[] = {
+        {"a tap between two reads", {{"X", true}, {"X", false}}, {{1, 255, 0}, {2, 0, 0}, {3, 0, 0}}},
+        {"two taps while the game was busy", {{"X", true}, {"X", false}, {"X", true}, {"X", false}},
+         {{1, 255, 0}, {2, 0, 0}, {3, 255, 0}, {4, 0, 0}, {5, 0, 0}}},
+        {"a key pressed after a tap comes after it", {{"X", true}, {"X", false}, {"C", true}}, {{1, 255, 0}, {2, 0, 255}}},
+        {"a key pressed during a tap comes with it", {{"X", true}, {"C", true}, {"X", false}}, {{1, 255, 255}, {2, 0, 255}}},
+        {"a tap the game has not read yet", {{"X", true}, {"X", false}}, {{1, 255, 0}, {1, 255, 0}, {2, 0, 0}}},
+        {"a held key's repeats", {{"X", true}, {"X", true}, {"X", false}}, {{1, 255, 0}, {2, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        backend::WindowClose();
+        ASSERT_TRUE(backend::WindowOpen("window input test", 64, 32));
+        for (const auto& [key, down] : c.typed) Key(key, down);
+        for (const Read& r : c.reads) {
+            SCOPED_TRACE("pad frame " + std::to_string(r.frame));
+            ASSERT_TRUE(backend::WindowPump(r.frame));
+            const PadInput in = backend::WindowPadInput();
+            EXPECT_EQ(in.pressure[hw::pad::kCross], r.cross);
+            EXPECT_EQ(in.pressure[hw::pad::kCircle], r.circle);
+        }
+    }
 }
 
 TEST_F(WindowInput, EscapeOrClosingTheWindowAsksToStopAndNoOtherKeyDoes) {

@@ -49,7 +49,14 @@ uint32_t ReadPixel(uint32_t psm, uint32_t bp, uint32_t bw, uint32_t x, uint32_t 
 void WritePixel(uint32_t psm, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t value);
 
 // The displayed picture, composed from PMODE, DISPFB and DISPLAY: 640 x 512 pixels, each
-// 0xAABBGGRR (alpha 0xFF). Field-mode buffers are line-doubled. Black when no circuit is on.
+// 0xAABBGGRR (alpha 0xFF). Black when no circuit is on. A PC screen shows the whole frame where a
+// television shows fields: in field mode the even rows are the last even field as it was scanned
+// and the odd rows the last odd one, each a buffer line to two picture rows' height apart; until
+// both fields have been scanned in field mode, the buffer on show is line-doubled. Frame mode
+// shows the buffer's every line.
+// A field is scanned with the registers as they stand at its vertical blank once the blank's
+// interrupt handlers have run: what the game writes after the blank shows from the next field.
+void FieldScanned(bool odd); // the clock's call at each vertical blank
 constexpr int kPictureWidth = 640;
 constexpr int kPictureHeight = 512;
 struct Picture {
