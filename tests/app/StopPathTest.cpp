@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -83,7 +84,8 @@ protected:
 
     // Starts the script's run on a fresh card folder `name`, to end `way` in tick `tick` (-1: left
     // alone until --frames `frames`).
-    Child Start(const std::string& name, const std::string& script, Way way, long tick, long frames,
+    // A Child is never moved (a moved-from one would kill the program): it is made in place.
+    std::unique_ptr<Child> Start(const std::string& name, const std::string& script, Way way, long tick, long frames,
                 std::vector<std::string> extra = {}) {
         const fs::path card = root / name;
         fs::remove_all(card);
@@ -104,7 +106,7 @@ protected:
         if (way == Way::Sigint && tick >= 0) ::setenv("KV_TEST_SIGINT_AT_TICK", std::to_string(tick).c_str(), 1);
         ::setenv("SDL_VIDEODRIVER", "dummy", 1);
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        Child game = Run(args);
+        std::unique_ptr<Child> game(new Child(Run(args)));
         ::unsetenv("KV_TEST_SIGTERM_AT_TICK");
         ::unsetenv("KV_TEST_SIGINT_AT_TICK");
         ::unsetenv("SDL_VIDEODRIVER");
@@ -142,8 +144,7 @@ protected:
 // waiting for the player, the autosave's request, the first ticks of its "SAVING THE CAREER"
 // screen, the tick of the write (its twelfth update) and the tick after it.
 TEST_F(StopPathTest, EveryWayOutFromTheWinToTheEndOfItsSaveKeepsTheWonStunt) {
-    Child aloneRun = Start("alone", NewCareer(), Way::Frames, -1, 1703, {"--log-states"});
-    const Ended alone = Finish(aloneRun, "alone", nullptr);
+    const Ended alone = Finish(*Start("alone", NewCareer(), Way::Frames, -1, 1703, {"--log-states"}), "alone", nullptr);
     ASSERT_EQ(alone.status, 0) << alone.err;
     ASSERT_NE(alone.career.find("London percentages: 100 0 0 0 0\n"), std::string::npos) << alone.career;
     const long scored = TickOf(alone.out, kScoring), saving = TickOf(alone.out, kAutoSave);
@@ -153,7 +154,7 @@ TEST_F(StopPathTest, EveryWayOutFromTheWinToTheEndOfItsSaveKeepsTheWonStunt) {
     const std::vector<long> moments = {win, scored, (scored + saving) / 2, saving - 1, saving, saving + 1, write, write + 1};
     for (long t : moments) {
         // One run of each way at a time, side by side.
-        std::vector<std::pair<const WayRow*, Child>> runs;
+        std::vector<std::pair<const WayRow*, std::unique_ptr<Child>>> runs;
         for (const WayRow& row : kWays) {
             if (row.way == Way::Escape && !m_bWindow) continue;
             const std::string name = std::string("card-") + row.name + "-" + std::to_string(t);
@@ -161,7 +162,7 @@ TEST_F(StopPathTest, EveryWayOutFromTheWinToTheEndOfItsSaveKeepsTheWonStunt) {
         }
         for (auto& [row, game] : runs) {
             SCOPED_TRACE(std::string(row->name) + " in tick " + std::to_string(t));
-            const Ended e = Finish(game, std::string("card-") + row->name + "-" + std::to_string(t), row);
+            const Ended e = Finish(*game, std::string("card-") + row->name + "-" + std::to_string(t), row);
             EXPECT_EQ(e.status, row->status) << e.err;
             if (row->stopLine) {
                 EXPECT_GE(e.lastTick, t) << e.err;
@@ -180,8 +181,7 @@ TEST_F(StopPathTest, EveryWayOutFromTheWinToTheEndOfItsSaveKeepsTheWonStunt) {
 TEST_F(StopPathTest, AStopWhileTheScoreScreenWaitsSavesTheWinAtOnce) {
     // The score screen is confirmed at pad frame 1403; this player never does.
     const std::string script = ScriptBefore(1403);
-    Child aloneRun = Start("alone", script, Way::Frames, -1, 1400, {"--log-states"});
-    const Ended alone = Finish(aloneRun, "alone", nullptr);
+    const Ended alone = Finish(*Start("alone", script, Way::Frames, -1, 1400, {"--log-states"}), "alone", nullptr);
     ASSERT_EQ(alone.status, 0) << alone.err;
     const long scored = TickOf(alone.out, kScoring);
     ASSERT_GT(scored, 0) << alone.out;
@@ -192,8 +192,7 @@ TEST_F(StopPathTest, AStopWhileTheScoreScreenWaitsSavesTheWinAtOnce) {
         SCOPED_TRACE(row.name);
         const long t = scored + 20;
         const std::string name = std::string("walked-away-") + row.name;
-        Child game = Start(name, script, row.way, t, 1400 + kPadFramesAfterTick);
-        const Ended e = Finish(game, name, &row);
+        const Ended e = Finish(*Start(name, script, row.way, t, 1400 + kPadFramesAfterTick), name, &row);
         EXPECT_EQ(e.status, row.status) << e.err;
         EXPECT_EQ(e.lastTick, t) << "the stop saved at once: " << e.err;
         EXPECT_NE(e.out.find("memory card: stop asked for on the score screen: the stunt's result was saved"),
