@@ -189,7 +189,11 @@ int Run(int argc, char** argv) {
 // What the PC's libraries throw (a folder that cannot be listed, memory that cannot be had) ends
 // the run with exit 1 and the reason, never an abort.
 int Stopped(const std::string& why) {
-    FinishOutputs();
+    try {
+        FinishOutputs();
+    } catch (...) {
+        // The reason below is what the player needs; a second failure adds nothing to it.
+    }
     std::fprintf(stderr, "kestrava: stopped after %ld ticks: %s\n", g_ticks, why.c_str());
     return 1;
 }
