@@ -1,5 +1,7 @@
 #include "Display.h"
 
+#include "StopSignals.h"
+
 #include "System/System.h"
 #include "backend/Png.h"
 #include "backend/Window.h"
@@ -56,8 +58,9 @@ void OnTick(CSystem* pSystem) {
             s.presentedVersion = hw::gs::DisplaySourceVersion();
             s.presentedTick = s.tick;
         }
-        // The port's next frame: keys typed now reach the game's next pad read.
-        if (!backend::WindowPump(hw::pad::PortFrame(0))) pSystem->Exit(ERR_OK);
+        // The port's next frame: keys typed now reach the game's next pad read. A closed window
+        // ends the run as a stop signal does, keeping a save the game owes.
+        if (!backend::WindowPump(hw::pad::PortFrame(0))) kestrava::AskStop(kestrava::StopWay::WindowClosed);
         if (!s.options.padScript) hw::pad::SetPortInput(0, backend::WindowPadInput());
     }
     if (s.options.realtime) {

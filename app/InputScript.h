@@ -5,8 +5,9 @@
 
 namespace kvapp {
 
-// Installs the script behind the console's pad ports; prints the error and returns false when the
-// file cannot be read or has a bad line.
-bool LoadInputScript(const std::string& path);
+// Installs the script behind the console's pad ports. Returns the exit status that failing gives:
+// 0 once installed, 1 when the file cannot be read (with the path and the reason), 2 for a bad
+// line (with the line).
+int LoadInputScript(const std::string& path);
 
 } // namespace kvapp

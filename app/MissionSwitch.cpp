@@ -27,6 +27,7 @@
 #include "System/ContentFault.h"
 #include "System/Director/GameState.h"
 #include "System/System.h"
+#include "SwitchFiles.h"
 
 namespace app {
 
@@ -232,12 +233,11 @@ void LogCameraListCut() {
 
 // Reads --camera-list's file with the list's own reader; false, with the reason kept, when it is refused.
 bool ReadCameraList() {
-    std::ifstream in(s_cameraListFile, std::ios::binary);
-    if (!in) {
-        s_cameraListRefusal = "the file cannot be read";
+    std::string bytes, why;
+    if (!app::ReadBoundedFile(s_cameraListFile, app::kSwitchFileLimit, bytes, why)) {
+        s_cameraListRefusal = "the file cannot be read: " + why;
         return false;
     }
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     CCameraList* pList = GetCameraList();
     if (!pList->ReadImage(bytes.data(), static_cast<u32>(bytes.size()))) {
         s_cameraListRefusal = std::string("refused: ") + pList->GetReadRefusal();

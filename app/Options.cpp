@@ -6,6 +6,7 @@
 #include "MissionSwitch.h"
 #include "SoundPackets.h"
 #include "StateLog.h"
+#include "SwitchFiles.h"
 #include "TrailerSwitch.h"
 #include "backend/KeyMap.h"
 #include "hw/gs.h"
@@ -29,6 +30,7 @@ struct OptionRow {
     const char* help;
     Setter set;
     bool needsPictures = false; // refused with --no-draw
+    app::PathKind path = app::PathKind::None; // what must stand at the value's path, if anything
 };
 
 template <std::string Options::*Field>
@@ -60,17 +62,17 @@ const char* GsThreads(Options&, const char* v) {
 }
 
 const OptionRow kOptions[] = {
-    {"--disc", "DIR", "the disc folder to play (default " KV_DEFAULT_DISC ")", &Text<&Options::disc>},
+    {"--disc", "DIR", "the disc folder to play (default " KV_DEFAULT_DISC ")", &Text<&Options::disc>, false, app::PathKind::Folder},
     {"--frames", "N",
      "stop after N main-loop ticks; without it, or with 0, the game runs at full speed until it exits or is "
      "stopped (Ctrl-C)",
      &Frames},
-    {"--card", "DIR", "the memory-card folder", &Text<&Options::card>},
+    {"--card", "DIR", "the memory-card folder", &Text<&Options::card>, false, app::PathKind::Folder},
     {"--no-card", nullptr, "start with memory-card slot 1 empty", &Switch<&Options::noCard>},
-    {"--input", "FILE", "a pad script that holds the pads (without it, and without --window, no pad is connected)", &Text<&Options::input>},
+    {"--input", "FILE", "a pad script that holds the pads (without it, and without --window, no pad is connected)", &Text<&Options::input>, false, app::PathKind::ReadFile},
     {"--out", "DIR", "where files the game writes land (default DISC/../out)", &Text<&Options::out>},
     {"--screenshots", "DIR", "write the displayed picture as DIR/frame-NNNNNN.png (by tick)",
-     &Text<&Options::screenshots>, true},
+     &Text<&Options::screenshots>, true, app::PathKind::Folder},
     {"--screenshot-every", "N", "every N ticks (default 50), and once at exit", &Every},
     {"--window", nullptr,
      "show the picture in a window, whose keyboard and first game controller play the pad in port 1 (the keys "
@@ -79,7 +81,7 @@ const OptionRow kOptions[] = {
     {"--window-keys", "FILE",
      "(developer switch) type a key script into the window: lines of TIME press|release|tap KEY..., TIME a pad "
      "frame as in --input scripts, KEY as below",
-     &Text<&Options::windowKeys>},
+     &Text<&Options::windowKeys>, false, app::PathKind::ReadFile},
     {"--grab", "N", "from tick N save the displayed picture once, as OUT/SCREENS/SCRNNNNN.BMP", &app::SetGrabTick,
      true},
     {"--no-draw", nullptr,
@@ -91,16 +93,16 @@ const OptionRow kOptions[] = {
     {"--no-realtime", nullptr, "(developer switch) let a window run as fast as the machine can",
      &Switch<&Options::noRealtime>},
     {"--gs-threads", "N", "draw on N threads (default: one fewer than the cores this process may run on, from 1 to 8; 1 draws on the game's thread)", &GsThreads},
-    {"--wav", "FILE", "write the run's whole sound as a 16-bit stereo 48 kHz WAV file (with --window it also plays)", &app::SetWav},
+    {"--wav", "FILE", "write the run's whole sound as a 16-bit stereo 48 kHz WAV file (with --window it also plays)", &app::SetWav, false, app::PathKind::WriteFile},
     {"--sound-packets", "FILE",
      "(developer switch) write every command the game sends to the sound module, with its tick, as text lines "
      "TICK TIME_NS WORD ARG... (docs/PLAYING.md)",
-     &app::SetSoundPackets},
+     &app::SetSoundPackets, false, app::PathKind::WriteFile},
     {"--census", "FILE",
      "(developer switch) when the program ends, write what the run reached (classes made and updated, node types "
      "enabled and decided, actor types, effect kinds, hard-coded types, input streams, states, sound banks, "
      "streams, save kinds) as sorted KIND NAME lines",
-     &app::SetCensus},
+     &app::SetCensus, false, app::PathKind::WriteFile},
     {"--log-states", nullptr, "print the stack of game states whenever it changes", &app::SetLogStates},
     {"--log-debug", nullptr,
      "(developer switch) print the game's reports of what happens in play: characters, nodes, cars, effects, the "
@@ -119,14 +121,14 @@ const OptionRow kOptions[] = {
     {"--camera-list", "FILE",
      "(developer switch, with --mission) play looks through the cuts of the replay camera list FILE (as "
      "kvcamlist writes it) and draws its overlay",
-     &app::SetCameraList},
+     &app::SetCameraList, false, app::PathKind::ReadFile},
     {"--clip", "ID,FROM,TO",
      "(developer switch) in a live stunt, record trailer clip ID from game frame FROM to TO, as a clip node would",
      &app::SetClip},
     {"--trailer", "FILE",
      "(developer switch) load the career trailer file FILE (its film told by its size) and play each stored clip "
      "in that film's trailer mission, logging each",
-     &app::SetTrailer},
+     &app::SetTrailer, false, app::PathKind::ReadFile},
 };
 
 } // namespace
@@ -152,8 +154,11 @@ void PrintUsage(std::FILE* to) {
     std::fprintf(to, "  %-21s %s\n", "--help", "this text");
     std::fprintf(to, "the window's keys and game controller:\n");
     backend::PrintKeyMap(to);
-    std::fprintf(to, "exit status: 0 after a clean run, 1 when start-up fails or no window could be opened,\n"
-                     "2 for a bad command line, 128 + the signal's number when stopped by SIGINT or SIGTERM\n");
+    std::fprintf(to, "exit status: 0 after a clean run, 1 when start-up fails, a file cannot be read or no window\n"
+                     "could be opened, 2 for a bad command line (a folder or device where a file belongs, a file\n"
+                     "where a folder belongs, a script over 16 MiB), 128 + the signal's number when stopped by\n"
+                     "SIGINT or SIGTERM; every way out (a signal, Escape, closing the window, the end of --frames)\n"
+                     "first finishes the tick and writes a save the game owes (a won stunt, a save under way)\n");
 }
 
 ParseResult ParseOptions(int argc, char** argv, Options& options, std::FILE* err) {
@@ -181,6 +186,10 @@ ParseResult ParseOptions(int argc, char** argv, Options& options, std::FILE* err
         }
         if (const char* need = row->set(options, value); *need) {
             std::fprintf(err, "kestrava: %s %s: needs %s\n", row->name, value ? value : "", need);
+            return ParseResult::Bad;
+        }
+        if (const std::string why = app::PathRefusal(row->path, value ? value : ""); !why.empty()) {
+            std::fprintf(err, "kestrava: %s %s: %s\n", row->name, value, why.c_str());
             return ParseResult::Bad;
         }
         if (row->needsPictures) picture = row;

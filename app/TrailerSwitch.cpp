@@ -25,6 +25,7 @@
 #include "System/PhysicsSetup.h"
 #include "physics/interface/phEngine.h"
 #include "System/System.h"
+#include "SwitchFiles.h"
 
 namespace app {
 
@@ -101,6 +102,7 @@ std::vector<uint8_t> s_bytes;
 int s_film = -1;
 std::vector<int> s_clips;
 size_t s_next = 0;
+std::string s_readError;
 
 // The switch's work ends; a refusal ends the run too, as the clips asked for cannot be played.
 void Stop(const std::string& why, bool bRefused = true) {
@@ -110,10 +112,11 @@ void Stop(const std::string& why, bool bRefused = true) {
 }
 
 // The file read and checked as the career saver checks a stored trailer; its film told by its size.
+// False, with the reason in s_readError, when it cannot be read.
 bool ReadTrailerFile() {
-    std::ifstream in(s_file, std::ios::binary);
-    if (!in) return false;
-    s_bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes;
+    if (!app::ReadBoundedFile(s_file, app::kSwitchFileLimit, bytes, s_readError)) return false;
+    s_bytes.assign(bytes.begin(), bytes.end());
     for (int f = 0; f <= MONACO_FILM; ++f)
         if (GetTrailerSize(f) == s_bytes.size()) s_film = f;
     return true;
@@ -127,7 +130,7 @@ void TrailerPlayTick() {
     case Step::WaitStart: {
         const DWORD top = g_pCurrentState ? g_pCurrentState->GetStateID() : 0;
         if (top != GS_CFEViewerState) return;
-        if (!ReadTrailerFile()) return Stop(s_file + " does not open");
+        if (!ReadTrailerFile()) return Stop(s_file + " does not open: " + s_readError);
         if (s_film < 0) return Stop(s_file + ": " + std::to_string(s_bytes.size()) + " bytes is no film's trailer file");
         s_step = Step::LoadMission;
         return;
@@ -239,7 +242,7 @@ const char* SetTrailer(kestrava::Options&, const char* value) {
 bool CheckTrailerSwitch() {
     if (s_step != Step::WaitStart) return true;
     if (!ReadTrailerFile()) {
-        std::fprintf(stderr, "kestrava: --trailer %s: the file cannot be read\n", s_file.c_str());
+        std::fprintf(stderr, "kestrava: --trailer %s: the file cannot be read: %s\n", s_file.c_str(), s_readError.c_str());
         return false;
     }
     if (s_film < 0) {

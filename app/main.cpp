@@ -16,6 +16,7 @@
 #include "SoundPackets.h"
 #include "StateLog.h"
 #include "StopSignals.h"
+#include "SwitchFiles.h"
 #include "TrailerSwitch.h"
 #include "System/ContentFault.h"
 #include "Game/PendingCardWrite.h"
@@ -60,36 +61,51 @@ bool CheckDisc(const Options& o) {
     return true;
 }
 
-// A key script only types into a window.
-bool LoadWindowKeys(const Options& o, std::vector<backend::KeyEvent>& keys) {
+// A key script only types into a window. The exit status failing gives: 1 when the file cannot be
+// read, 2 for a bad command line or line.
+int LoadWindowKeys(const Options& o, std::vector<backend::KeyEvent>& keys) {
     if (!o.window) {
         std::fprintf(stderr, "kestrava: --window-keys types into the window: it needs --window\n");
-        return false;
+        return 2;
+    }
+    std::string text, why;
+    if (!app::ReadBoundedFile(o.windowKeys, app::kSwitchFileLimit, text, why)) {
+        std::fprintf(stderr, "kestrava: --window-keys %s: cannot be read: %s\n", o.windowKeys.c_str(), why.c_str());
+        return 1;
     }
     int line = 0;
-    std::string why;
-    if (backend::LoadKeyScriptFile(o.windowKeys, keys, line, why)) return true;
-    if (line > 0) std::fprintf(stderr, "kestrava: key script %s, line %d: %s\n", o.windowKeys.c_str(), line, why.c_str());
-    else std::fprintf(stderr, "kestrava: %s\n", why.c_str());
-    return false;
+    if (backend::ParseKeyScript(text, keys, line, why)) return 0;
+    std::fprintf(stderr, "kestrava: key script %s, line %d: %s\n", o.windowKeys.c_str(), line, why.c_str());
+    return 2;
 }
 
-// Ends the loop after the tick in which a stop signal arrived (or a card write it found due has
-// run) or the tick count was reached.
+CSystem::TICKHOOK g_previousHook = nullptr;
+
+// The program's own work at the end of each tick, the stop last: the window's and the sound's
+// hooks run first, so that a window closed in this tick is a stop asked for in it.
 void OnTick(CSystem* pSystem) {
+    if (g_previousHook) g_previousHook(pSystem);
     ++g_ticks;
     app::GrabTick(g_ticks);
     app::MissionTick(g_ticks);
     app::TrailerTick(g_ticks);
     app::StateLogTick(g_ticks);
     app::SoundPacketsTick(g_ticks);
-    if (kestrava::StopDue(g_ticks, IsCardWritePending()) || (g_options.frames > 0 && g_ticks >= g_options.frames))
-        pSystem->Exit(ERR_OK);
+    if (g_options.frames > 0 && g_ticks >= g_options.frames) kestrava::AskStop(kestrava::StopWay::FramesReached);
+    if (kestrava::StopDue(g_ticks, IsCardWritePending())) pSystem->Exit(ERR_OK);
 }
 
-} // namespace
+// Everything the program writes beside the log, finished however the run ends.
+bool FinishOutputs() {
+    bool whole = app::FinishAudio();
+    whole = app::FinishSoundPackets(g_ticks) && whole;
+    whole = app::FinishCensus() && whole;
+    app::FinishDisplay();
+    std::fflush(stdout);
+    return whole;
+}
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     // A log sent to a file keeps every line written before the run was stopped.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
@@ -103,12 +119,14 @@ int main(int argc, char** argv) {
     case kestrava::ParseResult::Run: break;
     }
     if (!CheckDisc(g_options)) return 1;
-    if (!g_options.input.empty() && !kvapp::LoadInputScript(g_options.input)) return 2;
+    if (!g_options.input.empty())
+        if (const int status = kvapp::LoadInputScript(g_options.input)) return status;
     // A person plays a window at the game's own pace.
     const bool realtime = g_options.realtime || (g_options.window && !g_options.noRealtime);
     app::DisplayOptions display{g_options.screenshots, g_options.screenshotEvery, g_options.window, realtime,
                                 !g_options.input.empty(), {}};
-    if (!g_options.windowKeys.empty() && !LoadWindowKeys(g_options, display.windowKeys)) return 2;
+    if (!g_options.windowKeys.empty())
+        if (const int status = LoadWindowKeys(g_options, display.windowKeys)) return status;
     if (!g_options.card.empty() && !AttachCardFolder(g_options.card)) return 1;
     if (g_options.noCard) RemoveCard();
     hw::gs::SetRasterising(!g_options.noDraw);
@@ -122,12 +140,12 @@ int main(int argc, char** argv) {
     HeapInit();
     // A developer switch's own file is refused now, before anything starts.
     if (!app::CheckCameraListSwitch() || !app::CheckTrailerSwitch()) return 1;
-    CSystem::SetTickHook(&OnTick);
     kestrava::InstallStopSignals();
     if (!app::StartDisplay(display)) return 1;
     if (!app::StartAudio(g_options.window)) return 1;
     if (!app::StartSoundPackets()) return 1;
     if (!app::StartCensus()) return 1;
+    g_previousHook = CSystem::SetTickHook(&OnTick);
     std::printf("kestrava: the disc %s; memory card slot 1: %s\n", g_options.disc.c_str(),
                 g_options.noCard ? "empty"
                 : g_options.card.empty() ? "a blank card for this run only"
@@ -139,20 +157,12 @@ int main(int argc, char** argv) {
         completed = GameMain(argc, argv);
     } catch (const hw::WaitNeverEnds& e) {
         // The console would hang here for ever; the PC says where and stops.
-        app::FinishAudio();
-        app::FinishSoundPackets(g_ticks);
-        app::FinishDisplay();
-        app::FinishCensus();
-        std::fflush(stdout);
+        FinishOutputs();
         std::fprintf(stderr, "kestrava: stopped after %ld ticks: %s\n", g_ticks, e.what());
         return 1;
     }
     // A WAV, packet or census file that is not whole fails the run.
-    bool whole = app::FinishAudio();
-    whole = app::FinishSoundPackets(g_ticks) && whole;
-    whole = app::FinishCensus() && whole;
-    app::FinishDisplay();
-    std::fflush(stdout);
+    const bool whole = FinishOutputs();
     if (completed == 1 && !whole) return 1;
     if (completed == 1) {
         if (int sig = kestrava::StopSignal()) {
@@ -160,6 +170,7 @@ int main(int argc, char** argv) {
                          g_ticks);
             return 128 + sig;
         }
+        if (kestrava::WindowClosed()) std::fprintf(stderr, "kestrava: the window was closed after %ld ticks\n", g_ticks);
         return 0;
     }
     // A file the game needs was missing or refused during the run: it will not come right by
@@ -173,4 +184,32 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kestrava: start-up failed with %s (%d)%s%s\n", CSystem::GetErrorString(error),
                  static_cast<int>(error), *why ? ": " : "", why);
     return 1;
+}
+
+// What the PC's libraries throw (a folder that cannot be listed, memory that cannot be had) ends
+// the run with exit 1 and the reason, never an abort.
+int Stopped(const std::string& why) {
+    try {
+        FinishOutputs();
+    } catch (...) {
+        // The reason below is what the player needs; a second failure adds nothing to it.
+    }
+    std::fprintf(stderr, "kestrava: stopped after %ld ticks: %s\n", g_ticks, why.c_str());
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const fs::filesystem_error& e) {
+        std::string paths = e.path1().string();
+        if (!e.path2().empty()) paths += ", " + e.path2().string();
+        return Stopped(paths + ": " + e.code().message());
+    } catch (const std::exception& e) {
+        return Stopped(e.what());
+    } catch (...) {
+        return Stopped("an unknown error");
+    }
 }

@@ -6,7 +6,9 @@
 
 #include "Game/Arena/ArenaAccessStatus.h"
 #include "Game/Arena/ArenaHighScores.h"
+#include "Game/LevelList.h"
 #include "System/System.h"
+#include "System/SystemUtilities.h"
 
 CSaveGameFiles SaveGameFiles;
 
@@ -60,8 +62,10 @@ HighScoreNode* CSaveGameFiles::FilmTable(int film) {
 }
 
 void CSaveGameFiles::HighScoreRegister(const HighScoreNode* pFilm, const HighScoreNode* pOverall) {
+    // The film of the stunt in play, as the system tells it, whether or not the system is running
+    // (a stop's save may come after it is gone).
     int mission = 0;
-    int film = g_pSystem ? g_pSystem->GetFilmAndMissionNum(mission) : -1;
+    const int film = GetFilmAndMissionNumFromName(gs_LevelList.GetMissionName(), mission);
     if (HighScoreNode* pTable = FilmTable(film); pTable && pFilm) AddEntry(pTable, *pFilm);
     if (pOverall) AddEntry(OverallHighScore, *pOverall);
 }

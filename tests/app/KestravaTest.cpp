@@ -133,6 +133,54 @@ TEST_F(KestravaTest, ASwitchWhoseFileIsMissingOrRefusedEndsTheRunWithExit1) {
     }
 }
 
+// Every switch that names a file or a folder refuses what cannot be one before the game starts: a
+// folder or a device where a file belongs, a file where a folder belongs, a script past its size
+// bound is a bad command line (exit 2); a file that cannot be read is exit 1 with the reason. Each
+// message names the switch and the path; nothing is read without end, nothing aborts.
+TEST_F(KestravaTest, BadFilesAndFoldersOnTheCommandLineAreRefusedNamingThePath) {
+    const std::string folder = (root / "a-folder").string(), file = (root / "a-file").string(),
+                      big = (root / "big.txt").string(), missing = (root / "missing.txt").string();
+    fs::create_directories(folder);
+    std::ofstream(file) << "0 1 plug dualshock2\n";
+    {
+        // One byte past the 16 MiB bound, every line a good one: only its size is at fault.
+        std::ofstream out(big);
+        const std::string line = "0 1 plug dualshock2\n";
+        for (size_t n = 0; n <= (size_t(16) << 20); n += line.size()) out << line;
+    }
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err; // on stderr
+    };
+    const Case cases[] = {
+        {{"--input", folder}, 2, "--input " + folder + ": is a folder, not a file"},
+        {{"--input", "/dev/zero"}, 2, "--input /dev/zero: is a character device, not a file"},
+        {{"--input", big}, 2, "--input " + big + ": is 16777220 bytes, larger than the 16777216 bytes"},
+        {{"--input", missing}, 1, "--input " + missing + ": cannot be read: No such file or directory"},
+        {{"--window", "--window-keys", folder}, 2, "--window-keys " + folder + ": is a folder, not a file"},
+        {{"--window", "--window-keys", missing}, 1, "--window-keys " + missing + ": cannot be read: No such file"},
+        {{"--trailer", folder}, 2, "--trailer " + folder + ": is a folder, not a file"},
+        {{"--mission", "London/stunt1.mps", "--camera-list", folder}, 2, "--camera-list " + folder + ": is a folder, not a file"},
+        {{"--camera-list", "/dev/null"}, 2, "--camera-list /dev/null: is a character device, not a file"},
+        {{"--disc", file}, 2, "--disc " + file + ": is a file, not a folder"},
+        {{"--card", file}, 2, "--card " + file + ": is a file, not a folder"},
+        {{"--screenshots", file}, 2, "--screenshots " + file + ": is a file, not a folder"},
+        {{"--wav", folder}, 2, "--wav " + folder + ": is a folder, not a file"},
+        {{"--census", folder}, 2, "--census " + folder + ": is a folder, not a file"},
+        {{"--sound-packets", "/dev/zero"}, 2, "--sound-packets /dev/zero: is a character device, not a file"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--frames", "5"});
+        SCOPED_TRACE(::testing::PrintToString(args));
+        Child game = Run(args);
+        EXPECT_EQ(game.Wait(), c.status) << game.Err();
+        EXPECT_NE(game.Err().find("kestrava: " + c.err), std::string::npos) << game.Err();
+        EXPECT_EQ(game.Out(), "") << "the game did not start";
+    }
+}
+
 TEST_F(KestravaTest, HelpStatesTheFramesDefault) {
     Child help = Run({"--help"});
     EXPECT_EQ(help.Wait(), 0);

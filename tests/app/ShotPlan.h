@@ -73,6 +73,16 @@ inline bool LoggedAsFarAs(std::string whole, std::string early) {
     const std::string end = "Program completed\n";
     if (early.size() >= end.size() && early.compare(early.size() - end.size(), end.size(), end) == 0)
         early.resize(early.size() - end.size());
+    // A run cut short while the score screen held a career stunt back saves it as it stops: those
+    // lines are the stop's, not the play's, and the longer run saves later.
+    const std::string stopSave = "memory card: stop asked for on the score screen: ", saved = "memory card: saved ";
+    if (const size_t at = early.rfind("\n" + stopSave); at != std::string::npos && early.find('\n', at + 1) == early.size() - 1) {
+        size_t cut = at + 1;
+        for (size_t line; cut > 0 && (line = early.rfind('\n', cut - 2)) != std::string::npos &&
+                          early.compare(line + 1, saved.size(), saved) == 0;)
+            cut = line + 1;
+        early.resize(cut);
+    }
     return whole.compare(0, early.size(), early) == 0;
 }
 

@@ -112,6 +112,32 @@ TEST_F(CareerWinnings, TheAutosaveSavesTheWonFilmsRowsAndCourseLocksOnce) {
     EXPECT_EQ(CardBytes(kConfigFolder, "Config"), saved);
 }
 
+// Louisiana's last stunt, after a London whose five stunts earned money: the film's entry counts
+// Louisiana's earnings only and the overall entry the whole career's, so the two differ, and each
+// must land in its own table (London's first film could not tell them apart).
+TEST_F(CareerWinnings, ALaterFilmsEndSavesTheFilmsEntryInItsTableAndTheOverallEntryInTheOverallTable) {
+    ASSERT_EQ(g_configSaver.CreateConfig(), mcOK);
+    for (int i = 0; i < 5; ++i) Career.CareerStunts[i] = StuntScoreNode{100, 10.0f, 0, 0};
+    Career.CareerStunts[5] = StuntScoreNode{80, 5.0f, 0, 0};
+    Career.CareerStunts[6] = StuntScoreNode{90, 5.0f, 0, 0};
+    kvtest::PlayStunt(4, 0); // "lstunt 8": Louisiana's last stunt
+    ASSERT_STREQ(gs_LevelList.GetMissionName(), "lstunt 8");
+    Scored(95);
+    ASSERT_EQ(play.m_iKeptScoreResult, 1);
+    const u32 film = CScoringState::HighScore.Earnings, overall = CScoringState::OverallHighScore.Earnings;
+    ASSERT_GT(film, 0u);
+    ASSERT_GT(overall, film) << "London's earnings count in the overall entry only";
+    AutoSave();
+    const CSaveGameFiles& stored = StoredConfig().saveGameFiles;
+    EXPECT_EQ(stored.LouisianaHighScore[0].Earnings, film);
+    EXPECT_STREQ(stored.LouisianaHighScore[0].Name, "ALICE");
+    EXPECT_EQ(stored.OverallHighScore[0].Earnings, overall);
+    EXPECT_EQ(stored.OverallHighScore[1].Earnings, 0u) << "the overall table holds one entry";
+    EXPECT_EQ(stored.LouisianaHighScore[1].Earnings, 0u) << "the film's table holds one entry";
+    for (const HighScoreNode* table : {stored.LondonHighScore, stored.BangkokHighScore, stored.MonacoHighScore})
+        EXPECT_EQ(table[0].Earnings, 0u) << "no other film's table";
+}
+
 TEST_F(CareerWinnings, AnOrdinaryStuntSavesTheCourseLocksAndNoRow) {
     // No options file on the card yet: the autosave makes it.
     kvtest::PlayStunt(0, 1);
