@@ -98,6 +98,9 @@ protected:
             const fs::path keys = root / (name + "-keys.txt");
             std::ofstream(keys) << tick + kPadFramesAfterTick << " tap Escape\n";
             args.insert(args.end(), {"--window", "--no-realtime", "--window-keys", keys.string(), "--gs-threads", "1"});
+        } else {
+            // A run without a window draws nothing: its log, saves and virtual time are a drawing run's.
+            args.push_back("--no-draw");
         }
         // The environment is read when the program starts; each run sets its own.
         ::unsetenv("KV_TEST_SIGTERM_AT_TICK");
