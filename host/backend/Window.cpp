@@ -127,6 +127,12 @@ void ChangeKey(SDL_Scancode key, bool down) {
     if (w.held[key] == down) return; // a key's repeats change nothing
     w.held[key] = down;
     w.changes.emplace_back(key, down);
+    // Nobody reads the keys while a pad script holds the pads: the oldest changes are let go.
+    constexpr size_t kMostWaiting = 256;
+    if (w.changes.size() > kMostWaiting) {
+        w.given[w.changes.front().first] = w.changes.front().second;
+        w.changes.pop_front();
+    }
 }
 
 // The keys the pad reads next: the changes since the last read, up to the first that would undo
