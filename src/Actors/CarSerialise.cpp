@@ -5,7 +5,11 @@
 
 #include "Mission/ObjectSnapshot.h"
 #include "Sound/ee/CarSound.h"
+#include "System/MemoryStream.h"
 #include "System/SerialiseFields.h"
+
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -13,13 +17,64 @@ unsigned Past(ISerialise& s, CAR_DATA_PAST& p) { return Serialise(s, p.vel) + Se
 
 unsigned Int(ISerialise& s, int& v) { return Serialise(s, reinterpret_cast<s32&>(v)); }
 
+// Where the fixed part stores the counts of the car's tables.
+constexpr unsigned kFixedSize = 268, kDrivenWheelCountAt = 4, kWheelCountAt = 136, kCosmeticCountAt = 260;
+
+s32 WordAt(const u8* p, unsigned at)
+{
+    s32 v;
+    std::memcpy(&v, p + at, 4);
+    return v;
+}
+
+// A count outside its table cannot come from any car: the record is damaged. Says which and
+// returns false.
+bool CountsInTables(const u8* fixed)
+{
+    struct Count {
+        unsigned at;
+        s32 table;
+        const char* what;
+    } counts[] = {{kDrivenWheelCountAt, kMaxDrivenWheels, "driven wheel count"},
+                  {kWheelCountAt, kMaxVehicleWheels, "wheel count"},
+                  {kCosmeticCountAt, kNumCosmetics, "count of cosmetic points to update"}};
+    for (const Count& c : counts) {
+        const s32 v = WordAt(fixed, c.at);
+        if (v < 0 || v > c.table) {
+            std::fprintf(stderr, "Car: the snapshot is damaged: its %s %d is outside 0 to %d; nothing restored\n",
+                         c.what, static_cast<int>(v), static_cast<int>(c.table));
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 unsigned Car::SerialiseFixed(ISerialise& s)
 {
-    // The wheel counts are the tree's, fixed when it was built: a stored count is read past, since
-    // one naming more wheels than the car has would step entries its tables do not hold.
+    if (s.IsWriting())
+        return SerialiseFixedFields(s);
+    // Read whole and checked before any field is taken: a short or damaged record changes nothing.
+    u8 fixed[kFixedSize];
+    if (s.Serialise(fixed, kFixedSize) != kFixedSize) {
+        std::fprintf(stderr, "Car: the snapshot ended inside the car's fixed part; nothing restored\n");
+        return 0;
+    }
+    if (!CountsInTables(fixed))
+        return 0;
+    CMemoryStream stream;
+    stream.Open(fixed, kFixedSize);
+    SerialiseIn in(&stream);
+    return SerialiseFixedFields(in);
+}
+
+unsigned Car::SerialiseFixedFields(ISerialise& s)
+{
+    // The wheel and cosmetic counts are the tree's, fixed when it was built: a stored count is read
+    // past, since one naming more parts than the car has would step entries its tables do not hold.
     int storedWheelCount = wheelCount, storedDrivenWheelCount = drivenWheelCount;
+    int storedCosmeticCount = nCosmeticsToUpdate;
     unsigned n = 0;
     n += Int(s, wheelOnGroundCount);
     n += Int(s, storedDrivenWheelCount);
@@ -63,7 +118,7 @@ unsigned Car::SerialiseFixed(ISerialise& s)
     n += Serialise(s, isSirenOn);
     n += Int(s, extremePosCounter);
     n += Int(s, noCollisionCounter);
-    n += Int(s, nCosmeticsToUpdate);
+    n += Int(s, storedCosmeticCount);
     n += Serialise(s, carDamageFactor);
     return n;
 }
@@ -106,7 +161,10 @@ unsigned Car::SerialiseControl(ISerialise& s)
 BOOL Car::OnSerialise(ISerialise& s)
 {
     const BOOL result = CBaseObject::OnSerialise(s);
-    SerialiseFixed(s);
+    // A fixed part that is refused leaves the rest unread: the records behind it would be read out
+    // of step.
+    if (SerialiseFixed(s) == 0)
+        return 0;
     if (car_snd)
         car_snd->Serialise(s);
     SerialiseControl(s);
