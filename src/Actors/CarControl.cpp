@@ -384,7 +384,8 @@ void Car::AddTyreForces()
         NoseDown();
     const float steer = std::fabs(cp.wheelAngle);
     if (steer > 3.0f && counterSteering == 0) {
-        const int g = std::min(static_cast<int>(steer), 270);
+        // Limited before it becomes an integer: a snapshot's steering angle may be any float.
+        const int g = static_cast<int>(std::min(steer, 270.0f));
         cp.autobrake = std::min(cp.autobrake + g * 4096 / 3510, g * 4096 / 270);
     } else {
         cp.autobrake = 0;
