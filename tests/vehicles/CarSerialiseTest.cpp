@@ -151,6 +151,12 @@ TEST_F(CarSnapshot, ACountOutsideItsTableRefusesTheFixedPart)
         {"cosmetic points one past", 260, kNumCosmetics + 1, false},
         {"cosmetic points far past", 260, 0x7FFFFFFF, false},
         {"cosmetic points below 0", 260, -1, false},
+        // Floats that are not numbers are damage too; the first, a middle and the last run.
+        {"past velocity not a number", 24, 0x7FC00000, false},
+        {"damage not a number", 228, 0x7FC00000, false},
+        {"cull radius infinite", 132, 0x7F800000, false},
+        {"damage factor, the last word, infinite", 264, static_cast<s32>(0xFF800000u), false},
+        {"cull radius the largest float", 132, 0x7F7FFFFF, true},
     };
     for (const Case& c : cases) {
         Car saved;
@@ -174,6 +180,46 @@ TEST_F(CarSnapshot, ACountOutsideItsTableRefusesTheFixedPart)
         EXPECT_EQ(restored.wheelCount, 4) << c.what;
         EXPECT_EQ(restored.drivenWheelCount, 2) << c.what;
         EXPECT_EQ(restored.nCosmeticsToUpdate, 1) << c.what << ": the car updates the cosmetic points its tree has";
+    }
+}
+
+// The control state is taken whole or not at all: a float that is not a number (the steering angle
+// reaches integer steps of the control) or a short record leaves it as it was; the pad words are
+// not read.
+TEST_F(CarSnapshot, AControlStateWithAFloatThatIsNotANumberChangesNothing)
+{
+    struct Case {
+        const char* what;
+        size_t at;
+        u32 stored;
+        unsigned size;
+        bool taken;
+    } cases[] = {
+        {"steering angle not a number", 4, 0x7FC00000u, 144, false},
+        {"steering angle far past full lock", 4, 0x71000000u, 144, true},
+        {"last velocity's z infinite", 136, 0x7F800000u, 144, false},
+        {"a pad word not a number", 44, 0x7FC00000u, 144, true},
+        {"one byte short", 4, 0x3F800000u, 143, false},
+    };
+    for (const Case& c : cases) {
+        Car saved;
+        saved.cp.speed = 12.5f;
+        saved.cp.wheelAngle = 1.0f;
+        stream.MoveTo(0);
+        {
+            SerialiseOut out(&stream);
+            ASSERT_EQ(saved.SerialiseControl(out), 144u);
+        }
+        std::memcpy(stream.GetRawBuffer() + c.at, &c.stored, 4);
+        CMemoryStream record;
+        ASSERT_TRUE(record.Open(stream.GetRawBuffer(), c.size));
+        Car restored;
+        restored.m_iHackFlags = HACK_BARREL;
+        restored.cp.speed = 3.0f;
+        SerialiseIn in(&record);
+        EXPECT_EQ(restored.SerialiseControl(in), c.taken ? 144u : 0u) << c.what;
+        EXPECT_EQ(restored.cp.speed, c.taken ? 12.5f : 3.0f) << c.what;
+        EXPECT_EQ(restored.cp.pOverrides, c.taken ? &barrelStuntOverrides : nullptr) << c.what << ": the preset comes with the record";
     }
 }
 
