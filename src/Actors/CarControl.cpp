@@ -192,7 +192,10 @@ void Car::ComputeWheelspin(float acceleration)
         x = std::clamp(numerator / fatness, 0.0f, 1.0f);
     else
         x = numerator > 0.0f ? 1.0f : 0.0f;
-    cp.wheelspin = static_cast<int>(x * killFactor * 100.9375f);
+    // Finite inputs keep this within 0 to 101; a restored speed near the float's limit can make
+    // x * 0 of an infinity, which spins no wheel.
+    const float spin = x * killFactor * 100.9375f;
+    cp.wheelspin = spin == spin ? static_cast<int>(spin) : 0;
 }
 
 float Car::GetGreenBarValue() const { return std::min(1.0f, std::max(0.0f, m_BarCrud_accel - 0.1f) * 1.1111112f); }
