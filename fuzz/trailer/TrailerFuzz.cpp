@@ -4,10 +4,13 @@
 // 1 of the cars and the start node): the clip store's load, each stored clip prepared, its objects
 // created and restored from their records, its input streams created, the picture handed over and
 // a few frames run, then the world reset. Each input is also laid over a valid trailer file (the
-// sample snapshot of clip 1), which reaches the records behind the headers.
+// sample snapshot of clip 1, its first car's record a car's fixed part) and the file sealed
+// again, which reaches the records behind the headers and the checksum.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -101,7 +104,7 @@ void PlayClips() {
     Mission()->ClearTrailer();
 }
 
-void Load(int film, std::vector<uint8_t> buffer) {
+void Load(int film, const std::vector<uint8_t>& buffer) {
     TrailerFileView view;
     const char* why = nullptr;
     if (TrailerFileParse(film, buffer.data(), buffer.size(), view, &why) != mcOK) {
@@ -118,25 +121,49 @@ void Load(int film, std::vector<uint8_t> buffer) {
     PlayClips();
 }
 
+// The file's checksum made again over its used length as it stands, when the file holds it.
+void Seal(std::vector<uint8_t>& file) {
+    uint32_t used = 0;
+    std::memcpy(&used, file.data(), 4);
+    if (used >= TRAILER_HEADER_SIZE && used <= file.size())
+        TrailerFileSeal(file.data(), static_cast<unsigned>(file.size()), used - TRAILER_HEADER_SIZE);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = Scene();
     (void)ready;
+    // The template: the sample snapshot of clip 1 with a car's fixed part in the first car's record.
     static const std::vector<uint8_t> valid = [] {
-        const kvsnap::SnapDesc d = kvsnap::Sample();
+        const kvsnap::SnapDesc d = kvsnap::SampleWithCar(kvsnap::CarCounts{});
         return kvsave::TrailerFile(0, kvsnap::Trailer({kvsnap::Snapshot(d.clipId, kvsnap::Body(d))}));
     }();
     if (size < 1 || size > (1u << 18)) return 0;
-    const int film = data[0] % 6;
-    // The input is the file's head; the rest of the fixed size is zeros.
-    std::vector<uint8_t> buffer(GetTrailerSize(film), 0);
+    // The first byte: the film (its remainder by 6) and how the rest is taken (its quotient): 0 the
+    // file's head as it is, 1 a file of the input's own length, 2 the head sealed again, so that a
+    // real file's bytes behind its checksum are reached.
+    const int film = data[0] % 6, mode = data[0] / 6;
+    // The rest of the fixed size is zeros. Each film's buffer is kept and only the head written is
+    // cleared again: a whole file per input would cost more than the load.
+    static std::vector<uint8_t> files[6];
+    std::vector<uint8_t>& buffer = files[film];
+    buffer.resize(GetTrailerSize(film));
     const size_t n = size - 1 < buffer.size() ? size - 1 : buffer.size();
-    for (size_t i = 0; i < n; ++i) buffer[i] = data[1 + i];
-    if (data[0] >= 6) buffer.resize(n); // some inputs keep their own length
-    Load(film, buffer);
-    std::vector<uint8_t> over = valid;
+    std::copy(data + 1, data + 1 + n, buffer.begin());
+    if (mode == 1) {
+        std::vector<uint8_t> own(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
+        Load(film, own);
+    } else {
+        if (mode == 2) Seal(buffer);
+        Load(film, buffer);
+    }
+    std::fill(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n < 8 ? 8 : n), 0);
+    // Over the template the file is always sealed again.
+    static std::vector<uint8_t> over = valid;
     for (size_t i = 0; i < n && i < over.size(); ++i) over[i] ^= data[1 + i];
+    Seal(over);
     Load(0, over);
+    std::copy(valid.begin(), valid.begin() + static_cast<std::ptrdiff_t>(n < 8 ? 8 : std::min(n, valid.size())), over.begin());
     return 0;
 }

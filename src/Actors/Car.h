@@ -151,8 +151,13 @@ public:
     void RenderFakeShadow(const MAm4& world);
     void DisableFakeShadow();
     // The snapshot's parts: the car's own fixed fields (268 bytes) and the control state (144).
+    // Reading takes each whole or not at all (0: short, a count outside its table, or a float that
+    // is not a number).
     unsigned SerialiseFixed(ISerialise& s);
+    unsigned SerialiseFixedFields(ISerialise& s);
     unsigned SerialiseControl(ISerialise& s);
+    unsigned SerialiseControlFields(ISerialise& s);
+    void RebuildPreset();
     // Distance culling: true when the car is frozen for being far from the player.
     bool CullPhysics();
     bool IsExtremePosition() const;

@@ -192,7 +192,10 @@ void Car::ComputeWheelspin(float acceleration)
         x = std::clamp(numerator / fatness, 0.0f, 1.0f);
     else
         x = numerator > 0.0f ? 1.0f : 0.0f;
-    cp.wheelspin = static_cast<int>(x * killFactor * 100.9375f);
+    // Finite inputs keep this within 0 to 101; a restored speed near the float's limit can make
+    // x * 0 of an infinity, which spins no wheel.
+    const float spin = x * killFactor * 100.9375f;
+    cp.wheelspin = spin == spin ? static_cast<int>(spin) : 0;
 }
 
 float Car::GetGreenBarValue() const { return std::min(1.0f, std::max(0.0f, m_BarCrud_accel - 0.1f) * 1.1111112f); }
@@ -384,7 +387,8 @@ void Car::AddTyreForces()
         NoseDown();
     const float steer = std::fabs(cp.wheelAngle);
     if (steer > 3.0f && counterSteering == 0) {
-        const int g = std::min(static_cast<int>(steer), 270);
+        // Limited before it becomes an integer: a snapshot's steering angle may be any float.
+        const int g = static_cast<int>(std::min(steer, 270.0f));
         cp.autobrake = std::min(cp.autobrake + g * 4096 / 3510, g * 4096 / 270);
     } else {
         cp.autobrake = 0;

@@ -1,5 +1,6 @@
 #include "Mission/ObjectSnapshot.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -29,6 +30,17 @@ bool Wired(const ObjectPhysics& ph)
            ph.PositionSet && ph.Velocity && ph.VelocitySet && ph.AngularMomentum && ph.AngularMomentumSet &&
            ph.SleepStats && ph.SleepStatsSet && ph.MakeBallistic && ph.MakeStatic && ph.MakeSleeping &&
            ph.MakeHackHeavyCar;
+}
+
+// A body placed or moving by a value that is not a number, or infinite, would carry it into every
+// body it touches.
+bool Finite(const MAq& q, const MAv3& p, const MAv3& v, const MAv3& l)
+{
+    const float f[] = {q[0], q[1], q[2], q[3], p.x(), p.y(), p.z(), v.x(), v.y(), v.z(), l.x(), l.y(), l.z()};
+    for (float x : f)
+        if (!std::isfinite(x))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -93,6 +105,10 @@ BOOL SerialisePhysicsObject(ISerialise& s, OBobject* o)
               Field(s, &v, 16) && Field(s, &l, 16) && Field(s, sleep, 64);
     if (!ok)
         return Short("SerialisePhysicsObject");
+    if (s.IsReading() && !Finite(q, p, v, l)) {
+        std::fprintf(stderr, "SerialisePhysicsObject: the snapshot's body holds a value that is not a number; nothing restored\n");
+        return 0;
+    }
 
     // On writing this re-applies the values just read, which leaves the object as it was.
     PHsleepStats* pSleep = reinterpret_cast<PHsleepStats*>(sleep);

@@ -508,7 +508,11 @@ BOOL SpecialEffect::OnSerialise(ISerialise& s) {
     SerialiseBOOL(s, m_bEnabled);
     SerialiseBOOL(s, m_bSpent);
     Serialise(s, m_iFrameCount);
-    Serialise(s, m_iCount);
+    // The bursts fired so far index the burst points and items: a stored count outside 0 to the
+    // effect's own number of points is damaged and keeps the current one.
+    s32 iCount = m_iCount;
+    if (Serialise(s, iCount) == 4 && iCount >= 0 && iCount <= (m_iNumItems > 0 ? m_iNumItems : 0))
+        m_iCount = iCount;
     if (s.IsReading() && m_bEnabled) {
         // Only the fires that burn with no timeline of their own are lit again.
         if (m_iType == SFX_SHEDFIRE && m_pSfxShedFire) m_pSfxShedFire->StartEmittingFire();

@@ -21,6 +21,8 @@
 #include "System/MemoryStream.h"
 #include "System/PhysicsSetup.h"
 #include "System/Serialise.h"
+
+#include <cstring>
 #include "System/System.h"
 #include "hw/census.h"
 #include "physics/interface/phEngine.h"
@@ -433,6 +435,38 @@ TEST_F(SpecialEffectTest, ASnapshotKeepsTheRunAndRestartsTheFiresThatEmit) {
     EXPECT_EQ(Fx(0)->m_iFrameCount, 3);
     EXPECT_TRUE(StateOf(Fx(0)).emitting) << "the shed fire burns again";
     EXPECT_FALSE(StateOf(Fx(1)).running) << "a cloud is not set off again";
+}
+
+// The bursts a series has fired index its points and items: a stored number of them outside 0 to
+// the series' own points is damage and keeps the run as it is, and the frames after fire on.
+TEST_F(SpecialEffectTest, ASnapshotsFiredCountOutsideTheSeriesKeepsTheRun) {
+    const struct {
+        s32 stored;
+        int after; // m_iCount once read
+    } cases[] = {{3, 3}, {0, 0}, {4, 1}, {-1, 1}, {-0x7FFFFFFF, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Reset();
+        Begin(kHead + Effect(16, 2, "0,0,0", "series 1,0,0 2,0,0 3,0,0\n"));
+        Send(0, SpecialEffect::MSG_ACTIVATE);
+        Frame();
+        ASSERT_EQ(Fx(0)->m_iCount, 1);
+        u8 bytes[512] = {};
+        CMemoryStream stream;
+        stream.Open(bytes, sizeof bytes);
+        {
+            SerialiseOut out(&stream);
+            SendMessage(Actor(0), MSG_SERIALISE, &out, 0);
+        }
+        const unsigned length = stream.GetPosition();
+        std::memcpy(bytes + length - 4, &c.stored, 4); // the count is the record's last word
+        stream.MoveTo(0);
+        SerialiseIn in(&stream);
+        SendMessage(Actor(0), MSG_SERIALISE, &in, 0);
+        EXPECT_EQ(Fx(0)->m_iCount, c.after);
+        for (int f = 0; f < 5; ++f) Frame();
+        EXPECT_EQ(Fx(0)->m_iCount, 3) << "the series fires on to its last point and no further";
+    }
 }
 
 } // namespace

@@ -4,7 +4,11 @@
 //                                  a parked car's record
 //   kvsnap trailer FILE [DAMAGE]   a "TRAL" stream holding the sample snapshot, or broken as named
 //                                  (the usage lists the names)
+//   kvsnap cartrailer FILE DRIVEN WHEELS COSMETICS
+//                                  the sample with its first car's record a car's fixed part of
+//                                  those counts (a count past its table makes a damaged record)
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -13,7 +17,8 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: kvsnap snap FILE | kvsnap trailer FILE [DAMAGE]\nDAMAGE:");
+    std::fprintf(stderr, "usage: kvsnap snap FILE | kvsnap trailer FILE [DAMAGE] | kvsnap cartrailer FILE DRIVEN WHEELS "
+                         "COSMETICS\nDAMAGE:");
     for (const std::string& n : kvsnap::CorruptionNames()) std::fprintf(stderr, " %s", n.c_str());
     std::fprintf(stderr, "\n");
     return 2;
@@ -40,6 +45,13 @@ int main(int argc, char** argv) {
         bytes = kvsnap::Trailer({kvsnap::Snapshot(sample.clipId, kvsnap::Body(sample))});
     } else if (what == "trailer" && argc == 4) {
         if (!kvsnap::Corrupt(argv[3], bytes)) return Usage();
+    } else if (what == "cartrailer" && argc == 6) {
+        kvsnap::CarCounts counts;
+        counts.drivenWheels = static_cast<int32_t>(std::strtol(argv[3], nullptr, 0));
+        counts.wheels = static_cast<int32_t>(std::strtol(argv[4], nullptr, 0));
+        counts.cosmetics = static_cast<int32_t>(std::strtoll(argv[5], nullptr, 0));
+        const kvsnap::SnapDesc d = kvsnap::SampleWithCar(counts);
+        bytes = kvsnap::Trailer({kvsnap::Snapshot(d.clipId, kvsnap::Body(d))});
     } else {
         return Usage();
     }

@@ -67,6 +67,24 @@ Bytes AISnapshot(uint32_t startFrame, uint32_t state, float lastHandbrake, int32
     return v;
 }
 
+Bytes CarState(const CarCounts& counts) {
+    Bytes v;
+    Add32(v, 0); // water hits
+    Add32(v, 0); // handle flags
+    Add32(v, 0); // frame reference
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) AddFloat(v, r == c ? 1.0f : 0.0f);
+    for (float f : {0.0f, 0.0f, 0.0f, 1.0f}) AddFloat(v, f);
+    Add32(v, 0); // object flags
+    Bytes fixed(268, 0);
+    const auto put = [&fixed](size_t at, int32_t x) { std::memcpy(fixed.data() + at, &x, 4); };
+    put(4, counts.drivenWheels);
+    put(136, counts.wheels);
+    put(260, counts.cosmetics);
+    Append(v, fixed);
+    return v;
+}
+
 Bytes MiscState(const MiscDesc& d) {
     Bytes v;
     for (uint32_t x : d.timer) Add32(v, x);
@@ -130,6 +148,12 @@ SnapDesc Sample() {
     for (int i = 0; i < 50; ++i) r.frames.push_back(kvcrdp::Quantise(accelerate));
     d.inputs.push_back(InputRecord(4, {1, 1}, kvcrdp::Write(r)));
     d.inputs.push_back(InputRecord(2, {1, 2}, {}));
+    return d;
+}
+
+SnapDesc SampleWithCar(const CarCounts& counts) {
+    SnapDesc d = Sample();
+    d.objects[0] = ObjectRecord(false, {1, 1}, 0x8, CarState(counts));
     return d;
 }
 

@@ -23,6 +23,16 @@ Bytes InputRecord(uint32_t type, std::array<uint32_t, 2> key, const Bytes& data)
 // The 16-byte car AI snapshot {start frame, state, last handbrake time, last waypoint}.
 Bytes AISnapshot(uint32_t startFrame, uint32_t state, float lastHandbrake, int32_t lastWaypoint);
 
+// A car's state in its record, as far as the end of its fixed part: the water-hit count, the
+// handle's record (flags 0, frame 0, identity orientation, position (0, 0, 0, 1), flags 0), then
+// the 268-byte fixed part, zero but for the counts of the car's tables (driven wheels at byte 4,
+// wheels at 136, cosmetic points to update at 260). What a car's record holds after that is left
+// out: the game reads it short and keeps the car's own.
+struct CarCounts {
+    int32_t drivenWheels = 2, wheels = 4, cosmetics = 0;
+};
+Bytes CarState(const CarCounts& counts);
+
 // The mission's state in "MISC", 68 bytes.
 struct MiscDesc {
     std::array<uint32_t, 5> timer{};   // paused, current frame, base frame, limit, elapsed
@@ -52,6 +62,8 @@ Bytes Trailer(const std::vector<Bytes>& snapshots);
 // A sample snapshot: two actors (keys 1,1 and 1,2) and a node (256,1), a pad recording for the
 // first actor and a parked record for the second.
 SnapDesc Sample();
+// Sample() with the first car's (1,1) record a car state of these counts.
+SnapDesc SampleWithCar(const CarCounts& counts);
 
 // The corruptions of a trailer stream holding Sample(), each breaking one check of the loader:
 // "ident", "version" (the trailer's), "snap-version" (4), "count-20", "length-past-stream",
