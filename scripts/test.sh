@@ -6,7 +6,8 @@
 # took at the end, whether or not it passed, so that a slow stage shows in every log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+# KV_JOBS limits the build, the tests and the benchmarks to that many jobs (default: every core).
+jobs="${KV_JOBS:-$(nproc)}"
 
 stages=()
 stage_start=$(date +%s)

@@ -3,6 +3,7 @@
 #include "physics/broadphase/bpBroadPhase.h"
 #include "physics/model/mmTerrain.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -93,14 +94,37 @@ void phObjectGravitySet(OBobject* o, MAv3* g) { o->dynamics.gravity = *g; }
 // it is restored into another object (a snapshot restores into a newly created body).
 static char* EngineBase(OBobject* o) { return o->head.engine->memory->start; }
 
+// A block may come from a saved snapshot: a support is taken only where it names the dynamics of
+// one of the engine's objects (its terrain stand-in or a record of its object list), never
+// anywhere else in or out of the engine's memory. Addresses are compared as numbers: a damaged
+// offset must not make a pointer outside any object.
+static bool IsSupportRecord(OBobject* o, uintptr_t target)
+{
+    PHengine* const engine = o->head.engine;
+    if (target == reinterpret_cast<uintptr_t>(&engine->terrainDummy.dynamics))
+        return true;
+    const OBlist* const list = engine->objects;
+    if (list == nullptr || list->objects == nullptr)
+        return false;
+    const uintptr_t first = reinterpret_cast<uintptr_t>(&list->objects[0].dynamics);
+    if (target < first)
+        return false;
+    const uintptr_t offset = target - first;
+    return offset % sizeof(OBobject) == 0 && offset / sizeof(OBobject) < list->capacity;
+}
+
 void phObjectSleepStatsSet(OBobject* o, PHsleepStats* stats)
 {
     DYsleepBlock block;
     std::memcpy(static_cast<void*>(&block), stats, sizeof block);
-    char* const self = reinterpret_cast<char*>(&o->dynamics);
-    for (int32_t& s : block.supports)
-        if (s != 0)
-            s = static_cast<int32_t>((EngineBase(o) + s) - self);
+    const uintptr_t self = reinterpret_cast<uintptr_t>(&o->dynamics);
+    const uintptr_t base = reinterpret_cast<uintptr_t>(EngineBase(o));
+    for (int32_t& s : block.supports) {
+        if (s == 0)
+            continue;
+        const uintptr_t target = base + static_cast<uintptr_t>(static_cast<intptr_t>(s));
+        s = IsSupportRecord(o, target) && target != self ? static_cast<int32_t>(static_cast<intptr_t>(target - self)) : 0;
+    }
     o->dynamics.sleep = block;
 }
 
