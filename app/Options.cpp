@@ -85,8 +85,9 @@ const OptionRow kOptions[] = {
     {"--grab", "N", "from tick N save the displayed picture once, as OUT/SCREENS/SCRNNNNN.BMP", &app::SetGrabTick,
      true},
     {"--no-draw", nullptr,
-     "(developer switch) draw no pixel: the GS takes every packet and skips only rasterising, so logic, log, saves "
-     "and virtual time are those of a drawing run; refused with --screenshots, --grab and --window",
+     "(developer switch) draw no pixel: the GS takes every packet but rasterises nothing, the vector unit's "
+     "drawing routines are skipped and movies decode no pixels, so the logic, the log, the saves and the virtual "
+     "time are those of a drawing run; refused with --screenshots, --grab and --window",
      &Switch<&Options::noDraw>},
     {"--realtime", nullptr, "pace the virtual clock to the wall clock (a window always is, unless --no-realtime)",
      &Switch<&Options::realtime>},
@@ -143,15 +144,39 @@ bool ParseCount(const char* text, long& out) {
     return true;
 }
 
-void PrintUsage(std::FILE* to) {
-    std::fprintf(to, "usage: kestrava");
-    for (const OptionRow& r : kOptions) std::fprintf(to, r.value ? " [%s %s]" : " [%s]", r.name, r.value);
-    std::fprintf(to, " [--help]\n");
-    for (const OptionRow& r : kOptions) {
-        std::string head = std::string(r.name) + (r.value ? std::string(" ") + r.value : "");
-        std::fprintf(to, "  %-21s %s\n", head.c_str(), r.help);
+namespace {
+
+// One switch's line: its name and value in a column, its help wrapped under 100 columns.
+void PrintRow(std::FILE* to, const std::string& head, std::string_view help) {
+    constexpr size_t kIndent = 24, kWidth = 100;
+    std::fprintf(to, "  %-21s", head.c_str());
+    size_t column = head.size() > 21 ? 2 + head.size() : kIndent - 1;
+    bool first = true;
+    while (!help.empty()) {
+        const size_t space = help.find(' ');
+        const std::string_view word = help.substr(0, space);
+        help = space == std::string_view::npos ? std::string_view{} : help.substr(space + 1);
+        if (!first && column + 1 + word.size() > kWidth) {
+            std::fprintf(to, "\n%*s", static_cast<int>(kIndent - 1), "");
+            column = kIndent - 1;
+        }
+        std::fprintf(to, " %.*s", static_cast<int>(word.size()), word.data());
+        column += 1 + word.size();
+        first = false;
     }
-    std::fprintf(to, "  %-21s %s\n", "--help", "this text");
+    std::fprintf(to, "\n");
+}
+
+} // namespace
+
+void PrintUsage(std::FILE* to) {
+    std::fprintf(to, "kestrava: a stunt driver's career in six cities' films, a stunt arena, replays and trailers.\n"
+                     "It plays the disc headless; --window plays it in a window with the keyboard or a game\n"
+                     "controller, --input drives the pads from a script.\n\n"
+                     "usage: kestrava [SWITCH]...\n");
+    for (const OptionRow& r : kOptions)
+        PrintRow(to, std::string(r.name) + (r.value ? std::string(" ") + r.value : ""), r.help);
+    PrintRow(to, "--help", "this text");
     std::fprintf(to, "the window's keys and game controller:\n");
     backend::PrintKeyMap(to);
     std::fprintf(to, "exit status: 0 after a clean run, 1 when start-up fails, a file cannot be read or no window\n"
@@ -163,11 +188,14 @@ void PrintUsage(std::FILE* to) {
 
 ParseResult ParseOptions(int argc, char** argv, Options& options, std::FILE* err) {
     const OptionRow* picture = nullptr; // the last option given that needs the pictures drawn
+    bool help = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
+        // The text is printed once the whole line is known to be good: a word it does not take
+        // beside --help is still a bad command line.
         if (a == "--help" || a == "-h") {
-            PrintUsage(stdout);
-            return ParseResult::Help;
+            help = true;
+            continue;
         }
         const OptionRow* row = nullptr;
         for (const OptionRow& r : kOptions)
@@ -193,6 +221,10 @@ ParseResult ParseOptions(int argc, char** argv, Options& options, std::FILE* err
             return ParseResult::Bad;
         }
         if (row->needsPictures) picture = row;
+    }
+    if (help) {
+        PrintUsage(stdout);
+        return ParseResult::Help;
     }
     if (options.noDraw && picture) {
         std::fprintf(err, "kestrava: --no-draw draws no picture for %s (leave one of them out)\n", picture->name);

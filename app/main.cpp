@@ -151,6 +151,10 @@ int Run(int argc, char** argv) {
                 : g_options.card.empty() ? "a blank card for this run only"
                                          : ("the folder " + g_options.card).c_str());
 
+    if (g_options.input.empty() && !g_options.window && g_options.frames == 0)
+        std::fprintf(stderr, "kestrava: no pad script and no window: the game plays headless with no pad until it "
+                             "exits or Ctrl-C (--window plays it in a window, --help lists the switches)\n");
+
     // The game's own contract: 1 after a clean end, 0 when start-up failed.
     int completed = 0;
     try {

@@ -181,12 +181,30 @@ TEST_F(KestravaTest, BadFilesAndFoldersOnTheCommandLineAreRefusedNamingThePath) 
     }
 }
 
-TEST_F(KestravaTest, HelpStatesTheFramesDefault) {
+TEST_F(KestravaTest, HelpSaysWhatTheProgramIsAndFitsAScreen) {
     Child help = Run({"--help"});
     EXPECT_EQ(help.Wait(), 0);
-    EXPECT_NE(help.Out().find("--frames N"), std::string::npos);
-    EXPECT_NE(help.Out().find("without it, or with 0, the game runs at full speed until"), std::string::npos)
-        << help.Out();
+    const std::string out = help.Out();
+    EXPECT_EQ(out.rfind("kestrava: a stunt driver's career", 0), 0u) << out;
+    EXPECT_NE(out.find("--window plays it in a window"), std::string::npos) << out;
+    EXPECT_NE(out.find("--frames N"), std::string::npos);
+    // Wrapped lines read as one text: the frames default is said whole.
+    std::string words;
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (out[i] == '\n' || out[i] == ' ') {
+            if (!words.empty() && words.back() != ' ') words += ' ';
+        } else {
+            words += out[i];
+        }
+    }
+    EXPECT_NE(words.find("without it, or with 0, the game runs at full speed until"), std::string::npos) << out;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 100u) << line;
+    // A word --help does not take beside it is a bad command line, not help.
+    Child extra = Run({"--help", "extra"});
+    EXPECT_EQ(extra.Wait(), 2);
+    EXPECT_NE(extra.Err().find("extra"), std::string::npos) << extra.Err();
+    EXPECT_EQ(extra.Out(), "");
 }
 
 TEST_F(KestravaTest, AStopSignalEndsTheRunAfterTheTickWithItsLogComplete) {
