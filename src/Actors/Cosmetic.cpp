@@ -171,7 +171,8 @@ void Cosmetic::UpdateEngine(Car& car, float mph, const MAm4& carXF)
 
 void Cosmetic::Update(Car& car, MAm4& carXF, MAv3&, MAv3&)
 {
-    ++blinkTime;
+    // A restored snapshot may hold any count: it wraps rather than overflows.
+    blinkTime = static_cast<int>(static_cast<unsigned>(blinkTime) + 1u);
     const float mph = car.GetMilesPerHour();
     if (m_SfxExhaustSmoke)
         UpdateExhaust(mph, carXF);

@@ -1,6 +1,7 @@
 // A damaged options file mended by the player, through the program: the card check's load fails
-// ("LOAD FAILED"), WRITE NEW OPTIONS asks, and YES writes the default options over the file, which
-// then loads; NO leaves the damaged file as it was.
+// ("LOAD FAILED"), WRITE NEW OPTIONS asks, opening on NO, and YES writes the default options over
+// the file, which then loads; NO, the answer a player who only presses cross gives, leaves the
+// damaged file as it was.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -47,14 +48,14 @@ protected:
 };
 
 TEST_F(DamagedOptionsMended, YesWritesTheDefaultOptionsOverTheDamagedFile) {
-    PlayAnswer("cross");
+    PlayAnswer("up\n360 1 tap cross");
     EXPECT_NE(log.find("could not load the options"), std::string::npos) << log;
     EXPECT_NE(ReadConfig(), damaged) << log;
     EXPECT_EQ(CheckConfig(), 0) << "the options file reads whole again";
 }
 
 TEST_F(DamagedOptionsMended, NoLeavesTheDamagedFileAsItWas) {
-    PlayAnswer("down\n360 1 tap cross");
+    PlayAnswer("cross");
     EXPECT_EQ(ReadConfig(), damaged) << log;
 }
 

@@ -69,9 +69,7 @@ class FolderSaves : public Savers {
 protected:
     void SetUp() override {
         Savers::SetUp();
-        WriteArchive({{"MEDIA/CAREER.ICO", kvmc::MakeIcon("career.ico", 640)},
-                      {"MEDIA/CONFIG.ICO", kvmc::MakeIcon("config.ico", 640)},
-                      {"MEDIA/ARENA.ICO", kvmc::MakeIcon("arena.ico", 640)}});
+        WriteIcons(true);
         g_pArenaObjects = new CArenaObjects;
         static std::atomic<int> counter{0};
         // Memory-backed where the PC has it: a kill needs no disk, and the many flushes cost none.

@@ -61,9 +61,7 @@ class ArenaSavers : public Savers {
 protected:
     void SetUp() override {
         Savers::SetUp();
-        WriteArchive({{"MEDIA/CAREER.ICO", kvmc::MakeIcon("career.ico", 640)},
-                      {"MEDIA/CONFIG.ICO", kvmc::MakeIcon("config.ico", 640)},
-                      {"MEDIA/ARENA.ICO", kvmc::MakeIcon("arena.ico", 640)}});
+        WriteIcons(true);
         for (auto b : {CArenaLayoutPack::EBuffer_General, CArenaLayoutPack::EBuffer_Play, CArenaLayoutPack::EBuffer_Edit})
             SetBuffer(b, {});
         // The arena open, as under its save and load menus: a loaded layout places its toys.

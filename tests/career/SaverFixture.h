@@ -38,8 +38,7 @@ class Savers : public MemoryCardTest {
 protected:
     void SetUp() override {
         MemoryCardTest::SetUp();
-        WriteArchive({{"MEDIA/CAREER.ICO", kvmc::MakeIcon("career.ico", 640)},
-                      {"MEDIA/CONFIG.ICO", kvmc::MakeIcon("config.ico", 640)}});
+        WriteIcons(false);
         CMemCardSaver::ForgetCardSettings();
         LeaveStunt();
         TrailerDouble::Give({});
@@ -48,6 +47,13 @@ protected:
         g_careerSaver.careerInfo = MUEntry{};
         Select();
         g_IMemory->HasDeviceChanged(false);
+    }
+    // The disc's save icons: the career's and the options', and the arena's where asked.
+    void WriteIcons(bool bArena) {
+        std::vector<kvarchive::Entry> files = {
+            {"MEDIA/CAREER.ICO", kvmc::MakeIcon("career.ico", 640)}, {"MEDIA/CONFIG.ICO", kvmc::MakeIcon("config.ico", 640)}};
+        if (bArena) files.push_back({"MEDIA/ARENA.ICO", kvmc::MakeIcon("arena.ico", 640)});
+        WriteArchive(files);
     }
     void TearDown() override {
         CMission::GetInstance()->ClearTrailer();

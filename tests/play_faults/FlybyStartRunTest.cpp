@@ -70,7 +70,7 @@ std::vector<Dot> StripDots() {
 class FlybyStartRun : public kvtest::GameRunTest {};
 
 // The animation's frame (598, 32) to (630, 64) on the overlay screen, shown 32 x 36.6 on the 512
-// lines: in each of the fly-by's first frames exactly the dot of one of the strip's frames, and
+// lines: in each of the fly-by's first frames, on each field's lines, the dot of one of the strip's frames, and
 // the frames change as the fly-by runs; the picture stays round it.
 TEST_F(FlybyStartRun, TheLoadingPictureAndItsTurningAnimationStayUpUntilTheFlybyDraws) {
     Child game = Run({"--mission", "London/stunt1.mps", "--frames", "200", "--log-states", "--screenshots",
@@ -87,23 +87,30 @@ TEST_F(FlybyStartRun, TheLoadingPictureAndItsTurningAnimationStayUpUntilTheFlyby
         ASSERT_EQ(shot.width, 640u);
         for (auto [x, y] : {std::pair{8, 20}, {320, 200}, {320, 260}, {560, 440}, {100, 500}})
             EXPECT_TRUE(ShowsPicture(shot, picture, x, y)) << "(" << x << ", " << y << ")";
-        Dot seen;
-        for (uint32_t y = 36; y < 74; ++y)
-            for (uint32_t x = 598; x < 630; ++x)
-                if (White(shot.At(x, y))) {
-                    ++seen.count;
-                    seen.x += x - 598.0;
-                    seen.y += y * 448.0 / 512.0 - 32.0;
-                }
-        ASSERT_GE(seen.count, 10) << "no dot";
-        seen.x /= seen.count;
-        seen.y /= seen.count;
-        int best = 0;
-        for (int k = 1; k < 16; ++k)
-            if (std::hypot(dots[k].x - seen.x, dots[k].y - seen.y) < std::hypot(dots[best].x - seen.x, dots[best].y - seen.y))
-                best = k;
-        EXPECT_LT(std::hypot(dots[best].x - seen.x, dots[best].y - seen.y), 1.5) << "a dot at " << seen.x << ", " << seen.y;
-        framesSeen.insert(best);
+        // The picture weaves the last two fields, each the frame drawn for it: the lines of each
+        // field show the dot of one of the strip's frames.
+        for (uint32_t parity = 0; parity < 2; ++parity) {
+            SCOPED_TRACE(parity ? "odd lines" : "even lines");
+            Dot seen;
+            for (uint32_t y = 36 + parity; y < 74; y += 2)
+                for (uint32_t x = 598; x < 630; ++x)
+                    if (White(shot.At(x, y))) {
+                        ++seen.count;
+                        seen.x += x - 598.0;
+                        seen.y += y * 448.0 / 512.0 - 32.0;
+                    }
+            ASSERT_GE(seen.count, 5) << "no dot";
+            seen.x /= seen.count;
+            seen.y /= seen.count;
+            int best = 0;
+            for (int k = 1; k < 16; ++k)
+                if (std::hypot(dots[k].x - seen.x, dots[k].y - seen.y) <
+                    std::hypot(dots[best].x - seen.x, dots[best].y - seen.y))
+                    best = k;
+            EXPECT_LT(std::hypot(dots[best].x - seen.x, dots[best].y - seen.y), 1.5)
+                << "a dot at " << seen.x << ", " << seen.y;
+            framesSeen.insert(best);
+        }
     }
     EXPECT_GE(framesSeen.size(), 8u) << "the animation turned";
 }

@@ -122,14 +122,22 @@ protected:
             const Ray ray = PixelRay(c, x, y);
             const double reach = Dot(Add(p, ray.from, -1), ray.dir) / Dot(ray.dir, ray.dir);
             if (BoxEntry({local(ray.from, false), local(ray.dir, true)}, {-2.4, -0.7, -1.0}, {2.4, 1.4, 1.0}) <= reach) continue;
-            const uint32_t px = shot.At(uint32_t(std::lround(x)), uint32_t(std::lround(y)));
-            const int got[3] = {int(px & 0xFF), int(px >> 8 & 0xFF), int(px >> 16 & 0xFF)};
-            bool lit = true;
-            for (size_t i = 0; i < 3; ++i) {
-                // A texel of 128 is the light itself.
-                const double least = colour[i] * c.ambient[i] * 2.0 * 128.0 / 256.0;
-                const double most = std::min(255.0, colour[i] * (c.ambient[i] + c.light[i]) * 2.0 * 128.0 / 256.0);
-                lit = lit && got[i] >= least - 4 && got[i] <= most + 4;
+            // The picture weaves the last two fields, each drawn from its own moment: the point
+            // shows on one of the two lines of its pair, and the camera of the frame logged drew
+            // one of them.
+            const uint32_t column = uint32_t(std::lround(x)), row = uint32_t(std::lround(y));
+            bool lit = false;
+            for (uint32_t line : {row, row ^ 1u}) {
+                const uint32_t px = shot.At(column, line);
+                const int got[3] = {int(px & 0xFF), int(px >> 8 & 0xFF), int(px >> 16 & 0xFF)};
+                bool match = true;
+                for (size_t i = 0; i < 3; ++i) {
+                    // A texel of 128 is the light itself.
+                    const double least = colour[i] * c.ambient[i] * 2.0 * 128.0 / 256.0;
+                    const double most = std::min(255.0, colour[i] * (c.ambient[i] + c.light[i]) * 2.0 * 128.0 / 256.0);
+                    match = match && got[i] >= least - 4 && got[i] <= most + 4;
+                }
+                lit = lit || match;
             }
             ++seen.looked;
             seen.prop += lit;

@@ -35,6 +35,17 @@ protected:
         CMission::GetInstance()->Reset();
         CarDrive::TearDown();
     }
+    // Deletes the case's cars and the world they drove in, ready for the next case.
+    void EndDrive()
+    {
+        for (HOBJECT h : m_cars)
+            g_pSystem->DeleteObject(h);
+        m_cars.clear();
+        level().m_pTerrainGrid = nullptr;
+        g_pSystem->DestroyPhysicsEngine();
+        garage.Initialise();
+        DestroyPhysMaterialManager();
+    }
     Car* SampleCarOnPlain(float toughness = -1.0f, float fragility = -1.0f)
     {
         van::Vehicle v = van::SampleCar();
@@ -99,13 +110,7 @@ TEST_F(CarDamage, BodyDamageGrowsAboveThirteenHundredAndFailsAtOne)
         float reported = -1.0f;
         SendMessage(m_cars.back(), 184, &reported);
         EXPECT_LE(reported, 1.0f);
-        for (HOBJECT h : m_cars)
-            g_pSystem->DeleteObject(h);
-        m_cars.clear();
-        level().m_pTerrainGrid = nullptr;
-        g_pSystem->DestroyPhysicsEngine();
-        garage.Initialise();
-        DestroyPhysMaterialManager();
+        EndDrive();
     }
 }
 
@@ -286,13 +291,7 @@ TEST_F(Overturned, RightedWithTheAutoRightOptionOrInArenaGames)
         const MAm4& xf = *phObjectTransform(&car->body->head);
         EXPECT_GT(xf[1][1], 0.9f) << c.autoRight << " " << c.missionType; // back on its wheels
         EXPECT_GT(MAv3(xf[2]).dot(forward), 0.9f);                        // facing the same way
-        for (HOBJECT h : m_cars)
-            g_pSystem->DeleteObject(h);
-        m_cars.clear();
-        level().m_pTerrainGrid = nullptr;
-        g_pSystem->DestroyPhysicsEngine();
-        garage.Initialise();
-        DestroyPhysMaterialManager();
+        EndDrive();
         CMission::GetInstance()->Reset();
     }
 }
@@ -451,13 +450,7 @@ TEST_F(CarDamage, WheelsDentAndComeOff)
             w->Update(*car, body, zero, zero2);
             EXPECT_EQ(w->susCompression, before);
         }
-        for (HOBJECT h : m_cars)
-            g_pSystem->DeleteObject(h);
-        m_cars.clear();
-        level().m_pTerrainGrid = nullptr;
-        g_pSystem->DestroyPhysicsEngine();
-        garage.Initialise();
-        DestroyPhysMaterialManager();
+        EndDrive();
     }
 }
 
@@ -481,13 +474,7 @@ TEST_F(CarDamage, OnlyThePlayersLostPartsReachTheArenaCrowd)
         EXPECT_EQ(crowd.m_doorOff, player ? 1u : 0u) << player;
         EXPECT_EQ(crowd.m_partOff, player ? 1u : 0u) << player;
         gs_pPlayerCar = nullptr;
-        for (HOBJECT h : m_cars)
-            g_pSystem->DeleteObject(h);
-        m_cars.clear();
-        level().m_pTerrainGrid = nullptr;
-        g_pSystem->DestroyPhysicsEngine();
-        garage.Initialise();
-        DestroyPhysMaterialManager();
+        EndDrive();
     }
     g_pArenaSpectator = nullptr;
 }
