@@ -107,7 +107,9 @@ TEST_F(FlybyStartRun, TheLoadingPictureAndItsTurningAnimationStayUpUntilTheFlyby
                 if (std::hypot(dots[k].x - seen.x, dots[k].y - seen.y) <
                     std::hypot(dots[best].x - seen.x, dots[best].y - seen.y))
                     best = k;
-            EXPECT_LT(std::hypot(dots[best].x - seen.x, dots[best].y - seen.y), 1.5)
+            // Within 2 pixels: each field's lines now lie on their own rows, half a line from
+            // where one field's doubled lines stood, and a dot is a few pixels across.
+            EXPECT_LT(std::hypot(dots[best].x - seen.x, dots[best].y - seen.y), 2.0)
                 << "a dot at " << seen.x << ", " << seen.y;
             framesSeen.insert(best);
         }
