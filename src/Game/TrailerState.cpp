@@ -109,11 +109,14 @@ void CTrailerState::OnFocusState(DWORD dwStateLost, DWORD) {
     // The front end says why there is no trailer: no career to take it from, a file that does not
     // read back, or (below) a career that has not yet shot every clip.
     FE_NOTICE eNotice = FE_NOTICE_TRAILER_NOT_READY;
-    const eMCStatus eLoaded = g_careerSaver.LoadTrailer(Career.PlayerName, eFilm);
-    if (eLoaded != mcOK) {
+    if (!felink::IsCareerValid() || !Career.PlayerName[0] || !CareerIsOnCard(Career.PlayerName)) {
+        // Nothing to ask the card for: no career is loaded or on the card.
+        std::printf("CTrailerState: no career on the card to take the film's clips from\n");
+        pMission->ClearTrailer();
+        eNotice = FE_NOTICE_TRAILER_NO_CAREER;
+    } else if (const eMCStatus eLoaded = g_careerSaver.LoadTrailer(Career.PlayerName, eFilm); eLoaded != mcOK) {
         std::printf("CTrailerState: the film's clips did not load\n");
-        if (!felink::IsCareerValid() || !CareerIsOnCard(Career.PlayerName)) eNotice = FE_NOTICE_TRAILER_NO_CAREER;
-        else if (eLoaded == mcCorruptData || eLoaded == mcCardError) eNotice = FE_NOTICE_TRAILER_DAMAGED;
+        if (eLoaded == mcCorruptData || eLoaded == mcCardError) eNotice = FE_NOTICE_TRAILER_DAMAGED;
     }
     const int nSlots = CMission::GetMovieSlotCount(eFilm);
     if (nSlots != pMission->GetTrailerClipCount()) {

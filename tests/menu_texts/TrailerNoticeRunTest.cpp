@@ -28,7 +28,10 @@ TEST_F(TrailerNoticeRun, WithoutACareerTheMenusSayTheTrailerNeedsOne) {
                               std::to_string(kShot), "--log-states", "--screenshots", (root / "shots").string(),
                               "--screenshot-every", std::to_string(kShot)});
     ASSERT_EQ(game.Wait(), 0) << game.Err();
-    kvtest::ExpectInOrder(game.Out(), {": 1 90\n", ": 1 27fb", "CTrailerState: 0 of the film's", ": 1 90\n"});
+    kvtest::ExpectInOrder(game.Out(), {": 1 90\n", ": 1 27fb", "CTrailerState: no career on the card to take the film's clips from",
+                                       "CTrailerState: 0 of the film's", ": 1 90\n"});
+    // Without a career the card is not asked for a trailer, so no load of one is said to fail.
+    EXPECT_EQ(game.Out().find("could not load the trailer"), std::string::npos) << game.Out();
 
     const kvfep::Project p = kvfep::MainMenuProject();
     const kvfep::Screen* screen = nullptr;
