@@ -112,7 +112,6 @@ void CTrailerState::OnFocusState(DWORD dwStateLost, DWORD) {
     if (!felink::IsCareerValid() || !Career.PlayerName[0] || !CareerIsOnCard(Career.PlayerName)) {
         // Nothing to ask the card for: no career is loaded or on the card.
         std::printf("CTrailerState: no career on the card to take the film's clips from\n");
-        pMission->ClearTrailer();
         eNotice = FE_NOTICE_TRAILER_NO_CAREER;
     } else if (const eMCStatus eLoaded = g_careerSaver.LoadTrailer(Career.PlayerName, eFilm); eLoaded != mcOK) {
         std::printf("CTrailerState: the film's clips did not load\n");
