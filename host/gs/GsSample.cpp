@@ -164,7 +164,10 @@ Lod ResolveLod(const Draw& d, float q) {
         float invq = q != 0.0f ? 1.0f / std::fabs(q) : 1.0f;
         lod = std::log2(invq) * float(1 << d.lodL) + d.lodK;
     }
-    if (lod <= 0.0f || d.mxl == 0) return {0, d.mmag == 1, -1};
+    // A q of almost nothing (or not a number) gives an infinite LOD: past the last level the
+    // answer no longer changes, so it is clamped there before it becomes an integer.
+    if (!(lod > 0.0f) || d.mxl == 0) return {0, d.mmag == 1, -1};
+    lod = std::min(lod, float(d.mxl));
     switch (d.mmin) {
     case 0: return {0, false, -1};
     case 1: return {0, true, -1};

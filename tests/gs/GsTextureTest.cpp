@@ -2,6 +2,8 @@
 // data, the frame's alpha read as 8-bit texels, TEXA, texture functions and mipmap selection.
 #include "GsTestUtil.h"
 
+#include <cmath>
+#include <cstring>
 #include <map>
 
 using namespace gstest;
@@ -203,6 +205,29 @@ TEST_F(GsTexture, FixedLodSelectsTheMipLevel) {
         Packet().Ad(gs::TEX1_1, tex1).Send();
         TexturedSprite(0, 0, 4, 4, 0, 0, 128, 128);
         EXPECT_EQ(gs::ReadPixel(PSMCT32, 0, 8, 2, 2), 0x80000000u | c.expect) << "K " << c.k16 << " mmin " << c.mmin;
+    }
+}
+
+TEST_F(GsTexture, AQOfAlmostNothingTakesTheLastMipLevelAndANanQTheFirst) {
+    // 1 / Q overflows to infinity: the LOD is past every level, so the last one is drawn.
+    const uint32_t level1 = kTextureTexBlock + 0x40;
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 8; ++x) gs::WritePixel(PSMCT32, kTextureTexBlock, 1, x, y, 0x80000001u);
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x) gs::WritePixel(PSMCT32, level1, 1, x, y, 0x80000002u);
+    Packet().Ad(gs::TEX0_1, Tex0(kTextureTexBlock, 1, PSMCT32, 3, 3, true, 1))
+        .Ad(gs::MIPTBP1_1, uint64_t(level1) | uint64_t(1) << 14).Send();
+    struct Case { float q; uint32_t mmin; uint32_t expect; };
+    const Case cases[] = {{1e-40f, 2, 2}, {1e-40f, 3, 2}, {1e-40f, 5, 2}, {std::nanf(""), 2, 1}, {1.0f, 2, 1}};
+    for (const auto& c : cases) {
+        Packet().Ad(gs::TEX1_1, uint64_t(1) << 2 | uint64_t(c.mmin) << 6).Send();
+        uint32_t qb;
+        std::memcpy(&qb, &c.q, 4);
+        Packet().Ad(gs::PRIM, 6 | 0x10)
+            .Ad(gs::ST, 0).Ad(gs::RGBAQ, 0x80808080u | uint64_t(qb) << 32).Ad(gs::XYZ2, Xyz(0, 0, 0))
+            .Ad(gs::ST, 0).Ad(gs::RGBAQ, 0x80808080u | uint64_t(qb) << 32).Ad(gs::XYZ2, Xyz(4 * 16, 4 * 16, 0))
+            .Send();
+        EXPECT_EQ(gs::ReadPixel(PSMCT32, 0, 8, 2, 2), 0x80000000u | c.expect) << "q " << c.q << " mmin " << c.mmin;
     }
 }
 
