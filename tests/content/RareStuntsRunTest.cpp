@@ -2,7 +2,7 @@
 // its winning and its failing driving scripts (data/scripts/stunts/CITY/NAME.txt and NAME-fails*.txt):
 // the scripted driver's exits of the stunt numbers that have their own (a snowmobile rider's roll in
 // stunt 12, the door flung open in stunt 20, the roof torn off in stunt 23), a car that splashes
-// into the bayou and goes on to win. Each script's "# expect:" lines name what its run must show
+// into the bayou and goes on to win, a standing start whose wheels spin on grass. Each script's "# expect:" lines name what its run must show
 // (the exit's lines, the splash, the panel that comes off); the table adds what must not be there.
 //
 // Each new stunt is played in the place of a listed stunt of its level (--mission NAME:LISTED),
@@ -68,6 +68,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RareStunt{"Louis", "splash", "stunt7", "splash.txt", {"--log-effects"}},
                       RareStunt{"Louis", "splash", "stunt7", "splash-fails.txt", {"--log-effects"},
                                 {"splashes into water", "effect splash"}}),
+    ScriptName);
+
+// Wheelspin on grass throws cut grass: from a standstill on the marsh, in the won and the failed run.
+INSTANTIATE_TEST_SUITE_P(
+    Grass, RareStunts,
+    ::testing::Values(RareStunt{"Louis", "grass", "stunt6", "grass.txt", {"--log-effects"}},
+                      RareStunt{"Louis", "grass", "stunt6", "grass-fails.txt", {"--log-effects"}}),
     ScriptName);
 
 } // namespace
