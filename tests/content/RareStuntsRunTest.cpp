@@ -2,7 +2,8 @@
 // its winning and its failing driving scripts (data/scripts/stunts/CITY/NAME.txt and NAME-fails*.txt):
 // the scripted driver's exits of the stunt numbers that have their own (a snowmobile rider's roll in
 // stunt 12, the door flung open in stunt 20, the roof torn off in stunt 23), a car that splashes
-// into the bayou and goes on to win, a standing start whose wheels spin on grass. Each script's "# expect:" lines name what its run must show
+// into the bayou and goes on to win, a standing start whose wheels spin on grass, a crash that
+// knocks the engine off and a hard landing that throws a snowmobile's rider. Each script's "# expect:" lines name what its run must show
 // (the exit's lines, the splash, the panel that comes off); the table adds what must not be there.
 //
 // Each new stunt is played in the place of a listed stunt of its level (--mission NAME:LISTED),
@@ -75,6 +76,16 @@ INSTANTIATE_TEST_SUITE_P(
     Grass, RareStunts,
     ::testing::Values(RareStunt{"Louis", "grass", "stunt6", "grass.txt", {"--log-effects"}},
                       RareStunt{"Louis", "grass", "stunt6", "grass-fails.txt", {"--log-effects"}}),
+    ScriptName);
+
+// What breaks off in a crash: the engine, whose loss wrecks the car, and a snowmobile's rider. The
+// won runs lose nothing.
+INSTANTIATE_TEST_SUITE_P(
+    Crashes, RareStunts,
+    ::testing::Values(RareStunt{"London", "engine", "stunt2", "engine.txt", {}, {"comes off"}},
+                      RareStunt{"London", "engine", "stunt2", "engine-fails.txt"},
+                      RareStunt{"Switz", "sledland", "stunt13", "sledland.txt", {}, {"thrown off"}},
+                      RareStunt{"Switz", "sledland", "stunt13", "sledland-fails.txt"}),
     ScriptName);
 
 } // namespace
