@@ -1,8 +1,10 @@
 #include "Grab.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "Renderer/ScreenGrab.h"
 #include "hw/disc.h"
@@ -10,7 +12,9 @@
 namespace app {
 
 namespace {
-long s_grabFrom = -1; // -1: no grab asked for
+// The ticks from which a grab is still to be taken, soonest first: a grab takes several ticks, so
+// one asked for while another runs starts once that one is done.
+std::vector<long> s_grabsFrom;
 
 namespace fs = std::filesystem;
 
@@ -31,6 +35,8 @@ void CheckGrabWritten(int number) {
         why = "the output folder " + out.string() + " is not a folder";
     } else if (fs::create_directories(file.parent_path(), ec); ec) {
         why = ec.message();
+    } else if (fs::exists(file, ec) && !fs::is_regular_file(file, ec)) {
+        why = "something that is not a file stands at that name";
     } else if (fs::exists(file, ec)) {
         why = "the file was written short";
     }
@@ -41,14 +47,15 @@ void CheckGrabWritten(int number) {
 const char* SetGrabTick(kestrava::Options&, const char* value) {
     long n = 0;
     if (!kestrava::ParseCount(value, n)) return "a whole number from 0 to 9223372036854775807";
-    s_grabFrom = n;
+    s_grabsFrom.insert(std::upper_bound(s_grabsFrom.begin(), s_grabsFrom.end(), n), n);
     return "";
 }
 
 void GrabTick(long tick) {
-    if (s_grabFrom < 0 || tick < s_grabFrom) return;
+    if (s_grabsFrom.empty() || tick < s_grabsFrom.front()) return;
     if (!GrabScreen()) return;
-    s_grabFrom = -1; // one grab per run
+    s_grabsFrom.erase(s_grabsFrom.begin());
+    // The game numbers its grabs itself, a grab that could not open its file too.
     CheckGrabWritten(iGrabCount - 1);
 }
 

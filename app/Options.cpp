@@ -82,7 +82,10 @@ const OptionRow kOptions[] = {
      "(developer switch) type a key script into the window: lines of TIME press|release|tap KEY..., TIME a pad "
      "frame as in --input scripts, KEY as below",
      &Text<&Options::windowKeys>, false, app::PathKind::ReadFile},
-    {"--grab", "N", "from tick N save the displayed picture once, as OUT/SCREENS/SCRNNNNN.BMP", &app::SetGrabTick,
+    {"--grab", "N",
+     "from tick N save the displayed picture once, as OUT/SCREENS/SCRNNNNN.BMP (again for each --grab: the "
+     "files are numbered in the order taken)",
+     &app::SetGrabTick,
      true},
     {"--no-draw", nullptr,
      "(developer switch) draw no pixel: the GS takes every packet but rasterises nothing, the vector unit's "

@@ -55,22 +55,34 @@ inline int LastExpectedFrame(const std::vector<std::string>& lines) {
 // and the pads' 58 frames of lead); 60 ticks more leave room.
 constexpr int kTicksPastStuntFrame = 132 + 60;
 
-// Runs the drive with the scripts of data/scripts/stunts/CITY/ and checks its log.
+// Runs the drive with the scripts of data/scripts/stunts/CITY/ and checks its log, which it
+// returns; switches are added to the program's (a log such as --log-effects that the script expects).
 class StuntScriptRun : public GameRunTest {
 protected:
-    void Play(const std::string& city, const StuntDrive& drive) {
+    std::string Play(const std::string& city, const StuntDrive& drive, const std::vector<std::string>& switches = {}) {
         const std::string script = std::string(KV_SOURCE_DIR) + "/data/scripts/stunts/" + city + "/" + drive.script;
         const std::vector<std::string> expected = ExpectedStuntLines(script);
-        ASSERT_FALSE(expected.empty()) << drive.script << " expects nothing";
+        if (expected.empty()) {
+            ADD_FAILURE() << drive.script << " expects nothing";
+            return {};
+        }
         const int last = LastExpectedFrame(expected);
-        ASSERT_GT(last, 0) << drive.script << " names no game frame";
-        Child game = Run({"--mission", drive.mission, "--no-draw", "--input", script, "--frames",
-                          std::to_string(last + kTicksPastStuntFrame)});
-        ASSERT_EQ(game.Wait(), 0) << game.Err();
+        if (last <= 0) {
+            ADD_FAILURE() << drive.script << " names no game frame";
+            return {};
+        }
+        std::vector<std::string> args = {"--mission", drive.mission, "--no-draw", "--input", script, "--frames",
+                                         std::to_string(last + kTicksPastStuntFrame)};
+        args.insert(args.end(), switches.begin(), switches.end());
+        Child game = Run(args);
+        const int status = game.Wait();
+        EXPECT_EQ(status, 0) << game.Err();
+        if (status != 0) return {};
         ExpectInOrder(game.Out(), expected);
         // A won stunt logs no failure and a failed one no completion.
         const bool wins = std::string(drive.script).find("-fails") == std::string::npos;
         EXPECT_EQ(game.Out().find(wins ? "stunt failed" : "stunt complete"), std::string::npos) << game.Out();
+        return game.Out();
     }
 };
 

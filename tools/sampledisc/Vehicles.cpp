@@ -2,7 +2,8 @@
 // arena's fallback model ("vehicles\\000\\Model000.van"), the prize cars the career's stunts on
 // the disc win and the cars its promotions win, each written as its kind of vehicle
 // (tools/lib/van/VanModels.h): saloons with a cabin and, where the game seats one, a passenger,
-// the motorcycle with its sidecar, the snowmobile, the tuk-tuk, the monster truck, the ice car.
+// the motorcycle with its sidecar, the snowmobile, the tuk-tuk, the monster truck, the ice car;
+// vehicle 19's roof can come off.
 #include <cstdio>
 #include <map>
 #include <string>
@@ -13,11 +14,27 @@
 
 namespace {
 
+constexpr int kPanelRoof = 3;
+// The Monaco saloon whose roof the stunt-23 ejection tears off and flings up: a roof with a
+// collision box of its own, so that it can leave the car as a loose body. Its flags stay 0, so no
+// knock breaks it off.
+constexpr int kRoofOffSaloon = 19;
+
+void LetTheRoofComeOff(van::Vehicle& v)
+{
+    for (van::Part& p : v.root.children)
+        if (p.type == 1 && p.subType == kPanelRoof)
+            p.panel.collision = true;
+}
+
 bool WriteVehicle(const kvdisc::DiscBuild& build, int id, const std::string& path)
 {
     std::vector<uint8_t> file;
     try {
-        file = van::Write(van::VehicleFor(id));
+        van::Vehicle v = van::VehicleFor(id);
+        if (id == kRoofOffSaloon)
+            LetTheRoofComeOff(v);
+        file = van::Write(v);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Vehicles: vehicle %d (%s): %s\n", id, path.c_str(), e.what());
         return false;
