@@ -2,7 +2,10 @@
 // program headless by its winning and its failing driving script (data/scripts/stunts/CITY/NAME.txt
 // and NAME-fails.txt): the log must show the script's "# expect:" lines in order (the clock
 // commands with the clocks' readings after each, every camera cut, the checks that fail and the
-// stunt's end), and the run's census every "# census:" entry (the vehicles it drove).
+// stunt's end), the run's census every "# census:" entry (the vehicles it drove, the sound banks
+// it loaded), and its sound commands each "# sound:" line's sample, played from one main-loop tick
+// and stopped at another ("bank 2 sample 3 plays from tick 404 to tick 502": the first non-player
+// car's bank, its siren).
 #include <filesystem>
 #include <fstream>
 
@@ -39,9 +42,10 @@ TEST_P(DirectorStunts, TheDrivingScriptReachesWhatItExpects) {
     const int last = kvtest::LastExpectedFrame(expected);
     ASSERT_GT(last, 0) << script << " names no game frame";
 
-    const std::filesystem::path censusFile = root / "census.txt";
+    const std::filesystem::path censusFile = root / "census.txt", packetsFile = root / "packets.txt";
     kvtest::Child game = Run({"--mission", d.drive.mission, "--input", script.string(), "--frames",
-                              std::to_string(last + kvtest::kTicksPastStuntFrame), "--census", censusFile.string()});
+                              std::to_string(last + kvtest::kTicksPastStuntFrame), "--census", censusFile.string(),
+                              "--sound-packets", packetsFile.string()});
     ASSERT_EQ(game.Wait(), 0) << game.Err();
     kvtest::ExpectInOrder(game.Out(), expected);
     const bool wins = std::string(d.drive.script).find("-fails") == std::string::npos;
@@ -50,6 +54,26 @@ TEST_P(DirectorStunts, TheDrivingScriptReachesWhatItExpects) {
     const std::vector<std::string> reached = LinesAfter(censusFile, "");
     for (const std::string& entry : census)
         EXPECT_NE(std::find(reached.begin(), reached.end(), entry), reached.end()) << "census entry " << entry;
+
+    // Packet lines "TICK TIME_NS WORD ARG...": play (0x0310 VOICE BANK SAMPLE), stop (0x0408 VOICE).
+    const std::vector<std::string> packets = LinesAfter(packetsFile, "");
+    for (const std::string& sound : LinesAfter(script, "# sound: ")) {
+        int bank = 0, sample = 0, from = 0, to = 0;
+        ASSERT_EQ(std::sscanf(sound.c_str(), "bank %d sample %d plays from tick %d to tick %d", &bank, &sample, &from, &to), 4)
+            << sound;
+        int voice = -1, played = -1, stopped = -1;
+        for (const std::string& line : packets) {
+            int tick = 0, v = 0, b = 0, s = 0;
+            if (std::sscanf(line.c_str(), "%d %*d 0x0310 %d %d %d", &tick, &v, &b, &s) == 4 && b == bank && s == sample &&
+                voice < 0) {
+                voice = v;
+                played = tick;
+            } else if (voice >= 0 && stopped < 0 && std::sscanf(line.c_str(), "%d %*d 0x0408 %d", &tick, &v) == 2 && v == voice)
+                stopped = tick;
+        }
+        EXPECT_EQ(played, from) << sound;
+        EXPECT_EQ(stopped, to) << sound;
+    }
 }
 
 std::string DirectorDriveName(const ::testing::TestParamInfo<DirectorDrive>& info) {
