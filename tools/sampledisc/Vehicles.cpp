@@ -42,10 +42,16 @@ bool WriteVehicle(const kvdisc::DiscBuild& build, int id, const std::string& pat
     return kvdisc::WriteFile(build.archiveDir / path, file, "Vehicles");
 }
 
+// The missions' AI-driven vehicles that no prize or promotion brings to the disc: the open-door
+// van (116) of London's parking stunt.
+constexpr int kMissionVehicles[] = {116};
+
 bool WriteVehicles(const kvdisc::DiscBuild& build)
 {
     std::map<std::string, int> files;
     for (int id : van::SampleDiscVehicles())
+        files[van::VehicleFilePath(id)] = id;
+    for (int id : kMissionVehicles)
         files[van::VehicleFilePath(id)] = id;
     for (const auto& [path, id] : files)
         if (!WriteVehicle(build, id, path))

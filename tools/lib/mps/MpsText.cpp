@@ -23,6 +23,8 @@
 #include "mps/MpsTrailer.h"
 #include "mps/MpsVolumes.h"
 #include "props/PropsWriter.h"
+#include "van/VanModels.h"
+#include "van/VanWriter.h"
 
 namespace mps {
 
@@ -154,6 +156,14 @@ Mission ParseText(const std::string& text, const std::string& folder) {
         } else if (verb == "player-vehicles" || verb == "npc-vehicles") {
             auto& ids = verb == "player-vehicles" ? m.playerVehicles : m.npcVehicles;
             for (const std::string& a : args) ids.push_back(static_cast<int32_t>(Number(a, line)));
+        } else if (verb == "npc-car") {
+            if (args.size() != 1) Fail(line, "npc-car VEHICLE");
+            const auto id = static_cast<int32_t>(Number(args[0], line));
+            if (id < 0 || id >= van::kVehicleIds) Fail(line, "no vehicle id " + args[0]);
+            // A car held in a mission is read as a version 1 file, whose wheel flags sit a byte up.
+            van::Vehicle car = van::VehicleFor(id);
+            car.gunv = true;
+            m.npcs.push_back(NPCCar{id, van::Write(car)});
         } else if (verb == "soundbank") {
             if (args.size() != 2) Fail(line, "soundbank BLOCK BANK");
             const auto block = static_cast<int32_t>(Number(args[0], line)), bank = static_cast<int32_t>(Number(args[1], line));

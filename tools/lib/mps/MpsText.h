@@ -26,6 +26,10 @@
 //   clutter PROP X,Y,Z ... / clutter-stack PROP X,Y,Z COUNT STEP  (loose props: MpsClutter.h)
 //   clip ID actors=I,J nodes=K   trailer-slot ID...   (trailer clips and slots: MpsTrailer.h)
 //   player-vehicles ID...   npc-vehicles ID...   score PERCENT...   volumes N
+//   npc-car VEHICLE                                    (the next non-player car held in the mission, k
+//                                                       from 0: the vehicle id's sample-disc model; a
+//                                                       car drives it with pCarModel VEHICLE + 128 +
+//                                                       256 k)
 //   arenatoy MODEL PROP                                (the arena's toy model MODEL is the mission's prop PROP)
 //   soundbank BLOCK BANK                               (a sound bank the mission loads, four at most, in
 //                                                       the driver's mission slots in order; three at most
