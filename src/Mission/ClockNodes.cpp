@@ -20,6 +20,7 @@ char MissionIntroNode::s_szText[MissionIntroNode::INTRO_TEXT_SIZE] = {};
 BOOL ClockControlNode::OnEnable(_tagMESSAGE*) {
     if (m_bEnabled) return 0;
     m_bEnabled = 1;
+    NoteActedOnEnable();
     hw::census::Note("clock-command", m_iCommand);
     CMission* pMission = CMission::GetInstance();
     CTimer* pTimer = pMission->GetTimer();

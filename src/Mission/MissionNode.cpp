@@ -6,6 +6,8 @@
 
 IMPLEMENT_CREATECLASS(CMissionNode, "CCmdTarget", 0)
 
+void CMissionNode::NoteActedOnEnable() const { hw::census::Note("node-enabled", GetClassName(m_hThisObject)); }
+
 DWORD CMissionNode::MessageHandler(_tagMESSAGE* pMessage)
 {
     switch (pMessage->dwMessageID) {
