@@ -242,7 +242,8 @@ void Cosmetic::Detach(Car& car, MAm4& parentXF, int recursive)
 {
     if (!(state & PART_DETACHED)) {
         const bool player = !car.IsNonPlayer();
-        if (const char* name = BreakOffName(part->type, IsRiderModel(ModelIndex(car.vid)))) hw::census::Note("cosmetic-off", name);
+        if (const char* name = BreakOffName(part->type, IsRiderModel(ModelIndex(car.vid))))
+            hw::census::Note("cosmetic-off", name);
         if (part->type == COSMETIC_ENGINE && player && !(car.m_iCarFlags & CARFLAG_IGNOREDESTROYED))
             CMission::GetInstance()->StuntFailed(kFailCarWrecked);
         if (part->type == COSMETIC_DRIVER_SEAT) {

@@ -40,7 +40,8 @@ TEST_F(CensusNotesTest, ANodeCountsAsEnabledOnlyWhenItsEnablingTakes) {
         int enables;
         std::vector<std::string> want;
     } cases[] = {
-        {"a timer agrees and stays on", "node class=6 key=3,1\nprop float pTimeInterval 100\n", 1, {"node-enabled CTimerNode"}},
+        {"a timer agrees and stays on", "node class=6 key=3,1\nprop float pTimeInterval 100\n", 1,
+         {"node-enabled CTimerNode"}},
         {"an accumulator short of its threshold acts and stays off",
          "node class=8 key=3,1\nprop int pActivateThreshold 2\n", 1, {"node-enabled CAccumulatorNode"}},
         {"an accumulator at its threshold refuses", "node class=8 key=3,1\nprop int pActivateThreshold 0\n", 2, {}},
