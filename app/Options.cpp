@@ -105,7 +105,8 @@ const OptionRow kOptions[] = {
     {"--census", "FILE",
      "(developer switch) when the program ends, write what the run reached (classes made and updated, node types "
      "enabled and decided, actor types, effect kinds, hard-coded types, input streams, states, sound banks, "
-     "streams, save kinds) as sorted KIND NAME lines",
+     "streams, save kinds, vehicle kinds, toys, grounds, and behaviours: wheel sprays, points broken off, "
+     "ejections, clock commands, culled zones, trailer snapshots, fly-bys, movies) as sorted KIND NAME lines",
      &app::SetCensus, false, app::PathKind::WriteFile},
     {"--log-states", nullptr, "print the stack of game states whenever it changes", &app::SetLogStates},
     {"--log-debug", nullptr,

@@ -291,6 +291,7 @@ void Car::EjectDriver()
         m_pDriver->StartEjectDriverAnimation(e.exitMotion, e.nextMotion, e.trigger);
         m_bOpeningDoor = m_bOpeningDoor || e.openDoor;
         m_bEjection = true;
+        hw::census::Note("eject", stunt);
         // The log shows a run's ejection: the figure itself is seen only in pictures.
         hw::trace::Report("Car: the driver bales out (stunt %d) at game frame %u\n", stunt, static_cast<unsigned>(CBase::GetGameFrame()));
         return;
@@ -300,6 +301,7 @@ void Car::EjectDriver()
         return;
     }
     m_pDriver->StartEjectDriverAnimation(DRIVER_SNOWMOBILE_CURL_DRIVER_SNOWMOBILE, DRIVER_SNOWMOBILE_CURL_DRIVER_SNOWMOBILE, 1.0f);
+    hw::census::Note("eject", stunt);
     if (pInput)
         pInput->OnCommand(kCommandDriverGone);
     if (m_pRoof && !(m_pRoof->state & PART_DETACHED)) {

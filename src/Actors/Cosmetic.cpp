@@ -9,6 +9,7 @@
 #include "Mission/Mission.h"
 #include "Sfx/SfxServices.h"
 #include "System/SerialiseFields.h"
+#include "hw/census.h"
 #include "physics/objects/phObject.h"
 
 const MAv3 Cosmetic::DEFAULT_CHASE_CAM(8.0f, 1.25f, 0.0f);
@@ -24,6 +25,19 @@ constexpr unsigned kFailCarWrecked = 4, kFailDriverLost = 6;
 
 // A rider thrown off in a crash pops up off the seat (the car's own velocity comes with it).
 const MAv4 kCrashKick(0.0f, 1.0f, 0.0f, 0.25f);
+
+// The census's name of a point with behaviour of its own, as it breaks off; the others, camera
+// mounts and such, are not named.
+const char* BreakOffName(s32 id, bool rider)
+{
+    switch (id) {
+    case COSMETIC_EXHAUST: return "EXHAUST";
+    case COSMETIC_ENGINE: return "ENGINE";
+    case COSMETIC_DRIVER_SEAT: return rider ? "RIDER" : "DRIVER";
+    case COSMETIC_PASSENGER_SEAT: return "PASSENGER";
+    default: return nullptr;
+    }
+}
 
 } // namespace
 
@@ -228,6 +242,8 @@ void Cosmetic::Detach(Car& car, MAm4& parentXF, int recursive)
 {
     if (!(state & PART_DETACHED)) {
         const bool player = !car.IsNonPlayer();
+        if (const char* name = BreakOffName(part->type, IsRiderModel(ModelIndex(car.vid))))
+            hw::census::Note("cosmetic-off", name);
         if (part->type == COSMETIC_ENGINE && player && !(car.m_iCarFlags & CARFLAG_IGNOREDESTROYED))
             CMission::GetInstance()->StuntFailed(kFailCarWrecked);
         if (part->type == COSMETIC_DRIVER_SEAT) {

@@ -224,11 +224,23 @@ bool SeatsAPassenger(const VEHICLE* v)
     return false;
 }
 
+// The vans of the model list (models 35, 36, 46 and 57). The open-door van (116) is told apart by
+// its door, and the wrecked van (110) is a wreck.
+bool IsVanModel(u32 model)
+{
+    return model == 35 || model == 36 || model == 46 || model == 57;
+}
+
 } // namespace
 
 const char* VehicleCensusKind(const Car& car)
 {
-    // The models the game's own code tells apart, then the saloons by their seats.
+    // The police and van models by their model, whoever drives them; then the models the game's
+    // own code tells apart, then the saloons by their seats.
+    if (car.IsNonPlayerPoliceCar())
+        return "police-car";
+    if (IsVanModel(ModelIndex(car.vid)))
+        return "van";
     if (car.IsNonPlayer())
         return "mission-car";
     if (car.HasASideCar())
@@ -245,7 +257,5 @@ const char* VehicleCensusKind(const Car& car)
         return "falls-apart-car";
     if (car.IsATransitOpenDoor())
         return "open-door-van";
-    if (car.IsNonPlayerPoliceCar())
-        return "police-car";
     return SeatsAPassenger(car.pVehicle) ? "passenger-car" : "car";
 }

@@ -8,6 +8,7 @@
 #include "System/Input.h"
 #include "System/System.h"
 #include "xavstr/ee/XAVStr.h"
+#include "hw/census.h"
 
 IMPLEMENT_GAMESTATE(MoviePlayerState)
 
@@ -42,11 +43,18 @@ void MoviePlayerState::MovieDecide(int, DWORD dwMovie) {
     bAllowSkip = true;
     bAllowXSkip = false;
     switch (dwMovie) {
-    case MOVIE_LICENSE: bAllowSkip = false; break;
+    case MOVIE_LICENSE:
+        bAllowSkip = false;
+        hw::census::Note("movie", "licence");
+        break;
     case MOVIE_ROLLING:
-    case MOVIE_ROLLING2: bAllowXSkip = true; break;
+    case MOVIE_ROLLING2:
+        bAllowXSkip = true;
+        hw::census::Note("movie", "rolling-demo");
+        break;
     case MOVIE_OUTRO:
         bAllowXSkip = true;
+        hw::census::Note("movie", "outro");
         bCountryIntro = false;
         break;
     default: break;

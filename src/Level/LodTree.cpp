@@ -7,6 +7,7 @@
 #include "Renderer/Shadow.h"
 #include "Renderer/ShadowPasses.h"
 #include "System/Heap/Heap.h"
+#include "hw/census.h"
 #include "hw/memory.h"
 #include "hw/trace.h"
 
@@ -945,6 +946,9 @@ unsigned findVisibleZones(unsigned mask)
         if (!isCulled_renderer(identity, unit, sphere))
             visible |= bits;
     }
+    if (hw::census::g_bOn) [[unlikely]]
+        for (unsigned hidden = mask & ~(visible | uncovered); hidden; hidden &= hidden - 1)
+            hw::census::Keep("zone-culled", std::countr_zero(hidden));
     return mask & (visible | uncovered);
 }
 

@@ -33,6 +33,7 @@ void CTrailerClipStartNode::OnReadProperties(IPropStreamIn* pStream) {
 }
 
 BOOL CTrailerClipStartNode::OnEnable(_tagMESSAGE*) {
+    NoteActedOnEnable();
     CMission* pMission = CMission::GetInstance();
     if (pMission->IsTrailer()) {
         SendSuccessMsg();

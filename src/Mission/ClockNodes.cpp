@@ -9,6 +9,7 @@
 #include "System/OverlayTexture.h"
 #include "System/language/LocalText.h"
 #include "felib/Source/IFrontend.h"
+#include "hw/census.h"
 #include "hw/trace.h"
 
 IMPLEMENT_CREATECLASS(ClockControlNode, "CMissionNode", 0)
@@ -19,6 +20,8 @@ char MissionIntroNode::s_szText[MissionIntroNode::INTRO_TEXT_SIZE] = {};
 BOOL ClockControlNode::OnEnable(_tagMESSAGE*) {
     if (m_bEnabled) return 0;
     m_bEnabled = 1;
+    NoteActedOnEnable();
+    hw::census::Note("clock-command", m_iCommand);
     CMission* pMission = CMission::GetInstance();
     CTimer* pTimer = pMission->GetTimer();
     CCountdown* pCountdown = pMission->GetCountdown();

@@ -46,6 +46,7 @@ void CTextBoxNode::OnReadProperties(IPropStreamIn* pStream) {
 
 BOOL CRenderZone::OnEnable(_tagMESSAGE*) {
     if (g_pSystem) {
+        NoteActedOnEnable();
         CLevel& level = g_pSystem->m_GameWorld;
         level.SetVisibleZones((level.GetVisibleZones() & ~static_cast<unsigned>(m_iRemoveZones)) |
                               static_cast<unsigned>(m_iAddZones));
@@ -76,6 +77,7 @@ BOOL CPadControlNode::OnSerialise(ISerialise& s) {
 BOOL CAIPathControl::OnEnable(_tagMESSAGE*) {
     if (!m_bActivated) {
         m_bActivated = 1;
+        NoteActedOnEnable();
         // A stream the mission cannot resolve is skipped; success is reported all the same.
         if (IInputStream* pStream = CMission::GetInstance()->ResolveInputStream(m_iStreamRef)) pStream->OnCommand(m_iCommand);
     }

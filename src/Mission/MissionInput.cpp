@@ -55,13 +55,16 @@ IInputStream* CMission::ResolveInputStream(int iIndex, HOBJECT hOwner) {
 }
 
 IInputStream* CMission::CreateStream(_tagINPUT_STREAM* pRecord, HOBJECT hOwner) {
-    hw::census::Note("stream", static_cast<int>(pRecord->eStreamType));
-    // A trailer mission's cars are driven as they were while their clip was recorded.
+    // A trailer mission's cars are driven as they were while their clip was recorded: the stream
+    // made is of the kind the clip kept, whatever the mission's record says.
     if (IsTrailer()) {
         u32 key[2];
         if (!GetObjectKey(hOwner, key)) return nullptr;
-        return GetTrailerStore().CreateTrailerInput(*pRecord, key[0], key[1]);
+        IInputStream* pMade = GetTrailerStore().CreateTrailerInput(*pRecord, key[0], key[1]);
+        if (pMade) hw::census::Note("stream", static_cast<int>(pMade->GetTrailerInputType()));
+        return pMade;
     }
+    hw::census::Note("stream", static_cast<int>(pRecord->eStreamType));
     switch (pRecord->eStreamType) {
     case IST_Normal: return GetPlayerInput();
     case IST_AI_Path: {

@@ -6,6 +6,8 @@
 
 IMPLEMENT_CREATECLASS(CMissionNode, "CCmdTarget", 0)
 
+void CMissionNode::NoteActedOnEnable() const { hw::census::Note("node-enabled", GetClassName(m_hThisObject)); }
+
 DWORD CMissionNode::MessageHandler(_tagMESSAGE* pMessage)
 {
     switch (pMessage->dwMessageID) {
@@ -26,8 +28,6 @@ DWORD CMissionNode::MessageHandler(_tagMESSAGE* pMessage)
         OnPathComplete(pMessage->pParam);
         return 1;
     case MSG_ENABLE:
-        // A node that acts at once may answer its enabling without staying on: it was enabled all the same.
-        hw::census::Note("node-enabled", GetClassName(m_hThisObject));
         if (!OnEnable(pMessage))
             return 0;
         EnableLogicNode(m_hThisObject);

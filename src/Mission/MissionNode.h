@@ -27,4 +27,9 @@ public:
     void SendSuccessMsg();
     void SendFailedMsg();
     void SendSpecificMsg(unsigned n);
+
+protected:
+    // For the census: an enabling the node acted on at once, though it does not stay on. An
+    // enabling it agrees to is counted when the node is marked enabled; one it refuses, never.
+    void NoteActedOnEnable() const;
 };

@@ -62,6 +62,7 @@ void ObjectActivityNode::Send(DWORD dwMessage, void* pParam, DWORD dwParam) {
 
 BOOL ObjectActivityNode::OnEnable(_tagMESSAGE*) {
     if (m_bEnabled) return 0;
+    NoteActedOnEnable();
     if (!(m_iFlags & 1)) m_bEnabled = 1;
     for (const Activity& a : kActivities) {
         if (a.id != m_iActivity) continue;

@@ -43,6 +43,7 @@ void CBroadcastNode::Relay(unsigned uMessage) {
 }
 
 BOOL CBroadcastNode::OnEnable(_tagMESSAGE*) {
+    NoteActedOnEnable();
     Relay(MSG_ENABLE);
     return 0;
 }
@@ -61,6 +62,7 @@ BOOL CAccumulatorNode::OnSerialise(ISerialise& s) {
 BOOL CAccumulatorNode::OnEnable(_tagMESSAGE*) {
     if (m_iEnables >= m_iThreshold) return 0;
     ++m_iEnables;
+    NoteActedOnEnable();
     hw::trace::Report("Accumulator: %d of %d at game frame %u\n", m_iEnables, m_iThreshold, CBase::GetGameFrame());
     if (m_iEnables == m_iThreshold) SendSuccessMsg();
     return 0;

@@ -143,6 +143,7 @@ void ArenaGameGateCounter::OnInitialUpdate() {
 
 BOOL ArenaGameGateCounter::OnEnable(_tagMESSAGE*) {
     ++m_iGateCount;
+    NoteActedOnEnable();
     agGetArenaGames().incCurrentAutoTestGate();
     return 0;
 }

@@ -60,6 +60,7 @@ void CTimerNode::OnReadProperties(IPropStreamIn* pStream) {
 BOOL CTaskNode::OnEnable(_tagMESSAGE*) {
     if (!m_bActivated) {
         m_bActivated = 1;
+        NoteActedOnEnable();
         SendMessage(m_hTaskObject, MSG_TASKSTART);
     }
     DisableLogicNode(m_hThisObject);
@@ -92,6 +93,7 @@ void CScoreNode::Report(bool bSucceeded) {
 }
 
 BOOL CScoreNode::OnEnable(_tagMESSAGE*) {
+    NoteActedOnEnable();
     Report(true);
     DisableLogicNode(m_hThisObject);
     return 0;
@@ -112,6 +114,7 @@ void CScoreNode::OnReadProperties(IPropStreamIn* pStream) {
 BOOL CPlaySoundNode::OnEnable(_tagMESSAGE*) {
     if (!m_bEnabled) {
         m_bEnabled = 1;
+        NoteActedOnEnable();
         CMission* pMission = CMission::GetInstance();
         const bool bPlays = pMission->IsRecording() ? !(m_iFlags & SOUND_NOT_RECORDED) : (m_iFlags & SOUND_IN_REPLAY) != 0;
         if (bPlays && m_AudioClip.bankIndex >= 0) pMission->PlaySound(m_AudioClip, (m_iFlags & SOUND_PLAY_FLAG_OFF) ? 0 : 1);

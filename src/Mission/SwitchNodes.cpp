@@ -60,6 +60,7 @@ void ActorEnableDisable::OnReadProperties(IPropStreamIn* pStream) {
 
 BOOL ActorEnableDisable::Switch(DWORD dwMessage) {
     if (m_bSpent) return 0;
+    if (dwMessage == MSG_ACTIVATE) NoteActedOnEnable();
     if (!(m_iFlags & 1)) m_bSpent = 1;
     if (m_hTarget) SendMessage(m_hTarget, dwMessage);
     for (int i = 0; i < m_iNumTargets; ++i)
@@ -80,6 +81,7 @@ BOOL ActorEnableDisable::OnSerialise(ISerialise& s) {
 // ---- CConverterNode -------------------------------------------------------------------------------
 
 BOOL CConverterNode::OnEnable(_tagMESSAGE*) {
+    NoteActedOnEnable();
     SendSuccessMsg();
     SendSpecificMsg(MSG_ACTIVATE);
     return 0;
@@ -102,6 +104,7 @@ u32 (*CRandomNode::s_pfnCycleCounter)() = &ProcessorCycles;
 
 BOOL CRandomNode::Pass(DWORD dwMessage) {
     if (!m_bExpired) {
+        if (dwMessage == MSG_ENABLE) NoteActedOnEnable();
         const u32 uSeed = m_bReplaySafe ? CBase::GetGameFrame() : s_pfnCycleCounter() / 10u;
         CMission::GetInstance()->NotifyRandomNodeSpecific(m_hThisObject, dwMessage, uSeed);
     }

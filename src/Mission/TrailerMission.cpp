@@ -11,6 +11,7 @@
 #include "Sound/ee/SoundAdmin.h"
 #include "System/Serialise.h"
 #include "System/System.h"
+#include "hw/census.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ void WriteSnapshotRecord(IStream* pStream, HOBJECT h, u32 uIdent, const u32 (&ke
     pStream->Write(&record, sizeof record);
     pStream->Write(&uFlags, 4);
     SerialiseOut out(pStream);
+    hw::census::Note("snapshot", GetClassName(h));
     SendMessage(h, MSG_SERIALISE, static_cast<ISerialise*>(&out), 0);
     record.uDataLength = pStream->GetPosition() - uAt - SNAPSHOT_HEADER_SIZE;
     PatchSnapshotHeader(pStream, uAt, &record);

@@ -9,6 +9,7 @@
 #include "Mission/TrailerInputStream.h"
 #include "System/ParkedInputStream.h"
 #include "System/Serialise.h"
+#include "hw/census.h"
 
 namespace {
 
@@ -352,6 +353,7 @@ void CTrailerSnapshot::SendSnapshotInformation() {
         else
             SetNodeFlags(h, uFlags);
         SerialiseIn in(&record);
+        hw::census::Note("snapshot", GetClassName(h));
         SendMessage(h, MSG_SERIALISE, static_cast<ISerialise*>(&in), 0);
     });
 }

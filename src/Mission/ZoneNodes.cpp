@@ -179,6 +179,7 @@ void CollisionWatchNode::OnReadProperties(IPropStreamIn* pStream) {
 // ---- CTrailerClipEndNode ------------------------------------------------------------------------
 
 BOOL CTrailerClipEndNode::OnEnable(_tagMESSAGE*) {
+    NoteActedOnEnable();
     CMission* pMission = CMission::GetInstance();
     if (!pMission->IsTrailer()) {
         if (m_iTrailerClip == -1) {
@@ -237,6 +238,7 @@ void CActorSetControlNode::OnReadProperties(IPropStreamIn* pStream) {
 BOOL CharacterControlNode::OnEnable(_tagMESSAGE*) {
     if (m_bEnabled) return 0;
     m_bEnabled = 1;
+    NoteActedOnEnable();
     if (m_hTarget && m_iMessage == 1) SendMessage(m_hTarget, MSG_CHANGEACTION, nullptr, static_cast<DWORD>(m_iAction));
     return 0;
 }

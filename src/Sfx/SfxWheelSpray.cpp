@@ -112,6 +112,7 @@ CSfxSnow::~CSfxSnow() {
 }
 
 void CSfxSnow::StartEmittingSnow() {
+    hw::census::Note("wheel-effect", "SNOW");
     SfxEach(List().p, 2, [](CParticlesEmitter& e) { e.StartEmittingParticles(); });
 }
 void CSfxSnow::StopEmittingSnow() {

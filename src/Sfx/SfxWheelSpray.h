@@ -4,6 +4,7 @@
 
 #include "Sfx/SfxSnapshot.h"
 #include "Sfx/ParticlesEmitter.h"
+#include "hw/census.h"
 
 struct SCompiledTsdHeader;
 struct SSfxEmitterTuning;
@@ -13,11 +14,11 @@ public:
     explicit CSfxDust(SCompiledTsdHeader* tsc);
     ~CSfxDust() override;
 
-    void StartEmittingDust() { if (m_Dust) m_Dust->StartEmittingParticles(); }
+    void StartEmittingDust() { if (m_Dust) { hw::census::Note("wheel-effect", "DUST"); m_Dust->StartEmittingParticles(); } }
     void StopEmittingDust() { if (m_Dust) m_Dust->StopEmittingParticles(); }
-    void StartEmittingMud() { if (m_Mud) m_Mud->StartEmittingParticles(); }
+    void StartEmittingMud() { if (m_Mud) { hw::census::Note("wheel-effect", "MUD"); m_Mud->StartEmittingParticles(); } }
     void StopEmittingMud() { if (m_Mud) m_Mud->StopEmittingParticles(); }
-    void StartEmittingGrass() { if (m_Grass) m_Grass->StartEmittingParticles(); }
+    void StartEmittingGrass() { if (m_Grass) { hw::census::Note("wheel-effect", "GRASS"); m_Grass->StartEmittingParticles(); } }
     void StopEmittingGrass() { if (m_Grass) m_Grass->StopEmittingParticles(); }
     void SetWheelPosition(Vector3_32 p);
     // Mud flies along dir at speed; grass the same way but never slower than speed 2, and ever
@@ -48,7 +49,7 @@ public:
 
     void StartEmittingSnow();
     void StopEmittingSnow();
-    void StartKickingSnow() { if (m_Smoke2) m_Smoke2->StartEmittingParticles(); }
+    void StartKickingSnow() { if (m_Smoke2) { hw::census::Note("wheel-effect", "SNOW-KICK"); m_Smoke2->StartEmittingParticles(); } }
     void StopKickingSnow() { if (m_Smoke2) m_Smoke2->StopEmittingParticles(); }
     void SetWheelPosition(Vector3_32 p);
     void SetKickingDirection(Vector3_32 dir, float fSpeed);
@@ -74,7 +75,7 @@ public:
     explicit CSfxSmoke(SCompiledTsdHeader* tsc);
     ~CSfxSmoke() override;
 
-    void StartEmittingSmoke() { if (m_Wheel) m_Wheel->StartEmittingParticles(); }
+    void StartEmittingSmoke() { if (m_Wheel) { hw::census::Note("wheel-effect", "SMOKE"); m_Wheel->StartEmittingParticles(); } }
     void StopEmittingSmoke() { if (m_Wheel) m_Wheel->StopEmittingParticles(); }
     void SetWheelPosition(Vector3_32 p) { if (m_Wheel) m_Wheel->SetEmitterPosition(p); }
     // The start alpha of new smoke (0-255): the tuning's own is 0, so smoke shows only after it.

@@ -2,11 +2,14 @@
 // roads, and the driving scripts of the stunts that use the rarer node, actor, effect and stream
 // kinds and the other vehicles) played headless with --census, their censuses merged, and every
 // entry of the game's own class and type tables looked for in the merge, with every kind of
-// vehicle the disc's files hold and every kind of arena toy, both placed and ridden. What the game's
-// own routing never reaches is listed below with its reason; nothing else may be missing.
+// vehicle the disc's files hold and every kind of arena toy, both placed and ridden, and every
+// behaviour of the behaviour table (what the game did, noted where it happened). What the game's
+// own routing never reaches is listed below with its reason; nothing else may be missing. The
+// merge is left in the build tree as census-merged.txt for a person to read.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -65,6 +68,10 @@ std::vector<Road> StoredRoads() {
         {{{"NewCareer.txt", {"--frames", "1903"}}}},
         {{{"CareerStuntsAfterAWin.txt", {"--frames", "2153"}}}},
         {{{"MainMenuStuntDriven.txt", {"--frames", "945"}}}},
+        // The main menu's stunt won, its replay watched, and the outro that follows skipped.
+        {{{"MainMenuStuntOutro.txt", {"--frames", "1500"}}}},
+        // The main menu left idle into the rolling demo, skipped.
+        {{{"RollingDemo.txt", {"--frames", "1700"}}}},
         {{{"MainMenuToScoreScreen.txt", {"--frames", "1200"}}}},
         {{{"MainMenuToArena.txt", {"--frames", "1400"}}}},
         {{{"SaveReplay.txt", {"--frames", "3503"}}}},
@@ -101,7 +108,8 @@ std::vector<Road> StoredRoads() {
 }
 
 // The stunts' driving scripts (data/scripts/stunts/CITY/NAME.txt) the census plays besides: the
-// stunts made for the rarer kinds, each won and failed, and the vehicle stunts won. Each names its mission in its header
+// stunts made for the rarer kinds, each won and failed, the vehicle stunts won, and the motorcycle
+// whose rider is thrown off. Each names its mission in its header
 // ("`--mission CITY/NAME.mps`") and the last game frame it expects.
 const char* const kStuntScripts[] = {
     "Arena/crossing.txt",        "Arena/crossing-fails.txt",       "London/dolly.txt",
@@ -113,7 +121,7 @@ const char* const kStuntScripts[] = {
     "London/fxfire.txt",         "London/fxfire-fails.txt",        "Switz/fxsnow.txt",
     "Switz/fxsnow-fails.txt",    "Egypt/fxtank.txt",               "Egypt/fxtank-fails.txt",
     "London/bike.txt",           "London/wreck.txt",               "London/fallapart.txt",
-    "London/crusher.txt",        "Switz/sled.txt",
+    "London/crusher.txt",        "Switz/sled.txt",                 "London/bike-fails.txt",
 };
 
 // "`--mission X`" in a script's header: the mission it plays.
@@ -204,6 +212,12 @@ const std::map<std::string, const char*> kNeverRouted = {
      "and on a console pad it would end as it starts"},
 };
 
+// The merge of every road's census, kept in the build tree for a person to read.
+void WriteMerged(const std::set<std::string>& census, const fs::path& path) {
+    std::ofstream out(path);
+    for (const std::string& entry : census) out << entry << '\n';
+}
+
 class WholeGameCensus : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -220,6 +234,52 @@ protected:
     }
     fs::path root;
 };
+
+// What the game does, noted where it happens, with the road that reaches it. kComing marks what
+// content still to come reaches: printed, not required while kRequireComing is false; a line is
+// required by moving its mark to kToday, or all of them by flipping kRequireComing. An entry that
+// ends in a space stands for any entry of its kind.
+enum Reached { kToday, kComing };
+constexpr bool kRequireComing = false;
+struct Behaviour {
+    const char* entry;
+    Reached reached;
+    const char* road;
+};
+const Behaviour kBehaviours[] = {
+    {"wheel-effect DUST", kToday, "MainMenuStuntDriven.txt: the wheels spin away from the start"},
+    {"wheel-effect MUD", kToday, "MainMenuStuntDriven.txt: the same spin throws mud"},
+    {"wheel-effect SMOKE", kToday, "MainMenuStuntDriven.txt: and smokes on tarmac"},
+    {"wheel-effect SNOW", kToday, "Switz/checkpts.txt, Switz/fxsnow.txt, Switz/sled.txt: snow spray"},
+    {"wheel-effect SNOW-KICK", kToday, "the same: snow kicked up by a spinning wheel"},
+    {"wheel-effect GRASS", kComing, "a stunt whose driven wheels spin on grass"},
+    {"cosmetic-off ENGINE", kComing, "a wreck whose engine breaks off with its panel"},
+    {"cosmetic-off RIDER", kToday, "London/bike-fails.txt: the sidecar motorcycle's rider thrown off"},
+    {"eject 16", kToday, "Egypt/fxtank.txt: the driver bales out of the truck"},
+    {"eject 12", kComing, "stunt 12's snowmobile bale-out"},
+    {"eject 20", kComing, "stunt 20's sports car bale-out"},
+    {"eject 23", kComing, "stunt 23: the roof comes off and the driver flies straight up"},
+    {"clock-command 5", kToday, "Monaco/pitstop.txt: the timer stops in the pit"},
+    {"clock-command 6", kToday, "Monaco/pitstop.txt: and starts again on the way out"},
+    {"zone-culled ", kComing, "a mission whose culling sphere leaves the camera's view"},
+    {"snapshot Car", kToday, "MainMenuStuntDriven.txt: a trailer clip keeps the car; LoadCareerTrailer.txt restores it"},
+    {"snapshot CTrailerClipStartNode", kToday, "MainMenuStuntDriven.txt: and the clip's start node"},
+    {"snapshot CAIPath", kToday, "Career.txt: the clips the career records keep its AI cars' paths"},
+    {"snapshot CarAIWaypoint", kToday, "Career.txt: and their waypoints"},
+    {"flyby flybys\\London\\stunt1.mps", kToday, "NewCareer.txt: London's fly-by before its first stunt"},
+    {"vehicle mission-car", kToday, "ArenaDrive.txt: the arena's other cars"},
+    {"vehicle van", kComing, "a stunt with a van"},
+    {"vehicle police-car", kComing, "a stunt with a police car"},
+    {"movie licence", kToday, "every road from the start: the licence movie"},
+    {"movie outro", kToday, "MainMenuStuntOutro.txt"},
+    {"movie rolling-demo", kToday, "RollingDemo.txt"},
+};
+
+bool Holds(const std::set<std::string>& census, const std::string& entry) {
+    if (entry.empty() || entry.back() != ' ') return census.count(entry) != 0;
+    const auto at = census.lower_bound(entry);
+    return at != census.end() && at->rfind(entry, 0) == 0;
+}
 
 // Every entry the census must hold: each registered class made, each logic-node type enabled,
 // each actor type, special-effect kind, hard-coded type and input-stream type, each game state.
@@ -290,6 +350,7 @@ TEST_F(WholeGameCensus, TheStoredScriptsReachEveryClassNodeActorEffectStreamAndS
         for (const Outcome& o : road) EXPECT_EQ(o.status, 0) << o.what << ":\n" << o.err;
 
     const std::set<std::string> census = ReadCensus(root);
+    WriteMerged(census, fs::path(KV_BUILD_DIR) / "census-merged.txt");
     std::string missing;
     for (const std::string& entry : TableEntries())
         if (!census.count(entry) && !kNeverRouted.count(entry)) missing += "  " + entry + "\n";
@@ -298,6 +359,14 @@ TEST_F(WholeGameCensus, TheStoredScriptsReachEveryClassNodeActorEffectStreamAndS
     for (const std::string& entry : KindEntries())
         if (!census.count(entry)) kinds += "  " + entry + "\n";
     EXPECT_TRUE(kinds.empty()) << "vehicle and toy kinds never reached by the stored scripts:\n" << kinds;
+    std::string behaviours, coming;
+    for (const Behaviour& b : kBehaviours) {
+        if (Holds(census, b.entry)) continue;
+        const std::string line = std::string("  ") + b.entry + "  (" + b.road + ")\n";
+        (b.reached == kToday || kRequireComing ? behaviours : coming) += line;
+    }
+    EXPECT_TRUE(behaviours.empty()) << "behaviours no stored script reaches:\n" << behaviours;
+    if (!coming.empty()) std::printf("behaviours that content still to come will reach:\n%s", coming.c_str());
     // An exception that the scripts do reach no longer needs its reason.
     for (const auto& [entry, why] : kNeverRouted) EXPECT_FALSE(census.count(entry)) << entry << " is reached now";
 }

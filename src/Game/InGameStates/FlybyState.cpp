@@ -18,6 +18,7 @@
 #include "physics/interface/phEngine.h"
 #include "sce/libgraph.h"
 #include "xavstr/ee/XAVStr.h"
+#include "hw/census.h"
 
 IMPLEMENT_GAMESTATE(CFlybyState)
 
@@ -42,6 +43,7 @@ DWORD CFlybyState::OnInitialise(void*, DWORD) {
     Updateable::pause(false);
     SoundPause()(false);
     CMission::GetInstance()->Begin();
+    hw::census::Note("flyby", CMission::GetInstance()->GetLoadFile());
     SoundAdmin::get(SoundAdmin::FLYBY);
     pFBSubs = new CFlybySubtitles;
     // The loading picture stays up, its animation turning, until the fly-by draws its first frame
