@@ -239,7 +239,8 @@ const char* VehicleCensusKind(const Car& car)
     // own code tells apart, then the saloons by their seats.
     if (car.IsNonPlayerPoliceCar())
         return "police-car";
-    if (IsVanModel(ModelIndex(car.vid)))
+    // An open-door van the car AI drives is a van like the others: only the player's shows its door.
+    if (IsVanModel(ModelIndex(car.vid)) || (car.IsNonPlayer() && car.IsATransitOpenDoor()))
         return "van";
     if (car.IsNonPlayer())
         return "mission-car";
