@@ -152,6 +152,7 @@ enum FE_INGAME_ITEM : unsigned short {
     SRI_TEXT_INFO_5 = 66,
     SRI_TEXT_NAME_INFO = 76, // why the last name was refused
     SRI_TEXT_WORKING = 81,   // what the working screen is doing ("SAVING THE REPLAY")
+    SRI_TEXT_TITLE = 83,     // the browser's title: what the menu item that opened it saves or loads
 };
 
 constexpr unsigned short SaveMenuSlotItem(int slot) { return static_cast<unsigned short>(SRI_SLOT_FIRST - slot); }

@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
              .log = "[FELIB] CfeProject::LoadProject(...) : text file FRONTEND\\MAINFE\\TEXT\\TSTRINGS.TXT is missing\n",
              .stopsBy = 176},
         Case{.name = "MainMenuTextsCutShort", .file = "FRONTEND\\MAINFE\\TEXT\\TSTRINGS.TXT", .damage = CutTo(1000),
-             .error = "content fault: FRONTEND\\MAINFE\\TEXT\\TSTRINGS.TXT: text file ends after 50 of 134 texts\n",
+             .error = "content fault: FRONTEND\\MAINFE\\TEXT\\TSTRINGS.TXT: text file ends after 43 of 137 texts\n",
              .log = ""},
         Case{.name = "MainMenuFontsMissing", .file = "FRONTEND\\MAINFE\\FONTS\\REZADE.BKS", .damage = Remove(),
              .error = "content fault: FRONTEND\\MAINFE\\FONTS\\REZADE.BKS: the file is not in the disc archive\n",

@@ -322,7 +322,7 @@ TEST_F(WholeGamePictureTest, TheMainMenuAndThenTheLoadingPictureShowWhatTheDiscH
 // halves its frames, and its sprites must go into the displayed field themselves.
 TEST_F(WholeGamePictureTest, TheLevelLoadShowsTheWholeFirstLoadingPicture) {
     std::vector<std::pair<int, int>> points;
-    // Both sides of the lighter band, and the band itself, at the left, middle and right.
+    // The sky, the towers and the street, at the left, middle and right.
     for (int x : {8, 320, 560})
         for (int y : {20, 200, 260, 290, 440, 500}) points.emplace_back(x, y);
     EXPECT_TRUE(LoadingPictureShown(run(), points));

@@ -35,7 +35,7 @@ struct Drawn {
     std::string text;
     int x, y, font;
     float sx, sy;
-    int r, g, b, a;
+    int r, g, b, a, align;
 };
 
 // The front end the gallery talks to: what it was asked to show, handle and draw.
@@ -53,8 +53,8 @@ public:
     }
     void DrawScene() override { ++scenes; }
     void DrawString(const char* text, short x, short y, unsigned char font, float sx, float sy, unsigned char r,
-                    unsigned char g, unsigned char b, unsigned char a, unsigned char) override {
-        strings.push_back({text, x, y, font, sx, sy, r, g, b, a});
+                    unsigned char g, unsigned char b, unsigned char a, unsigned char align) override {
+        strings.push_back({text, x, y, font, sx, sy, r, g, b, a, align});
     }
     void SetScreen(char* label, bool, bool, bool) override { screens.emplace_back(label); }
 };
@@ -254,10 +254,10 @@ TEST_F(WinToyStateTest, TheCaptionNamesTheItemAndFadesWithTheSlide) {
         const char* text;
         int alpha;
     };
-    const Case cases[] = {{false, 0.0f, " a new car", 255},      {true, 0.0f, " a new car", 255},
-                          {true, 0.25f, " a new car", 127},      {true, 0.49f, " a new car", 5},
-                          {true, 0.5f, " a new arena toy", 0},   {true, 0.75f, " a new arena toy", 127},
-                          {true, 0.999f, " a new arena toy", 254}};
+    const Case cases[] = {{false, 0.0f, "a new car", 255},      {true, 0.0f, "a new car", 255},
+                          {true, 0.25f, "a new car", 127},      {true, 0.49f, "a new car", 5},
+                          {true, 0.5f, "a new arena toy", 0},   {true, 0.75f, "a new arena toy", 127},
+                          {true, 0.999f, "a new arena toy", 254}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.t);
         g->m_State = c.sliding ? CWinToyState::State_SlideLeft : CWinToyState::State_Idle;
@@ -268,8 +268,10 @@ TEST_F(WinToyStateTest, TheCaptionNamesTheItemAndFadesWithTheSlide) {
         const Drawn& d = m_frontend.strings[0];
         EXPECT_EQ(d.text, c.text);
         EXPECT_EQ(d.a, c.alpha);
-        EXPECT_EQ(d.x, 228);
-        EXPECT_EQ(d.y, 88);
+        // Centred on the screen's middle, its top on line 88.
+        EXPECT_EQ(d.x, 320);
+        EXPECT_EQ(d.y, 96);
+        EXPECT_EQ(d.align, 2);
         EXPECT_EQ(d.font, 0);
         EXPECT_EQ(d.sx, 1.0f);
         EXPECT_EQ(d.sy, 0.8f);

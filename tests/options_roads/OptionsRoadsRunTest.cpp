@@ -240,8 +240,10 @@ TEST_F(OptionsRoads, ATrainingRunIsSavedFromItsEndMenu) {
     const int x = B::x + B::w + 32, y = B::y + 4 * B::step;
     EXPECT_TRUE(kvtest::ShowsText(kvtest::ShotAt(root / "shots", save - 10, kEvery), u"SAVE RUN", x, y, x + B::w, y + B::h));
     using L = kvfep::SaveMenuLayout;
-    EXPECT_TRUE(kvtest::ShowsText(kvtest::ShotAt(root / "shots", save + 40, kEvery), u"SAVE REPLAY", L::titleLeft,
-                                  L::titleTop, L::titleRight, L::titleBottom));
+    // The browser is titled after what it saves: the run, not a replay.
+    const tsc::Image browser = kvtest::ShotAt(root / "shots", save + 40, kEvery);
+    EXPECT_TRUE(kvtest::ShowsText(browser, u"SAVE RUN", L::titleLeft, L::titleTop, L::titleRight, L::titleBottom));
+    EXPECT_FALSE(kvtest::ShowsText(browser, u"SAVE REPLAY", L::titleLeft, L::titleTop, L::titleRight, L::titleBottom));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// The splash pictures ("MEDIA\SPLASH\LIC.TSC", "REF.TSC": 512 x 512 gradients in hues of their
-// own, drawn as the loading pictures are).
+// The splash pictures ("MEDIA\SPLASH\LIC.TSC", "REF.TSC": 512 x 512, the loading pictures' city
+// in hues of their own).
 #include <cstdio>
 
 #include "Contributor.h"

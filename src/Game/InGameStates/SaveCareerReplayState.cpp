@@ -565,7 +565,20 @@ const char* CSaveCareerReplayState::GetInfoText(int line) {
 }
 
 const char* CSaveCareerReplayState::GetWorkingText() const {
-    return m_modeOfOperation == MODE_SAVE_ARENA_LAYOUT ? "SAVING THE LAYOUT" : "SAVING THE REPLAY";
+    if (m_modeOfOperation == MODE_SAVE_ARENA_LAYOUT) return "SAVING THE LAYOUT";
+    return m_modeOfOperation == MODE_SAVE_TRAINING_GAME_REPLAY ? "SAVING THE RUN" : "SAVING THE REPLAY";
+}
+
+// One browser screen serves every mode; its title names what the player came to save or load, as
+// the menu item that opened it did.
+const char* CSaveCareerReplayState::GetTitleText() const {
+    switch (m_modeOfOperation) {
+    case MODE_SAVE_ARENA_LAYOUT: return "SAVE LAYOUT";
+    case MODE_SAVE_TRAINING_GAME_REPLAY: return "SAVE RUN";
+    case MODE_LOAD_ARENA_LAYOUT: return "LOAD LAYOUT";
+    case MODE_LOAD_ARENA_REPLAY: return "LOAD REPLAY";
+    default: return "SAVE REPLAY";
+    }
 }
 
 // ---- The library's callback ----------------------------------------------------------------------
@@ -591,6 +604,7 @@ void CSaveCareerReplayState::SaveCareerReplayMessageHandler(unsigned short messa
         else if (id >= SRI_TEXT_INFO_1 && id <= SRI_TEXT_INFO_5) pszText = p->GetInfoText(id - SRI_TEXT_INFO_1 + 1);
         else if (id == SRI_TEXT_NAME_INFO) pszText = p->GetNameEntryInfo();
         else if (id == SRI_TEXT_WORKING) pszText = p->GetWorkingText();
+        else if (id == SRI_TEXT_TITLE) pszText = p->GetTitleText();
         if (pszText && pData) ConstructFEReturnData(pszText, pData);
         return;
     }

@@ -88,6 +88,7 @@ public:
     const char* GetNameEntryInfo() const;
     const char* GetInfoText(int line);
     const char* GetWorkingText() const;
+    const char* GetTitleText() const;
 
     MUEntry fileListing[MAX_FILES] = {};
     // Files of the listing whose load would refuse them: their slots show the name marked damaged.

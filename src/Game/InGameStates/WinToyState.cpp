@@ -330,8 +330,11 @@ void CWinToyState::OnRender2D(CBasicRenderer*) {
     if (g_pCurrentState != this) return;
     const bool bSliding = m_State == State_SlideLeft;
     const int iAlpha = CaptionAlpha(bSliding, m_fSlideTime);
-    pFrontend->DrawString(Caption(GetVisibleItem()), gs_iCaptionX, gs_iCaptionY, 0, 1.0f, 0.8f, 255, 255, 255,
-                          static_cast<unsigned char>(iAlpha), 0);
+    // Centred on the words the player reads: the caption's leading space would push them right.
+    const char* pszCaption = Caption(GetVisibleItem());
+    while (*pszCaption == ' ') ++pszCaption;
+    pFrontend->DrawString(pszCaption, gs_iCaptionX, gs_iCaptionY, 0, 1.0f, 0.8f, 255, 255, 255,
+                          static_cast<unsigned char>(iAlpha), gs_ucCaptionCentred);
 }
 
 void CWinToyState::OnFocusState(DWORD, DWORD dwParam) {

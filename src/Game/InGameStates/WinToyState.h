@@ -32,7 +32,10 @@ constexpr float gs_fMirrorPosY = -1.3f;
 constexpr float gs_fToySizeLimit = 2.3f;
 constexpr float gs_fCarSizeLimit = 3.5f;
 constexpr float gs_fDisplaySuspension = 0.073f;
-constexpr short gs_iCaptionX = 228, gs_iCaptionY = 88;
+// The caption's middle: centred across the screen, its top on line 88 (the line is 0.8 of the
+// font's 18 lines high).
+constexpr short gs_iCaptionX = 320, gs_iCaptionY = 96;
+constexpr unsigned char gs_ucCaptionCentred = 2;
 
 class CWinToyState : public CNormalState {
     DECLARE_GAMESTATE(CWinToyState, 0x8732B)

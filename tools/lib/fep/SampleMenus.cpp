@@ -6,6 +6,7 @@
 #include "fep/MenuText.h"
 #include "fep/ScoreProject.h"
 #include "bmp/BmpWriter.h"
+#include "tsc/LoadingPictures.h"
 
 #include <algorithm>
 #include <iterator>
@@ -31,6 +32,22 @@ Texture Gradient(int w, int h, int bpp, bool coded, uint8_t tint) {
         for (int i = 0; i < 16; ++i)
             t.palette.insert(t.palette.end(), {static_cast<uint8_t>(20 + i * 8), static_cast<uint8_t>(20 + i * 8), static_cast<uint8_t>(60 + i * 10), i ? uint8_t{128} : uint8_t{0}});
     return t;
+}
+
+// The title picture the library shows while the project loads, as an 8-bit bitmap: its few
+// colours make the palette.
+std::vector<uint8_t> TitleBmp() {
+    const tsc::Image title = tsc::TitlePicture();
+    std::vector<uint32_t> colours;
+    std::vector<uint8_t> index, palette;
+    for (uint32_t c : title.pixels) {
+        auto at = std::find(colours.begin(), colours.end(), c & 0xFFFFFFu);
+        if (at == colours.end()) at = colours.insert(colours.end(), c & 0xFFFFFFu);
+        index.push_back(static_cast<uint8_t>(at - colours.begin()));
+    }
+    for (uint32_t c : colours) palette.insert(palette.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)});
+    palette.resize(256 * 3, 0);
+    return colours.size() <= 256 ? kvbmp::WriteBmp(int(title.width), int(title.height), 8, index, palette) : std::vector<uint8_t>{};
 }
 
 Button MenuButton(int index, uint16_t text, std::vector<Command> select, int count) {
@@ -149,15 +166,25 @@ Button PlateButton(int x, int y, int w, int h, uint16_t text, std::vector<Comman
     return b;
 }
 
-// The replay save menu's file browser: "SARE" to save, "LOAR" to load; the file slots, the
-// information block and the options.
+// How a name is typed, in two lines from `top`: the letter wheel, then how the letter goes in
+// (`adding`); every name entry says it so.
+void AddNameEntryHelp(Screen& screen, TextTable& T, int top, const std::u16string& adding) {
+    screen.icons.push_back(Text(0, top, 640, top + kNameHelpStep, T(u"LEFT AND RIGHT CHOOSE A LETTER"), 0, 2));
+    screen.icons.push_back(Text(0, top + kNameHelpStep, 640, top + 2 * kNameHelpStep, T(adding), 0, 2));
+}
+
+// The replay save menu's file browser: "SARE" to save, "LOAR" to load; the title the game's (the
+// same screen saves replays, layouts and training runs), the file slots, the information block and
+// the options.
 Screen SaveMenuBrowser(TextTable& T, int16_t background, bool load) {
     using L = SaveMenuLayout;
     auto cmd = [](uint16_t id) { return std::vector<Command>{{131, id}}; };
     Screen files;
     files.label = load ? "LOAR" : "SARE";
     files.background = background;
-    files.icons.push_back(Text(L::titleLeft, L::titleTop, L::titleRight, L::titleBottom, T(load ? u"LOAD" : u"SAVE REPLAY"), 0, 2));
+    Icon title = Text(L::titleLeft, L::titleTop, L::titleRight, L::titleBottom, T(u" "), 0, 2);
+    title.draw = {{128, SRI_TEXT_TITLE}};
+    files.icons.push_back(title);
     const uint16_t infoIds[6] = {SRI_TEXT_INFO_0,     SRI_TEXT_INFO_1,     SRI_TEXT_INFO_1 + 1,
                                  SRI_TEXT_INFO_1 + 2, SRI_TEXT_INFO_1 + 3, SRI_TEXT_INFO_5};
     for (int line = 0; line < 6; ++line) {
@@ -245,8 +272,7 @@ void AddSaveMenuScreens(Project& p, TextTable& T, int16_t background, bool save,
         Icon info = Text(0, 150, 640, 180, T(u" "), 0, 2);
         info.draw = {{128, SRI_TEXT_NAME_INFO}};
         name.icons.push_back(info);
-        name.icons.push_back(Text(0, 300, 640, 330, T(u"LEFT AND RIGHT CHOOSE A LETTER"), 0, 2));
-        name.icons.push_back(Text(0, 330, 640, 360, T(u"CIRCLE ADDS IT, SQUARE TAKES ONE OFF"), 0, 2));
+        AddNameEntryHelp(name, T, 300, u"CIRCLE ADDS IT, SQUARE TAKES ONE OFF");
         Button done = MenuButton(0, T(u"DONE"), cmd(SRI_NAME_ACCEPT), 1);
         done.lists[kLeft] = cmd(SRI_PREV_LETTER);
         done.lists[kRight] = cmd(SRI_NEXT_LETTER);
@@ -378,8 +404,7 @@ constexpr TrainingRow kTrainingRows[] = {
     {u"SKILL TEST", FEI_TRAINING_SKILL_1, FEI_TRAINING_LAST + 1 - FEI_TRAINING_SKILL_1},
 };
 
-// A locked test's button: the plate dark, the number greyed in the upper part, "LOCKED" at half
-// size under it.
+// A locked test's button: the plate dark, the number greyed in the upper part, "LOCKED" under it.
 std::vector<Icon> LockedTestLook(TextTable& T, uint16_t number) {
     const TrainingLayout L{};
     Icon plate = Picture(0, 0, L.buttonW, L.buttonH, 1, 2.0f);
@@ -402,8 +427,8 @@ void AddTrainingTests(Screen& screen, TextTable& T) {
     };
     for (int r = 0; r < rows; ++r) {
         const TrainingRow& row = kTrainingRows[r];
-        const int y = L.rowTop + r * L.rowStep;
-        screen.icons.push_back(Text(L.nameLeft, y, L.nameRight, y + L.buttonH, T(row.name), 0, 2));
+        const int y = L.rowTop + r * L.rowStep + L.buttonTop;
+        screen.icons.push_back(Text(L.nameLeft, y - L.buttonTop, L.nameRight, y - L.buttonTop + L.nameH, T(row.name), 0, 0));
         for (int k = 0; k < row.count; ++k) {
             const uint16_t item = static_cast<uint16_t>(row.firstItem + k);
             const uint16_t number = T(Utf16(std::to_string(k + 1)));
@@ -512,10 +537,7 @@ Project MainMenuProject(const std::vector<std::u16string>& texts) {
     p.textures.push_back(Gradient(128, 128, 8, true, 0));  // 0: background, run-length coded
     p.textures.push_back(Gradient(128, 32, 4, false, 0));  // 1: plate
     p.textures.push_back(Gradient(128, 32, 32, false, 200)); // 2: highlighted plate
-    std::vector<uint8_t> loading;
-    for (int y = 0; y < 512; ++y)
-        for (int x = 0; x < 640; ++x) loading.push_back(static_cast<uint8_t>(1 + ((x / 32 + y / 32) & 1)));
-    p.loadingPicture = kvbmp::WriteBmp(640, 512, 4, loading, {0, 0, 0, 30, 30, 60, 60, 60, 110});
+    p.loadingPicture = TitleBmp();
 
     // Screen numbers, fixed so that buttons can name the screens that come after them.
     enum : uint16_t { kGame = 2, kName, kLoadCareer, kCareer, kCentre, kLoadOptions, kLoadReplay };
@@ -558,6 +580,9 @@ Project MainMenuProject(const std::vector<std::u16string>& texts) {
     game.label = "GAME";
     game.background = 0;
     game.dropBack = 1;
+    Icon extras = Text(0, 60, 640, 120, T(u"EXTRAS"), 0, 2);
+    extras.scaleX = extras.scaleY = 3.0f;
+    game.icons.push_back(extras);
     game.buttons.push_back(MenuButton(0, T(u"NEW CAREER"), {{131, FEI_NAME_SETUP}, {130, kName}}, 5));
     game.buttons.push_back(MenuButton(1, T(u"LOAD CAREER"), {{131, FEI_LOAD_CAREER_MODE}, {130, kLoadCareer}}, 5));
     game.buttons.push_back(MenuButton(2, T(u"CAREER STUNTS"), {{130, kCareer}}, 5));
@@ -570,6 +595,7 @@ Project MainMenuProject(const std::vector<std::u16string>& texts) {
     Screen name;
     name.label = "NAME";
     name.background = 0;
+    name.icons.push_back(Text(0, SaveMenuLayout::titleTop, 640, SaveMenuLayout::titleBottom, T(u"ENTER YOUR NAME"), 0, 2));
     Icon typed = Text(0, 100, 640, 150, T(u"NAME"), 0, 2);
     typed.scaleX = typed.scaleY = 2.0f;
     typed.draw = {{128, FEI_TEXT_PLAYER_NAME}};
@@ -586,6 +612,7 @@ Project MainMenuProject(const std::vector<std::u16string>& texts) {
         b.lists[kCancel] = {{131, FEI_NAME_CANCEL}, {136, 0}};
         name.buttons.push_back(b);
     }
+    AddNameEntryHelp(name, T, kCareerNameHelpTop, u"ADD LETTER PUTS IT IN, DELETE TAKES ONE OFF");
     p.screens.push_back(name);
 
     // kLoadCareer: the careers on the card, one button each.
@@ -803,6 +830,15 @@ Project MainMenuProject(const std::vector<std::u16string>& texts) {
     toArena.lists[kLeft] = {{135, 0}};
     door.buttons[careerScores].lists[kDown] = {{135, arena}};
     door.buttons.push_back(toArena);
+    // Left and right cross between the two columns on the same row; the first column's rows under
+    // the second's last go to that last.
+    const uint16_t secondColumn = static_cast<uint16_t>(careerScores - 1);
+    for (uint16_t i = 0; i < secondColumn; ++i) {
+        const uint16_t across = static_cast<uint16_t>(secondColumn + std::min<int>(i, arena - secondColumn));
+        door.buttons[i].lists[kLeft] = door.buttons[i].lists[kRight] = {{135, across}};
+    }
+    for (uint16_t i = secondColumn; i <= arena; ++i)
+        door.buttons[i].lists[kLeft] = door.buttons[i].lists[kRight] = {{135, static_cast<uint16_t>(i - secondColumn)}};
 
     // The options screens: SOUND opens the volumes, GAME OPTIONS beside it the game's switches and
     // its start camera; both keep the options as they stood when they opened, for a cancel.

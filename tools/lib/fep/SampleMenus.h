@@ -74,6 +74,11 @@ struct SaveMenuLayout {
     static constexpr int optionX = 120, optionY = 390, optionStep = 136, optionW = 128, optionH = 28, optionCount = 3;
 };
 
+// A name entry's two lines of help ("LEFT AND RIGHT CHOOSE A LETTER", then how the letter goes in),
+// kNameHelpStep apart: under the replay save menu's DONE from 300, under the career's three
+// buttons from kCareerNameHelpTop.
+constexpr int kNameHelpStep = 30, kCareerNameHelpTop = 370;
+
 // Where a message screen (the card requests', the in-game menus') centres its text; the in-game
 // menus' lie on a band of the dark panel plate from bandTop to bandBottom, over the play.
 struct MessageLayout {
@@ -135,16 +140,18 @@ struct ArenaScoresLayout {
     int rowTop = 150, rowStep = 40, rowH = 30;
     int buttonX = 40, buttonY = 400, buttonStep = 144;
 };
-// The training screen: a row per kind of test from rowTop, each kind's name between nameLeft and
-// nameRight and its numbered buttons from buttonLeft, buttonStep apart; BACK backGap under the rows.
-// A locked test's button shows its number above lockedSplit and "LOCKED" at lockedScale under it.
+// The training screen: a row per kind of test from rowTop, rowStep apart, each kind's name over its
+// row (from nameLeft, nameH high) and its numbered buttons from buttonLeft, buttonTop under the
+// name and buttonStep apart; BACK backGap under the rows. A locked test's button shows its number
+// above lockedSplit and "LOCKED" at lockedScale under it: the font's own size, as every other
+// word of the menus, so the buttons are as wide as the word needs.
 struct TrainingLayout {
-    int rowTop = 150, rowStep = 60;
-    int nameLeft = 24, nameRight = 232;
-    int buttonLeft = 240, buttonStep = 54, buttonW = 46, buttonH = 32;
-    int backGap = 20;
-    int lockedSplit = 20;
-    float lockedScale = 0.5f;
+    int rowTop = 110, rowStep = 84;
+    int nameLeft = 24, nameRight = 616, nameH = 20;
+    int buttonLeft = 24, buttonTop = 22, buttonStep = 87, buttonW = 80, buttonH = 44;
+    int backGap = 16;
+    int lockedSplit = 22;
+    float lockedScale = 1.0f;
 };
 // What is locked (a career stunt, a training test) shows a plate darkened to this colour and its
 // words in this grey.

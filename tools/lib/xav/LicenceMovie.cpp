@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "font/DrawnWords.h"
 #include "iop/xavstrm/XavFormat.h"
 #include "xav/XavPictures.h"
 
@@ -47,13 +48,13 @@ std::vector<uint8_t> LicencePicture(uint32_t index) {
             ink = std::max(ink, Stroke(px, py, cx - 8 * k, cy - 4 * k, cx + 24 * k, cy + 32 * k, 5.5 * k));
             const double gold[3] = {236, 196, 72};
             for (int k = 0; k < 3; ++k) c[k] += (gold[k] - c[k]) * ink;
-            // Three lines of small print under it, shorter each line.
-            for (int line = 0; line < 3; ++line) {
-                const double top = (180 + line * 16) * k, half = (110 - line * 30) * k;
-                if (py >= top && py < top + 6 * k && std::abs(px - cx) < half) {
-                    const double grey = 150 + 40 * ((static_cast<int>(x / (6 * k)) + line) % 3 == 0);
-                    for (double& v : c) v = grey;
-                }
+            // The name and the licence under it.
+            for (const LicenceLine& line : kLicenceLines) {
+                const std::u16string text = line.text;
+                const double left = (w - kvfont::WordsWidth(text, line.cell)) / 2;
+                if (py < line.top || py > line.top + 7 * line.cell + 1) continue;
+                const double ink = kvfont::WordsCoverage(text, left, line.top, line.cell, x, y);
+                for (double& v : c) v += (kLicenceInk - v) * ink;
             }
             uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
             for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(std::lround(std::clamp(c[k] * fade, 0.0, 255.0)));
