@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -206,6 +207,35 @@ TEST_F(FrontendScreens, TheScoreScreenShowsTheFiguresWholeOnThePanel) {
     ASSERT_GT(gapTo, gapFrom) << "the label runs into its figure";
     const int y = ScoreY(placed[8].front().y0 + 7);
     for (int x = int(gapFrom); x < int(gapTo); ++x) EXPECT_NEAR(Luma(shot.At(uint32_t(x), uint32_t(y))), panel, 3) << x;
+}
+
+// The film's and the stunt's titles above the panel stand on a band of the panel's plate across
+// the screen, not on the play's sky: read at the glyph cells where the layout and the drawn font
+// put them, their letters stand out from the band around them by a contrast ratio of at least
+// 4.5 to 1 (relative luminances of the darkest lit cell and the brightest dark one, plus 0.05
+// each). White letters on the beige sky of the desert measured about 1.3 to 1.
+double RelativeLuminance(int grey) {
+    const double c = grey / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+TEST_F(FrontendScreens, TheScoreScreensTitlesReadOnTheirBand) {
+    const auto [from, to] = run().Span(Moments::kScore);
+    ASSERT_GE(from, 0) << "no score screen";
+    const tsc::Image shot = run().Shot(to - Moments::kBeforeScoreEnds);
+    const kvfont::FontDesc font = kvfont::DrawnFont(2);
+    for (int item : {0, 1}) {
+        ASSERT_TRUE(run().scoreTexts.count(item)) << "item " << item << " was not logged";
+        const std::string& text = run().scoreTexts.at(item);
+        const kvfep::ScoreText& t = ScoreItem(item);
+        const Cells c = ReadCells(shot, font, kvtest::PlaceText(font, Wide(text), t.left, t.top, t.right, t.bottom, t.align, t.scale), ScoreY,
+                                  t.scale);
+        SCOPED_TRACE("item " + std::to_string(item) + " \"" + text + "\"");
+        ASSERT_GT(c.lit, 0);
+        ASSERT_GT(c.dark, 0);
+        const double ratio = (RelativeLuminance(c.litMin) + 0.05) / (RelativeLuminance(c.darkMax) + 0.05);
+        EXPECT_GE(ratio, 4.5) << "darkest lit cell " << c.litMin << ", brightest dark cell " << c.darkMax;
+    }
 }
 
 // The autosave's screen draws its one line of text over the paused play, centred where message

@@ -28,8 +28,10 @@ struct Cells {
     int litMin = 255, darkMax = 0, lit = 0, dark = 0;
     int contrastMin = 255, contrastMax = -255;
 };
+// Text drawn at a scale has cells of 2 x scale pixels.
 template <class ToY>
-inline Cells ReadCells(const tsc::Image& shot, const kvfont::FontDesc& font, const std::vector<PlacedGlyph>& glyphs, ToY toY) {
+inline Cells ReadCells(const tsc::Image& shot, const kvfont::FontDesc& font, const std::vector<PlacedGlyph>& glyphs, ToY toY,
+                       float scale = 1.0f) {
     Cells c;
     auto brightest = [&](int x0, int y0, int y1) {
         int l = 0;
@@ -45,16 +47,16 @@ inline Cells ReadCells(const tsc::Image& shot, const kvfont::FontDesc& font, con
         int litMin = 256, darkMax = -1;
         for (int cy = 0; cy < 7; ++cy)
             for (int cx = 0; cx < 5; ++cx) {
-                const int x = int(g.x0) + cx * 2;
+                const int x = int(g.x0 + float(cx * 2) * scale);
                 bool around = false;
                 for (int dy = -1; dy <= 1; ++dy)
                     for (int dx = -1; dx <= 1; ++dx) around |= ink(cx + dx, cy + dy);
                 if (ink(cx, cy) && (ink(cx, cy - 1) || ink(cx, cy + 1))) {
-                    const int l = brightest(x, toY(g.y0 + float(cy * 2)) - 2, toY(g.y0 + float(cy * 2 + 2)));
+                    const int l = brightest(x, toY(g.y0 + float(cy * 2) * scale) - 2, toY(g.y0 + float(cy * 2 + 2) * scale));
                     litMin = std::min(litMin, l), ++c.lit;
                 } else if (!ink(cx, cy) && cx > 0 && cx < 4 && !around) {
                     // The field on show may put the glyph two lines higher: the cell is dark in one of them.
-                    const int centre = toY(g.y0 + float(cy * 2 + 1));
+                    const int centre = toY(g.y0 + float(cy * 2 + 1) * scale);
                     const int l = std::min(brightest(x, centre - 1, centre + 1), brightest(x, centre - 3, centre - 1));
                     darkMax = std::max(darkMax, l), ++c.dark;
                 }

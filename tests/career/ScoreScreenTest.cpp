@@ -3,6 +3,7 @@
 // answered, and its text reaching the renderer as glyphs of the set's font page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -358,20 +359,29 @@ TEST_F(ScoreScreenDrawn, EachTextIsDrawnInItsPlaceOnThePanel) {
                     EXPECT_FALSE(a.y0 < b.y1 && b.y0 < a.y1 && a.x0 < b.x1 + gap && b.x0 < a.x1 + gap)
                         << "items " << texts[i].item << " and " << texts[j].item << " touch at " << a.x0;
 
-    // The panel: the in-play set's plate over its box, under every row's text.
+    // The panel: the in-play set's plate over its box, under every row's text, and the same plate
+    // as a band across the screen under the titles.
     Material* plate = tsm(CInGameMenuState::spriteTSC)->material[kvfep::kScorePanelTexture].get();
     const kvfep::ScoreBox& box = kvfep::kScorePanel;
-    int panels = 0;
+    std::vector<kvfep::ScoreBox> plates;
     for (const DrawnGlyphs::Item& d : DrawnGlyphs::items) {
         if (d.material != plate) continue;
-        ++panels;
-        EXPECT_EQ(d.sprite.x0, box.left);
-        EXPECT_EQ(d.sprite.y, box.top);
-        EXPECT_EQ(d.sprite.x1, box.right);
-        EXPECT_EQ(d.sprite.yy, box.bottom);
+        plates.push_back({int(d.sprite.x0), int(d.sprite.y), int(d.sprite.x1), int(d.sprite.yy)});
         EXPECT_GT(d.sprite.z, 0.45f) << "behind the glyphs";
     }
-    EXPECT_EQ(panels, 1);
+    ASSERT_EQ(plates.size(), 2u);
+    const kvfep::ScoreBox& band = kvfep::kScoreTitleBand;
+    for (const kvfep::ScoreBox& want : {box, band})
+        EXPECT_EQ(std::count_if(plates.begin(), plates.end(), [&](const kvfep::ScoreBox& b) {
+                      return b.left == want.left && b.top == want.top && b.right == want.right && b.bottom == want.bottom;
+                  }),
+                  1)
+            << want.left << ", " << want.top;
+    for (const Text& t : texts)
+        if (t.item < 2)
+            for (const auto& g : t.glyphs)
+                EXPECT_TRUE(g.x0 >= band.left && g.x1 <= band.right && g.y0 >= band.top && g.y1 <= band.bottom)
+                    << "title " << t.item << " on its band";
     for (const Text& t : texts) {
         if (t.item < 2 || t.item == kvfep::kScoreContinue.item) continue; // the titles and the prompt
         for (const auto& g : t.glyphs)
@@ -391,8 +401,8 @@ TEST_F(ScoreScreenDrawn, ThePromptWaitsForTheEndOfTheStunt) {
         EXPECT_FALSE(d.sprite.y >= c.top && d.sprite.yy <= c.bottom) << "a glyph of the prompt at " << d.sprite.x0;
 }
 
-// A damaged set that lacks the panel's plate: the panel is not drawn, and the screen says so once
-// when it goes, with the count, instead of once per sprite.
+// A damaged set that lacks the panel's plate: the panel and the titles' band are not drawn, and the
+// screen says so once when it goes, with the count, instead of once per sprite.
 TEST_F(ScoreScreenDrawn, ASetWithoutAMaterialIsReportedOnceWithACount) {
     testing::internal::CaptureStdout();
     DrawScreen(static_cast<DWORD>(static_cast<u32>(-3)), 3);
@@ -404,7 +414,7 @@ TEST_F(ScoreScreenDrawn, ASetWithoutAMaterialIsReportedOnceWithACount) {
     ReleaseScoreMenu(pFrontend, CScoringState::spriteTSC);
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "score screen: 4 sprites not drawn: no material for texture 4 among the 3 of their set\n");
+              "score screen: 8 sprites not drawn: no material for texture 4 among the 3 of their set\n");
     EXPECT_EQ(pFrontend, nullptr);
     EXPECT_EQ(CScoringState::spriteTSC, nullptr);
 }

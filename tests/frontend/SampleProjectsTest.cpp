@@ -3,7 +3,7 @@
 // stretched over the screen), and the career stunts screen labels each box with the stunt the
 // level list holds at the launcher table's place, marking it locked only while disabled; the
 // training screen offers every arena test, walked by the pad as a grid; every question that would
-// replace a save opens on its safe answer.
+// replace a save opens on its safe answer; the in-game menus' plates are the main menu's colours.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -35,6 +35,30 @@ TEST(SampleProjects, EveryBackgroundIsAPictureOfItsOwnProject) {
             EXPECT_TRUE(s.background == -1 || size_t(s.background) < p.project.textures.size())
                 << p.name << ", screen " << s.label << ": background " << s.background << " of "
                 << p.project.textures.size() << " pictures";
+}
+
+// A button and the selected one look the same in the game-drawn menus (pause, end and message
+// menus) as in the main menu: the in-game plates are the colours of the main menu's plate and
+// highlighted plate at their centre texels (the main menu's are shaded top to bottom).
+TEST(SampleProjects, TheInGameMenusPlatesAreTheMainMenusColours) {
+    const kvfep::Project main = kvfep::MainMenuProject();
+    const struct {
+        const char* what;
+        int texture, material;
+    } plates[] = {{"a button", 1, 1}, {"the selected button", 2, 2}};
+    for (const auto& plate : plates) {
+        const kvfep::Texture& t = main.textures[size_t(plate.texture)];
+        const size_t centre = size_t(t.height / 2) * size_t(t.width) + size_t(t.width / 2);
+        uint32_t rgb = 0;
+        if (t.bpp == 32) {
+            for (int c = 0; c < 3; ++c) rgb |= uint32_t(t.pixels[centre * 4 + size_t(c)]) << (8 * c);
+        } else {
+            const size_t entry = t.pixels[centre];
+            for (int c = 0; c < 3; ++c) rgb |= uint32_t(t.palette[entry * 4 + size_t(c)]) << (8 * c);
+        }
+        EXPECT_EQ(kvfep::ScorePlateColour(plate.material), rgb) << plate.what;
+    }
+    EXPECT_NE(kvfep::ScorePlateColour(1), kvfep::ScorePlateColour(2));
 }
 
 // Every question whose yes replaces what the card holds (a career or the options written over, a

@@ -756,9 +756,13 @@ const Case kCases[] = {
     {"StretchedFilteredOpaqueDeeperThanTheDepthHolds", [](Packet& p) {
          // The same opaque filtered sprites at a depth past 24 bits: a 24-bit depth takes the most
          // it holds (0xFFFFFF) under the noise's kept top byte, not the depth's low 24 bits; a
-         // 32-bit one the depth itself.
-         for (uint32_t zpsm : {uint32_t(PSMZ24), uint32_t(PSMZ32)}) {
-             p.Ad(gs::ZBUF_1, Zbuf(kZBlock / 32, zpsm, false)).Ad(gs::TEX1_1, kLinear)
+         // 32-bit one the depth itself. Each depth has its own buffer (page 120 below the frame's
+         // rows drawn): over the same words, the 32-bit pass would write every depth the 24-bit
+         // one left, and a 24-bit depth stored unclamped would not show.
+         const uint32_t pages[] = {kZBlock / 32, 120};
+         const uint32_t formats[] = {PSMZ24, PSMZ32};
+         for (int k = 0; k < 2; ++k) {
+             p.Ad(gs::ZBUF_1, Zbuf(pages[k], formats[k], false)).Ad(gs::TEX1_1, kLinear)
                  .Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT32, 6, 6, true, 1));
              StretchedSprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x31), 0x89ABCDEFu);
          }
@@ -971,6 +975,60 @@ TEST(GsFastPath, TexturesPastTheQueuesBoundsDrawAsOnOneThread) {
     EXPECT_EQ(four.second, one.second);
     const std::ptrdiff_t diff = FirstDifference(four.first, one.first);
     EXPECT_EQ(diff, -1) << "first difference at byte 0x" << std::hex << diff;
+}
+
+// An opaque, untested, bilinear-filtered sprite stretched over a 32-bit texture (the sprite rows'
+// own loop for it on 24- and 32-bit depths) at depths either side of what each depth format holds:
+// every pixel it covers stores the depth clamped to the format's most (0xFFFF, 0xFFFFFF or
+// 0xFFFFFFFF), a 24-bit depth under the word's top byte as it was, and the pixels round it keep
+// the noise. The rule is worked out here from the depth and the noise, not taken from a drawing.
+TEST(GsFastPath, OpaqueFilteredSpritesStoreTheirDepthClampedToTheFormat) {
+    struct Format {
+        const char* name;
+        uint32_t zpsm, most;
+    };
+    const Format formats[] = {{"PSMZ16", PSMZ16, 0xFFFFu}, {"PSMZ16S", PSMZ16S, 0xFFFFu},
+                              {"PSMZ24", PSMZ24, 0xFFFFFFu}, {"PSMZ32", PSMZ32, 0xFFFFFFFFu}};
+    // 200 x 50 pixels from 60 x 30 texels from the first texel centre: every footprint inside the
+    // texture, not a texel per pixel.
+    const int x0 = 40, y0 = 10, x1 = 240, y1 = 60;
+    const auto noise = DrawOverNoise([](Packet&) {}, true, hw::gs::detail::ActiveSimd()).first;
+    const hw::gs::detail::Simd chosen = hw::gs::detail::ActiveSimd();
+    for (const Format& f : formats) {
+        SCOPED_TRACE(f.name);
+        const uint32_t depths[] = {f.most - 1, f.most, f.most == 0xFFFFFFFFu ? f.most : f.most + 1, 0x89ABCDEFu};
+        for (uint32_t z : depths) {
+            SCOPED_TRACE(testing::Message() << "depth 0x" << std::hex << z);
+            auto draw = [&](Packet& p) {
+                p.Ad(gs::ZBUF_1, Zbuf(kZBlock / 32, f.zpsm, false)).Ad(gs::TEX1_1, kLinear)
+                    .Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT32, 6, 6, true, 1)).Ad(gs::PRIM, 0x116)
+                    .Ad(gs::RGBAQ, Rgba(0x80, 0x80, 0x80, 0x80)).Ad(gs::UV, Uv(8, 8)).Ad(gs::XYZ2, Xyz(x0 * 16, y0 * 16, z))
+                    .Ad(gs::UV, Uv(8 + 60 * 16, 8 + 30 * 16)).Ad(gs::XYZ2, Xyz(x1 * 16, y1 * 16, z));
+            };
+            const uint32_t stored = std::min(z, f.most);
+            for (hw::gs::detail::Simd simd : SimdsHere()) for (int threads : {1, 4}) {
+                SCOPED_TRACE(simd == hw::gs::detail::Simd::Avx2 ? "AVX2" : "SSE2");
+                SCOPED_TRACE(threads == 1 ? "one thread" : "four threads");
+                const auto mem = DrawOverNoise(draw, false, simd, threads).first;
+                int wrong = 0, firstX = -1, firstY = -1;
+                uint32_t got = 0, want = 0;
+                for (int y = y0 - 1; y <= y1; ++y)
+                    for (int x = x0 - 1; x <= x1; ++x) {
+                        const uint32_t a = PixelAddress(f.zpsm, uint32_t(x), uint32_t(y), kZBlock, kFrameWidth);
+                        const bool wide = f.most > 0xFFFFu;
+                        using hw::gs::detail::Load16, hw::gs::detail::Load32;
+                        const uint32_t now = wide ? Load32(mem.data(), a) : Load16(mem.data(), a);
+                        const uint32_t before = wide ? Load32(noise.data(), a) : Load16(noise.data(), a);
+                        const bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
+                        const uint32_t expected = !inside ? before : f.zpsm == PSMZ24 ? (before & 0xFF000000u) | stored : stored;
+                        if (now != expected && wrong++ == 0) firstX = x, firstY = y, got = now, want = expected;
+                    }
+                EXPECT_EQ(wrong, 0) << "first at (" << firstX << ", " << firstY << "): 0x" << std::hex << got
+                                    << ", the rule gives 0x" << want;
+            }
+        }
+    }
+    hw::gs::detail::SetSimd(chosen);
 }
 
 TEST(GsFastPath, ShortcutsLeaveTheGeneralPipelinesMemory) {

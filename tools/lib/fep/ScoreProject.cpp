@@ -19,6 +19,10 @@ Project ScoreProject() {
         Picture(panel.left, panel.top, panel.right - panel.left, panel.bottom - panel.top, kScorePanelTexture, 1.0f);
     back.rgba[0] = back.rgba[1] = back.rgba[2] = back.rgba[3] = 255;
     s.icons.push_back(back);
+    const ScoreBox& band = kScoreTitleBand;
+    Icon title = Picture(band.left, band.top, band.right - band.left, band.bottom - band.top, kScorePanelTexture, 1.0f);
+    title.rgba[0] = title.rgba[1] = title.rgba[2] = title.rgba[3] = 255;
+    s.icons.push_back(title);
     for (const ScoreText& t : kScoreTexts) {
         Icon text = Text(t.left, t.top, t.right, t.bottom, 0, 0, static_cast<int8_t>(t.align));
         text.scaleX = text.scaleY = t.scale;
@@ -55,7 +59,10 @@ tsc::Image FontPageImage(const kvfont::FontDesc& font, size_t page) {
 
 uint32_t ScorePlateColour(int material) {
     switch (material) {
-    case 2: return 0xB46428u; // r 40, g 100, b 180: the highlighted button, apart from the others
+    // A button and the highlighted one: the centre texels of the main menu's plate and highlighted
+    // plate (r 84, g 84, b 140 and r 200, g 96, b 64), the house's blue and red.
+    case 1: return 0x8C5454u;
+    case 2: return 0x4060C8u;
     case 4: return 0x5A1C14u; // r 20, g 28, b 90: the career's panel
     case 5: return 0x1C4A14u; // the arena editor's
     case 9: return 0x141C5Au; // an arena game's

@@ -51,6 +51,9 @@ struct ScoreBox {
 };
 constexpr ScoreBox kScorePanel = {48, 120, 592, 396};
 constexpr uint16_t kScorePanelTexture = 4;
+// A band of the same plate across the screen behind the film's and the stunt's titles: white
+// text straight over the play's sky (a beige one in the desert) could not be read.
+constexpr ScoreBox kScoreTitleBand = {0, 30, 640, 106};
 // The prompt shown once the stunt is over (the state the game answers for item 22).
 constexpr ScoreText kScoreContinue = {22, 0, 408, 640, 428, 2, 1.0f};
 
@@ -59,7 +62,8 @@ Project ScoreProject();
 // substance and one material per texture. The library hands the game's sprite routine a glyph
 // with its font's texture number, the project's texture count plus the font's number: both
 // projects have no textures and one font, so material 0 is that font's page (CT32, blended).
-// Materials 1-9 are 8 x 8 single-colour plates: 1 a menu button, 2 the highlighted one, 4 the results panel
+// Materials 1-9 are 8 x 8 single-colour plates: 1 a menu button, 2 the highlighted one (the main
+// menu's plates' colours, so a selected item looks the same in every menu), 4 the results panel
 // of a career stunt, 5 the arena editor's and 9 an arena game's. Stored in the field bin.
 // A count below kScoreSetMaterials writes a damaged set that stops short of the later plates.
 constexpr int kScoreFontMaterial = 0, kScoreSetMaterials = 10;

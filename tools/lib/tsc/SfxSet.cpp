@@ -123,7 +123,7 @@ SetDesc BlendedPictureSet(std::vector<Image> pictures, uint8_t bin) {
 SetDesc SfxSet() {
     std::vector<Image> pictures;
     for (uint32_t m = 0; m < kSfxMaterials; ++m) pictures.push_back(SfxPicture(static_cast<SfxMaterial>(m)));
-    return BlendedPictureSet(std::move(pictures), 1);
+    return BlendedPictureSet(std::move(pictures), kSfxBin);
 }
 
 } // namespace tsc

@@ -31,7 +31,17 @@ constexpr float kSfxFlareRing = 0.75f;
 float SfxFlareAlpha(float r);
 
 Image SfxPicture(SfxMaterial m);
-// Every picture blended, in the blended bin.
+// The particles draw after the lighting pass: stored bin 20 is bin 9 of a frame, the lighting's
+// own, which the renderer adds to that bin last in a frame, so it is drawn first there (a bin draws
+// its partitions in the reverse of their first use); the head-up display's overlays come after, in
+// bin 11. The lighting pass
+// multiplies each pixel by the light its frame alpha indexes (alpha & 127), and the drawing test
+// lets every pixel of alpha past 0x60 write its own: a particle drawn before it left its alpha
+// there as a light, and the snow clods' alpha of 200 left light 72, or the ambient floor as it
+// fades below 176, which drew the spray near black. After the pass a particle shows its own
+// colour, blended over the lit picture.
+constexpr uint8_t kSfxBin = 20;
+// Every picture blended, in the particles' bin.
 SetDesc SfxSet();
 // The effects' sets drawn in code: each picture stored in 4 bits with a blended substance and a
 // material of its own, in that order, every partition in the given bin.
