@@ -74,13 +74,18 @@ TEST_F(NewCareerSound, NoStretchIsAHissAndTheGalleryHasTheFilmsTune) {
     }
     EXPECT_GT(heard, 200); // the menus, the fly-by, the stunt and the gallery
 
-    // The gallery's crosses by the clock of the ticks the sound packets carry (one tick every
-    // 20 ms of play, read from the first and last packets): from halfway between its first two
-    // crosses (pad frames 1503 and 1603) to the last (1703), which opens the end menu.
-    const kvtest::SentCommand &first = r.sent.front(), &last = r.sent.back();
-    ASSERT_GT(last.tick, first.tick);
-    const double perTick = double(last.ns - first.ns) / 1e9 / double(last.tick - first.tick);
-    auto at = [&](int padFrame) { return double(last.ns) / 1e9 + (padFrame - kPadAheadOfTicks - last.tick) * perTick; };
+    // The gallery's crosses by the clock of the sound packets: a tick of play is 20 ms, counted from
+    // the last packet sent before it (no loading lies between the stunt's last packets and the
+    // gallery). From halfway between its first two crosses (pad frames 1503 and 1603) to the last
+    // (1703), which opens the end menu.
+    auto at = [&](int padFrame) {
+        const int tick = padFrame - kPadAheadOfTicks;
+        const kvtest::SentCommand* anchor = nullptr;
+        for (const kvtest::SentCommand& c : r.sent)
+            if (c.tick <= tick) anchor = &c;
+        EXPECT_NE(anchor, nullptr);
+        return anchor ? double(anchor->ns) / 1e9 + (tick - anchor->tick) * 0.02 : 0.0;
+    };
     const double from = at(1553), to = at(1703);
     ASSERT_LT(to, seconds);
     EXPECT_GT(Rms(Mono(r.wav, from, to)), 300.0) << "the gallery from " << from << " s to " << to << " s";
