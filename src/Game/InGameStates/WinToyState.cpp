@@ -6,6 +6,7 @@
 #include "Actors/Car.h"
 #include "Actors/Wheel.h"
 #include "Game/GameInitialisation.h"
+#include "Game/GameStateSound.h"
 #include "Game/GameStateIds.h"
 #include "Game/InGameStates/BasicGameState.h"
 #include "Game/WinToy/ToyArchive.h"
@@ -176,6 +177,9 @@ void CWinToyState::OnUpdate() {
     const bool bPad = pInput && pInput->IsPresent(PST_PAD1);
     UpdateWithInput(bPad, bPad ? GetMenuInput(PST_PAD1) : 0);
     UpdateSfx();
+    // The score screen's end stopped the stunt's tune; the prizes are shown to it again (the
+    // stunt's state below still holds its music), looping by restart as in play.
+    CGameStateSound::LoopPlayingMusic();
 }
 
 void CWinToyState::UpdateWithInput(bool bPadPresent, unsigned uPad) {

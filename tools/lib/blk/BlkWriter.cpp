@@ -1,5 +1,6 @@
 #include "blk/BlkWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -144,6 +145,26 @@ std::vector<int16_t> Noise(uint32_t seed, double seconds, int rate, double ampli
         x = x * 1664525u + 1013904223u;
         s = Sample(amplitude * (static_cast<double>(x >> 8) / 8388608.0 - 1.0));
     }
+    return out;
+}
+
+std::vector<int16_t> Rumble(uint32_t seed, double cutoffHz, double seconds, int rate, double amplitude, bool fade) {
+    const std::vector<int16_t> white = Noise(seed, seconds, rate, 1.0);
+    // One-pole smoothing coefficient for the cutoff; four in a row make the slope steep enough that
+    // nothing of the noise is left at the top of the sample's band.
+    const double a = 1.0 - std::exp(-kTwoPi * std::min(cutoffHz, rate / 2.0) / rate);
+    std::vector<double> shaped(white.size());
+    double stage[4] = {};
+    double peak = 0.0;
+    for (size_t i = 0; i < white.size(); ++i) {
+        double x = white[i] / 32767.0;
+        for (double& y : stage) x = y += a * (x - y);
+        if (fade) x *= std::exp(-5.0 * static_cast<double>(i) / static_cast<double>(white.size()));
+        shaped[i] = x;
+        peak = std::max(peak, std::fabs(x));
+    }
+    std::vector<int16_t> out(white.size());
+    for (size_t i = 0; i < out.size(); ++i) out[i] = Sample(peak > 0.0 ? amplitude * shaped[i] / peak : 0.0);
     return out;
 }
 

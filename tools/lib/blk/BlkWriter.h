@@ -59,6 +59,11 @@ std::vector<int16_t> Notes(const std::vector<double>& hz, double seconds, int ra
 std::vector<int16_t> Harmonic(double hz, int count, double seconds, int rate, double amplitude = 0.5);
 std::vector<int16_t> Sweep(double fromHz, double toHz, double seconds, int rate, double amplitude = 0.5);
 std::vector<int16_t> Noise(uint32_t seed, double seconds, int rate, double amplitude = 0.5);
+// The noise above through four one-pole low-passes at cutoffHz (falling 24 dB an octave above it),
+// scaled to peak at the amplitude: a rumble, a roar, a crunch. With `fade`, it dies away over its
+// length (to about 1/150 of its start, -43 dB), as an impact does.
+std::vector<int16_t> Rumble(uint32_t seed, double cutoffHz, double seconds, int rate, double amplitude = 0.5,
+                            bool fade = false);
 std::vector<int16_t> Silence(double seconds, int rate);
 
 } // namespace kvblk

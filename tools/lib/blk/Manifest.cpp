@@ -47,6 +47,8 @@ bool ReadSample(std::istringstream& in, const std::filesystem::path& dataDir, Sa
     std::string path;
     if (kind == "tone" || kind == "noise") {
         if (!(in >> a >> seconds)) return why = kind + " needs two numbers", false;
+    } else if (kind == "rumble" || kind == "crash") {
+        if (!(in >> a >> b >> seconds) || !(b > 0.0)) return why = kind + " needs SEED CUTOFF (above 0) SECONDS", false;
     } else if (kind == "harmonic") {
         if (!(in >> a >> b >> seconds) || b < 1 || b > 32) return why = "harmonic needs HZ COUNT (1 .. 32) SECONDS", false;
     } else if (kind == "sweep") {
@@ -74,6 +76,8 @@ bool ReadSample(std::istringstream& in, const std::filesystem::path& dataDir, Sa
     s.freq = static_cast<uint16_t>(o.rate);
     if (kind == "tone") s.pcm = Tone(a, seconds, o.rate, o.amp);
     else if (kind == "noise") s.pcm = Noise(static_cast<uint32_t>(a), seconds, o.rate, o.amp);
+    else if (kind == "rumble" || kind == "crash")
+        s.pcm = Rumble(static_cast<uint32_t>(a), b, seconds, o.rate, o.amp, kind == "crash");
     else if (kind == "harmonic") s.pcm = Harmonic(a, static_cast<int>(b), seconds, o.rate, o.amp);
     else if (kind == "sweep") s.pcm = Sweep(a, b, seconds, o.rate, o.amp);
     else if (kind == "silence") s.pcm = Silence(seconds, o.rate);

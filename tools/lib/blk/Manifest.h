@@ -7,7 +7,9 @@
 //                                         at 1/k of the fundamental's level (an engine recorded
 //                                         at a known speed)
 //   sample sweep FROM TO SECONDS [OPTIONS]
-//   sample noise SEED SECONDS [OPTIONS]
+//   sample noise SEED SECONDS [OPTIONS]   white noise, as loud at the top of the band as anywhere
+//   sample rumble SEED CUTOFF SECONDS [OPTIONS]   noise low-passed at CUTOFF Hz (a crowd, a hum)
+//   sample crash SEED CUTOFF SECONDS [OPTIONS]    the same, dying away over its length (an impact)
 //   sample silence SECONDS [OPTIONS]
 //   sample wav PATH [loop]                a 16-bit WAV file below the data folder (stereo is mixed
 //                                         down), at its own rate
