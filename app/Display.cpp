@@ -9,11 +9,14 @@
 #include "hw/gs.h"
 #include "hw/padfeed.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace app {
 namespace {
@@ -28,6 +31,10 @@ struct DisplayState {
     uint64_t virtualStart = 0;
     uint64_t presentedVersion = ~uint64_t(0);
     long presentedTick = 0;
+    // The game time each whole second of wall time played (--pace-report), from the first tick.
+    std::vector<uint64_t> paceNs;
+    uint64_t paceMarkNs = 0;
+    long presents = 0;
 };
 
 constexpr long kPresentAtLeastEvery = 25;
@@ -44,6 +51,12 @@ void Shoot(long tick) {
     WriteScreenshot(ScreenshotPath(s.options.screenshots, tick));
 }
 
+void ComposeForWindow(uint32_t* out, int pitch, hw::gs::PixelOrder order) {
+    hw::gs::ComposeDisplayedPicture(out, pitch, order);
+}
+
+void NotePace(DisplayState& s);
+
 void OnTick(CSystem* pSystem) {
     DisplayState& s = S();
     if (s.previous) s.previous(pSystem);
@@ -54,9 +67,12 @@ void OnTick(CSystem* pSystem) {
         // other tick), and at least twice a second in case drawing reported late.
         const uint64_t version = hw::gs::DisplaySourceVersion();
         if (version != s.presentedVersion || s.tick - s.presentedTick >= kPresentAtLeastEvery) {
-            backend::WindowPresent(&hw::gs::ComposeDisplayedPicture);
-            s.presentedVersion = hw::gs::DisplaySourceVersion();
-            s.presentedTick = s.tick;
+            // A picture still on its way to the display is not waited for: this one goes later.
+            if (backend::WindowPresent(&ComposeForWindow)) {
+                ++s.presents;
+                s.presentedVersion = hw::gs::DisplaySourceVersion();
+                s.presentedTick = s.tick;
+            }
         }
         // The port's next frame: keys typed now reach the game's next pad read. A closed window
         // ends the run as a stop signal does, keeping a save the game owes.
@@ -73,7 +89,29 @@ void OnTick(CSystem* pSystem) {
         // Virtual time runs ahead of the wall clock only by as much as we sleep here.
         auto due = s.wallStart + std::chrono::nanoseconds(hw::NowNs() - s.virtualStart);
         if (due > std::chrono::steady_clock::now()) std::this_thread::sleep_until(due);
+        if (s.options.paceReport) NotePace(s);
     }
+}
+
+// Each wall-clock second that ended since the last tick gets the game time played in it.
+void NotePace(DisplayState& s) {
+    const uint64_t wall = uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                       std::chrono::steady_clock::now() - s.wallStart)
+                                       .count());
+    const uint64_t played = hw::NowNs() - s.virtualStart;
+    while (wall >= (s.paceNs.size() + 1) * 1000000000ull) {
+        s.paceNs.push_back(played - s.paceMarkNs);
+        s.paceMarkNs = played;
+    }
+}
+
+void ReportPace(const DisplayState& s) {
+    if (!s.options.paceReport || s.paceNs.empty()) return;
+    std::vector<uint64_t> sorted = s.paceNs;
+    std::sort(sorted.begin(), sorted.end());
+    const auto fields = [](uint64_t ns) { return double(ns) / 20e6; };
+    std::fprintf(stderr, "kestrava: paced %zu s: fields a second: slowest %.1f, median %.1f; %ld pictures presented\n",
+                 sorted.size(), fields(sorted.front()), fields(sorted[sorted.size() / 2]), s.presents);
 }
 
 } // namespace
@@ -111,6 +149,7 @@ void FinishDisplay() {
     DisplayState& s = S();
     if (!s.active) return;
     Shoot(s.tick);
+    ReportPace(s);
     backend::WindowClose();
     CSystem::SetTickHook(s.previous);
     s.active = false;

@@ -18,6 +18,7 @@ struct DisplayOptions {
     bool window = false;
     bool realtime = false;
     bool padScript = false;  // an input script holds the pads: the window only shows the picture
+    bool paceReport = false; // a paced run prints its slowest wall-clock second at exit
     std::vector<backend::KeyEvent> windowKeys; // typed into the window by a key script (developer switch)
 };
 

@@ -96,7 +96,13 @@ const OptionRow kOptions[] = {
      &Switch<&Options::realtime>},
     {"--no-realtime", nullptr, "(developer switch) let a window run as fast as the machine can",
      &Switch<&Options::noRealtime>},
-    {"--gs-threads", "N", "draw on N threads (default: one fewer than the cores this process may run on, from 1 to 8; 1 draws on the game's thread)", &GsThreads},
+    {"--gs-threads", "N", "draw on N threads (default: one fewer than the cores this process may run on, from 1 to 8; 1 draws on the game's thread); on a busy machine the game's thread draws alone while that is faster", &GsThreads},
+    {"--pace-report", nullptr,
+     "(developer switch) a paced run (--realtime, --window) prints at exit on stderr the game time its slowest "
+     "second of wall time played, in fields of 20 ms (50 when it kept pace), and its median",
+     &Switch<&Options::paceReport>},
+    {"--gs-steady", nullptr, "(developer switch) the drawing threads draw however busy the machine is (for benchmarks)",
+     &Switch<&Options::gsSteady>},
     {"--wav", "FILE", "write the run's whole sound as a 16-bit stereo 48 kHz WAV file (with --window it also plays)", &app::SetWav, false, app::PathKind::WriteFile},
     {"--sound-packets", "FILE",
      "(developer switch) write every command the game sends to the sound module, with its tick, as text lines "

@@ -21,6 +21,8 @@ struct Options {
     bool noRealtime = false; // a window runs as fast as it can
     bool noCard = false; // slot 1 starts empty
     bool noDraw = false; // the GS rasterises nothing
+    bool gsSteady = false; // the drawing threads draw whatever the machine's load
+    bool paceReport = false; // a paced run reports its slowest second
 };
 
 enum class ParseResult { Run, Help, Bad };

@@ -118,13 +118,14 @@ int Run(int argc, char** argv) {
     case kestrava::ParseResult::Bad: return 2;
     case kestrava::ParseResult::Run: break;
     }
+    if (!g_options.gsSteady) hw::gs::SetDrawingAdaptation(hw::gs::DrawingAdaptation::Timed);
     if (!CheckDisc(g_options)) return 1;
     if (!g_options.input.empty())
         if (const int status = kvapp::LoadInputScript(g_options.input)) return status;
     // A person plays a window at the game's own pace.
     const bool realtime = g_options.realtime || (g_options.window && !g_options.noRealtime);
     app::DisplayOptions display{g_options.screenshots, g_options.screenshotEvery, g_options.window, realtime,
-                                !g_options.input.empty(), {}};
+                                !g_options.input.empty(), g_options.paceReport, {}};
     if (!g_options.windowKeys.empty())
         if (const int status = LoadWindowKeys(g_options, display.windowKeys)) return status;
     if (!g_options.card.empty() && !AttachCardFolder(g_options.card)) return 1;

@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <bitset>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <cstdlib>
 #include <cstring>
@@ -30,12 +33,77 @@ struct ResolvedStick {
     SDL_GameControllerAxis x, y;
 };
 
+// Sends the window's surface to the display (SDL_UpdateWindowSurface, a round trip to the
+// display server) away from the game's thread. The surface is not written while a send is under
+// way: the game's thread composes only when `Idle()`.
+class Presenter {
+public:
+    void Start(SDL_Window* window) {
+        m_window = window;
+        m_thread = std::thread([this] { Run(); });
+    }
+    void Stop() {
+        if (!m_thread.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+        m_pending = m_stop = false;
+    }
+    bool Idle() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return !m_pending;
+    }
+    void Send() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_pending = true;
+        }
+        m_wake.notify_one();
+    }
+    // The window's surface is about to change (a resize): no send may be reading it.
+    void Wait() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [this] { return !m_pending; });
+    }
+    Presenter() = default;
+    // Only a stopped presenter is replaced (the window closed).
+    Presenter& operator=(Presenter&&) noexcept {
+        m_window = nullptr;
+        m_pending = m_stop = false;
+        return *this;
+    }
+
+private:
+    void Run() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_pending || m_stop; });
+            if (m_stop) return;
+            lock.unlock();
+            SDL_UpdateWindowSurface(m_window);
+            lock.lock();
+            m_pending = false;
+            m_done.notify_all();
+        }
+    }
+    SDL_Window* m_window = nullptr;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_done;
+    bool m_pending = false, m_stop = false;
+};
+
 struct Window {
     SDL_Window* window = nullptr;
-    // The picture as the game composes it; blitted (converted, and scaled when the window is
-    // resized) onto the window's own surface. The window surface is drawn by the CPU straight to
-    // the display, which costs far less than a rendering context where there is no GPU.
+    // The window surface is drawn by the CPU straight to the display, which costs far less than a
+    // rendering context where there is no GPU. The game composes into it directly when it keeps
+    // 32-bit pixels in either byte order at the picture's size; otherwise into `picture`, blitted
+    // (converted, and scaled when the window is resized) onto it.
     SDL_Surface* picture = nullptr;
+    Presenter presenter;
     SDL_GameController* controller = nullptr;
     int width = 0, height = 0;
     // Keys as the events left them, and as the pad was last given them: a change waits in
@@ -162,6 +230,17 @@ void PushKey(SDL_Scancode key, bool down) {
     SDL_PushEvent(&e);
 }
 
+// The order of a surface's bytes when the picture can be composed straight into it.
+bool DirectOrder(const SDL_Surface* surface, hw::gs::PixelOrder* order) {
+    switch (surface->format->format) {
+    case SDL_PIXELFORMAT_ARGB8888:
+    case SDL_PIXELFORMAT_XRGB8888: *order = hw::gs::PixelOrder::Bgra; return true;
+    case SDL_PIXELFORMAT_ABGR8888:
+    case SDL_PIXELFORMAT_XBGR8888: *order = hw::gs::PixelOrder::Rgba; return true;
+    default: return false;
+    }
+}
+
 } // namespace
 
 bool WindowAvailable() { return true; }
@@ -183,10 +262,10 @@ bool WindowOpen(const char* title, int width, int height) {
     // The window's surface goes to the display as it is, not through a rendering context.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     w.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_RESIZABLE);
-    if (w.window) w.picture = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ABGR8888);
-    if (!w.picture || !SDL_GetWindowSurface(w.window)) return Fail(SDL_GetError());
+    if (!w.window || !SDL_GetWindowSurface(w.window)) return Fail(SDL_GetError());
     w.width = width;
     w.height = height;
+    w.presenter.Start(w.window);
     ResolveKeyMap(w);
     // The keyboard plays without a controller: a machine without one is no reason to stop.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) OpenController();
@@ -196,23 +275,33 @@ bool WindowOpen(const char* title, int width, int height) {
 
 bool WindowIsOpen() { return W().window != nullptr; }
 
-void WindowPresent(ComposeFn compose) {
+bool WindowPresent(ComposeFn compose) {
     Window& w = W();
+    if (!w.window || !w.presenter.Idle()) return false;
     // The window's surface is made anew when the window is resized.
-    SDL_Surface* screen = w.window ? SDL_GetWindowSurface(w.window) : nullptr;
-    if (!w.picture || !screen) return;
-    compose(static_cast<uint32_t*>(w.picture->pixels), w.picture->pitch / 4);
-    if (screen->w == w.width && screen->h == w.height) {
-        SDL_BlitSurface(w.picture, nullptr, screen, nullptr);
+    SDL_Surface* screen = SDL_GetWindowSurface(w.window);
+    if (!screen) return true;
+    hw::gs::PixelOrder order = hw::gs::PixelOrder::Rgba;
+    if (screen->w == w.width && screen->h == w.height && DirectOrder(screen, &order) && !SDL_MUSTLOCK(screen)) {
+        compose(static_cast<uint32_t*>(screen->pixels), screen->pitch / 4, order);
     } else {
-        // The picture keeps its shape, centred on black.
-        const int scaledW = std::min(screen->w, screen->h * w.width / w.height);
-        const int scaledH = std::min(screen->h, screen->w * w.height / w.width);
-        SDL_Rect to{(screen->w - scaledW) / 2, (screen->h - scaledH) / 2, scaledW, scaledH};
-        SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
-        SDL_BlitScaled(w.picture, nullptr, screen, &to);
+        // Only a display of another format, or a resized window, needs a picture of its own.
+        if (!w.picture) w.picture = SDL_CreateRGBSurfaceWithFormat(0, w.width, w.height, 32, SDL_PIXELFORMAT_ABGR8888);
+        if (!w.picture) return true;
+        compose(static_cast<uint32_t*>(w.picture->pixels), w.picture->pitch / 4, hw::gs::PixelOrder::Rgba);
+        if (screen->w == w.width && screen->h == w.height) {
+            SDL_BlitSurface(w.picture, nullptr, screen, nullptr);
+        } else {
+            // The picture keeps its shape, centred on black.
+            const int scaledW = std::min(screen->w, screen->h * w.width / w.height);
+            const int scaledH = std::min(screen->h, screen->w * w.height / w.width);
+            SDL_Rect to{(screen->w - scaledW) / 2, (screen->h - scaledH) / 2, scaledW, scaledH};
+            SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+            SDL_BlitScaled(w.picture, nullptr, screen, &to);
+        }
     }
-    SDL_UpdateWindowSurface(w.window);
+    w.presenter.Send();
+    return true;
 }
 
 bool WindowPump(uint64_t frame) {
@@ -237,8 +326,9 @@ bool WindowPump(uint64_t frame) {
         case SDL_WINDOWEVENT:
             // A window shown or uncovered after the picture went to it shows that picture again:
             // the first one may come before the display has mapped the window.
-            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN)
-                SDL_UpdateWindowSurface(w.window);
+            if ((e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN) &&
+                w.presenter.Idle())
+                w.presenter.Send();
             // Keys let go while another window has the keyboard never come up here.
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
                 for (int key = 0; key < SDL_NUM_SCANCODES; ++key) ChangeKey(SDL_Scancode(key), false);
@@ -253,6 +343,7 @@ bool WindowPump(uint64_t frame) {
 
 void WindowClose() {
     Window& w = W();
+    w.presenter.Stop();
     if (w.controller) SDL_GameControllerClose(w.controller);
     if (w.picture) SDL_FreeSurface(w.picture);
     if (w.window) SDL_DestroyWindow(w.window);
@@ -302,7 +393,7 @@ namespace backend {
 bool WindowAvailable() { return false; }
 bool WindowOpen(const char*, int, int) { return false; }
 bool WindowIsOpen() { return false; }
-void WindowPresent(ComposeFn) {}
+bool WindowPresent(ComposeFn) { return false; }
 bool WindowPump(uint64_t) { return true; }
 void WindowClose() {}
 hw::pad::PadInput WindowPadInput() { return {}; }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "backend/KeyScript.h"
+#include "hw/gs.h"
 #include "hw/padfeed.h"
 
 namespace backend {
@@ -25,10 +26,14 @@ bool WindowAvailable();
 // display only when SDL_VIDEODRIVER asks for them.
 bool WindowOpen(const char* title, int width, int height);
 bool WindowIsOpen();
-// Shows one picture (0xAABBGGRR pixels, width x height as opened), which `compose` writes straight
-// into the window's texture in rows of `pitch` pixels.
-using ComposeFn = void (*)(uint32_t* out, int pitch);
-void WindowPresent(ComposeFn compose);
+// Shows one picture (width x height as opened), which `compose` writes straight into the window's
+// surface in rows of `pitch` pixels, in the byte order the display keeps (a picture for a display
+// of another format, or a window resized, goes through a converting, scaling blit). The surface
+// goes to the display on a thread of the window's own, so the game's tick never waits on the
+// display server: while the last picture is still on its way, none is composed and WindowPresent
+// returns false (the caller presents at a later tick).
+using ComposeFn = void (*)(uint32_t* out, int pitch, hw::gs::PixelOrder order);
+bool WindowPresent(ComposeFn compose);
 // Pushes the key script's events due by pad frame `frame`, then processes every pending event;
 // false once the user asked to close the window. `frame` is the port's pad frame (PortFrame): a
 // frame later than the last pump's says the game has read what WindowPadInput gave it.

@@ -536,6 +536,7 @@ void Reset() {
     mem.assign(gslayout::kLocalMemoryBytes + kLocalMemoryPadding, 0);
     s.mem = std::move(mem);
     hw::gif::ResetPaths();
+    SetPictureOffset(0, 0);
 }
 
 } // namespace hw::gs

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "GsDisplayRows.h"
 #include "GsMemory.h"
 #include "GsState.h"
 #include "GsThreads.h"
@@ -21,13 +22,23 @@ namespace {
 
 using namespace detail;
 
-// Where each picture pixel of one circuit lies in local memory, for one buffer setting.
+// Where each picture pixel of one circuit lies in local memory, for one buffer setting. In the
+// frame formats a pixel's address is a row's part plus a column's (the rasteriser's surface
+// tables), so a setting keeps one of each per picture row and column, a few kilobytes; a
+// format without such tables keeps every pixel's address.
 struct AddressTable {
     uint64_t dispfb = ~uint64_t(0);
     bool fieldMode = false;
     uint64_t lastUse = 0;
     uint32_t psm = 0;
-    std::vector<uint32_t> address; // kPictureWidth x kPictureHeight byte addresses
+    bool split = false;
+    std::array<uint32_t, kPictureHeight> row{};
+    std::array<uint32_t, kPictureWidth> column{};
+    std::vector<uint32_t> address; // kPictureWidth x kPictureHeight byte addresses, unless split
+    uint32_t At(int y, int x) const {
+        return split ? (row[size_t(y)] + column[size_t(x)]) & (gslayout::kLocalMemoryBytes - 1)
+                     : address[size_t(y) * kPictureWidth + size_t(x)];
+    }
 };
 
 // Two circuits, two buffers each, for each of the two fields.
@@ -37,11 +48,11 @@ std::array<AddressTable, 8>& Tables() {
 }
 
 // The least recently used table makes way, never one the rows being composed hold.
-const AddressTable& TableFor(uint64_t dispfb, bool fieldMode) {
+const AddressTable& TableFor(uint8_t* mem, uint64_t dispfb, bool fieldMode) {
     static uint64_t uses = 0;
     ++uses;
     for (AddressTable& t : Tables())
-        if (t.dispfb == dispfb && t.fieldMode == fieldMode && !t.address.empty()) {
+        if (t.dispfb == dispfb && t.fieldMode == fieldMode && t.lastUse != 0) {
             t.lastUse = uses;
             return t;
         }
@@ -53,13 +64,20 @@ const AddressTable& TableFor(uint64_t dispfb, bool fieldMode) {
     const uint32_t fbp = uint32_t(Bits(dispfb, 0, 9)) * 32, fbw = uint32_t(Bits(dispfb, 9, 6));
     const uint32_t dbx = uint32_t(Bits(dispfb, 32, 11)), dby = uint32_t(Bits(dispfb, 43, 11));
     t.psm = uint32_t(Bits(dispfb, 15, 5));
+    const Surface surface = MakeSurface(mem, t.psm, fbp, fbw);
+    t.split = surface.xo != nullptr;
+    const auto sourceRow = [&](int y) { return ((fieldMode ? uint32_t(y >> 1) : uint32_t(y)) + dby) & 2047; };
+    if (t.split) {
+        std::vector<uint32_t>().swap(t.address);
+        for (int y = 0; y < kPictureHeight; ++y) t.row[size_t(y)] = surface.Row(sourceRow(y));
+        for (int x = 0; x < kPictureWidth; ++x) t.column[size_t(x)] = surface.xo[(uint32_t(x) + dbx) & 2047];
+        return t;
+    }
     t.address.resize(size_t(kPictureWidth) * kPictureHeight);
-    for (int y = 0; y < kPictureHeight; ++y) {
-        const uint32_t sy = fieldMode ? uint32_t(y >> 1) : uint32_t(y);
+    for (int y = 0; y < kPictureHeight; ++y)
         for (int x = 0; x < kPictureWidth; ++x)
             t.address[size_t(y) * kPictureWidth + x] =
-                gslayout::PixelAddress(t.psm, (uint32_t(x) + dbx) & 2047, (sy + dby) & 2047, fbp, fbw);
-    }
+                gslayout::PixelAddress(t.psm, (uint32_t(x) + dbx) & 2047, sourceRow(y), fbp, fbw);
     return t;
 }
 
@@ -103,63 +121,88 @@ ScannedField Current(const GsState& s) {
 
 bool FieldMode(uint64_t smode2) { return Bits(smode2, 0, 1) && Bits(smode2, 1, 1); }
 
-// Picture rows first, first + step, ... as the display circuits show them with registers r.
-void ComposeRows(const GsState& s, const ScannedField& r, uint32_t* out, int pitch, int first, int step) {
-    const bool en[2] = {Bits(r.pmode, 0, 1) != 0, Bits(r.pmode, 1, 1) != 0};
-    if (!en[0] && !en[1]) {
-        for (int y = first; y < kPictureHeight; y += step) std::fill_n(out + size_t(y) * pitch, kPictureWidth, 0xFF000000u);
+// Buffers the rows compose several pixels at a time.
+bool WordRows(const AddressTable& t) { return t.split && (t.psm == gslayout::PSMCT32 || t.psm == gslayout::PSMCT24); }
+
+// One field's registers as the rows need them: which circuits are on, their sizes and tables.
+struct Circuits {
+    bool en[2] = {false, false};
+    bool mmod = false;
+    uint32_t bg = 0, alp = 0;
+    int w[2] = {0, 0}, h[2] = {0, 0};
+    const AddressTable* t[2] = {nullptr, nullptr};
+};
+
+Circuits Prepare(uint8_t* mem, const ScannedField& r) {
+    Circuits c;
+    c.en[0] = Bits(r.pmode, 0, 1) != 0;
+    c.en[1] = Bits(r.pmode, 1, 1) != 0;
+    if (!c.en[0] && !c.en[1]) return c;
+    const bool fieldMode = FieldMode(r.smode2);
+    c.bg = uint32_t(Bits(r.bgcolor, 0, 24));
+    c.alp = uint32_t(Bits(r.pmode, 8, 8));
+    c.mmod = Bits(r.pmode, 5, 1);
+    for (int i = 0; i < 2; ++i) {
+        const uint64_t d = r.display[i];
+        if (d == 0) {
+            c.w[i] = kPictureWidth;
+            c.h[i] = kPictureHeight;
+        } else {
+            c.w[i] = int(Bits(d, 32, 12) + 1) / int(Bits(d, 23, 4) + 1);
+            c.h[i] = int(Bits(d, 44, 11) + 1);
+            // A field-mode buffer line covers two picture lines, even when DH counts an odd number.
+            if (fieldMode) c.h[i] = (c.h[i] + 1) & ~1;
+        }
+        if (c.en[i]) c.t[i] = &TableFor(mem, r.dispfb[i], fieldMode);
+    }
+    return c;
+}
+
+// Picture row y of the circuits' merge, kPictureWidth pixels.
+void ComposeRow(const uint8_t* mem, const Circuits& c, int y, uint32_t* row, bool bgra) {
+    if (!c.en[0] && !c.en[1]) {
+        std::fill_n(row, kPictureWidth, 0xFF000000u);
         return;
     }
-    const bool fieldMode = FieldMode(r.smode2);
-    const uint32_t bg = uint32_t(Bits(r.bgcolor, 0, 24));
-    const uint32_t alp = uint32_t(Bits(r.pmode, 8, 8));
-    const bool mmod = Bits(r.pmode, 5, 1);
-    int w[2], h[2];
-    for (int c = 0; c < 2; ++c) {
-        const uint64_t d = r.display[c];
-        if (d == 0) {
-            w[c] = kPictureWidth;
-            h[c] = kPictureHeight;
-            continue;
-        }
-        w[c] = int(Bits(d, 32, 12) + 1) / int(Bits(d, 23, 4) + 1);
-        h[c] = int(Bits(d, 44, 11) + 1);
-        // A field-mode buffer line covers two picture lines, even when DH counts an odd number.
-        if (fieldMode) h[c] = (h[c] + 1) & ~1;
+    const int w0 = c.en[0] && y < c.h[0] ? std::min(c.w[0], kPictureWidth) : 0;
+    const int w1 = c.en[1] && y < c.h[1] ? std::min(c.w[1], kPictureWidth) : 0;
+    // The rows the game shows: one circuit alone, or both over the whole width at a fixed alpha.
+    const bool rows = !gComposePixelByPixel;
+    if (rows && w0 == 0 && w1 == kPictureWidth && WordRows(*c.t[1])) {
+        const AddressTable& b = *c.t[1];
+        ShowRow32(mem, b.row[size_t(y)], b.column.data(), row, kPictureWidth, bgra);
+        return;
     }
-    const AddressTable* t[2] = {en[0] ? &TableFor(r.dispfb[0], fieldMode) : nullptr,
-                                en[1] ? &TableFor(r.dispfb[1], fieldMode) : nullptr};
-    const uint8_t* mem = s.mem.data();
-    for (int y = first; y < kPictureHeight; y += step) {
-        uint32_t* row = out + size_t(y) * pitch;
-        const size_t at = size_t(y) * kPictureWidth;
-        const int w0 = en[0] && y < h[0] ? std::min(w[0], kPictureWidth) : 0;
-        const int w1 = en[1] && y < h[1] ? std::min(w[1], kPictureWidth) : 0;
-        // The rows the game shows: one circuit alone, or both over the whole width at a fixed alpha.
-        if (w0 == 0 && w1 == kPictureWidth) {
-            const AddressTable& b = *t[1];
-            for (int x = 0; x < kPictureWidth; ++x) row[x] = Opaque(BufferColour(mem, b.psm, b.address[at + x]));
-            continue;
-        }
-        if (w0 == kPictureWidth && w1 == kPictureWidth && mmod) {
-            const AddressTable &a = *t[0], &b = *t[1];
-            for (int x = 0; x < kPictureWidth; ++x)
-                row[x] = Opaque(Blend(BufferColour(mem, a.psm, a.address[at + x]), BufferColour(mem, b.psm, b.address[at + x]), alp));
-            continue;
-        }
-        for (int x = 0; x < kPictureWidth; ++x) {
-            const bool in1 = x < w1;
-            const uint32_t under = in1 ? BufferColour(mem, t[1]->psm, t[1]->address[at + x]) : bg;
-            uint32_t colour = under;
-            if (x < w0) {
-                const uint32_t top = BufferColour(mem, t[0]->psm, t[0]->address[at + x]);
-                colour = Blend(top, under, mmod ? alp : std::min<uint32_t>(255, (top >> 24) * 2));
-            } else if (!in1) {
-                colour = 0;
-            }
-            row[x] = Opaque(colour);
-        }
+    if (rows && w0 == kPictureWidth && w1 == kPictureWidth && c.mmod && WordRows(*c.t[0]) && WordRows(*c.t[1])) {
+        const AddressTable &a = *c.t[0], &b = *c.t[1];
+        if (c.alp >= 255) ShowRow32(mem, a.row[size_t(y)], a.column.data(), row, kPictureWidth, bgra);
+        else if (c.alp == 0) ShowRow32(mem, b.row[size_t(y)], b.column.data(), row, kPictureWidth, bgra);
+        else
+            BlendRow32(mem, {a.row[size_t(y)], a.column.data()}, {b.row[size_t(y)], b.column.data()}, c.alp, row,
+                       kPictureWidth, bgra);
+        return;
     }
+    for (int x = 0; x < kPictureWidth; ++x) {
+        const bool in1 = x < w1;
+        const uint32_t under = in1 ? BufferColour(mem, c.t[1]->psm, c.t[1]->At(y, x)) : c.bg;
+        uint32_t colour = under;
+        if (x < w0) {
+            const uint32_t top = BufferColour(mem, c.t[0]->psm, c.t[0]->At(y, x));
+            colour = Blend(top, under, c.mmod ? c.alp : std::min<uint32_t>(255, (top >> 24) * 2));
+        } else if (!in1) {
+            colour = 0;
+        }
+        row[x] = bgra ? SwapRedBlue(Opaque(colour)) : Opaque(colour);
+    }
+}
+
+// Where the player put the picture (the options' screen position), in picture pixels.
+struct Offset {
+    int x = 0, y = 0;
+};
+Offset& PictureOffsetNow() {
+    static Offset o;
+    return o;
 }
 
 } // namespace
@@ -167,6 +210,7 @@ void ComposeRows(const GsState& s, const ScannedField& r, uint32_t* out, int pit
 void FieldScanned(bool odd) {
     if (!gState) return; // no GS in use: nothing on show
     GsState& s = *gState;
+    DrawingFieldPassed(s);
     const ScannedField now = Current(s);
     ScannedField& field = s.scanned[odd ? 1 : 0];
     if (field == now) return;
@@ -174,21 +218,55 @@ void FieldScanned(bool odd) {
     ++s.displayChanges;
 }
 
-void ComposeDisplayedPicture(uint32_t* out, int pitch) {
+void SetPictureOffset(int x, int y) {
+    Offset& o = PictureOffsetNow();
+    if (o.x == x && o.y == y) return;
+    o = {x, y};
+    ++State().displayChanges;
+}
+
+void PictureOffset(int* x, int* y) {
+    if (x) *x = PictureOffsetNow().x;
+    if (y) *y = PictureOffsetNow().y;
+}
+
+void ComposeDisplayedPicture(uint32_t* out, int pitch, PixelOrder order) {
     JoinDrawing(State());
     const GsState& s = State();
+    const bool bgra = order == PixelOrder::Bgra;
     const ScannedField now = Current(s);
     // A field-mode picture is woven from both fields once each has been scanned in field mode;
     // before that (the first field after a change of mode), and in frame mode, whose buffer holds
     // every line, the registers as they stand show it.
     const ScannedField& even = s.scanned[0];
     const ScannedField& odd = s.scanned[1];
-    if (FieldMode(now.smode2) && even.valid && odd.valid && FieldMode(even.smode2) && FieldMode(odd.smode2)) {
-        ComposeRows(s, even, out, pitch, 0, 2);
-        ComposeRows(s, odd, out, pitch, 1, 2);
-        return;
+    const bool woven = FieldMode(now.smode2) && even.valid && odd.valid && FieldMode(even.smode2) && FieldMode(odd.smode2);
+    uint8_t* mem = State().mem.data();
+    Circuits fields[2];
+    fields[0] = Prepare(mem, woven ? even : now);
+    fields[1] = woven ? Prepare(mem, odd) : fields[0];
+    // The picture moved by the offset shows black where it uncovers the screen; a buffer row keeps
+    // its field, so an odd move shows the other field's rows on each line.
+    const Offset o = PictureOffsetNow();
+    const int dx = std::clamp(o.x, -kPictureWidth, kPictureWidth);
+    const int from = std::max(0, dx), to = std::min(kPictureWidth, kPictureWidth + dx); // columns shown
+    std::array<uint32_t, kPictureWidth> moved;
+    for (int y = 0; y < kPictureHeight; ++y) {
+        uint32_t* row = out + size_t(y) * pitch;
+        const int sy = y - o.y;
+        if (sy < 0 || sy >= kPictureHeight || from >= to) {
+            std::fill_n(row, kPictureWidth, 0xFF000000u);
+            continue;
+        }
+        if (dx == 0) {
+            ComposeRow(mem, fields[sy & 1], sy, row, bgra);
+            continue;
+        }
+        ComposeRow(mem, fields[sy & 1], sy, moved.data(), bgra);
+        std::fill_n(row, from, 0xFF000000u);
+        std::copy(moved.begin() + (from - dx), moved.begin() + (to - dx), row + from);
+        std::fill(row + to, row + kPictureWidth, 0xFF000000u);
     }
-    ComposeRows(s, now, out, pitch, 0, 1);
 }
 
 Picture DisplayedPicture() {

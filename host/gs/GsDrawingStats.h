@@ -35,6 +35,10 @@ struct DrawingStats {
     uint64_t workerSleeps = 0; // times a worker found no work, or waited for another, and slept
     uint64_t workerWaitSleeps = 0; // waits of a worker for another that slept
     uint64_t wakes = 0;        // system calls waking sleeping workers
+    uint64_t adaptedHere = 0;  // primitives the adaptation drew on the game's thread, the workers asleep
+    uint64_t adaptSwitches = 0; // times the adaptation moved the drawing between the workers and the game's thread
+    uint64_t adaptTrials = 0;  // comparisons of the two ways the adaptation made
+    uint64_t adaptTrialsHere = 0; // ... that the game's thread won
     int workers = 0;
     uint64_t workerPixels[kMaxWorkers] = {}; // pixels each worker wrote
     uint64_t workerCpuNs[kMaxWorkers] = {};  // each running worker's CPU time, as its thread's clock says

@@ -790,9 +790,17 @@ public:
         ShareBands();
     }
     int Count() const { return m_wanted; }
-    bool Active() const { return m_wanted > 1; }
+    // The workers draw what is queued; while the adaptation draws on the game's thread they do not.
+    bool Active() const { return m_wanted > 1 && !m_here; }
+    // Primitives go through Submit: to the workers, or drawn here (timed during a comparison).
+    bool Submits() const { return m_wanted > 1; }
 
     void Submit(GsState& s, const Draw& d, const Vertex* q) {
+        if (m_here) {
+            DrawPrimitive(d, q);
+            ++m_stats.adaptedHere;
+            return;
+        }
         const Area a = AreaOf(d, q);
         if (a.x0 > a.x1 || a.y0 > a.y1) return;
         Cut cut{};
@@ -903,6 +911,74 @@ public:
         m_sent.clear();
     }
 
+    // ---- Adaptation -----------------------------------------------------------------------
+    // On a busy machine the workers may lose: their cores are taken from them, and the game's
+    // thread waits for drawing it would have done sooner itself. So, while the adaptation is on,
+    // the game's thread now and then draws a few fields itself and compares the wall time it
+    // spent on drawing (queueing and waiting, or drawing) with the workers' fields around them,
+    // and the faster way draws until the next comparison. Either way every pixel is the same.
+    void SetAdaptation(GsState& s, hw::gs::DrawingAdaptation a) {
+        SetHere(s, false);
+        m_adaptation = a;
+        m_trialLeft = 0;
+        m_runLeft = 0;
+    }
+
+    // A vertical blank: the adaptation's clock.
+    void FieldPassed(GsState& s) {
+        if (m_wanted <= 1 || m_adaptation == hw::gs::DrawingAdaptation::Off || s.trxQueued) return;
+        if (m_adaptation == hw::gs::DrawingAdaptation::Alternate) {
+            SetHere(s, !m_here);
+            return;
+        }
+        if (m_trialLeft > 0) {
+            m_trialFields[m_here ? 1 : 0] += 1;
+            if (--m_trialLeft == 0) {
+                // The same number of fields each way; the workers must win by a little, since a
+                // worker's CPU time also slows the game's thread beside it on a busy machine.
+                const bool here = m_trialNs[1] * 20 <= m_trialNs[0] * 21;
+                ++m_stats.adaptTrials;
+                if (here) ++m_stats.adaptTrialsHere;
+                SetHere(s, here);
+                m_runLeft = kAdaptRun;
+            } else if (m_trialLeft % kAdaptStint == 0) {
+                SetHere(s, !m_here);
+            }
+            return;
+        }
+        if (m_runLeft > 0 && --m_runLeft > 0) return;
+        // A comparison: stints of each way in turn, the workers first.
+        m_trialNs[0] = m_trialNs[1] = 0;
+        m_trialFields[0] = m_trialFields[1] = 0;
+        m_trialLeft = kAdaptTrial;
+        SetHere(s, false);
+    }
+
+    // The wall time of the game thread's calls into the drawing, during a comparison.
+    class TrialTimer {
+    public:
+        explicit TrialTimer(Workers& w) : m_w(w), m_start(w.m_trialLeft > 0 ? MonotonicNs() : 0) {}
+        ~TrialTimer() {
+            if (m_start) m_w.m_trialNs[m_w.m_here ? 1 : 0] += MonotonicNs() - m_start;
+        }
+        TrialTimer(const TrialTimer&) = delete;
+        TrialTimer& operator=(const TrialTimer&) = delete;
+
+    private:
+        Workers& m_w;
+        uint64_t m_start;
+    };
+
+private:
+    // Everything queued is drawn before the game's thread draws on its own.
+    void SetHere(GsState& s, bool here) {
+        if (here == m_here) return;
+        if (here) Join(s, JoinCause::Read);
+        m_here = here;
+        ++m_stats.adaptSwitches;
+    }
+
+public:
     // The queued primitives' decoded registers, kept once for each version rather than copied
     // into every command: a Draw is most of a command's bytes, which the game's thread wrote and
     // every worker read for each primitive. Primitives of one version come in runs (a model's
@@ -1605,6 +1681,12 @@ private:
     std::vector<TimedCommand> m_timedQueue;
 
     int m_wanted = 1;
+    // The adaptation (FieldPassed): 4 stints of 4 fields each way, then the faster way for 10 s.
+    static constexpr int kAdaptStint = 4, kAdaptTrial = 32, kAdaptRun = 500;
+    hw::gs::DrawingAdaptation m_adaptation = hw::gs::DrawingAdaptation::Off;
+    bool m_here = false; // the game's thread draws, the workers sleep
+    int m_trialLeft = 0, m_runLeft = 0;
+    uint64_t m_trialNs[2] = {0, 0}, m_trialFields[2] = {0, 0}; // workers, here
     std::vector<std::thread> m_threads;
     std::vector<std::unique_ptr<WorkerState>> m_state;
     std::vector<Command> m_ring;
@@ -1647,26 +1729,41 @@ Workers& TheWorkers() {
 
 } // namespace
 
-bool DrawingOnWorkers() { return TheWorkers().Active(); }
+bool DrawingOnWorkers() { return TheWorkers().Submits(); }
 
-void Submit(GsState& s, const Draw& d, const Vertex* q) { TheWorkers().Submit(s, d, q); }
+void Submit(GsState& s, const Draw& d, const Vertex* q) {
+    Workers& w = TheWorkers();
+    Workers::TrialTimer timer(w);
+    w.Submit(s, d, q);
+}
 
-void JoinDrawing(GsState& s) { TheWorkers().Join(s, JoinCause::Read); }
+void JoinDrawing(GsState& s) {
+    Workers& w = TheWorkers();
+    Workers::TrialTimer timer(w);
+    w.Join(s, JoinCause::Read);
+}
 
 bool QueueTransferTouching(uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1) {
     Workers& w = TheWorkers();
+    Workers::TrialTimer timer(w);
     return w.Active() && w.DeferTransfer(psm, bp, bw, x0, x1, y0, y1);
 }
 
 void QueueImageBytes(GsState& s, uint32_t bits, const uint8_t* data, size_t bytes) {
-    TheWorkers().KeepImageBytes(s, bits, data, bytes);
+    Workers& w = TheWorkers();
+    Workers::TrialTimer timer(w);
+    w.KeepImageBytes(s, bits, data, bytes);
 }
 
 void EndQueuedTransfer(GsState& s) {
     if (!s.trxQueued) return;
-    TheWorkers().QueueTransfer();
+    Workers& w = TheWorkers();
+    Workers::TrialTimer timer(w);
+    w.QueueTransfer();
     s.trxQueued = false;
 }
+
+void DrawingFieldPassed(GsState& s) { TheWorkers().FieldPassed(s); }
 
 bool QueuedTransferPixels(uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1, SentRectangle& out) {
     Workers& w = TheWorkers();
@@ -1680,6 +1777,7 @@ bool QueuedTransferPixels(uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1
 void JoinDrawingTouching(GsState& s, uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1,
                          bool written) {
     Workers& w = TheWorkers();
+    Workers::TrialTimer timer(w);
     if (w.Active()) w.WaitTouching(s, psm, bp, bw, x0, x1, y0, y1, written);
 }
 
@@ -1695,6 +1793,11 @@ void SetDrawingThreads(int n) {
 }
 
 int DrawingThreads() { return detail::TheWorkers().Count(); }
+
+void SetDrawingAdaptation(DrawingAdaptation a) {
+    detail::EndQueuedTransfer(detail::State());
+    detail::TheWorkers().SetAdaptation(detail::State(), a);
+}
 
 void TimeDrawingCommands() { detail::TheWorkers().TimeCommands(); }
 

@@ -11,6 +11,8 @@ namespace hw::gs::detail {
 
 // Waits for every queued primitive to be drawn, and counts its pixels in the state.
 void JoinDrawing(GsState& s);
+// A vertical blank, the drawing adaptation's clock (SetDrawingAdaptation).
+void DrawingFieldPassed(GsState& s);
 // Waits only if queued drawing writes a block of the buffer's rectangle, or (written: the caller
 // writes it) reads one.
 void JoinDrawingTouching(GsState& s, uint32_t psm, uint32_t bp, uint32_t bw, int x0, int x1, int y0, int y1,

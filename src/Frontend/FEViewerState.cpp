@@ -48,6 +48,7 @@ void PlayResultSound(int iResult) {
 void SetScreenOffsetOption(int x, int y) {
     userOptions.m_ScreenXOffset = x;
     userOptions.m_ScreenYOffset = y;
+    ShowScreenOffset();
 }
 
 // While the front end runs, the options reach its music voices and its picture position.
@@ -268,6 +269,7 @@ void StartScreenCentre() {
 
 void CancelScreenCentre() {
     ResetDefaultUserOptions();
+    ShowScreenOffset();
     int x = 0, y = 0;
     GetScreenOffset(x, y);
     CFEViewerState* pState = CurrentFrontend();

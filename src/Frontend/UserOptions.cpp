@@ -6,6 +6,7 @@
 
 #include "SoundObj/SoundObj.h"
 #include "System/System.h"
+#include "hw/gs.h"
 #include "xavstr/ee/XAVStr.h"
 
 static_assert(std::endian::native == std::endian::little, "UserOptionsBytes exposes the record as stored");
@@ -89,7 +90,12 @@ void SetUserOptions() {
     bChaseCameraAutoReverse = userOptions.m_bChaseCameraAutoReverse;
     if (g_FEOptionsHooks.setScreenOffset)
         g_FEOptionsHooks.setScreenOffset(userOptions.m_ScreenXOffset, userOptions.m_ScreenYOffset);
+    ShowScreenOffset();
 }
+
+// The display's registers place each owner's picture from a base of its own (the front end's, the
+// movies' and the game's differ by a few clocks), so the screen takes the player's offset itself.
+void ShowScreenOffset() { hw::gs::SetPictureOffset(userOptions.m_ScreenXOffset, userOptions.m_ScreenYOffset); }
 
 void SetDefaultUserOptions() { defaultOptions = userOptions; }
 void ResetDefaultUserOptions() { userOptions = defaultOptions; }

@@ -46,6 +46,8 @@ float GetEffectsVolume();
 BOOL IsRumbleActive();
 BOOL SubtitlesEnabled();
 void GetScreenOffset(int& x, int& y);
+// Moves the displayed picture to the options' screen offset.
+void ShowScreenOffset();
 
 // Each adds delta, clamps the result to 0..1, applies it and returns it.
 float SetMusicVolume(float delta);

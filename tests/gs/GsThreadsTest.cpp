@@ -4,6 +4,7 @@
 // and a row left out as black, and each pixel is checked against the count of primitives whose
 // geometry covers it.
 #include "GsTestUtil.h"
+#include "gs/GsDrawingStats.h"
 
 #include <array>
 
@@ -87,6 +88,64 @@ TEST(GsThreads, EachBoxIsDrawnOnceAtEveryThreadCount) {
             SCOPED_TRACE(triangles ? "triangles" : "sprites");
             SCOPED_TRACE("threads " + std::to_string(threads));
             const std::vector<uint32_t> frame = DrawBoxes(threads, triangles);
+            int wrong = 0;
+            for (size_t i = 0; i < frame.size() && wrong < 5; ++i)
+                if ((frame[i] & 0xFF) != expected[i]) {
+                    ++wrong;
+                    ADD_FAILURE() << "pixel (" << i % 512 << ", " << i / 512 << ") red " << (frame[i] & 0xFF)
+                                  << ", expected " << expected[i];
+                }
+        }
+}
+
+namespace {
+
+// The boxes one by one, a vertical blank after each: with the adaptation taking turns field by
+// field, every other box is drawn on the game's thread, the rest by the workers, while the
+// workers may still be drawing the box before.
+std::vector<uint32_t> DrawBoxesTakingTurns(int threads, bool triangles, gs::DrawingStats& stats) {
+    gs::SetDrawingThreads(threads);
+    ResetAndSetUp();
+    gs::SetDrawingAdaptation(gs::DrawingAdaptation::Alternate);
+    Packet clear;
+    clear.Ad(gs::PRIM, 6).Ad(gs::RGBAQ, Rgba(0, 0, 0, 0));
+    clear.Ad(gs::XYZ2, Xyz(0, 0, 0)).Ad(gs::XYZ2, Xyz(512 * 16, 512 * 16, 0));
+    clear.Ad(gs::ALPHA_1, Alpha(0, 2, 2, 1, 128));
+    clear.Send();
+    bool odd = false;
+    for (int round = 0; round < 2; ++round)
+        for (const Box& b : kBoxes) {
+            Packet p;
+            p.Ad(gs::SCISSOR_1, Scissor(uint32_t(b.x0), uint32_t(b.x1 - 1), 0, 511));
+            AddBox(p, b, triangles);
+            p.Send();
+            gs::FieldScanned(odd = !odd);
+        }
+    std::vector<uint32_t> out = ReadRect(PSMCT32, kFrameBlock, kFrameWidth, 0, 0, 512, 512);
+    stats = gs::DrawingStatsNow();
+    gs::SetDrawingAdaptation(gs::DrawingAdaptation::Off);
+    gs::SetDrawingThreads(1);
+    return out;
+}
+
+} // namespace
+
+// The drawing moved between the workers and the game's thread at any moment leaves every box's
+// pixels drawn once per round, as on one thread.
+TEST(GsThreads, DrawingMovedBetweenWorkersAndTheGamesThreadDrawsEachBoxOnce) {
+    std::vector<uint32_t> expected(512 * 512, 0);
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x)
+            for (const Box& b : kBoxes)
+                if (x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1) expected[size_t(y) * 512 + size_t(x)] += 2 * b.red;
+    for (bool triangles : {false, true})
+        for (int threads : {2, 4}) {
+            SCOPED_TRACE(triangles ? "triangles" : "sprites");
+            SCOPED_TRACE("threads " + std::to_string(threads));
+            gs::DrawingStats stats;
+            const std::vector<uint32_t> frame = DrawBoxesTakingTurns(threads, triangles, stats);
+            EXPECT_GT(stats.adaptedHere, 0u) << "the game's thread drew none of them";
+            EXPECT_GT(stats.queued, 0u) << "the workers drew none of them";
             int wrong = 0;
             for (size_t i = 0; i < frame.size() && wrong < 5; ++i)
                 if ((frame[i] & 0xFF) != expected[i]) {

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace gstest;
@@ -312,6 +314,15 @@ uint32_t CircuitColour(uint64_t dispfb, uint32_t x, uint32_t y) {
     return psm == PSMCT24 ? v | 0x80000000u : v;
 }
 
+// "" when the pictures agree, else where they first differ.
+std::string FirstDifference(const std::vector<uint32_t>& got, const std::vector<uint32_t>& want) {
+    const size_t at = size_t(std::mismatch(got.begin(), got.end(), want.begin()).first - got.begin());
+    if (at == want.size()) return "";
+    char text[96];
+    std::snprintf(text, sizeof text, "pixel %zu,%zu is %08X, expected %08X", at % 640, at / 640, got[at], want[at]);
+    return text;
+}
+
 // The picture pixel by pixel from the registers' meaning: circuit 1 over circuit 2 (or the
 // background), merged by the fixed alpha or circuit 1's own (doubled, at most 255).
 std::vector<uint32_t> ReferencePicture(uint64_t pmode, uint64_t smode2, const uint64_t dispfb[2], const uint64_t display[2],
@@ -380,7 +391,17 @@ TEST_F(GsTransfer, TheDisplayedPictureIsEachCircuitsBufferMergedAsThePictureRegi
         {"both narrow and whole, fixed alpha 0x30", 0x3023, 0,
          {fb(kDisplayBlock, PSMCT32, 0, 0), fb(kSecondBlock, PSMCT16, 4, 4)}, {narrow, whole}, 0},
         {"nothing enabled", 0, 0, {0, 0}, {whole, whole}, 0x405060},
+        // The merge's edges: alpha 255 and 0 show one circuit, 1 and 254 merge.
+        {"both, fixed alpha 0xFF", 0xFF27, 0, {fb(kDisplayBlock, PSMCT32, 0, 0), fb(kDisplayBlock, PSMCT24, 7, 3)},
+         {whole, whole}, 0},
+        {"both, fixed alpha 0", 0x0027, 0, {fb(kDisplayBlock, PSMCT32, 0, 0), fb(kDisplayBlock, PSMCT24, 7, 3)},
+         {whole, whole}, 0},
+        {"both, fixed alpha 1", 0x0127, 0, {fb(kDisplayBlock, PSMCT24, 2, 0), fb(kDisplayBlock, PSMCT32, 0, 9)},
+         {whole, whole}, 0},
+        {"both, fixed alpha 0xFE", 0xFE27, 0, {fb(kDisplayBlock, PSMCT24, 2, 0), fb(kDisplayBlock, PSMCT32, 0, 9)},
+         {whole, whole}, 0},
     };
+    const gs::detail::Simd simds[] = {gs::detail::Simd::Sse2, gs::detail::Simd::Avx2};
     // Twice round, so that settings come back after others have been shown.
     for (int round = 0; round < 2; ++round)
         for (const Case& c : cases) {
@@ -393,11 +414,51 @@ TEST_F(GsTransfer, TheDisplayedPictureIsEachCircuitsBufferMergedAsThePictureRegi
             hw::Write64(hw::GS_DISPLAY2, c.display[1]);
             hw::Write64(hw::GS_BGCOLOR, c.bg);
             const std::vector<uint32_t> want = ReferencePicture(c.pmode, c.smode2, c.dispfb, c.display, c.bg);
-            const gs::Picture p = gs::DisplayedPicture();
-            ASSERT_EQ(p.rgba.size(), want.size());
-            const size_t at = size_t(std::mismatch(p.rgba.begin(), p.rgba.end(), want.begin()).first - p.rgba.begin());
-            EXPECT_EQ(at, want.size()) << "first different pixel at " << at % 640 << "," << at / 640;
+            // Each instruction set the processor has, in both byte orders a window may keep.
+            for (const gs::detail::Simd simd : simds) {
+                if (simd == gs::detail::Simd::Avx2 && !gs::detail::HaveAvx2()) continue;
+                gs::detail::SetSimd(simd);
+                SCOPED_TRACE(simd == gs::detail::Simd::Avx2 ? "AVX2" : "SSE2");
+                const gs::Picture p = gs::DisplayedPicture();
+                ASSERT_EQ(p.rgba.size(), want.size());
+                EXPECT_EQ(FirstDifference(p.rgba, want), "");
+                std::vector<uint32_t> bgra(want.size());
+                gs::ComposeDisplayedPicture(bgra.data(), gs::kPictureWidth, gs::PixelOrder::Bgra);
+                std::vector<uint32_t> wantBgra(want);
+                for (uint32_t& c : wantBgra) c = (c & 0xFF00FF00u) | (c & 0xFF) << 16 | (c >> 16 & 0xFF);
+                EXPECT_EQ(FirstDifference(bgra, wantBgra), "") << "in B, G, R, A order";
+            }
+            gs::detail::SetSimd(gs::detail::HaveAvx2() ? gs::detail::Simd::Avx2 : gs::detail::Simd::Sse2);
         }
+}
+
+// The player's screen position moves the whole picture, black where it uncovers the screen, to
+// the screen's edges and beyond; back at 0 the picture is where it was.
+TEST_F(GsTransfer, TheScreenPositionMovesThePictureOverBlack) {
+    for (uint32_t y = 0; y < 512; ++y)
+        for (uint32_t x = 0; x < 640; ++x) gs::WritePixel(PSMCT32, kDisplayBlock, kDisplayWidth, x, y, x * 0x010203u ^ y * 0x0300A1u);
+    const uint64_t dispfb[2] = {0, uint64_t(kDisplayBlock / 32) | uint64_t(kDisplayWidth) << 9};
+    const uint64_t display[2] = {0, uint64_t(3) << 23 | uint64_t(2559) << 32 | uint64_t(511) << 44};
+    hw::Write64(hw::GS_PMODE, 0x66);
+    hw::Write64(hw::GS_SMODE2, 0);
+    hw::Write64(hw::GS_DISPFB2, dispfb[1]);
+    hw::Write64(hw::GS_DISPLAY2, display[1]);
+    const std::vector<uint32_t> still = ReferencePicture(0x66, 0, dispfb, display, 0);
+    const struct {
+        int x, y;
+    } offsets[] = {{-12, 0}, {0, -12}, {-36, -24}, {243, 67}, {-155, -41}, {1, 1}, {639, 511}, {640, 0}, {0, -512}, {0, 0}};
+    for (const auto& o : offsets) {
+        SCOPED_TRACE(::testing::Message() << "offset " << o.x << "," << o.y);
+        gs::SetPictureOffset(o.x, o.y);
+        std::vector<uint32_t> want(still.size(), 0xFF000000u);
+        for (int y = 0; y < gs::kPictureHeight; ++y)
+            for (int x = 0; x < gs::kPictureWidth; ++x) {
+                const int sx = x - o.x, sy = y - o.y;
+                if (sx >= 0 && sx < gs::kPictureWidth && sy >= 0 && sy < gs::kPictureHeight)
+                    want[size_t(y) * gs::kPictureWidth + x] = still[size_t(sy) * gs::kPictureWidth + sx];
+            }
+        EXPECT_EQ(FirstDifference(gs::DisplayedPicture().rgba, want), "");
+    }
 }
 
 } // namespace

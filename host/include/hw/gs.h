@@ -65,8 +65,17 @@ struct Picture {
     std::vector<uint32_t> rgba;
 };
 Picture DisplayedPicture();
-// The same picture written straight into rows of `pitch` pixels (a window's texture).
-void ComposeDisplayedPicture(uint32_t* out, int pitch);
+// The same picture written straight into rows of `pitch` pixels (a window's surface), with its
+// bytes in the order R, G, B, A (0xAABBGGRR) or in the order B, G, R, A (0xAARRGGBB) that most
+// PC displays keep.
+enum class PixelOrder { Rgba, Bgra };
+void ComposeDisplayedPicture(uint32_t* out, int pitch, PixelOrder order = PixelOrder::Rgba);
+// Where the player put the picture on the screen (the options' screen position): the displayed
+// picture moves x pixels right and y rows down, black where it uncovers the screen. It lasts
+// until set again, whatever the display circuits do: a television keeps its picture where the
+// player put it.
+void SetPictureOffset(int x, int y);
+void PictureOffset(int* x, int* y);
 // Changes whenever what the displayed picture is made of may have changed (pixels drawn or sent,
 // the display registers): a picture composed at one version needs no composing again while the
 // version stays. It does not wait for the drawing threads, so drawing they have not reported yet
@@ -85,6 +94,14 @@ uint64_t PixelsWritten();
 // on the caller's thread when its last vertex arrives.
 void SetDrawingThreads(int n);
 int DrawingThreads();
+// With more than one thread, whether the drawing adapts to the machine's load. Timed (the
+// program's): every 10 seconds the game's thread draws a few fields itself and compares the wall
+// time it spent on drawing with the workers' fields between them; the faster way draws until the
+// next comparison, so that a busy machine, whose cores the workers lose, draws no slower than on
+// one thread. Alternate (tests): the two ways take turns field by field. Off (the default): the
+// workers always draw. Whichever way draws, the memory is the same, byte for byte.
+enum class DrawingAdaptation { Off, Timed, Alternate };
+void SetDrawingAdaptation(DrawingAdaptation a);
 // The program's default: one fewer than the cores this process may run on (its CPU affinity,
 // which taskset and containers narrow), at least 1 and at most 8.
 int DefaultDrawingThreads();
