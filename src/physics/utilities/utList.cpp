@@ -180,4 +180,5 @@ void utListCompact(UTlist* list, void (*relocated)(UTlistItem* item, void* conte
     }
     list->freeHead = k < list->capacity ? &items[k] : nullptr;
 }
+
 void utListKill(UTlist* list) { utMemFree(list->memory, reinterpret_cast<char*>(list)); }
