@@ -22,6 +22,14 @@
 // upper body of each is lowered by 0.02 m) comes to Bullet's count (within 2 % at 1,000 bodies):
 // the difference is the threshold, not pairs that either broad phase misses.
 //
+// Listed is how many pairs our broad phase handed the step at the end: it sorts on x and z only,
+// so every two boxes of a column make a pair, a column of h boxes h (h - 1) / 2 of them, and
+// columns that lean together a few more (150 at 100 bodies, about 700 at 200, 600 at 400, 4,800
+// at 1,000 and 20,000 at 4,000), where Bullet's tree, in three dimensions, finds about the
+// touching ones. Ours therefore grows faster than Bullet's where the columns grow taller (100 to
+// 200, 400 to 1,000) and slower where only their number grows (200 to 400); the step drops those
+// pairs on their height first.
+//
 // Options: --size N (one pile size; default 100, 200, 400, 1000 and 4000), --frames F, and
 // --ours-only (our engine alone, to profile it).
 // The last lines printed are ratio_vs_bullet=R for 200 bodies on the flat ground and
@@ -215,6 +223,7 @@ struct OurPile {
         return k;
     }
     unsigned Dropped() const { return phEngineGetBroadPhase(engine)->pairs->droppedPairs; }
+    unsigned Listed() const { return phEngineGetBroadPhase(engine)->pairs->overlapList->count; }
     // Pairs (the ground included) that the narrow phase finds overlapping once the upper body of
     // the pair is lowered by margin: the pairs closer than margin along the vertical, which is how
     // the pile's boxes rest on one another. Run after the timed frames: it moves bodies.
@@ -477,25 +486,27 @@ int main(int argc, char** argv)
                     onGrid ? "pile on a terrain grid (Bullet: triangle mesh)" : "pile on flat ground (Bullet: plane)",
                     warmUp, frames, static_cast<double>(kFrame), kSubSteps);
         if (oursOnly)
-            std::printf("%7s | %12s | %7s | %8s | %7s\n", "bodies", "ours us/fr", "asleep", "contacts", "dropped");
+            std::printf("%7s | %12s | %7s | %8s | %7s %7s\n", "bodies", "ours us/fr", "asleep", "contacts", "listed",
+                        "dropped");
         else
-            std::printf("%7s | %12s %12s | %6s %6s | %6s %6s | %8s %8s | %8s %8s | %7s | %6s\n", "bodies",
+            std::printf("%7s | %12s %12s | %6s %6s | %6s %6s | %8s %8s | %8s %8s | %7s %7s | %6s\n", "bodies",
                         "ours us/fr", "bullet us/fr", "ours x", "bul. x", "ours z", "bul. z", "ours ct", "bul. ct",
-                        "ours 2cm", "bul. pen", "dropped", "ratio");
+                        "ours 2cm", "bul. pen", "listed", "dropped", "ratio");
         // Each engine's time against its time for the size before (x): growing no faster than the
         // reference is the aim as much as the ratio.
         double oursBefore = 0.0, bulletBefore = 0.0;
         for (int size : sizes) {
             Figures ours, bullet;
-            unsigned dropped;
+            unsigned dropped, listed;
             {
                 OurPile pile(size, onGrid);
                 ours = Measure(pile, warmUp, frames);
                 dropped = pile.Dropped();
+                listed = pile.Listed();
             }
             if (oursOnly) {
-                std::printf("%7d | %12.1f | %7d | %8d | %7u\n", size, ours.usPerFrame, ours.asleep, ours.contacts,
-                            dropped);
+                std::printf("%7d | %12.1f | %7d | %8d | %7u %7u\n", size, ours.usPerFrame, ours.asleep, ours.contacts,
+                            listed, dropped);
                 continue;
             }
             {
@@ -505,9 +516,9 @@ int main(int argc, char** argv)
             const double r = ours.usPerFrame / bullet.usPerFrame;
             const double oursGrowth = oursBefore > 0.0 ? ours.usPerFrame / oursBefore : 0.0;
             const double bulletGrowth = bulletBefore > 0.0 ? bullet.usPerFrame / bulletBefore : 0.0;
-            std::printf("%7d | %12.1f %12.1f | %6.2f %6.2f | %6d %6d | %8d %8d | %8d %8d | %7u | %6.3f\n", size,
-                        ours.usPerFrame, bullet.usPerFrame, oursGrowth, bulletGrowth, ours.asleep, bullet.asleep,
-                        ours.contacts, bullet.contacts, ours.other, bullet.other, dropped, r);
+            std::printf("%7d | %12.1f %12.1f | %6.2f %6.2f | %6d %6d | %8d %8d | %8d %8d | %7u %7u | %6.3f\n",
+                        size, ours.usPerFrame, bullet.usPerFrame, oursGrowth, bulletGrowth, ours.asleep,
+                        bullet.asleep, ours.contacts, bullet.contacts, ours.other, bullet.other, listed, dropped, r);
             std::fflush(stdout);
             oursBefore = ours.usPerFrame;
             bulletBefore = bullet.usPerFrame;
