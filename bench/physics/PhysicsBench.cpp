@@ -9,8 +9,29 @@
 // only awake neighbours otherwise, which do not count. Scene one stands on an endless flat ground,
 // scene two on a terrain grid (Bullet: a triangle mesh of the same faces). Each size prints both
 // engines' time per frame, its growth from the size before (x), bodies asleep (z; 0: the pile
-// stayed awake) and contacts (touching pairs, the ground included) side by side, and the ratio. Options: --size N (one pile size; default
-// 100, 200, 400, 1000 and 4000), --frames F, and --ours-only (our engine alone, to profile it).
+// stayed awake) and contacts (touching pairs, the ground included) side by side, and the ratio.
+//
+// The two engines count touching pairs differently, and the two columns after the contacts
+// measure why. Ours (ours ct) counts the pairs its narrow phase finds overlapping at the end of
+// the frame: a resting box is pushed apart by its contact's response and sits a hair above what
+// it rests on for part of the time, so at any one moment some resting pairs do not overlap.
+// Bullet (bul. ct) counts every pair whose manifold still holds a point, and it keeps a point
+// until the shapes drift further apart than its contact breaking threshold (0.02 m); its resting
+// boxes also stay sunk a little into what they rest on (bul. pen: its pairs with a point at which
+// the shapes meet or overlap). Counted Bullet's way, ours 2cm (our pairs that overlap once the
+// upper body of each is lowered by 0.02 m) comes to Bullet's count (within 2 % at 1,000 bodies):
+// the difference is the threshold, not pairs that either broad phase misses.
+//
+// Listed is how many pairs our broad phase handed the step at the end: it sorts on x and z only,
+// so every two boxes of a column make a pair, a column of h boxes h (h - 1) / 2 of them, and
+// columns that lean together a few more (150 at 100 bodies, about 700 at 200, 600 at 400, 4,800
+// at 1,000 and 20,000 at 4,000), where Bullet's tree, in three dimensions, finds about the
+// touching ones. Ours therefore grows faster than Bullet's where the columns grow taller (100 to
+// 200, 400 to 1,000) and slower where only their number grows (200 to 400); the step drops those
+// pairs on their height first.
+//
+// Options: --size N (one pile size; default 100, 200, 400, 1000 and 4000), --frames F, and
+// --ours-only (our engine alone, to profile it).
 // The last lines printed are ratio_vs_bullet=R for 200 bodies on the flat ground and
 // ratio_vs_bullet_max=R, the largest ratio of every size on both grounds.
 #include "pdl/PdlWriter.h"
@@ -202,6 +223,41 @@ struct OurPile {
         return k;
     }
     unsigned Dropped() const { return phEngineGetBroadPhase(engine)->pairs->droppedPairs; }
+    unsigned Listed() const { return phEngineGetBroadPhase(engine)->pairs->overlapList->count; }
+    // Pairs (the ground included) that the narrow phase finds overlapping once the upper body of
+    // the pair is lowered by margin: the pairs closer than margin along the vertical, which is how
+    // the pile's boxes rest on one another. Run after the timed frames: it moves bodies.
+    int Near(float margin)
+    {
+        auto lowered = [&](OBobject* o, float by, auto test) {
+            const MAv3 was = o->dynamics.position;
+            o->dynamics.position = was - MAv3(0.0f, by, 0.0f);
+            obUpdateTransMatrix(o);
+            const bool hit = test();
+            o->dynamics.position = was;
+            obUpdateTransMatrix(o);
+            return hit;
+        };
+        int k = 0;
+        BPbroadPhase* bp = phEngineGetBroadPhase(engine);
+        for (UTlistItem* it = bp->pairs->overlapList->usedHead; it != nullptr; it = it->next) {
+            BPPair* pair = reinterpret_cast<BPPair*>(it->contents);
+            PHbaseObj* a = BP_OBJA(bp, pair);
+            PHbaseObj* b = BP_OBJB(bp, pair);
+            OBobject* upper = reinterpret_cast<OBobject*>(a->boundsMin[1] > b->boundsMin[1] ? a : b);
+            k += lowered(upper, margin, [&] {
+                PHclosestPoints* c = nullptr;
+                mmCollisionDetection(a, b, &c);
+                return c->count != 0;
+            });
+        }
+        for (OBobject* o : bodies)
+            k += lowered(o, margin, [&] {
+                PHclosestPoints c{};
+                return mmObjectToTerrainCollisionDetection(o, engine->terrain, &c) == MM_CONTACT;
+            });
+        return k;
+    }
 };
 
 struct BulletPile {
@@ -279,13 +335,36 @@ struct BulletPile {
             k += dispatcher.getManifoldByIndexInternal(i)->getNumContacts() > 0;
         return k;
     }
+    // Pairs with a contact point at which the two shapes meet or overlap (distance at most 0), of
+    // those Contacts counts: Bullet keeps a pair's points until they are further apart than its
+    // contact breaking threshold.
+    int Penetrating()
+    {
+        int k = 0;
+        for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+            const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+            bool meets = false;
+            for (int j = 0; j < m->getNumContacts(); ++j)
+                meets = meets || m->getContactPoint(j).getDistance() <= 0.0f;
+            k += meets;
+        }
+        return k;
+    }
 };
 
 struct Figures {
     double usPerFrame;
     int asleep;
     int contacts;
+    int other; // ours: pairs within the breaking threshold; Bullet: pairs that meet or overlap
 };
+
+// Bullet's contact breaking threshold, 0.02 m by default: how far apart a pair's points may drift
+// before it forgets them.
+float BreakingThreshold() { return gContactBreakingThreshold; }
+
+int Other(OurPile& pile) { return pile.Near(BreakingThreshold()); }
+int Other(BulletPile& pile) { return pile.Penetrating(); }
 
 template <class Pile> Figures Measure(Pile& pile, int warmUp, int frames)
 {
@@ -294,7 +373,7 @@ template <class Pile> Figures Measure(Pile& pile, int warmUp, int frames)
     double us = 0.0;
     for (int i = 0; i < frames; ++i)
         us += pile.Frame();
-    return {us / frames, pile.Asleep(), pile.Contacts()};
+    return {us / frames, pile.Asleep(), pile.Contacts(), Other(pile)};
 }
 
 // ---- Pair tests per second ------------------------------------------------------------------
@@ -407,25 +486,27 @@ int main(int argc, char** argv)
                     onGrid ? "pile on a terrain grid (Bullet: triangle mesh)" : "pile on flat ground (Bullet: plane)",
                     warmUp, frames, static_cast<double>(kFrame), kSubSteps);
         if (oursOnly)
-            std::printf("%7s | %12s | %7s | %8s | %7s\n", "bodies", "ours us/fr", "asleep", "contacts", "dropped");
+            std::printf("%7s | %12s | %7s | %8s | %7s %7s\n", "bodies", "ours us/fr", "asleep", "contacts", "listed",
+                        "dropped");
         else
-            std::printf("%7s | %12s %12s | %6s %6s | %6s %6s | %8s %8s | %7s | %6s\n", "bodies", "ours us/fr",
-                        "bullet us/fr", "ours x", "bul. x", "ours z", "bul. z", "ours ct", "bul. ct", "dropped",
-                        "ratio");
+            std::printf("%7s | %12s %12s | %6s %6s | %6s %6s | %8s %8s | %8s %8s | %7s %7s | %6s\n", "bodies",
+                        "ours us/fr", "bullet us/fr", "ours x", "bul. x", "ours z", "bul. z", "ours ct", "bul. ct",
+                        "ours 2cm", "bul. pen", "listed", "dropped", "ratio");
         // Each engine's time against its time for the size before (x): growing no faster than the
         // reference is the aim as much as the ratio.
         double oursBefore = 0.0, bulletBefore = 0.0;
         for (int size : sizes) {
             Figures ours, bullet;
-            unsigned dropped;
+            unsigned dropped, listed;
             {
                 OurPile pile(size, onGrid);
                 ours = Measure(pile, warmUp, frames);
                 dropped = pile.Dropped();
+                listed = pile.Listed();
             }
             if (oursOnly) {
-                std::printf("%7d | %12.1f | %7d | %8d | %7u\n", size, ours.usPerFrame, ours.asleep, ours.contacts,
-                            dropped);
+                std::printf("%7d | %12.1f | %7d | %8d | %7u %7u\n", size, ours.usPerFrame, ours.asleep, ours.contacts,
+                            listed, dropped);
                 continue;
             }
             {
@@ -435,9 +516,9 @@ int main(int argc, char** argv)
             const double r = ours.usPerFrame / bullet.usPerFrame;
             const double oursGrowth = oursBefore > 0.0 ? ours.usPerFrame / oursBefore : 0.0;
             const double bulletGrowth = bulletBefore > 0.0 ? bullet.usPerFrame / bulletBefore : 0.0;
-            std::printf("%7d | %12.1f %12.1f | %6.2f %6.2f | %6d %6d | %8d %8d | %7u | %6.3f\n", size,
-                        ours.usPerFrame, bullet.usPerFrame, oursGrowth, bulletGrowth, ours.asleep, bullet.asleep,
-                        ours.contacts, bullet.contacts, dropped, r);
+            std::printf("%7d | %12.1f %12.1f | %6.2f %6.2f | %6d %6d | %8d %8d | %8d %8d | %7u %7u | %6.3f\n",
+                        size, ours.usPerFrame, bullet.usPerFrame, oursGrowth, bulletGrowth, ours.asleep,
+                        bullet.asleep, ours.contacts, bullet.contacts, ours.other, bullet.other, listed, dropped, r);
             std::fflush(stdout);
             oursBefore = ours.usPerFrame;
             bulletBefore = bullet.usPerFrame;

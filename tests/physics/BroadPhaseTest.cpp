@@ -63,15 +63,41 @@ TEST(BpBroadPhase, PairSlotFormulaAndTags)
     const struct {
         unsigned p, q;
         BPPair* slot;
-    } cases[] = {{1, 0, &pa->dynamicPairs[0]},  {4, 2, &pa->dynamicPairs[4 * 3 / 2 + 2]},
-                 {2, 4, &pa->dynamicPairs[8]},  {5, 0, &pa->geometryPairs[0]},
-                 {1, 7, &pa->geometryPairs[2 + 1 * 3]}, {6, 7, nullptr}};
+    } cases[] = {{1, 0, &pa->dynamicPairs[0]},  {3, 2, &pa->dynamicPairs[2]},
+                 {4, 2, &pa->dynamicPairs[4 + 2]}, {2, 4, &pa->dynamicPairs[6]},
+                 {4, 0, &pa->dynamicPairs[9]},  {5, 0, &pa->geometryPairs[0]},
+                 {1, 7, &pa->geometryPairs[2 + 1 * 3]}, {6, 7, nullptr}, {3, 3, nullptr}};
     for (const auto& c : cases)
         EXPECT_EQ(BPPairArraySlot(pa, c.p, c.q), c.slot) << c.p << "," << c.q;
     BPPair pair{};
     BP_SET_OBJA(&pair, 3);
     BP_SET_OBJB_GEO(&pair, 2);
     EXPECT_EQ(pair.tag, 3u | (2u << 16) | 0x80000000u);
+}
+
+// Dynamic pairs lie by the difference of their record numbers, so that the pairs of records made
+// one after another (a pile's neighbours) share a few runs of the table instead of one row each
+// spread over the whole of it: every pair has a slot of its own inside the table, and a pair's
+// slot and that of the pair one record further on are next to each other.
+TEST(BpBroadPhase, EveryDynamicPairHasItsOwnSlotAlongItsDiagonal)
+{
+    for (const unsigned n : {2u, 3u, 9u, 40u}) {
+        Engine e(static_cast<int>(n), 1);
+        BPPairArray* pa = phEngineGetBroadPhase(e.engine)->pairs;
+        std::vector<int> owners(n * (n - 1) / 2, 0);
+        for (unsigned h = 1; h < n; ++h)
+            for (unsigned l = 0; l < h; ++l) {
+                const BPPair* slot = BPPairArraySlot(pa, h, l);
+                ASSERT_EQ(slot, BPPairArraySlot(pa, l, h));
+                const std::ptrdiff_t at = slot - pa->dynamicPairs;
+                ASSERT_GE(at, 0) << n << ": " << h << "," << l;
+                ASSERT_LT(at, static_cast<std::ptrdiff_t>(owners.size())) << n << ": " << h << "," << l;
+                ++owners[static_cast<size_t>(at)];
+                if (h + 1 < n)
+                    EXPECT_EQ(BPPairArraySlot(pa, h + 1, l + 1), slot + 1) << n << ": " << h << "," << l;
+            }
+        EXPECT_EQ(std::count(owners.begin(), owners.end(), 1), static_cast<std::ptrdiff_t>(owners.size())) << n;
+    }
 }
 
 TEST(BpBroadPhase, EqualCoordinatesOrderByObjectOrder)
@@ -189,6 +215,47 @@ TEST(BpBroadPhase, CoherentUpdatesMatchABruteForceCheckAndStayOrdered)
             obBoundsUpdate(o);
         }
     }
+}
+
+// A pile that keeps moving lists and unlists pairs all the time, and the overlap list is laid out
+// again and again: after every update each listed pair still finds its own item (bpValidate),
+// the list is in order and holds what a brute-force check finds, and at some updates the list's
+// items lie one after another in memory, in list order.
+TEST(BpBroadPhase, LaidOutOverlapListKeepsItsPairsFindableAndInOrder)
+{
+    Engine e(60, 1, MAv3(0.0f, 0.0f, 0.0f));
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> pos(-5.0f, 5.0f), step(-0.5f, 0.5f);
+    std::vector<OBobject*> bodies;
+    for (int i = 0; i < 60; ++i)
+        bodies.push_back(e.Body(e.Sphere(0.9f), MAv3(pos(rng), 0.0f, pos(rng))));
+    BPbroadPhase* bp = phEngineGetBroadPhase(e.engine);
+    int laidOut = 0;
+    for (int round = 0; round < 40; ++round) {
+        bpUpdateAllCollisionDecisions(bp);
+        ASSERT_TRUE(bpValidate(bp)) << round;
+        std::set<std::pair<PHbaseObj*, PHbaseObj*>> expected, listed;
+        for (size_t i = 0; i < bodies.size(); ++i)
+            for (size_t j = i + 1; j < bodies.size(); ++j) {
+                PHbaseObj *a = &bodies[i]->head, *b = &bodies[j]->head;
+                if (a->boundsMax[0] >= b->boundsMin[0] && b->boundsMax[0] >= a->boundsMin[0] &&
+                    a->boundsMax[2] >= b->boundsMin[2] && b->boundsMax[2] >= a->boundsMin[2])
+                    expected.insert(std::minmax(a, b));
+            }
+        for (auto [a, b] : Listed(bp))
+            listed.insert(std::minmax(a, b));
+        ASSERT_EQ(listed, expected) << round;
+        bool consecutive = listed.size() > 10;
+        for (UTlistItem* it = bp->pairs->overlapList->usedHead; it != nullptr && it->next != nullptr; it = it->next)
+            consecutive = consecutive && it->next == it + 1;
+        laidOut += consecutive;
+        for (OBobject* o : bodies) {
+            o->dynamics.position = o->dynamics.position + MAv3(step(rng), 0.0f, step(rng));
+            obUpdateTransMatrix(o);
+            obBoundsUpdate(o);
+        }
+    }
+    EXPECT_GT(laidOut, 0);
 }
 
 TEST(BpBroadPhase, RemovalUnlistsAndTheRecordIsReused)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -149,6 +151,76 @@ TEST_F(StackFixture, ListExhaustsAndMovesItems)
     EXPECT_EQ(list->count, 1u);
     ASSERT_EQ(utListGetNewItem(list, &c, &third), UT_succeeded);
     EXPECT_EQ(third, first); // the freed item is reused first
+}
+
+// Laying a list out moves its used items into the first slots in list order and its free ones
+// after them. A fixture whose used and free items lie mixed over the pool, with list neighbours
+// that are memory neighbours the wrong way round (the swaps of adjacent slots), and a head that
+// is not the first slot.
+TEST_F(StackFixture, ListLaidOutKeepsBothOrdersAndSaysWhereEachItemWent)
+{
+    constexpr unsigned kCapacity = 10;
+    UTlist* list = nullptr;
+    ASSERT_EQ(utListCreate(&block, kCapacity, &list), UT_succeeded);
+    char contents[kCapacity] = {};
+    UTlistItem* items[kCapacity] = {};
+    for (unsigned i = 0; i < kCapacity; ++i)
+        ASSERT_EQ(utListGetNewItem(list, &contents[i], &items[i]), UT_succeeded);
+    // The list is 9 8 ... 0 (each new item at the head); slot i holds contents[i].
+    for (unsigned i : {7u, 2u, 4u})
+        utListKillItem(list, items[i]);
+    // 9 8 6 5 3 1 0, then 0 9 8 6 5 3 1, 0 9 3 8 6 5 1, 0 9 3 8 1 6 5 (6 before 5, its lower
+    // neighbour in memory).
+    utListInsertAfter(list, items[0], nullptr);
+    utListInsertAfter(list, items[3], items[9]);
+    utListInsertAfter(list, items[1], items[8]);
+    auto order = [&] {
+        std::vector<char*> out;
+        for (UTlistItem* it = list->usedHead; it != nullptr; it = it->next) {
+            if (it->next != nullptr)
+                EXPECT_EQ(it->next->previous, it);
+            out.push_back(it->contents);
+        }
+        return out;
+    };
+    const std::vector<char*> before = order();
+    ASSERT_EQ(before, (std::vector<char*>{&contents[0], &contents[9], &contents[3], &contents[8], &contents[1],
+                                          &contents[6], &contents[5]}));
+    ASSERT_EQ(list->freeHead, items[4]); // killed last, taken first
+
+    std::vector<std::pair<char*, UTlistItem*>> told;
+    utListCompact(
+        list, [](UTlistItem* item, void* out) {
+            static_cast<std::vector<std::pair<char*, UTlistItem*>>*>(out)->emplace_back(item->contents, item);
+        },
+        &told);
+
+    EXPECT_EQ(order(), before);
+    EXPECT_EQ(list->count, 7u);
+    EXPECT_EQ(list->usedHead->previous, nullptr);
+    // In list order, one slot after another from the pool's first (the lowest of every slot).
+    UTlistItem* const first = *std::min_element(std::begin(items), std::end(items));
+    unsigned k = 0;
+    for (UTlistItem* it = list->usedHead; it != nullptr; it = it->next, ++k) {
+        EXPECT_EQ(it, first + k) << k;
+        // Where an item's contents went is told, and told right, unless it stayed in its slot.
+        const char* const c = it->contents;
+        const auto was = std::find_if(told.begin(), told.end(), [&](auto& t) { return t.first == c; });
+        const bool stayed = items[c - contents] == it;
+        if (!stayed) {
+            ASSERT_NE(was, told.end()) << k;
+            // The last report for it is where it ended.
+            auto last = std::find_if(told.rbegin(), told.rend(), [&](auto& t) { return t.first == c; });
+            EXPECT_EQ(last->second, it) << k;
+        }
+    }
+    // The free items follow, all three, and are handed out again in slot order.
+    UTlistItem* taken = nullptr;
+    for (unsigned i = 7; i < kCapacity; ++i) {
+        ASSERT_EQ(utListGetNewItem(list, &a, &taken), UT_succeeded);
+        EXPECT_EQ(taken, first + i);
+    }
+    EXPECT_EQ(utListGetNewItem(list, &a, &taken), UT_failed);
 }
 
 } // namespace

@@ -482,6 +482,7 @@ int bpUpdateAllCollisionDecisions(BPbroadPhase* bp)
         CoherenceUpdate(bp);
     if (bp->geometryLists)
         _bpBruteForceGeoListUpdate(bp);
+    BPPairArrayLayOut(bp->pairs);
     return rebuilt;
 }
 

@@ -40,8 +40,14 @@ BPPair* BPPairArraySlot(BPPairArray* a, unsigned p, unsigned q)
 {
     const unsigned h = p > q ? p : q;
     const unsigned l = p > q ? q : p;
-    if (h < a->maxObjects)
-        return &a->dynamicPairs[h * (h - 1) / 2 + l];
+    if (h < a->maxObjects) {
+        // A record makes no pair with itself (and has no run of its own).
+        if (h == l)
+            return nullptr;
+        // Run d starts after the runs 1 .. d - 1, of n - 1 .. n - d + 1 slots.
+        const unsigned n = a->maxObjects, d = h - l;
+        return &a->dynamicPairs[(d - 1) * n - (d - 1) * d / 2 + l];
+    }
     if (l < a->maxObjects)
         return &a->geometryPairs[(h - a->maxObjects) + l * a->maxGeo];
     return nullptr;
@@ -60,6 +66,7 @@ void BPPairArrayInsert(BPbroadPhase* bp, BPPairArray* a, BPPair* pair)
         return;
     }
     pair->listItem = item;
+    a->listFlags += 1u << BP_LIST_CHANGE_SHIFT;
     pair->pending = (a->listFlags & BP_LIST_DEFERRING) != 0;
     if (pair->pending)
         return;
@@ -79,6 +86,7 @@ void BPPairArrayUnlist(BPPairArray* a, BPPair* pair)
         a->cursor = a->cursor->next;
     utListKillItem(a->overlapList, pair->listItem);
     pair->listItem = nullptr;
+    a->listFlags += 1u << BP_LIST_CHANGE_SHIFT;
 }
 
 void BPPairArrayClearList(BPPairArray* a)
@@ -87,7 +95,7 @@ void BPPairArrayClearList(BPPairArray* a)
         PairOf(item)->listItem = nullptr;
     utListEmpty(a->overlapList);
     a->cursor = nullptr;
-    a->listFlags &= ~unsigned(BP_LIST_UNSORTED);
+    a->listFlags &= unsigned(BP_LIST_DEFERRING);
 }
 
 void BPPairArrayKill(BPPairArray* a)
@@ -257,4 +265,21 @@ void BPPairArrayPlaceDeferred(BPbroadPhase* bp, BPPairArray* a)
             at->previous = item;
         before = item;
     }
+}
+
+namespace {
+
+void FollowItem(UTlistItem* item, void*) { PairOf(item)->listItem = item; }
+
+} // namespace
+
+void BPPairArrayLayOut(BPPairArray* a)
+{
+    // Each change breaks the list's run through memory in about two places; a few breaks cost a
+    // walk a few waits, while laying out moves every item after the first break.
+    const unsigned changes = a->listFlags >> BP_LIST_CHANGE_SHIFT;
+    if (a->cursor != nullptr || changes < a->overlapList->count / 8 + 16)
+        return;
+    utListCompact(a->overlapList, FollowItem, nullptr);
+    a->listFlags &= (1u << BP_LIST_CHANGE_SHIFT) - 1;
 }

@@ -1,5 +1,6 @@
 // One slot for every possible pair of broad-phase records, indexed directly by the two record
-// numbers, and an ordered overlap list of a fixed capacity (the game's 2000 unless the engine is
+// numbers (dynamic pairs by the difference of the two first, see BPPairArraySlot), and an
+// ordered overlap list of a fixed capacity (the game's 2000 unless the engine is
 // made with another). When the list is full a pair keeps
 // its overlap bits but is not listed (and is counted), so a later change can still list it.
 // A pair is listed before the first listed pair that is not smaller than it. Found by a walk from
@@ -34,12 +35,15 @@ static_assert(sizeof(BPPair) == 16, "the pending mark lies in what was padding")
 enum {
     BP_LIST_DEFERRING = 1, // new pairs wait at the head for BPPairArrayPlaceDeferred
     BP_LIST_UNSORTED = 2,  // the list may be out of order: no deferring until it is sorted again
+    // Above the flags, the pairs listed and unlisted since the list's items were last laid out in
+    // its order (BPPairArrayLayOut).
+    BP_LIST_CHANGE_SHIFT = 8,
 };
 typedef BPPair _BPobjectPair;
 
 struct BPPairArray {
     UTmemoryBlock* memory;
-    BPPair* dynamicPairs;  // maxObjects * (maxObjects - 1) / 2
+    BPPair* dynamicPairs;  // maxObjects * (maxObjects - 1) / 2, one run per difference of records
     BPPair* geometryPairs; // maxObjects * maxGeo
     UTlist* overlapList;
     unsigned maxObjects;
@@ -69,13 +73,22 @@ void BPPairArrayClearList(BPPairArray* array);
 void BPPairArrayKill(BPPairArray* array);
 BPPair* BPPairArrayGetFirstPair(BPPairArray* array);
 BPPair* BPPairArrayGetNextPair(BPPair* pair);
-// The slot of records p and q; null for two geometry records.
+// The slot of records p and q; null for two geometry records or a record with itself. Dynamic pairs lie in runs by the
+// difference d of their record numbers (d = 1 first, then 2, ...), each run by the lower record:
+// the pairs a pile's updates toggle are those of bodies made one after another, whose slots then
+// share a few runs of the table. By the higher record instead, each body's pairs would lie in a
+// row of their own, and a pile of thousands would spread its pairs over as many pages of memory,
+// each a miss of the address translation (a quarter of a 4,000-body step was spent on them).
 BPPair* BPPairArraySlot(BPPairArray* array, unsigned p, unsigned q);
 void bpPairArrayOrderOverlapList(BPbroadPhase* bp, BPPairArray* array);
 // Defers the places of the pairs listed from now on (not while a pair pass is under way, nor
 // while the list is out of order); BPPairArrayPlaceDeferred puts them in place.
 void BPPairArrayDeferPlaces(BPbroadPhase* bp, BPPairArray* array);
 void BPPairArrayPlaceDeferred(BPbroadPhase* bp, BPPairArray* array);
+// Lays the overlap list's items out in memory in the list's order when enough pairs were listed
+// or unlisted since it last did: a walk of the list then reads memory in order instead of waiting
+// on one scattered item after another. Not during a pair pass.
+void BPPairArrayLayOut(BPPairArray* array);
 // The list may be out of order from now on, until it is emptied, ordered or found in order.
 inline void BPPairArrayMayBeUnsorted(BPPairArray* array) { array->listFlags |= BP_LIST_UNSORTED; }
 

@@ -102,6 +102,11 @@ void _phPromotedPairsHandleCollisions(PHengine* engine, BPbroadPhase* bp, OBobje
         PHbaseObj* b = BP_OBJB(bp, pair);
         if (a == nullptr || b == nullptr)
             continue;
+        // The broad phase lists pairs that overlap in x and z: in a pile most of those lie apart
+        // in height (a column's boxes pair with every other box of the column), and the test
+        // here needs only the bounds the fetch ahead brought in, so it goes first.
+        if (!(b->boundsMax[1] >= a->boundsMin[1] && a->boundsMax[1] >= b->boundsMin[1]))
+            continue;
         const DYdynamics* da = &reinterpret_cast<OBobject*>(a)->dynamics;
         if (b->kind != OB_KIND_DYNAMIC) {
             if (dyImmuneToCollisions(da))
@@ -116,8 +121,6 @@ void _phPromotedPairsHandleCollisions(PHengine* engine, BPbroadPhase* bp, OBobje
                 dyImmuneToCollisions(&reinterpret_cast<OBobject*>(b)->dynamics))
                 continue;
         }
-        if (!(b->boundsMax[1] >= a->boundsMin[1] && a->boundsMax[1] >= b->boundsMin[1]))
-            continue;
         const int value = phCollisionGroupValue(engine, a->group, b->group);
         if (value == 0)
             continue;

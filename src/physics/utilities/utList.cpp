@@ -1,5 +1,7 @@
 #include "physics/utilities/utList.h"
 
+#include <initializer_list>
+
 static UTlistItem* ListItems(UTlist* list)
 {
     return reinterpret_cast<UTlistItem*>(reinterpret_cast<char*>(list) + sizeof(UTlist));
@@ -129,4 +131,54 @@ int utListGetPreviousItem(UTlistItem* item, UTlistItem** out)
 }
 
 unsigned utListGetSize(UTlist* list) { return list->capacity; }
+
+// Exchanges the slots of a and b, in whichever lists they are (neighbours included): every link
+// to one then leads to the other's slot.
+static void SwapSlots(UTlist* list, UTlistItem* a, UTlistItem* b)
+{
+    auto remap = [a, b](UTlistItem* p) { return p == a ? b : p == b ? a : p; };
+    const UTlistItem was = *a;
+    *a = *b;
+    *b = was;
+    for (UTlistItem* s : {a, b}) {
+        s->next = remap(s->next);
+        s->previous = remap(s->previous);
+    }
+    for (UTlistItem* s : {a, b}) {
+        if (s->next != nullptr)
+            s->next->previous = s;
+        if (s->previous != nullptr)
+            s->previous->next = s;
+        else if (s->contents != nullptr)
+            list->usedHead = s;
+        else
+            list->freeHead = s;
+    }
+}
+
+void utListCompact(UTlist* list, void (*relocated)(UTlistItem* item, void* context), void* context)
+{
+    UTlistItem* const items = ListItems(list);
+    unsigned k = 0;
+    for (UTlistItem* item = list->usedHead; item != nullptr; ++k) {
+        UTlistItem* const slot = &items[k];
+        if (item != slot) {
+            SwapSlots(list, item, slot);
+            relocated(slot, context);
+            if (item->contents != nullptr)
+                relocated(item, context);
+        }
+        item = slot->next;
+    }
+    // The free list in order after them, so that the items taken next lie just past the used
+    // ones (a free list in slot order needs no swaps: it is only relinked).
+    UTlistItem* previous = nullptr;
+    for (unsigned i = k; i < list->capacity; ++i) {
+        items[i].previous = previous;
+        items[i].next = i + 1 < list->capacity ? &items[i + 1] : nullptr;
+        previous = &items[i];
+    }
+    list->freeHead = k < list->capacity ? &items[k] : nullptr;
+}
+
 void utListKill(UTlist* list) { utMemFree(list->memory, reinterpret_cast<char*>(list)); }

@@ -33,4 +33,10 @@ int utListGetNextItem(UTlistItem* item, UTlistItem** out);
 int utListGetPreviousItem(UTlistItem* item, UTlistItem** out);
 inline char* utListItemContents(UTlistItem* item) { return item->contents; }
 unsigned utListGetSize(UTlist* list);
+// Moves the used items, in list order, into the first slots, and the free ones after them, so
+// that a walk of the list reads its items one after the other in memory instead of chasing links
+// scattered over the whole pool. The order of both lists stays as it was. relocated(item, context)
+// is called for each used item that changed slot, at its new address, so that whoever holds the
+// item's address can follow it; nothing may hold a free item's address. Used items hold contents.
+void utListCompact(UTlist* list, void (*relocated)(UTlistItem* item, void* context), void* context);
 void utListKill(UTlist* list);
