@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <ostream>
@@ -55,6 +56,17 @@ inline int LastExpectedFrame(const std::vector<std::string>& lines) {
 // and the pads' 58 frames of lead); 60 ticks more leave room.
 constexpr int kTicksPastStuntFrame = 132 + 60;
 
+// A stunt with a fly-by (data/flybys/CITY/NAME.txt) begins that much later under --mission: the
+// fly-by's 50 frames of settling, its flight (pTotalPathTime seconds, 50 frames each), the frame
+// that sees it complete and the stunt's load.
+inline int FlybyTicks(const std::string& mission) {
+    std::ifstream in(std::string(KV_SOURCE_DIR) + "/data/flybys/" + mission.substr(0, mission.rfind('.')) + ".txt");
+    const std::string key = "prop float pTotalPathTime ";
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key, 0) == 0) return 50 + static_cast<int>(std::lround(50 * std::atof(line.c_str() + key.size()))) + 3;
+    return 0;
+}
+
 // Runs the drive with the scripts of data/scripts/stunts/CITY/ and checks its log.
 class StuntScriptRun : public GameRunTest {
 protected:
@@ -65,7 +77,7 @@ protected:
         const int last = LastExpectedFrame(expected);
         ASSERT_GT(last, 0) << drive.script << " names no game frame";
         Child game = Run({"--mission", drive.mission, "--no-draw", "--input", script, "--frames",
-                          std::to_string(last + kTicksPastStuntFrame)});
+                          std::to_string(last + kTicksPastStuntFrame + FlybyTicks(drive.mission))});
         ASSERT_EQ(game.Wait(), 0) << game.Err();
         ExpectInOrder(game.Out(), expected);
         // A won stunt logs no failure and a failed one no completion.
