@@ -35,6 +35,7 @@ CFlybySubtitles::CFlybySubtitles() : pSubtitles(nullptr) {
     if (pSubtitles->LoadSubtitles(szName)) {
         pSubtitles->Enable(true);
         pSubtitles->LoadFont("MEDIA\\SUBS.BNK");
+        hw::trace::Report("CFlybySubtitles: %s loaded\n", szName);
         return;
     }
     std::printf("CFlybySubtitles: %s does not load; the fly-by has no subtitles\n", szName);

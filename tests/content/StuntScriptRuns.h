@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <ostream>
@@ -55,6 +56,19 @@ inline int LastExpectedFrame(const std::vector<std::string>& lines) {
 // and the pads' 58 frames of lead); 60 ticks more leave room.
 constexpr int kTicksPastStuntFrame = 132 + 60;
 
+// A stunt with a fly-by (data/flybys/CITY/NAME.txt) begins that much later under --mission: the
+// fly-by's 50 frames of settling, its flight (pTotalPathTime seconds, 50 frames each), the frame
+// that sees it complete and the stunt's load. A mission played in a listed stunt's place
+// ("NEW.mps:LISTED.mps") has the listed stunt's fly-by.
+inline int FlybyTicks(const std::string& mission) {
+    const std::string listed = mission.substr(mission.find(':') + 1);
+    std::ifstream in(std::string(KV_SOURCE_DIR) + "/data/flybys/" + listed.substr(0, listed.rfind('.')) + ".txt");
+    const std::string key = "prop float pTotalPathTime ";
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key, 0) == 0) return 50 + static_cast<int>(std::lround(50 * std::atof(line.c_str() + key.size()))) + 3;
+    return 0;
+}
+
 // Runs the drive with the scripts of data/scripts/stunts/CITY/ and checks its log, which it
 // returns; switches are added to the program's (a log such as --log-effects that the script expects).
 class StuntScriptRun : public GameRunTest {
@@ -72,7 +86,7 @@ protected:
             return {};
         }
         std::vector<std::string> args = {"--mission", drive.mission, "--no-draw", "--input", script, "--frames",
-                                         std::to_string(last + kTicksPastStuntFrame)};
+                                         std::to_string(last + kTicksPastStuntFrame + FlybyTicks(drive.mission))};
         args.insert(args.end(), switches.begin(), switches.end());
         Child game = Run(args);
         const int status = game.Wait();

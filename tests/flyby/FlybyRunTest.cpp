@@ -40,17 +40,21 @@ WhiteRows FindWhite(const tsc::Image& shot) {
     return w;
 }
 
-using FlybyRun = kvtest::GameRunTest;
-
-TEST_F(FlybyRun, TheCameraFliesOverTheCourseUnderTheBriefingsSubtitles) {
+// A card whose options have subtitles on, in the run's card folder.
+void WriteSubtitlesOnCard(const fs::path& folder) {
     kvsave::ConfigRecord options;
     options.subtitles = 1;
     hw::mc::CardFile config = kvmc::File("Config", 0);
     config.data = kvsave::ConfigFile(options);
     std::string error;
-    ASSERT_TRUE(hw::mc::WriteCardFolder((root / "card").string(),
-                                        kvmc::SaveFolderCard("BESLES-12345KVCONFIG", "config.ico", {config}), error))
+    ASSERT_TRUE(hw::mc::WriteCardFolder(folder.string(), kvmc::SaveFolderCard("BESLES-12345KVCONFIG", "config.ico", {config}), error))
         << error;
+}
+
+using FlybyRun = kvtest::GameRunTest;
+
+TEST_F(FlybyRun, TheCameraFliesOverTheCourseUnderTheBriefingsSubtitles) {
+    WriteSubtitlesOnCard(root / "card");
     Child game = Run({"--card", (root / "card").string(), "--mission", "London/stunt1.mps", "--frames", "560",
                       "--log-states", "--screenshots", (root / "shots").string(), "--screenshot-every",
                       std::to_string(kEvery)});
@@ -89,5 +93,63 @@ TEST_F(FlybyRun, TheCameraFliesOverTheCourseUnderTheBriefingsSubtitles) {
         EXPECT_GT(changed, 640 * 400 / 2) << "pictures " << a << " and " << a + 1;
     }
 }
+
+// Each city's first stunt under --mission with subtitles on: the fly-by plays before the stunt,
+// its briefing's subtitle file loaded, for as long as its flight lasts (50 frames of settling, the
+// flight, the frame that sees the mission complete); Louisiana's, the main menu's stunt, has none
+// on the disc and goes straight to its play.
+struct CityFlyby {
+    const char* mission;
+    const char* subtitles; // nullptr: no fly-by
+    int ticks;             // the fly-by state's length
+};
+void PrintTo(const CityFlyby& c, std::ostream* os) { *os << c.mission; }
+
+class CityFlybys : public kvtest::GameRunTest, public ::testing::WithParamInterface<CityFlyby> {};
+
+TEST_P(CityFlybys, TheFlybyPlaysWithItsBriefingBeforeTheStunt) {
+    const CityFlyby& c = GetParam();
+    WriteSubtitlesOnCard(root / "card");
+    Child game = Run({"--card", (root / "card").string(), "--mission", c.mission, "--frames", "520", "--log-states"});
+    ASSERT_EQ(game.Wait(), 0) << game.Err();
+    const std::string out = game.Out();
+    int begun = -1, ended = -1, play = -1;
+    for (const kvtest::TimedStack& s : kvtest::TimedStateStacks(out)) {
+        if (s.states == "1 141179 202ec1" && begun < 0) begun = s.tick;
+        if (s.states == "1 141179 33100" && begun >= 0 && ended < 0) ended = s.tick;
+        if (s.states == "1 141179 700001" && play < 0) play = s.tick;
+    }
+    ASSERT_GE(play, 0) << "the stunt is played\n" << out;
+    if (!c.subtitles) {
+        EXPECT_EQ(begun, -1) << out;
+        EXPECT_NE(out.find("the fly-by is skipped"), std::string::npos) << out;
+        EXPECT_EQ(out.find("CFlybySubtitles"), std::string::npos) << out;
+        return;
+    }
+    ASSERT_GE(begun, 0) << out;
+    EXPECT_EQ(ended - begun, c.ticks) << out;
+    EXPECT_LT(ended, play);
+    const std::string loaded = std::string("CFlybySubtitles: ") + c.subtitles + " loaded";
+    const size_t at = out.find(loaded);
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_EQ(out.find("CFlybySubtitles", at + 1), std::string::npos) << "one briefing, loaded once\n" << out;
+    // Loaded as the fly-by begins (its state's start logs once the state is up), after the
+    // level and before the stunt's own mission.
+    EXPECT_LT(out.find("mission: loading level"), at);
+    EXPECT_LT(at, out.find("states " + std::to_string(ended) + ":"));
+    EXPECT_LT(at, out.find("mission: loading stunts\\"));
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstStunts, CityFlybys,
+                         ::testing::Values(CityFlyby{"London/stunt1.mps", "MOVIES\\FLYBYS\\FLYBY01.SBN", 301},
+                                           CityFlyby{"Louis/stunt6.mps", nullptr, 0},
+                                           CityFlyby{"Bangkok/stunt9.mps", "MOVIES\\FLYBYS\\FLYBY09.SBN", 251},
+                                           CityFlyby{"Switz/stunt13.mps", "MOVIES\\FLYBYS\\FLYBY13.SBN", 251},
+                                           CityFlyby{"Egypt/stunt17.mps", "MOVIES\\FLYBYS\\FLYBY17.SBN", 251},
+                                           CityFlyby{"Monaco/stunt21.mps", "MOVIES\\FLYBYS\\FLYBY21.SBN", 251}),
+                         [](const ::testing::TestParamInfo<CityFlyby>& info) {
+                             const std::string m = info.param.mission;
+                             return m.substr(0, m.find('/'));
+                         });
 
 } // namespace
