@@ -217,6 +217,20 @@ struct SourceOverPlan : QuickPlan {
     static constexpr bool kSourceOver = true;
 };
 
+// SourceOverPlan with the tests fixed for the row, as a play frame's sprites draw: depth read and
+// written (kDepth) or not used at all, the alpha test on or off, the depth buffer's format and
+// its test (GREATER or GEQUAL), into a 32-bit frame without a per-pixel blending switch. The
+// groups then carry no test of those flags, and without an alpha test none is worked out (every
+// pixel would pass it).
+template <bool kDepth, bool kAlphaTested, bool kZ24, bool kGreater>
+struct SourceOverPlanFixed : SourceOverPlan {
+    static constexpr bool kBranchOnAlphaTest = true;
+    static constexpr bool kZUsed = kDepth, zRead = kDepth, zWrite = kDepth, alphaTested = kAlphaTested, z24 = kZ24,
+                          zGreater = kGreater, is24 = false, pabe = false;
+    // The plan draws in such a state (whatever the fixed flags, chosen apart).
+    static bool Fits(const QuickPlan& p) { return p.tested && p.zRead == p.zWrite && !p.is24 && !p.pabe; }
+};
+
 // The row's pixels through Quick, their colours from RowColours; returns the pixels written.
 template <int kShape, bool kTested, class Plan = QuickPlan, bool kOpaque = false>
 GS_VEC_ENTRY uint64_t RowPixels(const SpriteLanes& c, int py, int x0, int x1, const uint32_t* cols) {
@@ -224,7 +238,8 @@ GS_VEC_ENTRY uint64_t RowPixels(const SpriteLanes& c, int py, int x0, int x1, co
     static_cast<QuickPlan&>(q) = c.plan;
     uint8_t* const mem = c.mem;
     const Surface fsf = c.frame, zsf = c.depth;
-    const bool zUsed = c.zUsed;
+    bool zUsed = c.zUsed;
+    if constexpr (requires { Plan::kZUsed; }) zUsed = Plan::kZUsed;
     const U32 lane = U32{0, 1, 2, 3, 4, 5, 6, 7}, z = Splat(c.z);
     const uint32_t fRow = fsf.Row(uint32_t(py)), zRow = zsf.Row(uint32_t(py));
     const uint32_t odd = uint32_t(py) & 1, span = uint32_t(x1 - x0 + 1);
@@ -243,12 +258,33 @@ GS_VEC_ENTRY uint64_t RowPixels(const SpriteLanes& c, int py, int x0, int x1, co
     return n;
 }
 
+// RowPixels of a source-over sprite through the SourceOverPlanFixed of its state.
+GS_VEC_FN uint64_t SourceOverRowPixels(const SpriteLanes& c, int py, int x0, int x1, const uint32_t* cols) {
+    const QuickPlan& p = c.plan;
+    if (!p.zRead) {
+        return p.alphaTested ? RowPixels<1, true, SourceOverPlanFixed<false, true, false, false>>(c, py, x0, x1, cols)
+                             : RowPixels<1, true, SourceOverPlanFixed<false, false, false, false>>(c, py, x0, x1, cols);
+    }
+    switch ((p.alphaTested ? 4 : 0) + (p.z24 ? 2 : 0) + (p.zGreater ? 1 : 0)) {
+    case 0: return RowPixels<1, true, SourceOverPlanFixed<true, false, false, false>>(c, py, x0, x1, cols);
+    case 1: return RowPixels<1, true, SourceOverPlanFixed<true, false, false, true>>(c, py, x0, x1, cols);
+    case 2: return RowPixels<1, true, SourceOverPlanFixed<true, false, true, false>>(c, py, x0, x1, cols);
+    case 3: return RowPixels<1, true, SourceOverPlanFixed<true, false, true, true>>(c, py, x0, x1, cols);
+    case 4: return RowPixels<1, true, SourceOverPlanFixed<true, true, false, false>>(c, py, x0, x1, cols);
+    case 5: return RowPixels<1, true, SourceOverPlanFixed<true, true, false, true>>(c, py, x0, x1, cols);
+    case 6: return RowPixels<1, true, SourceOverPlanFixed<true, true, true, false>>(c, py, x0, x1, cols);
+    default: return RowPixels<1, true, SourceOverPlanFixed<true, true, true, true>>(c, py, x0, x1, cols);
+    }
+}
+
 template <int... kShape>
 GS_VEC_FN uint64_t RowPixelsOfShape(const SpriteLanes& c, int py, int x0, int x1, const uint32_t* cols,
                                     std::integer_sequence<int, kShape...>) {
     uint64_t n = 0;
     const int shape = c.plan.shape;
     const bool tested = c.plan.tested;
+    if (c.sourceOver && SourceOverPlanFixed<true, true, true, true>::Fits(c.plan))
+        return SourceOverRowPixels(c, py, x0, x1, cols);
     if (c.sourceOver)
         return tested ? RowPixels<1, true, SourceOverPlan>(c, py, x0, x1, cols) : RowPixels<1, false, SourceOverPlan>(c, py, x0, x1, cols);
     // An opaque plan writes the colour as it is: nothing picked, no alpha put back.
