@@ -59,10 +59,10 @@ constexpr int kTicksPastStuntFrame = 132 + 60;
 // A stunt with a fly-by (data/flybys/CITY/NAME.txt) begins that much later under --mission: the
 // fly-by's 50 frames of settling, its flight (pTotalPathTime seconds, 50 frames each), the frame
 // that sees it complete and the stunt's load. A mission played in a listed stunt's place
-// ("NEW.mps:LISTED.mps") has the listed stunt's fly-by.
+// ("NEW.mps:LISTED.mps") stands in for it without a fly-by.
 inline int FlybyTicks(const std::string& mission) {
-    const std::string listed = mission.substr(mission.find(':') + 1);
-    std::ifstream in(std::string(KV_SOURCE_DIR) + "/data/flybys/" + listed.substr(0, listed.rfind('.')) + ".txt");
+    if (mission.find(':') != std::string::npos) return 0;
+    std::ifstream in(std::string(KV_SOURCE_DIR) + "/data/flybys/" + mission.substr(0, mission.rfind('.')) + ".txt");
     const std::string key = "prop float pTotalPathTime ";
     for (std::string line; std::getline(in, line);)
         if (line.rfind(key, 0) == 0) return 50 + static_cast<int>(std::lround(50 * std::atof(line.c_str() + key.size()))) + 3;
