@@ -6,10 +6,12 @@
 
 #include "Actors/AIPath.h"
 #include "Actors/Car.h"
+#include "Actors/VehicleManager.h"
 #include "Mission/HandleApi.h"
 #include "Mission/Mission.h"
 #include "System/Heap/Heap.h"
 #include "System/IStream.h"
+#include "hw/census.h"
 #include "physics/objects/obObject.h"
 #include "physics/objects/phObject.h"
 
@@ -58,7 +60,12 @@ u8 AIScanByte(float v) {
 CCarAI::CCarAI(HOBJECT hCar, CarAIData* pRoute) : m_hCar(hCar), AIspline(pRoute), m_hPath(pRoute ? pRoute->m_hParent : nullptr) {
     NextTarget = NoTarget();
     Park(1);
-    if (Car* car = GetCar()) car->MarkAsAIControlled();
+    if (Car* car = GetCar()) {
+        car->MarkAsAIControlled();
+        // The kind noted when the car was made did not know yet that the AI drives it.
+        if (hw::census::g_bOn && car->pVehicle) [[unlikely]]
+            hw::census::Keep("vehicle", VehicleCensusKind(*car));
+    }
     MeasureRoute();
 }
 

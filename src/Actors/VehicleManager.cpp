@@ -240,7 +240,7 @@ const char* VehicleCensusKind(const Car& car)
     if (car.IsNonPlayerPoliceCar())
         return "police-car";
     // An open-door van the car AI drives is a van like the others: only the player's shows its door.
-    if (IsVanModel(ModelIndex(car.vid)) || (car.IsNonPlayer() && car.IsATransitOpenDoor()))
+    if (IsVanModel(ModelIndex(car.vid)) || ((car.IsNonPlayer() || car.IsAIControlled()) && car.IsATransitOpenDoor()))
         return "van";
     if (car.IsNonPlayer())
         return "mission-car";
