@@ -73,16 +73,22 @@ std::vector<uint32_t> DrawBoxes(int threads, bool triangles) {
     return out;
 }
 
+// The frame every box drawn `rounds` times leaves: each pixel the sum of its boxes' reds.
+std::vector<uint32_t> BoxesDrawn(uint32_t rounds) {
+    std::vector<uint32_t> frame(512 * 512, 0);
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x)
+            for (const Box& b : kBoxes)
+                if (x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1) frame[size_t(y) * 512 + size_t(x)] += rounds * b.red;
+    return frame;
+}
+
 }  // namespace
 
 // Every thread count draws each box's pixels once, and no others: a worker's neighbouring bands
 // drawn as one part, and the state kept between its parts, leave out no row and draw none twice.
 TEST(GsThreads, EachBoxIsDrawnOnceAtEveryThreadCount) {
-    std::vector<uint32_t> expected(512 * 512, 0);
-    for (int y = 0; y < 512; ++y)
-        for (int x = 0; x < 512; ++x)
-            for (const Box& b : kBoxes)
-                if (x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1) expected[size_t(y) * 512 + size_t(x)] += b.red;
+    const std::vector<uint32_t> expected = BoxesDrawn(1);
     for (bool triangles : {false, true})
         for (int threads : {1, 2, 3, 4, 5, 8}) {
             SCOPED_TRACE(triangles ? "triangles" : "sprites");
@@ -133,11 +139,7 @@ std::vector<uint32_t> DrawBoxesTakingTurns(int threads, bool triangles, gs::Draw
 // The drawing moved between the workers and the game's thread at any moment leaves every box's
 // pixels drawn once per round, as on one thread.
 TEST(GsThreads, DrawingMovedBetweenWorkersAndTheGamesThreadDrawsEachBoxOnce) {
-    std::vector<uint32_t> expected(512 * 512, 0);
-    for (int y = 0; y < 512; ++y)
-        for (int x = 0; x < 512; ++x)
-            for (const Box& b : kBoxes)
-                if (x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1) expected[size_t(y) * 512 + size_t(x)] += 2 * b.red;
+    const std::vector<uint32_t> expected = BoxesDrawn(2);
     for (bool triangles : {false, true})
         for (int threads : {2, 4}) {
             SCOPED_TRACE(triangles ? "triangles" : "sprites");
