@@ -29,6 +29,17 @@ void TexturedSprite(int x0, int y0, int x1, int y1, uint32_t u0, uint32_t v0, ui
         .Send();
 }
 
+// An 8 x 8 texture of red 1 whose mip level 1, 4 x 4, is red 2.
+void SetUpTwoMipLevels() {
+    const uint32_t level1 = kTextureTexBlock + 0x40;
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 8; ++x) gs::WritePixel(PSMCT32, kTextureTexBlock, 1, x, y, 0x80000001u);
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x) gs::WritePixel(PSMCT32, level1, 1, x, y, 0x80000002u);
+    Packet().Ad(gs::TEX0_1, Tex0(kTextureTexBlock, 1, PSMCT32, 3, 3, true, 1))
+        .Ad(gs::MIPTBP1_1, uint64_t(level1) | uint64_t(1) << 14).Send();
+}
+
 uint32_t TexelValue(uint32_t x, uint32_t y) { return 0x80000000u | (x * 30) | (y * 30) << 8; }
 
 uint32_t Bilinear(uint32_t a, uint32_t b, uint32_t c, uint32_t d, int fu, int fv) {
@@ -191,13 +202,7 @@ TEST_F(GsTexture, TexaAndTextureFunctions) {
 }
 
 TEST_F(GsTexture, FixedLodSelectsTheMipLevel) {
-    const uint32_t level1 = kTextureTexBlock + 0x40;
-    for (uint32_t y = 0; y < 8; ++y)
-        for (uint32_t x = 0; x < 8; ++x) gs::WritePixel(PSMCT32, kTextureTexBlock, 1, x, y, 0x80000001u);
-    for (uint32_t y = 0; y < 4; ++y)
-        for (uint32_t x = 0; x < 4; ++x) gs::WritePixel(PSMCT32, level1, 1, x, y, 0x80000002u);
-    Packet().Ad(gs::TEX0_1, Tex0(kTextureTexBlock, 1, PSMCT32, 3, 3, true, 1))
-        .Ad(gs::MIPTBP1_1, uint64_t(level1) | uint64_t(1) << 14).Send();
+    SetUpTwoMipLevels();
     struct Case { int k16; uint32_t mmin; uint32_t expect; };
     const Case cases[] = {{0, 2, 1}, {16, 2, 2}, {6, 2, 1}, {10, 2, 2}, {16, 0, 1}};
     for (const auto& c : cases) {
@@ -210,13 +215,7 @@ TEST_F(GsTexture, FixedLodSelectsTheMipLevel) {
 
 TEST_F(GsTexture, AQOfAlmostNothingTakesTheLastMipLevelAndANanQTheFirst) {
     // 1 / Q overflows to infinity: the LOD is past every level, so the last one is drawn.
-    const uint32_t level1 = kTextureTexBlock + 0x40;
-    for (uint32_t y = 0; y < 8; ++y)
-        for (uint32_t x = 0; x < 8; ++x) gs::WritePixel(PSMCT32, kTextureTexBlock, 1, x, y, 0x80000001u);
-    for (uint32_t y = 0; y < 4; ++y)
-        for (uint32_t x = 0; x < 4; ++x) gs::WritePixel(PSMCT32, level1, 1, x, y, 0x80000002u);
-    Packet().Ad(gs::TEX0_1, Tex0(kTextureTexBlock, 1, PSMCT32, 3, 3, true, 1))
-        .Ad(gs::MIPTBP1_1, uint64_t(level1) | uint64_t(1) << 14).Send();
+    SetUpTwoMipLevels();
     struct Case { float q; uint32_t mmin; uint32_t expect; };
     const Case cases[] = {{1e-40f, 2, 2}, {1e-40f, 3, 2}, {1e-40f, 5, 2}, {std::nanf(""), 2, 1}, {1.0f, 2, 1}};
     for (const auto& c : cases) {

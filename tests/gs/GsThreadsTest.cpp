@@ -83,6 +83,17 @@ std::vector<uint32_t> BoxesDrawn(uint32_t rounds) {
     return frame;
 }
 
+// Each pixel's red against the expected; the first five wrong pixels are reported.
+void ExpectReds(const std::vector<uint32_t>& frame, const std::vector<uint32_t>& expected) {
+    int wrong = 0;
+    for (size_t i = 0; i < frame.size() && wrong < 5; ++i)
+        if ((frame[i] & 0xFF) != expected[i]) {
+            ++wrong;
+            ADD_FAILURE() << "pixel (" << i % 512 << ", " << i / 512 << ") red " << (frame[i] & 0xFF) << ", expected "
+                          << expected[i];
+        }
+}
+
 }  // namespace
 
 // Every thread count draws each box's pixels once, and no others: a worker's neighbouring bands
@@ -94,13 +105,7 @@ TEST(GsThreads, EachBoxIsDrawnOnceAtEveryThreadCount) {
             SCOPED_TRACE(triangles ? "triangles" : "sprites");
             SCOPED_TRACE("threads " + std::to_string(threads));
             const std::vector<uint32_t> frame = DrawBoxes(threads, triangles);
-            int wrong = 0;
-            for (size_t i = 0; i < frame.size() && wrong < 5; ++i)
-                if ((frame[i] & 0xFF) != expected[i]) {
-                    ++wrong;
-                    ADD_FAILURE() << "pixel (" << i % 512 << ", " << i / 512 << ") red " << (frame[i] & 0xFF)
-                                  << ", expected " << expected[i];
-                }
+            ExpectReds(frame, expected);
         }
 }
 
@@ -148,12 +153,6 @@ TEST(GsThreads, DrawingMovedBetweenWorkersAndTheGamesThreadDrawsEachBoxOnce) {
             const std::vector<uint32_t> frame = DrawBoxesTakingTurns(threads, triangles, stats);
             EXPECT_GT(stats.adaptedHere, 0u) << "the game's thread drew none of them";
             EXPECT_GT(stats.queued, 0u) << "the workers drew none of them";
-            int wrong = 0;
-            for (size_t i = 0; i < frame.size() && wrong < 5; ++i)
-                if ((frame[i] & 0xFF) != expected[i]) {
-                    ++wrong;
-                    ADD_FAILURE() << "pixel (" << i % 512 << ", " << i / 512 << ") red " << (frame[i] & 0xFF)
-                                  << ", expected " << expected[i];
-                }
+            ExpectReds(frame, expected);
         }
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Spectrum.h"
+#include "BandShare.h"
 #include "blk/BlkWriter.h"
 #include "blk/Manifest.h"
 

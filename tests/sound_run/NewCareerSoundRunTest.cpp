@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "Spectrum.h"
+#include "BandShare.h"
 #include "app/GameRun.h"
 #include "play_faults/RunSound.h"
 
