@@ -1,6 +1,7 @@
 #include "Sfx/SfxSmokeTrails.h"
 
 #include "Sfx/SfxTuning.h"
+#include "hw/census.h"
 
 namespace {
 // clang-format off
@@ -24,10 +25,12 @@ void CSfxChimneySmoke::Update() { if (m_Smoke) m_Smoke->Update(); }
 void CSfxChimneySmoke::Render() { if (m_Smoke) m_Smoke->Render(); }
 void CSfxChimneySmoke::Reset() { if (m_Smoke) m_Smoke->Reset(); }
 bool CSfxChimneySmoke::onReadSnapshot(IStream* pStream) {
+    hw::census::Note("snapshot", "CSfxChimneySmoke");
     if (m_Smoke) m_Smoke->onReadSnapshot(pStream);
     return true;
 }
 bool CSfxChimneySmoke::onWriteSnapshot(IStream* pStream) {
+    hw::census::Note("snapshot", "CSfxChimneySmoke");
     if (m_Smoke) m_Smoke->onWriteSnapshot(pStream);
     return true;
 }
@@ -55,10 +58,12 @@ void CSfxRocketSmokeTrail::Update() {
 void CSfxRocketSmokeTrail::Render() { if (m_Smoke) m_Smoke->Render(); }
 void CSfxRocketSmokeTrail::Reset() { if (m_Smoke) m_Smoke->Reset(); }
 bool CSfxRocketSmokeTrail::onReadSnapshot(IStream* pStream) {
+    hw::census::Note("snapshot", "CSfxRocketSmokeTrail");
     if (m_Smoke) m_Smoke->onReadSnapshot(pStream);
     return true;
 }
 bool CSfxRocketSmokeTrail::onWriteSnapshot(IStream* pStream) {
+    hw::census::Note("snapshot", "CSfxRocketSmokeTrail");
     if (m_Smoke) m_Smoke->onWriteSnapshot(pStream);
     return true;
 }
