@@ -20,6 +20,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -54,19 +55,25 @@ struct Trail {
 using TrailFrames = std::map<unsigned, Trail>;             // game frame -> the trail
 using ClipTrails = std::map<std::pair<int, std::string>, TrailFrames>; // (clip, rocket key) -> frames
 
-// The smoke-trail lines of a log; a clip recorded again keeps its first run's frames.
+// The smoke-trail lines of a log; a clip recorded again (by a replay) keeps its first run's frames.
 ClipTrails ReadTrails(const std::string& log) {
     static const std::regex line(
         "^trailer: clip ([0-9]+) smoke trail ([0-9]+,[0-9]+) at game frame ([0-9]+): emitting ([0-9]+), ([0-9]+) "
         "particles in (\\S+) (\\S+) (\\S+) \\.\\. (\\S+) (\\S+) (\\S+)$");
     ClipTrails trails;
+    std::set<std::pair<int, std::string>> closed;
     std::istringstream in(log);
     for (std::string text; std::getline(in, text);) {
         std::smatch m;
         if (!std::regex_match(text, m, line)) continue;
-        TrailFrames& frames = trails[{std::stoi(m[1].str()), m[2].str()}];
+        const std::pair<int, std::string> clip{std::stoi(m[1].str()), m[2].str()};
+        TrailFrames& frames = trails[clip];
         const unsigned frame = static_cast<unsigned>(std::stoul(m[3].str()));
-        if (!frames.empty() && frame < frames.rbegin()->first) continue;
+        if (closed.count(clip)) continue;
+        if (!frames.empty() && frame < frames.rbegin()->first) {
+            closed.insert(clip);
+            continue;
+        }
         Trail t{std::stoi(m[4].str()), std::stoi(m[5].str()), {}};
         for (size_t k = 0; k < 6; ++k) t.box[k] = std::stod(m[6 + k].str());
         frames.emplace(frame, t);
