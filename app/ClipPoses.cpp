@@ -1,11 +1,16 @@
 #include "ClipPoses.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
+#include "Mission/AnimProp.h"
 #include "Mission/Base.h"
+#include "Mission/HandleApi.h"
 #include "Mission/Mission.h"
 #include "Mission/ObjectApi.h"
 #include "Mission/Trailer.h"
+#include "Sfx/SfxSmokeTrails.h"
 
 namespace app {
 
@@ -29,6 +34,37 @@ void LogClipCarPoses(CMission* m, int clipId) {
     }
 }
 
+void LogClipSmokeTrails(CMission* m, int clipId) {
+    const _tagTRAILER_CLIP* clip = m->GetTrailerClip(clipId);
+    if (!clip) return;
+    const s32* actors = reinterpret_cast<const s32*>(clip + 1);
+    for (s32 k = 0; k < clip->nActors; ++k) {
+        const HOBJECT h = m->ResolveInstance(actors[k]);
+        _tagHANDLE* live = GetLiveHandle(h);
+        if (!live || std::strcmp(GetClassName(h), "AnimProp") != 0) continue;
+        const CSfxRocketSmokeTrail* trail = static_cast<AnimProp*>(live->pClass)->GetTrail();
+        u32 key[2] = {0, 0};
+        if (!trail || !trail->m_Smoke || !m->GetObjectKey(h, key)) continue;
+        // The particles drawn this frame: those with more than their hiding frame left.
+        const CParticlesEmitter& e = *trail->m_Smoke;
+        unsigned shown = 0;
+        Vector3_32 lo(0.0f, 0.0f, 0.0f), hi(0.0f, 0.0f, 0.0f);
+        for (u32 i = 0; i < static_cast<u32>(e.m_fParticlesMaximumNumber); ++i) {
+            if (e.m_pParticlePool[i].uiLifeCounter < 2) continue;
+            const Vector3_32 p = e.position(i);
+            if (shown++ == 0) lo = hi = p;
+            lo = Vector3_32(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+            hi = Vector3_32(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+        }
+        std::printf("trailer: clip %d smoke trail %u,%u at game frame %u: emitting %d, %u particles in %.6g %.6g %.6g .. "
+                    "%.6g %.6g %.6g\n",
+                    clipId, static_cast<unsigned>(key[0]), static_cast<unsigned>(key[1]),
+                    static_cast<unsigned>(CBase::GetGameFrame()), static_cast<int>(e.m_bEmitterIsEmitting), shown,
+                    static_cast<double>(lo.x), static_cast<double>(lo.y), static_cast<double>(lo.z),
+                    static_cast<double>(hi.x), static_cast<double>(hi.y), static_cast<double>(hi.z));
+    }
+}
+
 namespace {
 int s_recording = -1; // the clip id being logged
 u32 s_lastFrame = ~0u;
@@ -46,6 +82,7 @@ void RecordedClipTick() {
     if (clip < 0 || frame == s_lastFrame) return;
     s_lastFrame = frame;
     LogClipCarPoses(m, clip);
+    LogClipSmokeTrails(m, clip);
 }
 
 } // namespace app

@@ -198,6 +198,7 @@ void TrailerPlayTick() {
         Log("clip " + std::to_string(m->GetCurrentTrailerClip()) + " playing from game frame " + std::to_string(CBase::GetGameFrame()));
         LogPose(m);
         LogClipCarPoses(m, m->GetCurrentTrailerClip());
+        LogClipSmokeTrails(m, m->GetCurrentTrailerClip());
         s_step = Step::Play;
         return;
     }
@@ -205,6 +206,7 @@ void TrailerPlayTick() {
         // The world part ran the frame (physics, mission, frame count) before this tick's end.
         LogPose(m);
         LogClipCarPoses(m, m->GetCurrentTrailerClip());
+        LogClipSmokeTrails(m, m->GetCurrentTrailerClip());
         if (!m->InputsActive()) {
             Log("clip " + std::to_string(m->GetCurrentTrailerClip()) + " ended at game frame " +
                 std::to_string(CBase::GetGameFrame()));

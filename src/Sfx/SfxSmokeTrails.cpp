@@ -1,6 +1,8 @@
 #include "Sfx/SfxSmokeTrails.h"
 
 #include "Sfx/SfxTuning.h"
+#include "System/IStream.h"
+#include "hw/census.h"
 
 namespace {
 // clang-format off
@@ -12,6 +14,30 @@ const SSfxEmitterTuning kRocket =
     {200, 0, PARTICLES_EMITTER_LINE, {0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 0, 0,
      0.1f, 0, 0, 0.7f, 0, 0.3f, {240, 240, 240, 60}, {0, 0, 0}, 10, 0, {195, 156, 147, 0}, {0, 0, 0}, 10, 0, 20, 1, 10, 1};
 // clang-format on
+
+// The record is 8 bytes whether or not the emitter could be made (a full heap leaves it null), so
+// that what follows it in an actor's snapshot is read where it was written. The census notes the
+// effect whose record a trailer clip wrote or read.
+bool WriteTrailRecord(const char* pszClass, CParticlesEmitter* pSmoke, IStream* pStream) {
+    hw::census::Note("snapshot", pszClass);
+    if (pSmoke) {
+        pSmoke->onWriteSnapshot(pStream);
+    } else if (pStream) {
+        const s32 none[2] = {0, 0};
+        pStream->Write(none, sizeof none);
+    }
+    return true;
+}
+bool ReadTrailRecord(const char* pszClass, CParticlesEmitter* pSmoke, IStream* pStream) {
+    hw::census::Note("snapshot", pszClass);
+    if (pSmoke) {
+        pSmoke->onReadSnapshot(pStream);
+    } else if (pStream) {
+        s32 skipped[2];
+        pStream->Read(skipped, sizeof skipped);
+    }
+    return true;
+}
 } // namespace
 
 CSfxChimneySmoke::CSfxChimneySmoke(SCompiledTsdHeader* tsc, Vector3_32 p) : m_Smoke(SfxNewEmitter(kChimney, tsc)) {
@@ -23,14 +49,8 @@ void CSfxChimneySmoke::StopEmittingFire() { if (m_Smoke) m_Smoke->StopEmittingPa
 void CSfxChimneySmoke::Update() { if (m_Smoke) m_Smoke->Update(); }
 void CSfxChimneySmoke::Render() { if (m_Smoke) m_Smoke->Render(); }
 void CSfxChimneySmoke::Reset() { if (m_Smoke) m_Smoke->Reset(); }
-bool CSfxChimneySmoke::onReadSnapshot(IStream* pStream) {
-    if (m_Smoke) m_Smoke->onReadSnapshot(pStream);
-    return true;
-}
-bool CSfxChimneySmoke::onWriteSnapshot(IStream* pStream) {
-    if (m_Smoke) m_Smoke->onWriteSnapshot(pStream);
-    return true;
-}
+bool CSfxChimneySmoke::onReadSnapshot(IStream* pStream) { return ReadTrailRecord("CSfxChimneySmoke", m_Smoke, pStream); }
+bool CSfxChimneySmoke::onWriteSnapshot(IStream* pStream) { return WriteTrailRecord("CSfxChimneySmoke", m_Smoke, pStream); }
 
 CSfxRocketSmokeTrail::CSfxRocketSmokeTrail(SCompiledTsdHeader* tsc) : m_Smoke(SfxNewEmitter(kRocket, tsc)) {}
 CSfxRocketSmokeTrail::~CSfxRocketSmokeTrail() { SfxDeleteEmitter(m_Smoke); }
@@ -54,11 +74,5 @@ void CSfxRocketSmokeTrail::Update() {
 }
 void CSfxRocketSmokeTrail::Render() { if (m_Smoke) m_Smoke->Render(); }
 void CSfxRocketSmokeTrail::Reset() { if (m_Smoke) m_Smoke->Reset(); }
-bool CSfxRocketSmokeTrail::onReadSnapshot(IStream* pStream) {
-    if (m_Smoke) m_Smoke->onReadSnapshot(pStream);
-    return true;
-}
-bool CSfxRocketSmokeTrail::onWriteSnapshot(IStream* pStream) {
-    if (m_Smoke) m_Smoke->onWriteSnapshot(pStream);
-    return true;
-}
+bool CSfxRocketSmokeTrail::onReadSnapshot(IStream* pStream) { return ReadTrailRecord("CSfxRocketSmokeTrail", m_Smoke, pStream); }
+bool CSfxRocketSmokeTrail::onWriteSnapshot(IStream* pStream) { return WriteTrailRecord("CSfxRocketSmokeTrail", m_Smoke, pStream); }

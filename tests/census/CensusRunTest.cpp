@@ -283,6 +283,8 @@ const Behaviour kBehaviours[] = {
     {"snapshot CTrailerClipStartNode", kToday, "MainMenuStuntDriven.txt: and the clip's start node"},
     {"snapshot CAIPath", kToday, "Career.txt: the clips the career records keep its AI cars' paths"},
     {"snapshot CarAIWaypoint", kToday, "Career.txt: and their waypoints"},
+    {"snapshot AnimProp", kToday, "Career.txt: London's third stunt's clips keep its rocket"},
+    {"snapshot CSfxRocketSmokeTrail", kToday, "Career.txt: and its smoke trail; LoadCareerTrailer.txt restores it"},
     {"flyby flybys\\London\\stunt1.mps", kToday, "NewCareer.txt: London's fly-by before its first stunt"},
     {"flyby flybys\\Bangkok\\stunt9.mps", kToday, "Career.txt: Bangkok's fly-by before its first stunt"},
     {"flyby flybys\\Switz\\stunt13.mps", kToday, "Career.txt: Switzerland's fly-by before its first stunt"},

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Mission/MissionFile.h"
@@ -55,6 +57,8 @@ struct ClipRecord {
     std::vector<s32> actors, nodes;
 };
 
+using ObjectKey = std::pair<u32, u32>;
+
 // One logic node: its class, the nodes its wires enable and, for a clip-start node, the clip its
 // one int property names (-1 when it names none).
 struct NodeRecord {
@@ -70,6 +74,7 @@ struct MissionView {
     std::vector<ClipRecord> clips;
     std::vector<NodeRecord> nodes;
     std::vector<std::vector<int>> slots; // the trailer's slots, each its candidate clips
+    std::vector<ObjectKey> keys;         // each actor instance's object key
 
     explicit MissionView(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);
@@ -87,6 +92,11 @@ struct MissionView {
             for (s32 k = 0; k < nL; ++k) c.nodes.push_back(Word(bytes, at + 12u + 4u * (nA + k)));
             clips.push_back(c);
         }
+        for (s32 i = 0; i < layout.nInstances; ++i) {
+            const u32 at = static_cast<u32>(Word(bytes, layout.uInstances + 4u * i));
+            keys.emplace_back(static_cast<u32>(Word(bytes, at + offsetof(_tagACTOR_INSTANCE, ObjectKey))),
+                              static_cast<u32>(Word(bytes, at + offsetof(_tagACTOR_INSTANCE, ObjectKey) + 4u)));
+        }
         for (s32 i = 0; i < layout.nNodes; ++i) nodes.push_back(ReadNode(static_cast<u32>(Word(bytes, layout.uNodes + 4u * i))));
         if (const u32 trailer = static_cast<u32>(Word(bytes, layout.uTrailerWord))) {
             const s32 nSlots = Word(bytes, trailer), nClips = Word(bytes, trailer + 4u);
@@ -98,6 +108,13 @@ struct MissionView {
                 slots.push_back(slot);
             }
         }
+    }
+
+    // A clip's actors as the game finds them in a snapshot: by their object keys.
+    std::vector<ObjectKey> ActorKeys(const ClipRecord& c) const {
+        std::vector<ObjectKey> out;
+        for (s32 i : c.actors) out.push_back(i >= 0 && static_cast<size_t>(i) < keys.size() ? keys[static_cast<size_t>(i)] : ObjectKey{~0u, ~0u});
+        return out;
     }
 
     NodeRecord ReadNode(u32 at) const {
@@ -157,18 +174,21 @@ TEST_P(FilmTrailer, TheTrailerMissionHasTheFilmsSlotsAndASceneForEveryCandidate)
     const Film f = GetParam();
     const MissionView trailer(Folder(f) / "trailer.mps");
     ASSERT_EQ(static_cast<int>(trailer.slots.size()), GetMovieSlotCount(f.film));
-    // The scene the trailer creates for a clip is the one a stunt recorded: the same actors.
-    std::map<int, std::vector<s32>> recorded;
-    for (const fs::path& stunt : Stunts(f))
-        for (const ClipRecord& c : MissionView(stunt).clips)
-            if (!c.nodes.empty()) recorded[c.id] = c.actors;
+    // The scene the trailer creates for a clip is the one a stunt recorded: the same actors, which
+    // the clip's snapshot names by their object keys.
+    std::map<int, std::vector<ObjectKey>> recorded;
+    for (const fs::path& stunt : Stunts(f)) {
+        const MissionView m(stunt);
+        for (const ClipRecord& c : m.clips)
+            if (!c.nodes.empty()) recorded[c.id] = m.ActorKeys(c);
+    }
     for (int slot = 0; slot < GetMovieSlotCount(f.film); ++slot) {
         EXPECT_EQ(trailer.slots[static_cast<size_t>(slot)], Candidates(f.film, slot)) << "slot " << slot;
         for (int id : Candidates(f.film, slot)) {
             const auto scene = std::find_if(trailer.clips.begin(), trailer.clips.end(), [&](const ClipRecord& c) { return c.id == id; });
             ASSERT_NE(scene, trailer.clips.end()) << "clip " << id;
             EXPECT_FALSE(scene->actors.empty()) << "clip " << id;
-            EXPECT_EQ(scene->actors, recorded[id]) << "clip " << id;
+            EXPECT_EQ(trailer.ActorKeys(*scene), recorded[id]) << "clip " << id;
         }
     }
 }

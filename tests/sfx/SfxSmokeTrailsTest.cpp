@@ -10,6 +10,7 @@
 #include "SfxTestSet.h"
 #include "Sfx/SfxRand.h"
 #include "Sfx/SfxSmokeTrails.h"
+#include "Sfx/SfxTuning.h"
 #include "System/MemoryStream.h"
 #include "tsc/SfxSet.h"
 
@@ -128,6 +129,25 @@ TEST_F(SfxSmokeTrailsTest, TheReplayRecordIsTheEmittersTwoFlags) {
     EXPECT_TRUE(chimney.onReadSnapshot(&shortIn));
     EXPECT_EQ(chimney.m_Smoke->m_bEmitterIsEmitting, 0);
     EXPECT_TRUE(chimney.onReadSnapshot(nullptr));
+
+    // A trail whose emitter a full heap left unmade still writes and reads its 8 bytes (as "off"),
+    // so that a record after it is read where it was written.
+    SfxDeleteEmitter(trail.m_Smoke);
+    unsigned char record[16];
+    std::memset(record, 0xEE, sizeof record);
+    CMemoryStream write;
+    ASSERT_TRUE(write.Open(record, sizeof record));
+    chimney.StartEmittingFire();
+    EXPECT_TRUE(trail.onWriteSnapshot(&write));
+    EXPECT_TRUE(chimney.onWriteSnapshot(&write));
+    const unsigned char wantRecord[16] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(record, wantRecord, sizeof wantRecord), 0);
+    chimney.StopEmittingFire();
+    CMemoryStream read;
+    ASSERT_TRUE(read.Open(record, sizeof record));
+    EXPECT_TRUE(trail.onReadSnapshot(&read));
+    EXPECT_TRUE(chimney.onReadSnapshot(&read));
+    EXPECT_EQ(chimney.m_Smoke->m_bEmitterIsEmitting, 1);
 }
 
 // An idle effect still queues its (empty) particle model.
