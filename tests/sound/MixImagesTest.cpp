@@ -48,7 +48,8 @@ TEST(SoundMixImages, EveryImageOfASteppedToneIsTwentyDbUnderStraightLinesAndTheT
     const std::vector<int16_t> pcm = kvtest::Sine(kTone, 1.0, int(kSampleRate), 0.9);
     const std::vector<uint8_t> coded = hw::adpcm::EncodeAll(pcm.data(), pcm.size());
     const std::vector<int16_t> decoded = hw::adpcm::DecodeAll(coded.data(), coded.size());
-    // Under the disc's lowest squeal, the squeal's own rate, the engines' top and a slide between.
+    // The squeal's slide (0.85, 1 and 1.16 of its pitch) and an engine partial's 1.6 and 2.5 times
+    // (the most the disc sends).
     for (const uint32_t pitch : {3482u, 4096u, 4751u, 6554u, 10240u}) {
         SCOPED_TRACE(pitch);
         ModuleRig rig;
