@@ -1,13 +1,16 @@
 // The mix frame by frame against the module's rules worked one frame and one voice at a time:
-// each voice's sample interpolated between two decoded samples at its 16.16 position, scaled by
-// its level and buses, the echo of the reverb line and the stream's frame added, the sum brought
-// to a quarter (the mix's headroom) and clamped. The mixer makes a chunk voice by
-// voice and several frames at a time; whatever the pitch (many decoded samples a frame, a loop
-// turning every frame), the level (inverted, at the bus's quarter) or the queue (wrapping round its
-// ring), every frame must come out as here, to the bit.
+// each voice's sample weighed from the four decoded samples around its 16.16 position by the
+// cubic B-spline (its weights rounded to 2^-15 at the middle of the fraction's top ten bits),
+// scaled by its level and buses, the echo of the reverb line and the stream's frame added, the sum
+// brought to a quarter (the mix's headroom) and clamped. The mixer makes a chunk voice by voice and
+// several frames at a time from a table of weights; whatever the pitch (many decoded samples a
+// frame, a loop turning every frame), the level (inverted, at the bus's quarter) or the queue
+// (wrapping round its ring), every frame must come out as here, to the bit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
@@ -42,18 +45,44 @@ struct VoiceCase {
     int bus = -1; // the bus it is on, if any
 };
 
-// One voice as the rules play it.
+// The B-spline's weights of samples -1, 0, 1 and 2 around a position whose fraction (16 bits)
+// has these top ten bits, at the middle of the fractions they stand for, in units of 2^-15; the
+// largest weight (of sample 0 in the first half, of sample 1 in the second) is what the three
+// others leave of 2^15.
+std::array<int, 4> Weights(uint32_t fraction) {
+    const uint32_t row = fraction >> 6;
+    const double t = (2.0 * row + 1.0) / 2048.0;
+    const double exact[4] = {(1 - t) * (1 - t) * (1 - t) / 6, (3 * t * t * t - 6 * t * t + 4) / 6,
+                             (-3 * t * t * t + 3 * t * t + 3 * t + 1) / 6, t * t * t / 6};
+    std::array<int, 4> w;
+    for (int k = 0; k < 4; ++k) w[k] = static_cast<int>(std::lround(exact[k] * 32768));
+    const int largest = row < 512 ? 1 : 2;
+    w[largest] = 32768 - (w[0] + w[1] + w[2] + w[3] - w[largest]);
+    return w;
+}
+
+// One voice as the rules play it: the sample as an endless run, silence before its start, then
+// the sample, then the sample again for a loop or silence for a one-shot.
 struct Played {
     std::vector<int16_t> pcm; // decoded, as the bank holds it
     bool loop;
     uint64_t step, position = 0;
     int gainLeft, gainRight;
     bool sounding = true;
+    bool turned = false; // a loop gone round at least once: its last sample comes before its first
 
+    int At(int64_t k) const {
+        const int64_t n = static_cast<int64_t>(pcm.size());
+        if (k < 0) return turned ? pcm[n - 1] : 0;
+        if (k >= n) return loop ? pcm[k % n] : 0;
+        return pcm[k];
+    }
     int Sample() const {
-        const size_t at = position >> 16;
-        const int current = pcm[at], next = at + 1 < pcm.size() ? pcm[at + 1] : current;
-        return current + int(int64_t{next - current} * int(position & 0xFFFF) >> 16);
+        const int64_t at = static_cast<int64_t>(position >> 16);
+        const std::array<int, 4> w = Weights(position & 0xFFFF);
+        int64_t sum = 1 << 14;
+        for (int k = 0; k < 4; ++k) sum += int64_t{w[k]} * At(at - 1 + k);
+        return static_cast<int>(sum >> 15);
     }
     void Step() {
         position += step;
@@ -63,6 +92,7 @@ struct Played {
                 return;
             }
             position -= uint64_t{pcm.size()} << 16;
+            turned = true;
         }
     }
 };
@@ -110,6 +140,15 @@ TEST(SoundMix, EveryFrameIsTheRulesWorkedOneVoiceAndOneFrameAtATime) {
         // a whole chunk decoded ahead, and a chunk too long for that.
         {{Noise(6000, 7, 16000), 48000, true}, 4 * 4096 - 100, 12000, 11000},
         {{Noise(6000, 8, 16000), 48000, true}, 4 * 4096 + 100, 11000, 12000},
+        // One decoded sample a frame, so that a chunk's last window ends on the data's last
+        // sample (frame 959 of a loop of 962, frame 1439 of a one-shot of 1442) and the next
+        // chunk's first holds what comes after it.
+        {{Noise(962, 14, 15000), 48000, true}, 4096, 5000, 6000},
+        {{Noise(1442, 15, 15000), 48000, false}, 4096, 6000, 5000},
+        // The shortest loops a bank holds (two samples a byte): every window holds the loop's
+        // start after its end, some its start twice.
+        {{Noise(2, 9, 25000), 11025, true}, 4096 + 555, 7000, 7000},
+        {{Noise(4, 10, 25000), 11025, true}, 3 * 4096 + 7, 6000, 9000},
         // Slow steps: many frames between two decoded samples; on a bus at a quarter.
         {{Noise(400, 4, 32000), 6000, true}, 1000, 0x7FFF, 16383, 1},
         // Full-scale square waves on both sides.

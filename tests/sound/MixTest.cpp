@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "SoundFixture.h"
+#include "hw/adpcm.h"
 #include "SoundObj/SoundLoader.h"
 
 namespace {
@@ -16,8 +17,23 @@ using kvtest::Measure;
 using kvtest::SoundTest;
 namespace snd = hw::sound;
 
+// The loop's tone as the mixer hears it, against the tone written: its coding moves its level a
+// little, and the mixer's cubic B-spline passes a tone at f of the sample's rate at sinc(f)^4
+// (0.989 for 1 kHz at 24 kHz).
+double ToneGain() {
+    const std::vector<int16_t> pcm = kvblk::Tone(1000, 0.25, 24000);
+    const std::vector<uint8_t> coded = hw::adpcm::EncodeAll(pcm.data(), pcm.size());
+    const std::vector<int16_t> heard = hw::adpcm::DecodeAll(coded.data(), coded.size());
+    double written = 0, decoded = 0;
+    for (size_t i = 0; i < pcm.size(); ++i) {
+        written += double(pcm[i]) * pcm[i];
+        decoded += double(heard[i]) * heard[i];
+    }
+    return std::sqrt(decoded / written) * std::pow(std::sin(M_PI / 24) / (M_PI / 24), 4);
+}
+
 // A voice at full level on full buses is a quarter of full scale in the mix (its headroom).
-constexpr double kFullVoice = 32767 / 4.0;
+const double kFullVoice = 32767 / 4.0 * ToneGain();
 
 class MixTest : public SoundTest {
 protected:

@@ -1,10 +1,11 @@
-// How a stretch of sound spreads over frequency: the share of its energy above a frequency, from
-// Hann-windowed transforms of 4,096 samples. Enough to tell a hiss over the whole band from the
-// rumbles and tones the disc holds.
+// How a stretch of sound spreads over frequency: the share of its energy in a band or above a
+// frequency, from Hann-windowed transforms of 4,096 samples. Enough to tell a hiss over the whole
+// band, or a whistle near its top, from the rumbles and tones the disc holds.
 #pragma once
 
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <cstddef>
 #include <vector>
 
@@ -31,11 +32,11 @@ inline void Transform(std::vector<std::complex<double>>& a) {
     }
 }
 
-// The share (0..1) of the energy of x, sampled at rate, that lies above hz; 0 for silence. A
-// stretch shorter than the transform is padded with silence.
-inline double ShareAbove(const std::vector<double>& x, double rate, double hz) {
+// The share (0..1) of the energy of x, sampled at rate, that lies above lo and up to hi; 0 for
+// silence. A stretch shorter than the transform is padded with silence.
+inline double ShareBetween(const std::vector<double>& x, double rate, double lo, double hi) {
     constexpr size_t kN = 4096;
-    double total = 0.0, above = 0.0;
+    double total = 0.0, between = 0.0;
     for (size_t at = 0; at < x.size(); at += kN) {
         const size_t len = std::min(kN, x.size() - at);
         std::vector<std::complex<double>> a(kN, 0.0);
@@ -43,12 +44,17 @@ inline double ShareAbove(const std::vector<double>& x, double rate, double hz) {
             a[i] = x[at + i] * (len > 1 ? 0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(len - 1)) : 1.0);
         Transform(a);
         for (size_t k = 1; k < kN / 2; ++k) {
-            const double e = std::norm(a[k]);
+            const double e = std::norm(a[k]), hz = double(k) * rate / double(kN);
             total += e;
-            if (double(k) * rate / double(kN) > hz) above += e;
+            if (hz > lo && hz <= hi) between += e;
         }
     }
-    return total > 0.0 ? above / total : 0.0;
+    return total > 0.0 ? between / total : 0.0;
+}
+
+// The share of the energy above hz.
+inline double ShareAbove(const std::vector<double>& x, double rate, double hz) {
+    return ShareBetween(x, rate, hz, std::numeric_limits<double>::infinity());
 }
 
 } // namespace kvtest

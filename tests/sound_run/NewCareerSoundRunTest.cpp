@@ -6,11 +6,20 @@
 // Nothing in it reaches 8 kHz, so no 100 ms of the run may put more than 2 % of its energy above
 // that: white noise in a crash bank (the landing's hardest impact) put 12 % there.
 //
+// The tyres' squeal is a sweep about 3.5 kHz at 22,050 Hz: stepped through at its pitch, its
+// images (22,050 Hz less and more its tone, times the pitch, folded about 24 kHz) fall between 15
+// and 23 kHz, where the disc has nothing of its own. Straight lines between two decoded samples
+// left them at up to 1/900 of a window's energy (-29 dB), a whistle over the slide; the mixer's
+// weights must keep every window where the squeal plays under 1/10,000 there, at any number of
+// drawing threads, which never change a sample of the sound.
+//
 // The prize gallery shows the cars and toys the stunt won to the film's tune, which the score
 // screen's end stopped: over the gallery's crosses the mix holds that tune's level, not silence.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -42,6 +51,18 @@ protected:
         r.wav = kvtest::ReadRunWav(root / "run.wav");
         r.sent = kvtest::ReadSoundPackets(root / "run.txt");
         return r;
+    }
+    // NewCareer.txt drawn on 1 and on 3 threads, side by side, up to the stunt's last slide.
+    std::pair<backend::WavData, backend::WavData> PlayDrawnOnOneAndThreeThreads() {
+        auto run = [&](const std::string& threads) {
+            return Run({"--input", KV_SOURCE_DIR "/data/scripts/NewCareer.txt", "--card", (root / ("card" + threads)).string(),
+                        "--frames", "1200", "--gs-threads", threads, "--wav", (root / ("run" + threads + ".wav")).string()},
+                       Drawing::Always);
+        };
+        Child one = run("1"), three = run("3");
+        EXPECT_EQ(one.Wait(), 0) << one.Err();
+        EXPECT_EQ(three.Wait(), 0) << three.Err();
+        return {kvtest::ReadRunWav(root / "run1.wav"), kvtest::ReadRunWav(root / "run3.wav")};
     }
     // Both sides' mean over [from, to) seconds.
     static std::vector<double> Mono(const backend::WavData& wav, double from, double to) {
@@ -89,6 +110,26 @@ TEST_F(NewCareerSound, NoStretchIsAHissAndTheGalleryHasTheFilmsTune) {
     const double from = at(1553), to = at(1703);
     ASSERT_LT(to, seconds);
     EXPECT_GT(Rms(Mono(r.wav, from, to)), 300.0) << "the gallery from " << from << " s to " << to << " s";
+}
+
+TEST_F(NewCareerSound, TheSquealWhistlesNothingAbove15kHzAndNoDrawingThreadChangesTheSound) {
+    const auto [one, three] = PlayDrawnOnOneAndThreeThreads();
+    ASSERT_EQ(one.samples.size(), three.samples.size());
+    const auto differ = std::mismatch(one.samples.begin(), one.samples.end(), three.samples.begin());
+    EXPECT_TRUE(differ.first == one.samples.end())
+        << "frame " << (differ.first - one.samples.begin()) / 2 << " differs between 1 and 3 drawing threads";
+
+    // Where the squeal plays: a twentieth or more of the window's energy between 2.9 and 4.2 kHz
+    // (the sweep at 0.85 to 1.16 of its pitch; the engines' harmonics stay under 2.9 kHz).
+    int squealing = 0;
+    const double seconds = double(one.samples.size() / 2) / kRate;
+    for (double t = 0.0; t + 0.1 <= seconds; t += 0.1) {
+        const std::vector<double> w = Mono(one, t, t + 0.1);
+        if (Rms(w) < 50.0 || kvtest::ShareBetween(w, kRate, 2900.0, 4200.0) < 0.05) continue;
+        ++squealing;
+        EXPECT_LT(kvtest::ShareBetween(w, kRate, 15000.0, 23000.0), 1e-4) << "the 100 ms from " << t << " s";
+    }
+    EXPECT_GE(squealing, 8); // the slides of the stunt
 }
 
 } // namespace

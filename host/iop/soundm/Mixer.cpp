@@ -1,13 +1,21 @@
 // The mixer: every sounding voice decodes its sample as it goes, steps through it at its rate
-// times its pitch (16.16 fixed point, linear interpolation between two decoded samples), and adds
-// itself to the left and right sums at its level and its buses' volumes; all integer arithmetic,
-// so the mix is the same on every run and every machine.
+// times its pitch (16.16 fixed point), weighs four decoded samples around its position into each
+// sample it plays, and adds itself to the left and right sums at its level and its buses' volumes;
+// all integer arithmetic, so the mix is the same on every run and every machine.
+//
+// The four weights are the cubic B-spline's at the position's fraction: a smooth, all-positive
+// kernel. A stepped sample's tones have images about the sample's rate and its multiples, which
+// straight lines between two samples leave some 30 dB under a tone at a sixth of the rate (the
+// squeals' whistle between 15 and 24 kHz); the B-spline leaves them 30 dB further down (20 dB for
+// a tone at a quarter of the rate), for a gentle fall of the top of the sample's band (-1.5 dB at a
+// sixth of its rate, -3.6 dB at a quarter).
 //
 // A chunk is made voice by voice in two passes: the voice's interpolated samples (stepping and
 // decoding, one sample after the other), then their sum into the sides at its gains, several
 // samples at a time. Integer sums do not depend on their order, so the mix is the same as adding
 // each voice's sample to the sides as it is made.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -26,39 +34,82 @@ constexpr uint64_t kNsPerSecond = 1000000000ull;
 // Pitch words above 64 times the sample's rate are played at 64 times.
 constexpr uint32_t kHighestPitch = 64 * 4096;
 
+// The weights: one row of four for each value of the fraction's top kFractionBits bits, worked
+// out at the middle of the fractions it stands for, in units of 2^-15 that add up to 2^15 exactly
+// (the largest weight takes what rounding the others leaves), so that a constant stays itself.
+// With 1,024 rows the fraction is off by at most 1/2,048 of a sample: jitter some 70 dB under a
+// tone at a sixth of the sample's rate.
+constexpr int kFractionBits = 10;
+constexpr int kWeightBits = 15;
+using WeightRow = std::array<int16_t, 4>;
+
+constexpr std::array<WeightRow, 1 << kFractionBits> MakeWeights() {
+    std::array<WeightRow, 1 << kFractionBits> rows{};
+    // t = T / D; the B-spline's weights of samples -1, 0, 1 and 2 are (1 - t)^3 / 6,
+    // (3t^3 - 6t^2 + 4) / 6, (-3t^3 + 3t^2 + 3t + 1) / 6 and t^3 / 6, here over 6 D^3 / 2^15.
+    constexpr int64_t D = int64_t{2} << kFractionBits;
+    constexpr int64_t kOver = 6 * D * D * D >> kWeightBits;
+    for (int64_t i = 0; i < (int64_t{1} << kFractionBits); ++i) {
+        const int64_t T = 2 * i + 1, U = D - T;
+        const int64_t n[4] = {U * U * U, 3 * T * T * T - 6 * T * T * D + 4 * D * D * D,
+                              -3 * T * T * T + 3 * T * T * D + 3 * T * D * D + D * D * D, T * T * T};
+        int64_t w[4];
+        for (int k = 0; k < 4; ++k) w[k] = (n[k] + kOver / 2) / kOver;
+        const int largest = 2 * i < (int64_t{1} << kFractionBits) ? 1 : 2;
+        w[largest] = (int64_t{1} << kWeightBits) - (w[0] + w[1] + w[2] + w[3] - w[largest]);
+        rows[static_cast<size_t>(i)] = {static_cast<int16_t>(w[0]), static_cast<int16_t>(w[1]),
+                                        static_cast<int16_t>(w[2]), static_cast<int16_t>(w[3])};
+    }
+    return rows;
+}
+constexpr std::array<WeightRow, 1 << kFractionBits> kWeights = MakeWeights();
+
+// The played sample at `fraction` (16 bits) past s[1], from s[0] .. s[3]. The weights are positive
+// and add up to 2^15, so it lies between the least and the greatest of the four: 16 bits.
+inline int Interpolate(const int16_t* s, uint32_t fraction) {
+    const WeightRow& w = kWeights[fraction >> (16 - kFractionBits)];
+    return (s[0] * w[0] + s[1] * w[1] + s[2] * w[2] + s[3] * w[3] + (1 << (kWeightBits - 1))) >> kWeightBits;
+}
+
 int16_t Next(Voice& v) {
     uint8_t nibble = static_cast<uint8_t>((v.data[v.decoded / 2] >> (v.decoded & 1 ? 4 : 0)) & 15);
     ++v.decoded;
     return adpcm::Decode(v.state, nibble);
 }
 
-// Back to sample 0 with the decoder's starting state.
+// The sample of the voice's run after the window's last: the data's next, the start again for a
+// loop (the decoder from its starting state), silence after a one-shot.
+int16_t Feed(Voice& v) {
+    if (v.decoded == v.count) {
+        if (!v.loop) return 0;
+        v.state = adpcm::State{};
+        v.decoded = 0;
+    }
+    return Next(v);
+}
+
+// Back to sample 0 with the decoder's starting state and silence before it.
 void Rewind(Voice& v) {
     v.state = adpcm::State{};
     v.decoded = 0;
     v.index = 0;
-    v.current = Next(v);
-    v.next = v.count > 1 ? Next(v) : v.current;
+    v.window[0] = 0;
+    for (size_t k = 1; k < 4; ++k) v.window[k] = Feed(v);
 }
 
-// Moves current/next up to the integer part of the position; a one-shot that runs off its end
+// Moves the window up to the integer part of the position; a one-shot that runs off its end
 // stops, a loop goes round.
 void Advance(Voice& v) {
-    uint64_t target = v.position >> 16;
-    while (v.index < target) {
-        if (v.index + 1 >= v.count) {
-            if (!v.loop) {
-                v.sounding = false;
-                return;
-            }
-            v.position -= uint64_t{v.count} << 16;
-            target -= v.count;
-            Rewind(v);
-            continue;
+    while (v.index < (v.position >> 16)) {
+        if (!v.loop && v.index + 1 >= v.count) {
+            v.sounding = false;
+            return;
         }
-        ++v.index;
-        v.current = v.next;
-        v.next = v.index + 1 < v.count ? Next(v) : v.current;
+        v.window = {v.window[1], v.window[2], v.window[3], Feed(v)};
+        if (++v.index == v.count) {
+            v.index = 0;
+            v.position -= uint64_t{v.count} << 16;
+        }
     }
 }
 
@@ -79,25 +130,24 @@ size_t ReverbDelay(int mode) {
 
 // The most decoded samples a chunk is made from in one piece (RenderSpan): a voice stepping
 // faster than four samples a frame goes sample by sample instead.
-constexpr size_t kSpan = 4 * kChunk + 2;
+constexpr size_t kSpan = 4 * kChunk + 4;
 
-// RenderSpan's case: n samples that end before the pair of the sample's last two decoded samples,
-// so that neither its end nor the turn of a loop comes into them. Every decoded sample they
-// interpolate between is decoded first, in one run; then each sample is read between two of them,
-// with no test of where the voice stands.
+// RenderSpan's case: n samples whose windows, and the window after them, lie inside the data, so
+// that neither its end nor the turn of a loop comes into them, with the decoder standing right
+// after the window (as it always does there). Every decoded sample they weigh is decoded first, in
+// one run; then each sample is made from four of them, with no test of where the voice stands.
 bool RenderSpan(Voice& v, uint64_t step, int32_t* out, size_t n) {
     const uint64_t end = v.position + step * n;
-    const uint64_t last = end >> 16; // the pair the voice stands on after the n samples
-    if (last + 2 > v.count || last + 2 - v.index > kSpan) return false;
-    int32_t pcm[kSpan];
-    const size_t span = static_cast<size_t>(last + 2 - v.index);
-    pcm[0] = v.current;
-    pcm[1] = v.next;
+    const uint64_t last = end >> 16; // where the window stands after the n samples
+    if (last + 3 > v.count || last + 4 - v.index > kSpan || v.decoded != v.index + 3) return false;
+    int16_t pcm[kSpan];
+    const size_t span = static_cast<size_t>(last + 4 - v.index);
+    std::copy(v.window.begin(), v.window.end(), pcm);
     uint32_t decoded = v.decoded;
     adpcm::State state = v.state;
     const uint8_t* const data = v.data;
     // A byte at a time where the run allows: its low nibble, then its high one.
-    size_t j = 2;
+    size_t j = 4;
     if (j < span && (decoded & 1)) pcm[j++] = adpcm::Decode(state, static_cast<uint8_t>(data[decoded++ / 2] >> 4));
     for (; j + 1 < span; j += 2, decoded += 2) {
         const uint8_t byte = data[decoded / 2];
@@ -108,65 +158,47 @@ bool RenderSpan(Voice& v, uint64_t step, int32_t* out, size_t n) {
     v.state = state;
     const uint64_t base = uint64_t{v.index} << 16;
     uint64_t position = v.position;
-    for (size_t i = 0; i < n; ++i, position += step) {
-        const size_t at = static_cast<size_t>((position - base) >> 16);
-        const int current = pcm[at];
-        out[i] = current + static_cast<int>(int64_t{pcm[at + 1] - current} * static_cast<int>(position & 0xFFFF) >> 16);
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Four samples at a time: each one's window beside its weights, multiplied and added in pairs,
+    // and the pairs of each sample added: Interpolate's sums, exactly (each pair stays under 2^30).
+    const __m128i half = _mm_set1_epi32(1 << (kWeightBits - 1));
+    auto window = [&](uint64_t p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pcm + ((p - base) >> 16))); };
+    auto weights = [](uint64_t p) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kWeights[(p & 0xFFFF) >> (16 - kFractionBits)].data()));
+    };
+    for (; i + 4 <= n; i += 4, position += 4 * step) {
+        const uint64_t p1 = position + step, p2 = p1 + step, p3 = p2 + step;
+        const __m128 x = _mm_castsi128_ps(_mm_madd_epi16(_mm_unpacklo_epi64(window(position), window(p1)),
+                                                         _mm_unpacklo_epi64(weights(position), weights(p1))));
+        const __m128 y = _mm_castsi128_ps(
+            _mm_madd_epi16(_mm_unpacklo_epi64(window(p2), window(p3)), _mm_unpacklo_epi64(weights(p2), weights(p3))));
+        const __m128i first = _mm_castps_si128(_mm_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0)));
+        const __m128i second = _mm_castps_si128(_mm_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 3, 1)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(first, second), half), kWeightBits));
     }
+#endif
+    for (; i < n; ++i, position += step)
+        out[i] = Interpolate(pcm + ((position - base) >> 16), static_cast<uint32_t>(position & 0xFFFF));
     v.position = end;
     v.index = static_cast<uint32_t>(last);
     v.decoded = decoded;
-    v.current = pcm[span - 2];
-    v.next = pcm[span - 1];
+    std::copy(pcm + span - 4, pcm + span, v.window.begin());
     return true;
 }
 
 // The voice's next n samples, stepped at `step` and interpolated, into out; fewer when a one-shot
-// runs off its end (the count made is returned). Each sample lies between two decoded samples, so
-// it fits 16 bits. Stepping on inside the sample is done here, with the voice's decoder in locals;
-// its last sample (the end of a one-shot, the turn of a loop) is left to Advance.
+// runs off its end (the count made is returned). Each sample fits 16 bits (Interpolate). Near the
+// end of the data, and for voices stepping too fast for RenderSpan, one sample at a time.
 size_t Render(Voice& v, uint64_t step, int32_t* out, size_t n) {
     if (RenderSpan(v, step, out, n)) return n;
-    uint64_t position = v.position;
-    uint32_t index = v.index, decoded = v.decoded;
-    int current = v.current, next = v.next;
-    adpcm::State state = v.state;
-    const uint8_t* const data = v.data;
-    const uint32_t count = v.count;
-    auto store = [&] {
-        v.position = position;
-        v.index = index;
-        v.decoded = decoded;
-        v.current = current;
-        v.next = next;
-        v.state = state;
-    };
-    auto load = [&] {
-        position = v.position;
-        index = v.index;
-        decoded = v.decoded;
-        current = v.current;
-        next = v.next;
-        state = v.state;
-    };
     for (size_t i = 0; i < n; ++i) {
-        out[i] = current + static_cast<int>(int64_t{next - current} * static_cast<int>(position & 0xFFFF) >> 16);
-        position += step;
-        while ((position >> 16) > index) {
-            if (index + 2 >= count) {
-                store();
-                Advance(v);
-                if (!v.sounding) return i + 1;
-                load();
-                break;
-            }
-            ++index;
-            current = next;
-            next = adpcm::Decode(state, static_cast<uint8_t>(data[decoded / 2] >> (decoded & 1 ? 4 : 0)));
-            ++decoded;
-        }
+        out[i] = Interpolate(v.window.data(), static_cast<uint32_t>(v.position & 0xFFFF));
+        v.position += step;
+        Advance(v);
+        if (!v.sounding) return i + 1;
     }
-    store();
     return n;
 }
 

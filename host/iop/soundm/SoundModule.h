@@ -41,12 +41,14 @@ struct Voice {
     bool loop = false;
     uint32_t freq = 0;
     uint64_t position = 0; // 16.16 samples
-    // The decoder stands after sample `decoded` - 1; current and next are samples `index` and
-    // `index` + 1 of the sample.
+    // The voice plays its sample as an endless run: silence before the start, the sample, then the
+    // sample again for a loop or silence for a one-shot. `window` holds samples `index` - 1 to
+    // `index` + 2 of that run, the four the mixer weighs; the decoder stands after sample
+    // `decoded` - 1 of the data and goes round to 0 when it feeds a loop's next turn.
     adpcm::State state;
     uint32_t decoded = 0;
     uint32_t index = 0;
-    int current = 0, next = 0;
+    std::array<int16_t, 4> window = {};
 };
 
 struct ReverbLine {
