@@ -10,6 +10,6 @@ cmake --build --preset release -j "$(nproc)" --target kestrava
 # fresh card folder.
 if [ $# -eq 0 ]; then
   rm -rf build/release/play-card
-  set -- --card build/release/play-card --input data/scripts/MainMenuToScoreScreen.txt --frames 1100
+  set -- --card build/release/play-card --input data/scripts/MainMenuToScoreScreen.txt --frames 1353
 fi
 exec build/release/app/kestrava "$@"

@@ -65,7 +65,7 @@
 namespace {
 
 // The tick after the score screen is confirmed, as the whole-game test stops.
-constexpr long kTicks = 945;
+constexpr long kTicks = 1198;
 
 struct RunFigures {
     bool ok = false;

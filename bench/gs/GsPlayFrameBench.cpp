@@ -1,5 +1,5 @@
 // A drawn play frame of the driven run (data/scripts/MainMenuStuntDriven.txt), per thread count:
-// over the steady stretch of play (ticks 248 to 493, a frame drawn every second tick) the CPU
+// over the steady stretch of play (ticks 501 to 746, a frame drawn every second tick) the CPU
 // time and wall time the drawing added to the run that draws nothing (draw_cpu_ms/frame,
 // draw_wall_ms/frame), the pixels written per frame, and, measured in the same process, a memset
 // of as many 32-bit words as those pixels (memset_ms/frame: the floor a frame's writes cannot go
@@ -36,7 +36,7 @@
 
 namespace {
 
-constexpr long kFirstTick = 248, kLastTick = 493;
+constexpr long kFirstTick = 501, kLastTick = 746;
 
 struct Window {
     bool ok = false;

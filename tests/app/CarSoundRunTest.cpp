@@ -81,7 +81,7 @@ class CarSoundRunTest : public kvtest::GameRunTest {};
 TEST_F(CarSoundRunTest, TheEngineIdlesRisesAsTheCarSetsOffHoldsAtItsLimitAndFallsAfterTheLanding) {
     const std::filesystem::path wav = root / "stunt.wav";
     Child game = Run({"--input", KV_SOURCE_DIR "/data/scripts/MainMenuStuntDriven.txt", "--card", (root / "card").string(),
-                      "--frames", "1100", "--wav", wav.string(), "--no-draw"});
+                      "--frames", "1353", "--wav", wav.string(), "--no-draw"});
     ASSERT_EQ(game.Wait(), 0) << game.Err();
     backend::WavData data;
     std::string why;

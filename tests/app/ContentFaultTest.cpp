@@ -109,9 +109,9 @@ std::vector<std::string> RunFor(Play play, const std::filesystem::path& card) {
     // The pause comes at tick 545.
     case Play::PauseMenu:
         return {"--mission", "London/stunt1.mps", "--input", scripts + "PauseMenu.txt", "--frames", "700", "--log-states"};
-    // The stunt fails at about tick 1000 and the score screen comes up.
+    // After its fly-by the stunt fails, and the score screen comes up at tick 1001.
     case Play::ScoreScreen:
-        return {"--card", card.string(), "--input", scripts + "MainMenuToScoreScreen.txt", "--frames", "1150", "--log-states"};
+        return {"--card", card.string(), "--input", scripts + "MainMenuToScoreScreen.txt", "--frames", "1403", "--log-states"};
     // Left alone, the card check and the licence movie end well within these ticks, and the main
     // menu has come up.
     case Play::StartUp: return {"--card", card.string(), "--frames", "500", "--log-states"};
@@ -250,10 +250,10 @@ INSTANTIATE_TEST_SUITE_P(
              .play = Play::PauseMenu, .stopsBy = 595},
         Case{.name = "ScoreScreenMissing", .file = "FRONTEND\\SCORE\\SCORE.FEP", .damage = Remove(),
              .error = "content fault: FRONTEND\\SCORE\\SCORE.FEP: the file is not in the disc archive\n", .log = "",
-             .play = Play::ScoreScreen, .stopsBy = 798},
+             .play = Play::ScoreScreen, .stopsBy = 1051},
         Case{.name = "ScoreScreenTextsMissing", .file = "FRONTEND\\SCORE\\TEXT\\TSTRINGS.TXT", .damage = Remove(),
              .error = "content fault: FRONTEND\\SCORE\\TEXT\\TSTRINGS.TXT: the file is not in the disc archive\n",
-             .log = "", .play = Play::ScoreScreen, .stopsBy = 798},
+             .log = "", .play = Play::ScoreScreen, .stopsBy = 1051},
         // A card whose options do not load waits on the card screens (tick 1) for the player:
         // without their project that was a black screen for ever.
         Case{.name = "CardScreensMissingWithDamagedOptions", .file = "FRONTEND\\CARD\\CARD.FEP", .damage = Remove(),

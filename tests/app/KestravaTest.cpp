@@ -339,17 +339,18 @@ TEST_F(KestravaTest, TheWholeGameGoesFromStartUpThroughTheMainMenuToTheScoreScre
         std::error_code ec;
         fs::remove_all(root / "card", ec);
         fs::remove_all(root / "out", ec);
-        Child game = Run({"--card", (root / "card").string(), "--input", script, "--frames", "1100", "--log-states"});
+        Child game = Run({"--card", (root / "card").string(), "--input", script, "--frames", "1353", "--log-states"});
         ASSERT_EQ(game.Wait(), 0) << game.Err();
         EXPECT_NE(game.Out().find("Program completed"), std::string::npos);
         stacks = StateStacks(game.Out());
     }
     // Start-up, the card check, the licence movie, the main menu; the career hub in its mode for a
-    // stunt chosen from the menu, the level load, the mission load (the fly-by load before it has
-    // no file and leaves within its tick), the play, the scoring state with its score screen, and
-    // once the score screen is confirmed (in the same tick) the end menu over the failed stunt.
+    // stunt chosen from the menu, the level load, the fly-by's load and its flight over the course,
+    // the mission load, the play, the scoring state with its score screen, and once the score
+    // screen is confirmed (in the same tick) the end menu over the failed stunt.
     const std::vector<std::string> expected = {
-        "1 5112001",      "1 f0e1d2c3",      "1 90", "1 141179 3", "1 141179 33100", "1 141179 700001",
+        "1 5112001",      "1 f0e1d2c3",      "1 90",          "1 141179 3",
+        "1 141179 330ff", "1 141179 202ec1", "1 141179 33100", "1 141179 700001",
         "1 141179 700001 17102001", "1 141179 700001 1612",
     };
     EXPECT_EQ(runs[0], expected);
@@ -363,7 +364,7 @@ TEST_F(KestravaTest, ThePlayCommandsLogIsAFewLinesAPlayerReads) {
     const std::string disc = (root / "disc").string(), card = (root / "card").string();
     Child game(kvtest::BuiltProgram("app/kestrava"),
                {"--disc", disc, "--out", (root / "out").string(), "--no-draw", "--card", card, "--input", script,
-                "--frames", "1100"},
+                "--frames", "1353"},
                root / "quiet-stdout.txt", root / "quiet-stderr.txt");
     ASSERT_EQ(game.Wait(), 0) << game.Err();
     EXPECT_EQ(game.Err(), "");

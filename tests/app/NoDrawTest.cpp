@@ -37,7 +37,7 @@ TEST_F(NoDrawTest, RunsWithAndWithoutDrawingLogAndSaveTheSame) {
         const char* folder;  // a save folder the run leaves on the card
     };
     const Script scripts[] = {
-        {"MainMenuStuntDriven.txt", "945", "1 141179 700001 17102001", "KVCONFIG"},
+        {"MainMenuStuntDriven.txt", "1198", "1 141179 700001 17102001", "KVCONFIG"},
         {"NewCareer.txt", "1703", "1 141179 700001 260402", "CULO"},
     };
     // All four runs side by side, each with its own card and output folders.

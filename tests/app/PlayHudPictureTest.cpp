@@ -76,6 +76,7 @@ protected:
         fs::remove_all(root, ec);
     }
     // The main menu's stunt for `ticks` ticks with a pad script, a screenshot every `every` ticks.
+    // Its fly-by plays first: the stunt's play begins at tick 385.
     std::string Play(const std::string& pad, int ticks, int every) {
         std::ofstream(root / "pad.txt") << pad;
         Child game(kvtest::BuiltProgram("app/kestrava"),
@@ -157,7 +158,7 @@ int CheckBar(const tsc::Image& shot, const Track& t, int spriteX, int level, con
 }
 
 TEST_F(PlayHudPictureTest, LeftAloneTheCarIsSeenFromBehindUnderTheSkyWithTheDamageBarAndEmptyPedalBars) {
-    constexpr int kTicks = 430; // the camera has long come to rest behind the car
+    constexpr int kTicks = 683; // the camera has long come to rest behind the car
     const std::string out = Play("0 1 plug dualshock2\n", kTicks, kTicks);
     std::vector<Camera> cameras;
     Vec car{};
@@ -255,14 +256,14 @@ TEST_F(PlayHudPictureTest, ThePressureBarsRiseToThePedalsHeldAtKnownPressures) {
     // Throttle at 60, and once the car rolls (so square brakes rather than reverses) the brake at
     // 20: the car climbs the ramp on both, its pedals held steady.
     constexpr int kCross = 60, kSquare = 20;
-    Play("0 1 plug dualshock2\n300 1 hold cross=" + std::to_string(kCross) + "\n360 1 hold square=" +
+    Play("0 1 plug dualshock2\n560 1 hold cross=" + std::to_string(kCross) + "\n620 1 hold square=" +
              std::to_string(kSquare) + "\n",
-         400, 20);
+         660, 20);
     const int brakeLevel = LevelOf(kSquare), accelLevel = LevelOf(kCross);
     ASSERT_EQ(brakeLevel, 18);
     ASSERT_EQ(accelLevel, 87);
     const Track brake = TrackOf("brakegradient.png"), accelerator = TrackOf("accelgradient.png");
-    for (int tick : {340, 400}) {
+    for (int tick : {600, 660}) {
         SCOPED_TRACE("tick " + std::to_string(tick));
         const tsc::Image shot = Shot(tick);
         // White gradients times the bars' colours, (128, 0, 0) and (0, 80, 0), drawn solid.

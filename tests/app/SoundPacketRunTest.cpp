@@ -107,7 +107,7 @@ class SoundPacketRun : public kvtest::GameRunTest {};
 
 TEST_F(SoundPacketRun, TheEngineFollowsTheTransmissionAndTheScoreScreensConfirmMutesTheBuses) {
     const std::filesystem::path packets = root / "packets.txt", wav = root / "run.wav";
-    kvtest::Child game = Run({"--input", KV_SOURCE_DIR "/data/scripts/MainMenuStuntDriven.txt", "--frames", "1100",
+    kvtest::Child game = Run({"--input", KV_SOURCE_DIR "/data/scripts/MainMenuStuntDriven.txt", "--frames", "1353",
                               "--wav", wav.string(), "--sound-packets", packets.string(), "--log-states"});
     ASSERT_EQ(game.Wait(), 0) << game.Err();
     std::vector<Command> commands;
@@ -219,26 +219,31 @@ TEST_F(SoundPacketRun, TheEngineFollowsTheTransmissionAndTheScoreScreensConfirmM
 
 // Left alone, the main menu's stunt runs out of time: the director says the general bank's
 // out-of-time prompt (15; the general bank sits in the first mission slot, driver bank 16) once,
-// in the tick the failure brings up the score screen that reads "OUT OF TIME".
+// in the tick the failure brings up the score screen that reads "OUT OF TIME". Before the play,
+// the fly-by's briefing (its bank's sample 0) is the one prompt said from that slot.
 TEST_F(SoundPacketRun, TheOutOfTimePromptPlaysWhenTheStuntFails) {
     const std::filesystem::path packets = root / "packets.txt";
-    kvtest::Child game = Run({"--input", KV_SOURCE_DIR "/data/scripts/MainMenuToScoreScreen.txt", "--frames", "1000",
+    kvtest::Child game = Run({"--input", KV_SOURCE_DIR "/data/scripts/MainMenuToScoreScreen.txt", "--frames", "1253",
                               "--sound-packets", packets.string(), "--log-states", "--watch-play"});
     ASSERT_EQ(game.Wait(), 0) << game.Err();
     kvtest::ExpectInOrder(game.Out(), {"stunt failed", "status 3", "OUT OF TIME"});
-    long scoring = -1;
-    for (const kvtest::TimedStack& s : kvtest::TimedStateStacks(game.Out()))
+    long play = -1, scoring = -1;
+    for (const kvtest::TimedStack& s : kvtest::TimedStateStacks(game.Out())) {
+        if (play < 0 && s.states == "1 141179 700001") play = s.tick;
         if (scoring < 0 && s.states.find(kScoring) != std::string::npos) scoring = s.tick;
-    ASSERT_GT(scoring, 0) << game.Out();
+    }
+    ASSERT_GT(play, 0) << game.Out();
+    ASSERT_GT(scoring, play) << game.Out();
     std::vector<Command> commands;
     std::string why;
     ASSERT_TRUE(ReadPackets(packets, commands, why)) << why;
-    std::vector<long> prompts;
+    std::vector<long> briefings, prompts;
     for (const Command& c : commands)
         if (c.word == kPlay && c.args.size() == 3 && c.args[1] == kMissionBank) {
-            EXPECT_EQ(c.args[2], kOutOfTimePrompt) << "tick " << c.tick;
-            prompts.push_back(c.tick);
+            EXPECT_EQ(c.args[2], c.tick < play ? 0 : kOutOfTimePrompt) << "tick " << c.tick;
+            (c.tick < play ? briefings : prompts).push_back(c.tick);
         }
+    EXPECT_EQ(briefings.size(), 1u) << "the fly-by's briefing";
     ASSERT_EQ(prompts.size(), 1u);
     EXPECT_EQ(prompts[0], scoring);
 }

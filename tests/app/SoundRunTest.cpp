@@ -53,12 +53,13 @@ std::vector<Window> Windows(const backend::WavData& wav) {
 
 class SoundRunTest : public kvtest::GameRunTest {
 protected:
-    // The licence movie plays, the main menu comes up, START (script frame 300) leaves it for the stunt. Each run starts
-    // from a card folder of its own, as a fresh machine would.
+    // The licence movie plays, the main menu comes up, START (script frame 300) leaves it for the stunt,
+    // whose fly-by plays first (ticks 247 to 498). Each run starts from a card folder of its own, as a
+    // fresh machine would.
     backend::WavData RunTo(const std::string& name, std::vector<uint8_t>* bytes = nullptr) {
         const std::filesystem::path wav = root / name;
         Child game = Run({"--input", KV_SOURCE_DIR "/data/scripts/MainMenuToScoreScreen.txt", "--card",
-                          (root / (name + ".card")).string(), "--frames", "400", "--wav", wav.string(), "--no-draw"});
+                          (root / (name + ".card")).string(), "--frames", "653", "--wav", wav.string(), "--no-draw"});
         EXPECT_EQ(game.Wait(), 0) << game.Err();
         backend::WavData data;
         std::string why;
@@ -111,18 +112,32 @@ TEST_F(SoundRunTest, TheMenuMusicIsHeardVoiceBySideThenTheOkSoundAsStartLeavesTh
     }
 
     // The ok sound is one tone in the middle (the same samples on both sides) once the music has
-    // gone with the menu, about a tenth of a second long; then, the stunt loaded, its own music
+    // gone with the menu, about a tenth of a second long; then the fly-by's briefing, its two
+    // lines of notes (1.6 s each, 0.2 s apart) in the middle; then, the stunt loaded, its own music
     // (a streamed tune, the same on both sides).
-    size_t end = ok;
-    while (end < windows.size() && (windows[end].rmsLeft > 0 || windows[end].rmsRight > 0)) ++end;
+    const auto silent = [&](size_t i) { return windows[i].rmsLeft == 0 && windows[i].rmsRight == 0; };
+    const auto next = [&](size_t i, bool quiet) {
+        while (i < windows.size() && silent(i) != quiet) ++i;
+        return i;
+    };
+    size_t end = next(ok, true);
     ASSERT_LT(end, windows.size());
     EXPECT_GE(end - ok, 3u);
     EXPECT_LE(end - ok, 8u);
     int okWindows = 0;
     for (size_t i = ok; i < end; ++i) okWindows += windows[i].sameInBoth && windows[i].hzLeft > 1300 && windows[i].hzLeft < 1700;
     EXPECT_GE(okWindows, 2);
-    size_t tune = end;
-    while (tune < windows.size() && windows[tune].rmsLeft == 0 && windows[tune].rmsRight == 0) ++tune;
+    size_t from = end;
+    for (int line = 0; line < 2; ++line) {
+        SCOPED_TRACE("briefing line " + std::to_string(line + 1));
+        const size_t said = next(from, false), done = next(said, true);
+        ASSERT_LT(done, windows.size()) << "the briefing is not heard";
+        if (line == 1) EXPECT_NEAR(static_cast<double>(said - from), 10.0, 2.0) << "the pause between the lines";
+        EXPECT_NEAR(static_cast<double>(done - said), 80.0, 2.0);
+        for (size_t i = said; i < done; ++i) EXPECT_TRUE(windows[i].sameInBoth) << "window " << i;
+        from = done;
+    }
+    const size_t tune = next(from, false);
     ASSERT_LT(tune, windows.size()) << "the stunt's music is not heard";
     // Only as the stunt begins, while the car settles onto its wheels, its tyres roll for a moment
     // each at its own side.
@@ -145,7 +160,7 @@ TEST_F(SoundRunTest, TheWindowsSpeakersLeaveTheRunsSoundAsItIs) {
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     const std::filesystem::path wav = root / "window.wav";
     Child game = Run({"--window", "--no-realtime", "--input", KV_SOURCE_DIR "/data/scripts/MainMenuToScoreScreen.txt", "--card",
-                      (root / "window.card").string(), "--frames", "400", "--wav", wav.string()});
+                      (root / "window.card").string(), "--frames", "653", "--wav", wav.string()});
     const int status = game.Wait();
     ::unsetenv("SDL_VIDEODRIVER");
     ::unsetenv("SDL_AUDIODRIVER");

@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 using kvtest::Child;
 
 constexpr int kEvery = 2;       // ticks between screenshots
-constexpr int kFrames = 800;    // the score screen is up from tick 748
+constexpr int kFrames = 1053;   // the score screen is up from tick 1001, after the fly-by
 constexpr int kTolerance = 3;   // the display's blend rounding on top of the texels' range
 constexpr int kW = 640, kH = 512; // the displayed picture
 

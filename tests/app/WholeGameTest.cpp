@@ -55,10 +55,11 @@ std::map<std::string, std::vector<char>> Files(const fs::path& folder) {
 }
 
 // Start-up, the card check, the licence movie, the main menu, the career hub for a stunt chosen
-// from the menu, the level and mission loads, the play, the scoring state over it, and the play
-// again once the score screen is confirmed.
+// from the menu, the level load, the fly-by's load and its flight, the mission load, the play, the
+// scoring state over it, and the play again once the score screen is confirmed.
 const std::vector<std::string> kToTheScoreScreenAndPast = {
-    "1 5112001", "1 f0e1d2c3", "1 90", "1 141179 3", "1 141179 33100", "1 141179 700001",
+    "1 5112001", "1 f0e1d2c3", "1 90", "1 141179 3", "1 141179 330ff", "1 141179 202ec1",
+    "1 141179 33100", "1 141179 700001",
     "1 141179 700001 17102001", "1 141179 700001",
 };
 
@@ -79,15 +80,15 @@ TEST_F(WholeGameTest, LeftAloneTheStuntFailsOnTimeAndTwoRunsDrawTheSamePictures)
     for (int run = 0; run < 2; ++run) {
         const fs::path shots = root / ("shots" + std::to_string(run));
         Child game = Run({"--gs-threads", threads[run], "--card", (root / ("card" + std::to_string(run))).string(), "--input",
-                          Script("MainMenuToScoreScreen.txt"), "--frames", "1200", "--log-states", "--screenshots", shots.string()});
+                          Script("MainMenuToScoreScreen.txt"), "--frames", "1453", "--log-states", "--screenshots", shots.string()});
         ASSERT_EQ(game.Wait(), 0) << game.Err();
         EXPECT_EQ(StateStacks(game.Out()), ToTheEndMenuAndOut());
         screens[run] = ScoreScreen(game.Out());
     }
-    // The end menu at tick 1100, over the failed stunt: its heading, RESTART highlighted.
+    // The end menu at tick 1350, over the failed stunt: its heading, RESTART highlighted.
     tsc::Image endMenu;
     std::string why;
-    ASSERT_TRUE(tsc::ReadPng((root / "shots0" / "frame-001100.png").string(), endMenu, why)) << why;
+    ASSERT_TRUE(tsc::ReadPng((root / "shots0" / "frame-001350.png").string(), endMenu, why)) << why;
     using M = kvfep::MessageLayout;
     EXPECT_TRUE(kvtest::ShowsText(endMenu, u"STUNT OVER", M::left, M::top, M::right, M::bottom));
     EXPECT_TRUE(kvtest::ShowsPlate(endMenu, 0, 2));
@@ -119,8 +120,8 @@ TEST_F(WholeGameTest, LeftAloneTheStuntFailsOnTimeAndTwoRunsDrawTheSamePictures)
 unsigned CeilTen(unsigned pay) { return (pay + 9) / 10 * 10; }
 
 TEST_F(WholeGameTest, DrivenOverTheGapTheStuntIsWonAndPaidAsTheRulesSay) {
-    // The run stops a few ticks after the score screen is confirmed (tick 942).
-    Child game = Run({"--card", (root / "card").string(), "--input", Script("MainMenuStuntDriven.txt"), "--frames", "945",
+    // The run stops a few ticks after the score screen is confirmed (tick 1195).
+    Child game = Run({"--card", (root / "card").string(), "--input", Script("MainMenuStuntDriven.txt"), "--frames", "1198",
                       "--log-states"});
     ASSERT_EQ(game.Wait(), 0) << game.Err();
     EXPECT_EQ(StateStacks(game.Out()), kToTheScoreScreenAndPast);
@@ -152,7 +153,7 @@ TEST_F(WholeGameTest, DrivenOverTheGapTheStuntIsWonAndPaidAsTheRulesSay) {
 // list's chain beyond it; a picture that ran past the spare buffer's end once overwrote that
 // chain and the program crashed in the handler.
 TEST_F(WholeGameTest, AfterAWonStuntTheReplayLoadsWithoutACrash) {
-    Child game = Run({"--card", (root / "card").string(), "--input", Script("MainMenuStuntDriven.txt"), "--frames", "1100",
+    Child game = Run({"--card", (root / "card").string(), "--input", Script("MainMenuStuntDriven.txt"), "--frames", "1353",
                       "--log-states"});
     EXPECT_EQ(game.Wait(), 0) << game.Err();
 }

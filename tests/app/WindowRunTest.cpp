@@ -67,8 +67,8 @@ TEST_F(WindowRunTest, KeysTypedIntoTheWindowPlayTheMainMenusStuntAsTheScriptedPa
     const std::string pad = std::string(KV_SOURCE_DIR) + "/data/scripts/MainMenuStuntDriven.txt";
     Environment env;
     env.Set("SDL_VIDEODRIVER", "dummy");
-    // The stunt is won at tick 502, when the scoring state comes up over the play.
-    Child scripted = RunIn("scripted", {"--input", pad, "--frames", "510", "--log-states"});
+    // The stunt is won at tick 755, when the scoring state comes up over the play.
+    Child scripted = RunIn("scripted", {"--input", pad, "--frames", "763", "--log-states"});
     struct Case {
         const char* what;
         const char* folder;
@@ -80,8 +80,8 @@ TEST_F(WindowRunTest, KeysTypedIntoTheWindowPlayTheMainMenusStuntAsTheScriptedPa
                           {"a tap let go in the same pad frame", "zero", "300 press X\n300 release X\n"}};
     const auto type = [&](const Case& c) {
         const std::string keys = Write((std::string(c.folder) + "-keys.txt").c_str(),
-                                       std::string(c.start) + "310 press X     # the throttle\n800 release X\n");
-        return RunIn(c.folder, {"--window", "--no-realtime", "--window-keys", keys, "--frames", "510", "--log-states"});
+                                       std::string(c.start) + "310 press X     # the throttle\n1053 release X\n");
+        return RunIn(c.folder, {"--window", "--no-realtime", "--window-keys", keys, "--frames", "763", "--log-states"});
     };
     // The runs go side by side; a Child is never copied (its copy would end the program).
     Child first = type(cases[0]), second = type(cases[1]);
@@ -95,8 +95,9 @@ TEST_F(WindowRunTest, KeysTypedIntoTheWindowPlayTheMainMenusStuntAsTheScriptedPa
         std::istringstream err(typed[i]->Err());
         for (std::string line; std::getline(err, line);) EXPECT_EQ(line.rfind("kestrava: ", 0), 0u) << line;
 
-        const std::vector<std::string> intoPlayAndWon = {"1 5112001",      "1 f0e1d2c3",      "1 90",
-                                                         "1 141179 3",     "1 141179 33100",  "1 141179 700001",
+        const std::vector<std::string> intoPlayAndWon = {"1 5112001",       "1 f0e1d2c3",     "1 90",
+                                                         "1 141179 3",      "1 141179 330ff", "1 141179 202ec1",
+                                                         "1 141179 33100",  "1 141179 700001",
                                                          "1 141179 700001 17102001"};
         EXPECT_EQ(StateStacks(typed[i]->Out()), intoPlayAndWon);
         EXPECT_TRUE(kvtest::WithoutStartLine(typed[i]->Out()) == kvtest::WithoutStartLine(scripted.Out()))

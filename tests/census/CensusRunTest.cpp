@@ -67,12 +67,12 @@ std::vector<Road> StoredRoads() {
         {{{"Career.txt", {"--frames", CareerFrames()}}, {"LoadCareerTrailer.txt", {"--frames", "1400"}}}},
         {{{"NewCareer.txt", {"--frames", "1903"}}}},
         {{{"CareerStuntsAfterAWin.txt", {"--frames", "2153"}}}},
-        {{{"MainMenuStuntDriven.txt", {"--frames", "945"}}}},
+        {{{"MainMenuStuntDriven.txt", {"--frames", "1198"}}}},
         // The main menu's stunt won, its replay watched, and the outro that follows skipped.
-        {{{"MainMenuStuntOutro.txt", {"--frames", "1500"}}}},
+        {{{"MainMenuStuntOutro.txt", {"--frames", "1753"}}}},
         // The main menu left idle into the rolling demo, skipped.
         {{{"RollingDemo.txt", {"--frames", "1700"}}}},
-        {{{"MainMenuToScoreScreen.txt", {"--frames", "1200"}}}},
+        {{{"MainMenuToScoreScreen.txt", {"--frames", "1453"}}}},
         {{{"MainMenuToArena.txt", {"--frames", "1400"}}}},
         {{{"SaveReplay.txt", {"--frames", "3503"}}}},
         {{{"SaveReplayOverGallery.txt", {"--frames", "2853"}}}},
@@ -286,6 +286,7 @@ const Behaviour kBehaviours[] = {
     {"snapshot AnimProp", kToday, "Career.txt: London's third stunt's clips keep its rocket"},
     {"snapshot CSfxRocketSmokeTrail", kToday, "Career.txt: and its smoke trail; LoadCareerTrailer.txt restores it"},
     {"flyby flybys\\London\\stunt1.mps", kToday, "NewCareer.txt: London's fly-by before its first stunt"},
+    {"flyby flybys\\Louis\\stunt6.mps", kToday, "MainMenuStuntDriven.txt: Louisiana's fly-by before the main menu's stunt"},
     {"flyby flybys\\Bangkok\\stunt9.mps", kToday, "Career.txt: Bangkok's fly-by before its first stunt"},
     {"flyby flybys\\Switz\\stunt13.mps", kToday, "Career.txt: Switzerland's fly-by before its first stunt"},
     {"flyby flybys\\Egypt\\stunt17.mps", kToday, "Career.txt: Egypt's fly-by before its first stunt"},

@@ -96,8 +96,8 @@ TEST_F(FlybyRun, TheCameraFliesOverTheCourseUnderTheBriefingsSubtitles) {
 
 // Each city's first stunt under --mission with subtitles on: the fly-by plays before the stunt,
 // its briefing's subtitle file loaded, for as long as its flight lasts (50 frames of settling, the
-// flight, the frame that sees the mission complete); Louisiana's, the main menu's stunt, has none
-// on the disc and goes straight to its play.
+// flight, the frame that sees the mission complete). A later stunt of a city has no fly-by on the
+// disc and goes straight to its play.
 struct CityFlyby {
     const char* mission;
     const char* subtitles; // nullptr: no fly-by
@@ -142,14 +142,15 @@ TEST_P(CityFlybys, TheFlybyPlaysWithItsBriefingBeforeTheStunt) {
 
 INSTANTIATE_TEST_SUITE_P(FirstStunts, CityFlybys,
                          ::testing::Values(CityFlyby{"London/stunt1.mps", "MOVIES\\FLYBYS\\FLYBY01.SBN", 301},
-                                           CityFlyby{"Louis/stunt6.mps", nullptr, 0},
+                                           CityFlyby{"London/stunt2.mps", nullptr, 0},
+                                           CityFlyby{"Louis/stunt6.mps", "MOVIES\\FLYBYS\\FLYBY06.SBN", 251},
                                            CityFlyby{"Bangkok/stunt9.mps", "MOVIES\\FLYBYS\\FLYBY09.SBN", 251},
                                            CityFlyby{"Switz/stunt13.mps", "MOVIES\\FLYBYS\\FLYBY13.SBN", 251},
                                            CityFlyby{"Egypt/stunt17.mps", "MOVIES\\FLYBYS\\FLYBY17.SBN", 251},
                                            CityFlyby{"Monaco/stunt21.mps", "MOVIES\\FLYBYS\\FLYBY21.SBN", 251}),
                          [](const ::testing::TestParamInfo<CityFlyby>& info) {
                              const std::string m = info.param.mission;
-                             return m.substr(0, m.find('/'));
+                             return m.substr(0, m.find('/')) + (info.param.subtitles ? "" : "WithoutFlyby");
                          });
 
 } // namespace

@@ -87,7 +87,7 @@ using ScoreScreenSound = kvtest::GameRunTest;
 TEST_F(ScoreScreenSound, TheEffectsFallSilentOnceAndTheMusicPlaysOnUntilTheConfirmation) {
     const auto packets = root / "packets.txt", wavPath = root / "run.wav";
     Child game = Run({"--input", std::string(KV_SOURCE_DIR) + "/data/scripts/MainMenuStuntDriven.txt", "--card",
-                      (root / "card").string(), "--frames", "1100", "--log-states", "--sound-packets", packets.string(),
+                      (root / "card").string(), "--frames", "1353", "--log-states", "--sound-packets", packets.string(),
                       "--wav", wavPath.string()});
     ASSERT_EQ(game.Wait(), 0) << game.Err();
     int pushed = -1, confirmed = -1;
