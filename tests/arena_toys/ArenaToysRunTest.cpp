@@ -6,7 +6,7 @@
 // is refused (ArenaCarChoice.txt), and a career that has won every car drives the ones it steps
 // to (ArenaEverythingUnlocked.txt), in the arena and in training (TrainingCarChoice.txt). The
 // loops are driven round (the lanes of ArenaToysRidden1.txt and ArenaToysRidden2.txt that hold
-// them).
+// them). A launcher whose car has no wheel down stays armed (ArenaLauncherNoWheelDown.txt).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,9 +31,9 @@ struct Place {
     float x = 0.0f, y = 0.0f, z = 0.0f;
 };
 
-// The groups of the sample layout, by name (data/layouts/Sample.txt).
-std::map<std::string, Place> SampleLayout() {
-    std::ifstream in(KV_SOURCE_DIR "/data/layouts/Sample.txt");
+// The groups of a layout of data/layouts/ (the sample layout by default), by name.
+std::map<std::string, Place> SampleLayout(const std::string& file = "Sample.txt") {
+    std::ifstream in(KV_SOURCE_DIR "/data/layouts/" + file);
     std::map<std::string, Place> out;
     for (std::string line; std::getline(in, line);) {
         if (line.empty() || line[0] == '#') continue;
@@ -214,6 +214,62 @@ TEST_F(ArenaToysRun, TheCarLauncherFiresOnL1OnceAndItsCarLeavesAlongItsHeading) 
     EXPECT_LT(end.z, launcher.z - 20.0f);
     EXPECT_LT(std::abs(end.x - launcher.x), 0.5f * (launcher.z - end.z));
     EXPECT_NEAR(end.y, 0.0f, 0.2f) << "on its wheels on the floor";
+}
+
+// The launcher pressed with no wheel down: LANE12 hoists the car launcher 6 m above the floor, so
+// that the arena sets its car down on nothing and it hangs in its house; both presses of L1 leave
+// it armed, and the census notes it. The failing variant plays the same pads on LANE13, where the
+// same launcher stands on the floor: the first press fires it and its car leaves along its heading.
+TEST_F(ArenaToysRun, ALauncherWhoseCarHasNoWheelDownStaysArmedAndOneOnTheFloorFires) {
+    struct Case {
+        const char* script;
+        const char* lane; // its layout
+        bool hung;
+    };
+    const Case cases[] = {
+        {"ArenaLauncherNoWheelDown.txt", "RideLane12.txt", true},
+        {"ArenaLauncherNoWheelDown-fails.txt", "RideLane13.txt", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const std::filesystem::path card = root / c.script, census = root / (std::string(c.script) + ".census");
+        ASSERT_NO_THROW(kvtest::WriteRideLanes(card, 12, 13));
+        kvtest::Child game = Run({"--card", card.string(), "--mission", "Arena/Arena.mps", "--input",
+                                  std::string(KV_SOURCE_DIR "/data/scripts/") + c.script, "--frames", "1350",
+                                  "--census", census.string()});
+        ASSERT_EQ(game.Wait(), 0) << game.Err();
+        const std::string log = game.Out();
+        const Place launcher = SampleLayout(c.lane).at("Car_Launcher");
+        char state[16] = {};
+        Place end;
+        const size_t at = log.find("CArenaGameState: launcher car 0 ");
+        ASSERT_NE(at, std::string::npos) << log;
+        ASSERT_EQ(std::sscanf(log.c_str() + at, "CArenaGameState: launcher car 0 %15s at %f %f %f", state, &end.x, &end.y,
+                              &end.z),
+                  4);
+        std::istringstream entries(kvtest::ReadText(census));
+        bool noted = false;
+        for (std::string line; std::getline(entries, line);) noted = noted || line == "launcher no-wheel-down";
+        if (c.hung) {
+            EXPECT_STREQ(state, "armed,");
+            EXPECT_EQ(Count(log, "CArenaCarLauncherCar: launched"), 0u) << log;
+            // Each press is held over two of the frames that read the pad; both presses are refused.
+            EXPECT_EQ(Count(log, "CArenaCarLauncherCar: no wheel down at game frame "), 4u) << log;
+            EXPECT_TRUE(noted);
+            // Where the toy holds it: at its place, 0.575 above the group, not set down on the floor.
+            EXPECT_NEAR(end.x, launcher.x, 0.1f);
+            EXPECT_NEAR(end.y, launcher.y + 0.575f, 0.1f);
+            EXPECT_NEAR(end.z, launcher.z, 0.1f);
+        } else {
+            EXPECT_STREQ(state, "fired,");
+            EXPECT_EQ(Count(log, "CArenaCarLauncherCar: launched"), 1u) << log;
+            EXPECT_EQ(Count(log, "no wheel down"), 0u) << log;
+            EXPECT_FALSE(noted);
+            // Facing -z: it ends well away along its heading, on its wheels on the floor.
+            EXPECT_LT(end.z, launcher.z - 20.0f);
+            EXPECT_NEAR(end.y, 0.0f, 0.2f);
+        }
+    }
 }
 
 // The car choice's reports of a run: each step of the row and each pick, with the drive's car.

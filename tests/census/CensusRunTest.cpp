@@ -104,6 +104,8 @@ std::vector<Road> StoredRoads() {
         {{{"ArenaToysRidden1.txt", {"--mission", arena, "--frames", "8500"}}}, false, 1, 4},
         {{{"ArenaToysRidden2.txt", {"--mission", arena, "--frames", "8500"}}}, false, 5, 8},
         {{{"ArenaToysRidden3.txt", {"--mission", arena, "--frames", "5400"}}}, false, 9, 11},
+        // The car launcher hoisted off the floor, pressed with no wheel down.
+        {{{"ArenaLauncherNoWheelDown.txt", {"--mission", arena, "--frames", "1350"}}}, false, 12, 13},
     };
 }
 
@@ -297,6 +299,7 @@ const Behaviour kBehaviours[] = {
     {"movie licence", kToday, "every road from the start: the licence movie"},
     {"movie outro", kToday, "MainMenuStuntOutro.txt"},
     {"movie rolling-demo", kToday, "RollingDemo.txt"},
+    {"launcher no-wheel-down", kToday, "ArenaLauncherNoWheelDown.txt: L1 with the hoisted launcher's car on nothing"},
 };
 
 bool Holds(const std::set<std::string>& census, const std::string& entry) {

@@ -6,6 +6,7 @@
 #include "Game/Arena/ArenaSpectator.h"
 #include "Mission/Base.h"
 #include "physics/objects/phObject.h"
+#include "hw/census.h"
 #include "hw/trace.h"
 
 IMPLEMENT_CREATECLASS(CArenaCarLauncherCar, "Car", 0)
@@ -30,7 +31,13 @@ void CArenaCarLauncherCar::MakeStatic() {
 MAv3 CArenaCarLauncherCar::LaunchImpulse(const MAv3& forward) const { return forward * (m_power * kLaunchImpulse); }
 
 void CArenaCarLauncherCar::fire() {
-    if (m_bFired || wheelOnGroundCount == 0) return;
+    if (m_bFired) return;
+    if (wheelOnGroundCount == 0) {
+        hw::census::Note("launcher", "no-wheel-down");
+        hw::trace::Report("CArenaCarLauncherCar: no wheel down at game frame %u: it stays armed\n",
+                          static_cast<unsigned>(CBase::GetGameFrame()));
+        return;
+    }
     if (body) {
         phObjectMakeBallistic(body);
         const MAm3& m = *phObjectToWorldMatrix(body);
