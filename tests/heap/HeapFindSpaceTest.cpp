@@ -121,3 +121,60 @@ TEST(HeapFindSpace, ARepeatedSearchFindsWhatChangedInTheHolesItPassedBefore) {
 }
 
 } // namespace
+
+namespace {
+
+// The usual free merges a block into the free run just above it, and the index hears where that
+// run now starts only when it is next asked. Whatever reaches the run first (an exact fit taking
+// it whole, a free merging it from both sides, a carve, another free growing it down again), the
+// heap must look as if the index had been told at once.
+TEST(HeapFindSpace, AFreeRunJustGrownDownIsFoundTakenAndMergedAsAnyOther) {
+    struct Blocks {
+        void *top, *mid, *low, *rest;
+    };
+    const struct {
+        const char* what;
+        void (*then)(Blocks&);
+    } cases[] = {
+        {"left alone", [](Blocks&) {}},
+        {"taken whole by an exact fit",
+         [](Blocks& b) { ASSERT_EQ(HeapAllocate(BlockOf(b.mid)->actualSize), b.mid); }},
+        {"grown down again by the block below", [](Blocks& b) { HeapFree(b.low); }},
+        {"grown down again, then taken whole", [](Blocks& b) {
+             HeapFree(b.low);
+             ASSERT_EQ(HeapAllocate(BlockOf(b.low)->actualSize), b.low);
+         }},
+        {"merged from both sides by the block below", [](Blocks& b) {
+             HeapFree(b.rest);
+             HeapFree(b.low);
+         }},
+        {"carved from", [](Blocks&) { ASSERT_NE(HeapAllocate(100), nullptr); }},
+        {"carved where it began, that block given back between blocks in use", [](Blocks& b) {
+             void* const again = HeapAllocate(1u << 16);
+             ASSERT_EQ(again, b.top);
+             ASSERT_NE(HeapAllocate(100), nullptr);
+             HeapFree(again);
+         }},
+        {"carved from, then grown down", [](Blocks& b) {
+             ASSERT_NE(HeapAllocate(100), nullptr);
+             HeapFree(b.low);
+         }},
+    };
+    for (const auto& c : cases) {
+        HeapInit();
+        Blocks b{};
+        b.top = HeapAllocate(1u << 16);
+        b.mid = HeapAllocate(4096);
+        b.low = HeapAllocate(1024);
+        b.rest = HeapAllocate(heap->actualSize);  // the bottom block taken whole: no free block left
+        ASSERT_EQ(pFirstFreeBlock, nullptr);
+        HeapFree(b.top);
+        HeapFree(b.mid);  // merged into the run above, which now starts at mid
+        c.then(b);
+        ASSERT_TRUE(WalkHeap()) << c.what;
+        ASSERT_EQ(pFirstFreeBlock, WalkFindSpace(heap, 1)) << c.what;
+        ASSERT_TRUE(AgreesWithTheWalk(c.what));
+    }
+}
+
+} // namespace

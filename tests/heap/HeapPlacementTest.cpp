@@ -121,6 +121,10 @@ const Sequence kSequences[] = {
     {"holes of every size across the whole heap", 65, 20000, {16, 4096}, {}, 2400, false},
     {"odd, tiny and very wide alignments", 65, 3000, {0, 1, 8, 24, 48, 1 << 17}, {}, 200, false},
     {"negative and unplaceable alignments among usual ones", 65, 3000, {-16, 16, 1 << 30, 64}, {}, 200, false},
+    // The oldest block goes into the free run above it again and again while the heap runs out
+    // and wraps round every few hundred steps: searches, exact fits and carves meet that run
+    // between frees, while the index has not yet been told where it starts.
+    {"oldest freed into the run above while the heap wraps round", 20000, 90000, {16, 4096}, {65536}, 200, true},
 };
 
 void PrintTo(const Sequence& s, std::ostream* os) { *os << s.name; }

@@ -19,6 +19,7 @@ alignas(64) u32 gWordBound[kBoundsPadded(kWords)];
 alignas(64) u32 gGroupBound[kBoundsPadded(kGroups)];
 u32 gRegionBound[kRegions];
 Hint gHint;
+Moved gMoved;
 
 void Raise(u32 uWord, u32 uBound) {
     gWordBound[uWord] = uBound;
@@ -127,6 +128,7 @@ u32 NextWord(u32 uWord, u32 need) {
 
 void FreeIndexClear() {
     gHint = {};
+    gMoved = {};
     std::memset(gFree, 0, sizeof gFree);
     std::memset(gWordBound, 0, sizeof gWordBound);
     std::memset(gGroupBound, 0, sizeof gGroupBound);
@@ -167,4 +169,20 @@ Block* FreeIndexFindSearching(u32 uFrom, uint64_t need) {
     Block* const b = Search(uFrom, uNeed);
     gHint = {uFrom, b ? b->Guest() : hw::kHeapTop, uNeed};
     return b;
+}
+
+// Until now from kept its bit and to had none. The block at to is still a free block (anything
+// that takes it, grows it or merges it away asks the index first, which settles the move), and
+// its size now is all its bounds must cover: carving since then only shrank it.
+void FreeIndexSettleMoved() {
+    const Moved moved = gMoved;
+    gMoved = {};
+    const u32 step = StepOf(moved.from);
+    gFree[step / 64] &= ~(u64(1) << (step % 64));
+    FreeIndexAdd(moved.to, Block::At(moved.to)->actualSize);
+}
+
+void FreeIndexMoveLater(u32 uFrom, u32 uTo) {
+    FreeIndexSettle();
+    gMoved = {uFrom, uTo};
 }

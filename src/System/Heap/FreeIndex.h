@@ -53,6 +53,18 @@ struct Hint {
 };
 extern Hint gHint;
 
+// A free block that moved down while the index was not told: the free that merges a block into
+// the free block after it (the usual free: first fit carves from the end of the lowest free block,
+// so the block given back is most often the one just below a free run) leaves that run's header
+// listed at from, and the merged block's header, to, unlisted. The next free of the same kind
+// moves to down again, so a run of such frees costs the index one store each; the index is told
+// (FreeIndexSettle) before anything reads or changes it. to 0: nothing is owed.
+struct Moved {
+    u32 from;
+    u32 to;
+};
+extern Moved gMoved;
+
 // The bound a block of uSize bytes raises: uSize with every bit below its highest set. A free
 // block that grows a little at a time (the run at the top of a heap that frees in order, say)
 // then raises its bounds once per doubling instead of on every free.
@@ -62,10 +74,25 @@ inline u32 BoundFor(u32 uSize) { return uSize == 0 ? 0 : ~u32(0) >> std::countl_
 // Forgets every block: HeapInit lists the first one afterwards.
 void FreeIndexClear();
 
+// Tells the index of the free block that moved (gMoved), and forgets the move.
+void FreeIndexSettleMoved();
+inline void FreeIndexSettle() {
+    if (freeindex::gMoved.to != 0) FreeIndexSettleMoved();
+}
+
+// The free block whose header lay at uFrom now starts at uTo, below it (a block was merged into
+// it from below); the index is told later. Costs a store when it continues the last such move.
+void FreeIndexMoveLater(u32 uFrom, u32 uTo);
+inline void FreeIndexMoved(u32 uFrom, u32 uTo) {
+    if (freeindex::gMoved.to == uFrom) freeindex::gMoved.to = uTo;
+    else FreeIndexMoveLater(uFrom, uTo);
+}
+
 // FreeIndexAdd with the raise left to the caller, which can then keep the call out of its common
 // path: the bound that word *pWord must be raised to, or 0 when its bound holds already.
 inline u32 FreeIndexAddRaiseLater(u32 uHeader, u32 uSize, u32* pWord) {
     using namespace freeindex;
+    FreeIndexSettle();
     const u32 step = StepOf(uHeader);
     gFree[step / 64] |= u64(1) << (step % 64);
     if (uHeader < gHint.upTo) gHint.upTo = 0;
@@ -83,6 +110,7 @@ inline void FreeIndexAdd(u32 uHeader, u32 uSize) {
 // The block at uHeader is no longer a free block (handed out whole, or merged into the one before).
 inline void FreeIndexRemove(u32 uHeader) {
     using namespace freeindex;
+    FreeIndexSettle();
     const u32 step = StepOf(uHeader);
     gFree[step / 64] &= ~(u64(1) << (step % 64));
 }
@@ -101,6 +129,7 @@ inline bool FreeIndexHintCovers(u32 uFrom, u32 uNeed) {
 // still a free block's header): the same request again past the same holes finds it there.
 inline Block* FreeIndexFind(u32 uFrom, uint64_t need) {
     using namespace freeindex;
+    FreeIndexSettle();
     if (need <= hw::kHeapTop - hw::kHeapBase && FreeIndexHintCovers(uFrom, static_cast<u32>(need)) &&
         gHint.upTo < hw::kHeapTop) {
         const u32 step = StepOf(gHint.upTo);

@@ -227,16 +227,27 @@ namespace {
     return AllocateBlock(size, alignment, line, owner, bFill);
 }
 
+// Blocks shorter than this are filled with a few stores and never fetched ahead: their carve
+// calls nothing, so the allocation saves no registers for a call. Longer ones are carved apart.
+constexpr unsigned kShortBlock = 256;
+static_assert(kShortBlock <= kFetchAheadFrom, "a short block is never fetched ahead");
+
+[[gnu::noinline]] void* AllocateLong(unsigned size, int alignment, int line, const char* owner, bool bFill) {
+    return AllocateFromFirstFree(size, alignment, line, owner, bFill);
+}
+
 } // namespace
 
 void* HeapAllocate(unsigned size, int alignment, int line, const char* owner) {
     if (PoolCandidate(size, alignment)) return AllocatePooled(size, alignment, line, owner, false);
-    return AllocateFromFirstFree(size, alignment, line, owner, false);
+    if (size < kShortBlock) return AllocateFromFirstFree(size, alignment, line, owner, false);
+    return AllocateLong(size, alignment, line, owner, false);
 }
 
 void* HeapAllocateZeroed(unsigned size, int alignment, int line, const char* owner) {
     if (PoolCandidate(size, alignment)) return AllocatePooled(size, alignment, line, owner, true);
-    return AllocateFromFirstFree(size, alignment, line, owner, true);
+    if (size < kShortBlock) return AllocateFromFirstFree(size, alignment, line, owner, true);
+    return AllocateLong(size, alignment, line, owner, true);
 }
 
 namespace {
@@ -255,8 +266,8 @@ namespace {
     return heap;
 }
 
-// Takes back the valid block whose data is p.
-[[gnu::always_inline]] inline void* FreeBlock(void* p) {
+// Takes back the valid block whose data is p, whatever its neighbours.
+[[gnu::noinline]] void* FreeBlockMerging(void* p) {
     Block* const h = reinterpret_cast<Block*>(static_cast<u8*>(p) - kHeaderSize);
     const u32 uBytes = kHeaderSize + h->actualSize;
     h->state = BLOCK_FREE;
@@ -277,7 +288,6 @@ namespace {
     if (bNext) {
         Block* const next = reinterpret_cast<Block*>(arena + uNext);
         uAfter = next->next;
-        FreeIndexRemove(uNext);
         next->next = next->previous = 0;
     }
     if (bPrev) {
@@ -289,10 +299,17 @@ namespace {
     if (uAfter) reinterpret_cast<Block*>(arena + uAfter)->previous = uKept;
     const u32 uKeptSize = (uAfter ? uAfter : HeapEnd()) - (uKept + kHeaderSize);
     kept->actualSize = uKeptSize;
-    u32 uWord = 0;
-    const u32 uBound = FreeIndexAddRaiseLater(uKept, uKeptSize, &uWord);
-
     kept->size = uKeptSize;
+    u32 uWord = 0, uBound = 0;
+    if (bNext && !bPrev) {
+        // The free run after the block now starts at the block: the index hears of it when it
+        // is next asked, once for a whole run of such frees.
+        FreeIndexMoved(uNext, uHere);
+    } else {
+        if (bNext) FreeIndexRemove(uNext);
+        uBound = FreeIndexAddRaiseLater(uKept, uKeptSize, &uWord);
+    }
+
     --numUsedBlocks;
     numFreeBlocks += 1 - static_cast<int>(bPrev) - static_cast<int>(bNext);
     // Null means every block was in use; this one is now the only free block (null, less one,
@@ -302,10 +319,42 @@ namespace {
     return heap;
 }
 
+// Takes back the valid block whose data is p. The usual free (the block given back lies just
+// below the free run whose move the index has not yet heard of, and after a block in use) is
+// done here, calling nothing: the run's header is known to be free without reading it, and the
+// index owes one store. Anything else is FreeBlockMerging's.
+[[gnu::always_inline]] inline void* FreeBlock(void* p) {
+    Block* const h = reinterpret_cast<Block*>(static_cast<u8*>(p) - kHeaderSize);
+    const u32 uData = h->pointer, uHere = uData - kHeaderSize;
+    u8* const arena = static_cast<u8*>(p) - uData;
+    const u32 uPrev = h->previous, uNext = h->next;
+    if (uNext != freeindex::gMoved.to || uNext == 0 ||
+        (uPrev != 0 && reinterpret_cast<Block*>(arena + uPrev)->state == BLOCK_FREE))
+        return FreeBlockMerging(p);
+    const u32 uBytes = kHeaderSize + h->actualSize;
+    h->state = BLOCK_FREE;
+    totalUsed -= uBytes;
+    totalFree += uBytes;
+    Block* const next = reinterpret_cast<Block*>(arena + uNext);
+    const u32 uAfter = next->next;
+    next->next = next->previous = 0;
+    h->next = uAfter;
+    if (uAfter) reinterpret_cast<Block*>(arena + uAfter)->previous = uHere;
+    const u32 uSize = (uAfter ? uAfter : HeapEnd()) - uData;
+    h->actualSize = uSize;
+    h->size = uSize;
+    freeindex::gMoved.to = uHere;
+    --numUsedBlocks;
+    // One free block taken in, one given: numFreeBlocks stays. The search started at the run
+    // at the latest, which now starts here.
+    if (h < pFirstFreeBlock) pFirstFreeBlock = h;
+    return heap;
+}
+
 // A free while relocated tables are listed forgets those inside the block first.
 [[gnu::noinline]] void* ForgetThenFree(void* p) {
     RelocatedForgetListed(p, reinterpret_cast<Block*>(static_cast<u8*>(p) - kHeaderSize)->actualSize);
-    return FreeBlock(p);
+    return FreeBlockMerging(p);
 }
 
 } // namespace
