@@ -8,8 +8,6 @@
 // save menu) and ArenaEditor.txt (the editor, the layout's save menu), each on an empty card folder.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
