@@ -149,9 +149,10 @@ Circuits Prepare(uint8_t* mem, const ScannedField& r) {
             c.h[i] = kPictureHeight;
         } else {
             c.w[i] = int(Bits(d, 32, 12) + 1) / int(Bits(d, 23, 4) + 1);
+            // DH counts the picture's lines, in field mode too: an odd count leaves the odd field
+            // its last buffer line short (the game's 511 lines end with the even field's row 510,
+            // so its odd field, read one buffer line lower, never shows the row below its copy).
             c.h[i] = int(Bits(d, 44, 11) + 1);
-            // A field-mode buffer line covers two picture lines, even when DH counts an odd number.
-            if (fieldMode) c.h[i] = (c.h[i] + 1) & ~1;
         }
         if (c.en[i]) c.t[i] = &TableFor(mem, r.dispfb[i], fieldMode);
     }

@@ -169,12 +169,16 @@ void initDoubleBuffer() {
         ad(GS_SCISSOR_1, scissor(0, shrink ? 511 : 639, 0, 255));
         ad(GS_PRIM, 0x116);
         ad(GS_RGBAQ, 0x808080);
-        // Texel centres in sixteenths: +8 is half a texel.
+        // Texel centres in sixteenths: +8 is half a texel. The stretch's last strip ends a
+        // quarter texel short: its last column would otherwise take a fifth of texel 512, which
+        // in the 512-wide picture's memory is column 0 of the row 32 lower (the next row of
+        // pages), a shade of the picture a dozen lines down on the screen's right edge.
         for (u32 i = 0; i < 16; ++i) {
             u32 x0 = shrink ? 32 * i : 40 * i, x1 = shrink ? 32 * i + 32 : 40 * i + 40;
+            u32 u1 = !shrink && i == 15 ? 512 * i + 516 : 512 * i + 520;
             ad(GS_UV, uv(512 * i + 8, shrink ? 16 : 8));
             ad(GS_XYZ2, xyz((x0 << 4) + 0x7000, 0x7000, 0));
-            ad(GS_UV, uv(512 * i + 520, shrink ? 8208 : 4104));
+            ad(GS_UV, uv(u1, shrink ? 8208 : 4104));
             ad(GS_XYZ2, xyz((x1 << 4) + 0x7000, (256 << 4) + 0x7000, 0));
         }
         ad(GS_FRAME_1, 0x80000);

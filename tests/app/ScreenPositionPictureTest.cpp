@@ -47,12 +47,13 @@ TEST_F(ScreenPositionPicture, MoveThePictureMovesTheMenusAndTheNextStartKeepsThe
     ASSERT_EQ(game.Wait(), 0) << game.Err();
     const tsc::Image menu = kvtest::ShotAt(shots, kMenuTick, kEvery);
     const tsc::Image saved = kvtest::ShotAt(shots, kSavedTick, kEvery);
-    // The menu's own picture reaches the right and bottom edges, so the move is seen there.
+    // The menu's own picture reaches the right edge and the display's last line (510: row 511 is
+    // below the 511 lines it shows), so the move is seen there.
     ASSERT_FALSE(menu.pixels.empty());
-    ASSERT_NE(menu.At(639, 511) & 0xFFFFFF, 0u);
+    ASSERT_NE(menu.At(639, 510) & 0xFFFFFF, 0u);
     EXPECT_EQ(FirstNotMoved(menu, saved, kMovedX, kMovedY), "");
-    EXPECT_EQ(saved.At(639, 511) & 0xFFFFFF, 0u);
-    EXPECT_EQ(saved.At(0, 487), menu.At(36, 511));
+    EXPECT_EQ(saved.At(639, 510) & 0xFFFFFF, 0u);
+    EXPECT_EQ(saved.At(0, 486), menu.At(36, 510));
 
     // The next start on the card loads the options: its main menu is where the player put it.
     const std::filesystem::path plugOnly = root / "plug.txt";

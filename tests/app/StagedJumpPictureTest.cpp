@@ -55,9 +55,10 @@ bool Near(const Rgb& got, const Rgb& want, int tolerance = 4, double relative = 
 }
 int Modulate(int texel, int colour) { return std::min(255, texel * colour >> 7); }
 int Blend(int src, int dst, int alpha) { return ((src - dst) * alpha >> 7) + dst; }
-// A blended sprite's alpha replaces the frame's, and the picture shown is the frame's colour
-// times its alpha (128 is one): where an icon's texel is drawn the shown colour is darkened by
-// the sprite's alpha.
+// The icons draw after the lighting pass, so an icon's pixel shows its texel in the status colour
+// blended over the lit scene. Drawn before it, a sprite's alpha past 0x60 replaced the frame's and
+// was taken for the light: the normal status's alpha of 112 darkened the icon to 7/8 (a ring of
+// (173, 152, 24) where (198, 174, 27) belongs), and the failed one's 128 to the ambient light.
 
 // The icon's texel (u, v) of the disc's task-icon material 0: the sheet's first quarter scaled up
 // twice, its rows stored last first.
@@ -166,8 +167,7 @@ TEST_F(StagedJumpPictureTest, TheCountActionTheTaskIconAndTheWonScoreBlock) {
             const int alpha = Modulate(int(t >> 24), kNormal[3]);
             for (int i = 0; i < 3; ++i) {
                 const int scene = int(Shade(camera, behind, i));
-                // The sprite leaves its alpha in the frame, and the display darkens by it.
-                const int c = Blend(Modulate(int(t >> (8 * i) & 0xFF), kNormal[i]), scene, alpha) * (alpha ? alpha : 128) >> 7;
+                const int c = Blend(Modulate(int(t >> (8 * i) & 0xFF), kNormal[i]), scene, alpha);
                 (i == 0 ? p.hidden.r : i == 1 ? p.hidden.g : p.hidden.b) = scene;
                 (i == 0 ? p.shown.r : i == 1 ? p.shown.g : p.shown.b) = c;
             }

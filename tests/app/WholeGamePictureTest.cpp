@@ -303,9 +303,9 @@ Range LoadingRange(const tsc::Image& picture, int x, int y) {
 // the menu left up.
 void CheckLoadingPictureAcrossTheTop(const RecordedRun& run) {
     std::vector<std::pair<int, int>> points;
-    // The last column is left out: the full-screen sprite's filter there reads a texel of the sky
-    // a dozen rows lower (a shade brighter), which the flat sky of the old picture hid.
-    for (int x : {0, 8, 160, 320, 480, 590, 632})
+    // To the last column: the stretch to 640 columns once took a fifth of a texel past the
+    // picture's edge there, a shade of the sky a dozen rows lower.
+    for (int x : {0, 8, 160, 320, 480, 590, 639})
         for (int y : {1, 4}) points.emplace_back(x, y);
     EXPECT_TRUE(LoadingPictureShown(run, points));
 }

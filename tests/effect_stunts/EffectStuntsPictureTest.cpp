@@ -54,8 +54,7 @@ int FlamesAround(const tsc::Image& shot, const Camera& c, const std::vector<Vec>
             y0 = std::min(y0, (*at)[1]), y1 = std::max(y1, (*at)[1]);
         }
     int n = 0;
-    // The picture's last line is halved with the line past the frame as the field is made: it is
-    // left out.
+    // The picture's last line is below the 511 the display shows (black): it is left out.
     for (int y = std::max(0, int(y0)); y <= std::min(kH - 2, int(y1)); ++y)
         for (int x = std::max(0, int(x0)); x <= std::min(kW - 1, int(x1)); ++x)
             if (!UnderHud(x, y) && IsFlame(shot.At(uint32_t(x), uint32_t(y)))) ++n;
@@ -172,7 +171,7 @@ TEST_F(SnowSprayPictureTest, TheWheelsSnowSprayIsAsBrightAsItsColoursOverTheSnow
     int road = 0, spray = 0, dark = 0, firstX = -1, firstY = -1;
     uint32_t firstPixel = 0;
     // Every other pixel of every other line (a clod is tens of pixels across). The picture's last
-    // line is halved with the line past the frame as the field is made: it is left out.
+    // line is below the 511 the display shows (black): it is left out.
     for (int y = std::max(0, int(y0)); y <= std::min(kH - 2, int(y1)); y += 2)
         for (int x = std::max(0, int(x0)); x <= std::min(kW - 1, int(x1)); x += 2) {
             if (UnderHud(x, y)) continue;

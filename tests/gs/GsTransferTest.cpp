@@ -287,11 +287,14 @@ TEST_F(GsTransfer, OddFieldBlendsTheBufferWithItselfOneLineLower) {
     hw::Write64(hw::GS_DISPLAY1, display);
     hw::Write64(hw::GS_DISPLAY2, display);
     gs::Picture p = gs::DisplayedPicture();
-    for (int y : {0, 1, 2, 3, 510, 511}) {
+    for (int y : {0, 1, 2, 3, 509, 510}) {
         uint32_t top = (y / 2) & 1 ? 200 : 0, under = (y / 2 + 1) & 1 ? 200 : 0;
         uint32_t r = (top * 0x80 + under * (255 - 0x80)) / 255;
         EXPECT_EQ(p.rgba[size_t(y) * 640 + 7], 0xFF000000u | r) << "line " << y;
     }
+    // DH 510 is 511 lines: the odd field's 256th, which would read buffer row 256 (past the
+    // copy), is below the picture, black in every column.
+    for (int x : {0, 7, 639}) EXPECT_EQ(p.rgba[size_t(511) * 640 + size_t(x)], 0xFF000000u) << "column " << x;
     // The even field shows circuit 2 alone.
     hw::Write64(hw::GS_PMODE, 0x66);
     hw::Write64(hw::GS_DISPFB2, 0x1480);
@@ -333,7 +336,6 @@ std::vector<uint32_t> ReferencePicture(uint64_t pmode, uint64_t smode2, const ui
     for (int c = 0; c < 2; ++c) {
         w[c] = int((display[c] >> 32 & 0xFFF) + 1) / int((display[c] >> 23 & 0xF) + 1);
         h[c] = int((display[c] >> 44 & 0x7FF) + 1);
-        if (field) h[c] = (h[c] + 1) & ~1;
     }
     for (int y = 0; y < gs::kPictureHeight; ++y)
         for (int x = 0; x < gs::kPictureWidth; ++x) {

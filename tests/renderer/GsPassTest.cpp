@@ -75,12 +75,20 @@ TEST_F(GsPassTest, TheCopyStretchesTheTopHalfTo640Pixels) {
                 if (c != (uint32_t(i * 16) | uint32_t(y) << 8)) ++wrong;
             }
     EXPECT_EQ(wrong, 0);
-    // Every one of the 640 columns was written (the display buffer starts cleared to 0; the
-    // last columns blend in a fifth of the texel past the picture, so only 'written' is asked).
+    // Every one of the 640 columns was written (the display buffer starts cleared to 0; columns
+    // between blocks blend two, so only 'written' is asked).
     int unwritten = 0;
     for (int x = 0; x < 640; ++x)
         if ((hw::gs::ReadPixel(kPsmct32, 0x1000, 10, x, 100) >> 8 & 0xFF) == 0) ++unwritten;
     EXPECT_EQ(unwritten, 0);
+    // The edges show the picture's own edge texels on every row: the last column takes nothing of
+    // texel 512, which in memory is column 0 of the row 32 lower (red 0, green 32 more).
+    int edges = 0;
+    for (int y = 0; y < 256; ++y) {
+        edges += (hw::gs::ReadPixel(kPsmct32, 0x1000, 10, 0, y) & 0xFFFFFF) != (uint32_t(y) << 8);
+        edges += (hw::gs::ReadPixel(kPsmct32, 0x1000, 10, 639, y) & 0xFFFFFF) != (uint32_t(15 * 16) | uint32_t(y) << 8);
+    }
+    EXPECT_EQ(edges, 0);
 }
 
 TEST_F(GsPassTest, TheShrinkAveragesLinePairs) {

@@ -22,6 +22,8 @@ Image CamFlashPicture() {
     return image;
 }
 
-SetDesc CamFlashSet() { return BlendedPictureSet({CamFlashPicture()}, 1); }
+// In the particles' bin: the flash's alpha reaches 128, which drawn before the lighting pass would
+// be taken for light 0 and leave a black blot where the crowd flashes.
+SetDesc CamFlashSet() { return BlendedPictureSet({CamFlashPicture()}, kSfxBin); }
 
 } // namespace tsc

@@ -1,5 +1,7 @@
 #include "tsc/TaskIconSet.h"
 
+#include "tsc/SfxSet.h"
+
 namespace tsc {
 
 namespace {
@@ -78,7 +80,10 @@ bool TaskIconSet(const Image& sheet, SetDesc& out, std::string& error) {
         return false;
     }
     out = SetDesc{};
-    out.bin = 1;
+    // After the lighting pass, as the effects' particles are (SfxSet.h): the icons' alpha past
+    // 0x60 (the normal status's 112, the failed one's 128) would be taken there for the light and
+    // darken the icon on the head-up display and in the world, a failed one to the ambient light.
+    out.bin = kSfxBin;
     auto add = [&out](Image img) {
         const Format format = img.height == kTaskDigitTexture ? Format::T4 : Format::CT32;
         out.textures.push_back({std::move(img), format});
