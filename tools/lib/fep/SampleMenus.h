@@ -38,11 +38,13 @@ Project ArenaSaveLoadProject();
 // drive, save, load, load a replay, clear, leave; the info line the game fills), "TOYS" (the
 // three toy menus), "RAMP", "SMAS" and "SPEC" (each toy's button with its LOCKED, NEW and FULL
 // marks, which the game's answers show or hide) and "TOYE" (what to do with the toy picked).
-// Texts only, drawn with the project's font from the car choice's sprite set
-// (kvfep::TrainingCarSpriteSet). The items are those of Game/Arena/arenab.h.
+// Drawn with the project's font and plates from the car choice's sprite set
+// (kvfep::TrainingCarSpriteSet): every button on the set's plates, every other text on its panel
+// (kvfep::ArenaPlateGroups, ArenaPanelsUnderTexts). The items are those of Game/Arena/arenab.h.
 Project ArenaEditorProject();
 struct ArenaEditorLayout {
     static constexpr int titleTop = 40, titleH = 30;
+    static constexpr int inset = 10; // a label's start from its plate's left
     static constexpr int x = 40, y = 84, step = 28, w = 260, h = 24;
     static constexpr int markX = 310, markW = 80;
     static constexpr int infoTop = 450, infoH = 24;
