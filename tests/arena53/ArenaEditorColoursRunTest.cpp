@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Frontend/FECommands.h"
 #include "Process.h"
 #include "app/GameRun.h"
 #include "app/MenuPicture.h"
@@ -47,11 +48,13 @@ const kvfont::FontDesc& Font() {
 }
 
 // A line of text read off the picture: its lit cells (a vertical stroke's cells, each read as its
-// brightest pixel) at their lower quartile, and the brightest pixel of the rows a cell and a half
-// above and below its glyphs, across them. The display filters the picture, so a one-cell stroke
-// may show at about half its colour over its two pixels, and the line next to a glyph's edge
-// mixes the two: the quartile keeps a few such strokes from deciding, and the rows read behind
-// are clear of the mixed line.
+// brightest pixel within a pixel round the cell) at their lower quartile, and what lies behind it:
+// the brightest pixel across each glyph of the three lines just above it and of the three just
+// below, taking on each side the line that shows least of the glyph. The display resamples the
+// picture to 512 lines and filters it: a one-cell stroke may show at about half its colour over
+// its two pixels, a glyph may show a line off where the layout puts it, and the line next to its
+// edge mixes glyph and ground. The margin round a cell and the quartile keep those from deciding,
+// and a mixed line is never the one read behind.
 struct Reading {
     double text = 0.0, behind = 0.0;
     int cells = 0;
@@ -71,16 +74,22 @@ Reading Read(const tsc::Image& shot, const std::vector<kvtest::PlacedGlyph>& gly
         for (int cy = 0; cy < 7; ++cy)
             for (int cx = 0; cx < 5; ++cx) {
                 if (!ink(cx, cy) || !(ink(cx, cy - 1) || ink(cx, cy + 1))) continue;
-                const int x0 = int(g.x0 + float(cx) * cell), y0 = kvtest::MenuY(g.y0 + float(cy) * cell);
-                const int x1 = std::max(x0 + 1, int(g.x0 + float(cx + 1) * cell)),
-                          y1 = std::max(y0 + 1, kvtest::MenuY(g.y0 + float(cy + 1) * cell));
+                const int x0 = int(g.x0 + float(cx) * cell) - 1, y0 = kvtest::MenuY(g.y0 + float(cy) * cell) - 1;
+                const int x1 = std::max(x0 + 3, int(g.x0 + float(cx + 1) * cell) + 1),
+                          y1 = std::max(y0 + 3, kvtest::MenuY(g.y0 + float(cy + 1) * cell) + 1);
                 double brightest = 0.0;
                 for (int y = y0; y < y1; ++y)
                     for (int x = x0; x < x1; ++x) brightest = std::max(brightest, pixel(x, y));
                 lit.push_back(brightest);
             }
-        for (float y : {g.y0 - cell * 1.5f, g.y0 + 7.0f * cell + cell * 1.5f})
-            for (int x = int(g.x0); x < int(g.x0 + 5.0f * cell); ++x) r.behind = std::max(r.behind, pixel(x, kvtest::MenuY(y)));
+        auto row = [&](int y) {
+            double brightest = 0.0;
+            for (int x = int(g.x0); x < int(g.x0 + 5.0f * cell); ++x) brightest = std::max(brightest, pixel(x, y));
+            return brightest;
+        };
+        const int top = kvtest::MenuY(g.y0), bottom = kvtest::MenuY(g.y1);
+        r.behind = std::max({r.behind, std::min({row(top - 2), row(top - 3), row(top - 4)}),
+                             std::min({row(bottom + 1), row(bottom + 2), row(bottom + 3)})});
     }
     r.cells = int(lit.size());
     if (!lit.empty()) {
@@ -112,7 +121,7 @@ Reading Read(const tsc::Image& shot, const std::vector<kvtest::PlacedGlyph>& gly
 // A moment of the run: a screen of a project on show, `offset` ticks after the first stretch with
 // `stack` on top began; which button is highlighted, the states of others that differ from the
 // plain one (0 plain, 1 highlighted, 2 disabled; -1 not read: the game's texts), and texts the game
-// put in icons of the screen (by icon index).
+// put in the screen's icons (by the item the icon asks its text for).
 struct Moment {
     const char* what;
     bool editor; // the editor's project, else the in-game menus'
@@ -121,7 +130,7 @@ struct Moment {
     int offset;
     int highlighted;
     std::map<int, int> states;
-    std::map<int, std::u16string> filled;
+    std::map<uint16_t, std::u16string> filled;
 };
 
 const kvfep::Screen& ScreenOf(const kvfep::Project& p, const std::string& label) {
@@ -151,7 +160,8 @@ std::vector<Moment> Moments() {
         {"the editor's menu, ADD A TOY highlighted", true, "MAIN", editor, 273, 1, {}, {}},
         {"the ramps, the high ramp refused", true, "RAMP", editor, 373, 2, ramps, {}},
         {"the picked toy's menu", true, "TOYE", editor, 563, 0, {}, {}},
-        {"the layout's save browser", true, "SARE", card, 78, 0, emptySlots, {{2, u"SAVE LAYOUT"}}},
+        {"the layout's save browser", true, "SARE", card, 78, 0, emptySlots, 
+         {{SRI_TEXT_TITLE, u"SAVE LAYOUT"}, {SRI_TEXT_INFO_0, u"SELECT FILE TO OVERWRITE"}, {SRI_TEXT_INFO_1, u"OR CREATE A NEW FILE"}}},
         {"the layout's name entry", true, "NAME", card, 208, 0, {}, {}},
         {"the layout saved", true, "SAOK", card, 278, 0, {}, {}},
         {"the car choice, a car picked", true, "CARS", "1 10101 7e 700000", -22, 1, {{0, 1}}, {}},
@@ -216,13 +226,15 @@ TEST_F(ArenaEditorColours, EveryTextReadsOnWhatIsBehindItAndTheHighlightIsTheHou
                                       << ", behind it " << r.behind;
             ++read;
         };
+        size_t filledRead = 0;
         for (size_t i = 0; i < s.icons.size(); ++i) {
             const kvfep::Icon& icon = s.icons[i];
             if (!icon.text) continue;
-            const auto filled = m.filled.find(int(i));
-            if (filled != m.filled.end()) check(icon, 0, 0, filled->second, "icon " + std::to_string(i));
+            const auto filled = icon.draw.empty() ? m.filled.end() : m.filled.find(icon.draw[0].arg);
+            if (filled != m.filled.end()) check(icon, 0, 0, filled->second, "icon " + std::to_string(i)), ++filledRead;
             else if (icon.draw.empty()) check(icon, 0, 0, p.texts[icon.textNumber], "icon " + std::to_string(i));
         }
+        EXPECT_EQ(filledRead, m.filled.size()) << "texts the game puts in";
         for (size_t b = 0; b < s.buttons.size(); ++b) {
             const kvfep::Button& button = s.buttons[b];
             const auto given = m.states.find(int(b));

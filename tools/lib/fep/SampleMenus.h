@@ -72,7 +72,7 @@ struct SaveMenuLayout {
     static constexpr int titleLeft = 0, titleTop = 44, titleRight = 640, titleBottom = 70;
     static constexpr int slotX = 170, slotY = 80, slotStep = 30, slotW = 300, slotH = 24;
     static constexpr int infoLeft = 0, infoTop = 268, infoStep = 18, infoRight = 640, infoH = 16;
-    static constexpr float infoScale = 0.8f;
+    static constexpr float infoScale = 1.0f;
     static constexpr int optionX = 120, optionY = 390, optionStep = 136, optionW = 128, optionH = 28, optionCount = 3;
 };
 
