@@ -21,6 +21,7 @@
 #include "fep/ArenaProjects.h"
 #include "fep/SampleMenus.h"
 #include "fep/ScoreProject.h"
+#include "font/FontWriter.h"
 
 namespace {
 
@@ -122,6 +123,32 @@ TEST(SampleProjects, EveryTextOfTheArenaEditorReadsOnAPlateOfItsOwn) {
                 }
             }
     }
+}
+
+// Over the play, an in-game message and, under a question, the name of the file it asks about lie
+// wholly on the band of dark panel under the message: the name used to hang half below it, over
+// whatever the play showed.
+TEST(SampleProjects, TheInGameMenusMessagesLieWhollyOnTheirBand) {
+    using M = kvfep::MessageLayout;
+    const kvfep::Project p = kvfep::InGameMenuProject();
+    int questions = 0;
+    for (const kvfep::Screen& s : p.screens) {
+        const kvfep::Icon* band = nullptr;
+        for (const kvfep::Icon& i : s.icons)
+            if (!i.text && i.texture == kvfep::kScorePanelTexture && i.points[0][1] == M::bandTop) band = &i;
+        if (!band) continue;
+        int lines = 0;
+        for (const kvfep::Icon& i : s.icons) {
+            if (!i.text || i.points[0][1] >= M::bottom) continue;
+            ++lines;
+            // The glyphs, a line high, centred in the text's box.
+            const int centre = (i.points[0][1] + i.points[3][1]) / 2, half = kvfont::DrawnFont(2).lineHeight / 2;
+            EXPECT_LE(band->points[0][1], centre - half) << s.label << ": text " << i.textNumber;
+            EXPECT_GE(band->points[3][1], centre + half) << s.label << ": text " << i.textNumber;
+        }
+        questions += lines > 1;
+    }
+    EXPECT_GE(questions, 2) << "the save menu's questions (OVER, DELE) with their file's name";
 }
 
 // Every question whose yes replaces what the card holds (a career or the options written over, a

@@ -1147,8 +1147,12 @@ Project InGameMenuProject() {
     for (Screen& s : p.screens) {
         if (s.icons.empty() || !s.icons[0].text || s.icons[0].points[0][1] != MessageLayout::top) continue;
         using M = MessageLayout;
-        s.icons.insert(s.icons.begin(), Picture(M::left, M::bandTop, M::right - M::left, M::bandBottom - M::bandTop,
-                                                kScorePanelTexture, 1.5f));
+        // A question's file name, under its text, lies on the band too.
+        int bottom = M::bandBottom;
+        for (size_t i = 1; i < s.icons.size(); ++i)
+            if (const Icon& line = s.icons[i]; line.text && line.points[0][1] < M::bottom && line.points[3][1] > bottom)
+                bottom = line.points[3][1];
+        s.icons.insert(s.icons.begin(), Picture(M::left, M::bandTop, M::right - M::left, bottom - M::bandTop, kScorePanelTexture, 1.5f));
     }
     T(u"PLEASE CONNECT A CONTROLLER");
     p.texts = T.texts;
