@@ -63,7 +63,9 @@ struct Reading {
 
 Reading Read(const tsc::Image& shot, const std::vector<kvtest::PlacedGlyph>& glyphs, float scale) {
     Reading r;
-    auto pixel = [&](int x, int y) { return Luminance(shot.At(uint32_t(std::clamp(x, 0, 639)), uint32_t(std::clamp(y, 0, 511)))); };
+    auto pixel = [&](int x, int y) {
+        return Luminance(shot.At(uint32_t(std::clamp(x, 0, 639)), uint32_t(std::clamp(y, 0, 511))));
+    };
     std::vector<double> lit;
     for (const kvtest::PlacedGlyph& g : glyphs) {
         auto ink = [&](int cx, int cy) {
@@ -111,7 +113,8 @@ Reading Read(const tsc::Image& shot, const std::vector<kvtest::PlacedGlyph>& gly
             if (std::abs(got - want) > 3) {
                 char rgb[16];
                 std::snprintf(rgb, sizeof rgb, "%06x", unsigned(v & 0xFFFFFF));
-                return ::testing::AssertionFailure() << "(" << px << ", " << py << ") is " << rgb << ", not plate " << material;
+                return ::testing::AssertionFailure() << "(" << px << ", " << py << ") is " << rgb << ", not plate "
+                                                     << material;
             }
         }
     }
@@ -160,8 +163,10 @@ std::vector<Moment> Moments() {
         {"the editor's menu, ADD A TOY highlighted", true, "MAIN", editor, 273, 1, {}, {}},
         {"the ramps, the high ramp refused", true, "RAMP", editor, 373, 2, ramps, {}},
         {"the picked toy's menu", true, "TOYE", editor, 563, 0, {}, {}},
-        {"the layout's save browser", true, "SARE", card, 78, 0, emptySlots, 
-         {{SRI_TEXT_TITLE, u"SAVE LAYOUT"}, {SRI_TEXT_INFO_0, u"SELECT FILE TO OVERWRITE"}, {SRI_TEXT_INFO_1, u"OR CREATE A NEW FILE"}}},
+        {"the layout's save browser", true, "SARE", card, 78, 0, emptySlots,
+         {{SRI_TEXT_TITLE, u"SAVE LAYOUT"},
+          {SRI_TEXT_INFO_0, u"SELECT FILE TO OVERWRITE"},
+          {SRI_TEXT_INFO_1, u"OR CREATE A NEW FILE"}}},
         {"the layout's name entry", true, "NAME", card, 208, 0, {}, {}},
         {"the layout saved", true, "SAOK", card, 278, 0, {}, {}},
         {"the car choice, a car picked", true, "CARS", "1 10101 7e 700000", -22, 1, {{0, 1}}, {}},
@@ -188,18 +193,18 @@ TEST_F(ArenaEditorColours, EveryTextReadsOnWhatIsBehindItAndTheHighlightIsTheHou
     const std::vector<Moment> moments = Moments();
     std::vector<int> ticks;
     for (const Moment& m : moments) {
-        const auto at = std::find_if(stacks.begin(), stacks.end(), [&](const kvtest::TimedStack& s) { return s.states == m.stack; });
+        // From the first stretch of the moment's stack (the car choice's, before the drive's).
+        const auto at = std::find_if(stacks.begin(), stacks.end(),
+                                     [&](const kvtest::TimedStack& s) { return s.states == m.stack; });
         ASSERT_NE(at, stacks.end()) << m.stack << "\n" << log.Out();
-        // A stretch whose state is pushed again later: a moment before it began is read off the
-        // stretch before, the car choice's just before the drive.
         ticks.push_back((at->tick + m.offset) / 2 * 2);
     }
     const std::vector<kvtest::ShotRun> plans = kvtest::PlanShots(ticks);
     for (const kvtest::ShotRun& plan : plans) {
         fs::create_directories(root / ("card-" + std::to_string(plan.frames)));
         args = Args(plan.frames);
-        for (const std::string& a : {std::string("--screenshots"), (root / "shots").string(), std::string("--screenshot-every"),
-                                     std::to_string(plan.every)})
+        for (const std::string& a : {std::string("--screenshots"), (root / "shots").string(),
+                                     std::string("--screenshot-every"), std::to_string(plan.every)})
             args.push_back(a);
         kvtest::Child drawn = Run(args);
         ASSERT_EQ(drawn.Wait(), 0) << drawn.Err();
@@ -211,7 +216,8 @@ TEST_F(ArenaEditorColours, EveryTextReadsOnWhatIsBehindItAndTheHighlightIsTheHou
         SCOPED_TRACE(std::string(m.what) + " at tick " + std::to_string(ticks[k]));
         tsc::Image shot;
         for (const kvtest::ShotRun& plan : plans)
-            if (ticks[k] <= plan.frames && ticks[k] % plan.every == 0) shot = kvtest::ShotAt(root / "shots", ticks[k], plan.every);
+            if (ticks[k] <= plan.frames && ticks[k] % plan.every == 0)
+                shot = kvtest::ShotAt(root / "shots", ticks[k], plan.every);
         ASSERT_EQ(shot.width, 640u);
         const kvfep::Project& p = m.editor ? editor : inGame;
         const kvfep::Screen& s = ScreenOf(p, m.screen);
@@ -222,8 +228,8 @@ TEST_F(ArenaEditorColours, EveryTextReadsOnWhatIsBehindItAndTheHighlightIsTheHou
                                   y + icon.points[3][1], icon.align, icon.scaleX);
             const Reading r = Read(shot, glyphs, icon.scaleX);
             ASSERT_GT(r.cells, 0) << where;
-            EXPECT_GE(r.Ratio(), 4.5) << where << " \"" << std::string(text.begin(), text.end()) << "\": text luminance " << r.text
-                                      << ", behind it " << r.behind;
+            EXPECT_GE(r.Ratio(), 4.5) << where << " \"" << std::string(text.begin(), text.end())
+                                      << "\": text luminance " << r.text << ", behind it " << r.behind;
             ++read;
         };
         size_t filledRead = 0;
@@ -244,13 +250,16 @@ TEST_F(ArenaEditorColours, EveryTextReadsOnWhatIsBehindItAndTheHighlightIsTheHou
                 if (icon.text && icon.draw.empty())
                     check(icon, button.x, button.y, p.texts[icon.textNumber], "button " + std::to_string(b));
                 // The plates of the highlighted button and the plain one after it.
-                const bool plate = m.editor ? icon.texture == kvfep::kArenaPlateMaterial || icon.texture == kvfep::kArenaHighlightMaterial
+                const bool plate = m.editor ? icon.texture == kvfep::kArenaPlateMaterial ||
+                                                  icon.texture == kvfep::kArenaHighlightMaterial
                                             : icon.texture == 1 || icon.texture == 2;
-                if (!icon.text && plate && state < 2 && (state == 1 || int(b) == (m.highlighted + 1) % int(s.buttons.size()))) {
+                const bool next = int(b) == (m.highlighted + 1) % int(s.buttons.size());
+                if (!icon.text && plate && (state == 1 || (state == 0 && next))) {
                     const int material = m.editor ? kvfep::ArenaPlateSource(icon.texture) : icon.texture;
                     highlightPlates += state == 1;
                     EXPECT_EQ(material, state == 1 ? 2 : 1) << "button " << b;
-                    EXPECT_TRUE(ShowsPlate(shot, button.x + icon.points[0][0], button.y + icon.points[0][1], icon.height, state == 1 ? 2 : 1))
+                    EXPECT_TRUE(ShowsPlate(shot, button.x + icon.points[0][0], button.y + icon.points[0][1], icon.height,
+                                           state == 1 ? 2 : 1))
                         << "button " << b << (state == 1 ? ", highlighted" : "");
                 }
             }

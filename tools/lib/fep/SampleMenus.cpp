@@ -76,7 +76,8 @@ void DarkenDisabledPlates(Screen& s) {
         auto& disabled = b.groups[2];
         const auto isPlate = [](const Icon& icon) { return !icon.text; };
         const auto plate = std::find_if(b.groups[0].begin(), b.groups[0].end(), isPlate);
-        if (plate == b.groups[0].end() || disabled.empty() || std::any_of(disabled.begin(), disabled.end(), isPlate)) continue;
+        if (plate == b.groups[0].end() || disabled.empty() || std::any_of(disabled.begin(), disabled.end(), isPlate))
+            continue;
         Icon dark = *plate;
         for (int c = 0; c < 3; ++c) dark.rgba[c] = kLockedPlate;
         for (Icon& label : disabled)
@@ -1152,7 +1153,8 @@ Project InGameMenuProject() {
         for (size_t i = 1; i < s.icons.size(); ++i)
             if (const Icon& line = s.icons[i]; line.text && line.points[0][1] < M::bottom && line.points[3][1] > bottom)
                 bottom = line.points[3][1];
-        s.icons.insert(s.icons.begin(), Picture(M::left, M::bandTop, M::right - M::left, bottom - M::bandTop, kScorePanelTexture, 1.5f));
+        s.icons.insert(s.icons.begin(),
+                       Picture(M::left, M::bandTop, M::right - M::left, bottom - M::bandTop, kScorePanelTexture, 1.5f));
     }
     T(u"PLEASE CONNECT A CONTROLLER");
     p.texts = T.texts;
@@ -1194,7 +1196,8 @@ void OnArenaPlates(Screen& s) {
     for (Button& b : s.buttons)
         for (auto& group : b.groups)
             for (Icon& icon : group)
-                if (!icon.text) icon.texture = static_cast<uint16_t>(icon.texture == 2 ? kArenaHighlightMaterial : kArenaPlateMaterial);
+                if (!icon.text)
+                    icon.texture = static_cast<uint16_t>(icon.texture == 2 ? kArenaHighlightMaterial : kArenaPlateMaterial);
     DarkenDisabledPlates(s);
     ArenaPanelsUnderTexts(s);
 }
