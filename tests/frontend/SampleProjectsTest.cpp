@@ -3,9 +3,12 @@
 // stretched over the screen), and the career stunts screen labels each box with the stunt the
 // level list holds at the launcher table's place, marking it locked only while disabled; the
 // training screen offers every arena test, walked by the pad as a grid; every question that would
-// replace a save opens on its safe answer; the in-game menus' plates are the main menu's colours.
+// replace a save opens on its safe answer; the in-game menus' plates are the main menu's colours;
+// every text of the arena editor's project stands on a plate of its own that it reads on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -15,8 +18,10 @@
 #include "Frontend/FECommands.h"
 #include "Frontend/FrontendGlobals.h"
 #include "Game/LevelList.h"
+#include "fep/ArenaProjects.h"
 #include "fep/SampleMenus.h"
 #include "fep/ScoreProject.h"
+#include "font/FontWriter.h"
 
 namespace {
 
@@ -59,6 +64,91 @@ TEST(SampleProjects, TheInGameMenusPlatesAreTheMainMenusColours) {
         EXPECT_EQ(kvfep::ScorePlateColour(plate.material), rgb) << plate.what;
     }
     EXPECT_NE(kvfep::ScorePlateColour(1), kvfep::ScorePlateColour(2));
+}
+
+// The arena editor's menus (and the car choice the training shares) are drawn over the arena or
+// the level, whose walls and sky are light: every text of every screen, in every state of its
+// button, stands inside a plate of the project's own (a button's plate or the panel), and reads on
+// it at a contrast ratio of at least 4.5 to 1 as the game shows them (a text at its colour, a
+// plate at its texel's colour times half its icon's); the highlighted state's plate is the house
+// red, the plain one the house blue. The run through the editor's screens reads the same off the
+// pictures; this holds the screens no stored script reaches (LOAD LAYOUT's questions, a used-up
+// toy's FULL).
+double Luminance(const uint8_t (&rgb)[3]) {
+    double l = 0;
+    const double weight[3] = {0.2126, 0.7152, 0.0722};
+    for (int c = 0; c < 3; ++c) {
+        const double v = rgb[c] / 255.0;
+        l += weight[c] * (v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+    }
+    return l;
+}
+
+TEST(SampleProjects, EveryTextOfTheArenaEditorReadsOnAPlateOfItsOwn) {
+    const kvfep::Project p = kvfep::ArenaEditorProject();
+    auto shown = [](const kvfep::Icon& plate) {
+        const uint32_t texel = kvfep::ScorePlateColour(kvfep::ArenaPlateSource(plate.texture));
+        uint8_t rgb[3];
+        for (int c = 0; c < 3; ++c) rgb[c] = uint8_t(int(texel >> (8 * c) & 0xFF) * (plate.rgba[c] >> 1) >> 7);
+        return Luminance(rgb);
+    };
+    auto isPlate = [](const kvfep::Icon& i) {
+        return !i.text && (i.texture == kvfep::kArenaPlateMaterial || i.texture == kvfep::kArenaHighlightMaterial ||
+                           i.texture == kvfep::kArenaPanelMaterial);
+    };
+    // The text on the plate drawn last that holds its box.
+    auto check = [&](const std::vector<kvfep::Icon>& icons, const kvfep::Icon& text, const std::string& where) {
+        const kvfep::Icon* under = nullptr;
+        for (const kvfep::Icon& i : icons)
+            if (isPlate(i) && i.points[0][0] <= std::max<int>(0, text.points[0][0]) &&
+                i.points[3][0] >= std::min<int>(640, text.points[3][0]) && i.points[0][1] <= text.points[0][1] &&
+                i.points[3][1] >= text.points[3][1])
+                under = &i;
+        ASSERT_NE(under, nullptr) << where << ": text " << text.textNumber << " on no plate";
+        uint8_t rgb[3] = {text.rgba[0], text.rgba[1], text.rgba[2]};
+        const double ratio = (Luminance(rgb) + 0.05) / (shown(*under) + 0.05);
+        EXPECT_GE(ratio, 4.5) << where << ": text " << text.textNumber;
+    };
+    for (const kvfep::Screen& s : p.screens) {
+        for (const kvfep::Icon& icon : s.icons)
+            if (icon.text) check(s.icons, icon, s.label);
+        for (size_t b = 0; b < s.buttons.size(); ++b)
+            for (int state = 0; state < 3; ++state) {
+                const std::string where = s.label + " button " + std::to_string(b) + " state " + std::to_string(state);
+                const auto& group = s.buttons[b].groups[state];
+                for (const kvfep::Icon& icon : group) {
+                    if (icon.text) check(group, icon, where);
+                    if (!icon.text && state < 2 && icon.texture != kvfep::kArenaPanelMaterial && isPlate(icon))
+                        EXPECT_EQ(kvfep::ArenaPlateSource(icon.texture), state == 1 ? 2 : 1) << where;
+                }
+            }
+    }
+}
+
+// Over the play, an in-game message and, under a question, the name of the file it asks about lie
+// wholly on the band of dark panel under the message: the name used to hang half below it, over
+// whatever the play showed.
+TEST(SampleProjects, TheInGameMenusMessagesLieWhollyOnTheirBand) {
+    using M = kvfep::MessageLayout;
+    const kvfep::Project p = kvfep::InGameMenuProject();
+    int questions = 0;
+    for (const kvfep::Screen& s : p.screens) {
+        const kvfep::Icon* band = nullptr;
+        for (const kvfep::Icon& i : s.icons)
+            if (!i.text && i.texture == kvfep::kScorePanelTexture && i.points[0][1] == M::bandTop) band = &i;
+        if (!band) continue;
+        int lines = 0;
+        for (const kvfep::Icon& i : s.icons) {
+            if (!i.text || i.points[0][1] >= M::bottom) continue;
+            ++lines;
+            // The glyphs, a line high, centred in the text's box.
+            const int centre = (i.points[0][1] + i.points[3][1]) / 2, half = kvfont::DrawnFont(2).lineHeight / 2;
+            EXPECT_LE(band->points[0][1], centre - half) << s.label << ": text " << i.textNumber;
+            EXPECT_GE(band->points[3][1], centre + half) << s.label << ": text " << i.textNumber;
+        }
+        questions += lines > 1;
+    }
+    EXPECT_GE(questions, 2) << "the save menu's questions (OVER, DELE) with their file's name";
 }
 
 // Every question whose yes replaces what the card holds (a career or the options written over, a

@@ -193,21 +193,24 @@ TEST_F(OptionsRoads, AnArenaReplaySavedFromItsPauseMenuLoadsAgainInTheEditor) {
     using L = kvfep::SaveMenuLayout;
     const tsc::Image browser = kvtest::ShotAt(root / "shots", save + 40, kEvery);
     EXPECT_TRUE(kvtest::ShowsText(browser, u"SAVE REPLAY", L::titleLeft, L::titleTop, L::titleRight, L::titleBottom));
-    // The editor's lines of text stand over the arena itself: the listed file, highlighted, is
-    // told by its yellow, in the first slot and in no other.
+    // The listed file, highlighted, is told by the house red of its plate (the in-game menus'
+    // highlighted plate at the library's half intensity), in the first slot and in no other.
     const tsc::Image listed = kvtest::ShotAt(root / "shots", load + 55, kEvery);
-    auto yellow = [&](int slot) {
+    const uint32_t red = kvfep::ScorePlateColour(2);
+    auto highlighted = [&](int slot) {
         int n = 0;
         const int top = kvtest::MenuY(float(L::slotY + slot * L::slotStep)), bottom = kvtest::MenuY(float(L::slotY + slot * L::slotStep + L::slotH));
         for (int y = top; y < bottom; ++y)
             for (int x = L::slotX; x < L::slotX + L::slotW; ++x) {
                 const uint32_t c = listed.At(uint32_t(x), uint32_t(y));
-                n += (c & 0xFF) >= 180 && (c >> 8 & 0xFF) >= 150 && (c >> 16 & 0xFF) <= 110;
+                bool same = true;
+                for (int shift : {0, 8, 16}) same &= std::abs(int(c >> shift & 0xFF) - int((red >> shift & 0xFF) * 64 >> 7)) <= 3;
+                n += same;
             }
         return n;
     };
-    EXPECT_GE(yellow(0), 30) << "the saved replay listed";
-    for (int slot = 1; slot < 6; ++slot) EXPECT_EQ(yellow(slot), 0) << "slot " << slot;
+    EXPECT_GE(highlighted(0), L::slotW * 10) << "the saved replay listed";
+    for (int slot = 1; slot < 6; ++slot) EXPECT_EQ(highlighted(slot), 0) << "slot " << slot;
 }
 
 TEST_F(OptionsRoads, ATrainingRunIsSavedFromItsEndMenu) {

@@ -1,5 +1,9 @@
 #include "fep/ArenaProjects.h"
 
+#include <algorithm>
+
+#include "fep/MenuText.h"
+#include "fep/SampleMenus.h"
 #include "fep/ScoreProject.h"
 #include "font/FontWriter.h"
 
@@ -26,6 +30,34 @@ uint32_t TrainingCarColour(int slot) {
     return channel(0) | channel(240) << 8 | channel(120) << 16;
 }
 
+int ArenaPlateSource(int material) {
+    if (material == kArenaHighlightMaterial) return 2;
+    return material == kArenaPanelMaterial ? kScorePanelTexture : 1;
+}
+
+void ArenaPlateGroups(Button& b, int w, int h, const Icon& label) {
+    for (int state = 0; state < 3; ++state) {
+        Icon plate = Picture(0, 0, w, h, static_cast<uint16_t>(state == 1 ? kArenaHighlightMaterial : kArenaPlateMaterial), 2.0f);
+        Icon text = label;
+        if (state == 2)
+            for (int c = 0; c < 3; ++c) plate.rgba[c] = kLockedPlate, text.rgba[c] = kLockedGrey;
+        b.groups[state].push_back(plate);
+        b.groups[state].push_back(text);
+    }
+}
+
+void ArenaPanelsUnderTexts(Screen& s) {
+    constexpr int kMarginX = 8, kMarginY = 2;
+    std::vector<Icon> panels;
+    for (const Icon& text : s.icons) {
+        if (!text.text) continue;
+        const int left = std::max(0, text.points[0][0] - kMarginX), right = std::min(640, text.points[3][0] + kMarginX);
+        const int top = text.points[0][1] - kMarginY, bottom = text.points[3][1] + kMarginY;
+        panels.push_back(Picture(left, top, right - left, bottom - top, kArenaPanelMaterial, 1.5f));
+    }
+    s.icons.insert(s.icons.begin(), panels.begin(), panels.end());
+}
+
 tsc::Image TrainingCarImage(int slot) {
     using L = TrainingCarPicture;
     tsc::Image image;
@@ -49,10 +81,11 @@ Project TrainingCarProject() {
     p.fonts.push_back(kvfont::BuildFontBlock(kvfont::DrawnFont(2)));
     // The project's textures number the pictures and give the library their size, from which it
     // takes the pictures' texture coordinates; the game draws them from its sprite set.
-    for (int s = 0; s <= kTrainingCarLockedMaterial; ++s) {
+    for (int s = 0; s < kTrainingCarFontMaterial; ++s) {
         Texture t;
-        t.width = TrainingCarPicture::width;
-        t.height = TrainingCarPicture::height;
+        const bool plate = s > kTrainingCarLockedMaterial;
+        t.width = plate ? 8 : TrainingCarPicture::width;
+        t.height = plate ? 8 : TrainingCarPicture::height;
         t.bpp = 4;
         t.pixels.assign(static_cast<size_t>(t.width * t.height), 0);
         t.palette.assign(16 * 4, 0);
@@ -66,6 +99,7 @@ Project TrainingCarProject() {
     Icon caption = Text(0, L::captionTop, 640, L::captionBottom, 0, 0, 2);
     caption.scaleX = caption.scaleY = 2.0f;
     cars.icons.push_back(caption);
+    ArenaPanelsUnderTexts(cars);
 
     // Button 0, the row: always highlighted (the game's reply for 131).
     Button row;
@@ -76,7 +110,7 @@ Project TrainingCarProject() {
     row.lists[kRight] = {{131, 96}};
     row.lists[kSelect] = {{131, 132}, {135, 1}};
     row.lists[kCancel] = {{131, 37}};
-    for (auto& group : row.groups) group.push_back(Text(0, 0, L::rowW, L::rowH, 1, 0, 2));
+    ArenaPlateGroups(row, L::rowW, L::rowH, Text(0, 0, L::rowW, L::rowH, 1, 0, 2));
     cars.buttons.push_back(row);
 
     // Button 1, DRIVE: disabled while choosing (the game's reply for 132).
@@ -86,10 +120,10 @@ Project TrainingCarProject() {
     drive.lists[kDraw] = {{130, 132}};
     drive.lists[kSelect] = {{131, 74}};
     drive.lists[kCancel] = {{131, 133}, {135, 0}};
-    for (int state = 0; state < 2; ++state) {
-        drive.groups[state].push_back(Text(0, 0, L::driveW, L::driveH, 2, 0, 2));
-    }
-    drive.groups[0].clear(); // shown only while deciding, when it is highlighted
+    ArenaPlateGroups(drive, L::driveW, L::driveH, Text(0, 0, L::driveW, L::driveH, 2, 0, 2));
+    // Shown only while deciding, when it is highlighted.
+    drive.groups[0].clear();
+    drive.groups[2].clear();
     cars.buttons.push_back(drive);
 
     // The cars: the game answers each one's place, size and fade (129) and whether it may be
@@ -107,6 +141,7 @@ Project TrainingCarProject() {
         cars.buttons.push_back(car);
     }
     p.screens.push_back(cars);
+    FitPlates(p, kvfont::DrawnFont(2));
     return p;
 }
 
@@ -114,12 +149,21 @@ std::vector<uint8_t> TrainingCarSpriteSet(int materials) {
     tsc::SetDesc desc;
     desc.bin = tsc::kFieldBin; // drawn into the displayed field, as the other game-drawn menus
     for (int i = 0; i < materials; ++i) {
-        desc.textures.push_back(
-            {i == kTrainingCarFontMaterial ? FontPageImage(kvfont::DrawnFont(2), 0) : TrainingCarImage(i), tsc::Format::CT32});
+        tsc::Image image;
+        if (i == kTrainingCarFontMaterial) {
+            image = FontPageImage(kvfont::DrawnFont(2), 0);
+        } else if (i > kTrainingCarLockedMaterial) {
+            image.width = image.height = 8;
+            image.pixels.assign(64, 0x80000000u | ScorePlateColour(ArenaPlateSource(i)));
+        } else {
+            image = TrainingCarImage(i);
+        }
+        desc.textures.push_back({image, tsc::Format::CT32});
         tsc::SubstanceDesc sub;
         sub.texture = i;
         sub.sprite = true;
-        sub.blend = true;
+        // The plates are solid: the library halves their alpha with their colour.
+        sub.blend = i <= kTrainingCarLockedMaterial || i == kTrainingCarFontMaterial;
         desc.substances.push_back(sub);
         desc.materials.push_back({0, 0, {static_cast<uint32_t>(i)}});
     }

@@ -68,6 +68,24 @@ Button MenuButton(int index, uint16_t text, std::vector<Command> select, int cou
     return b;
 }
 
+// A disabled button whose label would stand alone over what lies under the menu shows it in the
+// locked grey on its plate darkened, as a locked item's: grey straight over a bright ground could
+// not be read.
+void DarkenDisabledPlates(Screen& s) {
+    for (Button& b : s.buttons) {
+        auto& disabled = b.groups[2];
+        const auto isPlate = [](const Icon& icon) { return !icon.text; };
+        const auto plate = std::find_if(b.groups[0].begin(), b.groups[0].end(), isPlate);
+        if (plate == b.groups[0].end() || disabled.empty() || std::any_of(disabled.begin(), disabled.end(), isPlate))
+            continue;
+        Icon dark = *plate;
+        for (int c = 0; c < 3; ++c) dark.rgba[c] = kLockedPlate;
+        for (Icon& label : disabled)
+            for (int c = 0; c < 3; ++c) label.rgba[c] = kLockedGrey;
+        disabled.insert(disabled.begin(), dark);
+    }
+}
+
 // The card's files, one button each, whose text the game fills with the file's name; cancel leaves
 // card mode.
 // A slot the listing does not reach is disabled and shows nothing, so the highlight passes over it
@@ -1122,13 +1140,21 @@ Project InGameMenuProject() {
     watch.lists[kCancel] = p.screens[0].buttons[3].lists[kCancel];
     p.screens[0].buttons[4].lists[kDown] = {{135, 5}};
     p.screens[0].buttons.push_back(watch);
+    // A disabled button (CHOOSE CAR over a stunt or the arena, SAVE REPLAY where nothing can be
+    // saved) on its darkened plate over the play.
+    for (Screen& s : p.screens) DarkenDisabledPlates(s);
     // Over the play a message lies on a band of the career's dark panel plate, readable whatever
     // the ground under it.
     for (Screen& s : p.screens) {
         if (s.icons.empty() || !s.icons[0].text || s.icons[0].points[0][1] != MessageLayout::top) continue;
         using M = MessageLayout;
-        s.icons.insert(s.icons.begin(), Picture(M::left, M::bandTop, M::right - M::left, M::bandBottom - M::bandTop,
-                                                kScorePanelTexture, 1.5f));
+        // A question's file name, under its text, lies on the band too.
+        int bottom = M::bandBottom;
+        for (size_t i = 1; i < s.icons.size(); ++i)
+            if (const Icon& line = s.icons[i]; line.text && line.points[0][1] < M::bottom && line.points[3][1] > bottom)
+                bottom = line.points[3][1];
+        s.icons.insert(s.icons.begin(),
+                       Picture(M::left, M::bandTop, M::right - M::left, bottom - M::bandTop, kScorePanelTexture, 1.5f));
     }
     T(u"PLEASE CONNECT A CONTROLLER");
     p.texts = T.texts;
@@ -1150,37 +1176,30 @@ Project ArenaSaveLoadProject() {
 
 namespace {
 
-// A line of text as a button: grey, yellow while highlighted, dark while disabled, shadowed.
+// A line of text as a button: white on the menus' plate, on the house red while highlighted, grey
+// on a darkened plate while disabled; the label a little in from the plate's left and centred on
+// its height.
 Button TextButton(int x, int y, int w, int h, uint16_t text, std::vector<Command> select, int8_t align = 0) {
     Button b;
     b.x = static_cast<uint16_t>(x);
     b.y = static_cast<uint16_t>(y);
     b.lists[kSelect] = std::move(select);
-    static constexpr uint8_t kColours[3][3] = {{210, 210, 210}, {255, 220, 60}, {100, 100, 100}};
-    for (int state = 0; state < 3; ++state) {
-        Icon label = Text(0, 0, w, h, text, 0, align);
-        for (int c = 0; c < 3; ++c) label.rgba[c] = kColours[state][c];
-        label.shadow = 1;
-        label.shadowOffset = 2;
-        b.groups[state].push_back(label);
-    }
+    const int top = (h - kvfont::DrawnFont(2).lineHeight) / 2;
+    ArenaPlateGroups(b, w, h, Text(align ? 0 : ArenaEditorLayout::inset, top, w, h, text, 0, align));
     return b;
 }
 
-// The buttons of a screen made with plates, as TextButton's lines of text: the plates dropped, the
-// labels grey, yellow while highlighted, dark while disabled, shadowed.
-void TextOnlyButtons(Screen& s) {
-    static constexpr uint8_t kColours[3][3] = {{210, 210, 210}, {255, 220, 60}, {100, 100, 100}};
+// The card screens drawn over the arena: their buttons on the editor's own plates (the project's
+// first pictures are the cars), a disabled button on a darkened plate, every other text on the
+// panel.
+void OnArenaPlates(Screen& s) {
     for (Button& b : s.buttons)
-        for (int state = 0; state < 3; ++state) {
-            auto& group = b.groups[state];
-            group.erase(std::remove_if(group.begin(), group.end(), [](const Icon& icon) { return !icon.text; }), group.end());
-            for (Icon& label : group) {
-                for (int c = 0; c < 3; ++c) label.rgba[c] = kColours[state][c];
-                label.shadow = 1;
-                label.shadowOffset = 2;
-            }
-        }
+        for (auto& group : b.groups)
+            for (Icon& icon : group)
+                if (!icon.text)
+                    icon.texture = static_cast<uint16_t>(icon.texture == 2 ? kArenaHighlightMaterial : kArenaPlateMaterial);
+    DarkenDisabledPlates(s);
+    ArenaPanelsUnderTexts(s);
 }
 
 // A mark beside a toy that the game's answer for `item` to `message` shows (0, the button's
@@ -1191,10 +1210,9 @@ Button Mark(int y, uint16_t text, uint16_t message, uint16_t item, const uint8_t
     b.x = L::markX;
     b.y = static_cast<uint16_t>(y);
     b.lists[kDraw] = {{message, item}};
-    Icon label = Text(0, 0, L::markW, L::h, text, 0, 0);
+    Icon label = Text(L::inset, (L::h - kvfont::DrawnFont(2).lineHeight) / 2, L::markW, L::h, text, 0, 0);
     for (int c = 0; c < 3; ++c) label.rgba[c] = rgb[c];
-    label.shadow = 1;
-    label.shadowOffset = 2;
+    b.groups[0].push_back(Picture(0, 0, L::markW, L::h, kArenaPanelMaterial, 2.0f));
     b.groups[0].push_back(label);
     return b;
 }
@@ -1283,6 +1301,7 @@ Project ArenaEditorProject() {
     auto row = [](int i) { return L::y + i * L::step; };
     const uint16_t screenToys = static_cast<uint16_t>(p.screens.size() + 1);
     const std::vector<Command> pop = {{136, 0}};
+    const size_t firstEditorScreen = p.screens.size();
 
     Screen main = EditorScreen(T, "MAIN", u"STUNT ARENA");
     AddColumn(main,
@@ -1306,7 +1325,9 @@ Project ArenaEditorProject() {
     AddColumn(toys, kinds, pop);
     p.screens.push_back(toys);
 
-    static constexpr uint8_t kLocked[3] = {150, 150, 150}, kNew[3] = {80, 230, 80}, kFull[3] = {230, 80, 60};
+    // Each over 4.5 to 1 against the panel.
+    static constexpr uint8_t kLocked[3] = {kLockedGrey, kLockedGrey, kLockedGrey}, kNew[3] = {80, 230, 80},
+                             kFull[3] = {255, 110, 90};
     for (const ArenaToyMenu& menu : ArenaToyMenus()) {
         Screen s = EditorScreen(T, menu.label, Utf16(menu.title));
         std::vector<Button> column;
@@ -1335,14 +1356,16 @@ Project ArenaEditorProject() {
     AddColumn(toye, options, cmd(IDM_EXIT_TOYEDIT_MENU));
     p.screens.push_back(toye);
 
-    // The card menus run on the editor's own project: its save and load screens, their buttons
-    // lines of text as the editor's own (the project's pictures are the cars', not plates).
+    // The card menus run on the editor's own project: its save and load screens.
     const size_t firstCardScreen = p.screens.size();
     AddSaveMenuScreens(p, T, kNoBackground, true, true);
-    for (size_t i = firstCardScreen; i < p.screens.size(); ++i) TextOnlyButtons(p.screens[i]);
+    for (size_t i = firstCardScreen; i < p.screens.size(); ++i) OnArenaPlates(p.screens[i]);
+    // The editor's own screens: titles and the info line on the panel.
+    for (size_t i = firstEditorScreen; i < firstCardScreen; ++i) ArenaPanelsUnderTexts(p.screens[i]);
 
     T(notice);
     p.texts = T.texts;
+    FitPlates(p, kvfont::DrawnFont(2));
     return p;
 }
 

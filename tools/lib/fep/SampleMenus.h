@@ -38,11 +38,13 @@ Project ArenaSaveLoadProject();
 // drive, save, load, load a replay, clear, leave; the info line the game fills), "TOYS" (the
 // three toy menus), "RAMP", "SMAS" and "SPEC" (each toy's button with its LOCKED, NEW and FULL
 // marks, which the game's answers show or hide) and "TOYE" (what to do with the toy picked).
-// Texts only, drawn with the project's font from the car choice's sprite set
-// (kvfep::TrainingCarSpriteSet). The items are those of Game/Arena/arenab.h.
+// Drawn with the project's font and plates from the car choice's sprite set
+// (kvfep::TrainingCarSpriteSet): every button on the set's plates, every other text on its panel
+// (kvfep::ArenaPlateGroups, ArenaPanelsUnderTexts). The items are those of Game/Arena/arenab.h.
 Project ArenaEditorProject();
 struct ArenaEditorLayout {
     static constexpr int titleTop = 40, titleH = 30;
+    static constexpr int inset = 10; // a label's start from its plate's left
     static constexpr int x = 40, y = 84, step = 28, w = 260, h = 24;
     static constexpr int markX = 310, markW = 80;
     static constexpr int infoTop = 450, infoH = 24;
@@ -70,7 +72,7 @@ struct SaveMenuLayout {
     static constexpr int titleLeft = 0, titleTop = 44, titleRight = 640, titleBottom = 70;
     static constexpr int slotX = 170, slotY = 80, slotStep = 30, slotW = 300, slotH = 24;
     static constexpr int infoLeft = 0, infoTop = 268, infoStep = 18, infoRight = 640, infoH = 16;
-    static constexpr float infoScale = 0.8f;
+    static constexpr float infoScale = 1.0f;
     static constexpr int optionX = 120, optionY = 390, optionStep = 136, optionW = 128, optionH = 28, optionCount = 3;
 };
 
