@@ -16,9 +16,12 @@ namespace {
 
 using namespace gslayout;
 
-// floor(n * 2^bits / area) modulo 2^64, for |n| < 2^52: the whole part of n / area shifted,
-// plus the remainder's share, which fits 64 bits before its division.
+// floor(n * 2^bits / area) modulo 2^64, for |n| < 2^52. Where n * 2^bits fits 63 bits (the
+// colours, fog and texture coordinates of any triangle), one division; else the whole part of
+// n / area shifted, plus the remainder's share, which fits 64 bits before its division.
 int64_t Slope(int64_t n, int64_t area, int bits) {
+    const int64_t fits = int64_t(1) << (62 - bits);
+    if (n < fits && n > -fits) return FloorDiv(n << bits, area);
     const int64_t whole = FloorDiv(n, area), rest = n - whole * area;
     return int64_t((uint64_t(whole) << bits) + uint64_t(FloorDiv(rest << bits, area)));
 }
@@ -131,19 +134,49 @@ void DrawRuns(const Draw& d, const TriangleSetup& t) {
 }
 
 
+// What the eight-lane paths decide of a Draw itself, whatever the triangle: its plan, whether its
+// depth buffer is read or written and in a format the lanes take, and whether the frame and the
+// depth lie apart over the whole scissor (then over any triangle inside it too, as a smaller
+// rectangle's span of pages lies within a larger's). A model's triangles come in runs of one
+// state, so this is kept on each thread while the registers' version is the same, with the
+// shortcuts' switches that change without a new version (as the drawing threads' shared Draws).
+struct LanesOfDraw {
+    uint64_t version = 0;
+    const uint8_t* mem = nullptr;
+    bool quick = false;
+    bool zNever, zUsed, zFormat, apartInScissor;
+    QuickPlan plan;
+    Surface zsf;
+};
+
+const LanesOfDraw& LanesFor(const Draw& d) {
+    thread_local LanesOfDraw c;
+    if (d.version != 0 && c.version == d.version && c.mem == d.mem && c.quick == d.quick) return c;
+    const QuickState q = QuickOf(d);
+    c.version = d.version;
+    c.mem = d.mem;
+    c.quick = d.quick;
+    c.zNever = q.zNever;
+    c.zUsed = q.zWrite || q.zRead;
+    c.zFormat = q.zsf.psm == PSMZ32 || q.zsf.psm == PSMZ24;
+    c.apartInScissor = c.zUsed && c.zFormat && Apart(SpanOf(d.frameSurf, d.sx0, d.sx1, d.sy0, d.sy1), SpanOf(q.zsf, d.sx0, d.sx1, d.sy0, d.sy1));
+    c.plan = PlanQuick(q);
+    c.zsf = q.zsf;
+    return c;
+}
+
 // Untextured triangles on quick frames whose frame and depth are 32-bit words in memory apart
 // from each other go eight pixels at a time.
 bool DrawLanes(const Draw& d, const TriangleSetup& t) {
     if (!d.quick || d.tme) return false;
-    const QuickState q = QuickOf(d);
-    if (q.zNever) return false;
-    const bool zUsed = q.zWrite || q.zRead;
-    if (zUsed) {
-        if (q.zsf.psm != PSMZ32 && q.zsf.psm != PSMZ24) return false;
-        if (!Apart(SpanOf(d.frameSurf, t.px0, t.px1, t.py0, t.py1), SpanOf(q.zsf, t.px0, t.px1, t.py0, t.py1)))
+    const LanesOfDraw& l = LanesFor(d);
+    if (l.zNever) return false;
+    if (l.zUsed) {
+        if (!l.zFormat) return false;
+        if (!l.apartInScissor && !Apart(SpanOf(d.frameSurf, t.px0, t.px1, t.py0, t.py1), SpanOf(l.zsf, t.px0, t.px1, t.py0, t.py1)))
             return false;
     }
-    TriangleJob j{PlanQuick(q), d.mem, d.frameSurf, q.zsf, zUsed, &t, nullptr};
+    const TriangleJob j{l.plan, d.mem, d.frameSurf, l.zsf, l.zUsed, &t, nullptr};
     uint64_t written;
 #if GS_HAVE_AVX2
     if (ActiveSimd() == Simd::Avx2) written = avx2::UntexturedRows(j, d.iip);
@@ -170,10 +203,10 @@ WrapAxis WrapOf(int mode, int size, int minv, int maxv) {
 
 bool DrawTexturedLanes(const Draw& d, const TriangleSetup& t) {
     if (!d.quick || !d.tme) return false;
-    const QuickState q = QuickOf(d);
-    if (q.zNever) return false;
-    const bool zUsed = q.zWrite || q.zRead;
-    if (zUsed && q.zsf.psm != PSMZ32 && q.zsf.psm != PSMZ24) return false;
+    const LanesOfDraw& l = LanesFor(d);
+    if (l.zNever) return false;
+    const bool zUsed = l.zUsed;
+    if (zUsed && !l.zFormat) return false;
     if (!d.fst && !d.lcm && d.mxl > 0) return false; // the level follows each pixel's Q
     const Lod lod = ResolveLod(d, 1.0f);
     if (lod.blend >= 0) return false;
@@ -210,10 +243,10 @@ bool DrawTexturedLanes(const Draw& d, const TriangleSetup& t) {
     const MemorySpan texture = SpanOf(d.texSurf[level], 0, std::min(x.wrapU.Highest(), 2047), 0, std::min(x.wrapV.Highest(), 2047));
     if (!Apart(frame, texture)) return false;
     if (zUsed) {
-        const MemorySpan depth = SpanOf(q.zsf, t.px0, t.px1, t.py0, t.py1);
+        const MemorySpan depth = SpanOf(l.zsf, t.px0, t.px1, t.py0, t.py1);
         if (!Apart(frame, depth) || !Apart(texture, depth)) return false;
     }
-    const TriangleJob j{PlanQuick(q), d.mem, d.frameSurf, q.zsf, zUsed, &t, &x};
+    const TriangleJob j{l.plan, d.mem, d.frameSurf, l.zsf, zUsed, &t, &x};
     const bool direct = fmt.kind == TexelFormat::C32 || fmt.kind == TexelFormat::C24 || fmt.kind == TexelFormat::C16;
     uint64_t written;
 #if GS_HAVE_AVX2
@@ -273,20 +306,17 @@ bool SetUpTriangle(const Draw& d, const Vertex* v0, const Vertex* v1, const Vert
         tt[k] = vk.t;
         q[k] = vk.q;
     }
-    // Only the planes the triangle uses; the others stay zero.
+    // Only the planes the triangle uses; the others are zero.
     t.z = MakePlane(t, z, kZBits);
     t.zFits = std::min({z[0], z[1], z[2]}) >= 1 && std::max({z[0], z[1], z[2]}) <= 0xFFFFFFFEll;
-    if (d.iip)
-        for (int ch = 0; ch < 4; ++ch) t.colour[ch] = MakePlane(t, c[ch], kColourBits);
-    if (d.fge) t.fog = MakePlane(t, fog, kColourBits);
-    if (d.tme && d.fst) {
-        t.u = MakePlane(t, u, kUvBits);
-        t.v2 = MakePlane(t, v, kUvBits);
-    } else if (d.tme) {
-        t.s = MakePlaneF(t, s);
-        t.t = MakePlaneF(t, tt);
-        t.q = MakePlaneF(t, q);
-    }
+    for (int ch = 0; ch < 4; ++ch) t.colour[ch] = d.iip ? MakePlane(t, c[ch], kColourBits) : Plane{};
+    t.fog = d.fge ? MakePlane(t, fog, kColourBits) : Plane{};
+    const bool affine = d.tme && d.fst, perspective = d.tme && !d.fst;
+    t.u = affine ? MakePlane(t, u, kUvBits) : Plane{};
+    t.v2 = affine ? MakePlane(t, v, kUvBits) : Plane{};
+    t.s = perspective ? MakePlaneF(t, s) : PlaneF{};
+    t.t = perspective ? MakePlaneF(t, tt) : PlaneF{};
+    t.q = perspective ? MakePlaneF(t, q) : PlaneF{};
 
     // Each edge's bound on the first row: along the row the edge is 16 a px + k.
     for (int i = 0; i < 3; ++i) {
@@ -297,6 +327,8 @@ bool SetUpTriangle(const Draw& d, const Vertex* v0, const Vertex* v1, const Vert
         if (w.side == 0) {
             w.q = k;
             w.dq = 16 * t.b[i];
+            w.r = w.dr = 0;
+            w.den = 1;
             continue;
         }
         w.den = 16 * (t.a[i] > 0 ? t.a[i] : -t.a[i]);

@@ -36,10 +36,12 @@ struct PlaneF {
 // with A > 0 it bounds the run from the left at -floor(K / 16A), with A < 0 from the right at
 // floor(K / -16A), with A = 0 it passes or fails the whole row as K does. K moves by 16 B from row
 // to row, so the quotient moves by a fixed quotient and remainder, and no row divides.
+// SetUpTriangle sets every field (no default values: zeroing a triangle's set-up before it is
+// made costs a small triangle as much as some of its pixels).
 struct EdgeWalker {
-    int side = 0;          // 1 lower bound (-q), -1 upper bound (q), 0 the whole row (q = K)
-    int64_t q = 0, r = 0;  // floor(K / den) and the remainder
-    int64_t dq = 0, dr = 0, den = 1;
+    int side;         // 1 lower bound (-q), -1 upper bound (q), 0 the whole row (q = K)
+    int64_t q, r;     // floor(K / den) and the remainder
+    int64_t dq, dr, den;
     GS_ALWAYS_INLINE void Next() {
         const int64_t stepped = r + dr;
         const bool carry = stepped >= den;
@@ -53,8 +55,9 @@ struct TriangleSetup {
     int64_t area;
     int px0, px1, py0, py1; // the bounding box within the scissor (inclusive)
     int64_t a[3], b[3], bias[3];
-    Plane z{}, colour[4]{}, fog{}, u{}, v2{};
-    PlaneF s{}, t{}, q{};
+    // Every plane is set, those the triangle does not use to zero.
+    Plane z, colour[4], fog, u, v2;
+    PlaneF s, t, q;
     uint32_t flat; // the colour of flat shading: the last vertex sent
     // Every pixel's depth lies within 32 bits, unclamped: the corners' lie in 1..2^32 - 2, a
     // pixel's is a mix of theirs, and the slopes rounded down move it by less than one.

@@ -239,7 +239,7 @@ GS_VEC_FN uint64_t RowsOfShape(const TriangleJob& j, bool gouraud, std::integer_
     const int shape = j.plan.shape;
     const bool tested = j.plan.tested;
     if (tested && DepthPlanLanes<true>::Fits(j)) {
-        if (j.plan.opaque) return Rows<0, true, true, 1>(j, gouraud);
+        if (j.plan.opaque) return gouraud ? Rows<0, true, true, 1, 2>(j, true) : Rows<0, true, true, 1, 1>(j, false);
         ((shape == kShape ? (n = Rows<kShape, true, false, 1>(j, gouraud), 0) : 0), ...);
         return n;
     }
