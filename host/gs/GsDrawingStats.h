@@ -28,6 +28,9 @@ struct DrawingStats {
     uint64_t waitingCommands = 0; // queued commands with a part that waits for other workers
     uint64_t ringFull = 0;     // times the game's thread waited for a free slot in the queue
     uint64_t transferWaits = 0; // times it waited for the workers to write queued transfers' data
+    uint64_t sharedWaits = 0;  // times it waited for the workers to draw with the oldest kept decoded state
+    uint64_t sharedKeptMost = 0; // the most decoded states kept at once for queued primitives
+    uint64_t transferBytesMost = 0; // the most image data of queued transfers kept at once, in bytes
     uint64_t gameSpins = 0;    // pauses of the game's thread in those waits
     uint64_t gameSleeps = 0;   // waits that outlasted the spin and slept
     uint64_t waitNs = 0;       // wall time the game's thread spent waiting (depends on the load)
