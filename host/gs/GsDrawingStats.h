@@ -55,6 +55,7 @@ struct DrawingStats {
     uint64_t pathNs = 0;
     uint64_t barrierPathNs = 0;
     uint64_t busiestNs = 0; // the CPU time of the timed commands of the worker with the most
+    uint64_t workerTimedNs[kMaxWorkers] = {}; // each worker's timed commands' time
 };
 
 // The figures since the program started (the CPU times: since the workers did). Waits for the

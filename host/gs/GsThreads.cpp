@@ -1176,6 +1176,7 @@ public:
         for (size_t w = 0; w < n; ++w) {
             uint64_t sum = 0;
             for (const auto& [position, ns] : m_state[w]->timed) sum += ns;
+            out.workerTimedNs[w] = sum;
             out.busiestNs = std::max(out.busiestNs, sum);
         }
     }
