@@ -78,13 +78,12 @@ constexpr size_t kWakeEvery = 8;           // primitives queued before sleeping 
 constexpr int64_t kWakeArea = 1 << 18;     // or pixels of their rectangles (a whole pass is 327,680)
 constexpr size_t kPublishEvery = 8;        // primitives queued before they are published
 constexpr int kMaxThreads = 8; // a block's reading workers are the bits of a byte
-// Queued primitives' decoded states (SharedDraw) kept at once, most of a kilobyte each; the driven
-// career's frames needed at most 267.
+// Queued primitives' decoded states (SharedDraw) kept at once, most of a kilobyte each; the
+// new-career run's frames needed at most 267.
 constexpr size_t kSharedMost = 256;
 // A queued transfer's image data goes into the queue in pieces of at most this many bytes, and the
 // game's thread keeps at most kTransferBytesQueued of them that the workers have not written yet
-// (with 3 MiB they were the largest part of the workers' memory, and the game's thread waited for
-// them little less often than with 1).
+// (3 MiB of them were the largest part of the workers' memory at its peak).
 constexpr size_t kTransferPiece = size_t(256) << 10;
 constexpr size_t kTransferBytesQueued = size_t(1) << 20;
 // How long the game's thread, waiting for the workers, spins before it sleeps (workers never spin:
