@@ -42,6 +42,7 @@ struct DrawingStats {
     uint64_t adaptSwitches = 0; // times the adaptation moved the drawing between the workers and the game's thread
     uint64_t adaptTrials = 0;  // comparisons of the two ways the adaptation made
     uint64_t adaptTrialsHere = 0; // ... that the game's thread won
+    uint64_t adaptRetrials = 0; // comparisons made early, the drawing having grown since the last
     int workers = 0;
     uint64_t workerPixels[kMaxWorkers] = {}; // pixels each worker wrote
     uint64_t workerCpuNs[kMaxWorkers] = {};  // each running worker's CPU time, as its thread's clock says

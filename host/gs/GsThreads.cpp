@@ -822,6 +822,8 @@ public:
         if (m_here) {
             DrawPrimitive(d, q);
             ++m_stats.adaptedHere;
+            const Area a = AreaOf(d, q);
+            if (a.x0 <= a.x1 && a.y0 <= a.y1) m_hereArea += uint64_t(a.x1 - a.x0 + 1) * uint64_t(a.y1 - a.y0 + 1);
             return;
         }
         const Area a = AreaOf(d, q);
@@ -945,6 +947,7 @@ public:
         m_adaptation = a;
         m_trialLeft = 0;
         m_runLeft = 0;
+        m_windowFields = 0;
     }
 
     // A vertical blank: the adaptation's clock.
@@ -964,18 +967,37 @@ public:
                 if (here) ++m_stats.adaptTrialsHere;
                 SetHere(s, here);
                 m_runLeft = kAdaptRun;
+                m_trialArea = (DrawnArea() - m_areaMark) / kAdaptTrial;
+                m_areaMark = DrawnArea();
+                m_windowFields = 0;
             } else if (m_trialLeft % kAdaptStint == 0) {
                 SetHere(s, !m_here);
             }
             return;
         }
-        if (m_runLeft > 0 && --m_runLeft > 0) return;
+        if (m_runLeft > 0 && --m_runLeft > 0 && !DrawingGrew()) return;
+        if (m_runLeft > 0) ++m_stats.adaptRetrials;
+        m_runLeft = 0;
         // A comparison: stints of each way in turn, the workers first.
         m_trialNs[0] = m_trialNs[1] = 0;
         m_trialFields[0] = m_trialFields[1] = 0;
         m_trialLeft = kAdaptTrial;
+        m_areaMark = DrawnArea();
         SetHere(s, false);
     }
+
+    // Whether the last kAdaptWindow fields drew far more than the comparison's (the rectangles of
+    // the primitives drawn, either way): a comparison made over the menus, where neither way wins
+    // and the game's thread keeps the drawing, held through the play after them, where the
+    // workers drew twice as fast.
+    bool DrawingGrew() {
+        if (++m_windowFields < kAdaptWindow) return false;
+        const uint64_t area = DrawnArea(), perField = (area - m_areaMark) / kAdaptWindow;
+        m_areaMark = area;
+        m_windowFields = 0;
+        return perField > 4 * std::max(m_trialArea, kAdaptLeastArea);
+    }
+    uint64_t DrawnArea() const { return m_stats.queuedArea + m_hereArea; }
 
     // The wall time of the game thread's calls into the drawing, during a comparison.
     class TrialTimer {
@@ -1730,8 +1752,15 @@ private:
     std::vector<TimedCommand> m_timedQueue;
 
     int m_wanted = 1;
-    // The adaptation (FieldPassed): 4 stints of 4 fields each way, then the faster way for 10 s.
-    static constexpr int kAdaptStint = 4, kAdaptTrial = 32, kAdaptRun = 500;
+    // The adaptation (FieldPassed): 4 stints of 4 fields each way, then the faster way for 10 s,
+    // or until a window of fields draws four times the comparison's area (at least a tenth of a
+    // 640 x 512 screen a field).
+    static constexpr int kAdaptStint = 4, kAdaptTrial = 32, kAdaptRun = 500, kAdaptWindow = 16;
+    static constexpr uint64_t kAdaptLeastArea = 640 * 512 / 10;
+    uint64_t m_hereArea = 0;  // the rectangles' pixels of the primitives the adaptation drew here
+    uint64_t m_areaMark = 0;  // DrawnArea() at the start of the comparison or of the window
+    uint64_t m_trialArea = 0; // the last comparison's drawn area per field
+    int m_windowFields = 0;
     hw::gs::DrawingAdaptation m_adaptation = hw::gs::DrawingAdaptation::Off;
     bool m_here = false; // the game's thread draws, the workers sleep
     int m_trialLeft = 0, m_runLeft = 0;

@@ -283,3 +283,43 @@ TEST(GsThreads, TexturesQueuedBehindTheirReadersKeepAMegabyteAndEachSpriteShowsI
             }
     }
 }
+
+// The adaptation compares the two ways over 32 fields, then keeps the faster for 500, unless the
+// fields come to draw more than four times the comparison's area (counting at least a tenth of a
+// 640 x 512 screen a field): then it compares again at once. Sprites of W x H pixels each field,
+// lighter for the comparison and the window after it, heavier from the next window on: the
+// comparisons made do not depend on which way won, only on the areas.
+TEST(GsThreads, DrawingFourTimesHeavierThanTheComparisonStartsANewOne) {
+    struct Case {
+        const char* name;
+        int lightW, lightH, heavyW, heavyH;
+        uint64_t retrials;
+    };
+    const Case cases[] = {
+        {"nothing, then whole frames", 0, 0, 512, 512, 1},
+        {"below the least area, then four times it", 128, 128, 256, 512, 0},
+        {"below the least area, then more than four times it", 128, 128, 257, 512, 1},
+        {"a quarter frame, then four times it", 256, 256, 512, 512, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gs::SetDrawingThreads(2);
+        ResetAndSetUp();
+        gs::SetDrawingAdaptation(gs::DrawingAdaptation::Timed);
+        const gs::DrawingStats before = gs::DrawingStatsNow();
+        bool odd = false;
+        // The comparison starts at the first field and ends at the 33rd; the 48th ends the first
+        // window after it.
+        for (int field = 0; field < 100; ++field) {
+            const bool heavy = field >= 48;
+            const int w = heavy ? c.heavyW : c.lightW, h = heavy ? c.heavyH : c.lightH;
+            if (w > 0) Sprite(0, 0, w, h, Rgba(uint32_t(field), 0, 0, 0x80));
+            gs::FieldScanned(odd = !odd);
+        }
+        const gs::DrawingStats after = gs::DrawingStatsNow();
+        gs::SetDrawingAdaptation(gs::DrawingAdaptation::Off);
+        gs::SetDrawingThreads(1);
+        EXPECT_EQ(after.adaptRetrials - before.adaptRetrials, c.retrials);
+        EXPECT_EQ(after.adaptTrials - before.adaptTrials, 1 + c.retrials);
+    }
+}
