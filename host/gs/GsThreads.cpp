@@ -38,6 +38,7 @@
 #include "GsThreads.h"
 
 #include <linux/futex.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/syscall.h>
@@ -1531,6 +1532,10 @@ private:
 
     void Start() {
         if (!m_threads.empty()) return;
+        // The workers allocate next to nothing, yet each came to hold a heap of the C library's
+        // own, some 70 KB of memory each: threads made from now on share the existing heaps.
+        static const bool shared = [] { return mallopt(M_ARENA_MAX, 1) == 1; }();
+        (void)shared;
         m_ring.resize(kRing);
         m_stop.store(false);
         m_pendingWork = 0;
