@@ -44,6 +44,9 @@ struct Window {
     long frames = 0;
     long peakKiB = 0;
     uint64_t busyNs = 0, waitNs = 0, spins = 0, gameWaitNs = 0, sleeps = 0;
+    // With the workers' commands timed: the window's drawing replayed on idle cores.
+    uint64_t pathNs = 0, busiestNs = 0, timedNs = 0;
+    int workers = 0;
 };
 
 uint64_t Clock(clockid_t id) {
@@ -95,6 +98,13 @@ void OnTick(CSystem* pSystem) {
     w.spins = b.workerSpins - a.workerSpins;
     w.sleeps = b.workerSleeps - a.workerSleeps;
     w.gameWaitNs = b.waitNs - a.waitNs;
+    w.pathNs = b.pathNs - a.pathNs;
+    w.workers = b.workers;
+    for (int i = 0; i < b.workers; ++i) {
+        const uint64_t ns = b.workerTimedNs[i] - a.workerTimedNs[i];
+        w.timedNs += ns;
+        w.busiestNs = std::max(w.busiestNs, ns);
+    }
     w.ok = w.frames > 0;
     pSystem->Exit(ERR_OK);
 }
@@ -117,7 +127,7 @@ uint64_t MemsetNs(uint64_t pixels, long frames) {
     return Clock(CLOCK_THREAD_CPUTIME_ID) - start;
 }
 
-Window Play(int threads, bool draw) {
+Window Play(int threads, bool draw, bool timed) {
     HeapInit();
     hw::trace::Enable(false);
     hw::trace::SetGameLogQuiet(true);
@@ -130,6 +140,7 @@ Window Play(int threads, bool draw) {
     if (!hw::pad::LoadScriptFile(KV_SOURCE_DIR "/data/scripts/MainMenuStuntDriven.txt", error)) return {};
     hw::gs::SetDrawingThreads(threads ? threads : hw::gs::DefaultDrawingThreads());
     hw::gs::SetRasterising(draw);
+    if (timed) hw::gs::TimeDrawingCommands();
     CSystem::SetTickHook(&OnTick);
     GameMain(0, nullptr);
     std::error_code ec;
@@ -143,13 +154,13 @@ Window Play(int threads, bool draw) {
 }
 
 // Play in a child process: each run starts from a fresh game.
-Window PlayFresh(int threads, bool draw) {
+Window PlayFresh(int threads, bool draw, bool timed = false) {
     int fds[2];
     if (::pipe(fds) != 0) return {};
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(fds[0]);
-        const Window w = Play(threads, draw);
+        const Window w = Play(threads, draw, timed);
         const bool sent = ::write(fds[1], &w, sizeof w) == ssize_t(sizeof w);
         ::_exit(sent ? 0 : 1);
     }
@@ -188,6 +199,36 @@ void BM_PlayFrame(benchmark::State& state) {
     state.counters["peak_mib"] = double(drawn.peakKiB) / 1024.0;
 }
 BENCHMARK(BM_PlayFrame)->ArgName("gs_threads")->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same frames with every command the workers draw timed, replayed as on idle cores (the
+// figures do not wait on the machine's load, but for commands it stopped): path_ms/frame, the
+// drawing's length with the waits the commands named (compare with draw_cpu_ms/frame on one
+// thread for the speed-up idle cores would give); busiest_ms/frame, the worker with the most
+// work (the least any waits allow); mean_ms/frame, the workers' work shared evenly; overhead,
+// the workers' work over one thread's drawing CPU time measured in the same benchmark.
+void BM_PlayFrameReplay(benchmark::State& state) {
+    const int threads = int(state.range(0));
+    Window one, timed;
+    for (auto _ : state) {
+        one = PlayFresh(1, true);
+        timed = PlayFresh(threads, true, true);
+    }
+    const Window blank = PlayFresh(1, false);
+    if (!one.ok || !timed.ok || !blank.ok || timed.workers == 0) {
+        state.SkipWithError("the driven run did not reach the end of its window");
+        return;
+    }
+    const double frames = double(timed.frames);
+    const double oneMs = (double(one.cpuNs) - double(blank.cpuNs)) / double(one.frames) / 1e6;
+    const double pathMs = double(timed.pathNs) / frames / 1e6;
+    state.counters["one_thread_draw_cpu_ms/frame"] = oneMs;
+    state.counters["path_ms/frame"] = pathMs;
+    state.counters["busiest_ms/frame"] = double(timed.busiestNs) / frames / 1e6;
+    state.counters["mean_ms/frame"] = double(timed.timedNs) / timed.workers / frames / 1e6;
+    state.counters["overhead"] = double(timed.timedNs) / frames / 1e6 / oneMs;
+    state.counters["idle_speedup"] = oneMs / pathMs;
+}
+BENCHMARK(BM_PlayFrameReplay)->ArgName("gs_threads")->Arg(2)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

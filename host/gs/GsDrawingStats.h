@@ -28,6 +28,9 @@ struct DrawingStats {
     uint64_t waitingCommands = 0; // queued commands with a part that waits for other workers
     uint64_t ringFull = 0;     // times the game's thread waited for a free slot in the queue
     uint64_t transferWaits = 0; // times it waited for the workers to write queued transfers' data
+    uint64_t sharedWaits = 0;  // times it waited for the workers to draw with the oldest kept decoded state
+    uint64_t sharedKeptMost = 0; // the most decoded states kept at once for queued primitives
+    uint64_t transferBytesMost = 0; // the most image data of queued transfers kept at once, in bytes
     uint64_t gameSpins = 0;    // pauses of the game's thread in those waits
     uint64_t gameSleeps = 0;   // waits that outlasted the spin and slept
     uint64_t waitNs = 0;       // wall time the game's thread spent waiting (depends on the load)
@@ -39,6 +42,7 @@ struct DrawingStats {
     uint64_t adaptSwitches = 0; // times the adaptation moved the drawing between the workers and the game's thread
     uint64_t adaptTrials = 0;  // comparisons of the two ways the adaptation made
     uint64_t adaptTrialsHere = 0; // ... that the game's thread won
+    uint64_t adaptRetrials = 0; // comparisons made early, the drawing having grown since the last
     int workers = 0;
     uint64_t workerPixels[kMaxWorkers] = {}; // pixels each worker wrote
     uint64_t workerCpuNs[kMaxWorkers] = {};  // each running worker's CPU time, as its thread's clock says
@@ -52,6 +56,7 @@ struct DrawingStats {
     uint64_t pathNs = 0;
     uint64_t barrierPathNs = 0;
     uint64_t busiestNs = 0; // the CPU time of the timed commands of the worker with the most
+    uint64_t workerTimedNs[kMaxWorkers] = {}; // each worker's timed commands' time
 };
 
 // The figures since the program started (the CPU times: since the workers did). Waits for the

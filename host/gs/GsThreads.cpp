@@ -38,6 +38,7 @@
 #include "GsThreads.h"
 
 #include <linux/futex.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/syscall.h>
@@ -55,6 +56,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace hw::gs::detail {
@@ -66,8 +68,9 @@ constexpr int kBandShift = 5;              // bands of 32 rows: whole pages of 3
 constexpr int kBands = 2048 >> kBandShift; // 64
 // Queued primitives. A frame queues thousands: with 512 the game's thread found the ring full
 // about four times a frame and slept until the workers had drawn it down, when it could have gone
-// on with the frame's work. A command is a few hundred bytes.
-constexpr size_t kRing = 4096;
+// on with the frame's work. A command is 320 bytes: 4,096 of them were 1.3 MB, a sixth of what
+// the workers added to the program's memory.
+constexpr size_t kRing = 2048;
 // Workers asleep with parts in what is published are woken at once. Workers no longer spin for
 // work (with seven of them the spins cost more CPU time than the drawing they saved), so one
 // woken only every 64 primitives, as when they spun first, waited idle for most of them: four
@@ -76,10 +79,14 @@ constexpr size_t kWakeEvery = 8;           // primitives queued before sleeping 
 constexpr int64_t kWakeArea = 1 << 18;     // or pixels of their rectangles (a whole pass is 327,680)
 constexpr size_t kPublishEvery = 8;        // primitives queued before they are published
 constexpr int kMaxThreads = 8; // a block's reading workers are the bits of a byte
+// Queued primitives' decoded states (SharedDraw) kept at once, most of a kilobyte each; the
+// new-career run's frames needed at most 267.
+constexpr size_t kSharedMost = 256;
 // A queued transfer's image data goes into the queue in pieces of at most this many bytes, and the
-// game's thread keeps at most kTransferBytesQueued of them that the workers have not written yet.
-constexpr size_t kTransferPiece = size_t(1) << 20;
-constexpr size_t kTransferBytesQueued = size_t(3) << 20;
+// game's thread keeps at most kTransferBytesQueued of them that the workers have not written yet
+// (3 MiB of them were the largest part of the workers' memory at its peak).
+constexpr size_t kTransferPiece = size_t(256) << 10;
+constexpr size_t kTransferBytesQueued = size_t(1) << 20;
 // How long the game's thread, waiting for the workers, spins before it sleeps (workers never spin:
 // they sleep at once, on a futex of their own): about what sleeping and being woken cost (a
 // system call on each side, and the sleeper's way back onto a core, tens of microseconds here),
@@ -279,7 +286,13 @@ struct Part {
 // keep apart.
 class Claims {
 public:
-    Claims() : m_blocks(kBlockMask + 1), m_pages((kBlockMask + 1) / kBlocksPerPage) {}
+    // The claims of every block and page (half a megabyte), made when there are workers: drawing
+    // on the game's thread claims nothing.
+    void Allocate() {
+        if (!m_blocks.empty()) return;
+        m_blocks.resize(kBlockMask + 1);
+        m_pages.resize((kBlockMask + 1) / kBlocksPerPage);
+    }
 
     // Claims a primitive's parts; false (claiming nothing) where a part meets another worker's.
     //
@@ -769,6 +782,16 @@ private:
     std::vector<std::pair<int, Region>> m_added;
 };
 
+// Whether two decoded states draw alike: the same bytes but for the version they came from.
+// Bytes of padding may differ where the fields do not: such states are merely kept apart.
+bool SameDecoding(const Draw& a, const Draw& b) {
+    static_assert(std::is_trivially_copyable_v<Draw>);
+    constexpr size_t at = offsetof(Draw, version), after = at + sizeof(Draw::version);
+    const auto* pa = reinterpret_cast<const unsigned char*>(&a);
+    const auto* pb = reinterpret_cast<const unsigned char*>(&b);
+    return std::memcmp(pa, pb, at) == 0 && std::memcmp(pa + after, pb + after, sizeof(Draw) - after) == 0;
+}
+
 class Workers {
 public:
     ~Workers() { Stop(); }
@@ -782,6 +805,7 @@ public:
         n = std::clamp(n, 1, kMaxThreads);
         if (n == m_wanted) return;
         Stop();
+        if (n > 1) m_claims.Allocate();
         // The new workers' queue counts from 0 (Start): what was claimed before is forgotten.
         m_claims.Restart();
         m_timedQueue.clear();
@@ -799,6 +823,8 @@ public:
         if (m_here) {
             DrawPrimitive(d, q);
             ++m_stats.adaptedHere;
+            const Area a = AreaOf(d, q);
+            if (a.x0 <= a.x1 && a.y0 <= a.y1) m_hereArea += uint64_t(a.x1 - a.x0 + 1) * uint64_t(a.y1 - a.y0 + 1);
             return;
         }
         const Area a = AreaOf(d, q);
@@ -922,6 +948,7 @@ public:
         m_adaptation = a;
         m_trialLeft = 0;
         m_runLeft = 0;
+        m_windowFields = 0;
     }
 
     // A vertical blank: the adaptation's clock.
@@ -941,18 +968,37 @@ public:
                 if (here) ++m_stats.adaptTrialsHere;
                 SetHere(s, here);
                 m_runLeft = kAdaptRun;
+                m_trialArea = (DrawnArea() - m_areaMark) / kAdaptTrial;
+                m_areaMark = DrawnArea();
+                m_windowFields = 0;
             } else if (m_trialLeft % kAdaptStint == 0) {
                 SetHere(s, !m_here);
             }
             return;
         }
-        if (m_runLeft > 0 && --m_runLeft > 0) return;
+        if (m_runLeft > 0 && --m_runLeft > 0 && !DrawingGrew()) return;
+        if (m_runLeft > 0) ++m_stats.adaptRetrials;
+        m_runLeft = 0;
         // A comparison: stints of each way in turn, the workers first.
         m_trialNs[0] = m_trialNs[1] = 0;
         m_trialFields[0] = m_trialFields[1] = 0;
         m_trialLeft = kAdaptTrial;
+        m_areaMark = DrawnArea();
         SetHere(s, false);
     }
+
+    // Whether the last kAdaptWindow fields drew far more than the comparison's (the rectangles of
+    // the primitives drawn, either way): a comparison made over the menus, where neither way wins
+    // and the game's thread keeps the drawing, held through the play after them, where the
+    // workers drew twice as fast.
+    bool DrawingGrew() {
+        if (++m_windowFields < kAdaptWindow) return false;
+        const uint64_t area = DrawnArea(), perField = (area - m_areaMark) / kAdaptWindow;
+        m_areaMark = area;
+        m_windowFields = 0;
+        return perField > 4 * std::max(m_trialArea, kAdaptLeastArea);
+    }
+    uint64_t DrawnArea() const { return m_stats.queuedArea + m_hereArea; }
 
     // The wall time of the game thread's calls into the drawing, during a comparison.
     class TrialTimer {
@@ -986,20 +1032,35 @@ public:
     // commands used is given back for reuse.
     struct SharedDraw {
         Draw d;
-        size_t lastUse; // the last command queued with it
-        uint64_t serial; // a new one each time it takes a state
+        uint64_t version; // the latest registers' version that decoded to d (d.version the first)
+        size_t lastUse;   // the last command queued with it
+        uint64_t serial;  // a new one each time it takes a state
     };
     const SharedDraw& Shared(const Draw& d) {
         if (!m_shared.empty()) {
             SharedDraw& last = *m_shared.back();
             // The shortcuts' switches change without a new version (the tests draw both ways).
-            if (d.version != 0 && last.d.version == d.version && last.d.mem == d.mem && last.d.plain == d.plain &&
-                last.d.simple == d.simple && last.d.quick == d.quick) {
+            // Registers sent again with the values they held (a sprite's whole state goes before
+            // each sprite of the front end and the HUD: seven states in eight) decode to the same
+            // bytes, and share the state as one version would: each new one took most of a
+            // kilobyte until the workers had drawn it, 3 MB of them with the ring full.
+            if ((d.version != 0 && last.version == d.version && last.d.mem == d.mem && last.d.plain == d.plain &&
+                 last.d.simple == d.simple && last.d.quick == d.quick) ||
+                SameDecoding(last.d, d)) {
+                last.version = d.version;
                 last.lastUse = m_queued;
                 return last;
             }
         }
         ReleaseShared();
+        if (m_shared.size() >= kSharedMost) {
+            // Until the oldest is drawn: a frame needs a few hundred states at most, but nothing
+            // else bounds them.
+            ++m_stats.sharedWaits;
+            WaitUntil(m_shared.front()->lastUse + 1);
+            m_slowestSeen = Slowest();
+            ReleaseShared();
+        }
         std::unique_ptr<SharedDraw> kept;
         if (m_spare.empty()) {
             kept = std::make_unique<SharedDraw>();
@@ -1008,9 +1069,11 @@ public:
             m_spare.pop_back();
         }
         kept->d = d;
+        kept->version = d.version;
         kept->lastUse = m_queued;
         kept->serial = ++m_drawSerial;
         m_shared.push_back(std::move(kept));
+        m_stats.sharedKeptMost = std::max<uint64_t>(m_stats.sharedKeptMost, m_shared.size());
         return *m_shared.back();
     }
     // Gives back the shared states of commands every worker has passed, as last seen, and the
@@ -1135,6 +1198,7 @@ public:
         for (size_t w = 0; w < n; ++w) {
             uint64_t sum = 0;
             for (const auto& [position, ns] : m_state[w]->timed) sum += ns;
+            out.workerTimedNs[w] = sum;
             out.busiestNs = std::max(out.busiestNs, sum);
         }
     }
@@ -1211,6 +1275,7 @@ public:
         KeepTransfersBelow(kTransferBytesQueued - std::min(kTransferBytesQueued, t->bytes.size()));
         m_transfersInFlight.push_back({m_queued, t->bytes.size()});
         m_transferBytesInFlight += t->bytes.size();
+        m_stats.transferBytesMost = std::max<uint64_t>(m_stats.transferBytesMost, m_transferBytesInFlight);
         // The workers take turns, but where the rectangle meets one worker's queued parts alone
         // (a texture sent where the last one drawn with it was read by one band's worker), that
         // worker writes it after them, and no new segment is needed for it.
@@ -1241,14 +1306,21 @@ public:
     // copies it kept for them took more memory than everything else the workers need.
     void KeepTransfersBelow(size_t most) {
         const size_t slowest = m_slowestSeen;
+        bool waited = false;
         while (!m_transfersInFlight.empty() && (m_transfersInFlight.front().first < slowest || m_transferBytesInFlight > most)) {
             const auto [position, bytes] = m_transfersInFlight.front();
             if (position >= slowest) {
                 ++m_stats.transferWaits;
                 WaitUntil(position + 1);
+                waited = true;
             }
             m_transfersInFlight.pop_front();
             m_transferBytesInFlight -= bytes;
+        }
+        // What the wait let the workers write is given back now, before the next copy is made.
+        if (waited) {
+            m_slowestSeen = Slowest();
+            ReleaseShared();
         }
     }
 
@@ -1460,6 +1532,10 @@ private:
 
     void Start() {
         if (!m_threads.empty()) return;
+        // The workers allocate next to nothing, yet each came to hold a heap of the C library's
+        // own, some 70 KB of memory each: threads made from now on share the existing heaps.
+        static const bool shared = [] { return mallopt(M_ARENA_MAX, 1) == 1; }();
+        (void)shared;
         m_ring.resize(kRing);
         m_stop.store(false);
         m_pendingWork = 0;
@@ -1681,8 +1757,15 @@ private:
     std::vector<TimedCommand> m_timedQueue;
 
     int m_wanted = 1;
-    // The adaptation (FieldPassed): 4 stints of 4 fields each way, then the faster way for 10 s.
-    static constexpr int kAdaptStint = 4, kAdaptTrial = 32, kAdaptRun = 500;
+    // The adaptation (FieldPassed): 4 stints of 4 fields each way, then the faster way for 10 s,
+    // or until a window of fields draws four times the comparison's area (at least a tenth of a
+    // 640 x 512 screen a field).
+    static constexpr int kAdaptStint = 4, kAdaptTrial = 32, kAdaptRun = 500, kAdaptWindow = 16;
+    static constexpr uint64_t kAdaptLeastArea = 640 * 512 / 10;
+    uint64_t m_hereArea = 0;  // the rectangles' pixels of the primitives the adaptation drew here
+    uint64_t m_areaMark = 0;  // DrawnArea() at the start of the comparison or of the window
+    uint64_t m_trialArea = 0; // the last comparison's drawn area per field
+    int m_windowFields = 0;
     hw::gs::DrawingAdaptation m_adaptation = hw::gs::DrawingAdaptation::Off;
     bool m_here = false; // the game's thread draws, the workers sleep
     int m_trialLeft = 0, m_runLeft = 0;

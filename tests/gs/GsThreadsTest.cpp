@@ -156,3 +156,170 @@ TEST(GsThreads, DrawingMovedBetweenWorkersAndTheGamesThreadDrawsEachBoxOnce) {
             ExpectReds(frame, expected);
         }
 }
+
+namespace {
+
+// The workers see what is queued only when the game's thread waits for them, so that everything
+// below is queued before any of it is drawn, and what the queue keeps for it adds up.
+class QueuedUntilWaited {
+public:
+    explicit QueuedUntilWaited(int threads) {
+        gs::SetDrawingThreads(threads);
+        ResetAndSetUp();
+        hw::gs::detail::gPublishOnlyToWait = true;
+    }
+    ~QueuedUntilWaited() {
+        hw::gs::detail::gPublishOnlyToWait = false;
+        gs::SetDrawingThreads(1);
+    }
+    QueuedUntilWaited(const QueuedUntilWaited&) = delete;
+    QueuedUntilWaited& operator=(const QueuedUntilWaited&) = delete;
+};
+
+// Sprite k of the run: a box 40 x 24 somewhere on the frame, in a scissor of its own columns.
+struct ScissoredBox {
+    int x0, y0, x1, y1; // the box, x1 and y1 exclusive
+    int sx0, sx1;       // the scissor's columns, inclusive
+};
+ScissoredBox ScissoredBoxOf(int k) {
+    const int x0 = (k * 37) % 460, y0 = (k * 53) % 480;
+    return {x0, y0, x0 + 40, y0 + 24, x0 + k % 7, x0 + 20 + k % 11};
+}
+
+} // namespace
+
+// More primitives than the queue keeps decoded states for, each in a scissor of its own and
+// each sent its scissor twice (the second time with the values it holds, as the front end sends a
+// sprite's whole state before each sprite): the game's thread waits for the workers rather than
+// keep more than 256 states, the repeated scissor shares its state, and every sprite draws in its
+// own scissor, counted into each pixel's red.
+TEST(GsThreads, QueuedStatesStayFewAndEachPrimitiveDrawsWithItsOwn) {
+    constexpr int kSprites = 300;
+    std::vector<uint32_t> expected(512 * 512, 0);
+    for (int k = 0; k < kSprites; ++k) {
+        const ScissoredBox b = ScissoredBoxOf(k);
+        for (int y = b.y0; y < b.y1; ++y)
+            for (int x = std::max(b.x0, b.sx0); x < b.x1 && x <= b.sx1; ++x) expected[size_t(y) * 512 + size_t(x)] += 1;
+    }
+    for (int threads : {2, 4, 8}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        QueuedUntilWaited queue(threads);
+        const gs::DrawingStats before = gs::DrawingStatsNow();
+        Packet p;
+        p.Ad(gs::ALPHA_1, Alpha(0, 2, 2, 1, 128));
+        for (int k = 0; k < kSprites; ++k) {
+            const ScissoredBox b = ScissoredBoxOf(k);
+            const uint64_t scissor = Scissor(uint32_t(b.sx0), uint32_t(b.sx1), 0, 511);
+            p.Ad(gs::SCISSOR_1, scissor).Ad(gs::SCISSOR_1, scissor);
+            AddBox(p, {b.x0, b.y0, b.x1, b.y1, 1}, false);
+        }
+        p.Send();
+        const std::vector<uint32_t> frame = ReadRect(PSMCT32, kFrameBlock, kFrameWidth, 0, 0, 512, 512);
+        const gs::DrawingStats after = gs::DrawingStatsNow();
+        EXPECT_EQ(after.queued - before.queued, uint64_t(kSprites));
+        EXPECT_GT(after.sharedWaits - before.sharedWaits, 0u) << "the queue never held too many states";
+        EXPECT_LE(after.sharedKeptMost, 256u);
+        ExpectReds(frame, expected);
+    }
+}
+
+namespace {
+
+constexpr uint32_t kTextureBlock = 0x3000; // past the frame's 768 rows and the depth buffer
+constexpr int kTextureSize = 128;          // 64 KiB of 32-bit texels
+
+// Texture k's texel (x, y), a word of its own.
+uint32_t TexelOf(int k, int x, int y) {
+    return uint32_t(k + 1) * 0x9E3779B1u ^ uint32_t(x) * 0x85EBCA77u ^ uint32_t(y) * 0xC2B2AE3Du;
+}
+
+} // namespace
+
+// Textures sent one after another into the blocks the sprite queued before each reads: every
+// transfer goes into the queue behind that sprite, and the game's thread keeps at most a
+// megabyte of their image data for the workers (24 textures of 64 KiB were queued before any was
+// drawn), waiting for them to write it instead. Each sprite copies its own texture one texel to a
+// pixel into its own place on the frame.
+TEST(GsThreads, TexturesQueuedBehindTheirReadersKeepAMegabyteAndEachSpriteShowsItsOwn) {
+    constexpr int kTextures = 24, kRows = 768;
+    for (int threads : {2, 4}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        QueuedUntilWaited queue(threads);
+        const gs::DrawingStats before = gs::DrawingStatsNow();
+        Packet()
+            .Ad(gs::SCISSOR_1, Scissor(0, 511, 0, kRows - 1)).Ad(gs::ZBUF_1, Zbuf(kZBlock / 32, PSMZ24, true))
+            .Ad(gs::TEX0_1, Tex0(kTextureBlock, kTextureSize / 64, PSMCT32, 7, 7, true, 1)).Ad(gs::TEX1_1, kNearest)
+            .Send();
+        // A packet a texture: a GIF tag loops at most 32,767 times.
+        for (int k = 0; k < kTextures; ++k) {
+            Packet p;
+            p.Ad(gs::BITBLTBUF, uint64_t(kTextureBlock) << 32 | uint64_t(kTextureSize / 64) << 48).Ad(gs::TRXPOS, 0)
+                .Ad(gs::TRXREG, uint64_t(kTextureSize) | uint64_t(kTextureSize) << 32).Ad(gs::TRXDIR, 0);
+            for (int y = 0; y < kTextureSize; ++y)
+                for (int x = 0; x < kTextureSize; x += 2)
+                    p.Ad(gs::HWREG, TexelOf(k, x, y) | uint64_t(TexelOf(k, x + 1, y)) << 32);
+            const int px = k % 4 * kTextureSize, py = k / 4 * kTextureSize;
+            p.Ad(gs::PRIM, 0x116).Ad(gs::RGBAQ, Rgba(0x80, 0x80, 0x80, 0x80))
+                .Ad(gs::UV, Uv(8, 8)).Ad(gs::XYZ2, Xyz(px * 16, py * 16, 0))
+                .Ad(gs::UV, Uv(kTextureSize * 16 + 8, kTextureSize * 16 + 8))
+                .Ad(gs::XYZ2, Xyz((px + kTextureSize) * 16, (py + kTextureSize) * 16, 0));
+            p.Send();
+        }
+        const std::vector<uint32_t> frame = ReadRect(PSMCT32, kFrameBlock, kFrameWidth, 0, 0, 512, kRows);
+        const gs::DrawingStats after = gs::DrawingStatsNow();
+        EXPECT_EQ(after.transfersQueued - before.transfersQueued, uint64_t(kTextures - 1));
+        EXPECT_GT(after.transferWaits - before.transferWaits, 0u);
+        EXPECT_LE(after.transferBytesMost, uint64_t(1) << 20);
+        int wrong = 0;
+        for (int y = 0; y < kRows && wrong < 5; ++y)
+            for (int x = 0; x < 512 && wrong < 5; ++x) {
+                const int k = y / kTextureSize * 4 + x / kTextureSize;
+                const uint32_t want = TexelOf(k, x % kTextureSize, y % kTextureSize);
+                if (frame[size_t(y) * 512 + size_t(x)] != want) {
+                    ++wrong;
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") " << std::hex << frame[size_t(y) * 512 + size_t(x)]
+                                  << ", texture " << std::dec << k << "'s texel " << std::hex << want;
+                }
+            }
+    }
+}
+
+// The adaptation compares the two ways over 32 fields, then keeps the faster for 500, unless the
+// fields come to draw more than four times the comparison's area (counting at least a tenth of a
+// 640 x 512 screen a field): then it compares again at once. Sprites of W x H pixels each field,
+// lighter for the comparison and the window after it, heavier from the next window on: the
+// comparisons made do not depend on which way won, only on the areas.
+TEST(GsThreads, DrawingFourTimesHeavierThanTheComparisonStartsANewOne) {
+    struct Case {
+        const char* name;
+        int lightW, lightH, heavyW, heavyH;
+        uint64_t retrials;
+    };
+    const Case cases[] = {
+        {"nothing, then whole frames", 0, 0, 512, 512, 1},
+        {"below the least area, then four times it", 128, 128, 256, 512, 0},
+        {"below the least area, then more than four times it", 128, 128, 257, 512, 1},
+        {"a quarter frame, then four times it", 256, 256, 512, 512, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gs::SetDrawingThreads(2);
+        ResetAndSetUp();
+        gs::SetDrawingAdaptation(gs::DrawingAdaptation::Timed);
+        const gs::DrawingStats before = gs::DrawingStatsNow();
+        bool odd = false;
+        // The comparison starts at the first field and ends at the 33rd; the 48th ends the first
+        // window after it.
+        for (int field = 0; field < 100; ++field) {
+            const bool heavy = field >= 48;
+            const int w = heavy ? c.heavyW : c.lightW, h = heavy ? c.heavyH : c.lightH;
+            if (w > 0) Sprite(0, 0, w, h, Rgba(uint32_t(field), 0, 0, 0x80));
+            gs::FieldScanned(odd = !odd);
+        }
+        const gs::DrawingStats after = gs::DrawingStatsNow();
+        gs::SetDrawingAdaptation(gs::DrawingAdaptation::Off);
+        gs::SetDrawingThreads(1);
+        EXPECT_EQ(after.adaptRetrials - before.adaptRetrials, c.retrials);
+        EXPECT_EQ(after.adaptTrials - before.adaptTrials, 1 + c.retrials);
+    }
+}
