@@ -961,9 +961,11 @@ public:
         if (m_trialLeft > 0) {
             m_trialFields[m_here ? 1 : 0] += 1;
             if (--m_trialLeft == 0) {
-                // The same number of fields each way; the workers must win by a little, since a
-                // worker's CPU time also slows the game's thread beside it on a busy machine.
-                const bool here = m_trialNs[1] * 20 <= m_trialNs[0] * 21;
+                // The same number of fields each way; the game's thread must win by a little to
+                // take the drawing. A tie (light drawing, as over the menus) keeps the workers:
+                // measured over whole runs, ties given to the game's thread kept it drawing
+                // through the play after them, where steady workers drew twice as fast.
+                const bool here = m_trialNs[1] * 21 < m_trialNs[0] * 20;
                 ++m_stats.adaptTrials;
                 if (here) ++m_stats.adaptTrialsHere;
                 SetHere(s, here);

@@ -323,3 +323,20 @@ TEST(GsThreads, DrawingFourTimesHeavierThanTheComparisonStartsANewOne) {
         EXPECT_EQ(after.adaptTrials - before.adaptTrials, 1 + c.retrials);
     }
 }
+
+// A comparison over fields that draw nothing costs neither way any time: a tie, which keeps the
+// drawing on the workers (the game's thread must be faster to take it). Ties given to the game's
+// thread kept it drawing, over the menus' light fields, through the play after them.
+TEST(GsThreads, AComparisonThatTiesKeepsTheDrawingOnTheWorkers) {
+    gs::SetDrawingThreads(2);
+    ResetAndSetUp();
+    gs::SetDrawingAdaptation(gs::DrawingAdaptation::Timed);
+    const gs::DrawingStats before = gs::DrawingStatsNow();
+    bool odd = false;
+    for (int field = 0; field < 40; ++field) gs::FieldScanned(odd = !odd);
+    const gs::DrawingStats after = gs::DrawingStatsNow();
+    gs::SetDrawingAdaptation(gs::DrawingAdaptation::Off);
+    gs::SetDrawingThreads(1);
+    EXPECT_EQ(after.adaptTrials - before.adaptTrials, 1u);
+    EXPECT_EQ(after.adaptTrialsHere - before.adaptTrialsHere, 0u);
+}
