@@ -3,10 +3,15 @@
 #pragma once
 
 #include "archive/ArchiveWriter.h"
+#include "Sound/ee/BankLoader.h"
+#include "Sound/ee/SoundAdmin.h"
+#include "SoundObj/SoundObj.h"
 #include "System/FEFile.h"
 #include "System/FileCache.h"
 #include "System/Heap/Heap.h"
 #include "System/IMG.h"
+#include "System/IOPHeap/RemoteHeap.h"
+#include "System/System.h"
 #include "hw/clock.h"
 #include "hw/disc.h"
 #include "sce/fileio.h"
@@ -49,6 +54,7 @@ protected:
     }
 
     static void ResetFileLayer() {
+        ReleaseHeapSingletons();
         FEClose(FE_FILE_HANDLE);
         FlushFileCache();
         IMGShutdown();
@@ -56,6 +62,32 @@ protected:
         hw::cdvd::Reset();
         hw::SetRetryCap(50);
         HeapInit();
+        RestartHandlesIfFree();
+    }
+
+    // The game keeps some of its objects on the game heap behind statics that outlive a test: the
+    // sound one-shots that delete themselves only when a frame's sound tick sees them end, the
+    // sound administrator, the bank loader a mission's load takes for its cars' sound files, and
+    // the I/O processor's heap client they bind. They go, as the game lets them go, before the
+    // heap starts over: left, the next test in the same process would take them up again inside
+    // its fresh heap (or through a binding to an I/O processor since reset).
+    static void ReleaseHeapSingletons() {
+        SoundObjBase::list_delete_self_deletes();
+        SoundAdmin::release();
+        CSoundLoader::release();
+        CRemoteHeap::release();
+    }
+
+    // The handle table hands out the most recently released slot first, and a broadcast (the
+    // initial update among others) visits slots in order: what an earlier test made and deleted
+    // would decide the order in which this one's objects hear it. With nothing alive the table
+    // starts over, as it is when the program starts.
+    static void RestartHandlesIfFree() {
+        if (!g_pSystem) return;
+        CHandleManager& handles = g_pSystem->m_Handles;
+        for (int i = 0; i < handles.GetNumHandles(); ++i)
+            if (handles.GetHandle(i)->pClass) return;
+        handles.Initialize();
     }
 
     // Writes KESTRAVA.IMG from the entries; returns the image.

@@ -1,8 +1,9 @@
 // A disc with mission files written by the mission writer, the system's own mission and handle
-// table, and recorder classes put at the head of the class registry for the names a test needs,
-// so they answer in place of whatever class has that name.
+// table, and recorder classes put at the head of the class registry for the names a test needs
+// while each test runs, so they answer in place of whatever class has that name.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@
 #include "System/Director/GameState.h"
 #include "System/System.h"
 #include "mps/MpsWriter.h"
+
+// The class registry's head (System/ClassInfo.cpp).
+extern CClassInfo* __gpClassList;
 
 namespace kvtest {
 
@@ -45,6 +49,34 @@ public:
     }
 };
 
+// Takes a class out of the registry (the game only ever adds to it).
+inline void UnlinkClass(CClassInfo* info) {
+    for (CClassInfo** link = &__gpClassList; *link; link = &(*link)->pNextInfo)
+        if (*link == info) {
+            *link = info->pNextInfo;
+            info->pNextInfo = nullptr;
+            return;
+        }
+}
+
+// The recorder classes, made once and put at the registry's head for each mission test.
+inline const std::array<CClassInfo*, 6>& Recorders() {
+    // A plain array, never destroyed: the classes stay reachable while they are out of the registry.
+    static const std::array<CClassInfo*, 6> s_infos = [] {
+        std::array<CClassInfo*, 6> infos{};
+        size_t i = 0;
+        for (const char* name : {"Car", "CAIPath", "CStartNode", "CTimerNode", "CCompleteNode", "CTriggerNode"}) {
+            const bool node = name[0] == 'C' && std::string(name).find("Node") != std::string::npos;
+            CClassInfo* info = node ? static_cast<CClassInfo*>(new TClassInfo<CRecorderNode>(name, "CMissionNode", g_NoClassProperties))
+                                    : new TClassInfo<CRecorderActor>(name, "CBaseObject", g_NoClassProperties);
+            UnlinkClass(info); // registered by its making; each test's SetUp puts it back
+            infos[i++] = info;
+        }
+        return infos;
+    }();
+    return s_infos;
+}
+
 class MissionTest : public DiscTest {
 protected:
     void SetUp() override {
@@ -55,22 +87,15 @@ protected:
         gs_dwStateParam = 0;
         userOptions.m_bWrongWayLock = 0;
         mission()->m_iLastPromptR = 0;
-        static bool registered = [] {
-            for (const char* name : {"Car", "CAIPath", "CStartNode", "CTimerNode", "CCompleteNode", "CTriggerNode"}) {
-                const bool node = name[0] == 'C' && std::string(name).find("Node") != std::string::npos;
-                if (node)
-                    new TClassInfo<CRecorderNode>(name, "CMissionNode", g_NoClassProperties);
-                else
-                    new TClassInfo<CRecorderActor>(name, "CBaseObject", g_NoClassProperties);
-            }
-            return true;
-        }();
-        (void)registered;
+        for (CClassInfo* info : Recorders()) RegisterClass(info);
     }
     void TearDown() override {
         mission()->Unload();
         mission()->m_bRecording = 1;
         userOptions = InitialUserOptions();
+        // The recorders step aside, so that a later test of the same process makes the game's own
+        // classes of these names.
+        for (CClassInfo* info : Recorders()) UnlinkClass(info);
         DiscTest::TearDown();
     }
 
