@@ -39,6 +39,14 @@ inline void StartRendererOnGs(uint32_t background) {
     setRenderingGame(true);
 }
 
+// The renderer put down after a pixel test, so that a later test of the same process finds none:
+// no vertical-blank handler left to start a frame, and no frame start pending, from display lists
+// in memory that has since been handed out again.
+inline void StopRendererOnGs() {
+    PowerOnMachine();
+    startDMAChainNow = false;
+}
+
 // The frame being built sent (one frame start sends it, the next waits it out), its transfer let
 // finish, and the 512 x 512 frame's colours read back, row by row.
 inline std::vector<uint32_t> SendFrameAndRead() {

@@ -20,6 +20,7 @@
 #include "fep/SampleMenus.h"
 #include "font/FontWriter.h"
 #include "saves/SaveFileWriter.h"
+#include "Screenshots.h"
 #include "tsc/TscWriter.h"
 
 namespace {
@@ -184,14 +185,7 @@ protected:
         ASSERT_EQ(game.Wait(), 0) << game.Err();
         log = game.Out();
     }
-    tsc::Image Shot(int tick) {
-        char name[32];
-        std::snprintf(name, sizeof name, "frame-%06d.png", tick);
-        tsc::Image image;
-        std::string why;
-        EXPECT_TRUE(tsc::ReadPng((root / "shots" / name).string(), image, why)) << why;
-        return image;
-    }
+    tsc::Image Shot(int tick) { return kvtest::ShotAt(root / "shots", tick, 1); }
     void CheckScreen(int tick, const std::string& label) {
         SCOPED_TRACE(label + " at tick " + std::to_string(tick));
         const tsc::Image shot = Shot(tick);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Process.h"
+#include "Screenshots.h"
 #include "ShotPlan.h"
 #include "TextCells.h"
 #include "fep/SampleMenus.h"
@@ -56,15 +57,7 @@ struct RecordedRun {
     }
     // The ticks are those a screenshot every kEvery ticks would have pictured.
     static int ShotTick(int tick) { return tick / kEvery * kEvery; }
-    tsc::Image Shot(int tick) const {
-        tick = ShotTick(tick);
-        char name[32];
-        std::snprintf(name, sizeof name, "frame-%06d.png", tick);
-        tsc::Image image;
-        std::string why;
-        if (!tsc::ReadPng((root / "shots" / name).string(), image, why)) ADD_FAILURE() << why;
-        return image;
-    }
+    tsc::Image Shot(int tick) const { return kvtest::ShotAt(root / "shots", tick, kEvery); }
 };
 
 RecordedRun* g_run = nullptr;

@@ -15,6 +15,7 @@
 #include "GameRun.h"
 #include "MenuPicture.h"
 #include "fep/SampleMenus.h"
+#include "Screenshots.h"
 
 namespace {
 
@@ -58,14 +59,7 @@ std::vector<Event> Events(const std::string& out) {
 
 class PauseMenuTest : public kvtest::GameRunTest {
 protected:
-    tsc::Image Shot(int tick) {
-        char name[32];
-        std::snprintf(name, sizeof name, "frame-%06d.png", tick);
-        tsc::Image image;
-        std::string why;
-        EXPECT_TRUE(tsc::ReadPng((root / "shots" / name).string(), image, why)) << why;
-        return image;
-    }
+    tsc::Image Shot(int tick) { return kvtest::ShotAt(root / "shots", tick, 1); }
 };
 
 TEST_F(PauseMenuTest, StartPausesTheStuntUnderTheMenuAndEachChoiceLeadsOn) {

@@ -18,6 +18,7 @@
 
 #include "PlayView.h"
 #include "Process.h"
+#include "Screenshots.h"
 #include "tsc/TscWriter.h"
 
 namespace {
@@ -88,11 +89,7 @@ protected:
         return game.Out();
     }
     tsc::Image Shot(int tick) {
-        char name[32];
-        std::snprintf(name, sizeof name, "frame-%06d.png", tick);
-        tsc::Image shot;
-        std::string why;
-        EXPECT_TRUE(tsc::ReadPng((root / "shots" / name).string(), shot, why)) << why;
+        tsc::Image shot = kvtest::ShotAt(root / "shots", tick, 1);
         EXPECT_EQ(shot.width, uint32_t(kW));
         return shot;
     }

@@ -18,6 +18,7 @@
 
 #include "PlayView.h"
 #include "Process.h"
+#include "Screenshots.h"
 #include "tsc/TscWriter.h"
 
 namespace {
@@ -85,14 +86,7 @@ protected:
         std::error_code ec;
         fs::remove_all(root, ec);
     }
-    tsc::Image Shot(int tick) {
-        char name[32];
-        std::snprintf(name, sizeof name, "frame-%06d.png", tick);
-        tsc::Image shot;
-        std::string why;
-        EXPECT_TRUE(tsc::ReadPng((root / "shots" / name).string(), shot, why)) << why;
-        return shot;
-    }
+    tsc::Image Shot(int tick) { return kvtest::ShotAt(root / "shots", tick, 1); }
     fs::path root;
 };
 

@@ -24,6 +24,7 @@
 #include "fep/ScoreProject.h"
 #include "font/FontWriter.h"
 #include "frontend/TextPlacement.h"
+#include "Screenshots.h"
 #include "tsc/LoadingPictures.h"
 #include "tsc/TscWriter.h"
 #include "xav/LicenceMovie.h"
@@ -105,8 +106,7 @@ struct RecordedRun {
     Shot Load(int tick) const {
         Shot s;
         s.tick = tick;
-        std::string why;
-        if (!tsc::ReadPng(Path(tick).string(), s.image, why)) ADD_FAILURE() << why;
+        s.image = kvtest::ShotAt(root / "shots", tick, 1);
         return s;
     }
     // The last screenshot taken at or before tick.

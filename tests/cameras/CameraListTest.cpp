@@ -43,6 +43,10 @@ class CameraList : public kvtest::CameraScene {
 protected:
     void TearDown() override {
         list.Destroy();
+        // The camera the list made lives until the play's world goes, which a test has not: left
+        // registered, it would hear the next test's broadcasts from a heap started over.
+        if (list.m_hOwnCamera && GetLiveHandle(list.m_hOwnCamera)) g_pSystem->DeleteObject(list.m_hOwnCamera);
+        list.m_hOwnCamera = nullptr;
         hw::trace::Enable(false);
         CameraScene::TearDown();
     }
@@ -219,7 +223,6 @@ TEST_F(CameraList, FollowingTheListMakesACameraOnlyAtEachCutAndDeletesOnlyItsOwn
     EXPECT_NE(GetLiveHandle(hManagers), nullptr) << "a camera the list did not make is never deleted";
     const MAv3 chase = GetObjectPosition(g_pSystem->GetCamera());
     EXPECT_NEAR((chase - MAv3(-5, 2, 0)).length(), 0.0f, 1e-5f) << "the chase camera without a car keeps the entry's place";
-    // Its camera is deleted when it goes; the list owns it.
     g_pSystem->SetCamera(nullptr);
 }
 

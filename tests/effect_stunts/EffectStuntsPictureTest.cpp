@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Screenshots.h"
 #include "Sfx/SfxTuning.h"
 #include "Sfx/SfxWheelSpray.h"
 #include "app/GameRun.h"
@@ -69,12 +70,7 @@ protected:
         kvtest::Child game = Run({"--mission", "London/fxfire.mps:London/stunt2.mps", "--input", Script(), "--frames", std::to_string(playTick + f),
                                   "--screenshots", dir.string(), "--screenshot-every", "100000"});
         EXPECT_EQ(game.Wait(), 0) << game.Err();
-        char name[32];
-        std::snprintf(name, sizeof name, "frame-%06d.png", playTick + f);
-        tsc::Image shot;
-        std::string why;
-        EXPECT_TRUE(tsc::ReadPng((dir / name).string(), shot, why)) << why;
-        return shot;
+        return kvtest::ShotAt(dir, playTick + f, 1);
     }
     static std::string Script() { return std::string(KV_SOURCE_DIR) + "/data/scripts/stunts/London/fxfire.txt"; }
 };

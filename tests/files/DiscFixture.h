@@ -38,6 +38,14 @@ inline std::vector<uint8_t> Pattern(size_t n, uint8_t seed = 0) {
 
 class DiscTest : public ::testing::Test {
 protected:
+    DiscTest() : m_uHeapReports(HeapReports()) {}
+    // The heap only prints what it refuses (a block freed twice, or into a heap started over since
+    // it was handed out): the test that made it do so fails, once every fixture above this one has
+    // torn down and every member has gone.
+    ~DiscTest() override {
+        EXPECT_EQ(HeapReports(), m_uHeapReports) << "the game heap refused a free or a link: its report is in the output";
+    }
+
     void SetUp() override {
         static std::atomic<int> counter{0};
         root = std::filesystem::temp_directory_path() /
@@ -108,6 +116,9 @@ protected:
     }
 
     std::filesystem::path root;
+
+private:
+    unsigned m_uHeapReports;
 };
 
 } // namespace kvtest

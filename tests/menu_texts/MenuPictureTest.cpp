@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Screenshots.h"
 #include "Frontend/FECommands.h"
 #include "Process.h"
 #include "app/ShotPlan.h"
@@ -46,14 +47,7 @@ constexpr int kNoticeTick = 1170;
 struct Tour {
     fs::path root;
     std::string error;
-    tsc::Image Shot(int tick) const {
-        char name[32];
-        std::snprintf(name, sizeof name, "frame-%06d.png", tick);
-        tsc::Image image;
-        std::string why;
-        if (!tsc::ReadPng((root / "shots" / name).string(), image, why)) ADD_FAILURE() << why;
-        return image;
-    }
+    tsc::Image Shot(int tick) const { return kvtest::ShotAt(root / "shots", tick, 1); }
 };
 Tour* g_tour = nullptr;
 

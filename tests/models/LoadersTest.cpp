@@ -6,6 +6,11 @@
 #include "ModelsFixture.h"
 #include "Renderer/Geometry.h"
 #include "gps/GpsWriter.h"
+#include "heap/HeapWalk.h"
+
+#include <functional>
+#include <string>
+#include <vector>
 
 using namespace kvtest;
 
@@ -27,4 +32,42 @@ TEST_F(ModelsTest, KvcheckLoadersAcceptWriterFilesAndGiveReasonsForDamage) {
     EXPECT_EQ(model->buffer[0].geometry->numEntries, 24u); // three quads and two end triangles
     EXPECT_FALSE(kvcheck::LoadGps(file.data(), 200, &model, error));
     EXPECT_NE(error, "");
+}
+
+// The loaders keep their last file's block until their next call. A caller that starts the heap
+// over in between (as the tests do) took those blocks back with the rest: the next call frees
+// nothing a second time and leaves a sound heap.
+TEST_F(ModelsTest, KvcheckLoadersForgetTheirBlocksWhenTheHeapStartsOver) {
+    const std::vector<uint8_t> set = Write(OneTextureSet(tsc::Format::T8, 32, 32));
+    gps::ModelDesc m;
+    m.buffers.push_back({3, gps::Ramp(2, 1, 4)});
+    const std::vector<uint8_t> file = gps::WriteGps({m});
+    struct Case {
+        const char* what;
+        std::function<bool()> load;
+    };
+    const Case cases[] = {
+        {"texture set",
+         [&] {
+             SCompiledTsdHeader* h = nullptr;
+             std::string error;
+             return kvcheck::LoadTsc(set.data(), set.size(), &h, error);
+         }},
+        {"geometry export and its one-material table",
+         [&] {
+             RendererModel* model = nullptr;
+             std::string error;
+             return kvcheck::LoadGps(file.data(), file.size(), &model, error);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.load());
+        HeapInit();
+        testing::internal::CaptureStdout();
+        const bool loaded = c.load();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the heap reported a free";
+        EXPECT_TRUE(loaded);
+        EXPECT_TRUE(heaptest::WalkHeap());
+    }
 }

@@ -95,12 +95,15 @@ protected:
         ASSERT_TRUE(g_pSystem->CreatePhysicsEngine(16, 8, false));
         Reset();
     }
+    // The reverse of SetUp: the mission's effects and sounds let go first, and everything this test
+    // put on the game heap is freed before the bench starts the heap over, never into the next heap.
     void TearDown() override {
+        End();
         delete gSfxExplosion;
         gSfxExplosion = nullptr;
-        NodeBench::TearDown();
-        g_pSystem->DestroyPhysicsEngine();
         m_pSounds.reset();
+        g_pSystem->DestroyPhysicsEngine();
+        NodeBench::TearDown();
     }
     std::unique_ptr<kvtest::ImpactProbe> m_pSounds;
     // Forgets what the shared effects, sounds and pedestrians were told.

@@ -68,6 +68,7 @@ protected:
         delete m_renderer;
         defaultBackgroundColour_g = 0;
         CBase::m_uGameFrame = 0;
+        kvtest::StopRendererOnGs();
     }
 
     std::vector<uint32_t> Draw(CAnimatedNPC& body, const MAm4& place)

@@ -9,6 +9,7 @@
 #include "Frontend/UserOptions.h"
 #include "Mission/PropSeams.h"
 #include "Renderer/FrontEnd.h"
+#include "Sfx/SfxDriver.h"
 #include "Sfx/SfxRand.h"
 #include "Sfx/SfxServices.h"
 #include "Sound/ee/CrashSound.h"
@@ -106,6 +107,13 @@ protected:
         CMission::GetInstance()->Reset();
         CBase::ResetGameFrame();
         m_pImpacts.reset();
+        // The shared effects go as the game lets them go, after the cars that hold shadow slots in
+        // them and before the heap starts over: left, the next test's cars would take slots from
+        // a pool in freed memory.
+        for (HOBJECT h : m_cars)
+            g_pSystem->DeleteObject(h);
+        m_cars.clear();
+        TerminateSfx();
         CarScene::TearDown();
     }
     // A post-collision contact at the car's top (far from every dent box, on the x = z = 0 line).

@@ -59,6 +59,17 @@ HeapBlocks::~HeapBlocks() {
         if (p) HeapFree(p);
 }
 
+void* KeptBlock::Keep(void* block) {
+    p = block;
+    heapStart = HeapStarts();
+    return p;
+}
+
+void KeptBlock::Release() {
+    if (p && heapStart == HeapStarts()) HeapFree(p);
+    p = nullptr;
+}
+
 bool LoadArchive(const uint8_t* data, size_t size, std::string& error) {
     GameReady();
     static PrivateDisc disc;

@@ -16,21 +16,20 @@ namespace kvcheck {
 
 namespace {
 
-void* g_pGps = nullptr;
-void* g_pOneMaterial = nullptr;
+KeptBlock g_gps;
+KeptBlock g_oneMaterial;
 
 // A table of one material without substances: models then draw untextured. Made afresh with each
 // file (and freed with it), so that a game heap started over between two checks leaves no table
 // behind that points into it.
 const Tsm* OneMaterial() {
     constexpr unsigned kMaterialAt = 16; // the table's 8 bytes, the material on a quadword
-    auto* p = static_cast<unsigned char*>(HeapAllocate(kMaterialAt + sizeof(Material), 16));
+    auto* p = static_cast<unsigned char*>(g_oneMaterial.Keep(HeapAllocate(kMaterialAt + sizeof(Material), 16)));
     if (!p) return nullptr;
     std::memset(p, 0, kMaterialAt + sizeof(Material));
     auto* t = reinterpret_cast<Tsm*>(p);
     t->numMaterials = 1;
     t->material[0] = reinterpret_cast<Material*>(p + kMaterialAt);
-    g_pOneMaterial = p;
     return t;
 }
 
@@ -39,9 +38,8 @@ const Tsm* OneMaterial() {
 bool LoadGps(const uint8_t* data, size_t size, RendererModel** model, std::string& error,
              const SCompiledTsdHeader* set) {
     GameReady();
-    HeapFree(g_pGps);
-    HeapFree(g_pOneMaterial);
-    g_pGps = g_pOneMaterial = nullptr;
+    g_gps.Release();
+    g_oneMaterial.Release();
     *model = nullptr;
     if (size > 0x7FFFFFFFu) {
         error = "the file is larger than the console's memory";
@@ -49,7 +47,9 @@ bool LoadGps(const uint8_t* data, size_t size, RendererModel** model, std::strin
     }
     CMemoryStream stream;
     stream.Open(const_cast<uint8_t*>(data), static_cast<unsigned>(size));
-    *model = loadLod0FromExport(&stream, set ? tsm(set) : OneMaterial(), &g_pGps);
+    void* block = nullptr;
+    *model = loadLod0FromExport(&stream, set ? tsm(set) : OneMaterial(), &block);
+    g_gps.Keep(block);
     stream.Close();
     if (*model) return true;
     error = geometryLastError();
@@ -73,7 +73,7 @@ bool CheckGps(const std::filesystem::path& file, const std::vector<uint8_t>& byt
     const char* kind = KindOf(file);
     if (!LoadGps(bytes.data(), bytes.size(), &m, error)) return report.Fail("%s: %s", kind, error.c_str());
     report.Record("%s", kind);
-    const auto* g = reinterpret_cast<const ConvertedGeometry*>(static_cast<uint8_t*>(g_pGps) + kGpsGeometryStart);
+    const auto* g = reinterpret_cast<const ConvertedGeometry*>(static_cast<uint8_t*>(g_gps.p) + kGpsGeometryStart);
     for (u32 i = 0; i < g->numRendererModels; ++i) {
         const RendererModel* x = g->model[i].get();
         report.Record("model %u: %u buffer(s), flags 0x%02x, scale %g %g %g", i, x->numBuffers, x->objectFlags,

@@ -19,7 +19,7 @@
 namespace kvcheck {
 
 namespace {
-void* g_pMission = nullptr;
+KeptBlock g_mission;
 
 constexpr u8 kClassAnimCar = 28, kClassCharacterPath = 9;
 constexpr u8 kClassAnimProp = 18, kClassTargetAnimator = 29, kClassCullingSphere = 30;
@@ -33,20 +33,18 @@ s32 I32(const uint8_t* p, u32 off) {
 
 bool LoadMissionImage(const uint8_t* data, size_t size, MissionLayout& layout, std::string& error, uint8_t** block) {
     GameReady();
-    // Some checks start the heap over; a block that is no longer the heap's is not freed again.
-    if (g_pMission && HeapFind(g_pMission)) HeapFree(g_pMission);
-    g_pMission = nullptr;
-    if (size == 0 || size > 0x01000000u || !(g_pMission = HeapAllocate(static_cast<unsigned>(size), 16))) {
+    g_mission.Release();
+    if (size == 0 || size > 0x01000000u || !g_mission.Keep(HeapAllocate(static_cast<unsigned>(size), 16))) {
         error = "the file does not fit in the game heap (" + std::to_string(size) + " bytes)";
         return false;
     }
-    std::memcpy(g_pMission, data, size);
+    std::memcpy(g_mission.p, data, size);
     const char* why = "";
-    if (!MissionLoadImage(static_cast<u8*>(g_pMission), static_cast<unsigned>(size), &layout, &why)) {
+    if (!MissionLoadImage(static_cast<u8*>(g_mission.p), static_cast<unsigned>(size), &layout, &why)) {
         error = why;
         return false;
     }
-    if (block) *block = static_cast<uint8_t*>(g_pMission);
+    if (block) *block = static_cast<uint8_t*>(g_mission.p);
     return true;
 }
 

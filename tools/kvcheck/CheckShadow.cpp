@@ -13,28 +13,27 @@
 namespace kvcheck {
 
 namespace {
-void* g_pShadow = nullptr;
+KeptBlock g_shadow;
 } // namespace
 
 bool LoadShadow(const uint8_t* data, size_t size, ShadowModel** model, std::string& error, const ShadowFile** file) {
     GameReady();
-    HeapFree(g_pShadow);
-    g_pShadow = nullptr;
+    g_shadow.Release();
     *model = nullptr;
     if (file) *file = nullptr;
     if (size > (16u << 20)) {
         error = "the file is larger than any shadow the game loads";
         return false;
     }
-    g_pShadow = HeapAllocate(static_cast<unsigned>(size ? size : 1), 16);
-    if (!g_pShadow) {
+    g_shadow.Keep(HeapAllocate(static_cast<unsigned>(size ? size : 1), 16));
+    if (!g_shadow.p) {
         error = "no room for the file";
         return false;
     }
     // A stand-alone file is read as the game reads one, whatever its id (nothing gives the id a
     // value). Bytes that are no shadow file are read as a bare model, the form packages embed.
-    if (size) std::memcpy(g_pShadow, data, size);
-    auto* f = static_cast<ShadowFile*>(g_pShadow);
+    if (size) std::memcpy(g_shadow.p, data, size);
+    auto* f = static_cast<ShadowFile*>(g_shadow.p);
     if (resolvePointers(f, static_cast<unsigned>(size))) {
         *model = hw::ToHost<ShadowModel>(f->model);
         if (file) *file = f;
@@ -42,9 +41,9 @@ bool LoadShadow(const uint8_t* data, size_t size, ShadowModel** model, std::stri
     }
     const std::string asFile = shadowLastError();
     // From a fresh copy, so the model is read from the file's own bytes whatever the first try did.
-    if (size) std::memcpy(g_pShadow, data, size);
-    if (resolvePointers(static_cast<ShadowModel*>(g_pShadow), static_cast<unsigned>(size))) {
-        *model = static_cast<ShadowModel*>(g_pShadow);
+    if (size) std::memcpy(g_shadow.p, data, size);
+    if (resolvePointers(static_cast<ShadowModel*>(g_shadow.p), static_cast<unsigned>(size))) {
+        *model = static_cast<ShadowModel*>(g_shadow.p);
         return true;
     }
     error = "neither a shadow file (" + asFile + ") nor a shadow model (" + shadowLastError() + ")";

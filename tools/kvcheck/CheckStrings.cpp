@@ -12,25 +12,24 @@ namespace kvcheck {
 
 namespace {
 // The relocated copy the table points into, kept until the next load.
-void* g_pStrings = nullptr;
+KeptBlock g_strings;
 } // namespace
 
 bool LoadStrings(const uint8_t* data, size_t size, CStringTable& table, std::string& error, _tagSTRINGTABLE** where) {
     GameReady();
     table.Shutdown();
-    HeapFree(g_pStrings);
-    g_pStrings = nullptr;
+    g_strings.Release();
     if (size < sizeof(_tagSTRINGTABLE)) {
         error = "the table is shorter than its count (" + std::to_string(size) + " bytes)";
         return false;
     }
-    if (size > 0x7FFFFFFFu || !(g_pStrings = HeapAllocate(static_cast<unsigned>(size)))) {
+    if (size > 0x7FFFFFFFu || !g_strings.Keep(HeapAllocate(static_cast<unsigned>(size)))) {
         error = "the table does not fit in the game heap (" + std::to_string(size) + " bytes)";
         return false;
     }
-    std::memcpy(g_pStrings, data, size);
-    if (where) *where = static_cast<_tagSTRINGTABLE*>(g_pStrings);
-    if (table.Initialize(static_cast<_tagSTRINGTABLE*>(g_pStrings), static_cast<unsigned>(size))) return true;
+    std::memcpy(g_strings.p, data, size);
+    if (where) *where = static_cast<_tagSTRINGTABLE*>(g_strings.p);
+    if (table.Initialize(static_cast<_tagSTRINGTABLE*>(g_strings.p), static_cast<unsigned>(size))) return true;
     error = CStringTable::GetLastRefusal();
     return false;
 }

@@ -11,20 +11,19 @@
 namespace kvcheck {
 
 namespace {
-void* g_pTsc = nullptr;
+KeptBlock g_tsc;
 } // namespace
 
 bool LoadTsc(const uint8_t* data, size_t size, SCompiledTsdHeader** set, std::string& error) {
     GameReady();
-    HeapFree(g_pTsc);
-    g_pTsc = nullptr;
+    g_tsc.Release();
     *set = nullptr;
-    if (size > 0x7FFFFFFFu || !(g_pTsc = HeapAllocate(size ? static_cast<unsigned>(size) : 1, kTscBlockAlignment))) {
+    if (size > 0x7FFFFFFFu || !g_tsc.Keep(HeapAllocate(size ? static_cast<unsigned>(size) : 1, kTscBlockAlignment))) {
         error = "the set does not fit in the game heap (" + std::to_string(size) + " bytes)";
         return false;
     }
-    if (size) std::memcpy(g_pTsc, data, size);
-    *set = resolvePointers(static_cast<SCompiledTsdHeader*>(g_pTsc), static_cast<unsigned>(size));
+    if (size) std::memcpy(g_tsc.p, data, size);
+    *set = resolvePointers(static_cast<SCompiledTsdHeader*>(g_tsc.p), static_cast<unsigned>(size));
     if (*set) return true;
     error = tscLastError();
     return false;

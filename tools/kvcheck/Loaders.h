@@ -40,6 +40,16 @@ struct HeapBlocks {
     HeapBlocks& operator=(const HeapBlocks&) = delete;
 };
 
+// A game-heap block a loader keeps for its caller until its next call. A caller may start the heap
+// over in between (the tests do): the block went with the old heap and is forgotten, never freed
+// into the new one, where its address may be another owner's.
+struct KeptBlock {
+    void* p = nullptr;
+    unsigned heapStart = 0;
+    void* Keep(void* block); // the block, noted with the heap's start
+    void Release();          // freed if the heap has not started over since it was kept
+};
+
 // archive: the bytes become the disc's KESTRAVA.IMG in a private disc folder, and the directory
 // is read with IMGCheckArchive, as start-up does. On success IMG_fileList / IMG_nFiles hold it.
 bool LoadArchive(const uint8_t* data, size_t size, std::string& error);

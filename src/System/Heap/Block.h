@@ -49,6 +49,8 @@ static_assert(sizeof(Block) == 32, "the heap's sizes and statistics count a 32-b
 // Prints "Assertion failed in file %s, line %d (%s).\n" and returns; the caller refuses the
 // operation instead of halting, so a debug run reports the fault and goes on.
 void HeapAssertFailed(const char* pFile, int iLine, const char* pExpression);
+// How many such reports the heap has made since the program started.
+unsigned HeapReports();
 
 #ifndef NDEBUG
 #define HEAP_ASSERT(file, expr) ((expr) ? true : (HeapAssertFailed(file, __LINE__, #expr), false))

@@ -74,7 +74,14 @@ bool FreeIsValid(void* p) {
 
 } // namespace
 
+namespace {
+unsigned s_uHeapStarts = 0;
+} // namespace
+
+unsigned HeapStarts() { return s_uHeapStarts; }
+
 void HeapInit() {
+    ++s_uHeapStarts;
     // Starting over takes back every block and slot: no listing may vouch for their bytes.
     if (gHeapSmallTable) RelocatedForget(gHeapSmallTable, kHeapSmallTableSize);
     RelocatedForget(hw::ToHost<u8>(hw::kHeapBase), HeapEnd() - hw::kHeapBase);

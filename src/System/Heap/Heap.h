@@ -15,6 +15,9 @@ typedef unsigned __int128 u128;
 
 // Makes the whole area one free block and empties the pools. May be called again to start over.
 void HeapInit();
+// How many times the heap has started (HeapInit): a block handed out before the last start went
+// with it, and its address may since have been handed to another owner.
+unsigned HeapStarts();
 
 // 0 when there is no space. line and owner name the requester and are not stored. The bytes are
 // left as they were: a caller that reads what it has not written asks for HeapAllocateZeroed.
