@@ -34,6 +34,7 @@ struct DisplayState {
     // The game time each whole second of wall time played (--pace-report), from the first tick.
     std::vector<uint64_t> paceNs;
     uint64_t paceMarkNs = 0;
+    uint64_t paceWallNs = 0, pacePlayedNs = 0; // wall and game time at the last tick
     long presents = 0;
 };
 
@@ -93,16 +94,24 @@ void OnTick(CSystem* pSystem) {
     }
 }
 
-// Each wall-clock second that ended since the last tick gets the game time played in it.
+// Each wall-clock second that ended since the last tick gets the game time played in it. A tick
+// may span several seconds (a load's disc reads advance the game's time in one tick, and the pace
+// then sleeps them out): its game time is shared along the wall time it took, so that the seconds
+// after the first are not reported as playing nothing.
 void NotePace(DisplayState& s) {
     const uint64_t wall = uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                        std::chrono::steady_clock::now() - s.wallStart)
                                        .count());
     const uint64_t played = hw::NowNs() - s.virtualStart;
     while (wall >= (s.paceNs.size() + 1) * 1000000000ull) {
-        s.paceNs.push_back(played - s.paceMarkNs);
-        s.paceMarkNs = played;
+        const uint64_t end = (s.paceNs.size() + 1) * 1000000000ull;
+        const double share = wall > s.paceWallNs ? double(end - s.paceWallNs) / double(wall - s.paceWallNs) : 1.0;
+        const uint64_t at = s.pacePlayedNs + uint64_t(double(played - s.pacePlayedNs) * share);
+        s.paceNs.push_back(at - s.paceMarkNs);
+        s.paceMarkNs = at;
     }
+    s.paceWallNs = wall;
+    s.pacePlayedNs = played;
 }
 
 void ReportPace(const DisplayState& s) {
