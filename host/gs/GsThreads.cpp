@@ -990,9 +990,9 @@ public:
     }
 
     // Whether the last kAdaptWindow fields drew far more than the comparison's (the rectangles of
-    // the primitives drawn, either way): a comparison made over the menus, where neither way wins
-    // and the game's thread keeps the drawing, held through the play after them, where the
-    // workers drew twice as fast.
+    // the primitives drawn, either way): a comparison the game's thread won over the menus' light
+    // fields would otherwise hold through the play after them, where the workers drew twice as
+    // fast.
     bool DrawingGrew() {
         if (++m_windowFields < kAdaptWindow) return false;
         const uint64_t area = DrawnArea(), perField = (area - m_areaMark) / kAdaptWindow;
