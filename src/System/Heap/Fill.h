@@ -45,24 +45,46 @@ inline void ZeroRangeWritten(u32 uFrom, u32 uTo) {
     if (gFrom >= gTo) gFrom = gTo = 0;
 }
 
-// From this size on a fill fetches ahead (a shorter one waits for only a few lines), up to a
-// block of this size (a longer one keeps the memory busy long enough on its own).
+// From this size on a carve fetches ahead (a shorter block's memory waits for only a few lines),
+// up to a block of this size (a longer one keeps the memory busy long enough on its own).
 constexpr u32 kFetchAheadFrom = 2048;
 constexpr u32 kFetchAheadMost = 8192;
 
-// A block of uNeed bytes was carved with its header at uHeader from the end of a free block whose
-// data starts at uFloor: fetches, for writing, the memory the block after the next one of the
-// same size would take.
-void FetchBelow(u32 uFloor, u32 uHeader, u32 uNeed);
+// First fit carves a run of long blocks one below the other, each from memory the heap last
+// touched a whole sweep ago, and the next ones lie just below the one carved: the memory that far
+// below it is fetched ahead, each line once, so that the fills and the callers' writes of the
+// next carves find it cached. Fetching only the block after the next (or only its first lines,
+// for a block the heap does not fill) left each pair waiting on most of its own memory
+// (kv_bench_heap, the zeroed and written pairs). Lines are fetched for reading, into the second
+// level of the cache: a line no other core holds comes in to be written without another trip,
+// and the nearest level is left to the caller's working set.
+constexpr u32 kFetchAheadSpan = 32768;
+// A carve that finds nothing fetched below it (the first of a run, a carve elsewhere) fetches
+// at most this much, the nearest first; the next carves catch up.
+constexpr u32 kFetchAheadBurst = 12288;
 
-// As FetchBelow for a long plain block, which the heap does not fill: only the first lines of
-// where the block after the next one would start (its header, on a page first fit has not
-// touched for a whole sweep of the heap), so that the header's write and the caller's first
-// writes there do not wait on memory from the start. Fetching the whole block saves no more for a
-// block its caller writes all over, and doubles the time of a pair whose block it does not write
-// (kv_bench_heap, the plain and written pairs).
-constexpr u32 kFetchStartBytes = 256;
-void FetchStartBelow(u32 uFloor, u32 uHeader, u32 uNeed);
+// The lines [uLow, uHigh) a carve fetches (empty when uLow == uHigh), and the fetched mark it
+// leaves, uLow.
+struct FetchLines {
+    u32 uLow;
+    u32 uHigh;
+};
+
+// A block was carved with its header at uHeader from the free block whose data starts at uFloor;
+// the lines from uFetchedTo up to the header (when it lies there, within the span) are fetched
+// already.
+inline FetchLines FetchAheadLines(u32 uFloor, u32 uHeader, u32 uFetchedTo) {
+    u32 uLow = (uHeader - uFloor > kFetchAheadSpan ? uHeader - kFetchAheadSpan : uFloor) & ~63u;
+    const u32 uHigh = uFetchedTo >= uLow && uFetchedTo <= uHeader ? uFetchedTo : uHeader & ~63u;
+    if (uHigh - uLow > kFetchAheadBurst) uLow = uHigh - kFetchAheadBurst;
+    return {uLow, uHigh};
+}
+
+// Fetches FetchAheadLines for a carve and moves the mark. bZeroed: the next carves' blocks are
+// zeroed ones, and memory known to read zero needs no fill, so nothing there is waited for.
+void FetchAhead(u32 uFloor, u32 uHeader, bool bZeroed);
+// The heap started over: nothing is fetched.
+void FetchAheadForget();
 
 // Fills the block's data from p (16-byte aligned) with usedFill. A zero fill of 256 bytes or more
 // writes exactly n bytes; a shorter one, or any fill with another pattern, writes whole quadwords

@@ -94,6 +94,7 @@ void HeapInit() {
     static uint64_t s_uClearsSeen = 0;
     const uint64_t uClears = hw::ArenaClears();
     ZeroRangeReset(hw::kHeapBase + kHeaderSize, HeapEnd(), uClears != s_uClearsSeen);
+    FetchAheadForget();
     s_uClearsSeen = uClears;
     blockCount = 0;
 
@@ -155,12 +156,8 @@ namespace {
     b->actualSize = uRemainder;
     b->size = uRemainder;
     if (uAfter) reinterpret_cast<Block*>(reinterpret_cast<u8*>(n) + (uAfter - uHeader))->previous = uHeader;
-    if (bFill && FillNeeded(uData, uData + size)) {
-        if (size >= kFetchAheadFrom) FetchBelow(uFrom, uHeader, uActualSize);
-        FillBlock(n->Pointer(), size);
-    } else if (!bFill && size >= kFetchAheadFrom) {
-        FetchStartBelow(uFrom, uHeader, uActualSize);
-    }
+    if (size >= kFetchAheadFrom && uActualSize <= kFetchAheadMost) FetchAhead(uFrom, uHeader, bFill);
+    if (bFill && FillNeeded(uData, uData + size)) FillBlock(n->Pointer(), size);
     // The caller writes the block, and the header is written already.
     ZeroRangeWritten(uHeader, uData + uActualSize);
     ++numUsedBlocks;
