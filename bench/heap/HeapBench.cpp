@@ -5,7 +5,8 @@
 // addresses its blocks covered: the window frees its oldest block, and first fit from the lowest
 // free block carves the next one below the live blocks rather than where the freed one was, so
 // the game heap's pairs sweep the whole heap and write memory the cache no longer holds, where
-// the C library hands the block just freed straight back.
+// the C library hands the block just freed straight back. The heap fetches that memory ahead of
+// its carves (System/Heap/Fill.h); the pairs measure how much of the wait that hides.
 #include "System/Heap/Heap.h"
 
 #include <benchmark/benchmark.h>
@@ -186,9 +187,9 @@ BENCHMARK(BM_SystemCallocReuse)->Arg(1024)->Arg(4096)->Arg(65536);
 
 // The floor under the zeroed pairs: only the zero fills, at the addresses and of the sizes the
 // game heap hands out for the same sequence (taken from an untimed run of it, more than twice
-// round the heap), with no allocator work at all. Where the zeroed pairs cost no more than this
-// and the plain pairs together, the placement's walk over the heap, not the allocator, sets
-// their speed.
+// round the heap), with no allocator work and nothing fetched ahead: what the zeroed pairs would
+// cost if each block's memory were waited for in its own fill. The zeroed pairs cost less than
+// this by as much as the heap's fetching ahead hides.
 void BM_GameHeapSequenceFillsAlone(benchmark::State& state) {
     HeapWithPagesTouched();
     const std::vector<unsigned> sizes = Sizes(state.range(0));

@@ -25,10 +25,9 @@ u32 s_uFetchedTo = 0; // the lowest line fetched ahead; 0: none
 
 void FetchAheadForget() { s_uFetchedTo = 0; }
 
-void FetchAhead(u32 uFloor, u32 uHeader, bool bZeroed) {
+void FetchAhead(u32 uFloor, u32 uHeader) {
     const FetchLines lines = FetchAheadLines(uFloor, uHeader, s_uFetchedTo);
     s_uFetchedTo = lines.uLow;
-    if (bZeroed && ZeroRangeHolds(lines.uLow, lines.uHigh)) return;
     const u8* const arena = hw::MainMemoryBase();
     for (u32 a = lines.uHigh; a > lines.uLow;) {
         a -= 64;

@@ -9,8 +9,10 @@
 // zeroed pairs plain and written): first fit carves every new block from memory the heap last
 // touched a whole sweep ago, so the free's pass and the caller's first writes would each go to
 // memory the cache has let go, where a fill at allocation is one such pass that leaves in the
-// cache the lines the caller writes next. Streaming stores, which skip the read of a line before
-// it is written, and a plain vector loop are both slower here than the library's fill.
+// cache the lines the caller writes next. Streaming stores and the processor's line-zeroing
+// instruction, which skip the read of a line before it is written, and a plain vector loop are
+// all slower here than the library's fill (the first two by half again, and twice over when the
+// caller then writes the block); a string store costs what the library's fill costs.
 #pragma once
 
 #include "System/Heap/Heap.h"
@@ -80,9 +82,8 @@ inline FetchLines FetchAheadLines(u32 uFloor, u32 uHeader, u32 uFetchedTo) {
     return {uLow, uHigh};
 }
 
-// Fetches FetchAheadLines for a carve and moves the mark. bZeroed: the next carves' blocks are
-// zeroed ones, and memory known to read zero needs no fill, so nothing there is waited for.
-void FetchAhead(u32 uFloor, u32 uHeader, bool bZeroed);
+// Fetches FetchAheadLines for a carve and moves the mark.
+void FetchAhead(u32 uFloor, u32 uHeader);
 // The heap started over: nothing is fetched.
 void FetchAheadForget();
 

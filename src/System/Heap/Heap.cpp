@@ -156,8 +156,12 @@ namespace {
     b->actualSize = uRemainder;
     b->size = uRemainder;
     if (uAfter) reinterpret_cast<Block*>(reinterpret_cast<u8*>(n) + (uAfter - uHeader))->previous = uHeader;
-    if (size >= kFetchAheadFrom && uActualSize <= kFetchAheadMost) FetchAhead(uFrom, uHeader, bFill);
-    if (bFill && FillNeeded(uData, uData + size)) FillBlock(n->Pointer(), size);
+    // A zeroed block that needs no fill lies in memory known to read zero, above more of it: the
+    // next carves will not wait on memory either.
+    const bool bFillNeeded = bFill && FillNeeded(uData, uData + size);
+    if (size >= kFetchAheadFrom && uActualSize <= kFetchAheadMost && (bFillNeeded || !bFill))
+        FetchAhead(uFrom, uHeader);
+    if (bFillNeeded) FillBlock(n->Pointer(), size);
     // The caller writes the block, and the header is written already.
     ZeroRangeWritten(uHeader, uData + uActualSize);
     ++numUsedBlocks;
