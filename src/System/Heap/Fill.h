@@ -53,9 +53,9 @@ constexpr u32 kFetchAheadFrom = 2048;
 constexpr u32 kFetchAheadMost = 8192;
 
 // First fit carves a run of long blocks one below the other, each from memory the heap last
-// touched a whole sweep ago, and the next ones lie just below the one carved: the memory that far
-// below it is fetched ahead, each line once, so that the fills and the callers' writes of the
-// next carves find it cached. Fetching only the block after the next (or only its first lines,
+// touched a whole sweep ago, and the next ones lie just below the one carved: the free memory up
+// to kFetchAheadSpan below it is fetched ahead, each line once, so that the fills and the
+// callers' writes of the next carves find it cached. Fetching only the block after the next (or only its first lines,
 // for a block the heap does not fill) left each pair waiting on most of its own memory
 // (kv_bench_heap, the zeroed and written pairs). Lines are fetched for reading, into the second
 // level of the cache: a line no other core holds comes in to be written without another trip,
