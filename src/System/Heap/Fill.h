@@ -57,9 +57,10 @@ constexpr u32 kFetchAheadMost = 8192;
 // to kFetchAheadSpan below it is fetched ahead, each line once, so that the fills and the
 // callers' writes of the next carves find it cached. Fetching only the block after the next (or only its first lines,
 // for a block the heap does not fill) left each pair waiting on most of its own memory
-// (kv_bench_heap, the zeroed and written pairs). Lines are fetched for reading, into the second
-// level of the cache: a line no other core holds comes in to be written without another trip,
-// and the nearest level is left to the caller's working set.
+// (kv_bench_heap, the zeroed and written pairs). Lines are fetched for reading, with the hint for
+// the second level of the cache: a line no other core holds comes in ready to be written without
+// another trip, a processor that honours the hint keeps the nearest level for the caller's
+// working set, and fetching for writing measured no faster.
 constexpr u32 kFetchAheadSpan = 32768;
 // A carve that finds nothing fetched below it (the first of a run, a carve elsewhere) fetches
 // at most this much, the nearest first; the next carves catch up.
