@@ -31,7 +31,9 @@
 // pairs on their height first.
 //
 // Options: --size N (one pile size; default 100, 200, 400, 1000 and 4000), --frames F, and
-// --ours-only (our engine alone, to profile it).
+// --ours-only (our engine alone, to profile it). Our engine alone also prints a digest of every
+// body's position, velocity, orientation and angular momentum after the frames: a change that
+// is meant to make the step cheaper without changing what it computes keeps every digest.
 // The last lines printed are ratio_vs_bullet=R for 200 bodies on the flat ground and
 // ratio_vs_bullet_max=R, the largest ratio of every size on both grounds.
 #include "pdl/PdlWriter.h"
@@ -221,6 +223,27 @@ struct OurPile {
             k += mmObjectToTerrainCollisionDetection(o, engine->terrain, &c) == MM_CONTACT;
         }
         return k;
+    }
+    // FNV-1a over the bits of every body's motion: equal digests, the same pile to the last bit.
+    uint32_t Digest() const
+    {
+        uint32_t h = 2166136261u;
+        auto add = [&](const float* v, int n) {
+            for (int i = 0; i < n; ++i) {
+                uint32_t bits;
+                std::memcpy(&bits, &v[i], sizeof bits);
+                for (int k = 0; k < 4; ++k)
+                    h = (h ^ ((bits >> (8 * k)) & 0xFFu)) * 16777619u;
+            }
+        };
+        for (const OBobject* o : bodies) {
+            const DYdynamics& d = o->dynamics;
+            add(d.position.m_Vector, 3);
+            add(d.velocity.m_Vector, 3);
+            add(reinterpret_cast<const float*>(&d.orientation), 4);
+            add(d.angularMomentum.m_Vector, 3);
+        }
+        return h;
     }
     unsigned Dropped() const { return phEngineGetBroadPhase(engine)->pairs->droppedPairs; }
     unsigned Listed() const { return phEngineGetBroadPhase(engine)->pairs->overlapList->count; }
@@ -486,8 +509,8 @@ int main(int argc, char** argv)
                     onGrid ? "pile on a terrain grid (Bullet: triangle mesh)" : "pile on flat ground (Bullet: plane)",
                     warmUp, frames, static_cast<double>(kFrame), kSubSteps);
         if (oursOnly)
-            std::printf("%7s | %12s | %7s | %8s | %7s %7s\n", "bodies", "ours us/fr", "asleep", "contacts", "listed",
-                        "dropped");
+            std::printf("%7s | %12s | %7s | %8s | %7s %7s | %8s\n", "bodies", "ours us/fr", "asleep", "contacts",
+                        "listed", "dropped", "digest");
         else
             std::printf("%7s | %12s %12s | %6s %6s | %6s %6s | %8s %8s | %8s %8s | %7s %7s | %6s\n", "bodies",
                         "ours us/fr", "bullet us/fr", "ours x", "bul. x", "ours z", "bul. z", "ours ct", "bul. ct",
@@ -498,15 +521,17 @@ int main(int argc, char** argv)
         for (int size : sizes) {
             Figures ours, bullet;
             unsigned dropped, listed;
+            uint32_t digest;
             {
                 OurPile pile(size, onGrid);
                 ours = Measure(pile, warmUp, frames);
                 dropped = pile.Dropped();
                 listed = pile.Listed();
+                digest = pile.Digest();
             }
             if (oursOnly) {
-                std::printf("%7d | %12.1f | %7d | %8d | %7u %7u\n", size, ours.usPerFrame, ours.asleep, ours.contacts,
-                            listed, dropped);
+                std::printf("%7d | %12.1f | %7d | %8d | %7u %7u | %08x\n", size, ours.usPerFrame, ours.asleep,
+                            ours.contacts, listed, dropped, static_cast<unsigned>(digest));
                 continue;
             }
             {
