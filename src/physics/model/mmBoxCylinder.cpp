@@ -44,22 +44,31 @@ void mmCylinderInfoFrom(CylinderInfo* out, const MAm4& world, const MAv3& dims)
     out->halfAxis = out->axis * dims[1];
 }
 
-int PointFaceCheck(BoxInfo* p, BoxInfo* q, int i, BoxPenetration* out, int sign)
+namespace {
+
+// The two separating-axis tests of a box pair, shared by the exported checks and CompareBoxes.
+// Most axes of a pile's pairs neither separate the boxes nor beat the deepest axis so far, so
+// each test first finds the depth alone and builds the contact's vertex or edge midpoints only
+// for an axis that is kept: the same sums in the same order as building them on every axis.
+inline int FaceAxis(const BoxInfo* p, const BoxInfo* q, int i, BoxPenetration* out, int sign)
 {
     const MAv3 d = q->centre - p->centre;
     MAv3 n = p->axes[i];
-    if (n.dot(d) < 0.0f)
+    const float nd = n.dot(d);
+    if (nd < 0.0f)
         n = -n;
-    float depth = p->half[i] - std::fabs(n.dot(d));
-    MAv3 vertex = q->centre;
+    float depth = p->half[i] - std::fabs(nd);
+    float s[3];
     for (int j = 0; j < 3; ++j) {
-        const float s = q->scaled[j].dot(n);
-        depth += std::fabs(s);
-        vertex -= q->scaled[j] * Sign(s);
+        s[j] = q->scaled[j].dot(n);
+        depth += std::fabs(s[j]);
     }
     if (depth < 0.0f)
         return 0;
     if (depth < out->depth) {
+        MAv3 vertex = q->centre;
+        for (int j = 0; j < 3; ++j)
+            vertex -= q->scaled[j] * Sign(s[j]);
         out->depth = depth;
         out->found = 1;
         out->pointA = vertex;
@@ -68,7 +77,7 @@ int PointFaceCheck(BoxInfo* p, BoxInfo* q, int i, BoxPenetration* out, int sign)
     return 1;
 }
 
-int EdgeEdgeCheck(BoxInfo* a, BoxInfo* b, int i, int j, BoxPenetration* out)
+inline int EdgeAxis(const BoxInfo* a, const BoxInfo* b, int i, int j, BoxPenetration* out)
 {
     const MAv3 l = a->axes[i].cross(b->axes[j]);
     const float lengthSq = l.dot(l);
@@ -76,25 +85,33 @@ int EdgeEdgeCheck(BoxInfo* a, BoxInfo* b, int i, int j, BoxPenetration* out)
         return 1; // parallel edges: no axis
     const MAv3 d = b->centre - a->centre;
     MAv3 n = l / std::sqrt(lengthSq);
-    if (n.dot(d) < 0.0f)
+    // Turning n round negates every product of the dot product and so its sum, exactly: its
+    // size is the same either way.
+    const float nd = n.dot(d);
+    if (nd < 0.0f)
         n = -n;
-    float depth = -std::fabs(d.dot(n));
-    MAv3 midA = a->centre, midB = b->centre;
+    float depth = -std::fabs(nd);
+    float sa[3] = {}, sb[3] = {};
     for (int k = 0; k < 3; ++k) {
         if (k != i) {
-            const float s = a->scaled[k].dot(n);
-            depth += std::fabs(s);
-            midA += a->scaled[k] * Sign(s);
+            sa[k] = a->scaled[k].dot(n);
+            depth += std::fabs(sa[k]);
         }
         if (k != j) {
-            const float s = b->scaled[k].dot(n);
-            depth += std::fabs(s);
-            midB -= b->scaled[k] * Sign(s);
+            sb[k] = b->scaled[k].dot(n);
+            depth += std::fabs(sb[k]);
         }
     }
     if (depth < 0.0f)
         return 0;
     if (depth > 0.0f && depth < out->depth) {
+        MAv3 midA = a->centre, midB = b->centre;
+        for (int k = 0; k < 3; ++k) {
+            if (k != i)
+                midA += a->scaled[k] * Sign(sa[k]);
+            if (k != j)
+                midB -= b->scaled[k] * Sign(sb[k]);
+        }
         out->depth = depth;
         out->found = 1;
         out->normal = n;
@@ -107,6 +124,15 @@ int EdgeEdgeCheck(BoxInfo* a, BoxInfo* b, int i, int j, BoxPenetration* out)
     }
     return 1;
 }
+
+} // namespace
+
+int PointFaceCheck(BoxInfo* p, BoxInfo* q, int i, BoxPenetration* out, int sign)
+{
+    return FaceAxis(p, q, i, out, sign);
+}
+
+int EdgeEdgeCheck(BoxInfo* a, BoxInfo* b, int i, int j, BoxPenetration* out) { return EdgeAxis(a, b, i, j, out); }
 
 int GetClosestPointsBetweenEdges(BoxPenetration* out, BoxPenetration* edges)
 {
@@ -139,10 +165,10 @@ int CompareBoxes(BoxInfo* a, BoxInfo* b, BoxPenetration* out)
 {
     Reset(out);
     for (int i = 0; i < 3; ++i)
-        if (!PointFaceCheck(a, b, i, out, +1))
+        if (!FaceAxis(a, b, i, out, +1))
             return 0;
     for (int i = 0; i < 3; ++i)
-        if (!PointFaceCheck(b, a, i, out, -1))
+        if (!FaceAxis(b, a, i, out, -1))
             return 0;
     BoxPenetration edges;
     Reset(&edges);
@@ -150,7 +176,7 @@ int CompareBoxes(BoxInfo* a, BoxInfo* b, BoxPenetration* out)
         edges.depth = out->depth;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
-            if (!EdgeEdgeCheck(a, b, i, j, &edges))
+            if (!EdgeAxis(a, b, i, j, &edges))
                 return 0;
     if (edges.found) {
         out->edge = 1;
