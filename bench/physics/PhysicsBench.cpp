@@ -425,9 +425,27 @@ std::vector<MAm4> Poses()
     return out;
 }
 
-void BM_BoxBox(benchmark::State& state)
+// Poses of a pile's touching pairs, the pairs its step tests most: a box resting on another,
+// tilted by up to a degree about level axes, shifted a few centimetres, its centre up to a
+// millimetre lower than resting flat would put it, so that every axis of the test is worked out
+// and none separates.
+std::vector<MAm4> RestingPoses()
 {
-    const std::vector<MAm4> poses = Poses();
+    std::mt19937 rng(12);
+    std::uniform_real_distribution<float> tilt(-0.0175f, 0.0175f), shift(-0.05f, 0.05f), sink(0.0f, 0.001f);
+    std::vector<MAm4> out;
+    for (int i = 0; i < 256; ++i) {
+        const float a = tilt(rng), b = tilt(rng);
+        MAq q(std::sin(a / 2), 0.0f, std::sin(b / 2), std::cos(a / 2) * std::cos(b / 2));
+        q = q.getNormal();
+        out.emplace_back(q, MAv3(shift(rng), 1.0f - sink(rng), shift(rng)));
+    }
+    return out;
+}
+
+template <std::vector<MAm4> (*Make)()> void BM_BoxBox(benchmark::State& state)
+{
+    const std::vector<MAm4> poses = Make();
     const MAm4 origin = MAm4::CreateIdentity();
     PHclosestPoints c{};
     size_t i = 0;
@@ -436,7 +454,8 @@ void BM_BoxBox(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_BoxBox)->Name("PairTests/box_box");
+BENCHMARK(BM_BoxBox<Poses>)->Name("PairTests/box_box");
+BENCHMARK(BM_BoxBox<RestingPoses>)->Name("PairTests/box_box_resting");
 
 void BM_BoxCylinder(benchmark::State& state)
 {

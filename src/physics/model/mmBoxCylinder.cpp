@@ -50,7 +50,7 @@ namespace {
 // Most axes of a pile's pairs neither separate the boxes nor beat the deepest axis so far, so
 // each test first finds the depth alone and builds the contact's vertex or edge midpoints only
 // for an axis that is kept: the same sums in the same order as building them on every axis.
-inline int FaceAxis(const BoxInfo* p, const BoxInfo* q, int i, BoxPenetration* out, int sign)
+[[gnu::always_inline]] inline int FaceAxis(const BoxInfo* p, const BoxInfo* q, int i, BoxPenetration* out, int sign)
 {
     const MAv3 d = q->centre - p->centre;
     MAv3 n = p->axes[i];
@@ -77,13 +77,48 @@ inline int FaceAxis(const BoxInfo* p, const BoxInfo* q, int i, BoxPenetration* o
     return 1;
 }
 
-inline int EdgeAxis(const BoxInfo* a, const BoxInfo* b, int i, int j, BoxPenetration* out)
+// The edge axes' quick pass. Along the unnormalised axis l the same sums give D, the depth times
+// |l| up to rounding, without the square root and the three divisions that make the unit axis
+// (a fifth of a box pair's time). Each depth is a sum of at most five dot products of lengths
+// no longer than T, the sum of the centre difference's and every scaled axis' coordinates'
+// sizes, so the unit-axis depth the test computes lies within 11 units of rounding (u = 2^-24)
+// times T of the exact depth, and D / |l| within 8 u T: an axis whose D clears the deepest so far
+// by 64 u T, squared against |l|^2 with a relative allowance of 16 u for the rounding of that
+// comparison, has a computed depth at least the deepest so far, so it neither separates the
+// boxes nor is kept, and the test skips it. Returns -1 where the bound is not to be relied on
+// (lengths that overflow when squared or underflow into subnormals).
+float EdgeSlack(const BoxInfo* a, const BoxInfo* b)
+{
+    const MAv3 d = b->centre - a->centre;
+    float t = std::fabs(d[0]) + std::fabs(d[1]) + std::fabs(d[2]);
+    for (int k = 0; k < 3; ++k)
+        t += std::fabs(a->scaled[k][0]) + std::fabs(a->scaled[k][1]) + std::fabs(a->scaled[k][2]) +
+             std::fabs(b->scaled[k][0]) + std::fabs(b->scaled[k][1]) + std::fabs(b->scaled[k][2]);
+    if (!(t > 1e-20f && t < 1e15f))
+        return -1.0f;
+    return t * 3.8147e-6f; // 64 u
+}
+
+[[gnu::always_inline]] inline int EdgeAxis(const BoxInfo* a, const BoxInfo* b, int i, int j, BoxPenetration* out,
+                                           float slack)
 {
     const MAv3 l = a->axes[i].cross(b->axes[j]);
     const float lengthSq = l.dot(l);
     if (lengthSq < 1e-10f)
         return 1; // parallel edges: no axis
     const MAv3 d = b->centre - a->centre;
+    if (slack >= 0.0f) {
+        float D = -std::fabs(l.dot(d));
+        for (int k = 0; k < 3; ++k) {
+            if (k != i)
+                D += std::fabs(a->scaled[k].dot(l));
+            if (k != j)
+                D += std::fabs(b->scaled[k].dot(l));
+        }
+        const float bar = out->depth * 1.000001f + slack;
+        if (D >= 0.0f && D * D >= bar * bar * lengthSq)
+            return 1;
+    }
     MAv3 n = l / std::sqrt(lengthSq);
     // Turning n round negates every product of the dot product and so its sum, exactly: its
     // size is the same either way.
@@ -132,7 +167,8 @@ int PointFaceCheck(BoxInfo* p, BoxInfo* q, int i, BoxPenetration* out, int sign)
     return FaceAxis(p, q, i, out, sign);
 }
 
-int EdgeEdgeCheck(BoxInfo* a, BoxInfo* b, int i, int j, BoxPenetration* out) { return EdgeAxis(a, b, i, j, out); }
+// One axis on its own, always worked out in full: the reference the quick pass is held to.
+int EdgeEdgeCheck(BoxInfo* a, BoxInfo* b, int i, int j, BoxPenetration* out) { return EdgeAxis(a, b, i, j, out, -1.0f); }
 
 int GetClosestPointsBetweenEdges(BoxPenetration* out, BoxPenetration* edges)
 {
@@ -174,10 +210,14 @@ int CompareBoxes(BoxInfo* a, BoxInfo* b, BoxPenetration* out)
     Reset(&edges);
     if (out->found)
         edges.depth = out->depth;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            if (!EdgeAxis(a, b, i, j, &edges))
-                return 0;
+    // Each axis named by constants: inlined whole, each test loses its loops and their branches.
+    const float slack = EdgeSlack(a, b);
+    if (!EdgeAxis(a, b, 0, 0, &edges, slack) || !EdgeAxis(a, b, 0, 1, &edges, slack) ||
+        !EdgeAxis(a, b, 0, 2, &edges, slack) || !EdgeAxis(a, b, 1, 0, &edges, slack) ||
+        !EdgeAxis(a, b, 1, 1, &edges, slack) || !EdgeAxis(a, b, 1, 2, &edges, slack) ||
+        !EdgeAxis(a, b, 2, 0, &edges, slack) || !EdgeAxis(a, b, 2, 1, &edges, slack) ||
+        !EdgeAxis(a, b, 2, 2, &edges, slack))
+        return 0;
     if (edges.found) {
         out->edge = 1;
         out->normal = -edges.normal;
