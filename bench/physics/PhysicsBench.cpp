@@ -1,7 +1,8 @@
 // Physics benchmarks. Pair tests per second (box-box, box-cylinder) and the broad phase through
 // Google Benchmark; then a whole-step comparison with Bullet, the reference to beat: the same pile
 // of 1 m boxes (same masses and inertias, 0.02 s frames in 3 sub-steps) resting on a ground no body
-// can leave, both sides warmed up alike and timed over the same frames. Every body is kept awake
+// can leave, both sides warmed up alike and timed over the same frames, in turns of ten frames
+// each so that both run under the same load on a shared machine. Every body is kept awake
 // in both engines for the whole run: a sleeping pile costs next to nothing in either, and would
 // hide what a step costs while the pile moves. Bullet's bodies never deactivate; ours have their
 // sleep record started over before each sub-step (untimed): a body needs three resting contacts
@@ -57,6 +58,8 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -389,14 +392,45 @@ float BreakingThreshold() { return gContactBreakingThreshold; }
 int Other(OurPile& pile) { return pile.Near(BreakingThreshold()); }
 int Other(BulletPile& pile) { return pile.Penetrating(); }
 
-template <class Pile> Figures Measure(Pile& pile, int warmUp, int frames)
+template <class Pile> double TimeFrames(Pile& pile, int frames)
 {
-    for (int i = 0; i < warmUp; ++i)
-        pile.Frame();
     double us = 0.0;
     for (int i = 0; i < frames; ++i)
         us += pile.Frame();
-    return {us / frames, pile.Asleep(), pile.Contacts(), Other(pile)};
+    return us;
+}
+
+template <class Pile> Figures Describe(Pile& pile, double usPerFrame)
+{
+    return {usPerFrame, pile.Asleep(), pile.Contacts(), Other(pile)};
+}
+
+template <class Pile> Figures Measure(Pile& pile, int warmUp, int frames)
+{
+    TimeFrames(pile, warmUp);
+    return Describe(pile, TimeFrames(pile, frames) / frames);
+}
+
+// Frames each engine runs in one turn of the side-by-side timing.
+constexpr int kTurn = 10;
+
+// Both engines' frames timed in turns of kTurn frames each, not one engine's run after the
+// other's: on a shared machine whose speed drifts by a third as other work starts and stops,
+// both then run under the same load and their ratio holds from run to run. A turn is long enough
+// for its engine's working set to be back in the caches after its first frame.
+std::pair<Figures, Figures> MeasureSideBySide(OurPile& ours, BulletPile& bullet, int warmUp, int frames)
+{
+    for (int i = 0; i < warmUp; ++i) {
+        ours.Frame();
+        bullet.Frame();
+    }
+    double usOurs = 0.0, usBullet = 0.0;
+    for (int done = 0; done < frames; done += kTurn) {
+        const int n = std::min(kTurn, frames - done);
+        usOurs += TimeFrames(ours, n);
+        usBullet += TimeFrames(bullet, n);
+    }
+    return {Describe(ours, usOurs / frames), Describe(bullet, usBullet / frames)};
 }
 
 // ---- Pair tests per second ------------------------------------------------------------------
@@ -540,22 +574,19 @@ int main(int argc, char** argv)
         for (int size : sizes) {
             Figures ours, bullet;
             unsigned dropped, listed;
-            uint32_t digest;
-            {
+            if (oursOnly) {
                 OurPile pile(size, onGrid);
                 ours = Measure(pile, warmUp, frames);
-                dropped = pile.Dropped();
-                listed = pile.Listed();
-                digest = pile.Digest();
-            }
-            if (oursOnly) {
                 std::printf("%7d | %12.1f | %7d | %8d | %7u %7u | %08x\n", size, ours.usPerFrame, ours.asleep,
-                            ours.contacts, listed, dropped, static_cast<unsigned>(digest));
+                            ours.contacts, pile.Listed(), pile.Dropped(), static_cast<unsigned>(pile.Digest()));
                 continue;
             }
             {
-                BulletPile pile(size, onGrid);
-                bullet = Measure(pile, warmUp, frames);
+                OurPile pile(size, onGrid);
+                BulletPile other(size, onGrid);
+                std::tie(ours, bullet) = MeasureSideBySide(pile, other, warmUp, frames);
+                dropped = pile.Dropped();
+                listed = pile.Listed();
             }
             const double r = ours.usPerFrame / bullet.usPerFrame;
             const double oursGrowth = oursBefore > 0.0 ? ours.usPerFrame / oursBefore : 0.0;
@@ -576,7 +607,8 @@ int main(int argc, char** argv)
     if (ratio == 0.0) { // 200 was not among the sizes asked for: measure it for the last line
         OurPile a(200, false);
         BulletPile b(200, false);
-        ratio = Measure(a, warmUp, frames).usPerFrame / Measure(b, warmUp, frames).usPerFrame;
+        const auto [ours, bullet] = MeasureSideBySide(a, b, warmUp, frames);
+        ratio = ours.usPerFrame / bullet.usPerFrame;
     }
     std::printf("ratio_vs_bullet=%.3f\n", ratio);
     std::printf("ratio_vs_bullet_max=%.3f\n", worst);
