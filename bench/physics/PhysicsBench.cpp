@@ -1,7 +1,8 @@
 // Physics benchmarks. Pair tests per second (box-box, box-cylinder) and the broad phase through
 // Google Benchmark; then a whole-step comparison with Bullet, the reference to beat: the same pile
 // of 1 m boxes (same masses and inertias, 0.02 s frames in 3 sub-steps) resting on a ground no body
-// can leave, both sides warmed up alike and timed over the same frames. Every body is kept awake
+// can leave, both sides warmed up alike and timed over the same frames, in turns of ten frames
+// each so that both run under the same load on a shared machine. Every body is kept awake
 // in both engines for the whole run: a sleeping pile costs next to nothing in either, and would
 // hide what a step costs while the pile moves. Bullet's bodies never deactivate; ours have their
 // sleep record started over before each sub-step (untimed): a body needs three resting contacts
@@ -31,7 +32,9 @@
 // pairs on their height first.
 //
 // Options: --size N (one pile size; default 100, 200, 400, 1000 and 4000), --frames F, and
-// --ours-only (our engine alone, to profile it).
+// --ours-only (our engine alone, to profile it). Our engine alone also prints a digest of every
+// body's position, velocity, orientation and angular momentum after the frames: a change that
+// is meant to make the step cheaper without changing what it computes keeps every digest.
 // The last lines printed are ratio_vs_bullet=R for 200 bodies on the flat ground and
 // ratio_vs_bullet_max=R, the largest ratio of every size on both grounds.
 #include "pdl/PdlWriter.h"
@@ -55,6 +58,8 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -222,6 +227,27 @@ struct OurPile {
         }
         return k;
     }
+    // FNV-1a over the bits of every body's motion: equal digests, the same pile to the last bit.
+    uint32_t Digest() const
+    {
+        uint32_t h = 2166136261u;
+        auto add = [&](const float* v, int n) {
+            for (int i = 0; i < n; ++i) {
+                uint32_t bits;
+                std::memcpy(&bits, &v[i], sizeof bits);
+                for (int k = 0; k < 4; ++k)
+                    h = (h ^ ((bits >> (8 * k)) & 0xFFu)) * 16777619u;
+            }
+        };
+        for (const OBobject* o : bodies) {
+            const DYdynamics& d = o->dynamics;
+            add(d.position.m_Vector, 3);
+            add(d.velocity.m_Vector, 3);
+            add(reinterpret_cast<const float*>(&d.orientation), 4);
+            add(d.angularMomentum.m_Vector, 3);
+        }
+        return h;
+    }
     unsigned Dropped() const { return phEngineGetBroadPhase(engine)->pairs->droppedPairs; }
     unsigned Listed() const { return phEngineGetBroadPhase(engine)->pairs->overlapList->count; }
     // Pairs (the ground included) that the narrow phase finds overlapping once the upper body of
@@ -366,14 +392,45 @@ float BreakingThreshold() { return gContactBreakingThreshold; }
 int Other(OurPile& pile) { return pile.Near(BreakingThreshold()); }
 int Other(BulletPile& pile) { return pile.Penetrating(); }
 
-template <class Pile> Figures Measure(Pile& pile, int warmUp, int frames)
+template <class Pile> double TimeFrames(Pile& pile, int frames)
 {
-    for (int i = 0; i < warmUp; ++i)
-        pile.Frame();
     double us = 0.0;
     for (int i = 0; i < frames; ++i)
         us += pile.Frame();
-    return {us / frames, pile.Asleep(), pile.Contacts(), Other(pile)};
+    return us;
+}
+
+template <class Pile> Figures Describe(Pile& pile, double usPerFrame)
+{
+    return {usPerFrame, pile.Asleep(), pile.Contacts(), Other(pile)};
+}
+
+template <class Pile> Figures Measure(Pile& pile, int warmUp, int frames)
+{
+    TimeFrames(pile, warmUp);
+    return Describe(pile, TimeFrames(pile, frames) / frames);
+}
+
+// Frames each engine runs in one turn of the side-by-side timing.
+constexpr int kTurn = 10;
+
+// Both engines' frames timed in turns of kTurn frames each, not one engine's run after the
+// other's: on a shared machine whose speed drifts by a third as other work starts and stops,
+// both then run under the same load and their ratio holds from run to run. A turn is long enough
+// for its engine's working set to be back in the caches after its first frame.
+std::pair<Figures, Figures> MeasureSideBySide(OurPile& ours, BulletPile& bullet, int warmUp, int frames)
+{
+    for (int i = 0; i < warmUp; ++i) {
+        ours.Frame();
+        bullet.Frame();
+    }
+    double usOurs = 0.0, usBullet = 0.0;
+    for (int done = 0; done < frames; done += kTurn) {
+        const int n = std::min(kTurn, frames - done);
+        usOurs += TimeFrames(ours, n);
+        usBullet += TimeFrames(bullet, n);
+    }
+    return {Describe(ours, usOurs / frames), Describe(bullet, usBullet / frames)};
 }
 
 // ---- Pair tests per second ------------------------------------------------------------------
@@ -402,9 +459,27 @@ std::vector<MAm4> Poses()
     return out;
 }
 
-void BM_BoxBox(benchmark::State& state)
+// Poses of a pile's touching pairs, the pairs its step tests most: a box resting on another,
+// tilted by up to a degree about level axes, shifted a few centimetres, its centre up to a
+// millimetre lower than resting flat would put it, so that every axis of the test is worked out
+// and none separates.
+std::vector<MAm4> RestingPoses()
 {
-    const std::vector<MAm4> poses = Poses();
+    std::mt19937 rng(12);
+    std::uniform_real_distribution<float> tilt(-0.0175f, 0.0175f), shift(-0.05f, 0.05f), sink(0.0f, 0.001f);
+    std::vector<MAm4> out;
+    for (int i = 0; i < 256; ++i) {
+        const float a = tilt(rng), b = tilt(rng);
+        MAq q(std::sin(a / 2), 0.0f, std::sin(b / 2), std::cos(a / 2) * std::cos(b / 2));
+        q = q.getNormal();
+        out.emplace_back(q, MAv3(shift(rng), 1.0f - sink(rng), shift(rng)));
+    }
+    return out;
+}
+
+template <std::vector<MAm4> (*Make)()> void BM_BoxBox(benchmark::State& state)
+{
+    const std::vector<MAm4> poses = Make();
     const MAm4 origin = MAm4::CreateIdentity();
     PHclosestPoints c{};
     size_t i = 0;
@@ -413,7 +488,8 @@ void BM_BoxBox(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_BoxBox)->Name("PairTests/box_box");
+BENCHMARK(BM_BoxBox<Poses>)->Name("PairTests/box_box");
+BENCHMARK(BM_BoxBox<RestingPoses>)->Name("PairTests/box_box_resting");
 
 void BM_BoxCylinder(benchmark::State& state)
 {
@@ -486,8 +562,8 @@ int main(int argc, char** argv)
                     onGrid ? "pile on a terrain grid (Bullet: triangle mesh)" : "pile on flat ground (Bullet: plane)",
                     warmUp, frames, static_cast<double>(kFrame), kSubSteps);
         if (oursOnly)
-            std::printf("%7s | %12s | %7s | %8s | %7s %7s\n", "bodies", "ours us/fr", "asleep", "contacts", "listed",
-                        "dropped");
+            std::printf("%7s | %12s | %7s | %8s | %7s %7s | %8s\n", "bodies", "ours us/fr", "asleep", "contacts",
+                        "listed", "dropped", "digest");
         else
             std::printf("%7s | %12s %12s | %6s %6s | %6s %6s | %8s %8s | %8s %8s | %7s %7s | %6s\n", "bodies",
                         "ours us/fr", "bullet us/fr", "ours x", "bul. x", "ours z", "bul. z", "ours ct", "bul. ct",
@@ -498,20 +574,19 @@ int main(int argc, char** argv)
         for (int size : sizes) {
             Figures ours, bullet;
             unsigned dropped, listed;
-            {
+            if (oursOnly) {
                 OurPile pile(size, onGrid);
                 ours = Measure(pile, warmUp, frames);
-                dropped = pile.Dropped();
-                listed = pile.Listed();
-            }
-            if (oursOnly) {
-                std::printf("%7d | %12.1f | %7d | %8d | %7u %7u\n", size, ours.usPerFrame, ours.asleep, ours.contacts,
-                            listed, dropped);
+                std::printf("%7d | %12.1f | %7d | %8d | %7u %7u | %08x\n", size, ours.usPerFrame, ours.asleep,
+                            ours.contacts, pile.Listed(), pile.Dropped(), static_cast<unsigned>(pile.Digest()));
                 continue;
             }
             {
-                BulletPile pile(size, onGrid);
-                bullet = Measure(pile, warmUp, frames);
+                OurPile pile(size, onGrid);
+                BulletPile other(size, onGrid);
+                std::tie(ours, bullet) = MeasureSideBySide(pile, other, warmUp, frames);
+                dropped = pile.Dropped();
+                listed = pile.Listed();
             }
             const double r = ours.usPerFrame / bullet.usPerFrame;
             const double oursGrowth = oursBefore > 0.0 ? ours.usPerFrame / oursBefore : 0.0;
@@ -532,7 +607,8 @@ int main(int argc, char** argv)
     if (ratio == 0.0) { // 200 was not among the sizes asked for: measure it for the last line
         OurPile a(200, false);
         BulletPile b(200, false);
-        ratio = Measure(a, warmUp, frames).usPerFrame / Measure(b, warmUp, frames).usPerFrame;
+        const auto [ours, bullet] = MeasureSideBySide(a, b, warmUp, frames);
+        ratio = ours.usPerFrame / bullet.usPerFrame;
     }
     std::printf("ratio_vs_bullet=%.3f\n", ratio);
     std::printf("ratio_vs_bullet_max=%.3f\n", worst);

@@ -146,6 +146,76 @@ TEST(CallbackSafety, KillingTheNextPairsBodyInThePairPassEndsNoPass)
     EXPECT_EQ(g_resolved.size(), 3u) << "the pairs after the killed one were not resolved";
 }
 
+// The pair pass drops the pairs that lie apart in height before their narrow phase, on the bounds
+// as they are when it reaches the pair: a body that a callback moves in the middle of the pass
+// meets, later in the same pass, what its new height reaches, and no longer what its old one did.
+TEST(CallbackSafety, ABodyMovedInThePairPassMeetsWhatItsNewHeightReaches)
+{
+    Engine e(12, 1, MAv3(0, 0, 0));
+    phEngineMaterialCallBackSet(e.engine, phtest::Materials);
+    PHcollisionModel* box = e.Box(MAv3(0.5f, 0.5f, 0.5f));
+    // Three pairs side by side, 10 m apart, the left box of each closing on the right one, which
+    // starts 5 m up.
+    std::vector<std::pair<OBobject*, OBobject*>> pairs;
+    for (int i = 0; i < 3; ++i) {
+        OBobject* a = e.Body(box, MAv3(10.0f * i, 0, 0));
+        OBobject* b = e.Body(box, MAv3(10.0f * i + 0.9f, 5, 0));
+        phObjectPostCollisionCallBackDataSet(&a->head, 1);
+        phObjectPostCollisionCallBackDataSet(&b->head, 1);
+        MAv3 closing(2, 0, 0);
+        phObjectVelocitySet(a, &closing);
+        pairs.push_back({a, b});
+    }
+    // Their order in the overlap list names their parts. The right boxes of the first and the
+    // third are set down beside their partners before the step; the first pair is resolved
+    // first, and its callback lowers the right box of the second onto its partner's height and
+    // lifts that of the third 5 m off its partner's again.
+    BPbroadPhase* bp = e.engine->broadPhase;
+    bpUpdateAllCollisionDecisions(bp);
+    std::vector<OBobject*> order; // the left box of each pair in list order
+    for (UTlistItem* it = bp->pairs->overlapList->usedHead; it != nullptr; it = it->next)
+        for (auto& p : pairs)
+            if (BP_OBJA(bp, reinterpret_cast<BPPair*>(it->contents)) == &p.first->head ||
+                BP_OBJA(bp, reinterpret_cast<BPPair*>(it->contents)) == &p.second->head)
+                order.push_back(p.first);
+    ASSERT_EQ(order.size(), 3u);
+    static OBobject* s_lowered;
+    static OBobject* s_lifted;
+    auto partner = [&](OBobject* left) {
+        for (auto& p : pairs)
+            if (p.first == left)
+                return p.second;
+        return static_cast<OBobject*>(nullptr);
+    };
+    s_lowered = partner(order[1]);
+    s_lifted = partner(order[2]);
+    for (OBobject* o : {partner(order[0]), s_lifted}) {
+        MAv3 down = o->dynamics.position - MAv3(0, 5, 0);
+        phObjectPositionSet(&o->head, &down);
+    }
+    g_resolved.clear();
+    phEnginePostCollisionCallBackSet(e.engine, [](PHbaseObj* a, PHbaseObj* b, PHcollisionFrameInfo*, MAv3*) {
+        if (g_resolved.empty()) {
+            MAv3 down = s_lowered->dynamics.position - MAv3(0, 5, 0);
+            phObjectPositionSet(&s_lowered->head, &down);
+            MAv3 up = s_lifted->dynamics.position + MAv3(0, 5, 0);
+            phObjectPositionSet(&s_lifted->head, &up);
+        }
+        g_resolved.insert({a, b});
+    });
+    phEngineRun(e.engine, 1.0f / 150.0f);
+    EXPECT_TRUE(bpValidate(bp));
+    std::set<OBobject*> met;
+    for (auto& r : g_resolved) {
+        met.insert(reinterpret_cast<OBobject*>(r.first));
+        met.insert(reinterpret_cast<OBobject*>(r.second));
+    }
+    EXPECT_EQ(met.size(), 4u);
+    EXPECT_TRUE(met.count(order[0]) && met.count(partner(order[0])));
+    EXPECT_TRUE(met.count(s_lowered)) << "the lowered box did not meet its partner";
+    EXPECT_FALSE(met.count(s_lifted)) << "the lifted box met its partner";
+}
+
 TEST(CallbackSafety, ASleepBlockRestoredIntoAnotherBodyKeepsItsSupports)
 {
     Engine e(6, 1);

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -81,6 +85,124 @@ TEST(BoxBox, ParallelEdgesAreNoAxis)
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(EdgeEdgeCheck(&a, &b, i, i, &p), 1);
         EXPECT_EQ(p.found, 0);
+    }
+}
+
+// The box test as its one-axis checks make it, each axis worked out in full: the six face axes,
+// then the nine edge axes against the deepest face, an edge axis that is deeper kept with its
+// closest points. Returns the test's answer and leaves the working result in *p.
+int ByEveryAxis(BoxInfo* a, BoxInfo* b, BoxPenetration* p)
+{
+    *p = BoxPenetration{};
+    p->depth = 1000000.0f;
+    for (int i = 0; i < 3; ++i)
+        if (!PointFaceCheck(a, b, i, p, +1))
+            return 0;
+    for (int i = 0; i < 3; ++i)
+        if (!PointFaceCheck(b, a, i, p, -1))
+            return 0;
+    BoxPenetration edges{};
+    edges.depth = p->found ? p->depth : 1000000.0f;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (!EdgeEdgeCheck(a, b, i, j, &edges))
+                return 0;
+    if (edges.found) {
+        p->edge = 1;
+        p->normal = -edges.normal;
+        p->found = 1;
+        GetClosestPointsBetweenEdges(p, &edges);
+    }
+    return p->found;
+}
+
+bool SameBits(const MAv3& u, const MAv3& v) { return std::memcmp(&u, &v, 3 * sizeof(float)) == 0; }
+
+// CompareBoxes skips an edge axis without its square root and divisions only when that axis can
+// neither separate the boxes nor be deeper than the deepest so far; every answer must be the one
+// the full checks give, to the last bit. Held to them on the poses where the two could part:
+// boxes resting on one another (their crossed level edges make axes a hair from the vertical
+// face axis, so the deepest axis is decided in the last bits of the depths), boxes resting level
+// (those axes exactly vertical: equal depths), boxes side by side, skew edges across each other,
+// and boxes turned every way, overlapping or just apart.
+TEST(BoxBox, SkippedEdgeAxesNeverChangeTheAnswer)
+{
+    std::mt19937 rng(7);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    auto pose = [](float ax, float ay, float az, float x, float y, float z) {
+        MAq q = MAq(std::sin(ax / 2), 0, 0, std::cos(ax / 2)) * MAq(0, std::sin(ay / 2), 0, std::cos(ay / 2)) *
+                MAq(0, 0, std::sin(az / 2), std::cos(az / 2));
+        return MAm4(MAm3(q.getNormal()), MAv4(x, y, z, 1));
+    };
+    const float tilt = 0.0175f, r2 = std::sqrt(2.0f);
+    struct Family {
+        const char* name;
+        MAv3 halfA, halfB;
+        std::function<MAm4()> b; // A stays at the origin, unturned (skew edges: turned about x)
+        bool apart, byFace, byEdge; // the outcomes the family reaches
+    };
+    const Family families[] = {
+        {"resting", MAv3(0.5f, 0.5f, 0.5f), MAv3(0.5f, 0.5f, 0.5f),
+         [&] {
+             return pose(uniform(-tilt, tilt), uniform(-0.1f, 0.1f), uniform(-tilt, tilt), uniform(-0.05f, 0.05f),
+                         1.0f - uniform(0.0f, 0.001f), uniform(-0.05f, 0.05f));
+         },
+         false, true, true},
+        {"resting level", MAv3(0.5f, 0.5f, 0.5f), MAv3(1.0f, 0.25f, 0.5f),
+         [&] { return pose(0, uniform(-3.2f, 3.2f), 0, uniform(-0.3f, 0.3f), 0.75f - uniform(0.0f, 0.01f), uniform(-0.3f, 0.3f)); },
+         false, true, false},
+        {"side by side", MAv3(0.5f, 0.5f, 0.5f), MAv3(0.5f, 0.5f, 0.5f),
+         [&] {
+             return pose(uniform(-tilt, tilt), uniform(-tilt, tilt), uniform(-tilt, tilt), 1.0f - uniform(-0.002f, 0.01f),
+                         uniform(-0.02f, 0.02f), uniform(-0.3f, 0.3f));
+         },
+         true, true, true},
+        {"skew edges", MAv3(1, 1, 1), MAv3(1, 1, 1),
+         [&] {
+             // A turned about x has its top edge along x; this one, turned about z, its lower edge along z.
+             return pose(uniform(-0.05f, 0.05f), uniform(-0.3f, 0.3f), 0.785398f + uniform(-0.05f, 0.05f),
+                         uniform(-0.2f, 0.2f), 2 * r2 - uniform(-0.01f, 0.2f), uniform(-0.2f, 0.2f));
+         },
+         true, false, true},
+        {"any way", MAv3(0.5f, 0.5f, 0.5f), MAv3(0.7f, 0.3f, 0.5f),
+         [&] {
+             return pose(uniform(-3.2f, 3.2f), uniform(-3.2f, 3.2f), uniform(-3.2f, 3.2f), uniform(-1.3f, 1.3f),
+                         uniform(-1.3f, 1.3f), uniform(-1.3f, 1.3f));
+         },
+         true, true, true},
+    };
+    for (const Family& f : families) {
+        int apart = 0, byFace = 0, byEdge = 0;
+        for (int n = 0; n < 4000; ++n) {
+            const MAm4 wa = f.name == std::string("skew edges") ? pose(0.785398f, 0, 0, 0, 0, 0) : MAm4::CreateIdentity();
+            const MAm4 wb = f.b();
+            BoxInfo a, b;
+            mmBoxInfoFrom(&a, wa, f.halfA);
+            mmBoxInfoFrom(&b, wb, f.halfB);
+            for (int i = 0; i < 3; ++i) {
+                a.scaled[i] = a.axes[i] * a.half[i];
+                b.scaled[i] = b.axes[i] * b.half[i];
+            }
+            BoxPenetration want, got;
+            const int expected = ByEveryAxis(&a, &b, &want);
+            ASSERT_EQ(CompareBoxes(&a, &b, &got), expected) << f.name << " pose " << n;
+            if (expected == 0) {
+                ++apart;
+                continue;
+            }
+            ++(want.edge ? byEdge : byFace);
+            ASSERT_EQ(got.edge, want.edge) << f.name << " pose " << n;
+            ASSERT_EQ(std::memcmp(&got.depth, &want.depth, sizeof(float)), 0) << f.name << " pose " << n;
+            ASSERT_TRUE(SameBits(got.normal, want.normal) && SameBits(got.pointA, want.pointA)) << f.name << " pose " << n;
+            if (want.edge)
+                ASSERT_TRUE(SameBits(got.pointB, want.pointB)) << f.name << " pose " << n;
+        }
+        // The poses reach what they are there for: tilted resting pairs are decided now by a
+        // face and now by an edge axis, as the pile's are; level ones always by the face, its
+        // crossed edges' axes tying with it; the wider families also part.
+        EXPECT_EQ(apart > 0, f.apart) << f.name;
+        EXPECT_EQ(byFace > 0, f.byFace) << f.name;
+        EXPECT_EQ(byEdge > 0, f.byEdge) << f.name;
     }
 }
 

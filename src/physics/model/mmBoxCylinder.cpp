@@ -44,22 +44,31 @@ void mmCylinderInfoFrom(CylinderInfo* out, const MAm4& world, const MAv3& dims)
     out->halfAxis = out->axis * dims[1];
 }
 
-int PointFaceCheck(BoxInfo* p, BoxInfo* q, int i, BoxPenetration* out, int sign)
+namespace {
+
+// The two separating-axis tests of a box pair, shared by the exported checks and CompareBoxes.
+// Most axes of a pile's pairs neither separate the boxes nor beat the deepest axis so far, so
+// each test first finds the depth alone and builds the contact's vertex or edge midpoints only
+// for an axis that is kept: the same sums in the same order as building them on every axis.
+[[gnu::always_inline]] inline int FaceAxis(const BoxInfo* p, const BoxInfo* q, int i, BoxPenetration* out, int sign)
 {
     const MAv3 d = q->centre - p->centre;
     MAv3 n = p->axes[i];
-    if (n.dot(d) < 0.0f)
+    const float nd = n.dot(d);
+    if (nd < 0.0f)
         n = -n;
-    float depth = p->half[i] - std::fabs(n.dot(d));
-    MAv3 vertex = q->centre;
+    float depth = p->half[i] - std::fabs(nd);
+    float s[3];
     for (int j = 0; j < 3; ++j) {
-        const float s = q->scaled[j].dot(n);
-        depth += std::fabs(s);
-        vertex -= q->scaled[j] * Sign(s);
+        s[j] = q->scaled[j].dot(n);
+        depth += std::fabs(s[j]);
     }
     if (depth < 0.0f)
         return 0;
     if (depth < out->depth) {
+        MAv3 vertex = q->centre;
+        for (int j = 0; j < 3; ++j)
+            vertex -= q->scaled[j] * Sign(s[j]);
         out->depth = depth;
         out->found = 1;
         out->pointA = vertex;
@@ -68,33 +77,76 @@ int PointFaceCheck(BoxInfo* p, BoxInfo* q, int i, BoxPenetration* out, int sign)
     return 1;
 }
 
-int EdgeEdgeCheck(BoxInfo* a, BoxInfo* b, int i, int j, BoxPenetration* out)
+// The edge axes' quick pass. Along the unnormalised axis l the same sums give D, the depth times
+// |l| up to rounding, without the square root and the three divisions that make the unit axis
+// (a fifth of a box pair's time). Each depth is a sum of at most five dot products of lengths
+// no longer than T, the sum of the centre difference's and every scaled axis' coordinates'
+// sizes, so the unit-axis depth the test computes lies within 11 units of rounding (u = 2^-24)
+// times T of the exact depth, and D / |l| within 8 u T: an axis whose D clears the deepest so far
+// by 64 u T, squared against |l|^2 with a relative allowance of 16 u for the rounding of that
+// comparison, has a computed depth at least the deepest so far, so it neither separates the
+// boxes nor is kept, and the test skips it. Returns -1 where the bound is not to be relied on
+// (lengths that overflow when squared or underflow into subnormals).
+float EdgeSlack(const BoxInfo* a, const BoxInfo* b)
+{
+    const MAv3 d = b->centre - a->centre;
+    float t = std::fabs(d[0]) + std::fabs(d[1]) + std::fabs(d[2]);
+    for (int k = 0; k < 3; ++k)
+        t += std::fabs(a->scaled[k][0]) + std::fabs(a->scaled[k][1]) + std::fabs(a->scaled[k][2]) +
+             std::fabs(b->scaled[k][0]) + std::fabs(b->scaled[k][1]) + std::fabs(b->scaled[k][2]);
+    if (!(t > 1e-20f && t < 1e15f))
+        return -1.0f;
+    return t * 3.8147e-6f; // 64 u
+}
+
+[[gnu::always_inline]] inline int EdgeAxis(const BoxInfo* a, const BoxInfo* b, int i, int j, BoxPenetration* out,
+                                           float slack)
 {
     const MAv3 l = a->axes[i].cross(b->axes[j]);
     const float lengthSq = l.dot(l);
     if (lengthSq < 1e-10f)
         return 1; // parallel edges: no axis
     const MAv3 d = b->centre - a->centre;
+    if (slack >= 0.0f) {
+        float D = -std::fabs(l.dot(d));
+        for (int k = 0; k < 3; ++k) {
+            if (k != i)
+                D += std::fabs(a->scaled[k].dot(l));
+            if (k != j)
+                D += std::fabs(b->scaled[k].dot(l));
+        }
+        const float bar = out->depth * 1.000001f + slack;
+        if (D >= 0.0f && D * D >= bar * bar * lengthSq)
+            return 1;
+    }
     MAv3 n = l / std::sqrt(lengthSq);
-    if (n.dot(d) < 0.0f)
+    // Turning n round negates every product of the dot product and so its sum, exactly: its
+    // size is the same either way.
+    const float nd = n.dot(d);
+    if (nd < 0.0f)
         n = -n;
-    float depth = -std::fabs(d.dot(n));
-    MAv3 midA = a->centre, midB = b->centre;
+    float depth = -std::fabs(nd);
+    float sa[3] = {}, sb[3] = {};
     for (int k = 0; k < 3; ++k) {
         if (k != i) {
-            const float s = a->scaled[k].dot(n);
-            depth += std::fabs(s);
-            midA += a->scaled[k] * Sign(s);
+            sa[k] = a->scaled[k].dot(n);
+            depth += std::fabs(sa[k]);
         }
         if (k != j) {
-            const float s = b->scaled[k].dot(n);
-            depth += std::fabs(s);
-            midB -= b->scaled[k] * Sign(s);
+            sb[k] = b->scaled[k].dot(n);
+            depth += std::fabs(sb[k]);
         }
     }
     if (depth < 0.0f)
         return 0;
     if (depth > 0.0f && depth < out->depth) {
+        MAv3 midA = a->centre, midB = b->centre;
+        for (int k = 0; k < 3; ++k) {
+            if (k != i)
+                midA += a->scaled[k] * Sign(sa[k]);
+            if (k != j)
+                midB -= b->scaled[k] * Sign(sb[k]);
+        }
         out->depth = depth;
         out->found = 1;
         out->normal = n;
@@ -107,6 +159,16 @@ int EdgeEdgeCheck(BoxInfo* a, BoxInfo* b, int i, int j, BoxPenetration* out)
     }
     return 1;
 }
+
+} // namespace
+
+int PointFaceCheck(BoxInfo* p, BoxInfo* q, int i, BoxPenetration* out, int sign)
+{
+    return FaceAxis(p, q, i, out, sign);
+}
+
+// One axis on its own, always worked out in full: the reference the quick pass is held to.
+int EdgeEdgeCheck(BoxInfo* a, BoxInfo* b, int i, int j, BoxPenetration* out) { return EdgeAxis(a, b, i, j, out, -1.0f); }
 
 int GetClosestPointsBetweenEdges(BoxPenetration* out, BoxPenetration* edges)
 {
@@ -139,19 +201,23 @@ int CompareBoxes(BoxInfo* a, BoxInfo* b, BoxPenetration* out)
 {
     Reset(out);
     for (int i = 0; i < 3; ++i)
-        if (!PointFaceCheck(a, b, i, out, +1))
+        if (!FaceAxis(a, b, i, out, +1))
             return 0;
     for (int i = 0; i < 3; ++i)
-        if (!PointFaceCheck(b, a, i, out, -1))
+        if (!FaceAxis(b, a, i, out, -1))
             return 0;
     BoxPenetration edges;
     Reset(&edges);
     if (out->found)
         edges.depth = out->depth;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            if (!EdgeEdgeCheck(a, b, i, j, &edges))
-                return 0;
+    // Each axis named by constants: inlined whole, each test loses its loops and their branches.
+    const float slack = EdgeSlack(a, b);
+    if (!EdgeAxis(a, b, 0, 0, &edges, slack) || !EdgeAxis(a, b, 0, 1, &edges, slack) ||
+        !EdgeAxis(a, b, 0, 2, &edges, slack) || !EdgeAxis(a, b, 1, 0, &edges, slack) ||
+        !EdgeAxis(a, b, 1, 1, &edges, slack) || !EdgeAxis(a, b, 1, 2, &edges, slack) ||
+        !EdgeAxis(a, b, 2, 0, &edges, slack) || !EdgeAxis(a, b, 2, 1, &edges, slack) ||
+        !EdgeAxis(a, b, 2, 2, &edges, slack))
+        return 0;
     if (edges.found) {
         out->edge = 1;
         out->normal = -edges.normal;
