@@ -33,6 +33,7 @@
 // blocks its next CLUTs are sent to, and the first CLUT load of each frame waited for the whole
 // of the last frame's drawing, some 700 waits of 1 to 7 ms in the driven run.)
 // The virtual clock never sees the workers: they only draw.
+#include "GsAdaptation.h"
 #include "GsDraw.h"
 #include "GsDrawingStats.h"
 #include "GsThreads.h"
@@ -959,13 +960,9 @@ public:
             return;
         }
         if (m_trialLeft > 0) {
-            m_trialFields[m_here ? 1 : 0] += 1;
             if (--m_trialLeft == 0) {
-                // The same number of fields each way; the game's thread must win by a little to
-                // take the drawing. A tie (light drawing, as over the menus) keeps the workers:
-                // measured over whole runs, ties given to the game's thread kept it drawing
-                // through the play after them, where steady workers drew twice as fast.
-                const bool here = m_trialNs[1] * 21 < m_trialNs[0] * 20;
+                EndStint(s);
+                const bool here = GameThreadWins(m_trial);
                 ++m_stats.adaptTrials;
                 if (here) ++m_stats.adaptTrialsHere;
                 SetHere(s, here);
@@ -974,6 +971,7 @@ public:
                 m_areaMark = DrawnArea();
                 m_windowFields = 0;
             } else if (m_trialLeft % kAdaptStint == 0) {
+                EndStint(s);
                 SetHere(s, !m_here);
             }
             return;
@@ -981,12 +979,29 @@ public:
         if (m_runLeft > 0 && --m_runLeft > 0 && !DrawingGrew()) return;
         if (m_runLeft > 0) ++m_stats.adaptRetrials;
         m_runLeft = 0;
-        // A comparison: stints of each way in turn, the workers first.
-        m_trialNs[0] = m_trialNs[1] = 0;
-        m_trialFields[0] = m_trialFields[1] = 0;
+        // A comparison: stints of each way in turn, the workers first, from an empty queue: what
+        // the workers still owe of earlier fields is no part of it.
+        Join(s, JoinCause::Read);
+        m_trial = {};
         m_trialLeft = kAdaptTrial;
-        m_areaMark = DrawnArea();
+        m_areaMark = m_stintMark = DrawnArea();
         SetHere(s, false);
+    }
+
+    // The end of a comparison's stint: its area goes to its way, and a workers' stint ends with
+    // their drawing of it, which the game's thread waits for, timed as theirs. (Left to the
+    // switch to the game's thread, untimed, a stint of four fields went into the queue almost
+    // whole, and the workers won comparisons they lost in wall time.)
+    void EndStint(GsState& s) {
+        const int way = m_here ? 1 : 0;
+        if (!m_here) {
+            const uint64_t start = MonotonicNs();
+            Join(s, JoinCause::Read);
+            m_trial.ns[0] += MonotonicNs() - start;
+        }
+        const uint64_t area = DrawnArea();
+        m_trial.area[way] += area - m_stintMark;
+        m_stintMark = area;
     }
 
     // Whether the last kAdaptWindow fields drew far more than the comparison's (the rectangles of
@@ -1007,7 +1022,7 @@ public:
     public:
         explicit TrialTimer(Workers& w) : m_w(w), m_start(w.m_trialLeft > 0 ? MonotonicNs() : 0) {}
         ~TrialTimer() {
-            if (m_start) m_w.m_trialNs[m_w.m_here ? 1 : 0] += MonotonicNs() - m_start;
+            if (m_start) m_w.m_trial.ns[m_w.m_here ? 1 : 0] += MonotonicNs() - m_start;
         }
         TrialTimer(const TrialTimer&) = delete;
         TrialTimer& operator=(const TrialTimer&) = delete;
@@ -1771,7 +1786,8 @@ private:
     hw::gs::DrawingAdaptation m_adaptation = hw::gs::DrawingAdaptation::Off;
     bool m_here = false; // the game's thread draws, the workers sleep
     int m_trialLeft = 0, m_runLeft = 0;
-    uint64_t m_trialNs[2] = {0, 0}, m_trialFields[2] = {0, 0}; // workers, here
+    AdaptationTrial m_trial; // the comparison's figures so far
+    uint64_t m_stintMark = 0; // DrawnArea() at the start of the comparison's stint
     std::vector<std::thread> m_threads;
     std::vector<std::unique_ptr<WorkerState>> m_state;
     std::vector<Command> m_ring;

@@ -4,6 +4,7 @@
 // and a row left out as black, and each pixel is checked against the count of primitives whose
 // geometry covers it.
 #include "GsTestUtil.h"
+#include "gs/GsAdaptation.h"
 #include "gs/GsDrawingStats.h"
 
 #include <array>
@@ -339,4 +340,31 @@ TEST(GsThreads, AComparisonThatTiesKeepsTheDrawingOnTheWorkers) {
     gs::SetDrawingThreads(1);
     EXPECT_EQ(after.adaptTrials - before.adaptTrials, 1u);
     EXPECT_EQ(after.adaptTrialsHere - before.adaptTrialsHere, 0u);
+}
+
+// The comparison's verdict: the game's thread takes the drawing only 5 % faster per pixel drawn
+// where both ways drew, and never where one drew nothing. Stints of four fields draw
+// different amounts, so that the way with the lighter fields would win on time alone; and a
+// comparison whose game-thread stints fell on empty fields says nothing of its speed.
+TEST(GsThreads, TheGamesThreadTakesTheDrawingOnlyFasterPerPixel) {
+    using hw::gs::detail::AdaptationTrial;
+    struct Case {
+        const char* name;
+        AdaptationTrial trial; // ns {workers, here}, area {workers, here}
+        bool here;
+    };
+    const Case cases[] = {
+        {"faster in all, but for half the pixels", {{12'000'000, 10'000'000}, {2'000'000, 1'000'000}}, false},
+        {"slower in all, but for twice the pixels", {{10'000'000, 12'000'000}, {1'000'000, 2'000'000}}, true},
+        {"exactly 20/21 of the workers' time per pixel", {{21'000'000, 20'000'000}, {1'000'000, 1'000'000}}, false},
+        {"just under 20/21 per pixel", {{21'000'000, 19'999'000}, {1'000'000, 1'000'000}}, true},
+        {"the same per pixel over different areas", {{10'000'000, 5'000'000}, {2'000'000, 1'000'000}}, false},
+        {"its stints drew nothing", {{3'870'000, 0}, {3'756'000, 0}}, false},
+        {"the workers' stints drew nothing", {{0, 13'000'000}, {0, 1'049'000}}, false},
+        {"neither drew, the game's thread faster", {{10'000'000, 1'000'000}, {0, 0}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(hw::gs::detail::GameThreadWins(c.trial), c.here);
+    }
 }
