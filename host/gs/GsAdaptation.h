@@ -8,7 +8,8 @@ namespace hw::gs::detail {
 
 // What a comparison measured each way, [0] the workers, [1] the game's thread: the wall time the
 // game's thread spent in the drawing (queueing and waiting for the workers, up to the last of
-// their stint's drawing; or drawing), and the pixels of the rectangles of the primitives drawn.
+// their stint's drawing; or drawing) and waiting for a core outside it (RunQueueOutsideDrawing),
+// and the pixels of the rectangles of the primitives drawn.
 struct AdaptationTrial {
     uint64_t ns[2] = {0, 0};
     uint64_t area[2] = {0, 0};
@@ -20,8 +21,20 @@ struct AdaptationTrial {
 // that tie keeps the workers: a comparison whose stints of the game's thread fell on fields that
 // drew nothing gave it the drawing, and so did one over fields that drew nothing at all, for the
 // workers' clock reads.
+// The game thread's wait for a core over a stint (runnable, another thread on its core: the
+// kernel's run-queue time) that fell outside its calls into the drawing, taken as spread evenly
+// over the stint's wall time. Inside the calls it is in their wall time already; outside, it is
+// what the workers cost the game's own work by taking the cores it would run on, which the calls'
+// time never shows: on four busy cores four workers lost in wall time while they won on the
+// calls' time.
+inline uint64_t RunQueueOutsideDrawing(uint64_t runQueueNs, uint64_t drawingNs, uint64_t wallNs) {
+    if (wallNs == 0 || drawingNs >= wallNs) return 0;
+    return uint64_t(double(runQueueNs) * double(wallNs - drawingNs) / double(wallNs));
+}
+
+inline bool Conclusive(const AdaptationTrial& t) { return t.area[0] > 0 && t.area[1] > 0; }
 inline bool GameThreadWins(const AdaptationTrial& t) {
-    if (t.area[0] == 0 || t.area[1] == 0) return false;
+    if (!Conclusive(t)) return false;
     return double(t.ns[1]) * double(t.area[0]) * 21.0 < double(t.ns[0]) * double(t.area[1]) * 20.0;
 }
 

@@ -38,6 +38,7 @@
 #include "GsDrawingStats.h"
 #include "GsThreads.h"
 
+#include <fcntl.h>
 #include <linux/futex.h>
 #include <malloc.h>
 #include <pthread.h>
@@ -52,6 +53,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -966,13 +968,18 @@ public:
                 ++m_stats.adaptTrials;
                 if (here) ++m_stats.adaptTrialsHere;
                 SetHere(s, here);
-                m_runLeft = kAdaptRun;
+                // A comparison where a way drew nothing (the loading screens and the movies draw
+                // in some fields only) said nothing: the workers keep the drawing only until
+                // another, soon after, on a busy machine too.
+                m_runLeft = Conclusive(m_trial) ? kAdaptRun : kAdaptRetry;
+                if (!Conclusive(m_trial)) ++m_stats.adaptInconclusive;
                 m_trialArea = (DrawnArea() - m_areaMark) / kAdaptTrial;
                 m_areaMark = DrawnArea();
                 m_windowFields = 0;
             } else if (m_trialLeft % kAdaptStint == 0) {
                 EndStint(s);
                 SetHere(s, !m_here);
+                StartStint();
             }
             return;
         }
@@ -984,14 +991,16 @@ public:
         Join(s, JoinCause::Read);
         m_trial = {};
         m_trialLeft = kAdaptTrial;
-        m_areaMark = m_stintMark = DrawnArea();
+        m_areaMark = DrawnArea();
         SetHere(s, false);
+        StartStint();
     }
 
-    // The end of a comparison's stint: its area goes to its way, and a workers' stint ends with
-    // their drawing of it, which the game's thread waits for, timed as theirs. (Left to the
-    // switch to the game's thread, untimed, a stint of four fields went into the queue almost
-    // whole, and the workers won comparisons they lost in wall time.)
+    // The end of a comparison's stint: its area goes to its way, and so does the game thread's
+    // wait for a core outside the drawing; a workers' stint ends with their drawing of it, which
+    // the game's thread waits for, timed as theirs. (Left to the switch to the game's thread,
+    // untimed, a stint of four fields went into the queue almost whole, and the workers won
+    // comparisons they lost in wall time.)
     void EndStint(GsState& s) {
         const int way = m_here ? 1 : 0;
         if (!m_here) {
@@ -999,9 +1008,27 @@ public:
             Join(s, JoinCause::Read);
             m_trial.ns[0] += MonotonicNs() - start;
         }
-        const uint64_t area = DrawnArea();
-        m_trial.area[way] += area - m_stintMark;
-        m_stintMark = area;
+        const uint64_t area = DrawnArea(), now = MonotonicNs(), runQueue = RunQueueNs();
+        m_trial.ns[way] += RunQueueOutsideDrawing(runQueue - m_stint.runQueueNs, m_trial.ns[way] - m_stint.drawingNs,
+                                                  now - m_stint.wallNs);
+        m_trial.area[way] += area - m_stint.area;
+    }
+    void StartStint() {
+        m_stint = {DrawnArea(), MonotonicNs(), RunQueueNs(), m_trial.ns[m_here ? 1 : 0]};
+    }
+
+    // The calling thread's time waiting for a core since it started (the kernel's schedstat), 0
+    // where the kernel does not say.
+    static uint64_t RunQueueNs() {
+        const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return 0;
+        char text[96];
+        const ssize_t n = ::read(fd, text, sizeof text - 1);
+        ::close(fd);
+        if (n <= 0) return 0;
+        text[n] = 0;
+        unsigned long long running = 0, waiting = 0;
+        return std::sscanf(text, "%llu %llu", &running, &waiting) == 2 ? uint64_t(waiting) : 0;
     }
 
     // Whether the last kAdaptWindow fields drew far more than the comparison's (the rectangles of
@@ -1774,10 +1801,10 @@ private:
     std::vector<TimedCommand> m_timedQueue;
 
     int m_wanted = 1;
-    // The adaptation (FieldPassed): 4 stints of 4 fields each way, then the faster way for 10 s,
-    // or until a window of fields draws four times the comparison's area (at least a tenth of a
-    // 640 x 512 screen a field).
-    static constexpr int kAdaptStint = 4, kAdaptTrial = 32, kAdaptRun = 500, kAdaptWindow = 16;
+    // The adaptation (FieldPassed): 4 stints of 4 fields each way, then the faster way for 10 s
+    // (2 s where a way drew nothing), or until a window of fields draws four times the
+    // comparison's area (at least a tenth of a 640 x 512 screen a field).
+    static constexpr int kAdaptStint = 4, kAdaptTrial = 32, kAdaptRun = 500, kAdaptWindow = 16, kAdaptRetry = 100;
     static constexpr uint64_t kAdaptLeastArea = 640 * 512 / 10;
     uint64_t m_hereArea = 0;  // the rectangles' pixels of the primitives the adaptation drew here
     uint64_t m_areaMark = 0;  // DrawnArea() at the start of the comparison or of the window
@@ -1787,7 +1814,11 @@ private:
     bool m_here = false; // the game's thread draws, the workers sleep
     int m_trialLeft = 0, m_runLeft = 0;
     AdaptationTrial m_trial; // the comparison's figures so far
-    uint64_t m_stintMark = 0; // DrawnArea() at the start of the comparison's stint
+    // At the start of the comparison's stint: DrawnArea(), the wall clock, RunQueueNs() and its
+    // way's figure of the trial.
+    struct Stint {
+        uint64_t area, wallNs, runQueueNs, drawingNs;
+    } m_stint{};
     std::vector<std::thread> m_threads;
     std::vector<std::unique_ptr<WorkerState>> m_state;
     std::vector<Command> m_ring;

@@ -368,3 +368,60 @@ TEST(GsThreads, TheGamesThreadTakesTheDrawingOnlyFasterPerPixel) {
         EXPECT_EQ(hw::gs::detail::GameThreadWins(c.trial), c.here);
     }
 }
+
+// The game thread's wait for a core outside its drawing calls, spread evenly over the stint: the
+// share of the stint outside them, none where the calls took the whole stint (or, with the
+// clocks read at different moments, seemed to take more), and none of a stint of no time.
+TEST(GsThreads, TheWaitForACoreOutsideTheDrawingIsItsShareOfTheStint) {
+    struct Case {
+        const char* name;
+        uint64_t runQueueNs, drawingNs, wallNs, outside;
+    };
+    const Case cases[] = {
+        {"a quarter of the stint in the drawing", 4'000'000, 20'000'000, 80'000'000, 3'000'000},
+        {"no drawing", 4'000'000, 0, 80'000'000, 4'000'000},
+        {"drawing the whole stint", 4'000'000, 80'000'000, 80'000'000, 0},
+        {"drawing longer than the stint", 4'000'000, 90'000'000, 80'000'000, 0},
+        {"no time", 4'000'000, 0, 0, 0},
+        {"no wait", 0, 20'000'000, 80'000'000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(hw::gs::detail::RunQueueOutsideDrawing(c.runQueueNs, c.drawingNs, c.wallNs), c.outside);
+    }
+}
+
+// A comparison where one way drew nothing says nothing of which is faster: the workers keep the
+// drawing, but only for 100 fields before the next comparison, not 500. The comparison starts
+// at the first field; the workers draw fields 1 to 4, 9 to 12, ..., the game's thread 5 to 8, ...,
+// and it ends at the 33rd; the next one, 100 fields on, ends at the 165th.
+TEST(GsThreads, AComparisonWhereAWayDrewNothingIsMadeAgainSoon) {
+    struct Case {
+        const char* name;
+        bool (*drawn)(int field);
+        uint64_t trials, inconclusive;
+    };
+    const Case cases[] = {
+        {"nothing drawn", [](int) { return false; }, 2, 2},
+        {"drawn only in the workers' stints", [](int f) { return f >= 1 && f <= 32 && (f - 1) / 4 % 2 == 0; }, 2, 2},
+        {"drawn only in the game thread's stints", [](int f) { return f >= 1 && f <= 32 && (f - 1) / 4 % 2 == 1; }, 2, 2},
+        {"drawn every field", [](int) { return true; }, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gs::SetDrawingThreads(2);
+        ResetAndSetUp();
+        gs::SetDrawingAdaptation(gs::DrawingAdaptation::Timed);
+        const gs::DrawingStats before = gs::DrawingStatsNow();
+        bool odd = false;
+        for (int field = 0; field < 200; ++field) {
+            if (c.drawn(field)) Sprite(0, 0, 64, 64, Rgba(uint32_t(field), 0, 0, 0x80));
+            gs::FieldScanned(odd = !odd);
+        }
+        const gs::DrawingStats after = gs::DrawingStatsNow();
+        gs::SetDrawingAdaptation(gs::DrawingAdaptation::Off);
+        gs::SetDrawingThreads(1);
+        EXPECT_EQ(after.adaptTrials - before.adaptTrials, c.trials);
+        EXPECT_EQ(after.adaptInconclusive - before.adaptInconclusive, c.inconclusive);
+    }
+}
