@@ -1009,7 +1009,10 @@ public:
             m_trial.ns[0] += MonotonicNs() - start;
         }
         const uint64_t area = DrawnArea(), now = MonotonicNs(), runQueue = RunQueueNs();
-        m_trial.ns[way] += RunQueueOutsideDrawing(runQueue - m_stint.runQueueNs, m_trial.ns[way] - m_stint.drawingNs,
+        // A read of the kernel's figure that failed (0) at either end counts no wait.
+        const uint64_t waited =
+            m_stint.runQueueNs != 0 && runQueue >= m_stint.runQueueNs ? runQueue - m_stint.runQueueNs : 0;
+        m_trial.ns[way] += RunQueueOutsideDrawing(waited, m_trial.ns[way] - m_stint.drawingNs,
                                                   now - m_stint.wallNs);
         m_trial.area[way] += area - m_stint.area;
     }
