@@ -13,6 +13,8 @@
 
 Run it from the source tree after a release build:
     bench/display/figures.py --build build/release [--script data/scripts/Career.txt]
+    bench/display/figures.py --only threads --script data/scripts/NewCareer.txt --frames 2000 \
+        --threads 1,4 --threads-cpus 4-7 --repeat 5
 It prints one line per run; the machine's load (os.getloadavg) is printed first and last.
 """
 import argparse
@@ -85,10 +87,20 @@ def main():
     parser.add_argument("--paced-frames", type=int, default=3000)
     parser.add_argument("--threads", default="1,4,8")
     parser.add_argument("--only", default="memory,window,threads,paced")
+    parser.add_argument("--frames", type=int, default=0,
+                        help="ticks to play (default: the script's '# frames:' line; NewCareer.txt needs 2000)")
+    parser.add_argument("--threads-cpus", default=None,
+                        help="cores for the thread-count runs, as taskset takes them (e.g. 4-7)")
+    parser.add_argument("--repeat", type=int, default=1,
+                        help="thread-count runs of each kind, taken in turn (the load moves from run to run)")
     a = parser.parse_args()
     program = os.path.join(a.build, "app", "kestrava")
     disc = os.path.join(a.build, "disc")
-    frames = frames_of(a.script)
+    frames = a.frames or frames_of(a.script)
+    if frames <= 0:
+        # Without --frames the game plays on after the script, for good.
+        print(f"{a.script} has no '# frames:' line: give --frames", file=sys.stderr)
+        return 2
     threads = [int(t) for t in a.threads.split(",")]
     only = set(a.only.split(","))
     print(f"load {os.getloadavg()}, {os.cpu_count()} cores, {a.script}: {frames} ticks", flush=True)
@@ -100,10 +112,12 @@ def main():
         for window in (False, True):
             show(f"{'window' if window else 'headless'}, 1 thread", run(program, disc, a.script, frames, 1, window), frames)
     if "threads" in only:
-        for n in threads:
-            show(f"headless, {n} thread(s), adapting", run(program, disc, a.script, frames, n), frames)
-            if n > 1:
-                show(f"headless, {n} thread(s), --gs-steady", run(program, disc, a.script, frames, n, steady=True), frames)
+        for _ in range(a.repeat):
+            for n in threads:
+                show(f"headless, {n} thread(s), adapting", run(program, disc, a.script, frames, n, cpus=a.threads_cpus), frames)
+                if n > 1:
+                    show(f"headless, {n} thread(s), --gs-steady",
+                         run(program, disc, a.script, frames, n, steady=True, cpus=a.threads_cpus), frames)
     if "paced" in only:
         show("paced window, 1 thread, cores 0-1",
              run(program, disc, a.paced_script, a.paced_frames, 1, window=True, paced=True, cpus="0,1"), 0)

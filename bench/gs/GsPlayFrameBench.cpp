@@ -5,7 +5,11 @@
 // of as many 32-bit words as those pixels (memset_ms/frame: the floor a frame's writes cannot go
 // below). With workers, their CPU time per frame (busy_ms), their wall time waiting for each
 // other (wait_ms) and the pauses they spun (spins/frame), and the run's peak resident memory
-// (peak_mib, the process's high-water mark).
+// (peak_mib, the process's high-water mark). Per frame besides: the game thread's CPU time
+// (game_cpu_ms) and why it waited (joins by cause, ring_full, transfer_waits, shared_waits,
+// partial_waits, game_sleeps), the segments and commands that wait for other workers, and the
+// workers' waits for each other (worker_waits, ... that slept): on a loaded machine the game's
+// thread waits mostly for a free slot of the ring, and the workers for each other.
 //
 // Each run is a fresh process. The wall time depends on what else the machine runs: compare
 // runs taken in turn, and give the workers idle cores (`taskset -c 0-4`) for the scaling.
@@ -21,6 +25,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "Renderer/FrontEnd.h"
@@ -47,6 +53,9 @@ struct Window {
     // With the workers' commands timed: the window's drawing replayed on idle cores.
     uint64_t pathNs = 0, busiestNs = 0, timedNs = 0;
     int workers = 0;
+    // The game thread's CPU time, and why it waited: the statistics' difference over the window.
+    uint64_t gameCpuNs = 0;
+    hw::gs::DrawingStats waits{};
 };
 
 uint64_t Clock(clockid_t id) {
@@ -56,7 +65,7 @@ uint64_t Clock(clockid_t id) {
 }
 
 struct Mark {
-    uint64_t cpu, wall, pixels;
+    uint64_t cpu, wall, pixels, gameCpu;
     uint32_t frame;
     hw::gs::DrawingStats stats;
 };
@@ -72,6 +81,7 @@ Mark Now() {
     m.pixels = hw::gs::PixelsWritten();
     m.cpu = Clock(CLOCK_PROCESS_CPUTIME_ID);
     m.wall = Clock(CLOCK_MONOTONIC);
+    m.gameCpu = Clock(CLOCK_THREAD_CPUTIME_ID);
     m.frame = renderer_m().frame;
     return m;
 }
@@ -99,6 +109,25 @@ void OnTick(CSystem* pSystem) {
     w.sleeps = b.workerSleeps - a.workerSleeps;
     w.gameWaitNs = b.waitNs - a.waitNs;
     w.pathNs = b.pathNs - a.pathNs;
+    w.gameCpuNs = last.gameCpu - g_first.gameCpu;
+    hw::gs::DrawingStats& d = w.waits;
+    d.joins = b.joins - a.joins;
+    d.joinsOverlap = b.joinsOverlap - a.joinsOverlap;
+    d.joinsTransfer = b.joinsTransfer - a.joinsTransfer;
+    d.joinsTouching = b.joinsTouching - a.joinsTouching;
+    d.joinsRead = b.joinsRead - a.joinsRead;
+    d.partialWaits = b.partialWaits - a.partialWaits;
+    d.ringFull = b.ringFull - a.ringFull;
+    d.transferWaits = b.transferWaits - a.transferWaits;
+    d.sharedWaits = b.sharedWaits - a.sharedWaits;
+    d.gameSleeps = b.gameSleeps - a.gameSleeps;
+    d.segments = b.segments - a.segments;
+    d.waitingCommands = b.waitingCommands - a.waitingCommands;
+    d.queued = b.queued - a.queued;
+    d.drawnHere = b.drawnHere - a.drawnHere;
+    d.wakes = b.wakes - a.wakes;
+    d.workerWaits[0] = WorkerSum(b, b.workerWaits) - WorkerSum(a, a.workerWaits);
+    d.workerWaitSleeps = b.workerWaitSleeps - a.workerWaitSleeps;
     w.workers = b.workers;
     for (int i = 0; i < b.workers; ++i) {
         const uint64_t ns = b.workerTimedNs[i] - a.workerTimedNs[i];
@@ -197,6 +226,16 @@ void BM_PlayFrame(benchmark::State& state) {
     state.counters["spins/frame"] = double(drawn.spins) / frames;
     state.counters["sleeps/frame"] = double(drawn.sleeps) / frames;
     state.counters["peak_mib"] = double(drawn.peakKiB) / 1024.0;
+    state.counters["game_cpu_ms/frame"] = double(drawn.gameCpuNs) / frames / 1e6;
+    const hw::gs::DrawingStats& d = drawn.waits;
+    const std::pair<const char*, uint64_t> perFrame[] = {
+        {"joins", d.joins}, {"j_overlap", d.joinsOverlap}, {"j_transfer", d.joinsTransfer},
+        {"j_touching", d.joinsTouching}, {"j_read", d.joinsRead}, {"partial_waits", d.partialWaits},
+        {"ring_full", d.ringFull}, {"transfer_waits", d.transferWaits}, {"shared_waits", d.sharedWaits},
+        {"game_sleeps", d.gameSleeps}, {"segments", d.segments}, {"waiting_cmds", d.waitingCommands},
+        {"queued", d.queued}, {"drawn_here", d.drawnHere}, {"wakes", d.wakes},
+        {"worker_waits", d.workerWaits[0]}, {"worker_wait_sleeps", d.workerWaitSleeps}};
+    for (const auto& [name, n] : perFrame) state.counters[std::string(name) + "/frame"] = double(n) / frames;
 }
 BENCHMARK(BM_PlayFrame)->ArgName("gs_threads")->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -208,18 +247,29 @@ BENCHMARK(BM_PlayFrame)->ArgName("gs_threads")->Arg(1)->Arg(2)->Arg(4)->Arg(0)->
 // the workers' work over one thread's drawing CPU time measured in the same benchmark.
 void BM_PlayFrameReplay(benchmark::State& state) {
     const int threads = int(state.range(0));
-    Window one, timed;
+    // One thread's drawing is the difference of two runs' CPU times, each stretched by what else
+    // the machine runs: the median of three pairs, taken in turn, so that one loaded run does not
+    // make the speed-up.
+    std::vector<double> oneMsRuns;
+    Window timed;
     for (auto _ : state) {
-        one = PlayFresh(1, true);
         timed = PlayFresh(threads, true, true);
+        for (int k = 0; k < 3; ++k) {
+            const Window one = PlayFresh(1, true), blank = PlayFresh(1, false);
+            if (!one.ok || !blank.ok) {
+                state.SkipWithError("the driven run did not reach the end of its window");
+                return;
+            }
+            oneMsRuns.push_back((double(one.cpuNs) - double(blank.cpuNs)) / double(one.frames) / 1e6);
+        }
     }
-    const Window blank = PlayFresh(1, false);
-    if (!one.ok || !timed.ok || !blank.ok || timed.workers == 0) {
+    if (!timed.ok || timed.workers == 0 || oneMsRuns.empty()) {
         state.SkipWithError("the driven run did not reach the end of its window");
         return;
     }
+    std::sort(oneMsRuns.begin(), oneMsRuns.end());
     const double frames = double(timed.frames);
-    const double oneMs = (double(one.cpuNs) - double(blank.cpuNs)) / double(one.frames) / 1e6;
+    const double oneMs = oneMsRuns[oneMsRuns.size() / 2];
     const double pathMs = double(timed.pathNs) / frames / 1e6;
     state.counters["one_thread_draw_cpu_ms/frame"] = oneMs;
     state.counters["path_ms/frame"] = pathMs;

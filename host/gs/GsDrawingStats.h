@@ -43,6 +43,7 @@ struct DrawingStats {
     uint64_t adaptTrials = 0;  // comparisons of the two ways the adaptation made
     uint64_t adaptTrialsHere = 0; // ... that the game's thread won
     uint64_t adaptRetrials = 0; // comparisons made early, the drawing having grown since the last
+    uint64_t adaptInconclusive = 0; // comparisons where a way drew nothing, made again soon
     int workers = 0;
     uint64_t workerPixels[kMaxWorkers] = {}; // pixels each worker wrote
     uint64_t workerCpuNs[kMaxWorkers] = {};  // each running worker's CPU time, as its thread's clock says

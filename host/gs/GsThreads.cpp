@@ -33,10 +33,12 @@
 // blocks its next CLUTs are sent to, and the first CLUT load of each frame waited for the whole
 // of the last frame's drawing, some 700 waits of 1 to 7 ms in the driven run.)
 // The virtual clock never sees the workers: they only draw.
+#include "GsAdaptation.h"
 #include "GsDraw.h"
 #include "GsDrawingStats.h"
 #include "GsThreads.h"
 
+#include <fcntl.h>
 #include <linux/futex.h>
 #include <malloc.h>
 #include <pthread.h>
@@ -51,6 +53,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -959,34 +962,76 @@ public:
             return;
         }
         if (m_trialLeft > 0) {
-            m_trialFields[m_here ? 1 : 0] += 1;
             if (--m_trialLeft == 0) {
-                // The same number of fields each way; the game's thread must win by a little to
-                // take the drawing. A tie (light drawing, as over the menus) keeps the workers:
-                // measured over whole runs, ties given to the game's thread kept it drawing
-                // through the play after them, where steady workers drew twice as fast.
-                const bool here = m_trialNs[1] * 21 < m_trialNs[0] * 20;
+                EndStint(s);
+                const bool here = GameThreadWins(m_trial);
                 ++m_stats.adaptTrials;
                 if (here) ++m_stats.adaptTrialsHere;
                 SetHere(s, here);
-                m_runLeft = kAdaptRun;
+                // A comparison where a way drew nothing (the loading screens and the movies draw
+                // in some fields only) said nothing: the workers keep the drawing only until
+                // another, soon after, on a busy machine too.
+                m_runLeft = Conclusive(m_trial) ? kAdaptRun : kAdaptRetry;
+                if (!Conclusive(m_trial)) ++m_stats.adaptInconclusive;
                 m_trialArea = (DrawnArea() - m_areaMark) / kAdaptTrial;
                 m_areaMark = DrawnArea();
                 m_windowFields = 0;
             } else if (m_trialLeft % kAdaptStint == 0) {
+                EndStint(s);
                 SetHere(s, !m_here);
+                StartStint();
             }
             return;
         }
         if (m_runLeft > 0 && --m_runLeft > 0 && !DrawingGrew()) return;
         if (m_runLeft > 0) ++m_stats.adaptRetrials;
         m_runLeft = 0;
-        // A comparison: stints of each way in turn, the workers first.
-        m_trialNs[0] = m_trialNs[1] = 0;
-        m_trialFields[0] = m_trialFields[1] = 0;
+        // A comparison: stints of each way in turn, the workers first, from an empty queue: what
+        // the workers still owe of earlier fields is no part of it.
+        Join(s, JoinCause::Read);
+        m_trial = {};
         m_trialLeft = kAdaptTrial;
         m_areaMark = DrawnArea();
         SetHere(s, false);
+        StartStint();
+    }
+
+    // The end of a comparison's stint: its area goes to its way, and so does the game thread's
+    // wait for a core outside the drawing; a workers' stint ends with their drawing of it, which
+    // the game's thread waits for, timed as theirs. (Left to the switch to the game's thread,
+    // untimed, a stint of four fields went into the queue almost whole, and the workers won
+    // comparisons they lost in wall time.)
+    void EndStint(GsState& s) {
+        const int way = m_here ? 1 : 0;
+        if (!m_here) {
+            const uint64_t start = MonotonicNs();
+            Join(s, JoinCause::Read);
+            m_trial.ns[0] += MonotonicNs() - start;
+        }
+        const uint64_t area = DrawnArea(), now = MonotonicNs(), runQueue = RunQueueNs();
+        // A read of the kernel's figure that failed (0) at either end counts no wait.
+        const uint64_t waited =
+            m_stint.runQueueNs != 0 && runQueue >= m_stint.runQueueNs ? runQueue - m_stint.runQueueNs : 0;
+        m_trial.ns[way] += RunQueueOutsideDrawing(waited, m_trial.ns[way] - m_stint.drawingNs,
+                                                  now - m_stint.wallNs);
+        m_trial.area[way] += area - m_stint.area;
+    }
+    void StartStint() {
+        m_stint = {DrawnArea(), MonotonicNs(), RunQueueNs(), m_trial.ns[m_here ? 1 : 0]};
+    }
+
+    // The calling thread's time waiting for a core since it started (the kernel's schedstat), 0
+    // where the kernel does not say.
+    static uint64_t RunQueueNs() {
+        const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return 0;
+        char text[96];
+        const ssize_t n = ::read(fd, text, sizeof text - 1);
+        ::close(fd);
+        if (n <= 0) return 0;
+        text[n] = 0;
+        unsigned long long running = 0, waiting = 0;
+        return std::sscanf(text, "%llu %llu", &running, &waiting) == 2 ? uint64_t(waiting) : 0;
     }
 
     // Whether the last kAdaptWindow fields drew far more than the comparison's (the rectangles of
@@ -1007,7 +1052,7 @@ public:
     public:
         explicit TrialTimer(Workers& w) : m_w(w), m_start(w.m_trialLeft > 0 ? MonotonicNs() : 0) {}
         ~TrialTimer() {
-            if (m_start) m_w.m_trialNs[m_w.m_here ? 1 : 0] += MonotonicNs() - m_start;
+            if (m_start) m_w.m_trial.ns[m_w.m_here ? 1 : 0] += MonotonicNs() - m_start;
         }
         TrialTimer(const TrialTimer&) = delete;
         TrialTimer& operator=(const TrialTimer&) = delete;
@@ -1759,10 +1804,10 @@ private:
     std::vector<TimedCommand> m_timedQueue;
 
     int m_wanted = 1;
-    // The adaptation (FieldPassed): 4 stints of 4 fields each way, then the faster way for 10 s,
-    // or until a window of fields draws four times the comparison's area (at least a tenth of a
-    // 640 x 512 screen a field).
-    static constexpr int kAdaptStint = 4, kAdaptTrial = 32, kAdaptRun = 500, kAdaptWindow = 16;
+    // The adaptation (FieldPassed): 4 stints of 4 fields each way, then the faster way for 10 s
+    // (2 s where a way drew nothing), or until a window of fields draws four times the
+    // comparison's area (at least a tenth of a 640 x 512 screen a field).
+    static constexpr int kAdaptStint = 4, kAdaptTrial = 32, kAdaptRun = 500, kAdaptWindow = 16, kAdaptRetry = 100;
     static constexpr uint64_t kAdaptLeastArea = 640 * 512 / 10;
     uint64_t m_hereArea = 0;  // the rectangles' pixels of the primitives the adaptation drew here
     uint64_t m_areaMark = 0;  // DrawnArea() at the start of the comparison or of the window
@@ -1771,7 +1816,12 @@ private:
     hw::gs::DrawingAdaptation m_adaptation = hw::gs::DrawingAdaptation::Off;
     bool m_here = false; // the game's thread draws, the workers sleep
     int m_trialLeft = 0, m_runLeft = 0;
-    uint64_t m_trialNs[2] = {0, 0}, m_trialFields[2] = {0, 0}; // workers, here
+    AdaptationTrial m_trial; // the comparison's figures so far
+    // At the start of the comparison's stint: DrawnArea(), the wall clock, RunQueueNs() and its
+    // way's figure of the trial.
+    struct Stint {
+        uint64_t area, wallNs, runQueueNs, drawingNs;
+    } m_stint{};
     std::vector<std::thread> m_threads;
     std::vector<std::unique_ptr<WorkerState>> m_state;
     std::vector<Command> m_ring;

@@ -4,6 +4,7 @@
 // and a row left out as black, and each pixel is checked against the count of primitives whose
 // geometry covers it.
 #include "GsTestUtil.h"
+#include "gs/GsAdaptation.h"
 #include "gs/GsDrawingStats.h"
 
 #include <array>
@@ -339,4 +340,88 @@ TEST(GsThreads, AComparisonThatTiesKeepsTheDrawingOnTheWorkers) {
     gs::SetDrawingThreads(1);
     EXPECT_EQ(after.adaptTrials - before.adaptTrials, 1u);
     EXPECT_EQ(after.adaptTrialsHere - before.adaptTrialsHere, 0u);
+}
+
+// The comparison's verdict: the game's thread takes the drawing only 5 % faster per pixel drawn
+// where both ways drew, and never where one drew nothing. Stints of four fields draw
+// different amounts, so that the way with the lighter fields would win on time alone; and a
+// comparison whose game-thread stints fell on empty fields says nothing of its speed.
+TEST(GsThreads, TheGamesThreadTakesTheDrawingOnlyFasterPerPixel) {
+    using hw::gs::detail::AdaptationTrial;
+    struct Case {
+        const char* name;
+        AdaptationTrial trial; // ns {workers, here}, area {workers, here}
+        bool here;
+    };
+    const Case cases[] = {
+        {"faster in all, but for half the pixels", {{12'000'000, 10'000'000}, {2'000'000, 1'000'000}}, false},
+        {"slower in all, but for twice the pixels", {{10'000'000, 12'000'000}, {1'000'000, 2'000'000}}, true},
+        {"exactly 20/21 of the workers' time per pixel", {{21'000'000, 20'000'000}, {1'000'000, 1'000'000}}, false},
+        {"just under 20/21 per pixel", {{21'000'000, 19'999'000}, {1'000'000, 1'000'000}}, true},
+        {"the same per pixel over different areas", {{10'000'000, 5'000'000}, {2'000'000, 1'000'000}}, false},
+        {"its stints drew nothing", {{3'870'000, 0}, {3'756'000, 0}}, false},
+        {"the workers' stints drew nothing", {{0, 13'000'000}, {0, 1'049'000}}, false},
+        {"neither drew, the game's thread faster", {{10'000'000, 1'000'000}, {0, 0}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(hw::gs::detail::GameThreadWins(c.trial), c.here);
+    }
+}
+
+// The game thread's wait for a core outside its drawing calls, spread evenly over the stint: the
+// share of the stint outside them, none where the calls took the whole stint (or, with the
+// clocks read at different moments, seemed to take more), and none of a stint of no time.
+TEST(GsThreads, TheWaitForACoreOutsideTheDrawingIsItsShareOfTheStint) {
+    struct Case {
+        const char* name;
+        uint64_t runQueueNs, drawingNs, wallNs, outside;
+    };
+    const Case cases[] = {
+        {"a quarter of the stint in the drawing", 4'000'000, 20'000'000, 80'000'000, 3'000'000},
+        {"no drawing", 4'000'000, 0, 80'000'000, 4'000'000},
+        {"drawing the whole stint", 4'000'000, 80'000'000, 80'000'000, 0},
+        {"drawing longer than the stint", 4'000'000, 90'000'000, 80'000'000, 0},
+        {"no time", 4'000'000, 0, 0, 0},
+        {"no wait", 0, 20'000'000, 80'000'000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(hw::gs::detail::RunQueueOutsideDrawing(c.runQueueNs, c.drawingNs, c.wallNs), c.outside);
+    }
+}
+
+// A comparison where one way drew nothing says nothing of which is faster: the workers keep the
+// drawing, but only for 100 fields before the next comparison, not 500. The comparison starts
+// at the first field; the workers draw fields 1 to 4, 9 to 12, ..., the game's thread 5 to 8, ...,
+// and it ends at the 33rd; the next one, 100 fields on, ends at the 165th.
+TEST(GsThreads, AComparisonWhereAWayDrewNothingIsMadeAgainSoon) {
+    struct Case {
+        const char* name;
+        bool (*drawn)(int field);
+        uint64_t trials, inconclusive;
+    };
+    const Case cases[] = {
+        {"nothing drawn", [](int) { return false; }, 2, 2},
+        {"drawn only in the workers' stints", [](int f) { return f >= 1 && f <= 32 && (f - 1) / 4 % 2 == 0; }, 2, 2},
+        {"drawn only in the game thread's stints", [](int f) { return f >= 1 && f <= 32 && (f - 1) / 4 % 2 == 1; }, 2, 2},
+        {"drawn every field", [](int) { return true; }, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gs::SetDrawingThreads(2);
+        ResetAndSetUp();
+        gs::SetDrawingAdaptation(gs::DrawingAdaptation::Timed);
+        const gs::DrawingStats before = gs::DrawingStatsNow();
+        bool odd = false;
+        for (int field = 0; field < 200; ++field) {
+            if (c.drawn(field)) Sprite(0, 0, 64, 64, Rgba(uint32_t(field), 0, 0, 0x80));
+            gs::FieldScanned(odd = !odd);
+        }
+        const gs::DrawingStats after = gs::DrawingStatsNow();
+        gs::SetDrawingAdaptation(gs::DrawingAdaptation::Off);
+        gs::SetDrawingThreads(1);
+        EXPECT_EQ(after.adaptTrials - before.adaptTrials, c.trials);
+        EXPECT_EQ(after.adaptInconclusive - before.adaptInconclusive, c.inconclusive);
+    }
 }
