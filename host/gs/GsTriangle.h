@@ -139,7 +139,6 @@ struct RowWalk {
         u.Next();
         if (++row == event) [[unlikely]] Event();
     }
-
 private:
     // Copies in: either may be l or u, which this assigns.
     void Pair(int i, EdgeWalker wi, int j, EdgeWalker wj) {
@@ -182,6 +181,27 @@ private:
         if (row == exactRow) Exact();
         SetEvent();
     }
+};
+
+// A row's run of pixels [x0, x1]; an empty row's is {kNoRun, -kNoRun}, so that two rows'
+// runs together span from the lesser x0 to the greater x1 whether either is empty or not.
+constexpr int32_t kNoRun = 1 << 28;
+struct RowRun {
+    int32_t x0, x1;
+};
+
+// The walk of a triangle's rows by all three edges, each stepped every row, as the reference
+// tests them, for the eight-lane rows (GsTriangleSpan.inl, which steps the three as lanes of
+// one vector). A small triangle's rows cost less so than RowWalk's two edges a row and its
+// changes about the middle corner, which take divisions; a tall triangle's third step a row is
+// little beside its pixels. Lane 0 is an edge that bounds the run from the left, lane 1 one that
+// bounds it from the right (the edges' a sum to zero: there is one of each) and lane 2 the
+// third, as `side` says; lane 3 repeats lane 0. Each lane is an EdgeWalker with dq + 1 kept.
+struct RunWalk {
+    alignas(32) int64_t q[4], r[4], dq1[4], dr[4], den[4];
+    int side;
+    int32_t px0, px1;
+    explicit RunWalk(const TriangleSetup& t);
 };
 
 // How a texture coordinate wraps on one axis of one level, as the sampler's Wrap: raised to lo,
