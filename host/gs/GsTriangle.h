@@ -183,11 +183,11 @@ private:
     }
 };
 
-// A row's run of pixels [x0, x1]; an empty row's is {kNoRun, -kNoRun}, so that two rows'
-// runs together span from the lesser x0 to the greater x1 whether either is empty or not.
+// A row's run of pixels [x0, end); an empty row's is {kNoRun, -kNoRun}, so that two rows'
+// runs together span from the lesser x0 to the greater end whether either is empty or not.
 constexpr int32_t kNoRun = 1 << 28;
 struct RowRun {
-    int32_t x0, x1;
+    int32_t x0, end;
 };
 
 // The walk of a triangle's rows by all three edges, each stepped every row, as the reference

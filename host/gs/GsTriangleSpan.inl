@@ -119,7 +119,7 @@ GS_VEC_FN void RunsBy(RunWalk& w, int n, RowRun* runs) {
         if constexpr (kSide < 0) to = q[2] < to ? q[2] : to;
         bool empty = from > to;
         if constexpr (kSide == 0) empty |= q[2] < 0;
-        runs[k] = empty ? RowRun{kNoRun, -kNoRun} : RowRun{int32_t(from), int32_t(to)};
+        runs[k] = empty ? RowRun{kNoRun, -kNoRun} : RowRun{int32_t(from), int32_t(to) + 1};
         const I64 s = r + dr;
         const I64 stay = (I64)(den > s);
         q += dq1 + stay;
@@ -134,6 +134,9 @@ GS_VEC_FN void Runs(RunWalk& w, int n, RowRun* runs) {
     else if (w.side < 0) RunsBy<-1>(w, n, runs);
     else RunsBy<0>(w, n, runs);
 }
+
+// Two rows' runs as one vector: x0 and end of the even row, then of the odd one.
+typedef int32_t RunPair __attribute__((vector_size(16)));
 
 // The rows' runs come from RunWalk a chunk at a time; a chunk ends on a row 63 modulo 64, so
 // that an even row and the odd one below it lie in the same chunk.
@@ -166,6 +169,9 @@ GS_VEC_APART uint64_t Rows(const TriangleJob& j, bool gouraudRows) {
     const uint64_t topZ = uint64_t(t.z.At(t.Dx(0), t.Dy(t.py0)));
     const uint64_t pixelZ = 16 * uint64_t(t.z.gx), downZ = 16 * uint64_t(t.z.gy);
     const U32 laneR = lane * pixelColour[0], laneG = lane * pixelColour[1], laneB = lane * pixelColour[2], laneA = lane * pixelColour[3];
+    const U32 pixelR = Kept(Splat(pixelColour[0])), pixelG = Kept(Splat(pixelColour[1])), pixelB = Kept(Splat(pixelColour[2])),
+              pixelA = Kept(Splat(pixelColour[3]));
+    const I32 four = (I32)Kept(Splat(4)), eight = (I32)Kept(Splat(8));
     const U64 laneZLo = U64{0, 1, 2, 3} * pixelZ, laneZHi = U64{4, 5, 6, 7} * pixelZ;
     U32 written = Splat(0);
     // A pair of rows' lanes (PairHalf's order): their plane offsets from the column's first pixel
@@ -193,21 +199,23 @@ GS_VEC_APART uint64_t Rows(const TriangleJob& j, bool gouraudRows) {
             if (!(py & 1) && py < to) {
                 // An even row and the odd row below it together, a 64-byte column at a time.
                 const RowRun e = runs[py - from], o = runs[py + 1 - from];
-                const int cx0 = (e.x0 < o.x0 ? e.x0 : o.x0) & ~7, cx1 = e.x1 > o.x1 ? e.x1 : o.x1;
-                if (cx0 <= cx1) {
-                    // Each lane's x less its row's first, and its row's length (0: an empty row).
-                    const int eSpan = std::max(e.x1 - e.x0 + 1, 0), oSpan = std::max(o.x1 - o.x0 + 1, 0);
-                    const I32 first = I32{e.x0, e.x0, o.x0, o.x0, e.x0, e.x0, o.x0, o.x0};
-                    const U32 span = (U32)I32{eSpan, eSpan, oSpan, oSpan, eSpan, eSpan, oSpan, oSpan};
-                    I32 rel = (I32)(pairX + uint32_t(cx0)) - first;
-                    const uint32_t x = uint32_t(cx0);
-                    U32 r = pairR + x * pixelColour[0], g = pairG + x * pixelColour[1];
-                    U32 b = pairB + x * pixelColour[2], a = pairA + x * pixelColour[3];
+                const int cx0 = (e.x0 < o.x0 ? e.x0 : o.x0) & ~7, cEnd = e.end > o.end ? e.end : o.end;
+                if (cx0 < cEnd) {
+                    // Each lane's x less its row's first, and its row's length (0: an empty row),
+                    // from both runs in one load.
+                    RunPair eo;
+                    std::memcpy(&eo, &runs[py - from], sizeof eo);
+                    const I32 first = __builtin_shufflevector(eo, eo, 0, 0, 2, 2, 0, 0, 2, 2);
+                    const I32 length = __builtin_shufflevector(eo, eo, 1, 1, 3, 3, 1, 1, 3, 3) - first;
+                    const U32 span = (U32)(length > 0 ? length : 0);
+                    const U32 x = Splat(uint32_t(cx0));
+                    I32 rel = (I32)(pairX + x) - first;
+                    U32 r = pairR + x * pixelR, g = pairG + x * pixelG, b = pairB + x * pixelB, a = pairA + x * pixelA;
                     uint64_t z0 = pairZ + uint64_t(cx0) * pixelZ;
                     const uint32_t fRow = TableRow(fsf, py), zRow = zUsed ? TableRow(zsf, py) : 0;
-                    for (int gx = cx0; gx <= cx1; gx += 8) {
-                        const U32 activeLo = LtTight((U32)rel, span), activeHi = LtTight((U32)(rel + 4), span);
-                        rel += 8;
+                    for (int gx = cx0; gx < cEnd; gx += 8) {
+                        const U32 activeLo = LtTight((U32)rel, span), activeHi = LtTight((U32)(rel + four), span);
+                        rel += eight;
                         U32 colLo = flat, colHi = flat;
                         if (gouraud) {
                             colLo = ColoursOf((I32)r, (I32)g, (I32)b, (I32)a);
@@ -238,7 +246,7 @@ GS_VEC_APART uint64_t Rows(const TriangleJob& j, bool gouraudRows) {
             }
             // A row alone: the chunk's first when odd, or the triangle's last when even.
             const RowRun run = runs[py - from];
-            const int x0 = run.x0, x1 = run.x1;
+            const int x0 = run.x0, x1 = run.end - 1;
             if (x0 <= x1) {
                 const int gx0 = x0 & ~7;
                 const uint32_t rows = uint32_t(py - t.py0), x = uint32_t(gx0);
