@@ -201,13 +201,14 @@ GS_VEC_APART uint64_t Rows(const TriangleJob& j, bool gouraudRows) {
                 const RowRun e = runs[py - from], o = runs[py + 1 - from];
                 const int cx0 = (e.x0 < o.x0 ? e.x0 : o.x0) & ~7, cEnd = e.end > o.end ? e.end : o.end;
                 if (cx0 < cEnd) {
-                    // Each lane's x less its row's first, and its row's length (0: an empty row),
-                    // from both runs in one load.
+                    // Each lane's x less its row's first, and its row's length, from both runs in
+                    // one load; a lane is active while the first lies below the second, unsigned.
+                    // An empty row's lanes lie about 2^32 - 2^28 from its x0 of kNoRun, above its
+                    // length of -2^29, 2^32 - 2^29: none is active.
                     RunPair eo;
                     std::memcpy(&eo, &runs[py - from], sizeof eo);
                     const I32 first = __builtin_shufflevector(eo, eo, 0, 0, 2, 2, 0, 0, 2, 2);
-                    const I32 length = __builtin_shufflevector(eo, eo, 1, 1, 3, 3, 1, 1, 3, 3) - first;
-                    const U32 span = (U32)(length > 0 ? length : 0);
+                    const U32 span = (U32)(__builtin_shufflevector(eo, eo, 1, 1, 3, 3, 1, 1, 3, 3) - first);
                     const U32 x = Splat(uint32_t(cx0));
                     I32 rel = (I32)(pairX + x) - first;
                     U32 r = pairR + x * pixelR, g = pairG + x * pixelG, b = pairB + x * pixelB, a = pairA + x * pixelA;
