@@ -282,21 +282,6 @@ bool DrawTexturedLanes(const Draw& d, const TriangleSetup& t) {
     return true;
 }
 
-RunWalk::RunWalk(const TriangleSetup& t) : px0(t.px0), px1(t.px1) {
-    const int left = t.walk[0].side > 0 ? 0 : t.walk[1].side > 0 ? 1 : 2;
-    const int right = t.walk[0].side < 0 ? 0 : t.walk[1].side < 0 ? 1 : 2;
-    const int lanes[4] = {left, right, 3 - left - right, left};
-    for (int i = 0; i < 4; ++i) {
-        const EdgeWalker& w = t.walk[lanes[i]];
-        q[i] = w.q;
-        r[i] = w.r;
-        dq1[i] = w.dq + 1;
-        dr[i] = w.dr;
-        den[i] = w.den;
-    }
-    side = t.walk[lanes[2]].side;
-}
-
 bool SetUpTriangle(const Draw& d, const Vertex* v0, const Vertex* v1, const Vertex* v2, TriangleSetup& t) {
     auto edge = [](const Vertex& a, const Vertex& b, int64_t px, int64_t py) {
         return int64_t(b.x - a.x) * (py - a.y) - int64_t(b.y - a.y) * (px - a.x);

@@ -201,7 +201,19 @@ struct RunWalk {
     alignas(32) int64_t q[4], r[4], dq1[4], dr[4], den[4];
     int side;
     int32_t px0, px1;
-    explicit RunWalk(const TriangleSetup& t);
+    explicit RunWalk(const TriangleSetup& t) : px0(t.px0), px1(t.px1) {
+        const int s0 = t.walk[0].side, s1 = t.walk[1].side;
+        const int left = s0 > 0 ? 0 : s1 > 0 ? 1 : 2, right = s0 < 0 ? 0 : s1 < 0 ? 1 : 2;
+        const EdgeWalker* const lanes[4] = {&t.walk[left], &t.walk[right], &t.walk[3 - left - right], &t.walk[left]};
+        for (int i = 0; i < 4; ++i) {
+            q[i] = lanes[i]->q;
+            r[i] = lanes[i]->r;
+            dq1[i] = lanes[i]->dq + 1;
+            dr[i] = lanes[i]->dr;
+            den[i] = lanes[i]->den;
+        }
+        side = lanes[2]->side;
+    }
 };
 
 // How a texture coordinate wraps on one axis of one level, as the sampler's Wrap: raised to lo,
