@@ -297,7 +297,9 @@ bool SetUpTriangle(const Draw& d, const Vertex* v0, const Vertex* v1, const Vert
     t.v[1] = v1;
     t.v[2] = v2;
     t.area = area;
-    // Edge i is opposite vertex i: from v[i + 1] to v[i + 2].
+    // Edge i is opposite vertex i: from v[i + 1] to v[i + 2]. Unrolled, the indices modulo 3
+    // are constants.
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
         const Vertex& a = *t.v[(i + 1) % 3];
         const Vertex& b = *t.v[(i + 2) % 3];
@@ -339,6 +341,7 @@ bool SetUpTriangle(const Draw& d, const Vertex* v0, const Vertex* v1, const Vert
     }
 
     // Each edge's bound on the first row: along the row the edge is 16 a px + k.
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
         const Vertex& o = *t.v[(i + 1) % 3];
         EdgeWalker& w = t.walk[i];
