@@ -80,7 +80,12 @@ struct Lod {
 
 inline int Clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 inline int CeilDiv16(int32_t v) { return (v + 15) >> 4; }
-inline int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); } // b > 0
+// floor(a / b) for b > 0: the truncated quotient, less one where the remainder is negative. One
+// division and no branch on the sign, which a triangle's set-up would miss about half the time.
+inline int64_t FloorDiv(int64_t a, int64_t b) {
+    const int64_t q = a / b, r = a % b;
+    return q - (r < 0);
+}
 
 // Bilinear weights in sixteenths, two channels at a time: every intermediate fits its 16-bit
 // lane (255 * 16 * 16 < 65536), so the result is the per-channel integer formula exactly.

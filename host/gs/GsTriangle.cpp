@@ -26,6 +26,21 @@ int64_t Slope(int64_t n, int64_t area, int bits) {
     return int64_t((uint64_t(whole) << bits) + uint64_t(FloorDiv(rest << bits, area)));
 }
 
+// Slope from the area's reciprocal, where n * 2^bits lies within 2^52 (a colour's or fog's
+// sums always do, U's and V's for 14-bit coordinates): the quotient in doubles is then within
+// 1/area of the true one (two roundings of 2^-53 each, exact for an area of 1), so that it
+// never passes the integer above a quotient that is not whole, and its truncation lies within
+// one of the floor: one remainder in integers corrects it either way. Without divisions or a
+// branch on the sign a triangle's eight colour slopes cost less than one division each.
+GS_ALWAYS_INLINE int64_t SlopeBy(int64_t n, int64_t area, double inverse, int bits) {
+    const int64_t limit = int64_t(1) << (52 - bits);
+    if (n >= limit || n <= -limit) [[unlikely]] return Slope(n, area, bits);
+    const int64_t scaled = n * (int64_t(1) << bits);
+    const int64_t q = int64_t(double(scaled) * inverse);
+    const int64_t rest = scaled - q * area;
+    return q - (rest < 0) + (rest >= area);
+}
+
 // The plane through the corners' values c (their own units, below 2^32), in fixed point of
 // `bits`. Slopes are kept modulo 2^64: a sliver's may not fit, but its values inside do.
 Plane MakePlane(const TriangleSetup& t, const int64_t c[3], int bits) {
@@ -35,6 +50,12 @@ Plane MakePlane(const TriangleSetup& t, const int64_t c[3], int bits) {
         sy += t.b[i] * c[i];
     }
     return {int64_t(uint64_t(c[0]) << bits), Slope(sx, t.area, bits), Slope(sy, t.area, bits)};
+}
+
+// MakePlane for corners' values below 2^32 whose slopes SlopeBy takes.
+GS_ALWAYS_INLINE Plane PlaneBy(const TriangleSetup& t, int64_t c0, int64_t c1, int64_t c2, int bits, double inverse) {
+    const int64_t sx = t.a[0] * c0 + t.a[1] * c1 + t.a[2] * c2, sy = t.b[0] * c0 + t.b[1] * c1 + t.b[2] * c2;
+    return {int64_t(uint64_t(c0) << bits), SlopeBy(sx, t.area, inverse, bits), SlopeBy(sy, t.area, inverse, bits)};
 }
 
 PlaneF MakePlaneF(const TriangleSetup& t, const double c[3]) {
@@ -276,7 +297,9 @@ bool SetUpTriangle(const Draw& d, const Vertex* v0, const Vertex* v1, const Vert
     t.v[1] = v1;
     t.v[2] = v2;
     t.area = area;
-    // Edge i is opposite vertex i: from v[i + 1] to v[i + 2].
+    // Edge i is opposite vertex i: from v[i + 1] to v[i + 2]. Unrolled, the indices modulo 3
+    // are constants.
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
         const Vertex& a = *t.v[(i + 1) % 3];
         const Vertex& b = *t.v[(i + 2) % 3];
@@ -293,32 +316,32 @@ bool SetUpTriangle(const Draw& d, const Vertex* v0, const Vertex* v1, const Vert
     t.py1 = std::min(maxy >> 4, d.sy1);
     if (t.px0 > t.px1 || t.py0 > t.py1) return false;
 
-    int64_t z[3], c[4][3], fog[3], u[3], v[3];
-    double s[3], tt[3], q[3];
-    for (int k = 0; k < 3; ++k) {
-        const Vertex& vk = *t.v[k];
-        z[k] = vk.z;
-        for (int ch = 0; ch < 4; ++ch) c[ch][k] = (vk.rgba >> (ch * 8)) & 255;
-        fog[k] = vk.fog;
-        u[k] = vk.u;
-        v[k] = vk.v;
-        s[k] = vk.s;
-        tt[k] = vk.t;
-        q[k] = vk.q;
-    }
     // Only the planes the triangle uses; the others are zero.
+    const Vertex &w0 = *t.v[0], &w1 = *t.v[1], &w2 = *t.v[2];
+    const int64_t z[3] = {w0.z, w1.z, w2.z};
     t.z = MakePlane(t, z, kZBits);
     t.zFits = std::min({z[0], z[1], z[2]}) >= 1 && std::max({z[0], z[1], z[2]}) <= 0xFFFFFFFEll;
-    for (int ch = 0; ch < 4; ++ch) t.colour[ch] = d.iip ? MakePlane(t, c[ch], kColourBits) : Plane{};
-    t.fog = d.fge ? MakePlane(t, fog, kColourBits) : Plane{};
+    const double inverse = 1.0 / double(area);
+    for (int ch = 0; ch < 4; ++ch) {
+        const int sh = ch * 8;
+        t.colour[ch] = d.iip ? PlaneBy(t, (w0.rgba >> sh) & 255, (w1.rgba >> sh) & 255, (w2.rgba >> sh) & 255, kColourBits, inverse)
+                             : Plane{};
+    }
+    t.fog = d.fge ? PlaneBy(t, w0.fog, w1.fog, w2.fog, kColourBits, inverse) : Plane{};
     const bool affine = d.tme && d.fst, perspective = d.tme && !d.fst;
-    t.u = affine ? MakePlane(t, u, kUvBits) : Plane{};
-    t.v2 = affine ? MakePlane(t, v, kUvBits) : Plane{};
-    t.s = perspective ? MakePlaneF(t, s) : PlaneF{};
-    t.t = perspective ? MakePlaneF(t, tt) : PlaneF{};
-    t.q = perspective ? MakePlaneF(t, q) : PlaneF{};
+    t.u = affine ? PlaneBy(t, w0.u, w1.u, w2.u, kUvBits, inverse) : Plane{};
+    t.v2 = affine ? PlaneBy(t, w0.v, w1.v, w2.v, kUvBits, inverse) : Plane{};
+    if (perspective) {
+        const double s[3] = {w0.s, w1.s, w2.s}, tt[3] = {w0.t, w1.t, w2.t}, q[3] = {w0.q, w1.q, w2.q};
+        t.s = MakePlaneF(t, s);
+        t.t = MakePlaneF(t, tt);
+        t.q = MakePlaneF(t, q);
+    } else {
+        t.s = t.t = t.q = PlaneF{};
+    }
 
     // Each edge's bound on the first row: along the row the edge is 16 a px + k.
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
         const Vertex& o = *t.v[(i + 1) % 3];
         EdgeWalker& w = t.walk[i];

@@ -139,7 +139,6 @@ struct RowWalk {
         u.Next();
         if (++row == event) [[unlikely]] Event();
     }
-
 private:
     // Copies in: either may be l or u, which this assigns.
     void Pair(int i, EdgeWalker wi, int j, EdgeWalker wj) {
@@ -181,6 +180,39 @@ private:
         hi0 = px1;
         if (row == exactRow) Exact();
         SetEvent();
+    }
+};
+
+// A row's run of pixels [x0, end); an empty row's is {kNoRun, -kNoRun}, so that two rows'
+// runs together span from the lesser x0 to the greater end whether either is empty or not.
+constexpr int32_t kNoRun = 1 << 28;
+struct RowRun {
+    int32_t x0, end;
+};
+
+// The walk of a triangle's rows by all three edges, each stepped every row, as the reference
+// tests them, for the eight-lane rows (GsTriangleSpan.inl, which steps the three as lanes of
+// one vector). A small triangle's rows cost less so than RowWalk's two edges a row and its
+// changes about the middle corner, which take divisions; a tall triangle's third step a row is
+// little beside its pixels. Lane 0 is an edge that bounds the run from the left, lane 1 one that
+// bounds it from the right (the edges' a sum to zero: there is one of each) and lane 2 the
+// third, as `side` says; lane 3 repeats lane 0. Each lane is an EdgeWalker with dq + 1 kept.
+struct RunWalk {
+    alignas(32) int64_t q[4], r[4], dq1[4], dr[4], den[4];
+    int side;
+    int32_t px0, px1;
+    explicit RunWalk(const TriangleSetup& t) : px0(t.px0), px1(t.px1) {
+        const int s0 = t.walk[0].side, s1 = t.walk[1].side;
+        const int left = s0 > 0 ? 0 : s1 > 0 ? 1 : 2, right = s0 < 0 ? 0 : s1 < 0 ? 1 : 2;
+        const EdgeWalker* const lanes[4] = {&t.walk[left], &t.walk[right], &t.walk[3 - left - right], &t.walk[left]};
+        for (int i = 0; i < 4; ++i) {
+            q[i] = lanes[i]->q;
+            r[i] = lanes[i]->r;
+            dq1[i] = lanes[i]->dq + 1;
+            dr[i] = lanes[i]->dr;
+            den[i] = lanes[i]->den;
+        }
+        side = lanes[2]->side;
     }
 };
 

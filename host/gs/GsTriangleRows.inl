@@ -3,6 +3,7 @@
 #include "GsTriangleLanes.h"
 #include "GsVecIsa.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <type_traits>

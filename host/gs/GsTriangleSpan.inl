@@ -101,123 +101,186 @@ using DepthLanesOf = std::conditional_t<
     std::conditional_t<kDepth == 5, CutOutPlanLanes,
     std::conditional_t<kDepth == 4, SumPlanLanes,
                        std::conditional_t<kDepth == 2, DepthPlanLanes<false>, DepthPlanLanes<true, kDepth == 3>>>>>>>;
+// The runs of the next n rows into runs[0, n), the walk moved on past them. kSide: the third
+// edge's, as EdgeWalker::side. The three walkers step as EdgeWalker::Next does: with s = r + dr,
+// a carry where s >= den; `stay` is all ones where there is none.
+template <int kSide>
+GS_VEC_FN void RunsBy(RunWalk& w, int n, RowRun* runs) {
+    I64 q, r, dq1, dr, den;
+    std::memcpy(&q, w.q, sizeof q);
+    std::memcpy(&r, w.r, sizeof r);
+    std::memcpy(&dq1, w.dq1, sizeof dq1);
+    std::memcpy(&dr, w.dr, sizeof dr);
+    std::memcpy(&den, w.den, sizeof den);
+    const int64_t px0 = w.px0, px1 = w.px1;
+    for (int k = 0; k < n; ++k) {
+        int64_t from = -q[0] > px0 ? -q[0] : px0, to = q[1] < px1 ? q[1] : px1;
+        if constexpr (kSide > 0) from = -q[2] > from ? -q[2] : from;
+        if constexpr (kSide < 0) to = q[2] < to ? q[2] : to;
+        bool empty = from > to;
+        if constexpr (kSide == 0) empty |= q[2] < 0;
+        runs[k] = empty ? RowRun{kNoRun, -kNoRun} : RowRun{int32_t(from), int32_t(to) + 1};
+        const I64 s = r + dr;
+        const I64 stay = (I64)(den > s);
+        q += dq1 + stay;
+        r = s - (den & ~stay);
+    }
+    std::memcpy(w.q, &q, sizeof q);
+    std::memcpy(w.r, &r, sizeof r);
+}
+
+GS_VEC_FN void Runs(RunWalk& w, int n, RowRun* runs) {
+    if (w.side > 0) RunsBy<1>(w, n, runs);
+    else if (w.side < 0) RunsBy<-1>(w, n, runs);
+    else RunsBy<0>(w, n, runs);
+}
+
+// Two rows' runs as one vector: x0 and end of the even row, then of the odd one.
+typedef int32_t RunPair __attribute__((vector_size(16)));
+
+// The rows' runs come from RunWalk a chunk at a time; a chunk ends on a row 63 modulo 64, so
+// that an even row and the odd one below it lie in the same chunk.
+constexpr int kRunChunk = 64;
+
+// A row's first byte in a surface with address tables (a quick frame's and depth's): Row
+// without the test for a format without them.
+GS_VEC_FN uint32_t TableRow(const Surface& s, int py) { return s.base + s.yo[uint32_t(py) & 2047]; }
+
 template <int kShape, bool kTested, bool kOpaque = false, int kDepth = 0, int kShade = 0>
 GS_VEC_APART uint64_t Rows(const TriangleJob& j, bool gouraudRows) {
     const bool gouraud = kShade == 0 ? gouraudRows : kShade == 2;
     const TriangleSetup& t = *j.t;
-    RowWalk walk(t);
     using Lanes = DepthLanesOf<kDepth>;
     const Lanes q{LanesOf(j.plan)};
     uint8_t* const mem = j.mem;
     const Surface fsf = j.frame, zsf = j.depth;
     const bool zUsed = kDepth || j.zUsed, zFits = kDepth || j.t->zFits;
     const U32 lane = U32{0, 1, 2, 3, 4, 5, 6, 7}, flat = Splat(t.flat);
-    // Each plane as its value at x = 0 of the row, stepped from row to row, plus 16 gx a pixel:
-    // colours modulo 2^32, where they fit, depth modulo 2^64.
-    uint32_t rowColour[4], pixelColour[4], downColour[4];
+    // Each plane as its value at x = 0 of the first row, plus 16 gx a pixel and 16 gy a row:
+    // colours modulo 2^32, where they fit, depth modulo 2^64. A row's values are the first's
+    // plus its rows down times the step, the same sums modulo 2^32 and 2^64 as stepping.
+    uint32_t topColour[4], pixelColour[4], downColour[4];
     for (int ch = 0; ch < 4; ++ch) {
         const Plane& p = t.colour[ch];
-        rowColour[ch] = uint32_t(p.At(t.Dx(0), t.Dy(t.py0)));
+        topColour[ch] = uint32_t(p.At(t.Dx(0), t.Dy(t.py0)));
         pixelColour[ch] = uint32_t(16 * uint64_t(p.gx));
         downColour[ch] = uint32_t(16 * uint64_t(p.gy));
     }
-    uint64_t rowZ = uint64_t(t.z.At(t.Dx(0), t.Dy(t.py0)));
+    const uint64_t topZ = uint64_t(t.z.At(t.Dx(0), t.Dy(t.py0)));
     const uint64_t pixelZ = 16 * uint64_t(t.z.gx), downZ = 16 * uint64_t(t.z.gy);
     const U32 laneR = lane * pixelColour[0], laneG = lane * pixelColour[1], laneB = lane * pixelColour[2], laneA = lane * pixelColour[3];
+    const U32 pixelR = Kept(Splat(pixelColour[0])), pixelG = Kept(Splat(pixelColour[1])), pixelB = Kept(Splat(pixelColour[2])),
+              pixelA = Kept(Splat(pixelColour[3]));
+    const I32 four = (I32)Kept(Splat(4)), eight = (I32)Kept(Splat(8));
     const U64 laneZLo = U64{0, 1, 2, 3} * pixelZ, laneZHi = U64{4, 5, 6, 7} * pixelZ;
     U32 written = Splat(0);
     // A pair of rows' lanes (PairHalf's order): their plane offsets from the column's first pixel
     // on the even row, the second half's 4 pixels further.
     const U32 pairX = U32{0, 1, 0, 1, 2, 3, 2, 3}, pairY = U32{0, 0, 1, 1, 0, 0, 1, 1};
-    U32 pairColour[4];
-    for (int ch = 0; ch < 4; ++ch) pairColour[ch] = pairX * pixelColour[ch] + pairY * downColour[ch];
     const U64 pairZ0 = U64{0, pixelZ, downZ, pixelZ + downZ}, pairZ1 = pairZ0 + 2 * pixelZ;
     const U64 pairZ2 = pairZ0 + 4 * pixelZ, pairZ3 = pairZ0 + 6 * pixelZ;
-    for (int py = t.py0; py <= t.py1; ++py, walk.Next()) {
-        int x0, x1;
-        walk.Run(x0, x1);
-        if (!(py & 1) && py < t.py1) {
-            // An even row and the odd row below it together, a 64-byte column at a time.
-            walk.Next();
-            int ox0, ox1;
-            walk.Run(ox0, ox1);
-            const bool evenRow = x0 <= x1, oddRow = ox0 <= ox1;
-            if (evenRow || oddRow) {
-                const int cx0 = (!oddRow || (evenRow && x0 < ox0) ? x0 : ox0) & ~7;
-                const int cx1 = !oddRow || (evenRow && x1 > ox1) ? x1 : ox1;
-                // Each lane's x less its row's first, and its row's length (0: an empty row).
-                const I32 first = I32{x0, x0, ox0, ox0, x0, x0, ox0, ox0};
-                const int eSpan = evenRow ? x1 - x0 + 1 : 0, oSpan = oddRow ? ox1 - ox0 + 1 : 0;
-                const U32 span = (U32)I32{eSpan, eSpan, oSpan, oSpan, eSpan, eSpan, oSpan, oSpan};
-                I32 rel = (I32)(pairX + uint32_t(cx0)) - first;
-                U32 r = Splat(rowColour[0] + uint32_t(cx0) * pixelColour[0]) + pairColour[0];
-                U32 g = Splat(rowColour[1] + uint32_t(cx0) * pixelColour[1]) + pairColour[1];
-                U32 b = Splat(rowColour[2] + uint32_t(cx0) * pixelColour[2]) + pairColour[2];
-                U32 a = Splat(rowColour[3] + uint32_t(cx0) * pixelColour[3]) + pairColour[3];
-                uint64_t z0 = rowZ + uint64_t(cx0) * pixelZ;
-                const uint32_t fRow = fsf.Row(uint32_t(py)), zRow = zsf.Row(uint32_t(py));
-                for (int gx = cx0; gx <= cx1; gx += 8) {
-                    const U32 activeLo = LtTight((U32)rel, span), activeHi = LtTight((U32)(rel + 4), span);
-                    rel += 8;
-                    U32 colLo = flat, colHi = flat;
+    RunWalk walk(t);
+    RowRun runs[kRunChunk];
+    for (int from = t.py0; from <= t.py1;) {
+        const int to = std::min(t.py1, from | (kRunChunk - 1));
+        Runs(walk, to - from + 1, runs);
+        // The first pair's colours in its lanes at x = 0, stepped two rows a pair.
+        const int pairTop = (from + 1) & ~1;
+        U32 pairR, pairG, pairB, pairA;
+        {
+            const uint32_t rows = uint32_t(pairTop - t.py0);
+            pairR = Splat(topColour[0] + rows * downColour[0]) + pairX * pixelColour[0] + pairY * downColour[0];
+            pairG = Splat(topColour[1] + rows * downColour[1]) + pairX * pixelColour[1] + pairY * downColour[1];
+            pairB = Splat(topColour[2] + rows * downColour[2]) + pairX * pixelColour[2] + pairY * downColour[2];
+            pairA = Splat(topColour[3] + rows * downColour[3]) + pairX * pixelColour[3] + pairY * downColour[3];
+        }
+        uint64_t pairZ = topZ + uint64_t(pairTop - t.py0) * downZ;
+        for (int py = from; py <= to;) {
+            if (!(py & 1) && py < to) {
+                // An even row and the odd row below it together, a 64-byte column at a time.
+                const RowRun e = runs[py - from], o = runs[py + 1 - from];
+                const int cx0 = (e.x0 < o.x0 ? e.x0 : o.x0) & ~7, cEnd = e.end > o.end ? e.end : o.end;
+                if (cx0 < cEnd) {
+                    // Each lane's x less its row's first, and its row's length, from both runs in
+                    // one load; a lane is active while the first lies below the second, unsigned.
+                    // An empty row's lanes lie about 2^32 - 2^28 from its x0 of kNoRun, above its
+                    // length of -2^29, 2^32 - 2^29: none is active.
+                    RunPair eo;
+                    std::memcpy(&eo, &runs[py - from], sizeof eo);
+                    const I32 first = __builtin_shufflevector(eo, eo, 0, 0, 2, 2, 0, 0, 2, 2);
+                    const U32 span = (U32)(__builtin_shufflevector(eo, eo, 1, 1, 3, 3, 1, 1, 3, 3) - first);
+                    const U32 x = Splat(uint32_t(cx0));
+                    I32 rel = (I32)(pairX + x) - first;
+                    U32 r = pairR + x * pixelR, g = pairG + x * pixelG, b = pairB + x * pixelB, a = pairA + x * pixelA;
+                    uint64_t z0 = pairZ + uint64_t(cx0) * pixelZ;
+                    const uint32_t fRow = TableRow(fsf, py), zRow = zUsed ? TableRow(zsf, py) : 0;
+                    for (int gx = cx0; gx < cEnd; gx += 8) {
+                        const U32 activeLo = LtTight((U32)rel, span), activeHi = LtTight((U32)(rel + four), span);
+                        rel += eight;
+                        U32 colLo = flat, colHi = flat;
+                        if (gouraud) {
+                            colLo = ColoursOf((I32)r, (I32)g, (I32)b, (I32)a);
+                            colHi = ColoursOf((I32)(r + pixelColour[0] * 4), (I32)(g + pixelColour[1] * 4),
+                                              (I32)(b + pixelColour[2] * 4), (I32)(a + pixelColour[3] * 4));
+                            r += pixelColour[0] * 8;
+                            g += pixelColour[1] * 8;
+                            b += pixelColour[2] * 8;
+                            a += pixelColour[3] * 8;
+                        }
+                        const U64 zBase = U64{} + z0;
+                        z0 += 8 * pixelZ;
+                        uint8_t* const fColumn = mem + fsf.AddrIn(fRow, uint32_t(gx));
+                        uint8_t* const zColumn = mem + (zUsed ? zsf.AddrIn(zRow, uint32_t(gx)) : 0);
+                        written -= PairHalf<kShape, kTested, Lanes, kOpaque>(
+                            q, fColumn, zColumn, zUsed, zFits ? DepthBits(zBase + pairZ0, zBase + pairZ1) : DepthOf(zBase + pairZ0, zBase + pairZ1), colLo, activeLo);
+                        written -= PairHalf<kShape, kTested, Lanes, kOpaque>(
+                            q, fColumn + 32, zColumn + 32, zUsed, zFits ? DepthBits(zBase + pairZ2, zBase + pairZ3) : DepthOf(zBase + pairZ2, zBase + pairZ3), colHi, activeHi);
+                    }
+                }
+                pairR += 2 * downColour[0];
+                pairG += 2 * downColour[1];
+                pairB += 2 * downColour[2];
+                pairA += 2 * downColour[3];
+                pairZ += 2 * downZ;
+                py += 2;
+                continue;
+            }
+            // A row alone: the chunk's first when odd, or the triangle's last when even.
+            const RowRun run = runs[py - from];
+            const int x0 = run.x0, x1 = run.end - 1;
+            if (x0 <= x1) {
+                const int gx0 = x0 & ~7;
+                const uint32_t rows = uint32_t(py - t.py0), x = uint32_t(gx0);
+                U32 r = Splat(topColour[0] + rows * downColour[0] + x * pixelColour[0]) + laneR;
+                U32 g = Splat(topColour[1] + rows * downColour[1] + x * pixelColour[1]) + laneG;
+                U32 b = Splat(topColour[2] + rows * downColour[2] + x * pixelColour[2]) + laneB;
+                U32 a = Splat(topColour[3] + rows * downColour[3] + x * pixelColour[3]) + laneA;
+                const uint64_t z0 = topZ + uint64_t(rows) * downZ + uint64_t(gx0) * pixelZ;
+                U64 zLo = (U64{} + z0) + laneZLo, zHi = (U64{} + z0) + laneZHi;
+                const uint32_t fRow = TableRow(fsf, py), zRow = zUsed ? TableRow(zsf, py) : 0;
+                const uint32_t odd = uint32_t(py) & 1, span = uint32_t(x1 - x0 + 1);
+                for (int gx = gx0; gx <= x1; gx += 8) {
+                    const U32 active = Lt(lane + uint32_t(gx - x0), Splat(span));
+                    U32 col = flat;
                     if (gouraud) {
-                        colLo = ColoursOf((I32)r, (I32)g, (I32)b, (I32)a);
-                        colHi = ColoursOf((I32)(r + pixelColour[0] * 4), (I32)(g + pixelColour[1] * 4),
-                                          (I32)(b + pixelColour[2] * 4), (I32)(a + pixelColour[3] * 4));
+                        col = ColoursOf((I32)r, (I32)g, (I32)b, (I32)a);
                         r += pixelColour[0] * 8;
                         g += pixelColour[1] * 8;
                         b += pixelColour[2] * 8;
                         a += pixelColour[3] * 8;
                     }
-                    const U64 zBase = U64{} + z0;
-                    z0 += 8 * pixelZ;
-                    uint8_t* const fColumn = mem + fsf.AddrIn(fRow, uint32_t(gx));
-                    uint8_t* const zColumn = mem + (zUsed ? zsf.AddrIn(zRow, uint32_t(gx)) : 0);
-                    written -= PairHalf<kShape, kTested, Lanes, kOpaque>(
-                        q, fColumn, zColumn, zUsed, zFits ? DepthBits(zBase + pairZ0, zBase + pairZ1) : DepthOf(zBase + pairZ0, zBase + pairZ1), colLo, activeLo);
-                    written -= PairHalf<kShape, kTested, Lanes, kOpaque>(
-                        q, fColumn + 32, zColumn + 32, zUsed, zFits ? DepthBits(zBase + pairZ2, zBase + pairZ3) : DepthOf(zBase + pairZ2, zBase + pairZ3), colHi, activeHi);
+                    const U32 z = zFits ? DepthBits(zLo, zHi) : DepthOf(zLo, zHi);
+                    zLo += pixelZ * 8;
+                    zHi += pixelZ * 8;
+                    uint8_t* const fColumn = mem + (fsf.AddrIn(fRow, uint32_t(gx)) - odd * 8);
+                    uint8_t* const zColumn = mem + (zUsed ? zsf.AddrIn(zRow, uint32_t(gx)) - odd * 8 : 0);
+                    written -= odd ? Group<kShape, kTested, true, Lanes, kOpaque>(q, fColumn, zColumn, zUsed, z, col, active)
+                                   : Group<kShape, kTested, false, Lanes, kOpaque>(q, fColumn, zColumn, zUsed, z, col, active);
                 }
             }
-            for (int ch = 0; ch < 4; ++ch) rowColour[ch] += 2 * downColour[ch];
-            rowZ += 2 * downZ;
             ++py;
-            continue;
         }
-        if (x0 > x1) {
-            for (int ch = 0; ch < 4; ++ch) rowColour[ch] += downColour[ch];
-            rowZ += downZ;
-            continue;
-        }
-        const int gx0 = x0 & ~7;
-        U32 r = Splat(rowColour[0] + uint32_t(gx0) * pixelColour[0]) + laneR;
-        U32 g = Splat(rowColour[1] + uint32_t(gx0) * pixelColour[1]) + laneG;
-        U32 b = Splat(rowColour[2] + uint32_t(gx0) * pixelColour[2]) + laneB;
-        U32 a = Splat(rowColour[3] + uint32_t(gx0) * pixelColour[3]) + laneA;
-        const uint64_t z0 = rowZ + uint64_t(gx0) * pixelZ;
-        U64 zLo = (U64{} + z0) + laneZLo, zHi = (U64{} + z0) + laneZHi;
-        for (int ch = 0; ch < 4; ++ch) rowColour[ch] += downColour[ch];
-        rowZ += downZ;
-        const uint32_t fRow = fsf.Row(uint32_t(py)), zRow = zsf.Row(uint32_t(py));
-        const uint32_t odd = uint32_t(py) & 1, span = uint32_t(x1 - x0 + 1);
-        for (int gx = gx0; gx <= x1; gx += 8) {
-            const U32 active = Lt(lane + uint32_t(gx - x0), Splat(span));
-            U32 col = flat;
-            if (gouraud) {
-                col = ColoursOf((I32)r, (I32)g, (I32)b, (I32)a);
-                r += pixelColour[0] * 8;
-                g += pixelColour[1] * 8;
-                b += pixelColour[2] * 8;
-                a += pixelColour[3] * 8;
-            }
-            const U32 z = zFits ? DepthBits(zLo, zHi) : DepthOf(zLo, zHi);
-            zLo += pixelZ * 8;
-            zHi += pixelZ * 8;
-            uint8_t* const fColumn = mem + (fsf.AddrIn(fRow, uint32_t(gx)) - odd * 8);
-            uint8_t* const zColumn = mem + (zUsed ? zsf.AddrIn(zRow, uint32_t(gx)) - odd * 8 : 0);
-            written -= odd ? Group<kShape, kTested, true, Lanes, kOpaque>(q, fColumn, zColumn, zUsed, z, col, active)
-                           : Group<kShape, kTested, false, Lanes, kOpaque>(q, fColumn, zColumn, zUsed, z, col, active);
-        }
+        from = to + 1;
     }
     uint64_t n = 0;
     for (int i = 0; i < kLanes; ++i) n += written[i];

@@ -31,6 +31,17 @@ GS_VEC_FN U32 DepthBits(U64 lo, U64 hi) {
 #endif
 }
 
+// v, which the compiler then treats as a value it does not know: a loop's splat constants
+// stay in a register or one stack slot, where it otherwise builds them again on each pass of an
+// outer loop (a scalar moved into a vector and broadcast), and a product by a splat stays one
+// vector multiply instead of a scalar product broadcast.
+GS_VEC_FN U32 Kept(U32 v) {
+#if GS_VEC_AVX2
+    __asm__("" : "+x"(v));
+#endif
+    return v;
+}
+
 GS_VEC_FN U32 ColourOf(I32 p) {
     return (U32)Clamp255(p >> kColourBits);
 }

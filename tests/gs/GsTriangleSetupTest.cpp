@@ -102,12 +102,14 @@ TEST(GsTriangleSetup, PlanesAndEdgesAreExactQuotientsAtEveryScale) {
             c.z = i % 3 == 0 ? uint32_t(Next(x)) : i % 3 == 1 ? 0xFFFFFFFFu - uint32_t(Next(x) % 4) : uint32_t(Next(x) % 4);
             c.rgba = uint32_t(Next(x));
             c.fog = uint8_t(Next(x));
-            c.u = uint32_t(Next(x) % 16384);
-            c.v = uint32_t(Next(x) % 16384);
+            // U and V within the register's 14 bits, and now and then past them, where a plane's
+            // sums outgrow what its slopes' shortcut through the area's reciprocal takes.
+            c.u = uint32_t(Next(x) % (i % 8 == 1 ? 1u << 24 : 16384));
+            c.v = i % 8 == 3 ? uint32_t(Next(x)) : uint32_t(Next(x) % 16384);
         }
         if (i % 5 == 0) v[2].y = v[0].y + int(Next(x) % 3) - 1; // slivers: nearly level
         if (i % 7 == 0) v[1].x = v[2].x + int(Next(x) % 3) - 1; // and nearly upright
-        d.tme = d.fst = i % 2 == 0;
+        d.tme = d.fst = (i / 4) % 2 == 0; // at every spread
         detail::TriangleSetup probe;
         drawn += detail::SetUpTriangle(d, &v[0], &v[1], &v[2], probe);
         ExpectExactSetup(d, v, "triangle " + std::to_string(i));
