@@ -217,20 +217,6 @@ struct SourceOverPlan : QuickPlan {
     static constexpr bool kSourceOver = true;
 };
 
-// SourceOverPlan with the tests fixed for the row, as a play frame's sprites draw: depth read and
-// written (kDepth) or not used at all, the alpha test on or off, the depth buffer's format and
-// its test (GREATER or GEQUAL), into a 32-bit frame without a per-pixel blending switch. The
-// groups then carry no test of those flags, and without an alpha test none is worked out (every
-// pixel would pass it).
-template <bool kDepth, bool kAlphaTested, bool kZ24, bool kGreater>
-struct SourceOverPlanFixed : SourceOverPlan {
-    static constexpr bool kBranchOnAlphaTest = true;
-    static constexpr bool kZUsed = kDepth, zRead = kDepth, zWrite = kDepth, alphaTested = kAlphaTested, z24 = kZ24,
-                          zGreater = kGreater, is24 = false, pabe = false;
-    // The plan draws in such a state (whatever the fixed flags, chosen apart).
-    static bool Fits(const QuickPlan& p) { return p.tested && p.zRead == p.zWrite && !p.is24 && !p.pabe; }
-};
-
 // The row's pixels through Quick, their colours from RowColours; returns the pixels written.
 template <int kShape, bool kTested, class Plan = QuickPlan, bool kOpaque = false>
 GS_VEC_ENTRY uint64_t RowPixels(const SpriteLanes& c, int py, int x0, int x1, const uint32_t* cols) {
@@ -258,24 +244,15 @@ GS_VEC_ENTRY uint64_t RowPixels(const SpriteLanes& c, int py, int x0, int x1, co
     return n;
 }
 
-// RowPixels of a source-over sprite through the SourceOverPlanFixed of its state.
-GS_VEC_FN uint64_t SourceOverRowPixels(const SpriteLanes& c, int py, int x0, int x1, const uint32_t* cols) {
-    const QuickPlan& p = c.plan;
-    if (!p.zRead) {
-        return p.alphaTested ? RowPixels<1, true, SourceOverPlanFixed<false, true, false, false>>(c, py, x0, x1, cols)
-                             : RowPixels<1, true, SourceOverPlanFixed<false, false, false, false>>(c, py, x0, x1, cols);
+// RowPixels through a plan with its tests fixed (WithTestsFixed): source over destination, or
+// picking (shape 0).
+template <class Plan>
+struct FixedRowPixels {
+    static constexpr int kShape = SourceOverOf<Plan>() ? 1 : 0;
+    GS_VEC_FN static uint64_t Go(const SpriteLanes& c, int py, int x0, int x1, const uint32_t* cols) {
+        return RowPixels<kShape, true, Plan>(c, py, x0, x1, cols);
     }
-    switch ((p.alphaTested ? 4 : 0) + (p.z24 ? 2 : 0) + (p.zGreater ? 1 : 0)) {
-    case 0: return RowPixels<1, true, SourceOverPlanFixed<true, false, false, false>>(c, py, x0, x1, cols);
-    case 1: return RowPixels<1, true, SourceOverPlanFixed<true, false, false, true>>(c, py, x0, x1, cols);
-    case 2: return RowPixels<1, true, SourceOverPlanFixed<true, false, true, false>>(c, py, x0, x1, cols);
-    case 3: return RowPixels<1, true, SourceOverPlanFixed<true, false, true, true>>(c, py, x0, x1, cols);
-    case 4: return RowPixels<1, true, SourceOverPlanFixed<true, true, false, false>>(c, py, x0, x1, cols);
-    case 5: return RowPixels<1, true, SourceOverPlanFixed<true, true, false, true>>(c, py, x0, x1, cols);
-    case 6: return RowPixels<1, true, SourceOverPlanFixed<true, true, true, false>>(c, py, x0, x1, cols);
-    default: return RowPixels<1, true, SourceOverPlanFixed<true, true, true, true>>(c, py, x0, x1, cols);
-    }
-}
+};
 
 template <int... kShape>
 GS_VEC_FN uint64_t RowPixelsOfShape(const SpriteLanes& c, int py, int x0, int x1, const uint32_t* cols,
@@ -283,13 +260,14 @@ GS_VEC_FN uint64_t RowPixelsOfShape(const SpriteLanes& c, int py, int x0, int x1
     uint64_t n = 0;
     const int shape = c.plan.shape;
     const bool tested = c.plan.tested;
-    if (c.sourceOver && SourceOverPlanFixed<true, true, true, true>::Fits(c.plan))
-        return SourceOverRowPixels(c, py, x0, x1, cols);
+    using Fixed = TestsFixed<QuickPlan, true, true, true, true>;
+    if (c.sourceOver && Fixed::Fits(c.plan)) return WithTestsFixed<FixedRowPixels, SourceOverPlan>(c.plan, c, py, x0, x1, cols);
     if (c.sourceOver)
         return tested ? RowPixels<1, true, SourceOverPlan>(c, py, x0, x1, cols) : RowPixels<1, false, SourceOverPlan>(c, py, x0, x1, cols);
     // An opaque plan writes the colour as it is: nothing picked, no alpha put back.
     if (c.plan.opaque)
         return tested ? RowPixels<0, true, QuickPlan, true>(c, py, x0, x1, cols) : RowPixels<0, false, QuickPlan, true>(c, py, x0, x1, cols);
+    if (shape == 0 && Fixed::Fits(c.plan)) return WithTestsFixed<FixedRowPixels, QuickPlan>(c.plan, c, py, x0, x1, cols);
     ((shape == kShape ? (n = tested ? RowPixels<kShape, true>(c, py, x0, x1, cols) : RowPixels<kShape, false>(c, py, x0, x1, cols), 0)
                       : 0),
      ...);
