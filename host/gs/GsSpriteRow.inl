@@ -331,6 +331,22 @@ GS_VEC_FN void OpaqueFilteredGroup(const OpaqueRowState& s, const SpriteColumns&
     PutRow<kOdd>(fColumn, fLo, fHi, kFull ? col : Select(active, col, RowOf<kOdd>(fLo, fHi)));
 }
 
+// What OpaqueFilteredRow reads of the sprite, the same on each of its rows.
+GS_VEC_FN OpaqueRowState OpaqueSpriteState(const SpriteLanes& c) {
+    OpaqueRowState s;
+    s.mem = c.mem;
+    s.fxo = c.frame.xo;
+    s.zxo = c.depth.xo;
+    s.txo = c.texture.xo;
+    s.keep = Splat(c.combine.keep);
+    s.bits = Splat(c.combine.bits);
+    const uint32_t zKeep = c.plan.z24 ? 0xFF000000u : 0u;
+    s.zKeep = Splat(zKeep);
+    s.zNew = Splat(std::min(c.z, c.plan.zmax) & ~zKeep);
+    s.lane = U32{0, 1, 2, 3, 4, 5, 6, 7};
+    return s;
+}
+
 // A row of an opaque plan without tests (the colour written as it is, depth written or not) from
 // a filtered 32-bit texture whose groups all have their columns dealt inside the texture
 // (SpriteLanes::opaqueFiltered): each group's texels read, filtered, combined and written before
@@ -338,24 +354,15 @@ GS_VEC_FN void OpaqueFilteredGroup(const OpaqueRowState& s, const SpriteColumns&
 // the row being written. The rows' parities, whether the row below has weight and whether depth
 // is written are fixed for the loop, the groups wholly inside the row take no lane mask, and
 // every lane is written, so nothing is counted. kTexOdd: the parity of the first texel row;
-// kWeighted: the row below (the other parity) has weight.
+// kWeighted: the row below (the other parity) has weight. s: the sprite's (OpaqueSpriteState),
+// its row fields set here.
 template <bool kWeighted, bool kTexOdd, bool kOdd, bool kZ>
-GS_VEC_FN void OpaqueFilteredRow(const SpriteLanes& c, const SpriteTexelRows& rows, int py, int x0, int x1) {
-    OpaqueRowState s;
-    s.mem = c.mem;
-    s.fxo = c.frame.xo;
-    s.zxo = c.depth.xo;
-    s.txo = c.texture.xo;
+GS_VEC_FN void OpaqueFilteredRow(const SpriteLanes& c, OpaqueRowState& s, const SpriteTexelRows& rows, int py, int x0,
+                                 int x1) {
     s.fRow = c.frame.Row(uint32_t(py));
     s.zRow = kZ ? c.depth.Row(uint32_t(py)) : 0;
     s.tRow0 = rows.row0;
     s.tRow1 = rows.row1;
-    s.keep = Splat(c.combine.keep);
-    s.bits = Splat(c.combine.bits);
-    const uint32_t zKeep = c.plan.z24 ? 0xFF000000u : 0u;
-    s.zKeep = Splat(zKeep);
-    s.zNew = Splat(std::min(c.z, c.plan.zmax) & ~zKeep);
-    s.lane = U32{0, 1, 2, 3, 4, 5, 6, 7};
     s.weights = RowWeightsOf(rows.fv);
     const uint32_t span = uint32_t(x1 - x0 + 1);
     int gx = x0 & ~7;
@@ -370,26 +377,56 @@ GS_VEC_FN void OpaqueFilteredRow(const SpriteLanes& c, const SpriteTexelRows& ro
 }
 
 template <bool kWeighted, bool kTexOdd>
-GS_VEC_FN void OpaqueFilteredRowOf(const SpriteLanes& c, const SpriteTexelRows& rows, int py, int x0, int x1) {
+GS_VEC_FN void OpaqueFilteredRowOf(const SpriteLanes& c, OpaqueRowState& s, const SpriteTexelRows& rows, int py, int x0,
+                                   int x1) {
     if (py & 1) {
-        if (c.zUsed) OpaqueFilteredRow<kWeighted, kTexOdd, true, true>(c, rows, py, x0, x1);
-        else OpaqueFilteredRow<kWeighted, kTexOdd, true, false>(c, rows, py, x0, x1);
+        if (c.zUsed) OpaqueFilteredRow<kWeighted, kTexOdd, true, true>(c, s, rows, py, x0, x1);
+        else OpaqueFilteredRow<kWeighted, kTexOdd, true, false>(c, s, rows, py, x0, x1);
     } else {
-        if (c.zUsed) OpaqueFilteredRow<kWeighted, kTexOdd, false, true>(c, rows, py, x0, x1);
-        else OpaqueFilteredRow<kWeighted, kTexOdd, false, false>(c, rows, py, x0, x1);
+        if (c.zUsed) OpaqueFilteredRow<kWeighted, kTexOdd, false, true>(c, s, rows, py, x0, x1);
+        else OpaqueFilteredRow<kWeighted, kTexOdd, false, false>(c, s, rows, py, x0, x1);
     }
+}
+
+GS_VEC_FN void OpaqueFilteredRowAt(const SpriteLanes& c, OpaqueRowState& s, const SpriteTexelRows& rows, int py, int x0,
+                                   int x1) {
+    const bool weighted = rows.fv != 0, texOdd = rows.y0 & 1;
+    if (weighted) {
+        if (texOdd) OpaqueFilteredRowOf<true, true>(c, s, rows, py, x0, x1);
+        else OpaqueFilteredRowOf<true, false>(c, s, rows, py, x0, x1);
+    } else {
+        if (texOdd) OpaqueFilteredRowOf<false, true>(c, s, rows, py, x0, x1);
+        else OpaqueFilteredRowOf<false, false>(c, s, rows, py, x0, x1);
+    }
+}
+
+// Rows py to pyLast of an opaque filtered sprite (SpriteLanes::opaqueFiltered), row py + k at
+// V v[k], in one call: the sprite's state is made once, not for each row (the full-screen passes
+// are drawn in strips a few groups wide). Stops at a row DrawSpriteRowLanes would refuse, and
+// returns it (pyLast + 1 when every row was drawn).
+GS_VEC_ENTRY int OpaqueFilteredRows(const SpriteLanes& c, int py, int pyLast, int x0, int x1, const int32_t* v) {
+    OpaqueRowState s = OpaqueSpriteState(c);
+    for (; py <= pyLast; ++py, ++v) {
+        const int32_t vv = (*v >> c.level) - 8;
+        const int y0 = vv >> 4, y1 = y0 + 1;
+        if (y0 < 0 || y1 >= c.h || (c.sameBuffer && (y0 == py || y1 == py))) break;
+        SpriteTexelRows rows{};
+        rows.v = *v;
+        rows.fv = uint32_t(vv & 15);
+        rows.y0 = uint32_t(y0);
+        rows.y1 = uint32_t(rows.fv ? y1 : y0);
+        rows.row0 = c.texture.Row(rows.y0);
+        // A texel row of no weight is not read: drawing threads may be writing it.
+        rows.row1 = rows.fv ? c.texture.Row(rows.y1) : rows.row0;
+        OpaqueFilteredRowAt(c, s, rows, py, x0, x1);
+    }
+    return py;
 }
 
 GS_VEC_ENTRY uint64_t SpriteRow(const SpriteLanes& c, const SpriteTexelRows& rows, int py, int x0, int x1) {
     if (c.opaqueFiltered) {
-        const bool weighted = rows.fv != 0, texOdd = rows.y0 & 1;
-        if (weighted) {
-            if (texOdd) OpaqueFilteredRowOf<true, true>(c, rows, py, x0, x1);
-            else OpaqueFilteredRowOf<true, false>(c, rows, py, x0, x1);
-        } else {
-            if (texOdd) OpaqueFilteredRowOf<false, true>(c, rows, py, x0, x1);
-            else OpaqueFilteredRowOf<false, false>(c, rows, py, x0, x1);
-        }
+        OpaqueRowState s = OpaqueSpriteState(c);
+        OpaqueFilteredRowAt(c, s, rows, py, x0, x1);
         return uint64_t(x1 - x0 + 1);
     }
     alignas(32) uint32_t cols[2048 + kLanes];
