@@ -70,7 +70,7 @@ struct SpriteLanes {
     bool sourceOver;
     // An opaque plan without tests over a filtered 32-bit texture (C32, combined by masks)
     // whose groups from px0 to px1 all have their columns dealt, every footprint inside the
-    // texture: its rows take a loop of their own (OpaqueFilteredRow).
+    // texture: its rows take a loop of their own (OpaqueFilteredRows, DrawSpriteRowsLanes).
     bool opaqueFiltered;
 };
 
