@@ -12,7 +12,9 @@
 //   one that ends with the career play already on top): their count, frames, game time and CPU
 //   time, drawing and not drawing;
 // - the whole run (run_*): its ticks, game time, CPU time drawing and not drawing, and how many
-//   times faster than real time it ran (run_x_realtime, run_x_realtime_nodraw).
+//   times faster than real time it ran (run_x_realtime, run_x_realtime_nodraw); and the CPU time
+//   drawing adds to each drawn frame (draw_cpu_ms/frame: the drawing run's over the blank run's,
+//   all threads).
 //
 // The wall clock depends on what else the machine runs, so the drawing run also reports, per
 // drawn frame of the whole run, figures that do not: the CPU time of the game's thread and of the
@@ -303,6 +305,9 @@ void BM_DrivenPlay(benchmark::State& state) {
     state.counters["run_cpu_s_nodraw"] = double(blank.runCpuNs) / 1e9;
     state.counters["run_x_realtime"] = double(drawn.runVirtualNs) / double(drawn.runWallNs);
     state.counters["run_x_realtime_nodraw"] = double(blank.runVirtualNs) / double(blank.runWallNs);
+    // What drawing costs a frame: the drawing run's CPU time over the blank run's, per drawn frame.
+    state.counters["draw_cpu_ms/frame"] =
+        (double(drawn.runCpuNs) - double(blank.runCpuNs)) / double(std::max(drawn.runFrames, 1L)) / 1e6;
     ReportDrawing(state, drawn);
 }
 // One GS thread, four, then the program's default for the cores the benchmark may run on (the

@@ -215,6 +215,50 @@ void WriteTransferRow(const AnySurface& t, uint32_t y, uint32_t x0, const uint8_
     for (uint32_t k = 0; k < n; ++k) t.plain.WriteAt(t.plain.AddrIn(row, x0 + k), StreamPixel<kStep>(data, first + k));
 }
 
+// PSMT8 and PSMT4 blocks (16 x 16 bytes, 32 x 16 nibbles) written whole: each byte of a block
+// made at once from the pixels of its units, found by the layout's column pattern, where the
+// pixels one by one each read, masked and wrote back their byte.
+struct IndexedBlock {
+    uint16_t pixel[512]; // the pixel (its row in the block times the block's width, plus its x) of each unit
+};
+constexpr IndexedBlock MakeIndexedBlock(bool four) {
+    IndexedBlock b{};
+    const uint32_t w = four ? 32 : 16;
+    for (uint32_t y = 0; y < 16; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            b.pixel[four ? gslayout::ColumnNibble4(x, y) : gslayout::ColumnByte8(x, y)] = uint16_t(y * w + x);
+    return b;
+}
+constexpr IndexedBlock kIndexedBlocks[2] = {MakeIndexedBlock(false), MakeIndexedBlock(true)};
+
+// A band of whole blocks of an 8-bit (step 1) or 4-bit (step 0) buffer: the rows y to y + 15, w
+// pixels each from x0 (both on blocks), from the stream's pixels from `first` on. False, nothing
+// written, where a block of the band does not start on a block in memory.
+template <uint32_t kStep>
+bool WriteTransferBlocks(const AnySurface& t, uint32_t y, uint32_t x0, uint32_t w, const uint8_t* data, size_t first) {
+    constexpr bool kFour = kStep == 0;
+    constexpr uint32_t kW = kFour ? 32 : 16, kUnits = kFour ? 2 : 1;
+    const SwizzledSurface& sw = t.swizzled;
+    const uint32_t row = sw.Row(y);
+    const uint32_t* const xo = sw.XoOf(y);
+    auto start = [&](uint32_t bx) { return (row + xo[(x0 + bx) & 2047]) & sw.mask; };
+    for (uint32_t bx = 0; bx < w; bx += kW)
+        if (start(bx) % (gslayout::kBlockBytes * kUnits) != 0) return false;
+    const uint16_t* const pixel = kIndexedBlocks[kFour].pixel;
+    for (uint32_t bx = 0; bx < w; bx += kW) {
+        uint8_t* const out = t.plain.mem + start(bx) / kUnits;
+        const size_t origin = first + bx;
+        auto at = [&](uint32_t p) { return origin + size_t(p / kW) * w + p % kW; };
+        for (uint32_t j = 0; j < gslayout::kBlockBytes; ++j) {
+            if constexpr (kFour)
+                out[j] = uint8_t(StreamPixel<0>(data, at(pixel[2 * j])) | StreamPixel<0>(data, at(pixel[2 * j + 1])) << 4);
+            else
+                out[j] = data[at(pixel[j])];
+        }
+    }
+    return true;
+}
+
 // Two rows of a 32-bit buffer, y and y + 1, n pixels each from x0, from 4-byte stream pixels (row
 // y's at `first`, row y + 1's right after). Where row y + 1's eight pixels from a multiple of 8
 // lie 8 bytes after row y's (an even row and the next: their pairs alternate in 16-byte column
@@ -269,7 +313,20 @@ size_t PutTransferPixels(TransferCursor& c, const uint8_t* data, size_t pixels, 
     size_t taken = 0;
     const AnySurface& t = c.target;
     const bool pairs = step == 4 && !t.isSwizzled && t.plain.xo && (t.plain.psm == gslayout::PSMCT32 || t.plain.psm == gslayout::PSMZ32);
+    // 8- and 4-bit textures go a band of whole blocks at a time where the rectangle's columns and
+    // the band's rows lie on blocks and the stream holds the whole band.
+    const uint32_t blockW = step == 0 ? 32 : 16;
+    const bool blocks = t.isSwizzled && (step == 0 || step == 1) && c.dx % blockW == 0 && c.w % blockW == 0;
     while (taken < pixels && c.dir == 0) {
+        if (blocks && c.x == 0 && ((c.dy + c.y) & 15) == 0 && c.y + 16 <= c.h && pixels - taken >= 16 * size_t(c.w)) {
+            const uint32_t y = (c.dy + c.y) & 2047;
+            if (step == 0 ? WriteTransferBlocks<0>(t, y, c.dx, c.w, data, taken) : WriteTransferBlocks<1>(t, y, c.dx, c.w, data, taken)) {
+                taken += 16 * size_t(c.w);
+                c.y += 16;
+                if (c.y >= c.h) c.dir = -1;
+                continue;
+            }
+        }
         if (pairs && c.x == 0 && c.y + 1 < c.h && pixels - taken >= 2 * size_t(c.w)) {
             WriteTransferRowPair(t, (c.dy + c.y) & 2047, c.dx, data, taken, c.w);
             taken += 2 * size_t(c.w);

@@ -21,16 +21,20 @@ GS_VEC_ENTRY void ColourBlock(const BlockTexture& t, const uint8_t* words, uint3
     }
 }
 
-// The blocks, each pixel through Quick; returns the pixels written.
-template <int kShape, bool kTested>
+// The blocks, each pixel through Quick; returns the pixels written. Plan: QuickPlan, or one with
+// the tests fixed (TestsFixed).
+template <int kShape, bool kTested, class Plan = QuickPlan>
 GS_VEC_ENTRY uint64_t BlockRun(const BlockJob& j) {
     // Everything the loop reads is a local: the stores go through bytes, which may alias anything
     // reached through a pointer, and would make the compiler read it again after each.
-    const QuickPlan q = j.plan;
+    Plan q;
+    static_cast<QuickPlan&>(q) = j.plan;
     uint8_t* const mem = j.mem;
     const Surface fsf = j.frame, zsf = j.depth, tsf = j.texels;
     const int bx0 = j.bx0, bx1 = j.bx1, by0 = j.by0, by1 = j.by1, ox = j.ox, oy = j.oy;
-    const bool zUsed = j.zUsed, zWrite = q.zWrite, textured = j.texture != nullptr;
+    bool zUsed = j.zUsed;
+    if constexpr (requires { Plan::kZUsed; }) zUsed = Plan::kZUsed;
+    const bool zWrite = q.zWrite, textured = j.texture != nullptr;
     const U32 z = Splat(j.z), flat = Splat(j.col);
     alignas(32) uint32_t cols[64];
     U32 written = Splat(0);
@@ -43,7 +47,7 @@ GS_VEC_ENTRY uint64_t BlockRun(const BlockJob& j) {
                 const U32 dst = Load(mem + fa + i);
                 const U32 zRaw = zUsed ? Load(mem + za + i) : Splat(0);
                 const U32 col = textured ? Load(reinterpret_cast<const uint8_t*>(cols) + i) : flat;
-                const QuickLanes r = Quick<kShape, kTested>(q, dst, zRaw, z, col);
+                const QuickLanes r = Quick<kShape, kTested, Plan>(q, dst, zRaw, z, col);
                 if constexpr (kTested) {
                     if (zWrite) Store(mem + za + i, Select(r.zMask, r.z, zRaw));
                     Store(mem + fa + i, Select(r.frameMask, r.frame, dst));
@@ -60,11 +64,27 @@ GS_VEC_ENTRY uint64_t BlockRun(const BlockJob& j) {
     return n;
 }
 
+// BlockRun of a tested plan through the TestsFixed of its state (WithTestsFixed).
+template <int kShape>
+struct FixedBlockRun {
+    template <class Plan>
+    struct Of {
+        GS_VEC_FN static uint64_t Go(const BlockJob& j) { return BlockRun<kShape, true, Plan>(j); }
+    };
+};
+
 template <int... kShape>
 GS_VEC_FN uint64_t RunShape(const BlockJob& j, std::integer_sequence<int, kShape...>) {
     uint64_t n = 0;
     const int shape = j.plan.shape;
     const bool tested = j.plan.tested;
+    // The textured passes of a play frame: the alpha taken from a 24-bit texture (picking), and
+    // the picture darkened through its own alpha (A times C, no B or D).
+    constexpr int kScaled = 1 + (kShapeNoB | kShapeNoD);
+    if (TestsFixed<QuickPlan, true, true, true, true>::Fits(j.plan)) {
+        if (shape == 0) return WithTestsFixed<FixedBlockRun<0>::Of, QuickPlan>(j.plan, j);
+        if (shape == kScaled) return WithTestsFixed<FixedBlockRun<kScaled>::Of, QuickPlan>(j.plan, j);
+    }
     ((shape == kShape ? (n = tested ? BlockRun<kShape, true>(j) : BlockRun<kShape, false>(j), 0) : 0), ...);
     return n;
 }

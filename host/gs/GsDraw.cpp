@@ -273,8 +273,11 @@ void LoadClut(GsState& s, uint64_t tex0) {
     const bool fromSent = QueuedTransferPixels(cpsmRead, cbp, cbw, cx, rx1, cy, ry1, sent);
     if (!fromSent)
         JoinDrawingTouching(s, cpsmRead, cbp, cbw, cx, cx + (csm2 ? int(n) - 1 : 15), cy, cy + (csm2 ? 0 : 15), false);
+    // The colours' addresses through the buffer's tables: a CLUT is loaded for most textured
+    // primitives of a play frame.
+    const Surface source = MakeSurface(s.mem.data(), cpsmRead, cbp, cbw);
     auto colour = [&](uint32_t x, uint32_t y) {
-        return fromSent ? sent.At(x - uint32_t(cx), y - uint32_t(cy)) : ReadPixel(s.mem.data(), cpsmRead, cbp, cbw, x, y);
+        return fromSent ? sent.At(x - uint32_t(cx), y - uint32_t(cy)) : source.Read(x, y);
     };
     s.clutVersion = NewDrawVersion();
     uint32_t off = four ? (c32 ? (csa & 15) * 16 : csa * 16) : 0;

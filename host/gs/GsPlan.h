@@ -38,6 +38,20 @@ inline bool OpaquePlan(const QuickPlan& p) {
            p.fbaBits == 0 && !p.is24;
 }
 
+// A plan with its tests fixed for a loop, as a play frame's sprites and passes draw: depth read
+// and written (kDepth) or not used at all, the alpha test on or off, the depth buffer's format and
+// its test (GREATER or GEQUAL), into a 32-bit frame without a per-pixel blending switch. Quick
+// then carries no test of those flags, and without an alpha test works none out (every pixel
+// would pass it). Base: QuickPlan, or a plan that fixes the blending too.
+template <class Base, bool kDepth, bool kAlphaTested, bool kZ24, bool kGreater>
+struct TestsFixed : Base {
+    static constexpr bool kBranchOnAlphaTest = true;
+    static constexpr bool kZUsed = kDepth, zRead = kDepth, zWrite = kDepth, alphaTested = kAlphaTested, z24 = kZ24,
+                          zGreater = kGreater, is24 = false, pabe = false;
+    // The plan draws in such a state (whatever the fixed flags, chosen apart: TestsFixedOf).
+    static bool Fits(const QuickPlan& p) { return p.tested && p.zRead == p.zWrite && !p.is24 && !p.pabe; }
+};
+
 // The equation adds the source's colour and the destination's, byte by byte (A and D the two,
 // B zero, C 1.0), as the lights draw.
 inline bool SumsSourceAndDestination(const QuickPlan& p) {

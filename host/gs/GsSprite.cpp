@@ -344,6 +344,21 @@ void DrawSprite(const Draw& d, const Vertex& a, const Vertex& b) {
         const int32_t vLast = int32_t(Stepper(v0, v1 - v0, y0, y1 - y0, py1).q);
         useLanes = PrepareSpriteLanes(d, lod, fmt, col, z, px0, px1, py0, py1, t.u.data(), ux0, int32_t(sv.q), vLast, lanes);
     }
+    if (useLanes && lanes.opaqueFiltered && (r.x0 >= r.x1 || r.y0 >= r.y1)) {
+        // The rows go to the lanes in runs, each row's V from a table; a row they refuse goes
+        // one pixel at a time.
+        static thread_local std::vector<int32_t> vOfRow;
+        vOfRow.resize(size_t(py1 - py0 + 1));
+        for (int32_t& v : vOfRow) {
+            v = int32_t(sv.q);
+            sv.Next();
+        }
+        for (int py = py0; py <= py1; ++py) {
+            py = DrawSpriteRowsLanes(lanes, py, py1, px0, px1, vOfRow.data() + (py - py0));
+            if (py <= py1) TexturedRow(d, lod, fmt, py, px0, px1, col, z, b.fog, su, vOfRow[size_t(py - py0)]);
+        }
+        return;
+    }
     const Stepper suRight = r.x1 <= px1 && r.x0 < r.x1 ? Stepper(u0, u1 - u0, x0, x1 - x0, r.x1) : su;
     const bool sides = px0 < r.x0 || r.x1 <= px1;
     for (int py = py0; py <= py1; ++py, sv.Next()) {

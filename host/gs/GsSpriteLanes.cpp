@@ -203,4 +203,16 @@ bool DrawSpriteRowLanes(const SpriteLanes& c, int py, int x0, int x1, int32_t v)
     return true;
 }
 
+int DrawSpriteRowsLanes(const SpriteLanes& c, int py, int pyLast, int x0, int x1, const int32_t* v) {
+    int next;
+#if GS_HAVE_AVX2
+    if (ActiveSimd() == Simd::Avx2) next = avx2::OpaqueFilteredRows(c, py, pyLast, x0, x1, v);
+    else next = sse2::OpaqueFilteredRows(c, py, pyLast, x0, x1, v);
+#else
+    next = sse2::OpaqueFilteredRows(c, py, pyLast, x0, x1, v);
+#endif
+    *c.d->pixels += uint64_t(next - py) * uint64_t(x1 - x0 + 1);
+    return next;
+}
+
 } // namespace hw::gs::detail

@@ -70,7 +70,7 @@ struct SpriteLanes {
     bool sourceOver;
     // An opaque plan without tests over a filtered 32-bit texture (C32, combined by masks)
     // whose groups from px0 to px1 all have their columns dealt, every footprint inside the
-    // texture: its rows take a loop of their own (OpaqueFilteredRow).
+    // texture: its rows take a loop of their own (OpaqueFilteredRows, DrawSpriteRowsLanes).
     bool opaqueFiltered;
 };
 
@@ -91,5 +91,9 @@ bool PrepareSpriteLanes(const Draw& d, const Lod& lod, const TexelFormat& fmt, u
                         SpriteLanes& c);
 // Row py's pixels [x0, x1] at v; false (nothing drawn) where the row must go one pixel at a time.
 bool DrawSpriteRowLanes(const SpriteLanes& c, int py, int x0, int x1, int32_t v);
+// Rows py to pyLast of an opaque filtered sprite (SpriteLanes::opaqueFiltered), row py + k at
+// v[k], as DrawSpriteRowLanes draws each, in one call; returns the first row it did not draw, one
+// that must go one pixel at a time (pyLast + 1 when it drew them all).
+int DrawSpriteRowsLanes(const SpriteLanes& c, int py, int pyLast, int x0, int x1, const int32_t* v);
 
 } // namespace hw::gs::detail

@@ -217,20 +217,6 @@ struct SourceOverPlan : QuickPlan {
     static constexpr bool kSourceOver = true;
 };
 
-// SourceOverPlan with the tests fixed for the row, as a play frame's sprites draw: depth read and
-// written (kDepth) or not used at all, the alpha test on or off, the depth buffer's format and
-// its test (GREATER or GEQUAL), into a 32-bit frame without a per-pixel blending switch. The
-// groups then carry no test of those flags, and without an alpha test none is worked out (every
-// pixel would pass it).
-template <bool kDepth, bool kAlphaTested, bool kZ24, bool kGreater>
-struct SourceOverPlanFixed : SourceOverPlan {
-    static constexpr bool kBranchOnAlphaTest = true;
-    static constexpr bool kZUsed = kDepth, zRead = kDepth, zWrite = kDepth, alphaTested = kAlphaTested, z24 = kZ24,
-                          zGreater = kGreater, is24 = false, pabe = false;
-    // The plan draws in such a state (whatever the fixed flags, chosen apart).
-    static bool Fits(const QuickPlan& p) { return p.tested && p.zRead == p.zWrite && !p.is24 && !p.pabe; }
-};
-
 // The row's pixels through Quick, their colours from RowColours; returns the pixels written.
 template <int kShape, bool kTested, class Plan = QuickPlan, bool kOpaque = false>
 GS_VEC_ENTRY uint64_t RowPixels(const SpriteLanes& c, int py, int x0, int x1, const uint32_t* cols) {
@@ -258,24 +244,15 @@ GS_VEC_ENTRY uint64_t RowPixels(const SpriteLanes& c, int py, int x0, int x1, co
     return n;
 }
 
-// RowPixels of a source-over sprite through the SourceOverPlanFixed of its state.
-GS_VEC_FN uint64_t SourceOverRowPixels(const SpriteLanes& c, int py, int x0, int x1, const uint32_t* cols) {
-    const QuickPlan& p = c.plan;
-    if (!p.zRead) {
-        return p.alphaTested ? RowPixels<1, true, SourceOverPlanFixed<false, true, false, false>>(c, py, x0, x1, cols)
-                             : RowPixels<1, true, SourceOverPlanFixed<false, false, false, false>>(c, py, x0, x1, cols);
+// RowPixels through a plan with its tests fixed (WithTestsFixed): source over destination, or
+// picking (shape 0).
+template <class Plan>
+struct FixedRowPixels {
+    static constexpr int kShape = SourceOverOf<Plan>() ? 1 : 0;
+    GS_VEC_FN static uint64_t Go(const SpriteLanes& c, int py, int x0, int x1, const uint32_t* cols) {
+        return RowPixels<kShape, true, Plan>(c, py, x0, x1, cols);
     }
-    switch ((p.alphaTested ? 4 : 0) + (p.z24 ? 2 : 0) + (p.zGreater ? 1 : 0)) {
-    case 0: return RowPixels<1, true, SourceOverPlanFixed<true, false, false, false>>(c, py, x0, x1, cols);
-    case 1: return RowPixels<1, true, SourceOverPlanFixed<true, false, false, true>>(c, py, x0, x1, cols);
-    case 2: return RowPixels<1, true, SourceOverPlanFixed<true, false, true, false>>(c, py, x0, x1, cols);
-    case 3: return RowPixels<1, true, SourceOverPlanFixed<true, false, true, true>>(c, py, x0, x1, cols);
-    case 4: return RowPixels<1, true, SourceOverPlanFixed<true, true, false, false>>(c, py, x0, x1, cols);
-    case 5: return RowPixels<1, true, SourceOverPlanFixed<true, true, false, true>>(c, py, x0, x1, cols);
-    case 6: return RowPixels<1, true, SourceOverPlanFixed<true, true, true, false>>(c, py, x0, x1, cols);
-    default: return RowPixels<1, true, SourceOverPlanFixed<true, true, true, true>>(c, py, x0, x1, cols);
-    }
-}
+};
 
 template <int... kShape>
 GS_VEC_FN uint64_t RowPixelsOfShape(const SpriteLanes& c, int py, int x0, int x1, const uint32_t* cols,
@@ -283,13 +260,14 @@ GS_VEC_FN uint64_t RowPixelsOfShape(const SpriteLanes& c, int py, int x0, int x1
     uint64_t n = 0;
     const int shape = c.plan.shape;
     const bool tested = c.plan.tested;
-    if (c.sourceOver && SourceOverPlanFixed<true, true, true, true>::Fits(c.plan))
-        return SourceOverRowPixels(c, py, x0, x1, cols);
+    using Fixed = TestsFixed<QuickPlan, true, true, true, true>;
+    if (c.sourceOver && Fixed::Fits(c.plan)) return WithTestsFixed<FixedRowPixels, SourceOverPlan>(c.plan, c, py, x0, x1, cols);
     if (c.sourceOver)
         return tested ? RowPixels<1, true, SourceOverPlan>(c, py, x0, x1, cols) : RowPixels<1, false, SourceOverPlan>(c, py, x0, x1, cols);
     // An opaque plan writes the colour as it is: nothing picked, no alpha put back.
     if (c.plan.opaque)
         return tested ? RowPixels<0, true, QuickPlan, true>(c, py, x0, x1, cols) : RowPixels<0, false, QuickPlan, true>(c, py, x0, x1, cols);
+    if (shape == 0 && Fixed::Fits(c.plan)) return WithTestsFixed<FixedRowPixels, QuickPlan>(c.plan, c, py, x0, x1, cols);
     ((shape == kShape ? (n = tested ? RowPixels<kShape, true>(c, py, x0, x1, cols) : RowPixels<kShape, false>(c, py, x0, x1, cols), 0)
                       : 0),
      ...);
@@ -325,9 +303,9 @@ GS_VEC_FN void DealtColumnTexels(const OpaqueRowState& s, uint32_t row, const Sp
     tb = Deal(first, then, en);
 }
 
-// One group of OpaqueFilteredRow from gx; kFull: all eight pixels lie in the row (no lane mask).
-template <bool kWeighted, bool kTexOdd, bool kOdd, bool kZ, bool kFull>
-GS_VEC_FN void OpaqueFilteredGroup(const OpaqueRowState& s, const SpriteColumns& g, int gx, int x0, uint32_t span) {
+// One group's colours of OpaqueFilteredRow: its texels filtered and combined.
+template <bool kWeighted, bool kTexOdd>
+GS_VEC_FN U32 OpaqueFilteredColours(const OpaqueRowState& s, const SpriteColumns& g) {
     const U32 e = Load(reinterpret_cast<const uint8_t*>(g.e)), en = Load(reinterpret_cast<const uint8_t*>(g.en));
     U32 ta0, tb0, t;
     DealtColumnTexels<kTexOdd>(s, s.tRow0, g, e, en, ta0, tb0);
@@ -338,7 +316,13 @@ GS_VEC_FN void OpaqueFilteredGroup(const OpaqueRowState& s, const SpriteColumns&
     } else {
         t = LerpAcrossRow(ta0, tb0, Load(reinterpret_cast<const uint8_t*>(g.fu)), g.wuLo, g.wuHi);
     }
-    const U32 col = (t & s.keep) | s.bits;
+    return (t & s.keep) | s.bits;
+}
+
+// One group of OpaqueFilteredRow from gx; kFull: all eight pixels lie in the row (no lane mask).
+template <bool kWeighted, bool kTexOdd, bool kOdd, bool kZ, bool kFull>
+GS_VEC_FN void OpaqueFilteredGroup(const OpaqueRowState& s, const SpriteColumns& g, int gx, int x0, uint32_t span) {
+    const U32 col = OpaqueFilteredColours<kWeighted, kTexOdd>(s, g);
     constexpr uint32_t kMask = gslayout::kLocalMemoryBytes - 1;
     uint8_t* const fColumn = s.mem + (((s.fRow + s.fxo[gx & 2047]) & kMask) - (kOdd ? 8 : 0));
     const U32 fLo = Load(fColumn), fHi = Load(fColumn + 32);
@@ -353,6 +337,41 @@ GS_VEC_FN void OpaqueFilteredGroup(const OpaqueRowState& s, const SpriteColumns&
     PutRow<kOdd>(fColumn, fLo, fHi, kFull ? col : Select(active, col, RowOf<kOdd>(fLo, fHi)));
 }
 
+// One whole group of an even row (state a) and the odd row below it (state b): their 64-byte
+// frame column holds the two rows' words in alternate pairs, so it is stored whole from both
+// rows' colours without being read, and the depth column, whose every word takes the same new
+// depth, a whole word at a time.
+template <bool kWeighted, bool kTexOddA, bool kTexOddB, bool kZ>
+GS_VEC_FN void OpaqueFilteredGroupPair(const OpaqueRowState& a, const OpaqueRowState& b, const SpriteColumns& g, int gx) {
+    const U32 even = OpaqueFilteredColours<kWeighted, kTexOddA>(a, g);
+    const U32 odd = OpaqueFilteredColours<kWeighted, kTexOddB>(b, g);
+    constexpr uint32_t kMask = gslayout::kLocalMemoryBytes - 1;
+    if constexpr (kZ) {
+        uint8_t* const zColumn = a.mem + ((a.zRow + a.zxo[gx & 2047]) & kMask);
+        Store(zColumn, (Load(zColumn) & a.zKeep) | a.zNew);
+        Store(zColumn + 32, (Load(zColumn + 32) & a.zKeep) | a.zNew);
+    }
+    uint8_t* const fColumn = a.mem + ((a.fRow + a.fxo[gx & 2047]) & kMask);
+    Store(fColumn, __builtin_shufflevector(even, odd, 0, 1, 8, 9, 2, 3, 10, 11));
+    Store(fColumn + 32, __builtin_shufflevector(even, odd, 4, 5, 12, 13, 6, 7, 14, 15));
+}
+
+// What OpaqueFilteredRow reads of the sprite, the same on each of its rows.
+GS_VEC_FN OpaqueRowState OpaqueSpriteState(const SpriteLanes& c) {
+    OpaqueRowState s;
+    s.mem = c.mem;
+    s.fxo = c.frame.xo;
+    s.zxo = c.depth.xo;
+    s.txo = c.texture.xo;
+    s.keep = Splat(c.combine.keep);
+    s.bits = Splat(c.combine.bits);
+    const uint32_t zKeep = c.plan.z24 ? 0xFF000000u : 0u;
+    s.zKeep = Splat(zKeep);
+    s.zNew = Splat(std::min(c.z, c.plan.zmax) & ~zKeep);
+    s.lane = U32{0, 1, 2, 3, 4, 5, 6, 7};
+    return s;
+}
+
 // A row of an opaque plan without tests (the colour written as it is, depth written or not) from
 // a filtered 32-bit texture whose groups all have their columns dealt inside the texture
 // (SpriteLanes::opaqueFiltered): each group's texels read, filtered, combined and written before
@@ -360,25 +379,21 @@ GS_VEC_FN void OpaqueFilteredGroup(const OpaqueRowState& s, const SpriteColumns&
 // the row being written. The rows' parities, whether the row below has weight and whether depth
 // is written are fixed for the loop, the groups wholly inside the row take no lane mask, and
 // every lane is written, so nothing is counted. kTexOdd: the parity of the first texel row;
-// kWeighted: the row below (the other parity) has weight.
-template <bool kWeighted, bool kTexOdd, bool kOdd, bool kZ>
-GS_VEC_FN void OpaqueFilteredRow(const SpriteLanes& c, const SpriteTexelRows& rows, int py, int x0, int x1) {
-    OpaqueRowState s;
-    s.mem = c.mem;
-    s.fxo = c.frame.xo;
-    s.zxo = c.depth.xo;
-    s.txo = c.texture.xo;
+// kWeighted: the row below (the other parity) has weight. s: the sprite's (OpaqueSpriteState),
+// its row fields set here.
+template <bool kZ>
+GS_VEC_FN void SetOpaqueRow(const SpriteLanes& c, OpaqueRowState& s, const SpriteTexelRows& rows, int py) {
     s.fRow = c.frame.Row(uint32_t(py));
     s.zRow = kZ ? c.depth.Row(uint32_t(py)) : 0;
     s.tRow0 = rows.row0;
     s.tRow1 = rows.row1;
-    s.keep = Splat(c.combine.keep);
-    s.bits = Splat(c.combine.bits);
-    const uint32_t zKeep = c.plan.z24 ? 0xFF000000u : 0u;
-    s.zKeep = Splat(zKeep);
-    s.zNew = Splat(std::min(c.z, c.plan.zmax) & ~zKeep);
-    s.lane = U32{0, 1, 2, 3, 4, 5, 6, 7};
     s.weights = RowWeightsOf(rows.fv);
+}
+
+template <bool kWeighted, bool kTexOdd, bool kOdd, bool kZ>
+GS_VEC_FN void OpaqueFilteredRow(const SpriteLanes& c, OpaqueRowState& s, const SpriteTexelRows& rows, int py, int x0,
+                                 int x1) {
+    SetOpaqueRow<kZ>(c, s, rows, py);
     const uint32_t span = uint32_t(x1 - x0 + 1);
     int gx = x0 & ~7;
     const SpriteColumns* g = c.columns + (gx - c.ux0) / 8;
@@ -391,27 +406,121 @@ GS_VEC_FN void OpaqueFilteredRow(const SpriteLanes& c, const SpriteTexelRows& ro
     if (gx <= x1) OpaqueFilteredGroup<kWeighted, kTexOdd, kOdd, kZ, false>(s, *g, gx, x0, span);
 }
 
-template <bool kWeighted, bool kTexOdd>
-GS_VEC_FN void OpaqueFilteredRowOf(const SpriteLanes& c, const SpriteTexelRows& rows, int py, int x0, int x1) {
-    if (py & 1) {
-        if (c.zUsed) OpaqueFilteredRow<kWeighted, kTexOdd, true, true>(c, rows, py, x0, x1);
-        else OpaqueFilteredRow<kWeighted, kTexOdd, true, false>(c, rows, py, x0, x1);
-    } else {
-        if (c.zUsed) OpaqueFilteredRow<kWeighted, kTexOdd, false, true>(c, rows, py, x0, x1);
-        else OpaqueFilteredRow<kWeighted, kTexOdd, false, false>(c, rows, py, x0, x1);
+// Rows py (even) and py + 1 of OpaqueFilteredRow, at texel rows a and b of the same weighting:
+// the whole groups as pairs (OpaqueFilteredGroupPair), a group at either end that the rows cover
+// in part row by row. s: the sprite's state.
+template <bool kWeighted, bool kTexOddA, bool kTexOddB, bool kZ>
+GS_VEC_FN void OpaqueFilteredRowPair(const SpriteLanes& c, const OpaqueRowState& s, const SpriteTexelRows& a,
+                                     const SpriteTexelRows& b, int py, int x0, int x1) {
+    OpaqueRowState sa = s, sb = s;
+    SetOpaqueRow<kZ>(c, sa, a, py);
+    SetOpaqueRow<kZ>(c, sb, b, py + 1);
+    const uint32_t span = uint32_t(x1 - x0 + 1);
+    int gx = x0 & ~7;
+    const SpriteColumns* g = c.columns + (gx - c.ux0) / 8;
+    const int fullFrom = (x0 + 7) & ~7, fullTo = (x1 + 1) & ~7;
+    if (gx < fullFrom || fullFrom >= fullTo) {
+        OpaqueFilteredGroup<kWeighted, kTexOddA, false, kZ, false>(sa, *g, gx, x0, span);
+        OpaqueFilteredGroup<kWeighted, kTexOddB, true, kZ, false>(sb, *g, gx, x0, span);
+        gx += 8, ++g;
     }
+    for (; gx < fullTo; gx += 8, ++g) OpaqueFilteredGroupPair<kWeighted, kTexOddA, kTexOddB, kZ>(sa, sb, *g, gx);
+    if (gx <= x1) {
+        OpaqueFilteredGroup<kWeighted, kTexOddA, false, kZ, false>(sa, *g, gx, x0, span);
+        OpaqueFilteredGroup<kWeighted, kTexOddB, true, kZ, false>(sb, *g, gx, x0, span);
+    }
+}
+
+template <bool kWeighted, bool kZ>
+GS_VEC_FN void OpaqueFilteredRowPairOf(const SpriteLanes& c, const OpaqueRowState& s, const SpriteTexelRows& a,
+                                       const SpriteTexelRows& b, int py, int x0, int x1) {
+    switch ((a.y0 & 1) * 2 + (b.y0 & 1)) {
+    case 0: OpaqueFilteredRowPair<kWeighted, false, false, kZ>(c, s, a, b, py, x0, x1); break;
+    case 1: OpaqueFilteredRowPair<kWeighted, false, true, kZ>(c, s, a, b, py, x0, x1); break;
+    case 2: OpaqueFilteredRowPair<kWeighted, true, false, kZ>(c, s, a, b, py, x0, x1); break;
+    default: OpaqueFilteredRowPair<kWeighted, true, true, kZ>(c, s, a, b, py, x0, x1); break;
+    }
+}
+
+template <bool kWeighted, bool kTexOdd>
+GS_VEC_FN void OpaqueFilteredRowOf(const SpriteLanes& c, OpaqueRowState& s, const SpriteTexelRows& rows, int py, int x0,
+                                   int x1) {
+    if (py & 1) {
+        if (c.zUsed) OpaqueFilteredRow<kWeighted, kTexOdd, true, true>(c, s, rows, py, x0, x1);
+        else OpaqueFilteredRow<kWeighted, kTexOdd, true, false>(c, s, rows, py, x0, x1);
+    } else {
+        if (c.zUsed) OpaqueFilteredRow<kWeighted, kTexOdd, false, true>(c, s, rows, py, x0, x1);
+        else OpaqueFilteredRow<kWeighted, kTexOdd, false, false>(c, s, rows, py, x0, x1);
+    }
+}
+
+GS_VEC_FN void OpaqueFilteredRowAt(const SpriteLanes& c, OpaqueRowState& s, const SpriteTexelRows& rows, int py, int x0,
+                                   int x1) {
+    const bool weighted = rows.fv != 0, texOdd = rows.y0 & 1;
+    if (weighted) {
+        if (texOdd) OpaqueFilteredRowOf<true, true>(c, s, rows, py, x0, x1);
+        else OpaqueFilteredRowOf<true, false>(c, s, rows, py, x0, x1);
+    } else {
+        if (texOdd) OpaqueFilteredRowOf<false, true>(c, s, rows, py, x0, x1);
+        else OpaqueFilteredRowOf<false, false>(c, s, rows, py, x0, x1);
+    }
+}
+
+// Rows py to pyLast of an opaque filtered sprite (SpriteLanes::opaqueFiltered), row py + k at
+// V v[k], in one call: the sprite's state is made once, not for each row (the full-screen passes
+// are drawn in strips a few groups wide). Stops at a row DrawSpriteRowLanes would refuse, and
+// returns it (pyLast + 1 when every row was drawn).
+// The texel rows of row py at V v for OpaqueFilteredRows; false where DrawSpriteRowLanes would
+// refuse the row. A row of the frame the texture is must not read texel row `avoid` either.
+GS_VEC_FN bool OpaqueTexelRows(const SpriteLanes& c, int py, int avoid, int32_t v, SpriteTexelRows& rows) {
+    const int32_t vv = (v >> c.level) - 8;
+    const int y0 = vv >> 4, y1 = y0 + 1;
+    if (y0 < 0 || y1 >= c.h || (c.sameBuffer && (y0 == py || y1 == py || y0 == avoid || y1 == avoid))) return false;
+    rows = SpriteTexelRows{};
+    rows.v = v;
+    rows.fv = uint32_t(vv & 15);
+    rows.y0 = uint32_t(y0);
+    rows.y1 = uint32_t(rows.fv ? y1 : y0);
+    rows.row0 = c.texture.Row(rows.y0);
+    // A texel row of no weight is not read: drawing threads may be writing it.
+    rows.row1 = rows.fv ? c.texture.Row(rows.y1) : rows.row0;
+    return true;
+}
+
+GS_VEC_ENTRY int OpaqueFilteredRows(const SpriteLanes& c, int py, int pyLast, int x0, int x1, const int32_t* v) {
+    const OpaqueRowState s = OpaqueSpriteState(c);
+    // Rows py and py + 1 share the columns of their blocks where the odd row's words lie 8 bytes
+    // past the even one's, as in the 32-bit layouts.
+    auto paired = [&](const Surface& sf, int y) { return sf.Row(uint32_t(y + 1)) == sf.Row(uint32_t(y)) + 8; };
+    const int first = py;
+    while (py <= pyLast) {
+        SpriteTexelRows a, b;
+        if (!OpaqueTexelRows(c, py, -1, v[py - first], a)) break;
+        if (!(py & 1) && py < pyLast && OpaqueTexelRows(c, py, py + 1, v[py - first], a) &&
+            OpaqueTexelRows(c, py + 1, py, v[py + 1 - first], b) && (a.fv != 0) == (b.fv != 0) &&
+            paired(c.frame, py) && (!c.zUsed || paired(c.depth, py))) {
+            const bool weighted = a.fv != 0;
+            if (c.zUsed) {
+                if (weighted) OpaqueFilteredRowPairOf<true, true>(c, s, a, b, py, x0, x1);
+                else OpaqueFilteredRowPairOf<false, true>(c, s, a, b, py, x0, x1);
+            } else {
+                if (weighted) OpaqueFilteredRowPairOf<true, false>(c, s, a, b, py, x0, x1);
+                else OpaqueFilteredRowPairOf<false, false>(c, s, a, b, py, x0, x1);
+            }
+            py += 2;
+            continue;
+        }
+        OpaqueRowState one = s;
+        OpaqueFilteredRowAt(c, one, a, py, x0, x1);
+        ++py;
+    }
+    return py;
 }
 
 GS_VEC_ENTRY uint64_t SpriteRow(const SpriteLanes& c, const SpriteTexelRows& rows, int py, int x0, int x1) {
     if (c.opaqueFiltered) {
-        const bool weighted = rows.fv != 0, texOdd = rows.y0 & 1;
-        if (weighted) {
-            if (texOdd) OpaqueFilteredRowOf<true, true>(c, rows, py, x0, x1);
-            else OpaqueFilteredRowOf<true, false>(c, rows, py, x0, x1);
-        } else {
-            if (texOdd) OpaqueFilteredRowOf<false, true>(c, rows, py, x0, x1);
-            else OpaqueFilteredRowOf<false, false>(c, rows, py, x0, x1);
-        }
+        OpaqueRowState s = OpaqueSpriteState(c);
+        OpaqueFilteredRowAt(c, s, rows, py, x0, x1);
         return uint64_t(x1 - x0 + 1);
     }
     alignas(32) uint32_t cols[2048 + kLanes];

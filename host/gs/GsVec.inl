@@ -276,6 +276,25 @@ GS_VEC_FN QuickLanes Quick(const Plan& q, U32 dstRaw, U32 zRaw, U32 z, U32 col) 
     return {out, frameMask, newZ, zMask};
 }
 
+// Run<Plan>::Go(args...) with the TestsFixed of Base for p's state, which must fit it.
+template <template <class> class Run, class Base, class... Args>
+GS_VEC_FN auto WithTestsFixed(const QuickPlan& p, Args&&... args) {
+    if (!p.zRead) {
+        return p.alphaTested ? Run<TestsFixed<Base, false, true, false, false>>::Go(args...)
+                             : Run<TestsFixed<Base, false, false, false, false>>::Go(args...);
+    }
+    switch ((p.alphaTested ? 4 : 0) + (p.z24 ? 2 : 0) + (p.zGreater ? 1 : 0)) {
+    case 0: return Run<TestsFixed<Base, true, false, false, false>>::Go(args...);
+    case 1: return Run<TestsFixed<Base, true, false, false, true>>::Go(args...);
+    case 2: return Run<TestsFixed<Base, true, false, true, false>>::Go(args...);
+    case 3: return Run<TestsFixed<Base, true, false, true, true>>::Go(args...);
+    case 4: return Run<TestsFixed<Base, true, true, false, false>>::Go(args...);
+    case 5: return Run<TestsFixed<Base, true, true, false, true>>::Go(args...);
+    case 6: return Run<TestsFixed<Base, true, true, true, false>>::Go(args...);
+    default: return Run<TestsFixed<Base, true, true, true, true>>::Go(args...);
+    }
+}
+
 // Texels read from memory as 32-bit colours (TexelFormat), from the words of eight texels. The
 // formats indexing a CLUT through the word's top byte or one of its nibbles share a loop (High8
 // stands for all three; kind says which).

@@ -786,6 +786,31 @@ const Case kCases[] = {
              StretchedSprites(p, 0x156, Rgba(0x80, 0x80, 0x80, 0x80));
          }
      }},
+    {"StretchedPickedAlphaAndDepthTested", [](Packet& p) {
+         // Without blending, or blending that picks the frame's colour, with an alpha test whose
+         // failures keep what each mode keeps, depth tested over noise at a depth that passes
+         // about half of it: greater and greater-or-equal over 24 and 32 bits, and no depth at all,
+         // nearest and filtered, decal and modulate.
+         p.Ad(gs::ALPHA_1, Alpha(1, 1, 0, 1));
+         struct Variant {
+             uint64_t prim;
+             uint32_t tfx, afail, ztst, zpsm;
+             bool zmsk;
+             uint64_t tex1;
+             uint32_t z;
+         };
+         const Variant variants[] = {{0x116, 0, 0, 2, PSMZ24, false, kNearest, 0x800000},
+                                     {0x116, 1, 1, 3, PSMZ32, false, kLinear, 0x80000000u},
+                                     {0x156, 0, 2, 2, PSMZ32, false, kNearest, 0x80000000u},
+                                     {0x116, 1, 3, 3, PSMZ24, false, kNearest, 0x800000},
+                                     {0x116, 0, 1, 1, PSMZ24, true, kLinear, 0x800000}};
+         for (const Variant& v : variants) {
+             p.Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT32, 6, 6, true, v.tfx)).Ad(gs::TEX1_1, v.tex1)
+                 .Ad(gs::ZBUF_1, Zbuf(kZBlock / 32, v.zpsm, v.zmsk))
+                 .Ad(gs::TEST_1, TestReg(true, 6, 0x60, v.afail, false, false, v.ztst));
+             StretchedSprites(p, v.prim, Rgba(0x70, 0x90, 0xB0, 0x80), v.z);
+         }
+     }},
     {"StretchedFiltered24Highlight", [](Packet& p) {
          p.Ad(gs::TEXA, Texa(0x60, true, 0)).Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT24, 6, 6, true, 3)).Ad(gs::TEX1_1, kLinear)
              .Ad(gs::ALPHA_1, Alpha(0, 1, 0, 1)).Ad(gs::CLAMP_1, 5);

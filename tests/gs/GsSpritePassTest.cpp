@@ -115,6 +115,21 @@ const Pass kPasses[] = {
          p.Ad(gs::TEX0_1, Tex0(kZBlock, 8, PSMCT32, 9, 9, true, 1)).Ad(gs::TEX1_1, 0);
          Strips(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x80), true);
      }},
+    {"StretchedOverItsOwnRows", [](Packet& p) {
+         // Opaque and filtered, the texture the frame itself, each row stretched twice over from
+         // its own texels (a group's pixels read what pixels before them in the group write):
+         // at the row's texel centres, half a texel down (the row below weighs half) and half a
+         // texel up (the row above does); then from the row below, and from the row above (an
+         // even row reads the odd one under it, which reads the next even one: drawn together,
+         // the pair would read what the other wrote).
+         p.Ad(gs::TEX0_1, Tex0(0, 8, PSMCT32, 9, 9, true, 1)).Ad(gs::TEX1_1, 0x60).Ad(gs::PRIM, 0x116)
+             .Ad(gs::RGBAQ, Rgba(0x80, 0x80, 0x80, 0x80));
+         const int rows[] = {0, 100, 200, 300, 400}, down[] = {8, 16, 0, 24, -8};
+         for (int i = 0; i < 5; ++i)
+             p.Ad(gs::UV, Uv(8, uint32_t(rows[i] * 16 + down[i]))).Ad(gs::XYZ2, Xyz(0, rows[i] * 16, 0))
+                 .Ad(gs::UV, Uv(8 + 128 * 16, uint32_t((rows[i] + 64) * 16 + down[i])))
+                 .Ad(gs::XYZ2, Xyz(256 * 16, (rows[i] + 64) * 16, 0));
+     }},
     {"ShrinkInPlaceToTheBuffersRightEdge", [](Packet& p) {
          // Rows averaged in pairs into the top half; the last strip's last pixels sit on the
          // centres of the buffer's last column, whose right neighbour has no weight.

@@ -162,6 +162,28 @@ TEST_F(GsTexture, FourBitTextureUploadedAs32BitDataWithClutOffsets) {
     EXPECT_EQ(gs::ReadPixel(PSMCT32, 0, 8, 0, 40), 0x40000000u);
 }
 
+TEST_F(GsTexture, Csm2ClutIsARowOfItsBufferFromTexclutsOffset) {
+    UploadIndexedAs32(PSMT8, 64, 32, 2, 32, 16, &Index8);
+    // 256 16-bit colours along row 70 (in the second row of 64-high pages) of a buffer 256 wide
+    // from x = 48, across four of its 64-wide pages, the last past its width: entry i has blue
+    // i & 31 and green i >> 5. The rows around it hold other colours.
+    const uint32_t cbw = 4, cu = 3, cv = 70;
+    for (uint32_t y = cv - 1; y <= cv + 1; ++y)
+        for (uint32_t x = 0; x < 320; ++x) gs::WritePixel(PSMCT16, kTextureClutBlock, cbw, x, y, 0x801Fu);
+    for (uint32_t i = 0; i < 256; ++i)
+        gs::WritePixel(PSMCT16, kTextureClutBlock, cbw, cu * 16 + i, cv, 0x8000u | (i & 31) << 10 | (i >> 5) << 5);
+    Packet().Ad(gs::TEXA, uint64_t(0x7F) << 32).Ad(gs::TEXCLUT, cbw | uint64_t(cu) << 6 | uint64_t(cv) << 12)
+        .Ad(gs::TEX0_1, Tex0(kTextureTexBlock, 2, PSMT8, 6, 5, true, 1, kTextureClutBlock, PSMCT16, 1, 0, 1)).Send();
+    TexturedSprite(0, 0, 64, 32, 0, 0, 64 * 16, 32 * 16);
+    std::vector<uint32_t> expect(64 * 32);
+    for (uint32_t y = 0; y < 32; ++y)
+        for (uint32_t x = 0; x < 64; ++x) {
+            const uint32_t i = Index8(x, y);
+            expect[y * 64 + x] = 0x7F000000u | ((i & 31) << 3) << 16 | ((i >> 5) << 3) << 8;
+        }
+    EXPECT_TRUE(RectIs("csm2", PSMCT32, 0, 8, 0, 0, 64, 32, expect));
+}
+
 TEST_F(GsTexture, FrameAlphaReadAsEightBitHighTexels) {
     for (uint32_t y = 0; y < 16; ++y)
         for (uint32_t x = 0; x < 16; ++x) gs::WritePixel(PSMCT32, 0, 8, x, y, ((x + y * 16) << 24) | 0x123456);

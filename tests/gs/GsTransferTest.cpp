@@ -175,6 +175,54 @@ TEST_F(GsTransfer, ThirtyTwoBitRowsLandWhereverTheRectangleStartsAndHoweverTheDa
         }
 }
 
+TEST_F(GsTransfer, IndexedPixelsLandWhereverTheRectangleStartsAndHoweverTheDataIsCut) {
+    // 8- and 4-bit rows go a band of whole blocks at a time where the rectangle lies on blocks and
+    // a band's data is in hand, else pixel by pixel: rectangles on blocks across pages and page
+    // rows of wide buffers, one starting on a block's column but not its row, others off blocks,
+    // and the data sent whole, a quadword at a time, and cut mid-row so that bands resume after
+    // rows written pixel by pixel.
+    struct Case { uint32_t psm, bw, x, y, w, h; };
+    const Case cases[] = {{PSMT4, 2, 0, 0, 64, 32},  {PSMT4, 4, 96, 112, 128, 48}, {PSMT4, 2, 32, 8, 64, 32},
+                          {PSMT4, 2, 8, 3, 40, 20},  {PSMT8, 2, 0, 0, 32, 32},     {PSMT8, 4, 112, 48, 64, 48},
+                          {PSMT8, 2, 5, 2, 20, 12}};
+    const uint32_t bp = 0x2A80;
+    enum Cut { kWhole, kQuadwords, kMidRow };
+    for (const Case& c : cases)
+        for (Cut cut : {kWhole, kQuadwords, kMidRow}) {
+            SCOPED_TRACE(testing::Message() << "psm " << c.psm << " at " << c.x << "," << c.y << " " << c.w << "x" << c.h
+                                            << " cut " << int(cut));
+            const bool four = c.psm == PSMT4;
+            const uint32_t n = c.w * c.h, mask = four ? 15 : 255;
+            std::vector<uint32_t> pixels(n);
+            std::vector<uint8_t> bytes(four ? n / 2 : n);
+            for (uint32_t i = 0; i < n; ++i) {
+                pixels[i] = ((0x9E3779B9u * (i + 1)) >> 13 ^ c.x) & mask;
+                if (four) bytes[i / 2] |= uint8_t(pixels[i] << (i & 1) * 4);
+                else bytes[i] = uint8_t(pixels[i]);
+            }
+            Packet()
+                .Ad(gs::BITBLTBUF, uint64_t(bp) << 32 | uint64_t(c.bw) << 48 | uint64_t(c.psm) << 56)
+                .Ad(gs::TRXPOS, uint64_t(c.x) << 32 | uint64_t(c.y) << 48)
+                .Ad(gs::TRXREG, c.w | uint64_t(c.h) << 32)
+                .Ad(gs::TRXDIR, 0)
+                .Send();
+            const uint32_t quadwords = uint32_t(bytes.size() / 16);
+            const uint64_t tag[2] = {GifTag(quadwords, true, 2, 0), 0};
+            hw::gif::Send(3, tag, 1);
+            if (cut == kQuadwords) {
+                for (uint32_t q = 0; q < quadwords; ++q) hw::gif::Send(3, bytes.data() + 16 * q, 1);
+            } else {
+                const uint32_t first = cut == kMidRow ? quadwords / 3 | 1 : quadwords;
+                hw::gif::Send(3, bytes.data(), first);
+                if (first < quadwords) hw::gif::Send(3, bytes.data() + 16 * first, quadwords - first);
+            }
+            for (uint32_t i = 0; i < n; ++i) {
+                const uint32_t x = c.x + i % c.w, y = c.y + i / c.w;
+                ASSERT_EQ(gs::ReadPixel(c.psm, bp, c.bw, x, y), pixels[i]) << "pixel " << x << "," << y;
+            }
+        }
+}
+
 TEST_F(GsTransfer, DisplayedPictureDoublesTheFieldBuffer) {
     for (uint32_t y = 0; y < 256; ++y)
         for (uint32_t x = 0; x < 640; ++x) gs::WritePixel(PSMCT32, kDisplayBlock, kDisplayWidth, x, y, (y & 0xFF) | (x & 0xFF) << 8);
