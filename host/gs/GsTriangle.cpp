@@ -27,11 +27,12 @@ int64_t Slope(int64_t n, int64_t area, int bits) {
 }
 
 // Slope from the area's reciprocal, where n * 2^bits lies within 2^52 (a colour's or fog's
-// sums always do, U's and V's for 14-bit coordinates): the quotient in doubles is then within
-// 1/area of the true one (two roundings of 2^-53 each, exact for an area of 1), so that it
-// never passes the integer above a quotient that is not whole, and its truncation lies within
-// one of the floor: one remainder in integers corrects it either way. Without divisions or a
-// branch on the sign a triangle's eight colour slopes cost less than one division each.
+// sums always do, U's and V's for 14-bit coordinates, a depth's where the corners' depths
+// weighted by the edges stay below 2^28, as a small triangle's mostly do): the quotient in
+// doubles is then within 1/area of the true one (two roundings of 2^-53 each, exact for an area
+// of 1), so that it never passes the integer above a quotient that is not whole, and its
+// truncation lies within one of the floor: one remainder in integers corrects it either way. Without divisions or a branch on
+// the sign each of a triangle's slopes costs less than one division.
 GS_ALWAYS_INLINE int64_t SlopeBy(int64_t n, int64_t area, double inverse, int bits) {
     const int64_t limit = int64_t(1) << (52 - bits);
     if (n >= limit || n <= -limit) [[unlikely]] return Slope(n, area, bits);
@@ -41,18 +42,8 @@ GS_ALWAYS_INLINE int64_t SlopeBy(int64_t n, int64_t area, double inverse, int bi
     return q - (rest < 0) + (rest >= area);
 }
 
-// The plane through the corners' values c (their own units, below 2^32), in fixed point of
-// `bits`. Slopes are kept modulo 2^64: a sliver's may not fit, but its values inside do.
-Plane MakePlane(const TriangleSetup& t, const int64_t c[3], int bits) {
-    int64_t sx = 0, sy = 0;
-    for (int i = 0; i < 3; ++i) {
-        sx += t.a[i] * c[i];
-        sy += t.b[i] * c[i];
-    }
-    return {int64_t(uint64_t(c[0]) << bits), Slope(sx, t.area, bits), Slope(sy, t.area, bits)};
-}
-
-// MakePlane for corners' values below 2^32 whose slopes SlopeBy takes.
+// The plane through the corners' values (their own units, below 2^32), in fixed point of `bits`.
+// Slopes are kept modulo 2^64: a sliver's may not fit, but its values inside do.
 GS_ALWAYS_INLINE Plane PlaneBy(const TriangleSetup& t, int64_t c0, int64_t c1, int64_t c2, int bits, double inverse) {
     const int64_t sx = t.a[0] * c0 + t.a[1] * c1 + t.a[2] * c2, sy = t.b[0] * c0 + t.b[1] * c1 + t.b[2] * c2;
     return {int64_t(uint64_t(c0) << bits), SlopeBy(sx, t.area, inverse, bits), SlopeBy(sy, t.area, inverse, bits)};
@@ -318,10 +309,9 @@ bool SetUpTriangle(const Draw& d, const Vertex* v0, const Vertex* v1, const Vert
 
     // Only the planes the triangle uses; the others are zero.
     const Vertex &w0 = *t.v[0], &w1 = *t.v[1], &w2 = *t.v[2];
-    const int64_t z[3] = {w0.z, w1.z, w2.z};
-    t.z = MakePlane(t, z, kZBits);
-    t.zFits = std::min({z[0], z[1], z[2]}) >= 1 && std::max({z[0], z[1], z[2]}) <= 0xFFFFFFFEll;
     const double inverse = 1.0 / double(area);
+    t.z = PlaneBy(t, w0.z, w1.z, w2.z, kZBits, inverse);
+    t.zFits = std::min({w0.z, w1.z, w2.z}) >= 1 && std::max({w0.z, w1.z, w2.z}) <= 0xFFFFFFFEu;
     for (int ch = 0; ch < 4; ++ch) {
         const int sh = ch * 8;
         t.colour[ch] = d.iip ? PlaneBy(t, (w0.rgba >> sh) & 255, (w1.rgba >> sh) & 255, (w2.rgba >> sh) & 255, kColourBits, inverse)

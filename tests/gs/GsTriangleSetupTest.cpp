@@ -107,6 +107,10 @@ TEST(GsTriangleSetup, PlanesAndEdgesAreExactQuotientsAtEveryScale) {
             c.u = uint32_t(Next(x) % (i % 8 == 1 ? 1u << 24 : 16384));
             c.v = i % 8 == 3 ? uint32_t(Next(x)) : uint32_t(Next(x) % 16384);
         }
+        // Depths that differ by about as much as 2^28 over the edges' lengths allow: a depth
+        // plane's sums either side of where its slopes leave the area's reciprocal for divisions.
+        if (i % 11 == 5)
+            for (detail::Vertex& c : v) c.z = 0x80000000u + uint32_t(Next(x) % (uint64_t(1) << 31) / uint64_t(spread));
         if (i % 5 == 0) v[2].y = v[0].y + int(Next(x) % 3) - 1; // slivers: nearly level
         if (i % 7 == 0) v[1].x = v[2].x + int(Next(x) % 3) - 1; // and nearly upright
         d.tme = d.fst = (i / 4) % 2 == 0; // at every spread
