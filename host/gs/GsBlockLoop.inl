@@ -21,9 +21,16 @@ GS_VEC_ENTRY void ColourBlock(const BlockTexture& t, const uint8_t* words, uint3
     }
 }
 
+// How a block loop gets a textured sprite's colours: a whole block at a time through ColourBlock,
+// or (kFusedHigh8, kFusedHigh8Masked) each eight texels decoded from the CLUT and combined where
+// they are blended, so no colour goes through memory. Fusing is safe: a texel block is apart from
+// every frame and depth block, or is its pixels' own frame block, whose eight words are read
+// before they are written.
+constexpr int kColoursByBlock = 0, kFusedHigh8 = 1, kFusedHigh8Masked = 2;
+
 // The blocks, each pixel through Quick; returns the pixels written. Plan: QuickPlan, or one with
 // the tests fixed (TestsFixed).
-template <int kShape, bool kTested, class Plan = QuickPlan>
+template <int kShape, bool kTested, class Plan = QuickPlan, int kColours = kColoursByBlock>
 GS_VEC_ENTRY uint64_t BlockRun(const BlockJob& j) {
     // Everything the loop reads is a local: the stores go through bytes, which may alias anything
     // reached through a pointer, and would make the compiler read it again after each.
@@ -37,16 +44,23 @@ GS_VEC_ENTRY uint64_t BlockRun(const BlockJob& j) {
     const bool zWrite = q.zWrite, textured = j.texture != nullptr;
     const U32 z = Splat(j.z), flat = Splat(j.col);
     alignas(32) uint32_t cols[64];
+    constexpr bool kFused = kColours != kColoursByBlock;
+    [[maybe_unused]] const BlockTexture tex = kFused ? *j.texture : BlockTexture{};
     U32 written = Splat(0);
     for (int by = by0; by < by1; ++by)
         for (int bx = bx0; bx < bx1; ++bx) {
             const uint32_t fa = fsf.Addr(uint32_t(bx * 8), uint32_t(by * 8));
             const uint32_t za = zUsed ? zsf.Addr(uint32_t(bx * 8), uint32_t(by * 8)) : 0;
-            if (textured) ColourBlock(*j.texture, mem + tsf.Addr(uint32_t(bx * 8 + ox), uint32_t(by * 8 + oy)), cols);
+            const uint8_t* const texels = textured ? mem + tsf.Addr(uint32_t(bx * 8 + ox), uint32_t(by * 8 + oy)) : nullptr;
+            if (!kFused && textured) ColourBlock(*j.texture, texels, cols);
             for (uint32_t i = 0; i < kBlockBytes; i += 32) {
+                U32 col = flat;
+                if constexpr (kFused)
+                    col = CombineTexels<kColours == kFusedHigh8Masked>(tex.combine, tex.combineKind, tex.tfx, tex.tcc, flat,
+                        DecodeTexels<TexelFormat::High8>(tex.kind, tex.texa, tex.palette, Load(texels + i)));
+                else if (textured) col = Load(reinterpret_cast<const uint8_t*>(cols) + i);
                 const U32 dst = Load(mem + fa + i);
                 const U32 zRaw = zUsed ? Load(mem + za + i) : Splat(0);
-                const U32 col = textured ? Load(reinterpret_cast<const uint8_t*>(cols) + i) : flat;
                 const QuickLanes r = Quick<kShape, kTested, Plan>(q, dst, zRaw, z, col);
                 if constexpr (kTested) {
                     if (zWrite) Store(mem + za + i, Select(r.zMask, r.z, zRaw));
@@ -65,11 +79,11 @@ GS_VEC_ENTRY uint64_t BlockRun(const BlockJob& j) {
 }
 
 // BlockRun of a tested plan through the TestsFixed of its state (WithTestsFixed).
-template <int kShape>
+template <int kShape, int kColours = kColoursByBlock>
 struct FixedBlockRun {
     template <class Plan>
     struct Of {
-        GS_VEC_FN static uint64_t Go(const BlockJob& j) { return BlockRun<kShape, true, Plan>(j); }
+        GS_VEC_FN static uint64_t Go(const BlockJob& j) { return BlockRun<kShape, true, Plan, kColours>(j); }
     };
 };
 
@@ -83,7 +97,15 @@ GS_VEC_FN uint64_t RunShape(const BlockJob& j, std::integer_sequence<int, kShape
     constexpr int kScaled = 1 + (kShapeNoB | kShapeNoD);
     if (TestsFixed<QuickPlan, true, true, true, true>::Fits(j.plan)) {
         if (shape == 0) return WithTestsFixed<FixedBlockRun<0>::Of, QuickPlan>(j.plan, j);
-        if (shape == kScaled) return WithTestsFixed<FixedBlockRun<kScaled>::Of, QuickPlan>(j.plan, j);
+        if (shape == kScaled) {
+            // The darkening pass: the frame's alpha indexes a CLUT.
+            const TexelFormat::Kind kind = j.texture ? j.texture->kind : TexelFormat::C32;
+            if (kind == TexelFormat::High8 || kind == TexelFormat::High4L || kind == TexelFormat::High4H)
+                return j.texture->combine.masked
+                           ? WithTestsFixed<FixedBlockRun<kScaled, kFusedHigh8Masked>::Of, QuickPlan>(j.plan, j)
+                           : WithTestsFixed<FixedBlockRun<kScaled, kFusedHigh8>::Of, QuickPlan>(j.plan, j);
+            return WithTestsFixed<FixedBlockRun<kScaled>::Of, QuickPlan>(j.plan, j);
+        }
     }
     ((shape == kShape ? (n = tested ? BlockRun<kShape, true>(j) : BlockRun<kShape, false>(j), 0) : 0), ...);
     return n;
