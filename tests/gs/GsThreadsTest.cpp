@@ -97,6 +97,14 @@ void ExpectReds(const std::vector<uint32_t>& frame, const std::vector<uint32_t>&
 
 }  // namespace
 
+// Two drawing threads, a fresh GS and the timed adaptation on: the statistics it starts from.
+gs::DrawingStats StartTimedAdaptation() {
+    gs::SetDrawingThreads(2);
+    ResetAndSetUp();
+    gs::SetDrawingAdaptation(gs::DrawingAdaptation::Timed);
+    return gs::DrawingStatsNow();
+}
+
 // Every thread count draws each box's pixels once, and no others: a worker's neighbouring bands
 // drawn as one part, and the state kept between its parts, leave out no row and draw none twice.
 TEST(GsThreads, EachBoxIsDrawnOnceAtEveryThreadCount) {
@@ -304,10 +312,7 @@ TEST(GsThreads, DrawingFourTimesHeavierThanTheComparisonStartsANewOne) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        gs::SetDrawingThreads(2);
-        ResetAndSetUp();
-        gs::SetDrawingAdaptation(gs::DrawingAdaptation::Timed);
-        const gs::DrawingStats before = gs::DrawingStatsNow();
+        const gs::DrawingStats before = StartTimedAdaptation();
         bool odd = false;
         // The comparison starts at the first field and ends at the 33rd; the 48th ends the first
         // window after it.
@@ -329,10 +334,7 @@ TEST(GsThreads, DrawingFourTimesHeavierThanTheComparisonStartsANewOne) {
 // drawing on the workers (the game's thread must be faster to take it). Ties given to the game's
 // thread kept it drawing, over the menus' light fields, through the play after them.
 TEST(GsThreads, AComparisonThatTiesKeepsTheDrawingOnTheWorkers) {
-    gs::SetDrawingThreads(2);
-    ResetAndSetUp();
-    gs::SetDrawingAdaptation(gs::DrawingAdaptation::Timed);
-    const gs::DrawingStats before = gs::DrawingStatsNow();
+    const gs::DrawingStats before = StartTimedAdaptation();
     bool odd = false;
     for (int field = 0; field < 40; ++field) gs::FieldScanned(odd = !odd);
     const gs::DrawingStats after = gs::DrawingStatsNow();
@@ -409,10 +411,7 @@ TEST(GsThreads, AComparisonWhereAWayDrewNothingIsMadeAgainSoon) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        gs::SetDrawingThreads(2);
-        ResetAndSetUp();
-        gs::SetDrawingAdaptation(gs::DrawingAdaptation::Timed);
-        const gs::DrawingStats before = gs::DrawingStatsNow();
+        const gs::DrawingStats before = StartTimedAdaptation();
         bool odd = false;
         for (int field = 0; field < 200; ++field) {
             if (c.drawn(field)) Sprite(0, 0, 64, 64, Rgba(uint32_t(field), 0, 0, 0x80));
