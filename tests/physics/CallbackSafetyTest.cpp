@@ -108,19 +108,29 @@ TEST(CallbackSafety, KillingABodyFromAnExplosionCallbackLeavesTheOthersTheirPush
 
 std::set<std::pair<PHbaseObj*, PHbaseObj*>> g_resolved;
 
+// n pairs of boxes 10 m apart along x, each pair's left box closing at 2 m/s on its right one,
+// which stands 0.9 m further and rightHeight up; every box calls the post-collision callback.
+std::vector<std::pair<OBobject*, OBobject*>> ClosingPairs(Engine& e, PHcollisionModel* box, int n, float rightHeight)
+{
+    std::vector<std::pair<OBobject*, OBobject*>> pairs;
+    for (int i = 0; i < n; ++i) {
+        OBobject* a = e.Body(box, MAv3(10.0f * i, 0, 0));
+        OBobject* b = e.Body(box, MAv3(10.0f * i + 0.9f, rightHeight, 0));
+        phObjectPostCollisionCallBackDataSet(&a->head, 1);
+        phObjectPostCollisionCallBackDataSet(&b->head, 1);
+        MAv3 closing(2, 0, 0);
+        phObjectVelocitySet(a, &closing);
+        pairs.push_back({a, b});
+    }
+    return pairs;
+}
+
 TEST(CallbackSafety, KillingTheNextPairsBodyInThePairPassEndsNoPass)
 {
     Engine e(12, 1, MAv3(0, 0, 0));
     phEngineMaterialCallBackSet(e.engine, phtest::Materials);
     PHcollisionModel* box = e.Box(MAv3(0.5f, 0.5f, 0.5f));
-    for (int i = 0; i < 4; ++i) {
-        OBobject* a = e.Body(box, MAv3(10.0f * i, 0, 0));
-        OBobject* b = e.Body(box, MAv3(10.0f * i + 0.9f, 0, 0));
-        phObjectPostCollisionCallBackDataSet(&a->head, 1);
-        phObjectPostCollisionCallBackDataSet(&b->head, 1);
-        MAv3 closing(2, 0, 0);
-        phObjectVelocitySet(a, &closing);
-    }
+    ClosingPairs(e, box, 4, 0);
     g_resolved.clear();
     g_engine = e.engine;
     g_victim = nullptr;
@@ -156,16 +166,7 @@ TEST(CallbackSafety, ABodyMovedInThePairPassMeetsWhatItsNewHeightReaches)
     PHcollisionModel* box = e.Box(MAv3(0.5f, 0.5f, 0.5f));
     // Three pairs side by side, 10 m apart, the left box of each closing on the right one, which
     // starts 5 m up.
-    std::vector<std::pair<OBobject*, OBobject*>> pairs;
-    for (int i = 0; i < 3; ++i) {
-        OBobject* a = e.Body(box, MAv3(10.0f * i, 0, 0));
-        OBobject* b = e.Body(box, MAv3(10.0f * i + 0.9f, 5, 0));
-        phObjectPostCollisionCallBackDataSet(&a->head, 1);
-        phObjectPostCollisionCallBackDataSet(&b->head, 1);
-        MAv3 closing(2, 0, 0);
-        phObjectVelocitySet(a, &closing);
-        pairs.push_back({a, b});
-    }
+    const std::vector<std::pair<OBobject*, OBobject*>> pairs = ClosingPairs(e, box, 3, 5);
     // Their order in the overlap list names their parts. The right boxes of the first and the
     // third are set down beside their partners before the step; the first pair is resolved
     // first, and its callback lowers the right box of the second onto its partner's height and
