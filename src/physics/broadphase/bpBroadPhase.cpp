@@ -486,48 +486,12 @@ int bpUpdateAllCollisionDecisions(BPbroadPhase* bp)
     return rebuilt;
 }
 
-namespace {
-
-void FetchObjects(BPbroadPhase* bp, UTlistItem* item)
+void bpFetchAheadStart(UTlistItem* from, BPfetchAhead* ahead)
 {
-    if (item == nullptr || item->contents == nullptr)
-        return;
-    _BPobjectPair* pair = reinterpret_cast<_BPobjectPair*>(item->contents);
-    for (const PHbaseObj* o : {BP_OBJA(bp, pair), BP_OBJB(bp, pair)}) {
-        if (o == nullptr)
-            continue;
-        // Kind and hash, then the bounds, then (dynamic) the motion type.
-        __builtin_prefetch(o);
-        __builtin_prefetch(&o->boundsMax);
-        if (o->kind == OB_KIND_DYNAMIC)
-            __builtin_prefetch(&reinterpret_cast<const OBobject*>(o)->dynamics.motionType);
-    }
-}
-
-} // namespace
-
-void bpFetchAheadStart(BPbroadPhase* bp, UTlistItem* from, BPfetchAhead* ahead)
-{
-    ahead->near = ahead->far = from;
+    ahead->far = from;
     for (int i = 0; i < BP_FETCH_AHEAD && ahead->far != nullptr; ++i) {
         __builtin_prefetch(ahead->far->contents);
         ahead->far = ahead->far->next;
-    }
-    for (int i = 0; i < BP_FETCH_AHEAD / 2 && ahead->near != nullptr; ++i) {
-        FetchObjects(bp, ahead->near);
-        ahead->near = ahead->near->next;
-    }
-}
-
-void bpFetchAheadStep(BPbroadPhase* bp, BPfetchAhead* ahead)
-{
-    if (ahead->far != nullptr) {
-        __builtin_prefetch(ahead->far->contents);
-        ahead->far = ahead->far->next;
-    }
-    if (ahead->near != nullptr) {
-        FetchObjects(bp, ahead->near);
-        ahead->near = ahead->near->next;
     }
 }
 

@@ -74,15 +74,15 @@ void bpGetNextPair(BPbroadPhase* bp, _BPobjectPair* pair, _BPobjectPair** out);
 // Walks of the overlap list fetch ahead what they will read: the listed pairs lie scattered over
 // a slot array of n^2 / 2 entries, and each costs a miss of the caches (and of the address
 // translation) that the walk would otherwise wait for, one after another. Each step fetches the
-// pair BP_FETCH_AHEAD items on and the objects of the pair half as far on, whose slot was
-// fetched earlier. Only fetches: an item unlisted meanwhile (its contents null, its links in the
-// free list) is harmless to follow, and a walk that is led astray only fetches in vain.
+// pair BP_FETCH_AHEAD items on. Only fetches: an item unlisted meanwhile (its contents null, its
+// links in the free list) is harmless to follow, and a walk that is led astray only fetches in
+// vain. The pairs' objects are not fetched ahead: a pile's objects stay in the caches from one
+// walk to the next (fetches of them, once made to take effect, saved nothing measurable up to
+// 4,000 bodies).
 struct BPfetchAhead {
     UTlistItem* far;
-    UTlistItem* near;
 };
-void bpFetchAheadStart(BPbroadPhase* bp, UTlistItem* from, BPfetchAhead* ahead);
-void bpFetchAheadStep(BPbroadPhase* bp, BPfetchAhead* ahead);
+void bpFetchAheadStart(UTlistItem* from, BPfetchAhead* ahead);
 
 // A pair's two objects: inline, as every walk of the overlap list asks for them for every pair.
 inline PHbaseObj* BP_OBJA(BPbroadPhase* bp, _BPobjectPair* pair)
@@ -94,6 +94,17 @@ inline PHbaseObj* BP_OBJB(BPbroadPhase* bp, _BPobjectPair* pair)
     const unsigned b = (pair->tag >> BP_PAIR_B_SHIFT) & BP_PAIR_B_MASK;
     return (pair->tag & BP_PAIR_B_GEOMETRY) ? bp->geometryRecords[b].object : bp->dynamicRecords[b].object;
 }
+
+// Inline: a walk passes most of a pile's pairs after reading only their heights, and a call for
+// each would cost more than that reading.
+[[gnu::always_inline]] inline void bpFetchAheadStep(BPfetchAhead* ahead)
+{
+    if (ahead->far != nullptr) {
+        __builtin_prefetch(ahead->far->contents);
+        ahead->far = ahead->far->next;
+    }
+}
+
 void BP_SET_OBJA(_BPobjectPair* pair, unsigned record);
 void BP_SET_OBJB_PH(_BPobjectPair* pair, unsigned record);
 void BP_SET_OBJB_GEO(_BPobjectPair* pair, unsigned record);

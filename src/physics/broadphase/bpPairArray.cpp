@@ -115,15 +115,6 @@ BPPair* BPPairArrayPassBegin(BPPairArray* a)
     return BPPairArrayPassNext(a);
 }
 
-BPPair* BPPairArrayPassNext(BPPairArray* a)
-{
-    UTlistItem* item = a->cursor;
-    if (item == nullptr)
-        return nullptr;
-    a->cursor = item->next;
-    return PairOf(item);
-}
-
 BPPair* BPPairArrayGetNextPair(BPPair* pair)
 {
     UTlistItem* next = pair->listItem != nullptr ? pair->listItem->next : nullptr;
@@ -242,7 +233,7 @@ void BPPairArrayPlaceDeferred(BPbroadPhase* bp, BPPairArray* a)
     UTlistItem* before = nullptr; // the item the next one is linked after; null for the head
     UTlistItem* at = rest;
     BPfetchAhead ahead;
-    bpFetchAheadStart(bp, rest, &ahead);
+    bpFetchAheadStart(rest, &ahead);
     list->usedHead = rest;
     if (rest != nullptr)
         rest->previous = nullptr;
@@ -253,7 +244,7 @@ void BPPairArrayPlaceDeferred(BPbroadPhase* bp, BPPairArray* a)
         while (at != nullptr && Less(KeyOf(bp, PairOf(at)), key)) {
             before = at;
             at = at->next;
-            bpFetchAheadStep(bp, &ahead);
+            bpFetchAheadStep(&ahead);
         }
         item->previous = before;
         item->next = at;

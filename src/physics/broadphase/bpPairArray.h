@@ -66,7 +66,15 @@ int BPPairArrayCreate(UTmemoryBlock* block, unsigned n, unsigned g, BPPairArray*
 // The pair pass: the first listed pair, then each next one. A pair unlisted meanwhile (by a
 // callback that kills a body) is stepped over, never followed.
 BPPair* BPPairArrayPassBegin(BPPairArray* array);
-BPPair* BPPairArrayPassNext(BPPairArray* array);
+// Inline: the pass calls it for every listed pair, most of which it drops after reading two heights.
+inline BPPair* BPPairArrayPassNext(BPPairArray* array)
+{
+    UTlistItem* item = array->cursor;
+    if (item == nullptr)
+        return nullptr;
+    array->cursor = item->next;
+    return reinterpret_cast<BPPair*>(utListItemContents(item));
+}
 void BPPairArrayInsert(BPbroadPhase* bp, BPPairArray* array, BPPair* pair);
 void BPPairArrayUnlist(BPPairArray* array, BPPair* pair);
 void BPPairArrayClearList(BPPairArray* array);

@@ -90,23 +90,42 @@ void _phObjectToTerrainCollisionsHandle(OBlist* list, OBobject* terrainDummy, PH
     });
 }
 
+namespace {
+
+// The pass's next pair whose two objects both exist and whose bounds meet in height, the pairs
+// before it passed over. The broad phase lists pairs that overlap in x and z: in a pile most of
+// them lie apart in height (a column's boxes pair with every other box of the column), and their
+// heights are all the pass reads of them, so it passes them in this tight loop. The cursor moves
+// past the pair returned before anything is done with it, as a callback may unlist pairs.
+BPPair* NextPairMeetingInHeight(BPbroadPhase* bp, BPfetchAhead* ahead)
+{
+    BPPairArray* pairs = bp->pairs;
+    for (UTlistItem* item = pairs->cursor; item != nullptr; item = item->next) {
+        bpFetchAheadStep(ahead);
+        BPPair* pair = reinterpret_cast<BPPair*>(utListItemContents(item));
+        const PHbaseObj* a = BP_OBJA(bp, pair);
+        const PHbaseObj* b = BP_OBJB(bp, pair);
+        if (a != nullptr && b != nullptr && b->boundsMax[1] >= a->boundsMin[1] && a->boundsMax[1] >= b->boundsMin[1]) {
+            pairs->cursor = item->next;
+            return pair;
+        }
+    }
+    pairs->cursor = nullptr;
+    return nullptr;
+}
+
+} // namespace
+
 void _phPromotedPairsHandleCollisions(PHengine* engine, BPbroadPhase* bp, OBobject* terrainDummy, PHterrainCB terrain)
 {
     // The pass cursor lives in the pair array: a callback that kills a body unlists its pairs, and
     // the cursor steps over them instead of following a pair that is gone.
     BPfetchAhead ahead;
-    bpFetchAheadStart(bp, bp->pairs->overlapList->usedHead, &ahead);
-    for (_BPobjectPair* pair = BPPairArrayPassBegin(bp->pairs); pair != nullptr; pair = BPPairArrayPassNext(bp->pairs)) {
-        bpFetchAheadStep(bp, &ahead);
+    bpFetchAheadStart(bp->pairs->overlapList->usedHead, &ahead);
+    bp->pairs->cursor = bp->pairs->overlapList->usedHead;
+    while (_BPobjectPair* pair = NextPairMeetingInHeight(bp, &ahead)) {
         PHbaseObj* a = BP_OBJA(bp, pair);
         PHbaseObj* b = BP_OBJB(bp, pair);
-        if (a == nullptr || b == nullptr)
-            continue;
-        // The broad phase lists pairs that overlap in x and z: in a pile most of those lie apart
-        // in height (a column's boxes pair with every other box of the column), and the test
-        // here needs only the bounds the fetch ahead brought in, so it goes first.
-        if (!(b->boundsMax[1] >= a->boundsMin[1] && a->boundsMax[1] >= b->boundsMin[1]))
-            continue;
         const DYdynamics* da = &reinterpret_cast<OBobject*>(a)->dynamics;
         if (b->kind != OB_KIND_DYNAMIC) {
             if (dyImmuneToCollisions(da))
