@@ -67,7 +67,7 @@ void BPPairArrayInsert(BPbroadPhase* bp, BPPairArray* a, BPPair* pair)
     }
     pair->listItem = item;
     a->listFlags += 1u << BP_LIST_CHANGE_SHIFT;
-    pair->pending = (a->listFlags & BP_LIST_DEFERRING) != 0;
+    pair->pending = (a->listFlags & BP_LIST_DEFERRING) != 0 ? unsigned(BP_PAIR_PENDING) : 0u;
     if (pair->pending)
         return;
     UTlistItem* last = item->next;
@@ -121,8 +121,17 @@ BPPair* BPPairArrayGetNextPair(BPPair* pair)
     return next != nullptr ? PairOf(next) : nullptr;
 }
 
+// Items about to move out of the order the last lay-out left them in (or whose pairs' order may
+// have changed) lose their laid-out marks: the merge then walks instead of searching.
+static void ForgetLayOut(BPPairArray* a)
+{
+    for (UTlistItem* item = a->overlapList->usedHead; item != nullptr; item = item->next)
+        PairOf(item)->pending &= ~unsigned(BP_PAIR_LAID_OUT);
+}
+
 void bpPairArrayOrderOverlapList(BPbroadPhase* bp, BPPairArray* a)
 {
+    ForgetLayOut(a);
     BPPairArrayPlaceDeferred(bp, a);
     UTlistItem* item = a->overlapList->usedHead;
     while (item != nullptr && item->next != nullptr) {
@@ -195,6 +204,43 @@ UTlistItem* SortChain(BPbroadPhase* bp, UTlistItem* head, unsigned n)
     return out;
 }
 
+UTlistItem* Items(UTlist* list) { return reinterpret_cast<UTlistItem*>(reinterpret_cast<char*>(list) + sizeof(UTlist)); }
+
+bool LaidOut(UTlistItem* item)
+{
+    const BPPair* pair = item->contents != nullptr ? PairOf(item) : nullptr;
+    return pair != nullptr && (pair->pending & BP_PAIR_LAID_OUT) != 0 && pair->listItem == item;
+}
+
+// The last laid-out item whose pair is smaller than key, or null. Laid-out items lie in the
+// list's order in memory, and among the first count + changes slots: the lay-out put them in the
+// first count slots of its time, and each listing since took one slot and each unlisting freed
+// one. Holes (items unlisted, or listed since) are stepped over.
+UTlistItem* LastLaidOutBelow(BPbroadPhase* bp, BPPairArray* a, const PairKey& key)
+{
+    UTlist* list = a->overlapList;
+    UTlistItem* const items = Items(list);
+    const unsigned changes = a->listFlags >> BP_LIST_CHANGE_SHIFT;
+    unsigned hi = list->count + changes < list->capacity ? list->count + changes : list->capacity;
+    unsigned lo = 0;
+    UTlistItem* best = nullptr;
+    while (lo < hi) {
+        const unsigned mid = lo + (hi - lo) / 2;
+        unsigned j = mid;
+        while (j < hi && !LaidOut(&items[j]))
+            ++j;
+        if (j == hi) {
+            hi = mid;
+        } else if (Less(KeyOf(bp, PairOf(&items[j])), key)) {
+            best = &items[j];
+            lo = j + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 void BPPairArrayDeferPlaces(BPbroadPhase* bp, BPPairArray* a)
@@ -221,7 +267,7 @@ void BPPairArrayPlaceDeferred(BPbroadPhase* bp, BPPairArray* a)
     UTlist* list = a->overlapList;
     UTlistItem* rest = list->usedHead;
     unsigned n = 0;
-    while (rest != nullptr && PairOf(rest)->pending) {
+    while (rest != nullptr && (PairOf(rest)->pending & BP_PAIR_PENDING)) {
         PairOf(rest)->pending = 0;
         rest = rest->next;
         ++n;
@@ -241,6 +287,18 @@ void BPPairArrayPlaceDeferred(BPbroadPhase* bp, BPPairArray* a)
         UTlistItem* item = chain;
         chain = chain->next;
         const PairKey key = KeyOf(bp, PairOf(item));
+        if (at != nullptr && Less(KeyOf(bp, PairOf(at)), key)) {
+            // Far on, most likely. The walk may go on from any listed pair smaller than this one
+            // that lies beyond the item linked last (a larger key: the list is in order), as every
+            // pair it passes is smaller too; the search finds the last laid-out one. A laid-out
+            // pair is never one of the deferred, which are off the list until placed.
+            UTlistItem* below = LastLaidOutBelow(bp, a, key);
+            if (below != nullptr && (before == nullptr || Less(KeyOf(bp, PairOf(before)), KeyOf(bp, PairOf(below))))) {
+                before = below;
+                at = below->next;
+                ahead.far = nullptr; // it was fetching what the jump passed
+            }
+        }
         while (at != nullptr && Less(KeyOf(bp, PairOf(at)), key)) {
             before = at;
             at = at->next;
@@ -273,4 +331,6 @@ void BPPairArrayLayOut(BPPairArray* a)
         return;
     utListCompact(a->overlapList, FollowItem, nullptr);
     a->listFlags &= (1u << BP_LIST_CHANGE_SHIFT) - 1;
+    for (UTlistItem* item = a->overlapList->usedHead; item != nullptr; item = item->next)
+        PairOf(item)->pending |= BP_PAIR_LAID_OUT;
 }

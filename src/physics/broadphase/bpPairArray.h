@@ -8,7 +8,12 @@
 // once defers their places: they wait at the head, and at the update's end are sorted (stably,
 // the latest first among equals) and merged in before their equals, which is the order listing
 // them one at a time gives. A merge needs a sorted list, so the walk is kept whenever the list
-// is out of order (a geometry object is listed before its hash is set).
+// is out of order (a geometry object is listed before its hash is set). The merge finds each
+// place without walking the whole list: the items laid out in the list's order at the last
+// BPPairArrayLayOut (each pair marked BP_PAIR_LAID_OUT) still lie in that order in memory, so a
+// binary search over them finds the last one before the pair, and a walk from there passes only
+// the few pairs listed since (ordering the list again after a change of hashes takes the marks
+// away).
 #pragma once
 
 #include "physics/utilities/utList.h"
@@ -25,12 +30,17 @@ enum {
     BP_OVERLAP_LIST_SIZE = 2000,
 };
 
+enum {
+    BP_PAIR_PENDING = 1,   // listed while places are deferred, not yet in its place
+    BP_PAIR_LAID_OUT = 2,  // its list item lies where the last lay-out put it, in the list's order
+};
+
 struct BPPair {
     uint32_t tag;
-    uint32_t pending;     // listed while places are deferred, not yet in its place
+    uint32_t pending;     // BP_PAIR_PENDING | BP_PAIR_LAID_OUT
     UTlistItem* listItem; // the pair's overlap-list entry while it is listed
 };
-static_assert(sizeof(BPPair) == 16, "the pending mark lies in what was padding");
+static_assert(sizeof(BPPair) == 16, "the pending and laid-out marks lie in what was padding");
 
 enum {
     BP_LIST_DEFERRING = 1, // new pairs wait at the head for BPPairArrayPlaceDeferred
