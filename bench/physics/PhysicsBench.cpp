@@ -25,11 +25,21 @@
 //
 // Listed is how many pairs our broad phase handed the step at the end: it sorts on x and z only,
 // so every two boxes of a column make a pair, a column of h boxes h (h - 1) / 2 of them, and
-// columns that lean together a few more (150 at 100 bodies, about 700 at 200, 600 at 400, 4,800
-// at 1,000 and 20,000 at 4,000), where Bullet's tree, in three dimensions, finds about the
-// touching ones. Ours therefore grows faster than Bullet's where the columns grow taller (100 to
-// 200, 400 to 1,000) and slower where only their number grows (200 to 400); the step drops those
-// pairs on their height first.
+// columns that lean together a few more (on the flat ground about 150 at 100 bodies, 800 at 200,
+// 600 at 400, 6,800 at 1,000 and 30,000 at 4,000), where Bullet's tree, in three dimensions,
+// finds about the touching ones. They cost our step little: it passes the pairs apart in height
+// in a tight loop, and an update finds its new pairs' places in the list by a binary search, so
+// the pass and the merge are 4 % of a 1,000-body step's instructions (2 % at 400).
+//
+// Ours still grows faster than Bullet's where the columns grow taller (100 to 200, 400 to 1,000),
+// and what grows is the contacts: a column of h boxes rests on h - 1 box pairs, so the box pairs
+// the step tests go from 0.69 a body and sub-step to 0.86 (100 to 200) and from 0.69 to 0.91 (400
+// to 1,000), and a taller column's pairs are pressed together at more sub-steps (responses from
+// 0.58 a body to 0.78 and to 0.83). Testing and resolving box pairs is about 53 % of our step's
+// instructions at 100 and 400 bodies and 60 % at 200 and 1,000, and grows 2.6 and 3.5 times while
+// the bodies grow 2 and 2.5 times; the ground's pairs, the bottom layer's, do not grow at all.
+// Halving the cost of every box pair would bring 100 to 200 from 2.27 to about 2.15 times in
+// instructions; Bullet's own step grows 1.4 to 2.3 times there.
 //
 // Options: --size N (one pile size; default 100, 200, 400, 1000 and 4000), --frames F, and
 // --ours-only (our engine alone, to profile it). Our engine alone also prints a digest of every
