@@ -204,8 +204,6 @@ UTlistItem* SortChain(BPbroadPhase* bp, UTlistItem* head, unsigned n)
     return out;
 }
 
-UTlistItem* Items(UTlist* list) { return reinterpret_cast<UTlistItem*>(reinterpret_cast<char*>(list) + sizeof(UTlist)); }
-
 bool LaidOut(UTlistItem* item)
 {
     const BPPair* pair = item->contents != nullptr ? PairOf(item) : nullptr;
@@ -219,7 +217,7 @@ bool LaidOut(UTlistItem* item)
 UTlistItem* LastLaidOutBelow(BPbroadPhase* bp, BPPairArray* a, const PairKey& key)
 {
     UTlist* list = a->overlapList;
-    UTlistItem* const items = Items(list);
+    UTlistItem* const items = utListSlots(list);
     const unsigned changes = a->listFlags >> BP_LIST_CHANGE_SHIFT;
     unsigned hi = list->count + changes < list->capacity ? list->count + changes : list->capacity;
     unsigned lo = 0;

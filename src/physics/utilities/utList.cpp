@@ -2,11 +2,6 @@
 
 #include <initializer_list>
 
-static UTlistItem* ListItems(UTlist* list)
-{
-    return reinterpret_cast<UTlistItem*>(reinterpret_cast<char*>(list) + sizeof(UTlist));
-}
-
 unsigned _utListLocalSizeOf(unsigned n)
 {
     return utMemAlign(static_cast<unsigned>(sizeof(UTlist) + n * sizeof(UTlistItem)));
@@ -39,7 +34,7 @@ void _utListInitialise(UTlist* list, UTmemoryBlock* block, unsigned n)
 
 void utListEmpty(UTlist* list)
 {
-    UTlistItem* items = ListItems(list);
+    UTlistItem* items = utListSlots(list);
     for (unsigned i = 0; i < list->capacity; ++i) {
         items[i].previous = i > 0 ? &items[i - 1] : nullptr;
         items[i].next = i + 1 < list->capacity ? &items[i + 1] : nullptr;
@@ -158,7 +153,7 @@ static void SwapSlots(UTlist* list, UTlistItem* a, UTlistItem* b)
 
 void utListCompact(UTlist* list, void (*relocated)(UTlistItem* item, void* context), void* context)
 {
-    UTlistItem* const items = ListItems(list);
+    UTlistItem* const items = utListSlots(list);
     unsigned k = 0;
     for (UTlistItem* item = list->usedHead; item != nullptr; ++k) {
         UTlistItem* const slot = &items[k];

@@ -32,6 +32,11 @@ int utListGetFirstItem(UTlist* list, UTlistItem** out);
 int utListGetNextItem(UTlistItem* item, UTlistItem** out);
 int utListGetPreviousItem(UTlistItem* item, UTlistItem** out);
 inline char* utListItemContents(UTlistItem* item) { return item->contents; }
+// The capacity item records behind the header, in slot order (used and free alike).
+inline UTlistItem* utListSlots(UTlist* list)
+{
+    return reinterpret_cast<UTlistItem*>(reinterpret_cast<char*>(list) + sizeof(UTlist));
+}
 unsigned utListGetSize(UTlist* list);
 // Moves the used items, in list order, into the first slots, and the free ones after them, so
 // that a walk of the list reads its items one after the other in memory instead of chasing links
