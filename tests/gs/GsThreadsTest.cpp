@@ -371,6 +371,67 @@ TEST(GsThreads, TheGamesThreadTakesTheDrawingOnlyFasterPerPixel) {
     }
 }
 
+// Once the game's thread draws, the workers take the drawing back only a tenth faster per pixel,
+// where both ways drew: a comparison on a busy machine swings by a third either way, and a narrow
+// win gave them 500 fields at up to twice the game thread's time. Holding the drawing, the workers
+// keep it unless the game's thread is 5 % faster; a comparison that says nothing leaves the
+// drawing where it was, either way.
+TEST(GsThreads, TheWorkersTakeTheDrawingBackOnlyATenthFaster) {
+    using hw::gs::detail::AdaptationTrial;
+    struct Case {
+        const char* name;
+        AdaptationTrial trial; // ns {workers, here}, area {workers, here}
+        bool drewHere, here;
+    };
+    const Case cases[] = {
+        {"exactly 10/11 of the game thread's time per pixel", {{10'000'000, 11'000'000}, {1'000'000, 1'000'000}}, true, true},
+        {"just under 10/11", {{9'999'000, 11'000'000}, {1'000'000, 1'000'000}}, true, false},
+        {"5 % faster, which kept them the drawing", {{20'000'000, 21'000'000}, {1'000'000, 1'000'000}}, true, true},
+        {"exactly 10/11 per pixel over twice the pixels", {{20'000'000, 11'000'000}, {2'000'000, 1'000'000}}, true, true},
+        {"a fifth faster per pixel over twice the pixels", {{16'000'000, 10'000'000}, {2'000'000, 1'000'000}}, true, false},
+        {"holding it, 5 % slower", {{21'000'000, 20'000'000}, {1'000'000, 1'000'000}}, false, false},
+        {"holding it, more than 5 % slower", {{21'000'000, 19'999'000}, {1'000'000, 1'000'000}}, false, true},
+        {"the workers' stints drew nothing, the game's thread drawing", {{0, 13'000'000}, {0, 1'049'000}}, true, true},
+        {"the game thread's stints drew nothing, the game's thread drawing", {{3'870'000, 0}, {3'756'000, 0}}, true, true},
+        {"the game thread's stints drew nothing, the workers drawing", {{3'870'000, 0}, {3'756'000, 0}}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(hw::gs::detail::GameThreadDraws(c.trial, c.drewHere), c.here);
+    }
+}
+
+// The fields to the next comparison: 100 after one that said nothing or gave the drawing back to
+// the workers (a second one confirms it), 500 after the workers won, and after the game thread's
+// wins in a row 500, 1,000, 2,000 and at most 4,000: every comparison gives the workers 16 fields
+// on a machine where they lost the last ones.
+TEST(GsThreads, TheGameThreadsWinsInARowPutTheNextComparisonFurtherOff) {
+    using hw::gs::detail::AdaptationTrial;
+    const AdaptationTrial measured{{10'000'000, 10'000'000}, {1'000'000, 1'000'000}};
+    const AdaptationTrial empty{{10'000'000, 0}, {1'000'000, 0}};
+    struct Case {
+        const char* name;
+        AdaptationTrial trial;
+        bool drewHere, drawsHere;
+        int streak, fields;
+    };
+    const Case cases[] = {
+        {"nothing measured", empty, false, false, 0, 100},
+        {"nothing measured, the game's thread drawing", empty, true, true, 0, 100},
+        {"the workers took the drawing back", measured, true, false, 0, 100},
+        {"the workers kept it", measured, false, false, 0, 500},
+        {"the game thread's first win", measured, false, true, 1, 500},
+        {"its second in a row", measured, true, true, 2, 1000},
+        {"its third", measured, true, true, 3, 2000},
+        {"its fourth", measured, true, true, 4, 4000},
+        {"its ninth", measured, true, true, 9, 4000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(hw::gs::detail::FieldsToNextComparison(c.trial, c.drewHere, c.drawsHere, c.streak, 500, 100), c.fields);
+    }
+}
+
 // The game thread's wait for a core outside its drawing calls, spread evenly over the stint: the
 // share of the stint outside them, none where the calls took the whole stint (or, with the
 // clocks read at different moments, seemed to take more), and none of a stint of no time.
