@@ -952,7 +952,10 @@ public:
         m_trialLeft = 0;
         m_runLeft = 0;
         m_windowFields = 0;
-        m_drewHere = false;
+        // The game's thread holds the drawing until a comparison shows the workers faster: held
+        // by the workers, the loading screens and the licence movie, which the first comparisons
+        // see drawn in one way's stints only, went to them until the menus, on a busy machine too.
+        m_drewHere = a == hw::gs::DrawingAdaptation::Timed;
         m_hereStreak = 0;
     }
 
@@ -1820,7 +1823,7 @@ private:
     int m_windowFields = 0;
     hw::gs::DrawingAdaptation m_adaptation = hw::gs::DrawingAdaptation::Off;
     bool m_here = false; // the game's thread draws, the workers sleep
-    bool m_drewHere = false; // the last comparison gave the game's thread the drawing
+    bool m_drewHere = false; // the last comparison gave the game's thread the drawing (or none was made)
     int m_hereStreak = 0;    // ... and so many before it in a row, each having measured both ways
     int m_trialLeft = 0, m_runLeft = 0;
     AdaptationTrial m_trial; // the comparison's figures so far

@@ -330,18 +330,23 @@ TEST(GsThreads, DrawingFourTimesHeavierThanTheComparisonStartsANewOne) {
     }
 }
 
-// A comparison over fields that draw nothing costs neither way any time: a tie, which keeps the
-// drawing on the workers (the game's thread must be faster to take it). Ties given to the game's
-// thread kept it drawing, over the menus' light fields, through the play after them.
-TEST(GsThreads, AComparisonThatTiesKeepsTheDrawingOnTheWorkers) {
+// A comparison over fields that draw nothing costs neither way any time and says nothing: the
+// game's thread, which holds the drawing until a comparison shows the workers faster, keeps it,
+// and draws the next primitive itself. (Held by the workers from the start, the loading screens
+// and the licence movie, drawn in one way's stints only, went to them on a busy machine.)
+TEST(GsThreads, AComparisonThatSaysNothingLeavesTheDrawingOnTheGamesThread) {
     const gs::DrawingStats before = StartTimedAdaptation();
     bool odd = false;
     for (int field = 0; field < 40; ++field) gs::FieldScanned(odd = !odd);
+    Sprite(0, 0, 64, 64, Rgba(0x40, 0, 0, 0x80));
     const gs::DrawingStats after = gs::DrawingStatsNow();
     gs::SetDrawingAdaptation(gs::DrawingAdaptation::Off);
     gs::SetDrawingThreads(1);
     EXPECT_EQ(after.adaptTrials - before.adaptTrials, 1u);
-    EXPECT_EQ(after.adaptTrialsHere - before.adaptTrialsHere, 0u);
+    EXPECT_EQ(after.adaptInconclusive - before.adaptInconclusive, 1u);
+    EXPECT_EQ(after.adaptTrialsHere - before.adaptTrialsHere, 1u);
+    EXPECT_EQ(after.adaptedHere - before.adaptedHere, 1u);
+    EXPECT_EQ(after.queued - before.queued, 0u);
 }
 
 // The comparison's verdict: the game's thread takes the drawing only 5 % faster per pixel drawn
@@ -454,10 +459,11 @@ TEST(GsThreads, TheWaitForACoreOutsideTheDrawingIsItsShareOfTheStint) {
     }
 }
 
-// A comparison where one way drew nothing says nothing of which is faster: the workers keep the
-// drawing, but only for 100 fields before the next comparison, not 500. The comparison starts
+// A comparison where one way drew nothing says nothing of which is faster: the game's thread keeps
+// the drawing, but only for 100 fields before the next comparison, not 500. The comparison starts
 // at the first field; the workers draw fields 1 to 4, 9 to 12, ..., the game's thread 5 to 8, ...,
-// and it ends at the 33rd; the next one, 100 fields on, ends at the 165th.
+// and it ends at the 33rd; the next one, 100 fields on, ends at the 165th. One that measured both
+// ways is made again so soon only where it gave the drawing to the workers, to confirm it.
 TEST(GsThreads, AComparisonWhereAWayDrewNothingIsMadeAgainSoon) {
     struct Case {
         const char* name;
@@ -474,14 +480,16 @@ TEST(GsThreads, AComparisonWhereAWayDrewNothingIsMadeAgainSoon) {
         SCOPED_TRACE(c.name);
         const gs::DrawingStats before = StartTimedAdaptation();
         bool odd = false;
+        bool firstToTheWorkers = false;
         for (int field = 0; field < 200; ++field) {
             if (c.drawn(field)) Sprite(0, 0, 64, 64, Rgba(uint32_t(field), 0, 0, 0x80));
             gs::FieldScanned(odd = !odd);
+            if (field == 32) firstToTheWorkers = gs::DrawingStatsNow().adaptTrialsHere == before.adaptTrialsHere;
         }
         const gs::DrawingStats after = gs::DrawingStatsNow();
         gs::SetDrawingAdaptation(gs::DrawingAdaptation::Off);
         gs::SetDrawingThreads(1);
-        EXPECT_EQ(after.adaptTrials - before.adaptTrials, c.trials);
+        EXPECT_EQ(after.adaptTrials - before.adaptTrials, c.trials + (c.inconclusive == 0 && firstToTheWorkers ? 1 : 0));
         EXPECT_EQ(after.adaptInconclusive - before.adaptInconclusive, c.inconclusive);
     }
 }
