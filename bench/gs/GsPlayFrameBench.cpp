@@ -244,7 +244,9 @@ BENCHMARK(BM_PlayFrame)->ArgName("gs_threads")->Arg(1)->Arg(2)->Arg(4)->Arg(0)->
 // drawing's length with the waits the commands named (compare with draw_cpu_ms/frame on one
 // thread for the speed-up idle cores would give); busiest_ms/frame, the worker with the most
 // work (the least any waits allow); mean_ms/frame, the workers' work shared evenly; overhead,
-// the workers' work over one thread's drawing CPU time measured in the same benchmark.
+// the workers' work over one thread's drawing CPU time measured in the same benchmark;
+// timed_wall_ms/frame and timed_wait_ms/frame, the timed run's wall time and a worker's mean wait
+// for the others as they were, against the replay's.
 void BM_PlayFrameReplay(benchmark::State& state) {
     const int threads = int(state.range(0));
     // One thread's drawing is the difference of two runs' CPU times, each stretched by what else
@@ -277,6 +279,11 @@ void BM_PlayFrameReplay(benchmark::State& state) {
     state.counters["mean_ms/frame"] = double(timed.timedNs) / timed.workers / frames / 1e6;
     state.counters["overhead"] = double(timed.timedNs) / frames / 1e6 / oneMs;
     state.counters["idle_speedup"] = oneMs / pathMs;
+    // The timed run's own wall time per frame, drawing and all (the game's work besides the
+    // drawing is about a quarter of a millisecond a frame): how far the workers' waits as they
+    // happened fall behind the replay's.
+    state.counters["timed_wall_ms/frame"] = double(timed.wallNs) / frames / 1e6;
+    state.counters["timed_wait_ms/frame"] = double(timed.waitNs) / timed.workers / frames / 1e6;
 }
 BENCHMARK(BM_PlayFrameReplay)->ArgName("gs_threads")->Arg(2)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -40,4 +40,34 @@ inline bool GameThreadWins(const AdaptationTrial& t) {
     return double(t.ns[1]) * double(t.area[0]) * 21.0 < double(t.ns[0]) * double(t.area[1]) * 20.0;
 }
 
+// Whether the workers take the drawing back from the game's thread: they must be a tenth faster
+// per pixel. On four busy cores one comparison's verdict swung by a third either way from one
+// comparison to the next, and a win of the workers within that gave them 500 fields at up to
+// twice the game thread's time: over the new-career run, pairs where four threads took up to 1.4
+// times one thread's wall time.
+inline bool WorkersWinBack(const AdaptationTrial& t) {
+    if (!Conclusive(t)) return false;
+    return double(t.ns[0]) * double(t.area[1]) * 11.0 < double(t.ns[1]) * double(t.area[0]) * 10.0;
+}
+
+// The verdict: whether the game's thread draws until the next comparison, given whether it drew
+// since the last one. A comparison that says nothing leaves the drawing where it was.
+inline bool GameThreadDraws(const AdaptationTrial& t, bool drewHere) {
+    return drewHere ? !WorkersWinBack(t) : GameThreadWins(t);
+}
+
+// The fields until the next comparison: few (`retry`) after one that said nothing, and after the
+// workers won the drawing back, which holds only once a second comparison confirms it (two wins
+// of theirs in a row on a busy machine are rarer than one); `run` after one the workers won; and
+// after the game thread's `streak`-th win in a row, `run` doubled for each before it, up to eight
+// times. Each comparison gives the workers 16 fields, which on a busy machine they draw in up to
+// twice the game thread's time: made every 500 fields, they cost four threads some 3 % of one
+// thread's wall time over the new-career run, with the game's thread winning every one.
+inline int FieldsToNextComparison(const AdaptationTrial& t, bool drewHere, bool drawsHere, int streak, int run,
+                                  int retry) {
+    if (!Conclusive(t) || (drewHere && !drawsHere)) return retry;
+    if (!drawsHere || streak <= 1) return run;
+    return run << (streak >= 4 ? 3 : streak - 1);
+}
+
 } // namespace hw::gs::detail

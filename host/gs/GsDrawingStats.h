@@ -41,7 +41,7 @@ struct DrawingStats {
     uint64_t adaptedHere = 0;  // primitives the adaptation drew on the game's thread, the workers asleep
     uint64_t adaptSwitches = 0; // times the adaptation moved the drawing between the workers and the game's thread
     uint64_t adaptTrials = 0;  // comparisons of the two ways the adaptation made
-    uint64_t adaptTrialsHere = 0; // ... that the game's thread won
+    uint64_t adaptTrialsHere = 0; // ... that gave the game's thread the drawing
     uint64_t adaptRetrials = 0; // comparisons made early, the drawing having grown since the last
     uint64_t adaptInconclusive = 0; // comparisons where a way drew nothing, made again soon
     int workers = 0;

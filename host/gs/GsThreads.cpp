@@ -952,6 +952,11 @@ public:
         m_trialLeft = 0;
         m_runLeft = 0;
         m_windowFields = 0;
+        // The game's thread holds the drawing until a comparison shows the workers faster: held
+        // by the workers, the loading screens and the licence movie, which the first comparisons
+        // see drawn in one way's stints only, went to them until the menus, on a busy machine too.
+        m_drewHere = a == hw::gs::DrawingAdaptation::Timed;
+        m_hereStreak = 0;
     }
 
     // A vertical blank: the adaptation's clock.
@@ -964,14 +969,16 @@ public:
         if (m_trialLeft > 0) {
             if (--m_trialLeft == 0) {
                 EndStint(s);
-                const bool here = GameThreadWins(m_trial);
+                const bool here = GameThreadDraws(m_trial, m_drewHere);
                 ++m_stats.adaptTrials;
                 if (here) ++m_stats.adaptTrialsHere;
                 SetHere(s, here);
                 // A comparison where a way drew nothing (the loading screens and the movies draw
-                // in some fields only) said nothing: the workers keep the drawing only until
+                // in some fields only) said nothing: the drawing stays where it was only until
                 // another, soon after, on a busy machine too.
-                m_runLeft = Conclusive(m_trial) ? kAdaptRun : kAdaptRetry;
+                m_hereStreak = here && Conclusive(m_trial) ? m_hereStreak + 1 : 0;
+                m_runLeft = FieldsToNextComparison(m_trial, m_drewHere, here, m_hereStreak, kAdaptRun, kAdaptRetry);
+                m_drewHere = here;
                 if (!Conclusive(m_trial)) ++m_stats.adaptInconclusive;
                 m_trialArea = (DrawnArea() - m_areaMark) / kAdaptTrial;
                 m_areaMark = DrawnArea();
@@ -1805,8 +1812,9 @@ private:
 
     int m_wanted = 1;
     // The adaptation (FieldPassed): 4 stints of 4 fields each way, then the faster way for 10 s
-    // (2 s where a way drew nothing), or until a window of fields draws four times the
-    // comparison's area (at least a tenth of a 640 x 512 screen a field).
+    // or more (2 s where a way drew nothing or the workers won the drawing back:
+    // FieldsToNextComparison), or until a window of fields draws four times the comparison's area
+    // (at least a tenth of a 640 x 512 screen a field).
     static constexpr int kAdaptStint = 4, kAdaptTrial = 32, kAdaptRun = 500, kAdaptWindow = 16, kAdaptRetry = 100;
     static constexpr uint64_t kAdaptLeastArea = 640 * 512 / 10;
     uint64_t m_hereArea = 0;  // the rectangles' pixels of the primitives the adaptation drew here
@@ -1815,6 +1823,8 @@ private:
     int m_windowFields = 0;
     hw::gs::DrawingAdaptation m_adaptation = hw::gs::DrawingAdaptation::Off;
     bool m_here = false; // the game's thread draws, the workers sleep
+    bool m_drewHere = false; // the last comparison gave the game's thread the drawing (or none was made)
+    int m_hereStreak = 0;    // ... and so many before it in a row, each having measured both ways
     int m_trialLeft = 0, m_runLeft = 0;
     AdaptationTrial m_trial; // the comparison's figures so far
     // At the start of the comparison's stint: DrawnArea(), the wall clock, RunQueueNs() and its

@@ -330,18 +330,23 @@ TEST(GsThreads, DrawingFourTimesHeavierThanTheComparisonStartsANewOne) {
     }
 }
 
-// A comparison over fields that draw nothing costs neither way any time: a tie, which keeps the
-// drawing on the workers (the game's thread must be faster to take it). Ties given to the game's
-// thread kept it drawing, over the menus' light fields, through the play after them.
-TEST(GsThreads, AComparisonThatTiesKeepsTheDrawingOnTheWorkers) {
+// A comparison over fields that draw nothing costs neither way any time and says nothing: the
+// game's thread, which holds the drawing until a comparison shows the workers faster, keeps it,
+// and draws the next primitive itself. (Held by the workers from the start, the loading screens
+// and the licence movie, drawn in one way's stints only, went to them on a busy machine.)
+TEST(GsThreads, AComparisonThatSaysNothingLeavesTheDrawingOnTheGamesThread) {
     const gs::DrawingStats before = StartTimedAdaptation();
     bool odd = false;
     for (int field = 0; field < 40; ++field) gs::FieldScanned(odd = !odd);
+    Sprite(0, 0, 64, 64, Rgba(0x40, 0, 0, 0x80));
     const gs::DrawingStats after = gs::DrawingStatsNow();
     gs::SetDrawingAdaptation(gs::DrawingAdaptation::Off);
     gs::SetDrawingThreads(1);
     EXPECT_EQ(after.adaptTrials - before.adaptTrials, 1u);
-    EXPECT_EQ(after.adaptTrialsHere - before.adaptTrialsHere, 0u);
+    EXPECT_EQ(after.adaptInconclusive - before.adaptInconclusive, 1u);
+    EXPECT_EQ(after.adaptTrialsHere - before.adaptTrialsHere, 1u);
+    EXPECT_EQ(after.adaptedHere - before.adaptedHere, 1u);
+    EXPECT_EQ(after.queued - before.queued, 0u);
 }
 
 // The comparison's verdict: the game's thread takes the drawing only 5 % faster per pixel drawn
@@ -371,6 +376,67 @@ TEST(GsThreads, TheGamesThreadTakesTheDrawingOnlyFasterPerPixel) {
     }
 }
 
+// Once the game's thread draws, the workers take the drawing back only a tenth faster per pixel,
+// where both ways drew: a comparison on a busy machine swings by a third either way, and a narrow
+// win gave them 500 fields at up to twice the game thread's time. Holding the drawing, the workers
+// keep it unless the game's thread is 5 % faster; a comparison that says nothing leaves the
+// drawing where it was, either way.
+TEST(GsThreads, TheWorkersTakeTheDrawingBackOnlyATenthFaster) {
+    using hw::gs::detail::AdaptationTrial;
+    struct Case {
+        const char* name;
+        AdaptationTrial trial; // ns {workers, here}, area {workers, here}
+        bool drewHere, here;
+    };
+    const Case cases[] = {
+        {"exactly 10/11 of the game thread's time per pixel", {{10'000'000, 11'000'000}, {1'000'000, 1'000'000}}, true, true},
+        {"just under 10/11", {{9'999'000, 11'000'000}, {1'000'000, 1'000'000}}, true, false},
+        {"5 % faster, which kept them the drawing", {{20'000'000, 21'000'000}, {1'000'000, 1'000'000}}, true, true},
+        {"exactly 10/11 per pixel over twice the pixels", {{20'000'000, 11'000'000}, {2'000'000, 1'000'000}}, true, true},
+        {"a fifth faster per pixel over twice the pixels", {{16'000'000, 10'000'000}, {2'000'000, 1'000'000}}, true, false},
+        {"holding it, 5 % slower", {{21'000'000, 20'000'000}, {1'000'000, 1'000'000}}, false, false},
+        {"holding it, more than 5 % slower", {{21'000'000, 19'999'000}, {1'000'000, 1'000'000}}, false, true},
+        {"the workers' stints drew nothing, the game's thread drawing", {{0, 13'000'000}, {0, 1'049'000}}, true, true},
+        {"the game thread's stints drew nothing, the game's thread drawing", {{3'870'000, 0}, {3'756'000, 0}}, true, true},
+        {"the game thread's stints drew nothing, the workers drawing", {{3'870'000, 0}, {3'756'000, 0}}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(hw::gs::detail::GameThreadDraws(c.trial, c.drewHere), c.here);
+    }
+}
+
+// The fields to the next comparison: 100 after one that said nothing or gave the drawing back to
+// the workers (a second one confirms it), 500 after the workers won, and after the game thread's
+// wins in a row 500, 1,000, 2,000 and at most 4,000: every comparison gives the workers 16 fields
+// on a machine where they lost the last ones.
+TEST(GsThreads, TheGameThreadsWinsInARowPutTheNextComparisonFurtherOff) {
+    using hw::gs::detail::AdaptationTrial;
+    const AdaptationTrial measured{{10'000'000, 10'000'000}, {1'000'000, 1'000'000}};
+    const AdaptationTrial empty{{10'000'000, 0}, {1'000'000, 0}};
+    struct Case {
+        const char* name;
+        AdaptationTrial trial;
+        bool drewHere, drawsHere;
+        int streak, fields;
+    };
+    const Case cases[] = {
+        {"nothing measured", empty, false, false, 0, 100},
+        {"nothing measured, the game's thread drawing", empty, true, true, 0, 100},
+        {"the workers took the drawing back", measured, true, false, 0, 100},
+        {"the workers kept it", measured, false, false, 0, 500},
+        {"the game thread's first win", measured, false, true, 1, 500},
+        {"its second in a row", measured, true, true, 2, 1000},
+        {"its third", measured, true, true, 3, 2000},
+        {"its fourth", measured, true, true, 4, 4000},
+        {"its ninth", measured, true, true, 9, 4000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(hw::gs::detail::FieldsToNextComparison(c.trial, c.drewHere, c.drawsHere, c.streak, 500, 100), c.fields);
+    }
+}
+
 // The game thread's wait for a core outside its drawing calls, spread evenly over the stint: the
 // share of the stint outside them, none where the calls took the whole stint (or, with the
 // clocks read at different moments, seemed to take more), and none of a stint of no time.
@@ -393,10 +459,11 @@ TEST(GsThreads, TheWaitForACoreOutsideTheDrawingIsItsShareOfTheStint) {
     }
 }
 
-// A comparison where one way drew nothing says nothing of which is faster: the workers keep the
-// drawing, but only for 100 fields before the next comparison, not 500. The comparison starts
+// A comparison where one way drew nothing says nothing of which is faster: the game's thread keeps
+// the drawing, but only for 100 fields before the next comparison, not 500. The comparison starts
 // at the first field; the workers draw fields 1 to 4, 9 to 12, ..., the game's thread 5 to 8, ...,
-// and it ends at the 33rd; the next one, 100 fields on, ends at the 165th.
+// and it ends at the 33rd; the next one, 100 fields on, ends at the 165th. One that measured both
+// ways is made again so soon only where it gave the drawing to the workers, to confirm it.
 TEST(GsThreads, AComparisonWhereAWayDrewNothingIsMadeAgainSoon) {
     struct Case {
         const char* name;
@@ -413,14 +480,16 @@ TEST(GsThreads, AComparisonWhereAWayDrewNothingIsMadeAgainSoon) {
         SCOPED_TRACE(c.name);
         const gs::DrawingStats before = StartTimedAdaptation();
         bool odd = false;
+        bool firstToTheWorkers = false;
         for (int field = 0; field < 200; ++field) {
             if (c.drawn(field)) Sprite(0, 0, 64, 64, Rgba(uint32_t(field), 0, 0, 0x80));
             gs::FieldScanned(odd = !odd);
+            if (field == 32) firstToTheWorkers = gs::DrawingStatsNow().adaptTrialsHere == before.adaptTrialsHere;
         }
         const gs::DrawingStats after = gs::DrawingStatsNow();
         gs::SetDrawingAdaptation(gs::DrawingAdaptation::Off);
         gs::SetDrawingThreads(1);
-        EXPECT_EQ(after.adaptTrials - before.adaptTrials, c.trials);
+        EXPECT_EQ(after.adaptTrials - before.adaptTrials, c.trials + (c.inconclusive == 0 && firstToTheWorkers ? 1 : 0));
         EXPECT_EQ(after.adaptInconclusive - before.adaptInconclusive, c.inconclusive);
     }
 }
