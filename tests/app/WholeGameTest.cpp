@@ -74,12 +74,13 @@ std::vector<std::string> ToTheEndMenuAndOut() {
 
 TEST_F(WholeGameTest, LeftAloneTheStuntFailsOnTimeAndTwoRunsDrawTheSamePictures) {
     // The two runs draw on one thread and on four: the same pictures and the same card folder,
-    // whatever the drawing threads.
+    // whatever the drawing threads. The four keep their workers drawing every field (--gs-steady):
+    // adapting, they would leave the drawing to the game's thread on a busy machine.
     std::map<int, std::string> screens[2];
     const char* threads[2] = {"1", "4"};
     for (int run = 0; run < 2; ++run) {
         const fs::path shots = root / ("shots" + std::to_string(run));
-        Child game = Run({"--gs-threads", threads[run], "--card", (root / ("card" + std::to_string(run))).string(), "--input",
+        Child game = Run({"--gs-threads", threads[run], "--gs-steady", "--card", (root / ("card" + std::to_string(run))).string(), "--input",
                           Script("MainMenuToScoreScreen.txt"), "--frames", "1453", "--log-states", "--screenshots", shots.string()});
         ASSERT_EQ(game.Wait(), 0) << game.Err();
         EXPECT_EQ(StateStacks(game.Out()), ToTheEndMenuAndOut());

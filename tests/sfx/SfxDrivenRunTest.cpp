@@ -37,7 +37,7 @@ protected:
     };
     Result Drive(const std::string& name, const char* threads) {
         const fs::path shots = root / name;
-        kvtest::Child game = Run({"--gs-threads", threads, "--mission", "London/stunt1.mps", "--input",
+        kvtest::Child game = Run({"--gs-threads", threads, "--gs-steady", "--mission", "London/stunt1.mps", "--input",
                                   std::string(KV_SOURCE_DIR) + "/data/scripts/WheelspinRampStop.txt", "--log-effects",
                                   "--log-states", "--frames", std::to_string(kTicks), "--screenshots", shots.string(),
                                   "--screenshot-every", std::to_string(kEvery)});

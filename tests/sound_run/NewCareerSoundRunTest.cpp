@@ -56,7 +56,7 @@ protected:
     std::pair<backend::WavData, backend::WavData> PlayDrawnOnOneAndThreeThreads() {
         auto run = [&](const std::string& threads) {
             return Run({"--input", KV_SOURCE_DIR "/data/scripts/NewCareer.txt", "--card", (root / ("card" + threads)).string(),
-                        "--frames", "1200", "--gs-threads", threads, "--wav", (root / ("run" + threads + ".wav")).string()},
+                        "--frames", "1200", "--gs-threads", threads, "--gs-steady", "--wav", (root / ("run" + threads + ".wav")).string()},
                        Drawing::Always);
         };
         Child one = run("1"), three = run("3");
