@@ -886,6 +886,17 @@ const Case kCases[] = {
          p.Ad(gs::TEXA, Texa(0x20, false, 0xE0)).Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT16, 6, 6, true, 0));
          StretchedSprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x80));
      }},
+    {"StretchedFilteredClutInHighBitsOfWords", [](Packet& p) {
+         // The CLUT indexed by each 32-bit word's top byte, then by its top and its fourth nibble,
+         // each blended over the one before by the noisy CLUT's alpha, so that every pass shows.
+         p.Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMT8H, 6, 6, true, 0, kClutBlock, PSMCT32, 0, 0, 1)).Ad(gs::TEX1_1, kLinear)
+             .Ad(gs::ALPHA_1, Alpha(0, 1, 0, 1));
+         StretchedSprites(p, 0x156, Rgba(0x80, 0x80, 0x80, 0x80));
+         p.Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMT4HH, 6, 6, true, 0, kClutBlock, PSMCT32, 0, 3, 1));
+         StretchedSprites(p, 0x156, Rgba(0x80, 0x80, 0x80, 0x80));
+         p.Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMT4HL, 6, 6, true, 0, kClutBlock, PSMCT32, 0, 5, 1));
+         StretchedSprites(p, 0x156, Rgba(0x80, 0x80, 0x80, 0x80));
+     }},
     {"FrameHalvedInPlaceInStrips", FrameHalvedInPlaceInStrips},
 };
 
