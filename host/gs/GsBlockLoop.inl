@@ -22,11 +22,11 @@ GS_VEC_ENTRY void ColourBlock(const BlockTexture& t, const uint8_t* words, uint3
 }
 
 // How a block loop gets a textured sprite's colours: a whole block at a time through ColourBlock,
-// or (kFusedHigh8, kFusedHigh8Masked) each eight texels decoded from the CLUT and combined where
-// they are blended, so no colour goes through memory. Fusing is safe: a texel block is apart from
+// or (kFused...) each eight texels decoded (from the CLUT, or as 24-bit colours) and combined
+// where they are blended, so no colour goes through memory. Fusing is safe: a texel block is apart from
 // every frame and depth block, or is its pixels' own frame block, whose eight words are read
 // before they are written.
-constexpr int kColoursByBlock = 0, kFusedHigh8 = 1, kFusedHigh8Masked = 2;
+constexpr int kColoursByBlock = 0, kFusedHigh8 = 1, kFusedHigh8Masked = 2, kFusedC24 = 3, kFusedC24Masked = 4;
 
 // The blocks, each pixel through Quick; returns the pixels written. Plan: QuickPlan, or one with
 // the tests fixed (TestsFixed).
@@ -56,8 +56,10 @@ GS_VEC_ENTRY uint64_t BlockRun(const BlockJob& j) {
             for (uint32_t i = 0; i < kBlockBytes; i += 32) {
                 U32 col = flat;
                 if constexpr (kFused)
-                    col = CombineTexels<kColours == kFusedHigh8Masked>(tex.combine, tex.combineKind, tex.tfx, tex.tcc, flat,
-                        DecodeTexels<TexelFormat::High8>(tex.kind, tex.texa, tex.palette, Load(texels + i)));
+                    col = CombineTexels<kColours == kFusedHigh8Masked || kColours == kFusedC24Masked>(
+                        tex.combine, tex.combineKind, tex.tfx, tex.tcc, flat,
+                        DecodeTexels<kColours >= kFusedC24 ? TexelFormat::C24 : TexelFormat::High8>(
+                            tex.kind, tex.texa, tex.palette, Load(texels + i)));
                 else if (textured) col = Load(reinterpret_cast<const uint8_t*>(cols) + i);
                 const U32 dst = Load(mem + fa + i);
                 const U32 zRaw = zUsed ? Load(mem + za + i) : Splat(0);
@@ -96,7 +98,13 @@ GS_VEC_FN uint64_t RunShape(const BlockJob& j, std::integer_sequence<int, kShape
     // the picture darkened through its own alpha (A times C, no B or D).
     constexpr int kScaled = 1 + (kShapeNoB | kShapeNoD);
     if (TestsFixed<QuickPlan, true, true, true, true>::Fits(j.plan)) {
-        if (shape == 0) return WithTestsFixed<FixedBlockRun<0>::Of, QuickPlan>(j.plan, j);
+        if (shape == 0) {
+            // Picking: the alpha taken from the depth read as a 24-bit texture.
+            if (j.texture && j.texture->kind == TexelFormat::C24)
+                return j.texture->combine.masked ? WithTestsFixed<FixedBlockRun<0, kFusedC24Masked>::Of, QuickPlan>(j.plan, j)
+                                                 : WithTestsFixed<FixedBlockRun<0, kFusedC24>::Of, QuickPlan>(j.plan, j);
+            return WithTestsFixed<FixedBlockRun<0>::Of, QuickPlan>(j.plan, j);
+        }
         if (shape == kScaled) {
             // The darkening pass: the frame's alpha indexes a CLUT.
             const TexelFormat::Kind kind = j.texture ? j.texture->kind : TexelFormat::C32;

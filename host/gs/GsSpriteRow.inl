@@ -52,6 +52,19 @@ GS_VEC_FN U32 Texels(const SpriteLanes& c, uint32_t row, U32 xOffset) {
     }
 }
 
+// Texels<kK> of one texel (its x part of the address xOffset) in every lane, read once: the word
+// or byte at its address, and its CLUT entry looked up, without a gather.
+template <TexelFormat::Kind kK>
+GS_VEC_FN U32 TexelAt(const SpriteLanes& c, uint32_t row, uint32_t xOffset) {
+    const uint32_t a = (row + xOffset) & c.mask;
+    uint32_t w;
+    std::memcpy(&w, c.mem + (kK == TexelFormat::T4 ? a >> 1 : a), sizeof w);
+    if constexpr (kK == TexelFormat::T4) return Splat(c.palette[(w >> ((a & 1u) << 2)) & 15u]);
+    else if constexpr (kK == TexelFormat::T8) return Splat(c.palette[w & 255u]);
+    else if constexpr (kK == TexelFormat::High8) return Splat(c.palette[(w >> c.highShift) & c.highMask]);
+    else return TexelColours<kK>(c, Splat(w));
+}
+
 // The words of texel row y (at `row`) of a 32-bit texture (C32 and C24 come only from the 32-bit
 // formats, laid out alike) from column g, a multiple of 8, to g + 7, in their order: from their
 // 64-byte column, whose words alternate two rows in pairs, as a frame's row is read.
@@ -105,9 +118,9 @@ GS_VEC_FN void DealtTexels(const SpriteLanes& c, uint32_t row, uint32_t y, const
     } else if (g.oneRead) {
         tb = Permute(t, Load(reinterpret_cast<const uint8_t*>(g.dn)));
     } else {
-        // The last lane takes the ninth column: a second read, one column on.
-        const U32 after = Texels<kK>(c, row, Load(reinterpret_cast<const uint8_t*>(xo + t0 + 1)));
-        tb = Select((U32)(Load(reinterpret_cast<const uint8_t*>(g.dn)) != d), Permute(after, d), ta);
+        // The lanes of the last column (d = 7) with weight take the ninth: one texel, read once.
+        const U32 dn = Load(reinterpret_cast<const uint8_t*>(g.dn));
+        tb = Select(Eq(dn, Splat(8u)), TexelAt<kK>(c, row, xo[t0 + 8]), Permute(t, dn));
     }
 }
 

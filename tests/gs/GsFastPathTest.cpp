@@ -86,11 +86,12 @@ constexpr uint32_t kClutBlock = 0x3000;
 // transparent.
 uint64_t Texa(uint32_t ta0, bool aem, uint32_t ta1) { return ta0 | uint64_t(aem) << 15 | uint64_t(ta1) << 32; }
 
-// Blackens every third texel of the 64-wide texture's 24 low bits, so that AEM has black to find.
-void BlackTexels(uint32_t psm) {
+// Blackens every third texel of a texture's 24 low bits (by default the 64-wide one's), so that
+// AEM has black to find.
+void BlackTexels(uint32_t psm, uint32_t block = kTexBlock, uint32_t bw = 1, uint32_t w = 64, uint32_t h = 64) {
     uint8_t* mem = gs::LocalMemory();
-    for (uint32_t y = 0; y < 64; ++y)
-        for (uint32_t x = y % 3; x < 64; x += 3) hw::gs::detail::WritePixel(mem, psm, kTexBlock, 1, x, y, 0);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = y % 3; x < w; x += 3) hw::gs::detail::WritePixel(mem, psm, block, bw, x, y, 0);
 }
 
 // Every alpha test and failure mode, one sprite each, textured from 32-bit noise so that the
@@ -537,6 +538,30 @@ const Case kCases[] = {
          BlackTexels(PSMCT24);
          OneToOneSprites(p, 0x156, Rgba(0x80, 0x80, 0x80, 0x80), 0, 0, true);
      }},
+    {"BlocksAlphaFromDepthThroughEveryTextureFunction", [](Packet& p) {
+         // The same pass through each texture function, with and without the texture's alpha and
+         // AEM, a band of whole blocks each: the texels' alpha is TA0, or 0 on black depth, which
+         // the functions that modulate or add mix with the vertex alpha, straddling the reference.
+         struct Variant {
+             uint32_t tfx;
+             bool tcc, aem;
+             uint32_t ta0;
+         };
+         const Variant variants[] = {{0, true, true, 0x70}, {0, true, false, 0x1C}, {2, true, true, 0x05},
+                                     {2, true, false, 0x60}, {1, true, true, 0x40}, {3, true, false, 0x16},
+                                     {1, false, true, 0x50}, {0, false, false, 0x50}};
+         BlackTexels(PSMCT24, kZBlock, 8, 512, 512);
+         p.Ad(gs::ZBUF_1, Zbuf(kZBlock / 32, PSMZ24, true)).Ad(gs::TEST_1, TestReg(true, 6, 0x17, 3, false, false, 1))
+             .Ad(gs::ALPHA_1, Alpha(1, 1, 2, 1)).Ad(gs::TEX1_1, kLinear).Ad(gs::CLAMP_1, 5)
+             .Ad(gs::PRIM, 0x156).Ad(gs::RGBAQ, Rgba(0x80, 0x80, 0x80, 0x30));
+         int y = 0;
+         for (const Variant& v : variants) {
+             p.Ad(gs::TEXA, Texa(v.ta0, v.aem, 0)).Ad(gs::TEX0_1, Tex0(kZBlock, 8, PSMCT24, 9, 9, v.tcc, v.tfx));
+             p.Ad(gs::UV, Uv(8, uint32_t(y * 16 + 8))).Ad(gs::XYZ2, Xyz(0, y * 16, 0x2345));
+             p.Ad(gs::UV, Uv(136 * 16 + 8, uint32_t((y + 56) * 16 + 8))).Ad(gs::XYZ2, Xyz(136 * 16, (y + 56) * 16, 0x2345));
+             y += 64;
+         }
+     }},
     {"BlocksDarkenThePictureThroughItsOwnAlpha", [](Packet& p) {
          // Each pixel's alpha indexes a CLUT whose alpha scales the pixel's colour: the texture is
          // the frame itself, read and written in place.
@@ -860,6 +885,17 @@ const Case kCases[] = {
          StretchedSprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x80));
          p.Ad(gs::TEXA, Texa(0x20, false, 0xE0)).Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMCT16, 6, 6, true, 0));
          StretchedSprites(p, 0x116, Rgba(0x80, 0x80, 0x80, 0x80));
+     }},
+    {"StretchedFilteredClutInHighBitsOfWords", [](Packet& p) {
+         // The CLUT indexed by each 32-bit word's top byte, then by its top and its fourth nibble,
+         // each blended over the one before by the noisy CLUT's alpha, so that every pass shows.
+         p.Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMT8H, 6, 6, true, 0, kClutBlock, PSMCT32, 0, 0, 1)).Ad(gs::TEX1_1, kLinear)
+             .Ad(gs::ALPHA_1, Alpha(0, 1, 0, 1));
+         StretchedSprites(p, 0x156, Rgba(0x80, 0x80, 0x80, 0x80));
+         p.Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMT4HH, 6, 6, true, 0, kClutBlock, PSMCT32, 0, 3, 1));
+         StretchedSprites(p, 0x156, Rgba(0x80, 0x80, 0x80, 0x80));
+         p.Ad(gs::TEX0_1, Tex0(kTexBlock, 1, PSMT4HL, 6, 6, true, 0, kClutBlock, PSMCT32, 0, 5, 1));
+         StretchedSprites(p, 0x156, Rgba(0x80, 0x80, 0x80, 0x80));
      }},
     {"FrameHalvedInPlaceInStrips", FrameHalvedInPlaceInStrips},
 };
