@@ -96,7 +96,7 @@ const OptionRow kOptions[] = {
      &Switch<&Options::realtime>},
     {"--no-realtime", nullptr, "(developer switch) let a window run as fast as the machine can",
      &Switch<&Options::noRealtime>},
-    {"--gs-threads", "N", "draw on N threads (default: one fewer than the cores this process may run on, from 1 to 8; 1 draws on the game's thread); on a busy machine the game's thread draws alone while that is faster", &GsThreads},
+    {"--gs-threads", "N", "draw on N threads (default: one fewer than the cores this process may run on, from 1 to 8; 1 draws on the game's thread); the game's thread draws alone until the workers prove faster, and again whenever it is (a busy machine)", &GsThreads},
     {"--pace-report", nullptr,
      "(developer switch) a paced run (--realtime, --window) prints at exit on stderr the game time its slowest "
      "second of wall time played, in fields of 20 ms (50 when it kept pace), and its median",
