@@ -67,8 +67,8 @@ void BPPairArrayInsert(BPbroadPhase* bp, BPPairArray* a, BPPair* pair)
     }
     pair->listItem = item;
     a->listFlags += 1u << BP_LIST_CHANGE_SHIFT;
-    pair->pending = (a->listFlags & BP_LIST_DEFERRING) != 0 ? unsigned(BP_PAIR_PENDING) : 0u;
-    if (pair->pending)
+    pair->marks = (a->listFlags & BP_LIST_DEFERRING) != 0 ? unsigned(BP_PAIR_PENDING) : 0u;
+    if (pair->marks)
         return;
     UTlistItem* last = item->next;
     if (last == nullptr || !bpPairSmallerThan(bp, PairOf(last), pair))
@@ -109,12 +109,6 @@ BPPair* BPPairArrayGetFirstPair(BPPairArray* a)
     return a->overlapList->usedHead != nullptr ? PairOf(a->overlapList->usedHead) : nullptr;
 }
 
-BPPair* BPPairArrayPassBegin(BPPairArray* a)
-{
-    a->cursor = a->overlapList->usedHead;
-    return BPPairArrayPassNext(a);
-}
-
 BPPair* BPPairArrayGetNextPair(BPPair* pair)
 {
     UTlistItem* next = pair->listItem != nullptr ? pair->listItem->next : nullptr;
@@ -126,7 +120,7 @@ BPPair* BPPairArrayGetNextPair(BPPair* pair)
 static void ForgetLayOut(BPPairArray* a)
 {
     for (UTlistItem* item = a->overlapList->usedHead; item != nullptr; item = item->next)
-        PairOf(item)->pending &= ~unsigned(BP_PAIR_LAID_OUT);
+        PairOf(item)->marks &= ~unsigned(BP_PAIR_LAID_OUT);
 }
 
 void bpPairArrayOrderOverlapList(BPbroadPhase* bp, BPPairArray* a)
@@ -207,7 +201,7 @@ UTlistItem* SortChain(BPbroadPhase* bp, UTlistItem* head, unsigned n)
 bool LaidOut(UTlistItem* item)
 {
     const BPPair* pair = item->contents != nullptr ? PairOf(item) : nullptr;
-    return pair != nullptr && (pair->pending & BP_PAIR_LAID_OUT) != 0 && pair->listItem == item;
+    return pair != nullptr && (pair->marks & BP_PAIR_LAID_OUT) != 0 && pair->listItem == item;
 }
 
 // The last laid-out item whose pair is smaller than key, or null. Laid-out items lie in the
@@ -265,8 +259,8 @@ void BPPairArrayPlaceDeferred(BPbroadPhase* bp, BPPairArray* a)
     UTlist* list = a->overlapList;
     UTlistItem* rest = list->usedHead;
     unsigned n = 0;
-    while (rest != nullptr && (PairOf(rest)->pending & BP_PAIR_PENDING)) {
-        PairOf(rest)->pending = 0;
+    while (rest != nullptr && (PairOf(rest)->marks & BP_PAIR_PENDING)) {
+        PairOf(rest)->marks = 0;
         rest = rest->next;
         ++n;
     }
@@ -330,5 +324,5 @@ void BPPairArrayLayOut(BPPairArray* a)
     utListCompact(a->overlapList, FollowItem, nullptr);
     a->listFlags &= (1u << BP_LIST_CHANGE_SHIFT) - 1;
     for (UTlistItem* item = a->overlapList->usedHead; item != nullptr; item = item->next)
-        PairOf(item)->pending |= BP_PAIR_LAID_OUT;
+        PairOf(item)->marks |= BP_PAIR_LAID_OUT;
 }

@@ -37,7 +37,7 @@ enum {
 
 struct BPPair {
     uint32_t tag;
-    uint32_t pending;     // BP_PAIR_PENDING | BP_PAIR_LAID_OUT
+    uint32_t marks;       // BP_PAIR_PENDING | BP_PAIR_LAID_OUT
     UTlistItem* listItem; // the pair's overlap-list entry while it is listed
 };
 static_assert(sizeof(BPPair) == 16, "the pending and laid-out marks lie in what was padding");
@@ -73,18 +73,10 @@ struct BPbroadPhase;
 
 unsigned BPPairArraySizeOf(unsigned n, unsigned g, unsigned maxPairs = 0);
 int BPPairArrayCreate(UTmemoryBlock* block, unsigned n, unsigned g, BPPairArray** out, unsigned maxPairs = 0);
-// The pair pass: the first listed pair, then each next one. A pair unlisted meanwhile (by a
-// callback that kills a body) is stepped over, never followed.
-BPPair* BPPairArrayPassBegin(BPPairArray* array);
-// Inline: the pass calls it for every listed pair, most of which it drops after reading two heights.
-inline BPPair* BPPairArrayPassNext(BPPairArray* array)
-{
-    UTlistItem* item = array->cursor;
-    if (item == nullptr)
-        return nullptr;
-    array->cursor = item->next;
-    return reinterpret_cast<BPPair*>(utListItemContents(item));
-}
+// The pair pass walks the list from `cursor`, moving it past each pair before working with that
+// pair: a pair unlisted meanwhile (by a callback that kills a body) moves the cursor on, so the
+// pass steps over it instead of following it.
+inline void BPPairArrayPassStart(BPPairArray* array) { array->cursor = array->overlapList->usedHead; }
 void BPPairArrayInsert(BPbroadPhase* bp, BPPairArray* array, BPPair* pair);
 void BPPairArrayUnlist(BPPairArray* array, BPPair* pair);
 void BPPairArrayClearList(BPPairArray* array);

@@ -122,7 +122,7 @@ void _phPromotedPairsHandleCollisions(PHengine* engine, BPbroadPhase* bp, OBobje
     // the cursor steps over them instead of following a pair that is gone.
     BPfetchAhead ahead;
     bpFetchAheadStart(bp->pairs->overlapList->usedHead, &ahead);
-    bp->pairs->cursor = bp->pairs->overlapList->usedHead;
+    BPPairArrayPassStart(bp->pairs);
     while (_BPobjectPair* pair = NextPairMeetingInHeight(bp, &ahead)) {
         PHbaseObj* a = BP_OBJA(bp, pair);
         PHbaseObj* b = BP_OBJB(bp, pair);
